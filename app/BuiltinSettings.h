@@ -1,0 +1,17 @@
+// Accessors of the built-in, read-only settings file that fixes a build's role and environment.
+#pragma once
+
+#include <QString>
+
+// 0 for the develop environment, 2 for any other.
+int apiEnvType();
+bool isStudentRole();
+bool isOneFileLog();
+bool isTempLog();
+QString appVersion();
+// "12" in the student role, "13" in the teacher role.
+QString roleCode();
+
+// Tests only: reads the built-in settings from another file (an empty path restores the
+// resource). Production code never calls it.
+void setBuiltinSettingsFileForTesting(const QString &path);

@@ -1,0 +1,27 @@
+// Texts looked up by identifier in the XML string table shipped beside the program.
+#pragma once
+
+#include <QDomDocument>
+#include <QObject>
+#include <QString>
+
+class Translatelanguage : public QObject
+{
+    Q_OBJECT
+public:
+    // Created and loaded once, from any thread.
+    static Translatelanguage *instance();
+
+    // language: 0 by role (students Chinese, teachers English), 1 English, 2 Chinese.
+    QString translate(const QString &id, int language) const;
+    void load();
+
+    // Tests only: parses another table in place of the shipped one.
+    void loadFileForTesting(const QString &path);
+
+private:
+    Translatelanguage() = default;
+    void loadFile(const QString &path);
+
+    QDomDocument m_doc;
+};

@@ -1,0 +1,34 @@
+# pelto_add_qtest(<folder> <topic> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#                 [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
+#
+# One QtTest executable per test file, named tst_<topic>, registered with CTest as <folder>.<topic>.
+# Each test gets a program folder of its own, so files a test writes beside the program
+# (dev_config.ini, debugConfig.ini) never meet another test running in parallel.
+function(pelto_add_qtest folder topic)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    set(target tst_${folder}_${topic})
+    add_executable(${target} ${ARG_SOURCES})
+    if(ARG_LIBS)
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    else()
+        target_link_libraries(${target} PRIVATE pelto_client)
+    endif()
+    target_link_libraries(${target} PRIVATE pelto_test_support Qt5::Test pelto_warnings)
+    set(outdir ${CMAKE_BINARY_DIR}/tests/${folder}/${topic}/bin)
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${outdir}
+        OUTPUT_NAME tst_${topic})
+    add_test(NAME ${folder}.${topic} COMMAND ${target} WORKING_DIRECTORY ${outdir})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 60)
+    endif()
+    set(labels ${folder} ${ARG_LABELS})
+    set(env QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
+    if("xvfb" IN_LIST ARG_LABELS)
+        set(env QT_QPA_PLATFORM=xcb QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox ${ARG_ENVIRONMENT})
+    endif()
+    set_tests_properties(${folder}.${topic} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${labels}"
+        ENVIRONMENT "${env}")
+endfunction()

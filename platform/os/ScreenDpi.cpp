@@ -1,0 +1,10 @@
+#include "platform/os/ScreenDpi.h"
+
+namespace platform {
+
+double appliedDpi()
+{
+    return 0.0;
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test pelto.
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config libssl-dev
+    qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
+    qtmultimedia5-dev libqt5multimedia5-plugins
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    qtwebengine5-dev libqt5webchannel5-dev
+    libpaho-mqtt-dev mosquitto mosquitto-clients
+    zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev
+    xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+)
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

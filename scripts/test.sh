@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds with warnings as errors and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build_dir=${PELTO_BUILD_DIR:-build}
+PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_WERROR=ON
+jobs=$(nproc)
+
+# Most tests run on the offscreen platform; the few that need a real display carry the label xvfb.
+ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
+if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
+    xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+fi
