@@ -1,0 +1,46 @@
+#include "app/FrozenDetectorMgr.h"
+
+namespace {
+constexpr int kStopWaitMs = 1000;
+}
+
+FrozenDetectorMgr::FrozenDetectorMgr()
+{
+    // Off until the server's app configuration switches it on.
+    m_detector.setShouldDump([] { return false; });
+}
+
+FrozenDetectorMgr::~FrozenDetectorMgr()
+{
+    if (m_isStarted)
+        stop();
+}
+
+void FrozenDetectorMgr::init()
+{
+    qInfo("start");
+    if (m_isStarted) {
+        qCritical("already started");
+        return;
+    }
+    m_detector.startWatching();
+    m_isStarted = true;
+}
+
+void FrozenDetectorMgr::stop()
+{
+    qInfo("end");
+    m_detector.stopWatching(kStopWaitMs);
+    m_isStarted = false;
+    qInfo("end gone");
+}
+
+void FrozenDetectorMgr::setFrozenDetectSwitch(std::function<bool()> isOn)
+{
+    m_detector.setShouldDump(std::move(isOn));
+}
+
+void FrozenDetectorMgr::setTimings(const FrozenDetectorUtil::Timings &timings)
+{
+    m_detector.setTimings(timings);
+}
