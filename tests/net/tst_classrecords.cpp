@@ -58,6 +58,7 @@ private slots:
     void engineKindReadAsSent();
     void smallAnswers();
     void debugFormsLeaveSecretsOut();
+    void brokenAnswerLogsNoKeys();
     void queuedSignalCarriesRecord();
 };
 
@@ -228,6 +229,24 @@ void TestClassRecords::debugFormsLeaveSecretsOut()
     QString emptyText;
     QDebug(&emptyText) << empty;
     QVERIFY2(emptyText.contains(QLatin1String("sig_key:<empty>")), qPrintable(emptyText));
+}
+
+void TestClassRecords::brokenAnswerLogsNoKeys()
+{
+    // A cut-short class answer is logged whole, but its keys and tokens are masked.
+    const QString whole = fixtureText(QStringLiteral("classinfo.json"));
+    const QString text = whole.left(whole.indexOf(QLatin1String("\"cs_ts\"")));
+    QVERIFY(text.contains(QLatin1String("rtm-0")));
+    ClassInfoResponse answer;
+    LogCapture log;
+    QVERIFY(!parseClassInfoResponse(text, answer));
+    QVERIFY(answer.data.class_id.isEmpty());
+    const QStringList critical = log.lines(QtCriticalMsg);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical.first().startsWith(QLatin1String("parse json error:")), qPrintable(critical.first()));
+    QVERIFY2(critical.first().contains(QLatin1String("\"class_id\": \"880021\"")), qPrintable(critical.first()));
+    for (const char *secret : {"sig-", "media-", "rec-", "rtm-"})
+        QVERIFY2(!critical.first().contains(QLatin1String(secret)), qPrintable(critical.first()));
 }
 
 void TestClassRecords::queuedSignalCarriesRecord()
