@@ -5,6 +5,7 @@
 #include "app/ConfigFile.h"
 #include "app/DumpMiniDump.h"
 #include "app/EventRecord.h"
+#include "app/LogMgr.h"
 #include "app/Paths.h"
 #include "app/TimeUtil.h"
 #include "platform/crash/CrashRecord.h"
@@ -15,7 +16,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 
 #include <atomic>
 #include <cerrno>
@@ -44,9 +44,6 @@ struct CrashTarget
 CrashTarget s_targets[2];
 std::atomic<const CrashTarget *> s_target {nullptr};
 int s_nextTarget = 0;
-
-QMutex s_flusherMutex;
-std::function<void()> s_flusher;
 
 QString possibleIdForName()
 {
@@ -135,11 +132,9 @@ QString MiniDumpMgr::writeDump(const CrashInfo *crash, bool frozen)
         qCritical("CreateFile failed.err:%d", error);
         return QString();
     }
-    {
-        QMutexLocker lock(&s_flusherMutex);
-        if (s_flusher)
-            s_flusher();
-    }
+    // Only here, off the crash path: the handler must not wait on the log's lock.
+    if (LogMgr *log = Singleton<LogMgr>::existing())
+        log->flush();
     DumpMiniDump(fd, crash);
     std::optional<qint64> error;
     if (crash)
@@ -184,12 +179,6 @@ int MiniDumpMgr::reportLeftCrashRecords()
         ++reported;
     }
     return reported;
-}
-
-void MiniDumpMgr::setLogFlusher(std::function<void()> flush)
-{
-    QMutexLocker lock(&s_flusherMutex);
-    s_flusher = std::move(flush);
 }
 
 void MiniDumpMgr::noteDump(const QString &fileName, bool frozen, std::optional<qint64> error)

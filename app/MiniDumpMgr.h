@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace platform::crash {
@@ -38,10 +37,6 @@ public:
     // Writes "app_crash" and event 202 for every crash record in the log folder that has not been
     // reported yet, then marks it. Returns how many were reported.
     static int reportLeftCrashRecords();
-
-    // Flushes the main log before a dump is written, so its last lines are on disk. Not used by the
-    // crash handler, which must not wait on the log's lock.
-    static void setLogFlusher(std::function<void()> flush);
 
 private:
     MiniDumpMgr() = default;
