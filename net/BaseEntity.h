@@ -12,7 +12,11 @@ class BaseEntity
 {
 public:
     BaseEntity() = default;
-    BaseEntity(int code, const QString &message) : errorCode(code), errorMsg(message) {}
+    BaseEntity(int code, const QString &message)
+        : errorCode(code)
+        , errorMsg(message)
+    {
+    }
 
     bool isEmpty() const { return errorCode == 0 && errorMsg.isEmpty(); }
     QString toString() const;

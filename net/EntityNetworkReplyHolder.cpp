@@ -21,7 +21,8 @@ QString pointerText(const void *p)
 
 } // namespace
 
-EntityNetworkReplyHolder::EntityNetworkReplyHolder(QObject *parent, NetWorkReplyHolder *holder) : QObject(parent)
+EntityNetworkReplyHolder::EntityNetworkReplyHolder(QObject *parent, NetWorkReplyHolder *holder)
+    : QObject(parent)
 {
     attachReplyHolder(holder);
 }
@@ -30,8 +31,8 @@ EntityNetworkReplyHolder::~EntityNetworkReplyHolder()
 {
     qInfo("network reply:EntityNetworkReplyHolder dies this:%s", qPrintable(pointerText(this)));
     if (m_holder) {
-        qInfo("network reply:NetWorkReplyHolder dies in entity NetWorkReplyHolder:%s",
-              qPrintable(pointerText(m_holder)));
+        qInfo(
+            "network reply:NetWorkReplyHolder dies in entity NetWorkReplyHolder:%s", qPrintable(pointerText(m_holder)));
         delete m_holder;
         m_holder = nullptr;
     }
@@ -91,7 +92,7 @@ void EntityNetworkReplyHolder::slot_onSuccess(const QString &response)
     if (!m_holder)
         return;
     qInfo("signal_onSuccess, url:%s, response:%s", qUtf8Printable(maskSecrets(m_holder->getRequestUrl())),
-          qUtf8Printable(maskSecrets(response)));
+        qUtf8Printable(maskSecrets(response)));
     emit signal_onRawSuccess(response);
 
     BaseEntity entity;

@@ -74,7 +74,7 @@ void HttpMgr::init()
                                  .arg(proxyConfig.hostName)
                                  .arg(proxyConfig.port);
         const QNetworkProxy proxy(QNetworkProxy::ProxyType(proxyConfig.proxyType), proxyConfig.hostName,
-                                  quint16(proxyConfig.port), QString(), QString());
+            quint16(proxyConfig.port), QString(), QString());
         QNetworkProxy::setApplicationProxy(proxy);
     }
 
@@ -94,8 +94,8 @@ void HttpMgr::prepareRequest(QNetworkRequest &request) const
         request.setPeerVerifyName(verifyName);
 }
 
-NetWorkReplyHolder *HttpMgr::wrap(QNetworkReply *reply, int requestType, const QString &url,
-                                  const QMap<QString, QString> &params, int timeoutMs)
+NetWorkReplyHolder *HttpMgr::wrap(
+    QNetworkReply *reply, int requestType, const QString &url, const QMap<QString, QString> &params, int timeoutMs)
 {
     if (!reply) {
         qCritical("reply is null");
@@ -136,19 +136,18 @@ NetWorkReplyHolder *HttpMgr::post(const QString &url, QMap<QString, QString> &pa
     return wrap(m_manager.post(request, body), HttpRequestType::kPost, url, params, timeoutMs);
 }
 
-NetWorkReplyHolder *HttpMgr::upload(const QString &url, const QString &fileControlName, const QString &filePath,
-                                    QMap<QString, QString> &params)
+NetWorkReplyHolder *HttpMgr::upload(
+    const QString &url, const QString &fileControlName, const QString &filePath, QMap<QString, QString> &params)
 {
     qInfo("upload url:%s, fileControlName:%s, filePath:%s", qUtf8Printable(maskSecrets(url)),
-          qUtf8Printable(fileControlName), qUtf8Printable(filePath));
+        qUtf8Printable(fileControlName), qUtf8Printable(filePath));
     addSourceWhenAbsent(params);
 
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart filePart;
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, guessFileContentType(filePath));
     filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data;name=\"%1\";filename=\"%2\"")
-                           .arg(fileControlName, QFileInfo(filePath).fileName()));
+        QStringLiteral("form-data;name=\"%1\";filename=\"%2\"").arg(fileControlName, QFileInfo(filePath).fileName()));
     auto *file = new QFile(filePath, multiPart);
     if (!file->open(QIODevice::ReadOnly))
         qCritical("open file failed");
@@ -157,12 +156,13 @@ NetWorkReplyHolder *HttpMgr::upload(const QString &url, const QString &fileContr
 
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
+        part.setHeader(
+            QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
         part.setBody(it.value().toLocal8Bit());
         multiPart->append(part);
     }
 
-    QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
+    QNetworkRequest request {QUrl(url, QUrl::TolerantMode)};
     prepareRequest(request);
     QNetworkReply *reply = m_manager.post(request, multiPart);
     if (!reply) {
@@ -217,8 +217,8 @@ NetWorkReplyHolder *HttpMgr::download(const QString &url, const QString &dirPath
     return holder;
 }
 
-NetWorkReplyHolder *HttpMgr::downloadWithContinue(const QString &url, quint64 from, quint64 to,
-                                                  const QString &ifRange, const QString &dirPath)
+NetWorkReplyHolder *HttpMgr::downloadWithContinue(
+    const QString &url, quint64 from, quint64 to, const QString &ifRange, const QString &dirPath)
 {
     if (to < from) {
         qInfo("range error");
@@ -226,7 +226,7 @@ NetWorkReplyHolder *HttpMgr::downloadWithContinue(const QString &url, quint64 fr
     }
     qInfo("downloadWithContinue urlString:%s, path:%s", qUtf8Printable(maskSecrets(url)), qUtf8Printable(dirPath));
 
-    QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
+    QNetworkRequest request {QUrl(url, QUrl::TolerantMode)};
     request.setRawHeader("Range", QStringLiteral("bytes=%1-%2").arg(from).arg(to).toLatin1());
     if (!ifRange.isEmpty())
         request.setRawHeader("If-Range", ifRange.toUtf8());
@@ -234,8 +234,8 @@ NetWorkReplyHolder *HttpMgr::downloadWithContinue(const QString &url, quint64 fr
     request.setRawHeader("Accept-Encoding", acceptEncodingFor(url));
     prepareRequest(request);
 
-    NetWorkReplyHolder *holder =
-        wrap(m_manager.get(request), HttpRequestType::kDownload, url, QMap<QString, QString>(), -1);
+    NetWorkReplyHolder *holder
+        = wrap(m_manager.get(request), HttpRequestType::kDownload, url, QMap<QString, QString>(), -1);
     if (holder)
         holder->setDownloadPath(dirPath);
     return holder;
@@ -256,7 +256,7 @@ void HttpMgr::savePhpSessionId(const QVariant &cookies)
     const auto list = cookies.value<QList<QNetworkCookie>>();
     for (const QNetworkCookie &cookie : list) {
         qInfo("phpsessionid:name:%s, value:%s", cookie.name().constData(),
-              qUtf8Printable(loggableCookieValue(cookie.value())));
+            qUtf8Printable(loggableCookieValue(cookie.value())));
         if (QString::fromLatin1(cookie.name()).toUpper() == kSessionCookieName) {
             m_phpSessionId = QString::fromLatin1(cookie.value());
             qInfo("phpsessionid:setPhpSessionId:%s", qUtf8Printable(loggableCookieValue(cookie.value())));
@@ -272,8 +272,7 @@ void HttpMgr::restoreSessionAfterRestart(bool isAppRestart)
 
 void HttpMgr::restorePhpSessionId()
 {
-    const QString sessId =
-        ConfigFile::getValue(ConfigKeys::kPhpSessId, QString(), ConfigKeys::kGroupSessId).toString();
+    const QString sessId = ConfigFile::getValue(ConfigKeys::kPhpSessId, QString(), ConfigKeys::kGroupSessId).toString();
     const QByteArray bytes = sessId.toLatin1();
     qInfo().noquote() << QStringLiteral("verify_code_login: sessid= ") + loggableCookieValue(bytes)
             + QStringLiteral(", str= ") + loggableCookieValue(bytes);

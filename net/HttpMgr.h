@@ -32,13 +32,13 @@ public:
     // Form-encoded POST; "source" is added when absent.
     NetWorkReplyHolder *post(const QString &url, QMap<QString, QString> &params, int timeoutMs);
     // Multipart upload of one file and the params as fields; no time-out.
-    NetWorkReplyHolder *upload(const QString &url, const QString &fileControlName, const QString &filePath,
-                               QMap<QString, QString> &params);
+    NetWorkReplyHolder *upload(
+        const QString &url, const QString &fileControlName, const QString &filePath, QMap<QString, QString> &params);
     // Download into dirPath (the download holder writes the file); a file already there is not fetched.
     NetWorkReplyHolder *download(const QString &url, const QString &dirPath);
     // Bytes from..to of url, resuming a partial file; nullptr when to < from.
-    NetWorkReplyHolder *downloadWithContinue(const QString &url, quint64 from, quint64 to, const QString &ifRange,
-                                             const QString &dirPath);
+    NetWorkReplyHolder *downloadWithContinue(
+        const QString &url, quint64 from, quint64 to, const QString &ifRange, const QString &dirPath);
     // A fire-and-forget GET of the log service; carries no session cookie.
     void sendTrackGet(const QString &url);
 
@@ -56,11 +56,11 @@ private:
     HttpMgr();
     void restorePhpSessionId();
     void prepareRequest(QNetworkRequest &request) const;
-    NetWorkReplyHolder *wrap(QNetworkReply *reply, int requestType, const QString &url,
-                             const QMap<QString, QString> &params, int timeoutMs);
+    NetWorkReplyHolder *wrap(
+        QNetworkReply *reply, int requestType, const QString &url, const QMap<QString, QString> &params, int timeoutMs);
 
     QNetworkAccessManager m_manager;
     QMap<QString, QString> m_contentTypes;
     QString m_phpSessionId;
-    QNetworkAccessManager *m_trackManager = nullptr;  // child; made on the first tracking GET
+    QNetworkAccessManager *m_trackManager = nullptr; // child; made on the first tracking GET
 };

@@ -20,15 +20,18 @@ namespace {
 bool isCredentialHeader(const QByteArray &name)
 {
     const QByteArray lower = name.toLower();
-    return lower == "set-cookie" || lower == "cookie" || lower == "authorization"
-        || lower == "proxy-authorization";
+    return lower == "set-cookie" || lower == "cookie" || lower == "authorization" || lower == "proxy-authorization";
 }
 
 } // namespace
 
-NetWorkReplyHolder::NetWorkReplyHolder(QNetworkReply *reply, int requestType, const QString &urlText,
-                                       const QMap<QString, QString> &params, int timeoutMs)
-    : m_reply(reply), m_urlText(urlText), m_timeoutMs(timeoutMs), m_requestType(requestType), m_params(params)
+NetWorkReplyHolder::NetWorkReplyHolder(
+    QNetworkReply *reply, int requestType, const QString &urlText, const QMap<QString, QString> &params, int timeoutMs)
+    : m_reply(reply)
+    , m_urlText(urlText)
+    , m_timeoutMs(timeoutMs)
+    , m_requestType(requestType)
+    , m_params(params)
 {
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_START)));
     if (!m_reply)
@@ -54,8 +57,7 @@ NetWorkReplyHolder::~NetWorkReplyHolder()
     setShouldAbort();
     if (m_reply) {
         m_reply->abort();
-        qInfo("network reply:QNetworkReply dies, QNetworkReply:%s",
-              qPrintable(QString::number(quintptr(m_reply), 16)));
+        qInfo("network reply:QNetworkReply dies, QNetworkReply:%s", qPrintable(QString::number(quintptr(m_reply), 16)));
         // Deferred: the holder may be going away inside one of the reply's own signals.
         m_reply->disconnect(this);
         m_reply->deleteLater();
@@ -149,7 +151,8 @@ void NetWorkReplyHolder::slot_finished()
         qCritical("phpsessionid:empty reply");
     }
 
-    emit signal_onSuccess(QString::fromUtf8(m_body));
+    // Sized decoding: a NUL byte in the body must not cut the answer short.
+    emit signal_onSuccess(QString::fromUtf8(m_body.constData(), m_body.size()));
     qInfo("signal_onFinish");
     emit signal_onFinish();
 }
@@ -217,7 +220,8 @@ void NetWorkReplyHolder::dumpHttpHeader()
         qInfo("this:%s, response status code:%d", qPrintable(selfText()), status.toInt());
     QByteArray text;
     for (const auto &pair : m_reply->rawHeaderPairs()) {
-        const QByteArray value = isCredentialHeader(pair.first) ? loggableCookieValue(pair.second).toUtf8() : pair.second;
+        const QByteArray value
+            = isCredentialHeader(pair.first) ? loggableCookieValue(pair.second).toUtf8() : pair.second;
         text += pair.first + ':' + value + '\n';
     }
     qInfo("this:%s----------dump http header:----------\n%s", qPrintable(selfText()), text.constData());
@@ -229,7 +233,7 @@ void NetWorkReplyHolder::slot_sslErrors(const QList<QSslError> &errors)
     for (const QSslError &error : errors) {
         qCritical("ssl error:%d, errorString:%s", int(error.error()), qUtf8Printable(error.errorString()));
         ActionLog::instance()->actionError(QStringLiteral("ssl_error"),
-                                           QStringLiteral("{code:%1, string:%2}").arg(int(error.error())).arg(error.errorString()));
+            QStringLiteral("{code:%1, string:%2}").arg(int(error.error())).arg(error.errorString()));
     }
     // The certificate is not accepted: the request ends in SslHandshakeFailedError.
     qCritical("ssl error: certificate refused.");

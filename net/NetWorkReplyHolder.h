@@ -25,7 +25,8 @@ class NetWorkReplyHolder : public QObject
 {
     Q_OBJECT
 public:
-    enum EventType {
+    enum EventType
+    {
         EVENT_TYPE_ON_START = QEvent::User + 1001,
         EVENT_TYPE_ON_ABORT = QEvent::User + 1002,
     };
@@ -34,7 +35,7 @@ public:
 
     // reply may be null (a download whose file is already on disk). Takes ownership of reply.
     NetWorkReplyHolder(QNetworkReply *reply, int requestType, const QString &urlText,
-                       const QMap<QString, QString> &params, int timeoutMs);
+        const QMap<QString, QString> &params, int timeoutMs);
     ~NetWorkReplyHolder() override;
 
     // Stops the request; listeners get signal_onAbort and no success or failure.

@@ -4,7 +4,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-NetworkReplyTimeout::NetworkReplyTimeout(QNetworkReply *reply, int msec) : QObject(reply)
+NetworkReplyTimeout::NetworkReplyTimeout(QNetworkReply *reply, int msec)
+    : QObject(reply)
 {
     qInfo("timeout:init msec:%d", msec);
     if (reply && reply->isRunning()) {

@@ -70,18 +70,18 @@ void TestApiHost::lineTable()
 void TestApiHost::developServer_data()
 {
     QTest::addColumn<QString>("env");
-    QTest::addColumn<QVariant>("apiServer");  // invalid: no dev_config.ini
+    QTest::addColumn<QVariant>("apiServer"); // invalid: no dev_config.ini
     QTest::addColumn<QString>("expected");
     QTest::newRow("develop, trimmed") << "develop" << QVariant(QStringLiteral("  http://10.1.2.3:8000 \t"))
                                       << "http://10.1.2.3:8000";
-    QTest::newRow("Develop in another case") << "DeVeLoP" << QVariant(QStringLiteral("https://dev.example"))
-                                             << "https://dev.example";
+    QTest::newRow("Develop in another case")
+        << "DeVeLoP" << QVariant(QStringLiteral("https://dev.example")) << "https://dev.example";
     QTest::newRow("no file: fallback") << "develop" << QVariant() << "http://127.0.0.1:8080";
     QTest::newRow("empty key: fallback") << "develop" << QVariant(QString()) << "http://127.0.0.1:8080";
-    QTest::newRow("master ignores the file") << "master" << QVariant(QStringLiteral("http://10.1.2.3:8000"))
-                                             << "https://api.pelto.example";
-    QTest::newRow("other environment ignores the file") << "pre" << QVariant(QStringLiteral("http://10.1.2.3"))
-                                                        << "https://api.pelto.example";
+    QTest::newRow("master ignores the file")
+        << "master" << QVariant(QStringLiteral("http://10.1.2.3:8000")) << "https://api.pelto.example";
+    QTest::newRow("other environment ignores the file")
+        << "pre" << QVariant(QStringLiteral("http://10.1.2.3")) << "https://api.pelto.example";
 }
 
 void TestApiHost::developServer()
@@ -109,16 +109,20 @@ void TestApiHost::getUrl_data()
     QTest::addColumn<bool>("isHttps");
     QTest::addColumn<QString>("expected");
     const QString path = QStringLiteral("/PTV1/PcClass/classInfo");
-    QTest::newRow("main, https") << "master" << "student" << 0 << true << "https://api.pelto.example" + path;
-    QTest::newRow("main, http") << "master" << "student" << 0 << false << "http://api.pelto.example" + path;
-    QTest::newRow("fixed address forced to https, student")
-        << "master" << "student" << 4 << true << "https://203.0.113.12" + path;
-    QTest::newRow("fixed address forced to https, teacher")
-        << "master" << "teacher" << 4 << true << "https://203.0.113.13" + path;
-    QTest::newRow("fixed address, http") << "master" << "student" << 4 << false << "http://203.0.113.12" + path;
-    QTest::newRow("develop server forced to https")
-        << "develop" << "student" << 0 << true << "https://127.0.0.1:8080" + path;
-    QTest::newRow("develop server, http") << "develop" << "student" << 0 << false << "http://127.0.0.1:8080" + path;
+    QTest::newRow("main, https") << "master"
+                                 << "student" << 0 << true << "https://api.pelto.example" + path;
+    QTest::newRow("main, http") << "master"
+                                << "student" << 0 << false << "http://api.pelto.example" + path;
+    QTest::newRow("fixed address forced to https, student") << "master"
+                                                            << "student" << 4 << true << "https://203.0.113.12" + path;
+    QTest::newRow("fixed address forced to https, teacher") << "master"
+                                                            << "teacher" << 4 << true << "https://203.0.113.13" + path;
+    QTest::newRow("fixed address, http") << "master"
+                                         << "student" << 4 << false << "http://203.0.113.12" + path;
+    QTest::newRow("develop server forced to https") << "develop"
+                                                    << "student" << 0 << true << "https://127.0.0.1:8080" + path;
+    QTest::newRow("develop server, http") << "develop"
+                                          << "student" << 0 << false << "http://127.0.0.1:8080" + path;
 }
 
 void TestApiHost::getUrl()
@@ -132,8 +136,8 @@ void TestApiHost::getUrl()
     setNetLinkType(line);
     MessageCapture capture;
     QCOMPARE(::getUrl(QStringLiteral("/PTV1/PcClass/classInfo"), isHttps), expected);
-    QVERIFY(capture.hasMessage(QtInfoMsg,
-                               QStringLiteral("getUrl, isHttps:%1, url:%2").arg(isHttps ? 1 : 0).arg(expected)));
+    QVERIFY(
+        capture.hasMessage(QtInfoMsg, QStringLiteral("getUrl, isHttps:%1, url:%2").arg(isHttps ? 1 : 0).arg(expected)));
 }
 
 void TestApiHost::getApiHost_data()
@@ -142,12 +146,18 @@ void TestApiHost::getApiHost_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("apiServer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("main") << "master" << 0 << "" << "api.pelto.example";
-    QTest::newRow("singapore") << "master" << 3 << "" << "api-sg.pelto.example";
-    QTest::newRow("fixed address") << "master" << 4 << "" << "203.0.113.12";
-    QTest::newRow("develop http with port") << "develop" << 0 << "http://127.0.0.1:9000" << "127.0.0.1:9000";
-    QTest::newRow("develop https") << "develop" << 0 << "https://dev.example/api" << "dev.example/api";
-    QTest::newRow("develop without scheme") << "develop" << 0 << "dev.example:9000" << "api.pelto.example";
+    QTest::newRow("main") << "master" << 0 << ""
+                          << "api.pelto.example";
+    QTest::newRow("singapore") << "master" << 3 << ""
+                               << "api-sg.pelto.example";
+    QTest::newRow("fixed address") << "master" << 4 << ""
+                                   << "203.0.113.12";
+    QTest::newRow("develop http with port") << "develop" << 0 << "http://127.0.0.1:9000"
+                                            << "127.0.0.1:9000";
+    QTest::newRow("develop https") << "develop" << 0 << "https://dev.example/api"
+                                   << "dev.example/api";
+    QTest::newRow("develop without scheme") << "develop" << 0 << "dev.example:9000"
+                                            << "api.pelto.example";
 }
 
 void TestApiHost::getApiHost()
@@ -169,22 +179,30 @@ void TestApiHost::schemeForcing_data()
     QTest::addColumn<QString>("https");
     QTest::addColumn<QString>("http");
     QTest::addColumn<QString>("switched");
-    QTest::newRow("http with an http URL in its query")
-        << "http://a.example/p?next=http://b.example/q"
-        << "https://a.example/p?next=https://b.example/q"
-        << "http://a.example/p?next=http://b.example/q"
-        << "https://a.example/p?next=https://b.example/q";
-    QTest::newRow("https") << "https://a.example/p" << "https://a.example/p" << "http://a.example/p"
+    QTest::newRow("http with an http URL in its query") << "http://a.example/p?next=http://b.example/q"
+                                                        << "https://a.example/p?next=https://b.example/q"
+                                                        << "http://a.example/p?next=http://b.example/q"
+                                                        << "https://a.example/p?next=https://b.example/q";
+    QTest::newRow("https") << "https://a.example/p"
+                           << "https://a.example/p"
+                           << "http://a.example/p"
                            << "http://a.example/p";
-    QTest::newRow("upper-case HTTPS") << "HTTPS://a.example/p" << "HTTPS://a.example/p" << "http://a.example/p"
+    QTest::newRow("upper-case HTTPS") << "HTTPS://a.example/p"
+                                      << "HTTPS://a.example/p"
+                                      << "http://a.example/p"
                                       << "http://a.example/p";
-    QTest::newRow("upper-case HTTP") << "HTTP://a.example/p" << "https://a.example/p" << "HTTP://a.example/p"
+    QTest::newRow("upper-case HTTP") << "HTTP://a.example/p"
+                                     << "https://a.example/p"
+                                     << "HTTP://a.example/p"
                                      << "https://a.example/p";
-    QTest::newRow("no scheme") << "a.example/p?u=http://b" << "a.example/p?u=http://b" << "a.example/p?u=http://b"
+    QTest::newRow("no scheme") << "a.example/p?u=http://b"
+                               << "a.example/p?u=http://b"
+                               << "a.example/p?u=http://b"
                                << "a.example/p?u=http://b";
-    QTest::newRow("https with an https URL in its query")
-        << "https://a.example/?u=https://b" << "https://a.example/?u=https://b" << "http://a.example/?u=http://b"
-        << "http://a.example/?u=http://b";
+    QTest::newRow("https with an https URL in its query") << "https://a.example/?u=https://b"
+                                                          << "https://a.example/?u=https://b"
+                                                          << "http://a.example/?u=http://b"
+                                                          << "http://a.example/?u=http://b";
 }
 
 void TestApiHost::schemeForcing()
@@ -210,8 +228,10 @@ void TestApiHost::fixedUrls_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("help");
-    QTest::newRow("student") << "student" << "https://www.pelto.example/Web/Index/helph5";
-    QTest::newRow("teacher") << "teacher" << "https://www.pelto.example/Web/Index/faq";
+    QTest::newRow("student") << "student"
+                             << "https://www.pelto.example/Web/Index/helph5";
+    QTest::newRow("teacher") << "teacher"
+                             << "https://www.pelto.example/Web/Index/faq";
 }
 
 void TestApiHost::fixedUrls()

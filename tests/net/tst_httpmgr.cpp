@@ -129,21 +129,26 @@ void TestHttpMgr::getShapes_data()
     QTest::addColumn<bool>("noSourceWarning");
 
     const StringMap none;
-    QTest::newRow("no query, no params") << "student" << "/PTV1/a" << none << QByteArray("/PTV1/a?source=12")
-                                         << StringMap{{"source", "12"}} << false;
+    QTest::newRow("no query, no params") << "student"
+                                         << "/PTV1/a" << none << QByteArray("/PTV1/a?source=12")
+                                         << StringMap {{"source", "12"}} << false;
     QTest::newRow("params sorted, source added")
-        << "student" << "/PTV1/a" << StringMap{{"zeta", "1"}, {"alpha", "x y"}}
+        << "student"
+        << "/PTV1/a" << StringMap {{"zeta", "1"}, {"alpha", "x y"}}
         << QByteArray("/PTV1/a?alpha=x%20y&source=12&zeta=1")
-        << StringMap{{"zeta", "1"}, {"alpha", "x y"}, {"source", "12"}} << false;
-    QTest::newRow("teacher source") << "teacher" << "/PTV1/a" << none << QByteArray("/PTV1/a?source=13")
-                                    << StringMap{{"source", "13"}} << false;
-    QTest::newRow("source kept") << "student" << "/PTV1/a" << StringMap{{"source", "99"}}
-                                 << QByteArray("/PTV1/a?source=99") << StringMap{{"source", "99"}} << false;
+        << StringMap {{"zeta", "1"}, {"alpha", "x y"}, {"source", "12"}} << false;
+    QTest::newRow("teacher source") << "teacher"
+                                    << "/PTV1/a" << none << QByteArray("/PTV1/a?source=13")
+                                    << StringMap {{"source", "13"}} << false;
+    QTest::newRow("source kept") << "student"
+                                 << "/PTV1/a" << StringMap {{"source", "99"}} << QByteArray("/PTV1/a?source=99")
+                                 << StringMap {{"source", "99"}} << false;
     QTest::newRow("query in URL, no params: unchanged")
-        << "student" << "/PTV1/a?x=1&y=2" << none << QByteArray("/PTV1/a?x=1&y=2") << none << true;
+        << "student"
+        << "/PTV1/a?x=1&y=2" << none << QByteArray("/PTV1/a?x=1&y=2") << none << true;
     QTest::newRow("query in URL replaced by params, no source")
-        << "student" << "/PTV1/a?x=1" << StringMap{{"k", "v"}} << QByteArray("/PTV1/a?k=v")
-        << StringMap{{"k", "v"}} << true;
+        << "student"
+        << "/PTV1/a?x=1" << StringMap {{"k", "v"}} << QByteArray("/PTV1/a?k=v") << StringMap {{"k", "v"}} << true;
 }
 
 void TestHttpMgr::getShapes()
@@ -177,9 +182,10 @@ void TestHttpMgr::getShapes()
 
 void TestHttpMgr::postBodySortedAndEncoded()
 {
-    StringMap params{{"name", "a b&c=d"}, {"plus", "1+1"}, {"pct", "100%25"}, {"cn", "中文"}, {"empty", ""}};
+    StringMap params {{"name", "a b&c=d"}, {"plus", "1+1"}, {"pct", "100%25"}, {"cn", "中文"}, {"empty", ""}};
     const StringMap original = params;
-    std::unique_ptr<NetWorkReplyHolder> holder(HttpMgr::instance()->post(m_server->url("/PTV1/Login/login"), params, 10000));
+    std::unique_ptr<NetWorkReplyHolder> holder(
+        HttpMgr::instance()->post(m_server->url("/PTV1/Login/login"), params, 10000));
     QVERIFY(holder);
     QCOMPARE(holder->getRequestType(), 1);
     QCOMPARE(holder->getTimeoutMs(), 10000);
@@ -190,8 +196,9 @@ void TestHttpMgr::postBodySortedAndEncoded()
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.target, QByteArray("/PTV1/Login/login"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-    QCOMPARE(request.body, QByteArray("cn=%E4%B8%AD%E6%96%87&empty=&name=a%20b%26c%3Dd&pct=100%2525&plus=1%2B1"
-                                      "&source=12"));
+    QCOMPARE(request.body,
+        QByteArray("cn=%E4%B8%AD%E6%96%87&empty=&name=a%20b%26c%3Dd&pct=100%2525&plus=1%2B1"
+                   "&source=12"));
     // What the server decodes is exactly what was given: "+" is not a blank, "%25" not an escape.
     for (auto it = original.constBegin(); it != original.constEnd(); ++it)
         QCOMPARE(request.formValue(it.key()), it.value());
@@ -199,7 +206,7 @@ void TestHttpMgr::postBodySortedAndEncoded()
 
 void TestHttpMgr::postAddsSourceDespiteQuery()
 {
-    StringMap params{{"source", "7"}};
+    StringMap params {{"source", "7"}};
     std::unique_ptr<NetWorkReplyHolder> kept(HttpMgr::instance()->post(m_server->url("/PTV1/a?x=1"), params, 0));
     QVERIFY(waitForEnd(kept.get()));
     QCOMPARE(m_server->lastRequest().target, QByteArray("/PTV1/a?x=1"));
@@ -217,31 +224,32 @@ void TestHttpMgr::multipartUpload()
     const QByteArray content = QByteArray("\xff\xd8\xff\xe0 not really a picture \r\n--boundary?\r\n", 40);
     writeFile(path, content);
 
-    StringMap params{{"b", "2"}, {"a", "中"}};
-    std::unique_ptr<NetWorkReplyHolder> holder(HttpMgr::instance()->upload(m_server->url("/PTV1/Upload/img"),
-                                                                           QStringLiteral("file"), path, params));
+    StringMap params {{"b", "2"}, {"a", "中"}};
+    std::unique_ptr<NetWorkReplyHolder> holder(
+        HttpMgr::instance()->upload(m_server->url("/PTV1/Upload/img"), QStringLiteral("file"), path, params));
     QVERIFY(holder);
     QCOMPARE(holder->getRequestType(), 2);
     QCOMPARE(holder->getTimeoutMs(), -1);
     QCOMPARE(holder->getFileControlName(), QStringLiteral("file"));
     QCOMPARE(holder->getFilePath(), path);
-    QCOMPARE(holder->getParams(), (StringMap{{"a", "中"}, {"b", "2"}, {"source", "12"}}));
+    QCOMPARE(holder->getParams(), (StringMap {{"a", "中"}, {"b", "2"}, {"source", "12"}}));
     QVERIFY(waitForEnd(holder.get()));
 
     const HttpRecordedRequest request = m_server->lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QVERIFY2(request.header("Content-Type").startsWith("multipart/form-data; boundary="),
-             request.header("Content-Type").constData());
+        request.header("Content-Type").constData());
     QCOMPARE(request.parts.size(), 4);
     const HttpRecordedPart file = request.parts.at(0);
     QCOMPARE(file.header("Content-Disposition"), QByteArray(R"(form-data;name="file";filename="photo.JPG")"));
     QCOMPARE(file.contentType(), QByteArray("image/jpeg"));
     QCOMPARE(file.body, content);
-    const QStringList names{"a", "b", "source"};
-    const QByteArrayList values{"中", "2", "12"};
+    const QStringList names {"a", "b", "source"};
+    const QByteArrayList values {"中", "2", "12"};
     for (int i = 0; i < names.size(); ++i) {
         const HttpRecordedPart part = request.parts.at(i + 1);
-        QCOMPARE(part.header("Content-Disposition"), QStringLiteral("form-data; name=\"%1\"").arg(names.at(i)).toUtf8());
+        QCOMPARE(
+            part.header("Content-Disposition"), QStringLiteral("form-data; name=\"%1\"").arg(names.at(i)).toUtf8());
         QCOMPARE(part.body, values.at(i));
     }
 }
@@ -265,14 +273,29 @@ void TestHttpMgr::contentTypes_data()
     QTest::addColumn<QString>("filePath");
     QTest::addColumn<QString>("contentType");
     QTest::addColumn<QString>("critical");
-    QTest::newRow("JPG upper case") << "/x/photo.JPG" << "image/jpeg" << "";
-    QTest::newRow("jpeg") << "a.jpeg" << "image/jpeg" << "";
-    QTest::newRow("png") << "a.png" << "image/png" << "";
-    QTest::newRow("gif") << "a.gif" << "image/gif" << "";
-    QTest::newRow("zip") << "logs.zip" << "application/zip" << "";
-    QTest::newRow("txt") << "a.Txt" << "text/plain" << "";
-    QTest::newRow("no suffix") << "/x/notes" << "application/octet-stream" << "no suffix";
-    QTest::newRow("unknown suffix") << "a.tar.gz" << "application/octet-stream"
+    QTest::newRow("JPG upper case") << "/x/photo.JPG"
+                                    << "image/jpeg"
+                                    << "";
+    QTest::newRow("jpeg") << "a.jpeg"
+                          << "image/jpeg"
+                          << "";
+    QTest::newRow("png") << "a.png"
+                         << "image/png"
+                         << "";
+    QTest::newRow("gif") << "a.gif"
+                         << "image/gif"
+                         << "";
+    QTest::newRow("zip") << "logs.zip"
+                         << "application/zip"
+                         << "";
+    QTest::newRow("txt") << "a.Txt"
+                         << "text/plain"
+                         << "";
+    QTest::newRow("no suffix") << "/x/notes"
+                               << "application/octet-stream"
+                               << "no suffix";
+    QTest::newRow("unknown suffix") << "a.tar.gz"
+                                    << "application/octet-stream"
                                     << "can't find content type with suffix:gz";
 }
 
@@ -283,7 +306,7 @@ void TestHttpMgr::contentTypes()
     QFETCH(QString, critical);
     MessageCapture capture;
     QCOMPARE(HttpMgr::instance()->guessFileContentType(filePath), contentType);
-    QCOMPARE(capture.messages(QtCriticalMsg), critical.isEmpty() ? QStringList() : QStringList{critical});
+    QCOMPARE(capture.messages(QtCriticalMsg), critical.isEmpty() ? QStringList() : QStringList {critical});
 }
 
 void TestHttpMgr::downloadShapes_data()
@@ -292,13 +315,16 @@ void TestHttpMgr::downloadShapes_data()
     QTest::addColumn<QString>("pathAndQuery");
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("acceptEncoding");
-    QTest::newRow("query replaced by source") << "student" << "/files/a.png?x=1&y=2"
-                                              << QByteArray("/files/a.png?source=12") << QByteArray("identity");
-    QTest::newRow("teacher") << "teacher" << "/files/a.zip" << QByteArray("/files/a.zip?source=13")
-                             << QByteArray("identity");
-    QTest::newRow("verify code, any case") << "student" << "/PTV1/public/VERIFY"
-                                           << QByteArray("/PTV1/public/VERIFY?source=12") << QByteArray("gzip");
-    QTest::newRow("verify picture file") << "student" << "/img/verify.png" << QByteArray("/img/verify.png?source=12")
+    QTest::newRow("query replaced by source")
+        << "student"
+        << "/files/a.png?x=1&y=2" << QByteArray("/files/a.png?source=12") << QByteArray("identity");
+    QTest::newRow("teacher") << "teacher"
+                             << "/files/a.zip" << QByteArray("/files/a.zip?source=13") << QByteArray("identity");
+    QTest::newRow("verify code, any case")
+        << "student"
+        << "/PTV1/public/VERIFY" << QByteArray("/PTV1/public/VERIFY?source=12") << QByteArray("gzip");
+    QTest::newRow("verify picture file") << "student"
+                                         << "/img/verify.png" << QByteArray("/img/verify.png?source=12")
                                          << QByteArray("identity");
 }
 
@@ -318,7 +344,7 @@ void TestHttpMgr::downloadShapes()
     QCOMPARE(holder->getRequestType(), 3);
     QCOMPARE(holder->getDownloadPath(), m_dir.path());
     QCOMPARE(holder->getRequestUrl(), url);
-    QCOMPARE(holder->getParams(), (StringMap{{"source", role == "student" ? "12" : "13"}}));
+    QCOMPARE(holder->getParams(), (StringMap {{"source", role == "student" ? "12" : "13"}}));
     QSignalSpy chunks(holder.get(), &NetWorkReplyHolder::signal_readyRead);
     QSignalSpy success(holder.get(), &NetWorkReplyHolder::signal_onSuccess);
     QVERIFY(waitForEnd(holder.get()));
@@ -401,7 +427,8 @@ void TestHttpMgr::fixedAddressLineVerifiesApiHostName()
     TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("student"));
     setNetLinkType(4);
     StringMap params;
-    std::unique_ptr<NetWorkReplyHolder> fixed(HttpMgr::instance()->post(::getUrl("/PTV1/Login/login", true), params, 0));
+    std::unique_ptr<NetWorkReplyHolder> fixed(
+        HttpMgr::instance()->post(::getUrl("/PTV1/Login/login", true), params, 0));
     QVERIFY(fixed && fixed->reply());
     QCOMPARE(fixed->reply()->request().url().host(), QStringLiteral("203.0.113.12"));
     QCOMPARE(fixed->reply()->request().peerVerifyName(), mainApiHostName());
@@ -414,9 +441,10 @@ void TestHttpMgr::fixedAddressLineVerifiesApiHostName()
 
 void TestHttpMgr::sessionCookieStored()
 {
-    m_server->reply("/PTV1/Login/login", HttpCannedAnswer::json(R"({"errorCode":200})")
-                                              .withHeader("Set-Cookie", "other=1; path=/")
-                                              .withHeader("Set-Cookie", "PHPSESSID=sess-abc123; path=/"));
+    m_server->reply("/PTV1/Login/login",
+        HttpCannedAnswer::json(R"({"errorCode":200})")
+            .withHeader("Set-Cookie", "other=1; path=/")
+            .withHeader("Set-Cookie", "PHPSESSID=sess-abc123; path=/"));
     StringMap params;
     MessageCapture capture;
     std::unique_ptr<NetWorkReplyHolder> login(HttpMgr::instance()->post(m_server->url("/PTV1/Login/login"), params, 0));
@@ -425,8 +453,8 @@ void TestHttpMgr::sessionCookieStored()
 
     // Every later request of the manager carries the cookie; a lower-case name from the server
     // also counts, and the last one wins.
-    m_server->reply("/PTV1/b", HttpCannedAnswer::json(R"({"errorCode":200})")
-                                   .withHeader("Set-Cookie", "phpsessid=sess-def456; path=/"));
+    m_server->reply("/PTV1/b",
+        HttpCannedAnswer::json(R"({"errorCode":200})").withHeader("Set-Cookie", "phpsessid=sess-def456; path=/"));
     std::unique_ptr<NetWorkReplyHolder> next(HttpMgr::instance()->get(m_server->url("/PTV1/b"), params, 0));
     QVERIFY(waitForEnd(next.get()));
     QCOMPARE(m_server->lastRequest().cookie("PHPSESSID"), QByteArray("sess-abc123"));
@@ -463,15 +491,14 @@ void TestHttpMgr::sessionCookieRestoredAfterRestart()
     QVERIFY(waitForEnd(first.get()));
     QCOMPARE(m_server->lastRequest().cookie("PHPSESSID"), restored ? QByteArray("kept-7f3a") : QByteArray());
     QCOMPARE(HttpMgr::instance()->getPhpSessionId(), restored ? QStringLiteral("kept-7f3a") : QString());
-    QCOMPARE(capture.contains(QStringLiteral("PHPSESSID ,value= <set, 9 chars> ,domain= 127.0.0.1 ,ret= 1")),
-             restored);
+    QCOMPARE(capture.contains(QStringLiteral("PHPSESSID ,value= <set, 9 chars> ,domain= 127.0.0.1 ,ret= 1")), restored);
     QVERIFY2(!capture.contains(QStringLiteral("kept-7f3a")), qPrintable(capture.text()));
 }
 
 void TestHttpMgr::trackGetCarriesNoCookie()
 {
-    m_server->reply("/PTV1/Login/login", HttpCannedAnswer::json(R"({"errorCode":200})")
-                                              .withHeader("Set-Cookie", "PHPSESSID=sess-1; path=/"));
+    m_server->reply("/PTV1/Login/login",
+        HttpCannedAnswer::json(R"({"errorCode":200})").withHeader("Set-Cookie", "PHPSESSID=sess-1; path=/"));
     StringMap params;
     std::unique_ptr<NetWorkReplyHolder> login(HttpMgr::instance()->post(m_server->url("/PTV1/Login/login"), params, 0));
     QVERIFY(waitForEnd(login.get()));
@@ -499,9 +526,10 @@ void TestHttpMgr::debugProxyOverride()
     }
     MessageCapture capture;
     HttpMgr::instance()->init();
-    QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("<DebugConfig> Set network proxy, proxyType:3, "
-                                                         "hostName:127.0.0.1, port:%1")
-                                              .arg(m_server->port())));
+    QVERIFY(capture.hasMessage(QtInfoMsg,
+        QStringLiteral("<DebugConfig> Set network proxy, proxyType:3, "
+                       "hostName:127.0.0.1, port:%1")
+            .arg(m_server->port())));
     const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
     QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
     QCOMPARE(proxy.port(), m_server->port());
@@ -521,10 +549,10 @@ void TestHttpMgr::secretsNeverLogged()
     if (maskSecrets(QStringLiteral("password=abc")) == QStringLiteral("password=abc"))
         QSKIP("the masking rules are not in yet");
     MessageCapture capture;
-    StringMap params{{"password", "e10adc3949ba59abbe56e057f20f883e"}, {"token", "tok-98765"}, {"user", "anna"}};
+    StringMap params {{"password", "e10adc3949ba59abbe56e057f20f883e"}, {"token", "tok-98765"}, {"user", "anna"}};
     std::unique_ptr<NetWorkReplyHolder> post(HttpMgr::instance()->post(m_server->url("/PTV1/Login/login"), params, 0));
-    std::unique_ptr<NetWorkReplyHolder> get(HttpMgr::instance()->get(m_server->url("/PTV1/Login/login"), params, 0));
     QVERIFY(waitForEnd(post.get()));
+    std::unique_ptr<NetWorkReplyHolder> get(HttpMgr::instance()->get(m_server->url("/PTV1/Login/login"), params, 0));
     QVERIFY(waitForEnd(get.get()));
     QCOMPARE(m_server->lastRequest().queryValue("password"), QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
     const QString logged = capture.text();
@@ -544,11 +572,16 @@ void TestHttpMgr::localFileNames_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("suffix of the path, query ignored") << "http://h.example/a/b.png?x=1.zip" << ".png";
-    QTest::newRow("no suffix") << "http://h.example/a/b" << "";
-    QTest::newRow("last suffix") << "https://h.example/a/b.tar.gz" << ".gz";
-    QTest::newRow("encoded file name") << "https://h.example/a/my%20file.mp3" << ".mp3";
-    QTest::newRow("query only") << "https://h.example/?f=x.png" << "";
+    QTest::newRow("suffix of the path, query ignored") << "http://h.example/a/b.png?x=1.zip"
+                                                       << ".png";
+    QTest::newRow("no suffix") << "http://h.example/a/b"
+                               << "";
+    QTest::newRow("last suffix") << "https://h.example/a/b.tar.gz"
+                                 << ".gz";
+    QTest::newRow("encoded file name") << "https://h.example/a/my%20file.mp3"
+                                       << ".mp3";
+    QTest::newRow("query only") << "https://h.example/?f=x.png"
+                                << "";
 }
 
 void TestHttpMgr::localFileNames()
@@ -567,11 +600,16 @@ void TestHttpMgr::apiNames_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("name");
-    QTest::newRow("class info") << "https://api.pelto.example/PTV1/PcClass/classInfo" << "PcClass_classInfo";
-    QTest::newRow("sms") << "http://h/PTV1/Sms/send" << "Sms_send";
-    QTest::newRow("trailing slash") << "http://h/PTV1/Sms/" << "Sms_";
-    QTest::newRow("one slash") << "a/b" << "a_b";
-    QTest::newRow("no slash") << "classInfo" << "classInfo";
+    QTest::newRow("class info") << "https://api.pelto.example/PTV1/PcClass/classInfo"
+                                << "PcClass_classInfo";
+    QTest::newRow("sms") << "http://h/PTV1/Sms/send"
+                         << "Sms_send";
+    QTest::newRow("trailing slash") << "http://h/PTV1/Sms/"
+                                    << "Sms_";
+    QTest::newRow("one slash") << "a/b"
+                               << "a_b";
+    QTest::newRow("no slash") << "classInfo"
+                              << "classInfo";
 }
 
 void TestHttpMgr::apiNames()

@@ -3,27 +3,33 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 
 struct HttpCannedAnswer
 {
-    enum class Kind {
-        Normal,   // status line, headers, body
-        Drop,     // close the connection without a byte
-        Hang,     // never answer; the connection stays open
-        Garbage,  // bytes that are not HTTP, then close
+    enum class Kind
+    {
+        Normal, // status line, headers, body
+        Drop, // close the connection without a byte
+        Hang, // never answer; the connection stays open
+        Garbage, // bytes that are not HTTP, then close
         Truncate, // announce the whole body, send half of it, then close
     };
 
     Kind kind = Kind::Normal;
     int status = 200;
-    QByteArray reason;  // empty: the usual text of the status
+    QByteArray reason; // empty: the usual text of the status
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int delayMs = 0;    // wait this long before answering (or dropping)
+    int delayMs = 0; // wait this long before answering (or dropping)
 
     HttpCannedAnswer() = default;
-    HttpCannedAnswer(int statusCode, const QByteArray &content) : status(statusCode), body(content) {}
+    HttpCannedAnswer(int statusCode, const QByteArray &content)
+        : status(statusCode)
+        , body(content)
+    {
+    }
 
     static HttpCannedAnswer json(const QByteArray &content, int statusCode = 200)
     {
@@ -56,3 +62,5 @@ struct HttpCannedAnswer
         return *this;
     }
 };
+
+Q_DECLARE_METATYPE(HttpCannedAnswer)

@@ -56,7 +56,7 @@ QList<HttpRecordedPart> splitMultipart(const QByteArray &body, const QByteArray 
     while (pos >= 0) {
         pos += delimiter.size();
         if (body.mid(pos, 2) == "--")
-            break;  // closing delimiter
+            break; // closing delimiter
         if (body.mid(pos, 2) == "\r\n")
             pos += 2;
         const int next = body.indexOf("\r\n" + delimiter, pos);

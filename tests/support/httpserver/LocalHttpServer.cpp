@@ -17,23 +17,40 @@ constexpr qint64 kMaxBodySize = 64 * 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -48,14 +65,17 @@ bool hasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteA
 
 } // namespace
 
-LocalHttpServer::LocalHttpServer(QObject *parent) : QTcpServer(parent)
+LocalHttpServer::LocalHttpServer(QObject *parent)
+    : QTcpServer(parent)
 {
     m_fallback = [](const HttpRecordedRequest &) { return HttpCannedAnswer::text("not found", 404); };
     startListening(0);
 }
 
 LocalHttpServer::LocalHttpServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent)
-    : QTcpServer(parent), m_certificate(certificate), m_key(key)
+    : QTcpServer(parent)
+    , m_certificate(certificate)
+    , m_key(key)
 {
     m_fallback = [](const HttpRecordedRequest &) { return HttpCannedAnswer::text("not found", 404); };
     startListening(0);
@@ -256,6 +276,11 @@ void LocalHttpServer::processBuffer(QTcpSocket *socket)
 bool LocalHttpServer::takeRequest(QTcpSocket *socket, HttpRecordedRequest &request, bool &malformed)
 {
     QByteArray &buffer = m_connections[socket].buffer;
+    // A request starts with a method name; anything else (a TLS hello on a plain port) is refused at once.
+    if (!buffer.isEmpty() && !(buffer.at(0) >= 'A' && buffer.at(0) <= 'Z')) {
+        malformed = true;
+        return false;
+    }
     const int headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
         malformed = buffer.size() > kMaxHeadSize;
@@ -337,7 +362,7 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
         + (answer.reason.isEmpty() ? reasonPhrase(answer.status) : answer.reason) + "\r\n";
     for (const auto &h : answer.headers)
         out += h.first + ": " + h.second + "\r\n";
-    if (!hasHeader(answer.headers, "Content-Length"))
+    if (!hasHeader(answer.headers, "Content-Length") && !hasHeader(answer.headers, "Transfer-Encoding"))
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     const bool close = closeAfter || answer.kind == HttpCannedAnswer::Kind::Truncate;
     if (close)

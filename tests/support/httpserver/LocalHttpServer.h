@@ -69,7 +69,7 @@ private:
     struct Connection
     {
         QByteArray buffer;
-        bool busy = false;  // an answer is pending; further requests wait
+        bool busy = false; // an answer is pending; further requests wait
     };
 
     bool startListening(quint16 port);
