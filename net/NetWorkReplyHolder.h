@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QSslError>
 #include <QString>
 
@@ -91,7 +92,8 @@ private:
     void dumpHttpHeader();
     QString selfText() const;
 
-    QNetworkReply *m_reply = nullptr;
+    // Guarded: the network access manager deletes its replies when it goes, and a holder may outlive it.
+    QPointer<QNetworkReply> m_reply;
     QString m_urlText;
     QByteArray m_body;
     bool m_errorHandled = false;

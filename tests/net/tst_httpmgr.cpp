@@ -1,5 +1,4 @@
 #include "app/ConfigFile.h"
-#include "app/LogMask.h"
 #include "app/Paths.h"
 #include "net/ApiHost.h"
 #include "net/HttpMgr.h"
@@ -546,8 +545,6 @@ void TestHttpMgr::debugProxyOverride()
 
 void TestHttpMgr::secretsNeverLogged()
 {
-    if (maskSecrets(QStringLiteral("password=abc")) == QStringLiteral("password=abc"))
-        QSKIP("the masking rules are not in yet");
     MessageCapture capture;
     StringMap params {{"password", "e10adc3949ba59abbe56e057f20f883e"}, {"token", "tok-98765"}, {"user", "anna"}};
     std::unique_ptr<NetWorkReplyHolder> post(HttpMgr::instance()->post(m_server->url("/PTV1/Login/login"), params, 0));

@@ -83,6 +83,7 @@ private slots:
     void abortBeforeStart();
     void abortWhileRunning();
     void destroyedWhileRunning();
+    void holderOutlivesManager();
     void downloadMetaData_data();
     void downloadMetaData();
     void progressWithUnknownTotalDropped();
@@ -260,6 +261,19 @@ void TestReplyHolder::destroyedWhileRunning()
     delete holder;
     // The reply goes too, and its time-out with it, without a call into the dead holder.
     QTRY_VERIFY(reply.isNull());
+}
+
+void TestReplyHolder::holderOutlivesManager()
+{
+    m_server->reply("/PTV1/a", HttpCannedAnswer::hang());
+    Map params;
+    std::unique_ptr<NetWorkReplyHolder> holder(HttpMgr::instance()->get(m_server->url("/PTV1/a"), params, 200));
+    QVERIFY(m_server->waitForRequests(1));
+    Singleton<HttpMgr>::destroy();  // takes its replies with it
+    QVERIFY(!holder->reply());
+    QCOMPARE(holder->getUrl(), QString());
+    holder->abort();
+    holder.reset();
 }
 
 void TestReplyHolder::downloadMetaData_data()
