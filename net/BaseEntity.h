@@ -15,8 +15,7 @@ public:
     BaseEntity(int code, const QString &message)
         : errorCode(code)
         , errorMsg(message)
-    {
-    }
+    { }
 
     bool isEmpty() const { return errorCode == 0 && errorMsg.isEmpty(); }
     QString toString() const;

@@ -57,7 +57,8 @@ NetWorkReplyHolder::~NetWorkReplyHolder()
     setShouldAbort();
     if (m_reply) {
         m_reply->abort();
-        qInfo("network reply:QNetworkReply dies, QNetworkReply:%s", qPrintable(QString::number(quintptr(m_reply.data()), 16)));
+        qInfo("network reply:QNetworkReply dies, QNetworkReply:%s",
+            qPrintable(QString::number(quintptr(m_reply.data()), 16)));
         // Deferred: the holder may be going away inside one of the reply's own signals.
         m_reply->disconnect(this);
         m_reply->deleteLater();

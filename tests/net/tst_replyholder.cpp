@@ -269,7 +269,7 @@ void TestReplyHolder::holderOutlivesManager()
     Map params;
     std::unique_ptr<NetWorkReplyHolder> holder(HttpMgr::instance()->get(m_server->url("/PTV1/a"), params, 200));
     QVERIFY(m_server->waitForRequests(1));
-    Singleton<HttpMgr>::destroy();  // takes its replies with it
+    Singleton<HttpMgr>::destroy(); // takes its replies with it
     QVERIFY(!holder->reply());
     QCOMPARE(holder->getUrl(), QString());
     holder->abort();

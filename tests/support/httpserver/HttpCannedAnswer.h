@@ -28,8 +28,7 @@ struct HttpCannedAnswer
     HttpCannedAnswer(int statusCode, const QByteArray &content)
         : status(statusCode)
         , body(content)
-    {
-    }
+    { }
 
     static HttpCannedAnswer json(const QByteArray &content, int statusCode = 200)
     {
