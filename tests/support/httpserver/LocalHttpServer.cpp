@@ -242,7 +242,8 @@ void LocalHttpServer::processBuffer(QTcpSocket *socket)
             return;
         }
         request.isTls = isTls();
-        m_requests.append(request);
+        if (m_recordRequests)
+            m_requests.append(request);
         emit requestReceived(request);
 
         // The handler or a test slot may have closed everything meanwhile.

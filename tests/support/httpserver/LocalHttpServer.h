@@ -50,6 +50,8 @@ public:
     int requestCount() const { return m_requests.size(); }
     HttpRecordedRequest lastRequest() const;
     void clearRequests() { m_requests.clear(); }
+    // A long-running server keeps no record (requestReceived is still emitted); on by default.
+    void setRecordRequests(bool record) { m_recordRequests = record; }
     // Runs the event loop until count requests in all have arrived, or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
@@ -86,4 +88,5 @@ private:
     QList<HttpRecordedRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
     int m_failedHandshakes = 0;
+    bool m_recordRequests = true;
 };
