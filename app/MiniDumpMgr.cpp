@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -47,9 +48,10 @@ int s_nextTarget = 0;
 
 QString possibleIdForName()
 {
-    // The id names a file: a path separator in it must not move the dump out of the log folder.
+    // The id comes from a server answer: keep it from adding folders to the file name, as the logs do.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
     QString id = ConfigFile::possibleId();
-    id.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    id.replace(unsafe, QStringLiteral("_"));
     return id;
 }
 
