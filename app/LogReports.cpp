@@ -7,16 +7,16 @@
 
 QJsonValue NetReport::toJson() const
 {
-    const QJsonObject sdk {{QStringLiteral("type"), sdkType}, {QStringLiteral("ver"), sdkVersion},
-        {QStringLiteral("quality"), quality}};
+    const QJsonObject sdk {
+        {QStringLiteral("type"), sdkType}, {QStringLiteral("ver"), sdkVersion}, {QStringLiteral("quality"), quality}};
     return QJsonObject {{QStringLiteral("pub"), pub}, {QStringLiteral("sdk"), sdk}, {QStringLiteral("api"), api},
         {QStringLiteral("mqtt"), mqtt}};
 }
 
 QJsonValue PerfReport::toJson() const
 {
-    const QJsonObject perf {{QStringLiteral("cpu"), cpu}, {QStringLiteral("mem"), mem},
-        {QStringLiteral("net"), net.toJson()}};
+    const QJsonObject perf {
+        {QStringLiteral("cpu"), cpu}, {QStringLiteral("mem"), mem}, {QStringLiteral("net"), net.toJson()}};
     return QJsonObject {{QStringLiteral("perf"), perf}};
 }
 

@@ -18,7 +18,8 @@ int applyDevCaCertificates()
     if (file.isEmpty())
         return 0;
     const QString path = QDir(applicationDir()).absoluteFilePath(file);
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    const QList<QSslCertificate> certificates
+        = QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (certificates.isEmpty()) {
         qWarning("<DebugConfig> no certificate in ca_certificates file:%s", qUtf8Printable(path));
         return 0;

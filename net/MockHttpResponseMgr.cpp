@@ -14,8 +14,8 @@ const QString kCdn = QStringLiteral("https://cdn.pelto.example");
 
 QString answerText(const QJsonValue &data)
 {
-    const QJsonObject answer {{QStringLiteral("errorCode"), 200}, {QStringLiteral("errorMsg"), QString()},
-        {QStringLiteral("data"), data}};
+    const QJsonObject answer {
+        {QStringLiteral("errorCode"), 200}, {QStringLiteral("errorMsg"), QString()}, {QStringLiteral("data"), data}};
     return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -23,18 +23,19 @@ QJsonObject sampleStudent()
 {
     return QJsonObject {{QStringLiteral("sid"), QStringLiteral("20001")},
         {QStringLiteral("nickname"), QStringLiteral("Mia")}, {QStringLiteral("like_num"), QStringLiteral("3")},
-        {QStringLiteral("pic"), kCdn + QStringLiteral("/avatar/20001.png")}, {QStringLiteral("age"), QStringLiteral("7")},
-        {QStringLiteral("grd_level"), QStringLiteral("2")}};
+        {QStringLiteral("pic"), kCdn + QStringLiteral("/avatar/20001.png")},
+        {QStringLiteral("age"), QStringLiteral("7")}, {QStringLiteral("grd_level"), QStringLiteral("2")}};
 }
 
 QString teacherSchedule()
 {
     const QJsonObject lesson {{QStringLiteral("class_id"), QStringLiteral("50001")},
-        {QStringLiteral("room_id"), QStringLiteral("50001")}, {QStringLiteral("begin_time"), QStringLiteral("1491570000")},
-        {QStringLiteral("class_time"), 25}, {QStringLiteral("pub_cls_id"), QStringLiteral("0")},
-        {QStringLiteral("free_try"), QStringLiteral("0")}, {QStringLiteral("cls_type"), QStringLiteral("1")},
-        {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("status"), QStringLiteral("1")},
-        {QStringLiteral("cls_max_num"), QStringLiteral("1")}, {QStringLiteral("cls_app_num"), QStringLiteral("1")},
+        {QStringLiteral("room_id"), QStringLiteral("50001")},
+        {QStringLiteral("begin_time"), QStringLiteral("1491570000")}, {QStringLiteral("class_time"), 25},
+        {QStringLiteral("pub_cls_id"), QStringLiteral("0")}, {QStringLiteral("free_try"), QStringLiteral("0")},
+        {QStringLiteral("cls_type"), QStringLiteral("1")}, {QStringLiteral("type"), QStringLiteral("1")},
+        {QStringLiteral("status"), QStringLiteral("1")}, {QStringLiteral("cls_max_num"), QStringLiteral("1")},
+        {QStringLiteral("cls_app_num"), QStringLiteral("1")},
         {QStringLiteral("tch_plan_url"), kCdn + QStringLiteral("/plan/50001")},
         {QStringLiteral("material"),
             QJsonObject {{QStringLiteral("mid"), QStringLiteral("701")},
@@ -42,7 +43,8 @@ QString teacherSchedule()
                 {QStringLiteral("backurl"), kCdn + QStringLiteral("/b/701.pdf")},
                 {QStringLiteral("tch_mainurl"), kCdn + QStringLiteral("/m/701-t.pdf")},
                 {QStringLiteral("tch_backurl"), kCdn + QStringLiteral("/b/701-t.pdf")},
-                {QStringLiteral("pic"), kCdn + QStringLiteral("/m/701.png")}, {QStringLiteral("level"), QStringLiteral("2")}}},
+                {QStringLiteral("pic"), kCdn + QStringLiteral("/m/701.png")},
+                {QStringLiteral("level"), QStringLiteral("2")}}},
         {QStringLiteral("teacher"),
             QJsonObject {{QStringLiteral("tid"), QStringLiteral("30001")},
                 {QStringLiteral("nickname"), QStringLiteral("Ms Olsen")}}},
@@ -54,16 +56,17 @@ QString teacherSchedule()
 
 QString teacherClassDetails()
 {
-    const QJsonObject course {{QStringLiteral("id"), QStringLiteral("50001")}, {QStringLiteral("begin_time"), 1491570000},
-        {QStringLiteral("class_time"), 25}, {QStringLiteral("status"), 1}, {QStringLiteral("use_tool"), 1},
-        {QStringLiteral("free_try"), QStringLiteral("0")}, {QStringLiteral("zoom_id"), QString()},
-        {QStringLiteral("version"), 2}, {QStringLiteral("platform"), 1},
+    const QJsonObject course {{QStringLiteral("id"), QStringLiteral("50001")},
+        {QStringLiteral("begin_time"), 1491570000}, {QStringLiteral("class_time"), 25}, {QStringLiteral("status"), 1},
+        {QStringLiteral("use_tool"), 1}, {QStringLiteral("free_try"), QStringLiteral("0")},
+        {QStringLiteral("zoom_id"), QString()}, {QStringLiteral("version"), 2}, {QStringLiteral("platform"), 1},
         {QStringLiteral("teacher"),
-            QJsonObject {{QStringLiteral("id"), QStringLiteral("30001")}, {QStringLiteral("nickname"), QStringLiteral("Ms Olsen")},
+            QJsonObject {{QStringLiteral("id"), QStringLiteral("30001")},
+                {QStringLiteral("nickname"), QStringLiteral("Ms Olsen")},
                 {QStringLiteral("email"), QStringLiteral("olsen@teachers.pelto.example")}}},
         {QStringLiteral("material"),
-            QJsonObject {{QStringLiteral("id"), QStringLiteral("701")}, {QStringLiteral("cname"), QStringLiteral("动物")},
-                {QStringLiteral("ename"), QStringLiteral("Animals")},
+            QJsonObject {{QStringLiteral("id"), QStringLiteral("701")},
+                {QStringLiteral("cname"), QStringLiteral("动物")}, {QStringLiteral("ename"), QStringLiteral("Animals")},
                 {QStringLiteral("pdf"), kCdn + QStringLiteral("/m/701.pdf")}, {QStringLiteral("count_pdf"), 1}}},
         {QStringLiteral("student"),
             QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("20001")},
@@ -75,8 +78,9 @@ QString teacherClassDetails()
 QString classInfo()
 {
     const QJsonObject info {{QStringLiteral("class_id"), QStringLiteral("50001")},
-        {QStringLiteral("room_id"), QStringLiteral("50001")}, {QStringLiteral("begin_time"), QStringLiteral("1491570000")},
-        {QStringLiteral("class_time"), 25}, {QStringLiteral("free_try"), QStringLiteral("0")},
+        {QStringLiteral("room_id"), QStringLiteral("50001")},
+        {QStringLiteral("begin_time"), QStringLiteral("1491570000")}, {QStringLiteral("class_time"), 25},
+        {QStringLiteral("free_try"), QStringLiteral("0")},
         {QStringLiteral("material"),
             QJsonObject {{QStringLiteral("mid"), QStringLiteral("701")},
                 {QStringLiteral("mainurl"), kCdn + QStringLiteral("/m/701.pdf")}}},

@@ -105,14 +105,14 @@ EntityNetworkReplyHolder *StudentApis::resetPasswordSubmit(
 
 EntityNetworkReplyHolder *StudentApis::getBookedClass(QObject *parent, qint64 date)
 {
-    return apiGet(
-        parent, QStringLiteral("/PTV1/PcStudents/getBookedClass"), {{QStringLiteral("date"), number(date)}}, kApiNoTimeout);
+    return apiGet(parent, QStringLiteral("/PTV1/PcStudents/getBookedClass"), {{QStringLiteral("date"), number(date)}},
+        kApiNoTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getClassList(QObject *parent)
 {
-    return apiPost(
-        parent, QStringLiteral("/PTV1/PcStudents/classList"), {{QStringLiteral("platform"), QStringLiteral("1")}}, kLongTimeout);
+    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/classList"),
+        {{QStringLiteral("platform"), QStringLiteral("1")}}, kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getClassHistory(QObject *parent, int page)
@@ -123,8 +123,8 @@ EntityNetworkReplyHolder *StudentApis::getClassHistory(QObject *parent, int page
 
 EntityNetworkReplyHolder *StudentApis::getMakeUpLessons(QObject *parent, int page)
 {
-    return apiPost(
-        parent, QStringLiteral("/PTV1/PcStudents/getMakeUpLessons"), {{QStringLiteral("page"), number(page)}}, kLongTimeout);
+    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/getMakeUpLessons"),
+        {{QStringLiteral("page"), number(page)}}, kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getHomePageData(QObject *parent)
@@ -223,8 +223,7 @@ EntityNetworkReplyHolder *StudentApis::getAppConfig2(QObject *parent)
 EntityNetworkReplyHolder *StudentApis::checkWebLauncherToken(
     QObject *parent, const QString &token, const QString &classId)
 {
-    qInfo().noquote() << maskSecrets(
-        QStringLiteral("checkWebLauncherToken, token:%1, classId:%2").arg(token, classId));
+    qInfo().noquote() << maskSecrets(QStringLiteral("checkWebLauncherToken, token:%1, classId:%2").arg(token, classId));
     const ApiParams params {{QStringLiteral("class_id"), classId}, {QStringLiteral("token"), token}};
     return apiPost(parent, QStringLiteral("/PTV1/PcClass/checkToken"), params, kApiNoTimeout);
 }
@@ -239,7 +238,8 @@ EntityNetworkReplyHolder *StudentApis::getClassInfo(QObject *parent, const QStri
 {
     if (mockEnabled())
         return cannedReply(parent, QStringLiteral("teacher.classinfo"));
-    const ApiParams params {{QStringLiteral("cid"), classId}, {QStringLiteral("client_local_ts"), clientLocalTimestamp()},
+    const ApiParams params {{QStringLiteral("cid"), classId},
+        {QStringLiteral("client_local_ts"), clientLocalTimestamp()},
         {QStringLiteral("sdk_list_v2"), acceptedSdkList(windowsVersionValue())}};
     return apiGet(parent, QStringLiteral("/PTV1/PcClass/classInfo"), params, kShortTimeout);
 }
@@ -259,7 +259,8 @@ EntityNetworkReplyHolder *StudentApis::getScheduleByDay(QObject *parent, uint da
 {
     if (mockEnabled())
         return cannedReply(parent, QStringLiteral("teacher.schedule"));
-    const ApiParams params {{QStringLiteral("date"), QString::number(date)}, {QStringLiteral("show_v2"), QStringLiteral("1")}};
+    const ApiParams params {
+        {QStringLiteral("date"), QString::number(date)}, {QStringLiteral("show_v2"), QStringLiteral("1")}};
     return apiGet(parent, QStringLiteral("/PTV1/PcTeacher/getScheduleByDay"), params, kApiNoTimeout);
 }
 
@@ -273,8 +274,8 @@ EntityNetworkReplyHolder *StudentApis::getTeacherClassInfo(QObject *parent, int 
 
 EntityNetworkReplyHolder *StudentApis::getWebUrlForClass(QObject *parent, const QString &classId, const QString &type)
 {
-    const ApiParams params {
-        {QStringLiteral("source"), QStringLiteral("13")}, {QStringLiteral("type"), type}, {QStringLiteral("class_id"), classId}};
+    const ApiParams params {{QStringLiteral("source"), QStringLiteral("13")}, {QStringLiteral("type"), type},
+        {QStringLiteral("class_id"), classId}};
     return apiGet(parent, QStringLiteral("/PTV1/Public/webUrl"), params, kApiNoTimeout);
 }
 
@@ -302,8 +303,8 @@ EntityNetworkReplyHolder *StudentApis::postEncourage(QObject *parent, const QStr
     return apiPost(parent, QStringLiteral("/PTV1/PcClass/clickLike"), params, kApiNoTimeout);
 }
 
-EntityNetworkReplyHolder *StudentApis::saveAwardRecord(QObject *parent, const QString &sid, const QString &tid,
-    const QString &awardId, const QString &classId)
+EntityNetworkReplyHolder *StudentApis::saveAwardRecord(
+    QObject *parent, const QString &sid, const QString &tid, const QString &awardId, const QString &classId)
 {
     const ApiParams params {{QStringLiteral("sid"), sid}, {QStringLiteral("tid"), tid},
         {QStringLiteral("award_id"), awardId}, {QStringLiteral("class_id"), classId}};
@@ -313,10 +314,12 @@ EntityNetworkReplyHolder *StudentApis::saveAwardRecord(QObject *parent, const QS
 EntityNetworkReplyHolder *StudentApis::saveComment(
     QObject *parent, const QString &classId, int score, const QString &comment)
 {
-    qInfo().noquote()
-        << QStringLiteral("StudentApis saveComment classId:%1, score:%2, comment:%3").arg(classId).arg(score).arg(comment);
-    const ApiParams params {
-        {QStringLiteral("class_id"), classId}, {QStringLiteral("score"), number(score)}, {QStringLiteral("comment"), comment}};
+    qInfo().noquote() << QStringLiteral("StudentApis saveComment classId:%1, score:%2, comment:%3")
+                             .arg(classId)
+                             .arg(score)
+                             .arg(comment);
+    const ApiParams params {{QStringLiteral("class_id"), classId}, {QStringLiteral("score"), number(score)},
+        {QStringLiteral("comment"), comment}};
     return apiPost(parent, QStringLiteral("/PTV1/PcClass/saveComment"), params, kApiNoTimeout);
 }
 
@@ -346,8 +349,8 @@ EntityNetworkReplyHolder *StudentApis::uploadChatPic(QObject *parent, const QStr
 EntityNetworkReplyHolder *StudentApis::uploadOpenMouth(QObject *parent, const QByteArray &data)
 {
     qInfo().noquote() << QStringLiteral("data size:%1").arg(data.size());
-    return apiPost(parent, QStringLiteral("/PTV1/OpenMouth/upload"), {{QStringLiteral("data"), QString::fromUtf8(data)}},
-        kApiNoTimeout);
+    return apiPost(parent, QStringLiteral("/PTV1/OpenMouth/upload"),
+        {{QStringLiteral("data"), QString::fromUtf8(data)}}, kApiNoTimeout);
 }
 
 // Requests to other URLs.
@@ -375,10 +378,11 @@ EntityNetworkReplyHolder *StudentApis::trackLogEvent(
 {
     const bool isStudent = isStudentRole();
     const ApiParams params {{QStringLiteral("APIVersion"), QStringLiteral("0.6.0")},
-        {QStringLiteral("__topic__"), QStringLiteral("prod-platform-log")}, {QStringLiteral("scene"), trackSceneCode(scene)},
-        {QStringLiteral("src"), roleCode()}, {QStringLiteral("uid"), uid},
-        {QStringLiteral("utype"), isStudent ? QStringLiteral("1") : QStringLiteral("2")}, {QStringLiteral("data"), data},
-        {QStringLiteral("type"), trackKindText(kind)}, {QStringLiteral("ver"), QStringLiteral("1.0.0")}};
+        {QStringLiteral("__topic__"), QStringLiteral("prod-platform-log")},
+        {QStringLiteral("scene"), trackSceneCode(scene)}, {QStringLiteral("src"), roleCode()},
+        {QStringLiteral("uid"), uid}, {QStringLiteral("utype"), isStudent ? QStringLiteral("1") : QStringLiteral("2")},
+        {QStringLiteral("data"), data}, {QStringLiteral("type"), trackKindText(kind)},
+        {QStringLiteral("ver"), QStringLiteral("1.0.0")}};
     return urlGet(parent, getLogTrackUrl(), params, kShortTimeout);
 }
 

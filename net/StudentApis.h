@@ -81,8 +81,8 @@ public:
 
     // In-class calls.
     EntityNetworkReplyHolder *postEncourage(QObject *parent, const QString &classId, const QString &tid);
-    EntityNetworkReplyHolder *saveAwardRecord(QObject *parent, const QString &sid, const QString &tid,
-        const QString &awardId, const QString &classId);
+    EntityNetworkReplyHolder *saveAwardRecord(
+        QObject *parent, const QString &sid, const QString &tid, const QString &awardId, const QString &classId);
     EntityNetworkReplyHolder *saveComment(QObject *parent, const QString &classId, int score, const QString &comment);
     EntityNetworkReplyHolder *saveSelfTip(
         QObject *parent, const QString &mid, int pageNumber, const QString &text, int type);

@@ -36,8 +36,8 @@ EntityNetworkReplyHolder *TeacherApis::getHeartbeatInterval(QObject *parent)
 
 EntityNetworkReplyHolder *TeacherApis::getServerTime(QObject *parent)
 {
-    return apiPost(
-        parent, QStringLiteral("/PTV1/Time/now"), {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kTimeout);
+    return apiPost(parent, QStringLiteral("/PTV1/Time/now"),
+        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kTimeout);
 }
 
 EntityNetworkReplyHolder *TeacherApis::wakeUpH5(QObject *parent, int classId)
@@ -48,7 +48,7 @@ EntityNetworkReplyHolder *TeacherApis::wakeUpH5(QObject *parent, int classId)
 
 EntityNetworkReplyHolder *TeacherApis::backupHeartbeat(QObject *parent, int classId, int duration)
 {
-    const ApiParams params {
-        {QStringLiteral("class_id"), QString::number(classId)}, {QStringLiteral("duration"), QString::number(duration)}};
+    const ApiParams params {{QStringLiteral("class_id"), QString::number(classId)},
+        {QStringLiteral("duration"), QString::number(duration)}};
     return apiPost(parent, QStringLiteral("/PTV1/PcClass/backupHeartbeat"), params, kTimeout);
 }

@@ -70,8 +70,9 @@ void TestLogReports::perfReport()
     perf.mem = QString::number(0.25, 'g', 6);
     perf.net = sampleNet();
     QCOMPARE(compact(perf.toJson()),
-        QByteArray("{\"perf\":{\"cpu\":\"12.5\",\"mem\":\"0.25\",\"net\":{\"api\":\"12ms\",\"mqtt\":\"fail\",\"pub\":\"ok\","
-                   "\"sdk\":{\"quality\":3,\"type\":\"0\",\"ver\":\"0\"}}}}"));
+        QByteArray(
+            "{\"perf\":{\"cpu\":\"12.5\",\"mem\":\"0.25\",\"net\":{\"api\":\"12ms\",\"mqtt\":\"fail\",\"pub\":\"ok\","
+            "\"sdk\":{\"quality\":3,\"type\":\"0\",\"ver\":\"0\"}}}}"));
 }
 
 void TestLogReports::sdkInfoReport()
@@ -88,13 +89,16 @@ void TestLogReports::sdkInfoReport()
     report.clientDescription = QStringLiteral("PC/1.3.7.3, SystemVersion:Debian");
     // Members come out in key order, the code as a number, texts escaped.
     QCOMPARE(compact(report.toJson()),
-        QByteArray("{\"cid\":\"50001\",\"code\":-1302,\"did\":\"cam-1\",\"dname\":\"Front \\\"HD\\\" camera\",\"rmk\":\"busy\","
-                   "\"sdk\":\"tencent\",\"systime\":\"1491570000\",\"ua\":\"PC/1.3.7.3, SystemVersion:Debian\",\"v\":\"9.3\"}"));
+        QByteArray("{\"cid\":\"50001\",\"code\":-1302,\"did\":\"cam-1\",\"dname\":\"Front \\\"HD\\\" "
+                   "camera\",\"rmk\":\"busy\","
+                   "\"sdk\":\"tencent\",\"systime\":\"1491570000\",\"ua\":\"PC/1.3.7.3, "
+                   "SystemVersion:Debian\",\"v\":\"9.3\"}"));
 }
 
 void TestLogReports::descriptionTexts()
 {
-    QCOMPARE(clientDescription(), QStringLiteral("PC/%1, SystemVersion:%2").arg(appVersion(), QSysInfo::prettyProductName()));
+    QCOMPARE(clientDescription(),
+        QStringLiteral("PC/%1, SystemVersion:%2").arg(appVersion(), QSysInfo::prettyProductName()));
     // There is no Windows version here: the number is 0.
     QCOMPARE(windowsVersionValue(), 0);
     QCOMPARE(systemInfoText(),

@@ -43,7 +43,8 @@ bool readsAsItsAnswer(const QString &apiName, const QString &body)
     }
     if (apiName == QLatin1String("teacher.getclassinfo")) {
         CourseDetailsListResponse response;
-        return parseCourseDetailsListResponse(body, response) && response.errorCode == 200 && !response.data.id.isEmpty();
+        return parseCourseDetailsListResponse(body, response) && response.errorCode == 200
+            && !response.data.id.isEmpty();
     }
     if (apiName == QLatin1String("teacher.classinfo")) {
         ClassInfoResponse response;

@@ -73,11 +73,15 @@ void TestDevCertificates::trust_data()
     QTest::addColumn<QString>("file"); // "<dir>" stands for the temporary folder
     QTest::addColumn<int>("added");
 
-    QTest::newRow("develop, absolute path") << "develop" << "<dir>/ca.pem" << 1;
-    QTest::newRow("develop, beside the program") << "develop" << "dev-ca.pem" << 1;
-    QTest::newRow("develop, no certificate in the file") << "develop" << "<dir>/empty.pem" << 0;
+    QTest::newRow("develop, absolute path") << "develop"
+                                            << "<dir>/ca.pem" << 1;
+    QTest::newRow("develop, beside the program") << "develop"
+                                                 << "dev-ca.pem" << 1;
+    QTest::newRow("develop, no certificate in the file") << "develop"
+                                                         << "<dir>/empty.pem" << 0;
     QTest::newRow("develop, no key") << "develop" << QString() << 0;
-    QTest::newRow("shipped environment ignores the key") << "master" << "<dir>/ca.pem" << 0;
+    QTest::newRow("shipped environment ignores the key") << "master"
+                                                         << "<dir>/ca.pem" << 0;
 }
 
 void TestDevCertificates::trust()
@@ -88,7 +92,8 @@ void TestDevCertificates::trust()
     TestDevConfig::pointAt(m_server->baseUrl());
     TestDevConfig::useBuiltin(env);
     if (!file.isEmpty())
-        TestDevConfig::setDevConfigValue(QStringLiteral("ca_certificates"), QString(file).replace("<dir>", m_dir.path()));
+        TestDevConfig::setDevConfigValue(
+            QStringLiteral("ca_certificates"), QString(file).replace("<dir>", m_dir.path()));
 
     MessageCapture capture;
     QCOMPARE(applyDevCaCertificates(), added);

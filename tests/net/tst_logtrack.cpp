@@ -74,15 +74,24 @@ void TestLogTrack::kindAndSceneTexts_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("scene");
 
-    QTest::newRow("0") << 0 << "NetworkWarning" << "011";
-    QTest::newRow("1") << 1 << "Exception" << "021";
-    QTest::newRow("2") << 2 << "Heartbeat" << "031";
-    QTest::newRow("3") << 3 << "SDKDeviceReport" << "041";
-    QTest::newRow("4") << 4 << "" << "042";
-    QTest::newRow("5") << 5 << "" << "043";
-    QTest::newRow("6") << 6 << "" << "044";
-    QTest::newRow("7") << 7 << "" << "";
-    QTest::newRow("-1") << -1 << "" << "";
+    QTest::newRow("0") << 0 << "NetworkWarning"
+                       << "011";
+    QTest::newRow("1") << 1 << "Exception"
+                       << "021";
+    QTest::newRow("2") << 2 << "Heartbeat"
+                       << "031";
+    QTest::newRow("3") << 3 << "SDKDeviceReport"
+                       << "041";
+    QTest::newRow("4") << 4 << ""
+                       << "042";
+    QTest::newRow("5") << 5 << ""
+                       << "043";
+    QTest::newRow("6") << 6 << ""
+                       << "044";
+    QTest::newRow("7") << 7 << ""
+                       << "";
+    QTest::newRow("-1") << -1 << ""
+                        << "";
 }
 
 void TestLogTrack::kindAndSceneTexts()
@@ -108,8 +117,8 @@ void TestLogTrack::kvEventsJson_data()
         {"win/student/1.3.7.3/event", "class/exit", "50001"}}
                                      << R"([{"key":"class/join","type":"win/student/1.3.7.3/event","value":"50001"},)"
                                         R"({"key":"class/exit","type":"win/student/1.3.7.3/event","value":"50001"}])";
-    QTest::newRow("quotes escaped, UTF-8 kept")
-        << KvEvents {{"t", "say \"hi\"", "老师"}} << QString::fromUtf8(R"([{"key":"say \"hi\"","type":"t","value":"老师"}])");
+    QTest::newRow("quotes escaped, UTF-8 kept") << KvEvents {
+        {"t", "say \"hi\"", "老师"}} << QString::fromUtf8(R"([{"key":"say \"hi\"","type":"t","value":"老师"}])");
 }
 
 void TestLogTrack::kvEventsJson()
@@ -129,9 +138,18 @@ void TestLogTrack::trackingRequest_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("utype");
 
-    QTest::newRow("student device report") << "student" << 3 << 2 << "SDKDeviceReport" << "031" << "12" << "1";
-    QTest::newRow("teacher network quality") << "teacher" << 0 << 2 << "NetworkWarning" << "031" << "13" << "2";
-    QTest::newRow("unknown kind and scene still sent") << "student" << 7 << 9 << "" << "" << "12" << "1";
+    QTest::newRow("student device report") << "student" << 3 << 2 << "SDKDeviceReport"
+                                           << "031"
+                                           << "12"
+                                           << "1";
+    QTest::newRow("teacher network quality") << "teacher" << 0 << 2 << "NetworkWarning"
+                                             << "031"
+                                             << "13"
+                                             << "2";
+    QTest::newRow("unknown kind and scene still sent") << "student" << 7 << 9 << ""
+                                                       << ""
+                                                       << "12"
+                                                       << "1";
 }
 
 void TestLogTrack::trackingRequest()
@@ -160,8 +178,8 @@ void TestLogTrack::trackingRequest()
     QCOMPARE(request.method, QByteArray("GET"));
     QVERIFY(request.target.startsWith(getLogTrackUrl().toLatin1() + '?'));
     const Pairs expected {{"APIVersion", "0.6.0"}, {"__topic__", "prod-platform-log"}, {"data", data},
-        {"scene", sceneCode}, {"source", source}, {"src", source}, {"type", type}, {"uid", "20001"},
-        {"utype", utype}, {"ver", "1.0.0"}};
+        {"scene", sceneCode}, {"source", source}, {"src", source}, {"type", type}, {"uid", "20001"}, {"utype", utype},
+        {"ver", "1.0.0"}};
     QCOMPARE(request.queryItems(), expected);
 }
 

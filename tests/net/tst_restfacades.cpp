@@ -54,7 +54,8 @@ const QHash<QString, Call> &calls()
         {"login, empty password", [](QObject *p) { return student()->login(p, "mia", QString()); }},
         {"login in the teacher role", [](QObject *p) { return student()->login(p, "mia", "pelto-mia-1"); }},
         {"loginBySms", [](QObject *p) { return student()->loginBySms(p, "246810"); }},
-        {"sendVerificationCode4Login", [](QObject *p) { return student()->sendVerificationCode4Login(p, "155", "ab12"); }},
+        {"sendVerificationCode4Login",
+            [](QObject *p) { return student()->sendVerificationCode4Login(p, "155", "ab12"); }},
         {"getStudentInfo", [](QObject *p) { return student()->getStudentInfo(p); }},
         {"registerCheck", [](QObject *p) { return student()->registerCheck(p, "155", "1234", "2017-04-01", "T9"); }},
         {"registerSubmit", [](QObject *p) { return student()->registerSubmit(p, "e00246c3", "1234"); }},
@@ -105,7 +106,10 @@ const QHash<QString, Call> &calls()
         {"updateSdkSig", [](QObject *p) { return student()->updateSdkSig(p, "20001", "50001"); }},
         {"updateSdkSig in the teacher role", [](QObject *p) { return student()->updateSdkSig(p, "30001", "50001"); }},
         {"uploadOpenMouth", [](QObject *p) { return student()->uploadOpenMouth(p, "{\"n\":1}"); }},
-        {"logEvent", [](QObject *p) { return student()->logEvent(p, {{"win/student/1/event", "user/login", "1"}}); }},
+        {"logEvent",
+            [](QObject *p) {
+                return student()->logEvent(p, {{"win/student/1/event", "user/login", "1"}});
+            }},
         {"teacher login", [](QObject *p) { return teacher()->login(p, "olsen", "pelto-olsen-1"); }},
         {"getClassMsgForTeacher", [](QObject *p) { return teacher()->getClassMsgForTeacher(p); }},
         {"getHeartbeatInterval", [](QObject *p) { return teacher()->getHeartbeatInterval(p); }},
@@ -200,12 +204,13 @@ void TestRestFacades::everyCall_data()
                  << 15000;
     row("login, empty password") << s << QByteArray("POST") << "/PTV1/PcStudents/login"
                                  << Pairs {{"os", os}, {"password", "d41d8cd98f00b204e9800998ecf8427e"},
-                                        {"sdk_list_v2", "1,5"}, {"sdk_type", "2"}, {"source", "12"}, {"username", "mia"},
-                                        {"version", version}}
+                                        {"sdk_list_v2", "1,5"}, {"sdk_type", "2"}, {"source", "12"},
+                                        {"username", "mia"}, {"version", version}}
                                  << 15000;
     row("login in the teacher role") << t << QByteArray("POST") << "/PTV1/PcStudents/login"
                                      << Pairs {{"os", os}, {"password", miaHash}, {"sdk_list_v2", "1,5"},
-                                            {"sdk_type", "2"}, {"source", "12"}, {"username", "mia"}, {"version", version}}
+                                            {"sdk_type", "2"}, {"source", "12"}, {"username", "mia"},
+                                            {"version", version}}
                                      << 15000;
     row("loginBySms") << s << QByteArray("POST") << "/PTV1/PcStudents/loginBySms"
                       << Pairs {{"os", os}, {"sdk_list_v2", "1,5"}, {"source", "12"}, {"verify", "246810"},
@@ -238,8 +243,8 @@ void TestRestFacades::everyCall_data()
                            << Pairs {{"page", "3"}, {"platform", "1"}, {"source", "12"}} << 15000;
     row("getMakeUpLessons") << s << QByteArray("POST") << "/PTV1/PcStudents/getMakeUpLessons"
                             << Pairs {{"page", "2"}, {"source", "12"}} << 15000;
-    row("getHomePageData") << s << QByteArray("GET") << "/PTV1/PcStudents/getHomePageData"
-                           << Pairs {{"source", "12"}} << 10000;
+    row("getHomePageData") << s << QByteArray("GET") << "/PTV1/PcStudents/getHomePageData" << Pairs {{"source", "12"}}
+                           << 10000;
     row("getAppBgImgs") << s << QByteArray("GET") << "/PTV1/PcStudents/getAppBgImgs" << Pairs {{"source", "12"}}
                         << 10000;
     row("checkUserCanBookCls") << s << QByteArray("POST") << "/PTV1/PcStudents/checkUserCanBookCls"
@@ -254,8 +259,8 @@ void TestRestFacades::everyCall_data()
                             << Pairs {{"class_id", "50001"}, {"source", "12"}, {"type", "2"}} << 10000;
     row("cancelClass") << s << QByteArray("POST") << "/PTV1/PcClass/cancel"
                        << Pairs {{"cid", "50001"}, {"source", "12"}} << 10000;
-    row("cancelClass in the teacher role") << t << QByteArray("POST") << "/PTV1/PcClass/cancel"
-                                           << Pairs {{"cid", "50001"}, {"source", "12"}} << 10000;
+    row("cancelClass in the teacher role")
+        << t << QByteArray("POST") << "/PTV1/PcClass/cancel" << Pairs {{"cid", "50001"}, {"source", "12"}} << 10000;
     row("getClassMsgForStudent") << s << QByteArray("POST") << "/PTV1/Config/getByKey"
                                  << Pairs {{"keys", "class_msg_for_student"}, {"source", "12"}} << 15000;
     row("getLateCountDown") << s << QByteArray("POST") << "/PTV1/Config/getByKey"
@@ -275,8 +280,8 @@ void TestRestFacades::everyCall_data()
     row("checkWebLauncherToken") << s << QByteArray("POST") << "/PTV1/PcClass/checkToken"
                                  << Pairs {{"class_id", "50001"}, {"source", "12"}, {"token", "tk"}} << -1;
     row("checkUpgrade") << s << QByteArray("GET") << "/PTV1/Public/pcNewUpdate" << Pairs {{"source", "12"}} << -1;
-    row("checkUpgrade in the teacher role") << t << QByteArray("GET") << "/PTV1/Public/pcNewUpdate"
-                                            << Pairs {{"source", "13"}} << -1;
+    row("checkUpgrade in the teacher role")
+        << t << QByteArray("GET") << "/PTV1/Public/pcNewUpdate" << Pairs {{"source", "13"}} << -1;
     row("getClassInfo") << s << QByteArray("GET") << "/PTV1/PcClass/classInfo"
                         << Pairs {{"cid", "50001"}, {"client_local_ts", kNow}, {"sdk_list_v2", "1,5"}, {"source", "12"}}
                         << 10000;
@@ -388,10 +393,10 @@ void TestRestFacades::loginPasswordNeverLogged()
     TestDevConfig::pointAt(m_server->baseUrl());
     QObject parent;
     MessageCapture capture;
-    QSignalSpy student(StudentApis::instance()->login(&parent, "mia", "pelto-mia-1"),
-        &EntityNetworkReplyHolder::signal_onSuccess);
-    QSignalSpy teacherLogin(TeacherApis::instance()->login(&parent, "olsen", "pelto-olsen-1"),
-        &EntityNetworkReplyHolder::signal_onSuccess);
+    QSignalSpy student(
+        StudentApis::instance()->login(&parent, "mia", "pelto-mia-1"), &EntityNetworkReplyHolder::signal_onSuccess);
+    QSignalSpy teacherLogin(
+        TeacherApis::instance()->login(&parent, "olsen", "pelto-olsen-1"), &EntityNetworkReplyHolder::signal_onSuccess);
     QSignalSpy token(StudentApis::instance()->checkWebLauncherToken(&parent, "web-token-4711", "50001"),
         &EntityNetworkReplyHolder::signal_onSuccess);
     QTRY_COMPARE_WITH_TIMEOUT(student.count() + teacherLogin.count() + token.count(), 3, 5000);
@@ -467,7 +472,8 @@ void TestRestFacades::netLinkTestUsesTheLine()
     // Even in the develop environment the probe goes to the line's own host; the local server
     // stands in for it as an HTTP proxy, so nothing leaves the machine.
     TestDevConfig::pointAt(m_server->baseUrl());
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_plain->port()));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_plain->port()));
     QObject parent;
     EntityNetworkReplyHolder *holder = StudentApis::instance()->testNetLink(&parent, 4, 3000);
     QCOMPARE(holder->replyHolder()->getTimeoutMs(), 3000);
@@ -528,7 +534,8 @@ void TestRestFacades::fileMd5()
     MessageCapture capture;
     QCOMPARE(getFileMd5(path), md5);
     if (!critical.isEmpty())
-        QVERIFY(capture.hasMessage(QtCriticalMsg, critical.contains(QLatin1String("%1")) ? critical.arg(path) : critical));
+        QVERIFY(
+            capture.hasMessage(QtCriticalMsg, critical.contains(QLatin1String("%1")) ? critical.arg(path) : critical));
     else
         QVERIFY(capture.messages(QtCriticalMsg).isEmpty());
 }

@@ -207,7 +207,8 @@ void TestApiServer::teacherLoginScheduleAndClass()
 {
     TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
     QObject parent;
-    Outcome outcome = await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")));
+    Outcome outcome
+        = await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")));
     QVERIFY(outcome.succeeded);
     TeacherUserInfo user;
     fromJsonTeacherUserInfo(dataOf(outcome.body), user);

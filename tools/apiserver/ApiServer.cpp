@@ -142,8 +142,8 @@ ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool is
 void ApiServer::addAccountRoutes()
 {
     const auto passwordLogin = [this](Call &call, bool isTeacher) {
-        const QJsonObject user = isTeacher ? m_data.teacherByName(call.param("username"))
-                                           : m_data.studentByName(call.param("username"));
+        const QJsonObject user
+            = isTeacher ? m_data.teacherByName(call.param("username")) : m_data.studentByName(call.param("username"));
         if (user.isEmpty())
             return fail(kNotFound, QStringLiteral("no such user"));
         const QString expected = user.value(QStringLiteral("password_md5")).toString();
@@ -305,8 +305,9 @@ void ApiServer::addClassRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcClass/clickLike"), Access::AnyUser, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcClass/saveSelfTip"), Access::Teacher, [](Call &) { return ok(); });
-    add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher,
-        [](Call &) { return ok(QJsonObject {{QStringLiteral("time"), QString::number(nowSecs())}}); });
+    add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher, [](Call &) {
+        return ok(QJsonObject {{QStringLiteral("time"), QString::number(nowSecs())}});
+    });
     add("GET", QStringLiteral("/PTV1/Supervise/hasPermissionSupervise"), Access::Anyone, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/OpenMouth/upload"), Access::AnyUser, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/Public/chatPic"), Access::AnyUser, [this](Call &) {
@@ -336,17 +337,20 @@ void ApiServer::addTeacherRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcTeacher/readDemandOfStu"), Access::Teacher, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcTeacher/wakeUpH5"), Access::Teacher, [this](Call &call) {
-        return ok(QJsonObject {{QStringLiteral("url"), m_data.webUrl() + QStringLiteral("/h5?class_id=") + call.param("class_id")}});
+        return ok(QJsonObject {
+            {QStringLiteral("url"), m_data.webUrl() + QStringLiteral("/h5?class_id=") + call.param("class_id")}});
     });
 }
 
 void ApiServer::addOtherRoutes()
 {
-    add("GET", QStringLiteral("/PTV1/Config/getAll"), Access::Anyone, [this](Call &) { return ok(m_data.appConfig()); });
+    add("GET", QStringLiteral("/PTV1/Config/getAll"), Access::Anyone,
+        [this](Call &) { return ok(m_data.appConfig()); });
     const auto byKey = [this](Call &call) { return ok(m_data.configByKeys(call.param("keys"))); };
     // Read with both methods: the schedule windows post, the main window gets.
     m_server->route(QStringLiteral("/PTV1/Config/getByKey"), [this, byKey](const HttpRecordedRequest &request) {
-        return dispatch(request, request.method == "GET" ? QByteArray("GET") : QByteArray("POST"), Access::Anyone, byKey);
+        return dispatch(
+            request, request.method == "GET" ? QByteArray("GET") : QByteArray("POST"), Access::Anyone, byKey);
     });
     add("POST", QStringLiteral("/PTV1/Time/now"), Access::Anyone, [](Call &call) {
         return ok(QJsonObject {{QStringLiteral("client_local_ts"), call.param("client_local_ts").toDouble()},

@@ -65,8 +65,8 @@ private:
     using Handler = std::function<Reply(Call &)>;
 
     void add(const QByteArray &method, const QString &path, Access access, Handler handler);
-    HttpCannedAnswer dispatch(const HttpRecordedRequest &request, const QByteArray &method, Access access,
-        const Handler &handler);
+    HttpCannedAnswer dispatch(
+        const HttpRecordedRequest &request, const QByteArray &method, Access access, const Handler &handler);
     Session &openSession(Call &call);
     void addAccountRoutes();
     void addLessonRoutes();

@@ -26,7 +26,8 @@ QStringList stringList(const QJsonValue &value)
 QString sampleKey(const QString &kind, const QString &classId, const QString &userId)
 {
     const QByteArray seed = (kind + QLatin1Char('/') + classId + QLatin1Char('/') + userId).toUtf8();
-    return kind + QLatin1Char('-') + QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(16));
+    return kind + QLatin1Char('-')
+        + QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 QString statusOf(const SampleData::Lesson &lesson)
@@ -187,20 +188,21 @@ QList<SampleData::Lesson> SampleData::lessonsBetween(const QString &userId, qint
 
 QJsonObject SampleData::studentLoginData(const QJsonObject &student, const QStringList &mqttList) const
 {
-    return QJsonObject {{QStringLiteral("id"), str(student, "id")}, {QStringLiteral("nickname"), str(student, "nickname")},
-        {QStringLiteral("skype"), str(student, "skype")}, {QStringLiteral("qq"), str(student, "qq")},
-        {QStringLiteral("mobile"), str(student, "mobile")}, {QStringLiteral("email"), str(student, "email")},
-        {QStringLiteral("avatar"), str(student, "avatar")}, {QStringLiteral("source"), QStringLiteral("12")},
+    return QJsonObject {{QStringLiteral("id"), str(student, "id")},
+        {QStringLiteral("nickname"), str(student, "nickname")}, {QStringLiteral("skype"), str(student, "skype")},
+        {QStringLiteral("qq"), str(student, "qq")}, {QStringLiteral("mobile"), str(student, "mobile")},
+        {QStringLiteral("email"), str(student, "email")}, {QStringLiteral("avatar"), str(student, "avatar")},
+        {QStringLiteral("source"), QStringLiteral("12")},
         {QStringLiteral("sdk_type"), student.value(QStringLiteral("sdk_type")).toInt(m_engineKind)},
         {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
 }
 
 QJsonObject SampleData::teacherLoginData(const QJsonObject &teacher, const QStringList &mqttList) const
 {
-    return QJsonObject {{QStringLiteral("id"), str(teacher, "id")}, {QStringLiteral("nickname"), str(teacher, "nickname")},
-        {QStringLiteral("skype"), str(teacher, "skype")}, {QStringLiteral("qq"), str(teacher, "qq")},
-        {QStringLiteral("email"), str(teacher, "email")}, {QStringLiteral("avatar"), str(teacher, "avatar")},
-        {QStringLiteral("source"), QStringLiteral("13")},
+    return QJsonObject {{QStringLiteral("id"), str(teacher, "id")},
+        {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("skype"), str(teacher, "skype")},
+        {QStringLiteral("qq"), str(teacher, "qq")}, {QStringLiteral("email"), str(teacher, "email")},
+        {QStringLiteral("avatar"), str(teacher, "avatar")}, {QStringLiteral("source"), QStringLiteral("13")},
         {QStringLiteral("sdk_type"), teacher.value(QStringLiteral("sdk_type")).toInt(m_engineKind)},
         {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
 }
@@ -237,7 +239,8 @@ QJsonObject SampleData::courseMaterial(const QJsonObject &m) const
     return QJsonObject {{QStringLiteral("mid"), str(m, "mid")}, {QStringLiteral("cname"), str(m, "cname")},
         {QStringLiteral("mname"), str(m, "mname")}, {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")},
         {QStringLiteral("mdl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("bdl"), fileUrl(str(m, "pdf"))},
-        {QStringLiteral("pdf_md5"), str(m, "pdf_md5")}, {QStringLiteral("cover"), fileUrl(str(m, "mid") + "-cover.png")},
+        {QStringLiteral("pdf_md5"), str(m, "pdf_md5")},
+        {QStringLiteral("cover"), fileUrl(str(m, "mid") + "-cover.png")},
         {QStringLiteral("prev_mdl"), fileUrl(str(m, "mid") + "-preview.zip")},
         {QStringLiteral("prev_bdl"), fileUrl(str(m, "mid") + "-preview.zip")},
         {QStringLiteral("voices"), fileList(m.value(QStringLiteral("voices")).toArray(), {QStringLiteral("voice")})},
@@ -245,11 +248,13 @@ QJsonObject SampleData::courseMaterial(const QJsonObject &m) const
             fileList(m.value(QStringLiteral("videos")).toArray(),
                 {QStringLiteral("video"), QStringLiteral("video_sm"), QStringLiteral("pic"), QStringLiteral("voice")})},
         {QStringLiteral("preview_videos"),
-            fileList(m.value(QStringLiteral("preview_videos")).toArray(), {QStringLiteral("video"), QStringLiteral("pic")})},
+            fileList(
+                m.value(QStringLiteral("preview_videos")).toArray(), {QStringLiteral("video"), QStringLiteral("pic")})},
         {QStringLiteral("animation_course"),
             QJsonObject {{QStringLiteral("main_url"), fileUrl(str(animation, "main_url"))},
                 {QStringLiteral("backup_url"), fileUrl(str(animation, "backup_url"))},
-                {QStringLiteral("name"), str(animation, "name")}, {QStringLiteral("file_md5"), str(animation, "file_md5")}}}};
+                {QStringLiteral("name"), str(animation, "name")},
+                {QStringLiteral("file_md5"), str(animation, "file_md5")}}}};
 }
 
 QJsonObject SampleData::classMaterial(const QJsonObject &m) const
@@ -259,7 +264,8 @@ QJsonObject SampleData::classMaterial(const QJsonObject &m) const
         {QStringLiteral("md5"), str(m, "pdf_md5")}, {QStringLiteral("pdf_tch"), str(m, "pdf_tch")},
         {QStringLiteral("tch_md5"), str(m, "tch_md5")}, {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")},
         {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
-        {QStringLiteral("tch_mainurl"), fileUrl(str(m, "pdf_tch"))}, {QStringLiteral("tch_backurl"), fileUrl(str(m, "pdf_tch"))},
+        {QStringLiteral("tch_mainurl"), fileUrl(str(m, "pdf_tch"))},
+        {QStringLiteral("tch_backurl"), fileUrl(str(m, "pdf_tch"))},
         {QStringLiteral("voices"), course.value(QStringLiteral("voices"))},
         {QStringLiteral("videos"), course.value(QStringLiteral("videos"))},
         {QStringLiteral("tch_tips"), m.value(QStringLiteral("tch_tips")).toArray()},
@@ -286,7 +292,8 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
     const bool canEnter = upcoming && nowSecs >= lesson.beginTime - 30 * 60 && nowSecs < end;
     const bool canCancel = upcoming && nowSecs < lesson.beginTime - 2 * 60 * 60;
     const QString classId = lesson.id;
-    return QJsonObject {{QStringLiteral("id"), classId}, {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+    return QJsonObject {{QStringLiteral("id"), classId},
+        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
         {QStringLiteral("use_tool"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
         {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
         {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
@@ -305,7 +312,8 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
         {QStringLiteral("is_web_test"), false},
         {QStringLiteral("materials"), courseMaterial(material(lesson.materialId))},
         {QStringLiteral("teacher"),
-            QJsonObject {{QStringLiteral("tid"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")},
+            QJsonObject {{QStringLiteral("tid"), lesson.teacherId},
+                {QStringLiteral("nickname"), str(teacher, "nickname")},
                 {QStringLiteral("skype"), str(teacher, "skype")}, {QStringLiteral("qq"), str(teacher, "qq")},
                 {QStringLiteral("pic"), str(teacher, "avatar")}, {QStringLiteral("is_tester"), QStringLiteral("0")},
                 {QStringLiteral("catalog"), QStringLiteral("1")}}},
@@ -315,8 +323,9 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
                 {QStringLiteral("media_key"), sampleKey(QStringLiteral("media"), classId, QString())},
                 {QStringLiteral("expired_time"), int(end + kDay)}}},
         {QStringLiteral("lesson_state"),
-            QJsonObject {{QStringLiteral("old_preview_status"), false}, {QStringLiteral("h5_preview_status"), completed},
-                {QStringLiteral("micro_lesson_status"), false}, {QStringLiteral("watch_lesson_rec_video_status"), false},
+            QJsonObject {{QStringLiteral("old_preview_status"), false},
+                {QStringLiteral("h5_preview_status"), completed}, {QStringLiteral("micro_lesson_status"), false},
+                {QStringLiteral("watch_lesson_rec_video_status"), false},
                 {QStringLiteral("homework_finish_status"), false}, {QStringLiteral("cmc_status"), false}}}};
 }
 
@@ -334,7 +343,8 @@ QJsonObject SampleData::classListPage(const QList<Lesson> &lessons, int page, qi
     const int total = lessons.size();
     const int totalPages = (total + kPageSize - 1) / kPageSize;
     const int pageNo = qMax(1, page);
-    return QJsonObject {{QStringLiteral("result"), bookedCourseDetails(lessons.mid((pageNo - 1) * kPageSize, kPageSize), nowSecs)},
+    return QJsonObject {
+        {QStringLiteral("result"), bookedCourseDetails(lessons.mid((pageNo - 1) * kPageSize, kPageSize), nowSecs)},
         {QStringLiteral("total"), total}, {QStringLiteral("page"), pageNo}, {QStringLiteral("page_size"), kPageSize},
         {QStringLiteral("total_page"), totalPages}};
 }
@@ -374,23 +384,25 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         others.append(set);
     }
     return QJsonObject {{QStringLiteral("class_id"), lesson.id}, {QStringLiteral("room_id"), lesson.id},
-        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)}, {QStringLiteral("class_time"), m_classMinutes},
-        {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
-        {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
-        {QStringLiteral("cls_max_num"), QStringLiteral("4")},
+        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("free_try"), lesson.freeTry},
+        {QStringLiteral("cls_type"), QStringLiteral("1")}, {QStringLiteral("type"), QStringLiteral("1")},
+        {QStringLiteral("status"), statusOf(lesson)}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
         {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
-        {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")}, {QStringLiteral("cmc"), QStringLiteral("0")},
+        {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")},
+        {QStringLiteral("cmc"), QStringLiteral("0")},
         {QStringLiteral("material"), classMaterial(material(lesson.materialId))},
         {QStringLiteral("teacher"),
-            QJsonObject {{QStringLiteral("tid"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")},
-                {QStringLiteral("pic"), str(teacher, "avatar")},
+            QJsonObject {{QStringLiteral("tid"), lesson.teacherId},
+                {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("pic"), str(teacher, "avatar")},
                 {QStringLiteral("pen_color"), teacher.value(QStringLiteral("pen_color")).toDouble()}}},
         {QStringLiteral("students"), students}, {QStringLiteral("rtc_sdk_info_list"), others},
         {QStringLiteral("agorainfo"), agoraInfo(lesson, userId, nowSecs)}, {QStringLiteral("rtc_sdk_info"), chosen},
         {QStringLiteral("cs_ts"),
             QJsonObject {{QStringLiteral("client_local_ts"), clientLocalTs},
                 {QStringLiteral("server_local_ts"), double(nowMs)}, {QStringLiteral("server_delay"), 0.0}}},
-        {QStringLiteral("app_config"), QJsonObject {{QStringLiteral("fps"), 15}, {QStringLiteral("video_play_mode"), 1}}},
+        {QStringLiteral("app_config"),
+            QJsonObject {{QStringLiteral("fps"), 15}, {QStringLiteral("video_play_mode"), 1}}},
         {QStringLiteral("is_commented"), lesson.commented}, {QStringLiteral("apply_sdk"), m_engineKind},
         {QStringLiteral("real_begin_time"), 0}};
 }
@@ -407,20 +419,24 @@ QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const
             {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")}});
     }
     return QJsonObject {{QStringLiteral("class_id"), lesson.id}, {QStringLiteral("room_id"), lesson.id},
-        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)}, {QStringLiteral("class_time"), m_classMinutes},
-        {QStringLiteral("pub_cls_id"), QStringLiteral("0")}, {QStringLiteral("free_try"), lesson.freeTry},
-        {QStringLiteral("cls_type"), QStringLiteral("1")}, {QStringLiteral("type"), QStringLiteral("1")},
-        {QStringLiteral("status"), statusOf(lesson)}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
+        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("pub_cls_id"), QStringLiteral("0")},
+        {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
+        {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
+        {QStringLiteral("cls_max_num"), QStringLiteral("4")},
         {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
         {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")},
         {QStringLiteral("material"),
             QJsonObject {{QStringLiteral("mid"), str(m, "mid")}, {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))},
-                {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("tch_mainurl"), fileUrl(str(m, "pdf_tch"))},
+                {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
+                {QStringLiteral("tch_mainurl"), fileUrl(str(m, "pdf_tch"))},
                 {QStringLiteral("tch_backurl"), fileUrl(str(m, "pdf_tch"))},
                 {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")}, {QStringLiteral("level"), str(m, "level")}}},
         {QStringLiteral("teacher"),
-            QJsonObject {{QStringLiteral("tid"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")}}},
-        {QStringLiteral("students"), students}, {QStringLiteral("resource"), teacherCourse(lesson).value(QStringLiteral("resource"))},
+            QJsonObject {
+                {QStringLiteral("tid"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")}}},
+        {QStringLiteral("students"), students},
+        {QStringLiteral("resource"), teacherCourse(lesson).value(QStringLiteral("resource"))},
         {QStringLiteral("use_tool"), 1}};
 }
 
@@ -441,8 +457,8 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
     QJsonArray resource;
     const int mid = str(m, "mid").toInt();
     resource.append(QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("name"), str(m, "mname")},
-        {QStringLiteral("type"), 1}, {QStringLiteral("path"), fileUrl(str(m, "pdf_tch"))}, {QStringLiteral("voice"), QString()},
-        {QStringLiteral("md5"), str(m, "tch_md5")}});
+        {QStringLiteral("type"), 1}, {QStringLiteral("path"), fileUrl(str(m, "pdf_tch"))},
+        {QStringLiteral("voice"), QString()}, {QStringLiteral("md5"), str(m, "tch_md5")}});
     for (const QJsonValue &v : m.value(QStringLiteral("voices")).toArray()) {
         const QJsonObject voice = v.toObject();
         resource.append(QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("name"), str(voice, "name")},
@@ -458,10 +474,11 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
     const auto count = [&m](const char *key) { return m.value(QLatin1String(key)).toArray().size(); };
     return QJsonObject {{QStringLiteral("id"), lesson.id}, {QStringLiteral("begin_time"), int(lesson.beginTime)},
         {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("status"), statusOf(lesson).toInt()},
-        {QStringLiteral("use_tool"), 1}, {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("zoom_id"), QString()},
-        {QStringLiteral("version"), 2}, {QStringLiteral("platform"), 1},
+        {QStringLiteral("use_tool"), 1}, {QStringLiteral("free_try"), lesson.freeTry},
+        {QStringLiteral("zoom_id"), QString()}, {QStringLiteral("version"), 2}, {QStringLiteral("platform"), 1},
         {QStringLiteral("teacher"),
-            QJsonObject {{QStringLiteral("id"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")},
+            QJsonObject {{QStringLiteral("id"), lesson.teacherId},
+                {QStringLiteral("nickname"), str(teacher, "nickname")},
                 {QStringLiteral("email"), str(teacher, "email")}, {QStringLiteral("skype"), str(teacher, "skype")},
                 {QStringLiteral("qq"), str(teacher, "qq")}, {QStringLiteral("avatar"), str(teacher, "avatar")},
                 {QStringLiteral("tx_identifier"), str(teacher, "tx_identifier")}}},
@@ -469,13 +486,14 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
             QJsonObject {{QStringLiteral("id"), str(m, "mid")}, {QStringLiteral("cid"), lesson.id},
                 {QStringLiteral("course_name"), str(m, "cname")}, {QStringLiteral("course_ename"), str(m, "ename")},
                 {QStringLiteral("stype"), str(m, "stype")}, {QStringLiteral("pdf"), fileUrl(str(m, "pdf"))},
-                {QStringLiteral("stu_back_pdf"), fileUrl(str(m, "pdf"))}, {QStringLiteral("pdf_tch"), fileUrl(str(m, "pdf_tch"))},
+                {QStringLiteral("stu_back_pdf"), fileUrl(str(m, "pdf"))},
+                {QStringLiteral("pdf_tch"), fileUrl(str(m, "pdf_tch"))},
                 {QStringLiteral("tea_back_pdf"), fileUrl(str(m, "pdf_tch"))},
-                {QStringLiteral("stype_cname"), str(m, "stype_cname")}, {QStringLiteral("stype_ename"), str(m, "stype_ename")},
-                {QStringLiteral("cname"), str(m, "cname")}, {QStringLiteral("ename"), str(m, "ename")},
-                {QStringLiteral("md5"), str(m, "pdf_md5")}, {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")},
-                {QStringLiteral("count_pdf"), 1}, {QStringLiteral("count_voice"), count("voices")},
-                {QStringLiteral("count_video"), count("videos")}}},
+                {QStringLiteral("stype_cname"), str(m, "stype_cname")},
+                {QStringLiteral("stype_ename"), str(m, "stype_ename")}, {QStringLiteral("cname"), str(m, "cname")},
+                {QStringLiteral("ename"), str(m, "ename")}, {QStringLiteral("md5"), str(m, "pdf_md5")},
+                {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")}, {QStringLiteral("count_pdf"), 1},
+                {QStringLiteral("count_voice"), count("voices")}, {QStringLiteral("count_video"), count("videos")}}},
         {QStringLiteral("student"), students}, {QStringLiteral("resource"), resource}};
 }
 
@@ -509,7 +527,8 @@ QJsonObject SampleData::oldPreviewMaterials(const QString &mid) const
                                 {QStringLiteral("vocabulary"), m.value(QStringLiteral("vocabulary")).toArray()},
                                 {QStringLiteral("sentence"), m.value(QStringLiteral("sentence")).toArray()},
                                 {QStringLiteral("tips"), QJsonArray()}}},
-        {QStringLiteral("prev_mdl"), fileUrl(mid + "-preview.zip")}, {QStringLiteral("prev_bdl"), fileUrl(mid + "-preview.zip")},
+        {QStringLiteral("prev_mdl"), fileUrl(mid + "-preview.zip")},
+        {QStringLiteral("prev_bdl"), fileUrl(mid + "-preview.zip")},
         {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
         {QStringLiteral("voices"), voices}, {QStringLiteral("videos"), videos}};
 }

@@ -38,16 +38,17 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Answers the client's REST calls from sample data, on 127.0.0.1."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
-        QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption mqttOption(
-        QStringLiteral("mqtt"), QStringLiteral("MQTT broker URI handed to the client at login."), QStringLiteral("uri"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port to listen on; 0 picks a free one."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption mqttOption(QStringLiteral("mqtt"),
+        QStringLiteral("MQTT broker URI handed to the client at login."), QStringLiteral("uri"));
     const QCommandLineOption dataOption(QStringLiteral("data"),
         QStringLiteral("Sample data file (JSON); the built-in one by default."), QStringLiteral("file"));
     const QCommandLineOption certOption(QStringLiteral("cert"),
-        QStringLiteral("PEM certificate: speak https (the client sends every call over https)."), QStringLiteral("file"));
-    const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("PEM RSA key of the certificate."),
+        QStringLiteral("PEM certificate: speak https (the client sends every call over https)."),
         QStringLiteral("file"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("key"), QStringLiteral("PEM RSA key of the certificate."), QStringLiteral("file"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption});
     parser.process(app);
 
