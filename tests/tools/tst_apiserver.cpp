@@ -1,3 +1,4 @@
+#include "app/GlobalCurrentUser.h"
 #include "app/StudentUserInfo.h"
 #include "app/TeacherUserInfo.h"
 #include "net/AppConfigData.h"
@@ -5,6 +6,8 @@
 #include "net/ClassInfoEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
+#include "net/LogTrack.h"
+#include "net/NetWorkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "net/TeacherRecords.h"
@@ -20,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using pelto::test::TestDevConfig;
@@ -77,6 +81,8 @@ private slots:
     void studentLoginScheduleAndClass();
     void teacherLoginScheduleAndClass();
     void configurationAnswers();
+    void everyFacadePathAnswered_data();
+    void everyFacadePathAnswered();
     void badArguments_data();
     void badArguments();
 
@@ -260,6 +266,96 @@ void TestApiServer::configurationAnswers()
     ServerTimeEntity time;
     parseServerTimeResponse(QJsonDocument::fromJson(outcome.body.toUtf8()).object(), time);
     QVERIFY(time.server_local_ts >= time.client_local_ts - 60000);
+}
+
+void TestApiServer::everyFacadePathAnswered_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("student") << "student";
+    QTest::newRow("teacher") << "teacher";
+}
+
+void TestApiServer::everyFacadePathAnswered()
+{
+    // Every call reaches a route with its method: a missing path or a wrong method would end in a
+    // transport failure (a negative code); the server's own refusals are positive codes.
+    QFETCH(QString, role);
+    const bool isTeacher = role == QLatin1String("teacher");
+    TestDevConfig::pointAt(m_baseUrl, role);
+    StudentApis *s = StudentApis::instance();
+    TeacherApis *t = TeacherApis::instance();
+    QObject parent;
+    const Outcome login = await(isTeacher ? t->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1"))
+                                          : s->login(&parent, QStringLiteral("mia"), QStringLiteral("pelto-mia-1")));
+    QVERIFY(login.succeeded);
+    const QString picture = m_dir.filePath(QStringLiteral("chat.png"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+
+    const QList<std::function<EntityNetworkReplyHolder *()>> calls {
+        [&] { return s->loginBySms(&parent, QStringLiteral("246810")); },
+        [&] { return s->sendVerificationCode4Login(&parent, QStringLiteral("15500000001"), QStringLiteral("x")); },
+        [&] { return s->getStudentInfo(&parent); },
+        [&] { return s->registerCheck(&parent, QStringLiteral("15500000009"), QStringLiteral("246810"), "2017", ""); },
+        [&] { return s->registerSubmit(&parent, QStringLiteral("0123"), QStringLiteral("246810")); },
+        [&] { return s->sentIdentifyCode(&parent, QStringLiteral("15500000009"), QStringLiteral("reg")); },
+        [&] { return s->resetPasswordCheck(&parent, QStringLiteral("15500000002"), QStringLiteral("246810")); },
+        [&] { return s->getBookedClass(&parent, 0); },
+        [&] { return s->getClassList(&parent); },
+        [&] { return s->getClassHistory(&parent, 1); },
+        [&] { return s->getMakeUpLessons(&parent, 1); },
+        [&] { return s->getHomePageData(&parent); },
+        [&] { return s->getAppBgImgs(&parent); },
+        [&] { return s->checkUserCanBookCls(&parent); },
+        [&] { return s->getMicroLesson(&parent, QStringLiteral("701"), QStringLiteral("12"), QStringLiteral("1")); },
+        [&] { return s->getOldVersionPreviewMaterials(&parent, 701); },
+        [&] { return s->saveLessonEvents(&parent, 101, QStringLiteral("50001")); },
+        [&] { return s->saveMakeUpEvents(&parent, 2, QStringLiteral("50007")); },
+        [&] { return s->cancelClass(&parent, QStringLiteral("50003")); },
+        [&] { return s->getClassMsgForStudent(&parent); },
+        [&] { return s->getLateCountDown(&parent); },
+        [&] { return s->getServerTime(&parent); },
+        [&] { return s->getWebUrl(&parent); },
+        [&] { return s->hasPermissionSupervise(QStringLiteral("tk"), QStringLiteral("50001"), &parent); },
+        [&] { return s->getAppConfig(&parent); },
+        [&] { return s->getAppConfig2(&parent); },
+        [&] { return s->checkWebLauncherToken(&parent, QStringLiteral("tk"), QStringLiteral("50001")); },
+        [&] { return s->checkUpgrade(&parent); },
+        [&] { return s->getClassInfo(&parent, QStringLiteral("50001")); },
+        [&] {
+            return s->uploadDeviceLog(&parent, DeviceTestReport {"12", "10", "1", 1, 1, 1, 1});
+        },
+        [&] { return s->getScheduleByDay(&parent, 0); },
+        [&] { return s->getTeacherClassInfo(&parent, 50001); },
+        [&] { return s->getWebUrlForClass(&parent, QStringLiteral("50001"), QStringLiteral("2")); },
+        [&] { return s->getHelpDeskList(&parent, 1, 20); },
+        [&] { return s->readDemandOfStu(&parent, QStringLiteral("20001"), 0, QStringLiteral("50001")); },
+        [&] { return s->postEncourage(&parent, QStringLiteral("50001"), QStringLiteral("30001")); },
+        [&] { return s->saveAwardRecord(&parent, "20001", "30001", "1", QStringLiteral("50001")); },
+        [&] { return s->saveComment(&parent, QStringLiteral("50005"), 5, QStringLiteral("fun")); },
+        [&] { return s->saveSelfTip(&parent, QStringLiteral("701"), 1, QStringLiteral("tip"), 1); },
+        [&] { return s->updateSdkSig(&parent, GlobalCurrentUser::uid(), QStringLiteral("50001")); },
+        [&] { return s->uploadChatPic(&parent, picture); },
+        [&] { return s->uploadOpenMouth(&parent, "{}"); },
+        [&] {
+            return s->logEvent(&parent, {{"t", "k", "v"}});
+        },
+        [&] { return s->resetPasswordSubmit(&parent, QStringLiteral("0123"), QStringLiteral("246810")); },
+        [&] { return t->getClassMsgForTeacher(&parent); },
+        [&] { return t->getHeartbeatInterval(&parent); },
+        [&] { return t->getServerTime(&parent); },
+        [&] { return t->wakeUpH5(&parent, 50001); },
+        [&] { return t->backupHeartbeat(&parent, 50001, 1500); },
+    };
+    for (int i = 0; i < calls.size(); ++i) {
+        EntityNetworkReplyHolder *holder = calls.at(i)();
+        const QString url = holder->replyHolder()->getRequestUrl();
+        const Outcome outcome = await(holder);
+        QVERIFY2(outcome.succeeded || outcome.failure.errorCode > 0,
+            qPrintable(QStringLiteral("%1: %2").arg(url).arg(outcome.failure.errorCode)));
+    }
 }
 
 void TestApiServer::badArguments_data()
