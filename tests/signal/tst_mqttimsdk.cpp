@@ -312,7 +312,8 @@ void TestMqttImSdk::identityByRole()
     } else {
         QCOMPARE(ok.count(), 0);
         QCOMPARE(failed.takeFirst().at(0).toInt(), failureCode);
-        QVERIFY(guarded.log().contains(QStringLiteral("Client %1 disconnected, not authorised.").arg(clientId)));
+        QVERIFY(guarded.log().contains(QStringLiteral("disconnected, not authorised.")));
+        QVERIFY(!guarded.log().contains(connectLine));
     }
 }
 
@@ -556,7 +557,11 @@ void TestMqttImSdk::loginDuringLogout()
     sdk()->login(kClassId, kUid, cookie);
     QTRY_COMPARE_WITH_TIMEOUT(log.entries().size(), 2, kWait);
     QCOMPARE(log.entries(), (QStringList {"logoutSuccess", outcome}));
-    QCOMPARE(countOf(guarded.log(), QStringLiteral("as client_student_42 (")), 2);
+    // Two connects reached the broker: the first login's and the deferred one.
+    const QString brokerLog = guarded.log();
+    QCOMPARE(countOf(brokerLog, QStringLiteral("as client_student_42 ("))
+            + countOf(brokerLog, QStringLiteral("not authorised.")),
+        2);
 }
 
 void TestMqttImSdk::secondLoginWhileConnecting()
@@ -566,6 +571,7 @@ void TestMqttImSdk::secondLoginWhileConnecting()
     if (QTest::currentTestFailed())
         return;
 
+    const int connectsBefore = countOf(m_broker->log(), QStringLiteral("as client_student_42 ("));
     pointAt({m_broker->uri()});
     sdk()->init(kUid);
     SignalLog log(sdk());
@@ -576,7 +582,7 @@ void TestMqttImSdk::secondLoginWhileConnecting()
     // One round trip later no second connect has reached the broker.
     QVERIFY(sdk()->sendChannelMsg(QStringLiteral("marker")) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait);
-    QCOMPARE(countOf(m_broker->log(), QStringLiteral("as client_student_42 (")), 1);
+    QCOMPARE(countOf(m_broker->log(), QStringLiteral("as client_student_42 (")), connectsBefore + 1);
     QCOMPARE(log.entries(), QStringList {"loginSuccess"});
 }
 

@@ -85,7 +85,8 @@ bool MosquittoBroker::isRunning() const
 
 QString MosquittoBroker::log()
 {
-    m_log += QString::fromLocal8Bit(m_process.readAll());
+    if (m_process.isOpen())
+        m_log += QString::fromLocal8Bit(m_process.readAll());
     return m_log;
 }
 

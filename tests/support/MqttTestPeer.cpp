@@ -1,215 +1,275 @@
 #include "tests/support/MqttTestPeer.h"
 
-#include <QMutexLocker>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
-#include <MQTTAsync.h>
+#include <QDeadlineTimer>
+#include <QUrl>
 
 namespace pelto::test {
 
 namespace {
 
-const auto kAnswerTimeout = std::chrono::seconds(10);
+const int kAnswerTimeoutMs = 10000;
 
-// The outcome of one request, filled on the library's thread.
-struct Outcome
+// MQTT control packet types (high nibble of the first byte).
+enum PacketType : quint8
 {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool ok = false;
-    int code = 0;
-    QString message;
-
-    bool wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return done.wait_for(lock, kAnswerTimeout, [this] { return finished; });
-    }
-    void finish(bool success, int failureCode, const char *failureMessage)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        ok = success;
-        code = failureCode;
-        message = failureMessage ? QString::fromUtf8(failureMessage) : QString();
-        done.notify_all();
-    }
+    kConnect = 1,
+    kConnAck = 2,
+    kPublish = 3,
+    kPubAck = 4,
+    kPubRec = 5,
+    kPubRel = 6,
+    kPubComp = 7,
+    kSubscribe = 8,
+    kSubAck = 9,
+    kDisconnect = 14,
 };
 
-void onSuccess(void *context, MQTTAsync_successData *)
+void appendUint16(QByteArray &out, quint16 value)
 {
-    static_cast<Outcome *>(context)->finish(true, 0, nullptr);
+    out.append(char(value >> 8));
+    out.append(char(value & 0xff));
 }
 
-void onFailure(void *context, MQTTAsync_failureData *data)
+void appendString(QByteArray &out, const QByteArray &utf8)
 {
-    static_cast<Outcome *>(context)->finish(false, data ? data->code : -1, data ? data->message : nullptr);
+    appendUint16(out, quint16(utf8.size()));
+    out.append(utf8);
 }
 
-// Waits for the request's answer. On a time-out the outcome is left to the library (leaked):
-// its callback may still come, and the test fails anyway.
-bool awaitOutcome(Outcome *outcome, int rc, QString &error, const char *what)
+quint16 readUint16(const QByteArray &data, int at)
 {
-    if (rc != MQTTASYNC_SUCCESS) {
-        error = QStringLiteral("%1 refused: %2").arg(QLatin1String(what)).arg(rc);
-        delete outcome;
-        return false;
-    }
-    if (!outcome->wait()) {
-        error = QStringLiteral("%1: no answer").arg(QLatin1String(what));
-        return false;
-    }
-    const bool ok = outcome->ok;
-    if (!ok)
-        error = QStringLiteral("%1 failed: %2 %3").arg(QLatin1String(what)).arg(outcome->code).arg(outcome->message);
-    delete outcome;
-    return ok;
+    return quint16((quint8(data.at(at)) << 8) | quint8(data.at(at + 1)));
+}
+
+QByteArray encodeLength(int length)
+{
+    QByteArray out;
+    do {
+        quint8 digit = length % 128;
+        length /= 128;
+        if (length > 0)
+            digit |= 0x80;
+        out.append(char(digit));
+    } while (length > 0);
+    return out;
 }
 
 } // namespace
 
-MqttTestPeer::MqttTestPeer(const QString &clientId)
-    : m_clientId(clientId)
-{ }
+MqttTestPeer::MqttTestPeer(const QString &clientId, QObject *parent)
+    : QObject(parent)
+    , m_clientId(clientId)
+{
+    connect(&m_socket, &QTcpSocket::readyRead, this, &MqttTestPeer::onReadyRead);
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_closing)
+            m_lost = true;
+    });
+}
 
 MqttTestPeer::~MqttTestPeer()
 {
-    if (m_client) {
-        auto handle = static_cast<MQTTAsync>(m_client);
-        MQTTAsync_destroy(&handle);
-        m_client = nullptr;
-    }
-}
-
-bool MqttTestPeer::connectTo(const QString &uri)
-{
-    if (m_client) {
-        auto handle = static_cast<MQTTAsync>(m_client);
-        MQTTAsync_destroy(&handle);
-        m_client = nullptr;
-    }
-    MQTTAsync handle = nullptr;
-    int rc = MQTTAsync_create(
-        &handle, uri.toUtf8().constData(), m_clientId.toUtf8().constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
-    if (rc != MQTTASYNC_SUCCESS) {
-        m_error = QStringLiteral("create failed: %1").arg(rc);
-        return false;
-    }
-    m_client = handle;
-    MQTTAsync_setCallbacks(handle, this, &MqttTestPeer::onConnectionLost, &MqttTestPeer::onMessageArrived, nullptr);
-
-    auto *outcome = new Outcome;
-    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
-    options.keepAliveInterval = 60;
-    options.cleansession = 1;
-    options.connectTimeout = 10;
-    options.onSuccess = &onSuccess;
-    options.onFailure = &onFailure;
-    options.context = outcome;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_lost = false;
-    }
-    return awaitOutcome(outcome, MQTTAsync_connect(handle, &options), m_error, "connect");
-}
-
-bool MqttTestPeer::subscribe(const QString &topic, int qos)
-{
-    auto *outcome = new Outcome;
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = &onSuccess;
-    options.onFailure = &onFailure;
-    options.context = outcome;
-    const int rc = MQTTAsync_subscribe(static_cast<MQTTAsync>(m_client), topic.toUtf8().constData(), qos, &options);
-    return awaitOutcome(outcome, rc, m_error, "subscribe");
-}
-
-bool MqttTestPeer::publish(const QString &topic, const QByteArray &payload, int qos)
-{
-    auto *outcome = new Outcome;
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = &onSuccess;
-    options.onFailure = &onFailure;
-    options.context = outcome;
-    QByteArray body = payload;
-    MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.payload = body.data();
-    message.payloadlen = body.size();
-    message.qos = qos;
-    message.retained = 0;
-    const int rc
-        = MQTTAsync_sendMessage(static_cast<MQTTAsync>(m_client), topic.toUtf8().constData(), &message, &options);
-    return awaitOutcome(outcome, rc, m_error, "publish");
-}
-
-void MqttTestPeer::disconnectFrom()
-{
-    if (!m_client)
-        return;
-    auto *outcome = new Outcome;
-    MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
-    options.timeout = 1000;
-    options.onSuccess = &onSuccess;
-    options.onFailure = &onFailure;
-    options.context = outcome;
-    awaitOutcome(outcome, MQTTAsync_disconnect(static_cast<MQTTAsync>(m_client), &options), m_error, "disconnect");
-}
-
-QList<MqttTestPeer::Message> MqttTestPeer::messages() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_messages;
+    m_closing = true;
+    m_socket.abort();
 }
 
 QList<MqttTestPeer::Message> MqttTestPeer::messagesOn(const QString &topic) const
 {
     QList<Message> result;
-    for (const Message &m : messages()) {
+    for (const Message &m : m_messages) {
         if (m.topic == topic)
             result.append(m);
     }
     return result;
 }
 
-void MqttTestPeer::clear()
+bool MqttTestPeer::connectTo(const QString &uri)
 {
-    QMutexLocker lock(&m_mutex);
-    m_messages.clear();
-}
-
-bool MqttTestPeer::connectionLost() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_lost;
-}
-
-int MqttTestPeer::onMessageArrived(void *context, char *topicName, int topicLen, void *raw)
-{
-    auto *self = static_cast<MqttTestPeer *>(context);
-    auto *message = static_cast<MQTTAsync_message *>(raw);
-    Message copy;
-    copy.topic = topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
-    copy.payload = QByteArray(static_cast<const char *>(message->payload), message->payloadlen);
-    copy.qos = message->qos;
-    copy.retained = message->retained != 0;
-    {
-        QMutexLocker lock(&self->m_mutex);
-        self->m_messages.append(copy);
+    const QUrl url(uri);
+    if (url.scheme() != QLatin1String("tcp") || url.host().isEmpty() || url.port() <= 0) {
+        m_error = QStringLiteral("not a tcp://host:port URI: %1").arg(uri);
+        return false;
     }
-    MQTTAsync_freeMessage(&message);
-    MQTTAsync_free(topicName);
-    return 1;
+    m_closing = true;
+    m_socket.abort();
+    m_closing = false;
+    m_lost = false;
+    m_buffer.clear();
+    m_connAck = -1;
+    m_socket.connectToHost(url.host(), quint16(url.port()));
+    if (!m_socket.waitForConnected(kAnswerTimeoutMs)) {
+        m_error = QStringLiteral("connect: %1").arg(m_socket.errorString());
+        return false;
+    }
+    QByteArray body;
+    appendString(body, QByteArrayLiteral("MQTT"));
+    body.append(char(4)); // protocol level 3.1.1
+    body.append(char(0x02)); // clean session, no will, no user name
+    appendUint16(body, 0); // no keep-alive: the peer never needs to ping
+    appendString(body, m_clientId.toUtf8());
+    sendPacket(kConnect << 4, body);
+    if (!waitFor([this] { return m_connAck >= 0; }, "CONNACK"))
+        return false;
+    if (m_connAck != 0) {
+        m_error = QStringLiteral("broker refused the connection: %1").arg(m_connAck);
+        return false;
+    }
+    return true;
 }
 
-void MqttTestPeer::onConnectionLost(void *context, char *)
+bool MqttTestPeer::subscribe(const QString &topic, int qos)
 {
-    auto *self = static_cast<MqttTestPeer *>(context);
-    QMutexLocker lock(&self->m_mutex);
-    self->m_lost = true;
+    const quint16 id = nextPacketId();
+    QByteArray body;
+    appendUint16(body, id);
+    appendString(body, topic.toUtf8());
+    body.append(char(qos));
+    sendPacket(quint8((kSubscribe << 4) | 0x02), body);
+    if (!waitFor([this, id] { return m_subAckCodes.contains(id); }, "SUBACK"))
+        return false;
+    if (m_subAckCodes.take(id) == 0x80) {
+        m_error = QStringLiteral("broker refused the subscription to %1").arg(topic);
+        return false;
+    }
+    return true;
+}
+
+bool MqttTestPeer::publish(const QString &topic, const QByteArray &payload, int qos)
+{
+    Q_ASSERT(qos == 0 || qos == 1);
+    QByteArray body;
+    appendString(body, topic.toUtf8());
+    quint16 id = 0;
+    if (qos > 0) {
+        id = nextPacketId();
+        appendUint16(body, id);
+    }
+    body.append(payload);
+    sendPacket(quint8((kPublish << 4) | (qos << 1)), body);
+    if (qos == 0)
+        return m_socket.state() == QAbstractSocket::ConnectedState;
+    return waitFor([this, id] { return m_acked.remove(id); }, "PUBACK");
+}
+
+void MqttTestPeer::disconnectFrom()
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    m_closing = true;
+    sendPacket(kDisconnect << 4, QByteArray());
+    m_socket.disconnectFromHost();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.waitForDisconnected(kAnswerTimeoutMs);
+}
+
+void MqttTestPeer::sendPacket(quint8 header, const QByteArray &body)
+{
+    QByteArray packet;
+    packet.append(char(header));
+    packet.append(encodeLength(body.size()));
+    packet.append(body);
+    m_socket.write(packet);
+    m_socket.flush();
+}
+
+bool MqttTestPeer::waitFor(const std::function<bool()> &done, const char *what)
+{
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    while (!done()) {
+        if (m_socket.state() != QAbstractSocket::ConnectedState) {
+            m_error = QStringLiteral("%1: connection closed").arg(QLatin1String(what));
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("%1: no answer").arg(QLatin1String(what));
+            return false;
+        }
+        // readyRead is emitted from here, so arrivals are read while waiting.
+        m_socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
+
+quint16 MqttTestPeer::nextPacketId()
+{
+    m_lastPacketId = m_lastPacketId == 0xffff ? 1 : quint16(m_lastPacketId + 1);
+    return m_lastPacketId;
+}
+
+void MqttTestPeer::onReadyRead()
+{
+    m_buffer.append(m_socket.readAll());
+    for (;;) {
+        if (m_buffer.size() < 2)
+            return;
+        int length = 0;
+        int multiplier = 1;
+        int at = 1;
+        bool complete = false;
+        while (at < m_buffer.size() && at <= 4) {
+            const quint8 digit = quint8(m_buffer.at(at++));
+            length += (digit & 0x7f) * multiplier;
+            multiplier *= 128;
+            if (!(digit & 0x80)) {
+                complete = true;
+                break;
+            }
+        }
+        if (!complete || m_buffer.size() < at + length)
+            return;
+        const quint8 header = quint8(m_buffer.at(0));
+        const QByteArray body = m_buffer.mid(at, length);
+        m_buffer.remove(0, at + length);
+        handlePacket(header, body);
+    }
+}
+
+void MqttTestPeer::handlePacket(quint8 header, const QByteArray &body)
+{
+    switch (header >> 4) {
+    case kConnAck:
+        m_connAck = body.size() >= 2 ? quint8(body.at(1)) : 255;
+        break;
+    case kPublish: {
+        const int qos = (header >> 1) & 0x03;
+        if (body.size() < 2)
+            break;
+        const int topicLength = readUint16(body, 0);
+        int at = 2 + topicLength;
+        Message message;
+        message.topic = QString::fromUtf8(body.mid(2, topicLength));
+        message.qos = qos;
+        message.retained = (header & 0x01) != 0;
+        quint16 id = 0;
+        if (qos > 0 && body.size() >= at + 2) {
+            id = readUint16(body, at);
+            at += 2;
+        }
+        message.payload = body.mid(at);
+        m_messages.append(message);
+        QByteArray ack;
+        appendUint16(ack, id);
+        if (qos == 1)
+            sendPacket(kPubAck << 4, ack);
+        else if (qos == 2)
+            sendPacket(kPubRec << 4, ack);
+        break;
+    }
+    case kPubRel:
+        if (body.size() >= 2)
+            sendPacket(kPubComp << 4, body.left(2));
+        break;
+    case kPubAck:
+        if (body.size() >= 2)
+            m_acked.insert(readUint16(body, 0));
+        break;
+    case kSubAck:
+        if (body.size() >= 3)
+            m_subAckCodes.insert(readUint16(body, 0), quint8(body.at(2)));
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace pelto::test

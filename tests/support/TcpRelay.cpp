@@ -27,7 +27,7 @@ void TcpRelay::onNewConnection()
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
         client->setParent(this);
         auto *upstream = new QTcpSocket(this);
-        m_pairs.append({client, upstream});
+        m_pairs.append(Pair {client, upstream});
         // Bytes from the client wait in its buffer until the upstream side is connected.
         connect(upstream, &QTcpSocket::connected, this, [client, upstream] { upstream->write(client->readAll()); });
         connect(client, &QTcpSocket::readyRead, this, [client, upstream] {
