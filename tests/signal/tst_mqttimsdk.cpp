@@ -6,9 +6,11 @@
 #include "app/GlobalDataMgr.h"
 #include "app/StudentCurrentUser.h"
 #include "app/TeacherCurrentUser.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TcpRelay.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 
 #include <QDateTime>
@@ -24,6 +26,7 @@
 
 #include <memory>
 
+using pelto::test::MessageCapture;
 using pelto::test::MosquittoBroker;
 using pelto::test::MqttTestPeer;
 using pelto::test::TcpRelay;
@@ -74,32 +77,6 @@ int countOf(const QString &haystack, const QString &needle)
 {
     return haystack.count(needle);
 }
-
-// Every main-log line of the test run, to prove that the session cookie never reaches the log.
-class LogCapture
-{
-public:
-    static void install() { s_previous = qInstallMessageHandler(&LogCapture::handler); }
-    static QStringList lines()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_lines.append(msg);
-        }
-        if (s_previous)
-            s_previous(type, context, msg);
-    }
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 // Order of the transport's second-stage signals, as a list of "name:argument" entries.
 class SignalLog : public QObject
@@ -167,8 +144,11 @@ private slots:
     void brokerLossAndRelogin();
     void initTwiceKeepsOneConnectionPerSignal();
     void destroyClientInAnyState();
+    void tlsBroker_data();
+    void tlsBroker();
 
 private:
+    QString writeFile(const QString &name, const QByteArray &data);
     MqttImSdk *sdk() { return MqttImSdk::instance(); }
     void useRole(bool student, const QString &uid = kUid);
     void pointAt(const QStringList &brokers);
@@ -177,6 +157,7 @@ private:
     void connectPeer(MqttTestPeer &peer, const QString &topic, const QString &uri = QString());
 
     QTemporaryDir m_tmp;
+    std::unique_ptr<MessageCapture> m_capture;
     std::unique_ptr<MosquittoBroker> m_broker;
 };
 
@@ -184,7 +165,7 @@ void TestMqttImSdk::initTestCase()
 {
     PELTO_REQUIRE_MOSQUITTO();
     QVERIFY(m_tmp.isValid());
-    LogCapture::install();
+    m_capture = std::make_unique<MessageCapture>();
     m_broker = std::make_unique<MosquittoBroker>();
     QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
 }
@@ -203,9 +184,10 @@ void TestMqttImSdk::cleanup()
     Singleton<GlobalDataMgr>::destroy();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
     setBuiltinSettingsFileForTesting(QString());
+    qunsetenv("SSL_CERT_FILE");
     // The password is the user's session cookie: no line may carry it.
-    for (const QString &line : LogCapture::lines())
-        QVERIFY2(!line.contains(kCookie), qPrintable(line));
+    QVERIFY(!m_capture->contains(kCookie));
+    m_capture->clear();
 }
 
 void TestMqttImSdk::useRole(bool student, const QString &uid)
@@ -832,6 +814,53 @@ void TestMqttImSdk::destroyClientInAnyState()
         return;
     Singleton<MqttImSdk>::destroy();
     QCoreApplication::processEvents();
+}
+
+QString TestMqttImSdk::writeFile(const QString &name, const QByteArray &data)
+{
+    QFile file(m_tmp.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        return QString();
+    return file.fileName();
+}
+
+void TestMqttImSdk::tlsBroker_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("trustedCertificate");
+    QTest::newRow("ssl, certificate of a trusted CA") << "ssl" << true;
+    QTest::newRow("mqtts, certificate of a trusted CA") << "mqtts" << true;
+    QTest::newRow("ssl, certificate of an unknown CA") << "ssl" << false;
+}
+
+void TestMqttImSdk::tlsBroker()
+{
+    QFETCH(QString, scheme);
+    QFETCH(bool, trustedCertificate);
+
+    using namespace pelto::test;
+    const QString cert = writeFile(QStringLiteral("broker-cert.pem"),
+        trustedCertificate ? serverCertificate().toPem() : unknownCaServerCertificate().toPem());
+    const QString key = writeFile(
+        QStringLiteral("broker-key.pem"), trustedCertificate ? serverKey().toPem() : unknownCaServerKey().toPem());
+    const QString ca = writeFile(QStringLiteral("ca.pem"), testCaCertificate().toPem());
+    QVERIFY(!cert.isEmpty() && !key.isEmpty() && !ca.isEmpty());
+    MosquittoBroker tlsBroker;
+    tlsBroker.enableTls(cert, key);
+    QVERIFY2(tlsBroker.start(), qPrintable(tlsBroker.errorString()));
+    // The system trust store of this process is the test CA alone.
+    qputenv("SSL_CERT_FILE", QFile::encodeName(ca));
+
+    pointAt({QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(tlsBroker.tlsPort())});
+    sdk()->init(kUid);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() > 0, kWait);
+    QCOMPARE(ok.count(), trustedCertificate ? 1 : 0);
+    QCOMPARE(failed.count(), trustedCertificate ? 0 : 1);
+    if (trustedCertificate)
+        QVERIFY(tlsBroker.log().contains(QStringLiteral("as client_student_42 (p2, c1, k60, u'username_student_42')")));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMqttImSdk)
