@@ -3,6 +3,7 @@
 
 #include "app/Singleton.h"
 #include "app/SingletonMgrBase.h"
+#include "net/AppConfigData.h"
 
 #include <QString>
 
@@ -17,7 +18,24 @@ class AppContext : public SingletonMgrBase
 public:
     static constexpr int kDefaultHeartBeatIntervalMs = 10000;
 
-    // Freeze watchdog thread.
+    // Replaces the whole configuration and derives the detector records and the user's flags.
+    void setAppConfig(const AppConfigData &config);
+    // The stored configuration with its derived fields.
+    AppConfigData appConfig() const { return m_appConfig; }
+    // Seconds; 15 when the server sent no value.
+    int materialStagnateTimeout() const;
+    QString materialProxyServer() const { return m_appConfig.material_proxy_server; }
+    // On unless the server sent a number that is 0.
+    bool isVideoPlayAudioMixing() const;
+    // Seconds; 30 when the server sent no value.
+    int joinChannelTimeout() const;
+    QString videoRcMethod() const { return m_appConfig.video_rcMethod; }
+    NoSoundDetectorConfig noSoundDetectorConfig() const { return m_appConfig.noSoundDetectorConfig; }
+    CameraNoBitrateConfig cameraNoBitrateDetectConfig() const { return m_appConfig.cameraNoBitrateDetectConfig; }
+    bool isHttpsDownloadPdf() const { return m_appConfig.bHttpsDownloadPdf; }
+    // Any thread (the time formatters).
+    bool isSelfFormatDatetime() const { return m_selfFormatDatetime.load(); }
+    // Any thread (the freeze watchdog).
     bool isFrozenDetect() const { return m_frozenDetect.load(); }
 
     void setCurClassId(const QString &classId) { m_curClassId = classId; }
@@ -48,8 +66,10 @@ public:
     void resetClassState();
 
 private:
-    AppContext() = default;
+    AppContext();
 
+    AppConfigData m_appConfig;
+    std::atomic<bool> m_selfFormatDatetime{false};
     std::atomic<bool> m_frozenDetect{false};
 
     QString m_curClassId;

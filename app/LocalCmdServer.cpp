@@ -5,6 +5,8 @@
 #include "app/BuiltinSettings.h"
 #include "app/ConfigFile.h"
 #include "app/DottingLog.h"
+#include "app/GlobalCurrentUser.h"
+#include "app/LogMgr.h"
 #include "app/Paths.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/ProcessTable.h"
@@ -16,13 +18,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-// Until the logs, the user records and the host functions land.
-#define LOGMGR_OPEN_PLACEHOLDER
+// Until the host functions land.
 #define PLACEHOLDER_URL QStringLiteral("https://api.example/PTV1/Public/pcLogUpload")
-#define PLACEHOLDER_MAIN QString()
-#define PLACEHOLDER_ACTION QString()
-#define PLACEHOLDER_EVENT QString()
-#define PLACEHOLDER_UID QString()
 
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
@@ -268,7 +265,7 @@ void LocalCmdServer::reopenLogsForUpload()
     const bool keepOffsets = AppContext::instance()->isInClass();
     const qint64 actionOffset = ActionLog::instance()->timeOffset();
     const qint64 eventOffset = DottingLog::instance()->timeOffset();
-    LOGMGR_OPEN_PLACEHOLDER
+    LogMgr::instance()->openLogFiles();
     if (keepOffsets) {
         ActionLog::instance()->setTimeOffset(actionOffset);
         DottingLog::instance()->setTimeOffset(eventOffset);
@@ -280,12 +277,12 @@ StringMap LocalCmdServer::uploadLogParams()
     StringMap map;
     map.insert(QStringLiteral("appVersion"), appVersion());
     map.insert(QStringLiteral("baseUrl"), PLACEHOLDER_URL);
-    map.insert(QStringLiteral("curLogFileName"), PLACEHOLDER_MAIN);
-    map.insert(QStringLiteral("curActionLogFileName"), PLACEHOLDER_ACTION);
-    map.insert(QStringLiteral("curDottingLogFileName"), PLACEHOLDER_EVENT);
+    map.insert(QStringLiteral("curLogFileName"), LogMgr::instance()->mainLogFileName());
+    map.insert(QStringLiteral("curActionLogFileName"), LogMgr::instance()->actionLogFileName());
+    map.insert(QStringLiteral("curDottingLogFileName"), LogMgr::instance()->eventLogFileName());
     map.insert(QStringLiteral("logDirPath"), logDir());
     map.insert(QStringLiteral("possibleId"), ConfigFile::possibleId());
     map.insert(QStringLiteral("logSrc"), roleCode());
-    map.insert(QStringLiteral("uId"), PLACEHOLDER_UID);
+    map.insert(QStringLiteral("uId"), GlobalCurrentUser::uid());
     return map;
 }

@@ -1,5 +1,9 @@
+#include "app/ActionLog.h"
+#include "app/AppContext.h"
 #include "app/BuiltinSettings.h"
 #include "app/ConfigFile.h"
+#include "app/DottingLog.h"
+#include "app/LogMgr.h"
 #include "app/LocalCmdServer.h"
 #include "app/Paths.h"
 #include "platform/os/ExecutableName.h"
@@ -185,6 +189,8 @@ private slots:
 
     void processNameOnEveryConnection();
     void uploadCommandBytes();
+    void uploadReopensLogs_data();
+    void uploadReopensLogs();
     void uploadRequestsWaitForHelper();
     void uploadRetryEvery2000ms();
     void refusedPeerKeepsFirstHelper();
@@ -304,8 +310,39 @@ void TestLocalCmdServer::uploadCommandBytes()
     QCOMPARE(sent.value(QStringLiteral("logDirPath")), logDir());
     QCOMPARE(sent.value(QStringLiteral("possibleId")), QStringLiteral("10086"));
     QCOMPARE(sent.value(QStringLiteral("logSrc")), isStudentRole() ? QStringLiteral("12") : QStringLiteral("13"));
+    // The names of the logs as reopened for the upload, which carry the possible id.
+    QCOMPARE(sent.value(QStringLiteral("curLogFileName")), LogMgr::instance()->mainLogFileName());
+    QCOMPARE(sent.value(QStringLiteral("curActionLogFileName")), LogMgr::instance()->actionLogFileName());
+    QCOMPARE(sent.value(QStringLiteral("curDottingLogFileName")), LogMgr::instance()->eventLogFileName());
+    QVERIFY(sent.value(QStringLiteral("curDottingLogFileName")).contains(QLatin1String("_10086_")));
     QVERIFY(sent.value(QStringLiteral("baseUrl")).startsWith(QLatin1String("https://")));
     QVERIFY(sent.value(QStringLiteral("baseUrl")).endsWith(QLatin1String("/PTV1/Public/pcLogUpload")));
+}
+
+void TestLocalCmdServer::uploadReopensLogs_data()
+{
+    QTest::addColumn<bool>("inClass");
+    QTest::newRow("in class keeps the server clock") << true;
+    QTest::newRow("outside a class the new files start at 0") << false;
+}
+
+void TestLocalCmdServer::uploadReopensLogs()
+{
+    QFETCH(bool, inClass);
+    auto server = startedServer(options());
+    TestClient client(server->serverName());
+    QVERIFY(client.waitConnected());
+    QTRY_COMPARE(client.frames().size(), 1);
+
+    LogMgr::instance()->openLogFiles();
+    AppContext::instance()->setInClass(inClass);
+    ActionLog::instance()->setTimeOffset(-1234);
+    DottingLog::instance()->setTimeOffset(5678);
+    server->requestLogUpload();
+    QTRY_COMPARE(client.frames().size(), 2);
+    QCOMPARE(ActionLog::instance()->timeOffset(), inClass ? -1234 : 0);
+    QCOMPARE(DottingLog::instance()->timeOffset(), inClass ? 5678 : 0);
+    AppContext::instance()->resetClassState();
 }
 
 void TestLocalCmdServer::uploadRequestsWaitForHelper()
