@@ -113,7 +113,7 @@ void AppContext::setAppConfig(const AppConfigData &config)
     qInfo("self date time format:%s", flagText(m_appConfig.bSelfFormatDatetime));
     qInfo("pdf https first:%s", flagText(m_appConfig.bHttpsDownloadPdf));
     qInfo("mic no sound config, should_detect:%s, no_sound_interval_seconds:%d, sound_count:%d",
-          flagText(noSound.should_detect), noSound.no_sound_interval_seconds, noSound.sound_count);
+        flagText(noSound.should_detect), noSound.no_sound_interval_seconds, noSound.sound_count);
 }
 
 int AppContext::materialStagnateTimeout() const

@@ -69,8 +69,8 @@ private:
     AppContext();
 
     AppConfigData m_appConfig;
-    std::atomic<bool> m_selfFormatDatetime{false};
-    std::atomic<bool> m_frozenDetect{false};
+    std::atomic<bool> m_selfFormatDatetime {false};
+    std::atomic<bool> m_frozenDetect {false};
 
     QString m_curClassId;
     int m_classBeginTime = 0;

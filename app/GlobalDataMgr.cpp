@@ -117,14 +117,14 @@ int GlobalDataMgr::msgForTeacherListSize() const
 
 QString GlobalDataMgr::getStudentCommonMsg(int index) const
 {
-    return commonMsgAt(m_msgForStudentList, index, "newchat: msgForStudentList is empty.",
-                       "newchat: getStudentCommonMsg index: %1");
+    return commonMsgAt(
+        m_msgForStudentList, index, "newchat: msgForStudentList is empty.", "newchat: getStudentCommonMsg index: %1");
 }
 
 QString GlobalDataMgr::getTeacherCommonMsg(int index) const
 {
-    return commonMsgAt(m_msgForTeacherList, index, "newchat: msgForTeacherList is empty.",
-                       "newchat: getTeacherCommonMsg index: %1");
+    return commonMsgAt(
+        m_msgForTeacherList, index, "newchat: msgForTeacherList is empty.", "newchat: getTeacherCommonMsg index: %1");
 }
 
 QString GlobalDataMgr::studentCommonMsgByKey(const QString &key) const

@@ -13,8 +13,9 @@ using StringMap = QMap<QString, QString>;
 class LocalCmdFrame
 {
 public:
-    enum Command : quint32 {
-        kUploadLog = 1,      // everything the helper needs to pack and upload the logs
+    enum Command : quint32
+    {
+        kUploadLog = 1, // everything the helper needs to pack and upload the logs
         kSetProcessName = 2, // the process the helper must watch
     };
 

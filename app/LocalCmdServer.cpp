@@ -35,7 +35,7 @@ const QString kProcessNameKey = QStringLiteral("quilloraName");
 bool isPeerOfSameUser(QLocalSocket *socket)
 {
 #ifdef Q_OS_LINUX
-    struct ucred cred {};
+    ucred cred = {};
     socklen_t len = sizeof(cred);
     if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
@@ -71,8 +71,8 @@ LocalCmdServer::~LocalCmdServer()
 
 QString LocalCmdServer::helperExecutableName()
 {
-    return platform::executableName(isStudentRole() ? QStringLiteral("Wardeno")
-                                                    : QStringLiteral("pelto_teacherHelper"));
+    return platform::executableName(
+        isStudentRole() ? QStringLiteral("Wardeno") : QStringLiteral("pelto_teacherHelper"));
 }
 
 QString LocalCmdServer::defaultHelperPath()

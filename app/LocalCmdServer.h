@@ -20,12 +20,12 @@ class IProcessTable;
 // Collaborators and timings; the defaults are what the program runs with.
 struct LocalCmdServerOptions
 {
-    QString serverName;                            // empty: LocalCmdFrame::serverName()
-    QString helperPath;                            // empty: the helper of the role in the program folder
+    QString serverName; // empty: LocalCmdFrame::serverName()
+    QString helperPath; // empty: the helper of the role in the program folder
     platform::IProcessTable *processTable = nullptr; // null: the program's process table
-    int checkAfterStartMs = 10000;                 // next helper check after a start attempt
-    int checkWhenRunningMs = 30000;                // next helper check while it runs
-    int uploadRetryMs = 2000;                      // next try of a pending upload command
+    int checkAfterStartMs = 10000; // next helper check after a start attempt
+    int checkWhenRunningMs = 30000; // next helper check while it runs
+    int uploadRetryMs = 2000; // next try of a pending upload command
     // Decides whether a connecting peer may receive commands; null: same user only.
     std::function<bool(QLocalSocket *)> peerCheck;
 };

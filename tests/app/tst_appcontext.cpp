@@ -142,13 +142,34 @@ void TestAppContext::derivedSwitches_data()
     QTest::addColumn<bool>("mixingOn");
     QTest::addColumn<int>("joinSecs");
 
-    QTest::newRow("all empty") << "" << "" << "" << "" << false << 15 << true << 30;
-    QTest::newRow("server values") << "1" << "20" << "0" << "45" << true << 20 << false << 45;
-    QTest::newRow("frozen true") << "true" << "20" << "1" << "45" << false << 20 << true << 45;
-    QTest::newRow("frozen 01") << "01" << "" << "2" << "" << false << 15 << true << 30;
-    QTest::newRow("frozen with blank") << " 1" << "" << "-1" << "" << false << 15 << true << 30;
-    QTest::newRow("not numbers") << "0" << "abc" << "x" << "1e3" << false << 0 << false << 0;
-    QTest::newRow("hex is no number") << "1" << "0x10" << "00" << "12" << true << 0 << false << 12;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "" << false << 15 << true << 30;
+    QTest::newRow("server values") << "1"
+                                   << "20"
+                                   << "0"
+                                   << "45" << true << 20 << false << 45;
+    QTest::newRow("frozen true") << "true"
+                                 << "20"
+                                 << "1"
+                                 << "45" << false << 20 << true << 45;
+    QTest::newRow("frozen 01") << "01"
+                               << ""
+                               << "2"
+                               << "" << false << 15 << true << 30;
+    QTest::newRow("frozen with blank") << " 1"
+                                       << ""
+                                       << "-1"
+                                       << "" << false << 15 << true << 30;
+    QTest::newRow("not numbers") << "0"
+                                 << "abc"
+                                 << "x"
+                                 << "1e3" << false << 0 << false << 0;
+    QTest::newRow("hex is no number") << "1"
+                                      << "0x10"
+                                      << "00"
+                                      << "12" << true << 0 << false << 12;
 }
 
 void TestAppContext::derivedSwitches()
@@ -187,13 +208,20 @@ void TestAppContext::idListFlags_data()
     QTest::newRow("student not listed") << true << "1003" << both << false;
     QTest::newRow("teacher reads tids") << false << "1002" << both << false;
     QTest::newRow("teacher listed") << false << "7" << both << true;
-    QTest::newRow("ids as texts") << true << "1002" << R"({"sids":["1001","1002"]})" << true;
-    QTest::newRow("sids not an array") << true << "1002" << R"({"sids":"1002"})" << false;
-    QTest::newRow("sids missing") << true << "1002" << R"({"tids":[1002]})" << false;
-    QTest::newRow("empty object") << true << "1002" << "{}" << false;
-    QTest::newRow("empty text") << true << "1002" << "" << false;
-    QTest::newRow("not json") << true << "1002" << "1002" << false;
-    QTest::newRow("top-level array") << true << "1002" << "[1002]" << false;
+    QTest::newRow("ids as texts") << true << "1002"
+                                  << R"({"sids":["1001","1002"]})" << true;
+    QTest::newRow("sids not an array") << true << "1002"
+                                       << R"({"sids":"1002"})" << false;
+    QTest::newRow("sids missing") << true << "1002"
+                                  << R"({"tids":[1002]})" << false;
+    QTest::newRow("empty object") << true << "1002"
+                                  << "{}" << false;
+    QTest::newRow("empty text") << true << "1002"
+                                << "" << false;
+    QTest::newRow("not json") << true << "1002"
+                              << "1002" << false;
+    QTest::newRow("top-level array") << true << "1002"
+                                     << "[1002]" << false;
     QTest::newRow("before login") << true << QString() << both << false;
     QTest::newRow("zero id before login") << true << QString() << R"({"sids":[0,null]})" << false;
 }
@@ -229,18 +257,20 @@ void TestAppContext::detectorRecords_data()
     QTest::addColumn<QList<int>>("expected"); // mic should/count/interval, camera should/count/interval
     QTest::addColumn<QStringList>("criticals");
 
-    QTest::newRow("both read")
-        << R"({"should_detect":true,"sound_count":6,"no_sound_interval_seconds":30})"
-        << R"({"should_detect":true,"bitrate_count":2,"no_bitrate_interval_seconds":90})"
-        << QList<int>{1, 6, 30, 1, 2, 90} << QStringList();
+    QTest::newRow("both read") << R"({"should_detect":true,"sound_count":6,"no_sound_interval_seconds":30})"
+                               << R"({"should_detect":true,"bitrate_count":2,"no_bitrate_interval_seconds":90})"
+                               << QList<int> {1, 6, 30, 1, 2, 90} << QStringList();
     QTest::newRow("missing members keep the copied values")
-        << R"({"sound_count":"8"})" << R"({})" << QList<int>{0, 8, 11, 1, 12, 13} << QStringList();
+        << R"({"sound_count":"8"})"
+        << R"({})" << QList<int> {0, 8, 11, 1, 12, 13} << QStringList();
     QTest::newRow("null member gives zero")
-        << R"({"sound_count":null})" << R"({"should_detect":null})" << QList<int>{0, 0, 11, 0, 12, 13} << QStringList();
+        << R"({"sound_count":null})"
+        << R"({"should_detect":null})" << QList<int> {0, 0, 11, 0, 12, 13} << QStringList();
     QTest::newRow("not json keeps the copied values")
-        << "{oops" << "" << QList<int>{0, 10, 11, 1, 12, 13}
-        << QStringList{QStringLiteral("C:from json to noSoundDetectorConfig failed"),
-                       QStringLiteral("C:from json to cameraNoBitrateDetectConfig failed")};
+        << "{oops"
+        << "" << QList<int> {0, 10, 11, 1, 12, 13}
+        << QStringList {QStringLiteral("C:from json to noSoundDetectorConfig failed"),
+               QStringLiteral("C:from json to cameraNoBitrateDetectConfig failed")};
 }
 
 void TestAppContext::detectorRecords()
@@ -260,9 +290,9 @@ void TestAppContext::detectorRecords()
     context->setAppConfig(config);
     const NoSoundDetectorConfig noSound = context->noSoundDetectorConfig();
     const CameraNoBitrateConfig noBitrate = context->cameraNoBitrateDetectConfig();
-    QCOMPARE((QList<int>{noSound.should_detect, noSound.sound_count, noSound.no_sound_interval_seconds,
-                         noBitrate.should_detect, noBitrate.bitrate_count, noBitrate.no_bitrate_interval_seconds}),
-             expected);
+    QCOMPARE((QList<int> {noSound.should_detect, noSound.sound_count, noSound.no_sound_interval_seconds,
+                 noBitrate.should_detect, noBitrate.bitrate_count, noBitrate.no_bitrate_interval_seconds}),
+        expected);
     QStringList seen;
     for (const QString &line : qAsConst(s_lines)) {
         if (line.startsWith(QLatin1String("C:from json to")))
@@ -272,7 +302,8 @@ void TestAppContext::detectorRecords()
     if (!criticals.isEmpty()) {
         const int failed = s_lines.indexOf(criticals.first());
         QVERIFY(failed > 0);
-        QVERIFY2(s_lines.at(failed - 1).startsWith(QLatin1String("C:parse json error:")), qPrintable(s_lines.at(failed - 1)));
+        QVERIFY2(s_lines.at(failed - 1).startsWith(QLatin1String("C:parse json error:")),
+            qPrintable(s_lines.at(failed - 1)));
     }
 }
 
@@ -288,7 +319,7 @@ void TestAppContext::configurationLogLines()
     config.camera_no_bitrate_detect = QStringLiteral("{}");
     s_lines.clear();
     AppContext::instance()->setAppConfig(config);
-    const QStringList expected{
+    const QStringList expected {
         QStringLiteral("I:bSelfFormatDatetime: true"),
         QStringLiteral("I:bHttpsDownloadPdf: false"),
         QStringLiteral("I:frozen_detect: 1"),
@@ -327,7 +358,7 @@ void TestAppContext::heartBeatInterval()
     s_lines.clear();
     context->setHeartBeatInterval(seconds);
     QCOMPARE(context->heartBeatInterval(), ms);
-    QCOMPARE(s_lines, QStringList{QStringLiteral("I:setHeartBeatInterval nHeartBeatInterval:%1").arg(ms)});
+    QCOMPARE(s_lines, QStringList {QStringLiteral("I:setHeartBeatInterval nHeartBeatInterval:%1").arg(ms)});
 }
 
 void TestAppContext::lateCountDown()
@@ -386,13 +417,27 @@ void TestAppContext::micAgc_data()
     QTest::addColumn<QString>("tids");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("student listed") << true << "3" << "1,3" << "" << false;
-    QTest::newRow("student in tids only") << true << "3" << "1" << "3" << true;
-    QTest::newRow("teacher listed") << false << "3" << "" << "2,3" << false;
-    QTest::newRow("part of an id") << true << "3" << "13,31" << "" << true;
-    QTest::newRow("blank around the id") << true << "3" << "1, 3" << "" << true;
-    QTest::newRow("no lists") << true << "3" << "" << "" << true;
-    QTest::newRow("single id") << false << "42" << "" << "42" << false;
+    QTest::newRow("student listed") << true << "3"
+                                    << "1,3"
+                                    << "" << false;
+    QTest::newRow("student in tids only") << true << "3"
+                                          << "1"
+                                          << "3" << true;
+    QTest::newRow("teacher listed") << false << "3"
+                                    << ""
+                                    << "2,3" << false;
+    QTest::newRow("part of an id") << true << "3"
+                                   << "13,31"
+                                   << "" << true;
+    QTest::newRow("blank around the id") << true << "3"
+                                         << "1, 3"
+                                         << "" << true;
+    QTest::newRow("no lists") << true << "3"
+                              << ""
+                              << "" << true;
+    QTest::newRow("single id") << false << "42"
+                               << ""
+                               << "42" << false;
 }
 
 void TestAppContext::micAgc()

@@ -94,30 +94,30 @@ void TestGlobalData::brokerRotation_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("line");
 
-    const QStringList abc{kA, kB, kC};
+    const QStringList abc {kA, kB, kC};
     QTest::newRow("start from remembered, move on failures")
-        << abc << kB << QStringList{"init", "fail", "fail"} << QStringList{kB, kC, kA} << kB
+        << abc << kB << QStringList {"init", "fail", "fail"} << QStringList {kB, kC, kA} << kB
         << QStringLiteral("I:newMqtt:return lastOkAddr index:1");
-    QTest::newRow("nothing remembered")
-        << abc << QString() << QStringList{"init", "fail"} << QStringList{kA, kB} << QString()
-        << QStringLiteral("C:newMqtt:lastOkAddr is empty, return first one");
+    QTest::newRow("nothing remembered") << abc << QString() << QStringList {"init", "fail"} << QStringList {kA, kB}
+                                        << QString()
+                                        << QStringLiteral("C:newMqtt:lastOkAddr is empty, return first one");
     QTest::newRow("remembered broker not listed")
-        << abc << kD << QStringList{"init"} << QStringList{kA} << kD
+        << abc << kD << QStringList {"init"} << QStringList {kA} << kD
         << QStringLiteral("C:newMqtt:lastOkAddr is not in server list, return first one");
     QTest::newRow("success is remembered")
-        << abc << kA << QStringList{"init", "fail", "fail", "ok"} << QStringList{kA, kB, kC, kC} << kC
+        << abc << kA << QStringList {"init", "fail", "fail", "ok"} << QStringList {kA, kB, kC, kC} << kC
         << QStringLiteral("I:newMqtt:onMqttLoginOk");
     QTest::newRow("lost connection keeps the broker")
-        << abc << kC << QStringList{"init", "lost", "lost"} << QStringList{kC, kC, kC} << kC
+        << abc << kC << QStringList {"init", "lost", "lost"} << QStringList {kC, kC, kC} << kC
         << QStringLiteral("C:newMqtt:onMqttConnectionLost, curMqttIndex:2");
     QTest::newRow("failure before init starts at the first")
-        << abc << QString() << QStringList{"fail"} << QStringList{kA} << QString()
+        << abc << QString() << QStringList {"fail"} << QStringList {kA} << QString()
         << QStringLiteral("C:newMqtt:onMqttLoginFailed, curMqttIndex:-1");
-    QTest::newRow("empty list")
-        << QStringList() << kB << QStringList{"init", "fail", "ok"} << QStringList{QString(), QString(), QString()}
-        << kB << QStringLiteral("C:newMqtt:mqttAddrList is empty");
+    QTest::newRow("empty list") << QStringList() << kB << QStringList {"init", "fail", "ok"}
+                                << QStringList {QString(), QString(), QString()} << kB
+                                << QStringLiteral("C:newMqtt:mqttAddrList is empty");
     QTest::newRow("one broker wraps to itself")
-        << QStringList{kA} << kA << QStringList{"init", "fail", "fail"} << QStringList{kA, kA, kA} << kA
+        << QStringList {kA} << kA << QStringList {"init", "fail", "fail"} << QStringList {kA, kA, kA} << kA
         << QStringLiteral("I:newMqtt:new curMqttIndex:0");
 }
 
@@ -157,7 +157,7 @@ void TestGlobalData::brokerBeforeLogin()
 {
     QVERIFY(s_lines.isEmpty());
     GlobalDataMgr *data = GlobalDataMgr::instance();
-    QCOMPARE(s_lines, QStringList{QStringLiteral("I:newMqtt:init curMqttIndex -1")});
+    QCOMPARE(s_lines, QStringList {QStringLiteral("I:newMqtt:init curMqttIndex -1")});
     data->setMqttAddrList({kA, kB});
     QCOMPARE(data->currentMqttAddr(), QString());
     QCOMPARE(s_lines.last(), QStringLiteral("C:newMqtt:curMqttIndex:-1 out of bounds"));
@@ -188,11 +188,14 @@ void TestGlobalData::commonPhrases_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("student first") << true << 0 << QStringLiteral("Hello") << QStringLiteral("I:newchat: getStudentCommonMsg index: 0");
-    QTest::newRow("student last") << true << 1 << QStringLiteral("Bye") << QStringLiteral("I:newchat: getStudentCommonMsg index: 1");
+    QTest::newRow("student first") << true << 0 << QStringLiteral("Hello")
+                                   << QStringLiteral("I:newchat: getStudentCommonMsg index: 0");
+    QTest::newRow("student last") << true << 1 << QStringLiteral("Bye")
+                                  << QStringLiteral("I:newchat: getStudentCommonMsg index: 1");
     QTest::newRow("student -1") << true << -1 << QString() << QStringLiteral("C:newchat: invalid index: -1");
     QTest::newRow("student size") << true << 2 << QString() << QStringLiteral("C:newchat: invalid index: 2");
-    QTest::newRow("teacher first") << false << 0 << QStringLiteral("Good") << QStringLiteral("I:newchat: getTeacherCommonMsg index: 0");
+    QTest::newRow("teacher first") << false << 0 << QStringLiteral("Good")
+                                   << QStringLiteral("I:newchat: getTeacherCommonMsg index: 0");
     QTest::newRow("teacher size") << false << 1 << QString() << QStringLiteral("C:newchat: invalid index: 1");
 }
 
@@ -204,16 +207,18 @@ void TestGlobalData::commonPhrases()
     // Empty lists first.
     s_lines.clear();
     QCOMPARE(student ? data->getStudentCommonMsg(0) : data->getTeacherCommonMsg(0), QString());
-    QCOMPARE(s_lines, QStringList{student ? QStringLiteral("C:newchat: msgForStudentList is empty.")
-                                          : QStringLiteral("C:newchat: msgForTeacherList is empty.")});
+    QCOMPARE(s_lines,
+        QStringList {student ? QStringLiteral("C:newchat: msgForStudentList is empty.")
+                             : QStringLiteral("C:newchat: msgForTeacherList is empty.")});
 
-    data->setMsgForStudentList({{QStringLiteral("Hello"), QStringLiteral("hi")}, {QStringLiteral("Bye"), QStringLiteral("bye")}});
+    data->setMsgForStudentList(
+        {{QStringLiteral("Hello"), QStringLiteral("hi")}, {QStringLiteral("Bye"), QStringLiteral("bye")}});
     data->setMsgForTeacherList({{QStringLiteral("Good"), QStringLiteral("good")}});
     s_lines.clear();
     const QString text = student ? data->getStudentCommonMsg(index) : data->getTeacherCommonMsg(index);
     QTEST(text, "text");
     QFETCH(QString, line);
-    QCOMPARE(s_lines, QStringList{line});
+    QCOMPARE(s_lines, QStringList {line});
 }
 
 void TestGlobalData::commonPhrasesByKey()
@@ -225,8 +230,7 @@ void TestGlobalData::commonPhrasesByKey()
     QCOMPARE(s_lines.last(), QStringLiteral("C:newchat: msgForTeacherList is empty."));
 
     data->setMsgForStudentList({{QStringLiteral("Hello"), QStringLiteral("first")},
-                                {QStringLiteral("hello"), QStringLiteral("small")},
-                                {QStringLiteral("Hello"), QStringLiteral("second")}});
+        {QStringLiteral("hello"), QStringLiteral("small")}, {QStringLiteral("Hello"), QStringLiteral("second")}});
     data->setMsgForTeacherList({{QStringLiteral("Good"), QStringLiteral("good")}});
     QCOMPARE(data->studentCommonMsgByKey(QStringLiteral("Hello")), QStringLiteral("first"));
     QCOMPARE(data->studentCommonMsgByKey(QStringLiteral("hello")), QStringLiteral("small"));
@@ -235,8 +239,9 @@ void TestGlobalData::commonPhrasesByKey()
     s_lines.clear();
     QCOMPARE(data->msgForStudentListSize(), 3);
     QCOMPARE(data->msgForTeacherListSize(), 1);
-    QCOMPARE(s_lines, (QStringList{QStringLiteral("I:newchat: msgForStudentList size: 3"),
-                                   QStringLiteral("I:newchat: msgForTeacherList size: 1")}));
+    QCOMPARE(s_lines,
+        (QStringList {QStringLiteral("I:newchat: msgForStudentList size: 3"),
+            QStringLiteral("I:newchat: msgForTeacherList size: 1")}));
 }
 
 void TestGlobalData::plainValues()
@@ -250,7 +255,7 @@ void TestGlobalData::plainValues()
     data->setSdkParam(QStringLiteral("{\"x\":1}"));
     s_lines.clear();
     data->setAudioBitrateConfig(48);
-    QCOMPARE(s_lines, QStringList{QStringLiteral("I:setAudioBitrateConfig value: 48")});
+    QCOMPARE(s_lines, QStringList {QStringLiteral("I:setAudioBitrateConfig value: 48")});
     QCOMPARE(data->sdkType(), 4);
     QCOMPARE(data->sdkParam(), QStringLiteral("{\"x\":1}"));
     QCOMPARE(data->audioBitrateConfig(), 48);

@@ -54,11 +54,14 @@ void TestLocalCmdFrame::processNameFrameBytes()
 {
     StringMap map;
     map.insert(QStringLiteral("quilloraName"), QStringLiteral("pelto"));
-    const QByteArray expected = QByteArray::fromHex(
-        "36000000" "02000000" "00000000"
-        "00000001"
-        "00000018" "007100750069006c006c006f00720061004e0061006d0065"
-        "0000000a" "00700065006c0074006f");
+    const QByteArray expected = QByteArray::fromHex("36000000"
+                                                    "02000000"
+                                                    "00000000"
+                                                    "00000001"
+                                                    "00000018"
+                                                    "007100750069006c006c006f00720061004e0061006d0065"
+                                                    "0000000a"
+                                                    "00700065006c0074006f");
     const QByteArray frame = LocalCmdFrame::encode(LocalCmdFrame::kSetProcessName, map);
     QCOMPARE(frame.size(), 58);
     QCOMPARE(frame.toHex(), expected.toHex());
@@ -72,20 +75,19 @@ void TestLocalCmdFrame::payloadOrderAndStrings_data()
 
     QTest::newRow("empty map") << QStringList() << QStringList() << be32(0);
     // Greatest key first; order by UTF-16 code unit, so capitals come before small letters.
-    QTest::newRow("greatest key first")
-        << QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("C")}
-        << QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}
-        << be32(3) + streamString(QStringLiteral("b")) + streamString(QStringLiteral("2"))
-               + streamString(QStringLiteral("a")) + streamString(QStringLiteral("1"))
-               + streamString(QStringLiteral("C")) + streamString(QStringLiteral("3"));
+    QTest::newRow("greatest key first") << QStringList {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("C")}
+                                        << QStringList {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}
+                                        << be32(3) + streamString(QStringLiteral("b"))
+            + streamString(QStringLiteral("2")) + streamString(QStringLiteral("a")) + streamString(QStringLiteral("1"))
+            + streamString(QStringLiteral("C")) + streamString(QStringLiteral("3"));
     QTest::newRow("null and empty values")
-        << QStringList{QStringLiteral("uId"), QStringLiteral("logSrc")} << QStringList{QString(), QLatin1String("")}
-        << be32(2) + be32(6) + QByteArray::fromHex("007500490064") + be32(0xFFFFFFFFu) + streamString(QStringLiteral("logSrc"))
-               + be32(0);
-    QTest::newRow("beyond latin")
-        << QStringList{QStringLiteral("logDirPath")} << QStringList{QString::fromUtf8("/home/\xe5\xad\xa6\xe7\x94\x9f/log2")}
-        << be32(1) + streamString(QStringLiteral("logDirPath"))
-               + be32(26) + QByteArray::fromHex("002f0068006f006d0065002f5b66751f002f006c006f00670032");
+        << QStringList {QStringLiteral("uId"), QStringLiteral("logSrc")} << QStringList {QString(), QLatin1String("")}
+        << be32(2) + be32(6) + QByteArray::fromHex("007500490064") + be32(0xFFFFFFFFu)
+            + streamString(QStringLiteral("logSrc")) + be32(0);
+    QTest::newRow("beyond latin") << QStringList {QStringLiteral("logDirPath")}
+                                  << QStringList {QString::fromUtf8("/home/\xe5\xad\xa6\xe7\x94\x9f/log2")}
+                                  << be32(1) + streamString(QStringLiteral("logDirPath")) + be32(26)
+            + QByteArray::fromHex("002f0068006f006d0065002f5b66751f002f006c006f00670032");
 }
 
 void TestLocalCmdFrame::payloadOrderAndStrings()
@@ -151,7 +153,8 @@ void TestLocalCmdFrame::decodeStringMapBadInput_data()
     QTest::newRow("good") << good << 2;
     QTest::newRow("cut one byte short") << good.left(good.size() - 1) << 0;
     QTest::newRow("count only") << be32(1) << 0;
-    QTest::newRow("huge count") << be32(0x7FFFFFFF) + streamString(QStringLiteral("a")) + streamString(QStringLiteral("b"))
+    QTest::newRow("huge count") << be32(0x7FFFFFFF) + streamString(QStringLiteral("a"))
+            + streamString(QStringLiteral("b"))
                                 << 0;
     QTest::newRow("huge string length") << be32(1) + be32(0x7FFFFFFE) + QByteArray(8, 'a') << 0;
     QTest::newRow("odd string length") << be32(1) + be32(3) + QByteArray(3, 'a') + be32(0) << 0;

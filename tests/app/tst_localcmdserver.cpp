@@ -3,8 +3,8 @@
 #include "app/BuiltinSettings.h"
 #include "app/ConfigFile.h"
 #include "app/DottingLog.h"
-#include "app/LogMgr.h"
 #include "app/LocalCmdServer.h"
+#include "app/LogMgr.h"
 #include "app/Paths.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/IProcessTable.h"
@@ -65,7 +65,7 @@ public:
         ++m_lookups;
         m_lookupThreads << QThread::currentThread();
         m_names << exeName;
-        return m_running ? QList<qint64>{kHelperPid} : QList<qint64>{};
+        return m_running ? QList<qint64> {kHelperPid} : QList<qint64> {};
     }
     bool isRunning(qint64 pid) const override
     {
@@ -124,10 +124,9 @@ QByteArray streamString(const QString &s)
 }
 
 // What the helper should see for command 2 from a program called "pelto".
-const QByteArray kProcessNameFrame = QByteArray::fromHex(
-    "36000000020000000000000000000001"
-    "00000018007100750069006c006c006f00720061004e0061006d0065"
-    "0000000a00700065006c0074006f");
+const QByteArray kProcessNameFrame = QByteArray::fromHex("36000000020000000000000000000001"
+                                                         "00000018007100750069006c006c006f00720061004e0061006d0065"
+                                                         "0000000a00700065006c0074006f");
 
 // Splits the bytes a client received into whole frames.
 QList<QByteArray> splitFrames(QByteArray data)
@@ -287,15 +286,9 @@ void TestLocalCmdServer::uploadCommandBytes()
 
     // The nine keys, greatest first; no user has logged in, so the user id is a null string.
     const StringMap sent = LocalCmdServer::uploadLogParams();
-    const QStringList wireOrder{QStringLiteral("uId"),
-                                QStringLiteral("possibleId"),
-                                QStringLiteral("logSrc"),
-                                QStringLiteral("logDirPath"),
-                                QStringLiteral("curLogFileName"),
-                                QStringLiteral("curDottingLogFileName"),
-                                QStringLiteral("curActionLogFileName"),
-                                QStringLiteral("baseUrl"),
-                                QStringLiteral("appVersion")};
+    const QStringList wireOrder {QStringLiteral("uId"), QStringLiteral("possibleId"), QStringLiteral("logSrc"),
+        QStringLiteral("logDirPath"), QStringLiteral("curLogFileName"), QStringLiteral("curDottingLogFileName"),
+        QStringLiteral("curActionLogFileName"), QStringLiteral("baseUrl"), QStringLiteral("appVersion")};
     QCOMPARE(sent.size(), 9);
     QByteArray payload = be32(9);
     for (const QString &key : wireOrder) {
@@ -413,7 +406,7 @@ void TestLocalCmdServer::helperCheckIntervals()
 
     m_table->setHelperRunning(false);
     server.slot_checkHelperProcessExist();
-    QCOMPARE(m_table->started(), QStringList{QStringLiteral("/nonexistent/Wardeno")});
+    QCOMPARE(m_table->started(), QStringList {QStringLiteral("/nonexistent/Wardeno")});
     QCOMPARE(server.nextHelperCheckMs(), 10000);
 
     m_table->setHelperRunning(true);

@@ -38,8 +38,7 @@ struct Row
 QWidget *const kWidget = reinterpret_cast<QWidget *>(quintptr(0x1000));
 QKeyEvent *const kKeyEvent = reinterpret_cast<QKeyEvent *>(quintptr(0x2000));
 
-template<typename Signal>
-QMetaMethod sig(Signal s)
+template<typename Signal> QMetaMethod sig(Signal s)
 {
     return QMetaMethod::fromSignal(s);
 }
@@ -50,69 +49,71 @@ QList<Row> rows()
     const QString a = QStringLiteral("1001");
     const QString b = QStringLiteral("/tmp/a.png");
     return {
-        {"videoplayer start", &H::signalVideoPlayerStart, sig(&H::signal_videoplayer_start), {}, "signalVideoPlayerStart"},
+        {"videoplayer start", &H::signalVideoPlayerStart, sig(&H::signal_videoplayer_start), {},
+            "signalVideoPlayerStart"},
         {"audio list closed", &H::signalAudioListWidgetClosed, sig(&H::signal_audio_list_widget_closed), {},
-         "signalAudioListWidgetClosed"},
+            "signalAudioListWidgetClosed"},
         {"class widget closed", &H::signalClassWidgetClosed, sig(&H::signal_class_widget_closed), {},
-         "signalClassWidgetClosed"},
+            "signalClassWidgetClosed"},
         {"class widget opened", &H::signalClassWidgetOpened, sig(&H::signal_class_widget_opened), {},
-         "signalClassWidgetOpened"},
+            "signalClassWidgetOpened"},
         {"classroom close", &H::signalClassroomClose, sig(&H::signal_classroom_close), {}, "signalClassroomClose"},
         {"classroom open", &H::signalClassroomOpen, sig(&H::signal_classroom_open), {}, "signalClassroomOpen"},
         {"screen sharing", &H::signalScreenSharingStart, sig(&H::signal_screen_sharing_start), {},
-         "signalScreenSharingStart"},
+            "signalScreenSharingStart"},
         {"audio play", &H::signalAudioPlay, sig(&H::signal_audio_play), {}, "signalAudioPlay"},
         {"login ok", &H::signalOnLoginOk, sig(&H::signal_on_login_ok), {}, "signalOnLoginOk"},
         {"student video play", &H::signalStudentVideoPlay, sig(&H::signal_student_video_play), {},
-         "signalStudentVideoPlay"},
+            "signalStudentVideoPlay"},
         {"switch mode", [](H *h) { h->signalSwitchMode(3); }, sig(&H::signal_switchClassMode), {3},
-         "signalSwitchMode, mode:3"},
+            "signalSwitchMode, mode:3"},
         {"key event", [](H *h) { h->signalKeyEvent(kKeyEvent); }, sig(&H::signal_keyEvent),
-         {QVariant::fromValue(kKeyEvent)}, "signalKeyEvent"},
+            {QVariant::fromValue(kKeyEvent)}, "signalKeyEvent"},
         {"playing video", [](H *h) { h->signalplayingVideo(true); }, sig(&H::signal_playingVideo), {true},
-         "signalplayingVideo, bPlaying:1"},
+            "signalplayingVideo, bPlaying:1"},
         {"stopped video", [](H *h) { h->signalplayingVideo(false); }, sig(&H::signal_playingVideo), {false},
-         "signalplayingVideo, bPlaying:0"},
+            "signalplayingVideo, bPlaying:0"},
         {"re-enter", &H::signalReEnterClassroom, sig(&H::signal_classroom_reEnter), {}, "signalReEnterClassroom"},
         {"logout mqtt", &H::signalLogoutMqttToReEnterClassroom, sig(&H::signal_logoutMqttToReEnterClassroom), {},
-         "signalLogoutMqttToReEnterClassroom"},
+            "signalLogoutMqttToReEnterClassroom"},
         {"detecting open", [](H *h) { h->signalDetectingWidget_open(kWidget); }, sig(&H::signal_detectingWidget_open),
-         {QVariant::fromValue(kWidget)}, "signalDetectingWidget_open"},
+            {QVariant::fromValue(kWidget)}, "signalDetectingWidget_open"},
         {"detecting closed", &H::signalDetectingWidget_closed, sig(&H::signal_detectingWidget_closed), {},
-         "signalDetectingWidget_closed"},
+            "signalDetectingWidget_closed"},
         {"device setting", &H::signalDeviceSettingInClass, sig(&H::signal_deviceSettingInClass), {},
-         "signalDeviceSettingInClass"},
+            "signalDeviceSettingInClass"},
         {"main app closed", &H::signalMainAppClosed, sig(&H::signal_mainAppClosed), {}, "signalMainAppClosed"},
         {"device info", [](H *h) { h->signalUpdateDeviceInfo(1, 2, 3); }, sig(&H::signal_UpdateDeviceInfo), {1, 2, 3},
-         "signalUpdateDeviceInfo"},
-        {"all app config", &H::signalOnGetAllAppConfig, sig(&H::signal_onGetAllAppConfig), {}, "signalOnGetAllAppConfig"},
+            "signalUpdateDeviceInfo"},
+        {"all app config", &H::signalOnGetAllAppConfig, sig(&H::signal_onGetAllAppConfig), {},
+            "signalOnGetAllAppConfig"},
         {"pre app config", &H::signalPreAppconfigGetted, sig(&H::signal_preAppconfigGetted), {},
-         "signalPreAppconfigGetted"},
+            "signalPreAppconfigGetted"},
         {"restored", &H::signalRestoredWidget, sig(&H::signal_restoredWidget), {}, "signalRestoredWidget"},
         {"res download icon", &H::signalUpdateResDownloadIcon, sig(&H::signal_updateResDownloadicon), {},
-         "signalUpdateResDownloadIcon"},
+            "signalUpdateResDownloadIcon"},
         {"download res ok", &H::signalDownloadResOk, sig(&H::signal_downloadResOk), {}, "signalDownloadResOk"},
         {"refresh schedule", &H::signalNotifyRefreshSchedule, sig(&H::signal_notifyRefreshSchedule), {},
-         "signalNotifyRefreshSchedule"},
+            "signalNotifyRefreshSchedule"},
         {"day and night", [](H *h) { h->signalSwitchDayAndNight(false); }, sig(&H::signal_SwitchDayAndNight), {false},
-         "signalSwitchDayAndNight"},
+            "signalSwitchDayAndNight"},
         {"novice guide", &H::signalStartNoviceGuid, sig(&H::signal_StartNoviceGiud), {}, "signalStartNoviceGuid"},
         {"minor guide", &H::signalMinorGuidDown, sig(&H::signal_minorGuidDown), {}, "signalMinorGuidDown"},
         {"course guide", &H::signalCourseGuidDown, sig(&H::signal_courseGuidDown), {}, "signalCourseGuidDown"},
         {"refresh animate", &H::signalRefreshAnimateStop, sig(&H::signal_refreshAnimateStop), {},
-         "signalRefreshAnimateStop"},
+            "signalRefreshAnimateStop"},
         {"old preview", [a](H *h) { h->signalOldPreviewClicked(a, QStringLiteral("m7"), 2); },
-         sig(&H::signal_oldPreviewClicked), {a, QStringLiteral("m7"), 2}, nullptr},
+            sig(&H::signal_oldPreviewClicked), {a, QStringLiteral("m7"), 2}, nullptr},
         {"micro class finished", [a](H *h) { h->signalMicroClassFinished(a); }, sig(&H::signal_microClassFinished), {a},
-         nullptr},
+            nullptr},
         {"update class widget", &H::signalUpdateClassWidget, sig(&H::signal_updateClassWidget), {}, nullptr},
         {"cpu alarm", [](H *h) { h->signalCpuResourceAlarm(90u); }, sig(&H::signal_onCpuResourceAlarm), {90u}, nullptr},
         {"student avatar", [a, b](H *h) { h->signalUpdateStudentAvatar(a, b); }, sig(&H::signal_updateStudentAvatar),
-         {a, b}, nullptr},
+            {a, b}, nullptr},
         {"student state", [a](H *h) { h->signalUpdateStudentState(a, true); }, sig(&H::signal_updateStudentState),
-         {a, true}, nullptr},
+            {a, true}, nullptr},
         {"home testing", [a, b](H *h) { h->signalOpenHomeTesting(a, b); }, sig(&H::signal_openHomeTesting), {a, b},
-         nullptr},
+            nullptr},
     };
 }
 
@@ -172,7 +173,7 @@ void TestSignalQueueMgr::publishEmitsAndLogs()
     for (const QList<QVariant> &emitted : qAsConst(spy))
         QCOMPARE(emitted, r.args);
     if (r.logLine)
-        QCOMPARE(s_infoLines, (QStringList{QLatin1String(r.logLine), QLatin1String(r.logLine)}));
+        QCOMPARE(s_infoLines, (QStringList {QLatin1String(r.logLine), QLatin1String(r.logLine)}));
     else
         QVERIFY2(s_infoLines.isEmpty(), qPrintable(s_infoLines.join(QLatin1Char('|'))));
 }
@@ -181,7 +182,7 @@ void TestSignalQueueMgr::publishWithoutSubscriberStillLogs()
 {
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     hub->signalClassWidgetOpened();
-    QCOMPARE(s_infoLines, QStringList{QStringLiteral("signalClassWidgetOpened")});
+    QCOMPARE(s_infoLines, QStringList {QStringLiteral("signalClassWidgetOpened")});
 }
 
 void TestSignalQueueMgr::cpuAlarmFromAnotherThreadArrivesOnGuiThread()
@@ -190,16 +191,19 @@ void TestSignalQueueMgr::cpuAlarmFromAnotherThreadArrivesOnGuiThread()
     QList<QThread *> deliveredOn;
     QList<uint> values;
     QObject receiver;
-    connect(hub, &SignalQueueMgr::signal_onCpuResourceAlarm, &receiver, [&](uint value) {
-        deliveredOn << QThread::currentThread();
-        values << value;
-    }, Qt::DirectConnection);
+    connect(
+        hub, &SignalQueueMgr::signal_onCpuResourceAlarm, &receiver,
+        [&](uint value) {
+            deliveredOn << QThread::currentThread();
+            values << value;
+        },
+        Qt::DirectConnection);
 
     std::unique_ptr<QThread> engine(QThread::create([hub] { hub->signalCpuResourceAlarm(77u); }));
     engine->start();
     QVERIFY(engine->wait(5000));
-    QTRY_COMPARE(values, QList<uint>{77u});
-    QCOMPARE(deliveredOn, QList<QThread *>{QThread::currentThread()});
+    QTRY_COMPARE(values, QList<uint> {77u});
+    QCOMPARE(deliveredOn, QList<QThread *> {QThread::currentThread()});
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestSignalQueueMgr)
