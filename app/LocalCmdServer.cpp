@@ -8,6 +8,7 @@
 #include "app/GlobalCurrentUser.h"
 #include "app/LogMgr.h"
 #include "app/Paths.h"
+#include "net/ApiHost.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/ProcessTable.h"
 
@@ -17,9 +18,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-
-// Until the host functions land.
-#define PLACEHOLDER_URL QStringLiteral("https://api.example/PTV1/Public/pcLogUpload")
 
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
@@ -276,7 +274,7 @@ StringMap LocalCmdServer::uploadLogParams()
 {
     StringMap map;
     map.insert(QStringLiteral("appVersion"), appVersion());
-    map.insert(QStringLiteral("baseUrl"), PLACEHOLDER_URL);
+    map.insert(QStringLiteral("baseUrl"), getUrl(QStringLiteral("/PTV1/Public/pcLogUpload"), true));
     map.insert(QStringLiteral("curLogFileName"), LogMgr::instance()->mainLogFileName());
     map.insert(QStringLiteral("curActionLogFileName"), LogMgr::instance()->actionLogFileName());
     map.insert(QStringLiteral("curDottingLogFileName"), LogMgr::instance()->eventLogFileName());

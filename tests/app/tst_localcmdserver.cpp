@@ -6,6 +6,7 @@
 #include "app/LocalCmdServer.h"
 #include "app/LogMgr.h"
 #include "app/Paths.h"
+#include "net/ApiHost.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/IProcessTable.h"
 #include "tests/support/TestMain.h"
@@ -308,8 +309,10 @@ void TestLocalCmdServer::uploadCommandBytes()
     QCOMPARE(sent.value(QStringLiteral("curActionLogFileName")), LogMgr::instance()->actionLogFileName());
     QCOMPARE(sent.value(QStringLiteral("curDottingLogFileName")), LogMgr::instance()->eventLogFileName());
     QVERIFY(sent.value(QStringLiteral("curDottingLogFileName")).contains(QLatin1String("_10086_")));
+    QCOMPARE(sent.value(QStringLiteral("baseUrl")),
+        getApiBaseUrl().replace(QLatin1String("http://"), QLatin1String("https://"))
+            + QStringLiteral("/PTV1/Public/pcLogUpload"));
     QVERIFY(sent.value(QStringLiteral("baseUrl")).startsWith(QLatin1String("https://")));
-    QVERIFY(sent.value(QStringLiteral("baseUrl")).endsWith(QLatin1String("/PTV1/Public/pcLogUpload")));
 }
 
 void TestLocalCmdServer::uploadReopensLogs_data()
