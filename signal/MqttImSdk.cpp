@@ -1,5 +1,7 @@
 #include "signal/MqttImSdk.h"
 
+#include "signal/MqttCallbackBridge.h"
+
 #include "app/ActionLog.h"
 #include "app/BuiltinSettings.h"
 #include "app/DottingLog.h"
@@ -14,11 +16,8 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <MQTTAsync.h>
 
@@ -71,220 +70,6 @@ bool isSafeTopicLevel(const QString &id)
             return false;
     }
     return true;
-}
-
-// The library may still be inside a callback for a client that is being destroyed, so the
-// callbacks never hold a pointer to the transport: their context is a key that is looked up
-// here, under a lock that destroyClient() also takes. A key unknown here is a dead client.
-struct Registry
-{
-    struct Entry
-    {
-        MqttImSdk *sdk = nullptr;
-        // Topics of the last subscribe or unsubscribe requests, reported with their outcome.
-        QString channelTopic;
-        QString p2pTopic;
-    };
-
-    QMutex mutex;
-    QHash<quintptr, Entry> entries;
-    quintptr lastKey = 0;
-};
-
-Registry &registry()
-{
-    // Never destroyed: a library thread may look a key up while the process exits.
-    static auto *instance = new Registry;
-    return *instance;
-}
-
-quintptr registerClient(MqttImSdk *sdk)
-{
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    const quintptr key = ++r.lastKey;
-    r.entries.insert(key, Registry::Entry {sdk, QString(), QString()});
-    return key;
-}
-
-void unregisterClient(quintptr key)
-{
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    r.entries.remove(key);
-}
-
-void setRequestTopics(quintptr key, const QString &channelTopic, const QString &p2pTopic)
-{
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    auto it = r.entries.find(key);
-    if (it != r.entries.end()) {
-        it->channelTopic = channelTopic;
-        it->p2pTopic = p2pTopic;
-    }
-}
-
-// Runs fn with the live entry of the context, under the registry lock; emitting a queued signal
-// there only posts an event, so the transport cannot be deleted half-way.
-template<typename Fn> void withEntry(void *context, Fn &&fn)
-{
-    if (!context)
-        return;
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    const auto it = r.entries.constFind(reinterpret_cast<quintptr>(context));
-    if (it != r.entries.constEnd() && it->sdk)
-        fn(*it);
-}
-
-int failureCode(const MQTTAsync_failureData *data)
-{
-    return data ? data->code : -1;
-}
-
-QString failureMessage(const MQTTAsync_failureData *data)
-{
-    return data && data->message ? QString::fromUtf8(data->message) : QString();
-}
-
-// Library callbacks: copy the data into Qt values and emit one first-stage signal.
-
-void onConnectSuccess(void *context, MQTTAsync_successData *)
-{
-    withEntry(context, [](const Registry::Entry &e) {
-        qInfo().noquote() << QStringLiteral("newmqtt:connectSuccess");
-        emit e.sdk->signalLoginSuccess();
-    });
-}
-
-void onConnectFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(context, [&](const Registry::Entry &e) {
-        qCritical().noquote() << QStringLiteral("newmqtt:connectFailure");
-        emit e.sdk->signalLoginFailure(code, message);
-    });
-}
-
-void onDisconnectSuccess(void *context, MQTTAsync_successData *)
-{
-    withEntry(context, [](const Registry::Entry &e) {
-        qInfo().noquote() << QStringLiteral("newmqtt:disConnectSuccess");
-        emit e.sdk->signalLogoutSuccess();
-    });
-}
-
-void onDisconnectFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(context, [&](const Registry::Entry &e) {
-        qInfo().noquote() << QStringLiteral("newmqtt:disConnectFailure");
-        emit e.sdk->signalLogoutFailure(code, message);
-    });
-}
-
-void onConnectionLost(void *context, char *cause)
-{
-    const QString text = cause ? QString::fromUtf8(cause) : QString();
-    withEntry(context, [&](const Registry::Entry &e) {
-        qCritical().noquote() << QStringLiteral("newmqtt:connectionLost");
-        emit e.sdk->signalConnectionLost(text);
-    });
-}
-
-void onDeliveryComplete(void *context, MQTTAsync_token token)
-{
-    withEntry(context, [&](const Registry::Entry &e) { emit e.sdk->signalMessageDelivered(token); });
-}
-
-int onMessageArrived(void *context, char *topicName, int topicLen, MQTTAsync_message *message)
-{
-    if (context && message) {
-        const QString topic = topicName
-            ? (topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName))
-            : QString();
-        const QString text
-            = QString::fromUtf8(static_cast<const char *>(message->payload), qMax(0, message->payloadlen));
-        withEntry(context, [&](const Registry::Entry &e) {
-            qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(topic);
-            emit e.sdk->signalMessageArrived(text);
-        });
-    }
-    // Handled in every case: a message the library keeps would be delivered again and again.
-    if (message)
-        MQTTAsync_freeMessage(&message);
-    if (topicName)
-        MQTTAsync_free(topicName);
-    return 1;
-}
-
-void onChannelSubscribeSuccess(void *context, MQTTAsync_successData *)
-{
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalJoinChannelSuccess(e.channelTopic); });
-}
-
-void onChannelSubscribeFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(context,
-        [&](const Registry::Entry &e) { emit e.sdk->signalJoinChannelFailure(e.channelTopic, code, message); });
-}
-
-void onP2pSubscribeSuccess(void *context, MQTTAsync_successData *)
-{
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalJoinChannelSuccess(e.p2pTopic); });
-}
-
-void onP2pSubscribeFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(
-        context, [&](const Registry::Entry &e) { emit e.sdk->signalJoinChannelFailure(e.p2pTopic, code, message); });
-}
-
-void onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData *)
-{
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelSuccess(e.channelTopic); });
-}
-
-void onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(context,
-        [&](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelFailure(e.channelTopic, code, message); });
-}
-
-void onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *)
-{
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelSuccess(e.p2pTopic); });
-}
-
-void onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(
-        context, [&](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelFailure(e.p2pTopic, code, message); });
-}
-
-void onPublishSuccess(void *context, MQTTAsync_successData *data)
-{
-    const int token = data ? data->token : 0;
-    withEntry(context, [&](const Registry::Entry &e) { emit e.sdk->signalSendMsgSuccess(token); });
-}
-
-void onPublishFailure(void *context, MQTTAsync_failureData *data)
-{
-    const int token = data ? data->token : 0;
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withEntry(context, [&](const Registry::Entry &e) { emit e.sdk->signalSendMsgFailure(token, code, message); });
 }
 
 // Flags print as 0 or 1.
@@ -423,9 +208,10 @@ void MqttImSdk::init(const QString &uid)
         }
     }
     if (client->handle) {
-        client->key = registerClient(this);
-        const int rc = MQTTAsync_setCallbacks(client->handle, reinterpret_cast<void *>(client->key), &onConnectionLost,
-            &onMessageArrived, &onDeliveryComplete);
+        client->key = MqttCallbackBridge::registerClient(this);
+        const int rc = MQTTAsync_setCallbacks(client->handle, reinterpret_cast<void *>(client->key),
+            &MqttCallbackBridge::onConnectionLost, &MqttCallbackBridge::onMessageArrived,
+            &MqttCallbackBridge::onDeliveryComplete);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote()
                 << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2").arg(rc).arg(clientId);
@@ -500,8 +286,8 @@ void MqttImSdk::loginImpl()
         options.connectTimeout = 15;
         options.retryInterval = 0;
         options.ssl = nullptr;
-        options.onSuccess = &onConnectSuccess;
-        options.onFailure = &onConnectFailure;
+        options.onSuccess = &MqttCallbackBridge::onConnectSuccess;
+        options.onFailure = &MqttCallbackBridge::onConnectFailure;
         options.context = reinterpret_cast<void *>(c.key);
         options.serverURIcount = 0;
         options.serverURIs = nullptr;
@@ -543,8 +329,8 @@ void MqttImSdk::logout()
         MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
         options.struct_version = 0;
         options.timeout = 1;
-        options.onSuccess = &onDisconnectSuccess;
-        options.onFailure = &onDisconnectFailure;
+        options.onSuccess = &MqttCallbackBridge::onDisconnectSuccess;
+        options.onFailure = &MqttCallbackBridge::onDisconnectFailure;
         options.context = reinterpret_cast<void *>(m_client->key);
         rc = MQTTAsync_disconnect(m_client->handle, &options);
     }
@@ -577,7 +363,7 @@ void MqttImSdk::releaseClient()
         MQTTAsync_destroy(&client->handle);
     // After this no callback of the old client reaches the object, even one already running.
     if (client->key)
-        unregisterClient(client->key);
+        MqttCallbackBridge::unregisterClient(client->key);
 }
 
 bool MqttImSdk::isConnected()
@@ -714,8 +500,10 @@ int MqttImSdk::subscribeTopic(const QString &topic, bool channel)
         return kRefusedCode;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.struct_version = 0;
-    options.onSuccess = channel ? &onChannelSubscribeSuccess : &onP2pSubscribeSuccess;
-    options.onFailure = channel ? &onChannelSubscribeFailure : &onP2pSubscribeFailure;
+    options.onSuccess
+        = channel ? &MqttCallbackBridge::onChannelSubscribeSuccess : &MqttCallbackBridge::onP2pSubscribeSuccess;
+    options.onFailure
+        = channel ? &MqttCallbackBridge::onChannelSubscribeFailure : &MqttCallbackBridge::onP2pSubscribeFailure;
     options.context = reinterpret_cast<void *>(m_client->key);
     options.token = 0;
     return MQTTAsync_subscribe(m_client->handle, topic.toUtf8().constData(), kQos, &options);
@@ -727,8 +515,10 @@ int MqttImSdk::unsubscribeTopic(const QString &topic, bool channel)
         return kRefusedCode;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.struct_version = 0;
-    options.onSuccess = channel ? &onChannelUnsubscribeSuccess : &onP2pUnsubscribeSuccess;
-    options.onFailure = channel ? &onChannelUnsubscribeFailure : &onP2pUnsubscribeFailure;
+    options.onSuccess
+        = channel ? &MqttCallbackBridge::onChannelUnsubscribeSuccess : &MqttCallbackBridge::onP2pUnsubscribeSuccess;
+    options.onFailure
+        = channel ? &MqttCallbackBridge::onChannelUnsubscribeFailure : &MqttCallbackBridge::onP2pUnsubscribeFailure;
     options.context = reinterpret_cast<void *>(m_client->key);
     options.token = 0;
     return MQTTAsync_unsubscribe(m_client->handle, topic.toUtf8().constData(), &options);
@@ -742,7 +532,7 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
     if (m_client && m_client->key)
-        setRequestTopics(m_client->key, channelTopic(), p2pTopic());
+        MqttCallbackBridge::setRequestTopics(m_client->key, channelTopic(), p2pTopic());
 
     int rc = subscribeTopic(p2pTopic(), false);
     if (rc != MQTTASYNC_SUCCESS)
@@ -797,7 +587,7 @@ void MqttImSdk::leaveChannel()
     sendMqttMsg(channelTopic(), packLeave());
 
     if (m_client && m_client->key)
-        setRequestTopics(m_client->key, channelTopic(), p2pTopic());
+        MqttCallbackBridge::setRequestTopics(m_client->key, channelTopic(), p2pTopic());
     int rc = unsubscribeTopic(channelTopic(), true);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
@@ -838,8 +628,8 @@ int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
 
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.struct_version = 0;
-    options.onSuccess = &onPublishSuccess;
-    options.onFailure = &onPublishFailure;
+    options.onSuccess = &MqttCallbackBridge::onPublishSuccess;
+    options.onFailure = &MqttCallbackBridge::onPublishFailure;
     options.token = 0;
 
     int rc = kRefusedCode;
