@@ -15,11 +15,8 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
