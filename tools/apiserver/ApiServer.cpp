@@ -186,9 +186,11 @@ void ApiServer::addAccountRoutes()
         if (!call.session || call.session->pendingMobile.isEmpty())
             return fail(kBadRequest, QStringLiteral("check the mobile first"));
         const QString mobile = call.session->pendingMobile;
-        const QJsonObject student {{QStringLiteral("id"), QStringLiteral("2%1").arg(mobile.right(4))},
-            {QStringLiteral("username"), mobile}, {QStringLiteral("password_md5"), call.param("password")},
-            {QStringLiteral("nickname"), mobile}, {QStringLiteral("mobile"), mobile}};
+        // Ids of registered students follow the sample ones without meeting them.
+        const QString id = QStringLiteral("29%1").arg(++m_registered, 3, 10, QLatin1Char('0'));
+        const QJsonObject student {{QStringLiteral("id"), id}, {QStringLiteral("username"), mobile},
+            {QStringLiteral("password_md5"), call.param("password")}, {QStringLiteral("nickname"), mobile},
+            {QStringLiteral("mobile"), mobile}};
         m_data.addStudent(student);
         call.session->pendingMobile.clear();
         return ok();

@@ -82,4 +82,5 @@ private:
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
     QHash<QString, Session> m_sessions;
+    int m_registered = 0;
 };
