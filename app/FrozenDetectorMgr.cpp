@@ -1,13 +1,19 @@
 #include "app/FrozenDetectorMgr.h"
 
+#include "app/AppContext.h"
+
 namespace {
 constexpr int kStopWaitMs = 1000;
 }
 
 FrozenDetectorMgr::FrozenDetectorMgr()
 {
-    // Off until the server's app configuration switches it on.
-    m_detector.setShouldDump([] { return false; });
+    // Asked on the watchdog thread: never create the class context there, only read its atomic
+    // flag. Without a context no configuration has arrived, and the switch is off.
+    m_detector.setShouldDump([] {
+        const AppContext *context = Singleton<AppContext>::existing();
+        return context && context->isFrozenDetect();
+    });
 }
 
 FrozenDetectorMgr::~FrozenDetectorMgr()
@@ -33,11 +39,6 @@ void FrozenDetectorMgr::stop()
     m_detector.stopWatching(kStopWaitMs);
     m_isStarted = false;
     qInfo("end gone");
-}
-
-void FrozenDetectorMgr::setFrozenDetectSwitch(std::function<bool()> isOn)
-{
-    m_detector.setShouldDump(std::move(isOn));
 }
 
 void FrozenDetectorMgr::setTimings(const FrozenDetectorUtil::Timings &timings)

@@ -5,8 +5,6 @@
 #include "app/Singleton.h"
 #include "app/SingletonMgrBase.h"
 
-#include <functional>
-
 class FrozenDetectorMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -22,8 +20,6 @@ public:
 
     bool isStarted() const { return m_isStarted; }
 
-    // Whether a freeze is to be dumped; asked on the watchdog thread, so it must be thread-safe.
-    void setFrozenDetectSwitch(std::function<bool()> isOn);
     // Tests use short limits; takes effect at the next init.
     void setTimings(const FrozenDetectorUtil::Timings &timings);
     const FrozenDetectorUtil &detector() const { return m_detector; }

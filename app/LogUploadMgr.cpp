@@ -1,6 +1,8 @@
 #include "app/LogUploadMgr.h"
 
+#include "app/LocalCmdServer.h"
 #include "app/Paths.h"
+#include "app/SignalQueueMgr.h"
 #include "app/TimeUtil.h"
 
 #include <QDir>
@@ -35,7 +37,15 @@ void giveUploadPrefix(const QString &folder, const QString &name)
 
 } // namespace
 
-void LogUploadMgr::init() { }
+void LogUploadMgr::init()
+{
+    // Start-up runs again after a restart in the same process: connect once.
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_on_login_ok, this, &LogUploadMgr::slot_on_login_ok, Qt::UniqueConnection);
+    connect(
+        hub, &SignalQueueMgr::signal_classroom_close, this, &LogUploadMgr::slot_classroom_closed, Qt::UniqueConnection);
+    connect(hub, &SignalQueueMgr::signal_mainAppClosed, this, &LogUploadMgr::slot_mainApp_closed, Qt::UniqueConnection);
+}
 
 QString LogUploadMgr::agoraLogFileName()
 {
@@ -137,11 +147,6 @@ void LogUploadMgr::setAgoraLogFileSink(std::function<void(int, const QString &)>
     m_logFileSink = std::move(sink);
 }
 
-void LogUploadMgr::setUploadRequester(std::function<void()> request)
-{
-    m_uploadRequester = std::move(request);
-}
-
 void LogUploadMgr::slot_on_login_ok()
 {
     qInfo("slot_on_login_ok");
@@ -170,8 +175,7 @@ void LogUploadMgr::slot_mainApp_closed()
 
 void LogUploadMgr::requestUpload()
 {
-    if (m_uploadRequester)
-        m_uploadRequester();
+    LocalCmdServer::instance()->requestLogUpload();
 }
 
 bool removeDirRecursively(const QString &path)

@@ -18,6 +18,7 @@ public:
     // Engine kind of the Agora engine, as the engine proxy counts them.
     static constexpr int kAgoraSdkType = 1;
 
+    // Follows the signal hub's login, classroom-closed and program-closed announcements.
     void init() override;
 
     // agora_<local date>_<epoch ms>_utc<sign><hours of the standard offset>.log
@@ -41,10 +42,9 @@ public:
     // Bare name of the live Agora log file; empty before the first switch.
     QString currentAgoraLogFile() const { return m_currentAgoraLogFile; }
 
-    // Where a new Agora log path goes: the engine proxy's changeLogFile(kind, path).
+    // Where a new Agora log path goes: the engine proxy's changeLogFile(kind, path), set by the
+    // engine group when it starts.
     void setAgoraLogFileSink(std::function<void(int sdkType, const QString &path)> sink);
-    // Asks the local command server for a log upload.
-    void setUploadRequester(std::function<void()> request);
 
 public slots:
     void slot_on_login_ok();
@@ -58,7 +58,6 @@ private:
 
     QString m_currentAgoraLogFile;
     std::function<void(int, const QString &)> m_logFileSink;
-    std::function<void()> m_uploadRequester;
 };
 
 // Deletes a folder tree without following symbolic links: a link is removed, never its target.

@@ -7,6 +7,7 @@
 #include "app/EventRecord.h"
 #include "app/LogMgr.h"
 #include "app/Paths.h"
+#include "app/SignalQueueMgr.h"
 #include "app/TimeUtil.h"
 #include "platform/crash/CrashRecord.h"
 #include "platform/crash/FatalSignalHandler.h"
@@ -118,6 +119,9 @@ void MiniDumpMgr::init()
     qWarning("MiniDumpMgr::init");
     prepareCrashTarget();
     FatalSignalHandler::install(&onCrash);
+    disconnect(m_loginConnection);
+    m_loginConnection
+        = connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, this, [] { prepareCrashTarget(); });
     reportLeftCrashRecords();
 }
 

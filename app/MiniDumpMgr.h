@@ -19,7 +19,8 @@ class MiniDumpMgr : public SingletonMgrBase
 
 public:
     // Installs the crash handler with the dump path worked out now (the handler may not allocate),
-    // then reports the crash records that an earlier run left behind.
+    // then reports the crash records that an earlier run left behind. The path is worked out again
+    // after each login, which may bring a new possible id.
     void init() override;
 
     // Writes a dump into the log folder and notes it in the action and event logs. A freeze passes
@@ -40,6 +41,8 @@ public:
 
 private:
     MiniDumpMgr() = default;
+
+    QMetaObject::Connection m_loginConnection;
 
     static void noteDump(const QString &fileName, bool frozen, std::optional<qint64> error);
 };

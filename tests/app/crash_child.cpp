@@ -1,5 +1,7 @@
 // Test helper: sets up crash handling as the program does, then crashes in the way it is told.
+#include "app/ConfigFile.h"
 #include "app/MiniDumpMgr.h"
+#include "app/SignalQueueMgr.h"
 
 #include <QCoreApplication>
 #include <QTemporaryFile>
@@ -63,7 +65,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(builtin);
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: crash_child <application name> <how>\n");
+        std::fprintf(stderr, "usage: crash_child <application name> <how> [<possible id given at login>]\n");
         return 2;
     }
     // The test's data root, hence its log folder.
@@ -73,6 +75,10 @@ int main(int argc, char *argv[])
     ::setrlimit(RLIMIT_CORE, &noCore);
 
     MiniDumpMgr::instance()->init();
+    if (argc > 3) {
+        ConfigFile::setPossibleId(QString::fromLocal8Bit(argv[3]));
+        SignalQueueMgr::instance()->signalOnLoginOk();
+    }
 
     const char *how = argv[2];
     if (!std::strcmp(how, "segv"))

@@ -1,4 +1,5 @@
 #include "app/ActionLog.h"
+#include "app/AppContext.h"
 #include "app/DottingLog.h"
 #include "app/FrozenDetectorMgr.h"
 #include "app/Paths.h"
@@ -11,7 +12,6 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <functional>
 
 namespace {
@@ -90,11 +90,10 @@ private slots:
     void secondInitOnlyLogs();
 
 private:
-    FrozenDetectorMgr *startedManager(bool dumpSwitch);
+    FrozenDetectorMgr *startedManager(const QString &frozenDetect);
     QStringList actionLines() const;
     QStringList eventLines() const;
     QTemporaryDir m_logs;
-    std::atomic<bool> m_switch {false};
 };
 
 void TestFrozenDetector::initTestCase()
@@ -119,16 +118,21 @@ void TestFrozenDetector::init()
 void TestFrozenDetector::cleanup()
 {
     Singleton<FrozenDetectorMgr>::destroy();
+    Singleton<AppContext>::destroy();
 }
 
-FrozenDetectorMgr *TestFrozenDetector::startedManager(bool dumpSwitch)
+FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetect)
 {
-    m_switch = dumpSwitch;
+    // The switch as the server's app configuration sets it; a null text: no configuration yet.
+    if (!frozenDetect.isNull()) {
+        AppConfigData config;
+        config.frozen_detect = frozenDetect;
+        AppContext::instance()->setAppConfig(config);
+    }
     FrozenDetectorMgr *manager = FrozenDetectorMgr::instance();
     // Short limits; a freeze still needs the GUI thread to miss many heartbeats in a row. Dump names
     // count whole seconds, so two freezes must lie at least a second apart to get two files.
     manager->setTimings({10, 1000});
-    manager->setFrozenDetectSwitch([this] { return m_switch.load(); });
     manager->init();
     return manager;
 }
@@ -147,15 +151,18 @@ QStringList TestFrozenDetector::eventLines() const
 
 void TestFrozenDetector::freezes_data()
 {
+    QTest::addColumn<QString>("frozenDetect");
     QTest::addColumn<bool>("dumpSwitch");
-    QTest::newRow("frozen_detect on") << true;
-    QTest::newRow("frozen_detect off") << false;
+    QTest::newRow("frozen_detect on") << QStringLiteral("1") << true;
+    QTest::newRow("frozen_detect off") << QStringLiteral("0") << false;
+    QTest::newRow("no configuration yet") << QString() << false;
 }
 
 void TestFrozenDetector::freezes()
 {
+    QFETCH(QString, frozenDetect);
     QFETCH(bool, dumpSwitch);
-    FrozenDetectorMgr *manager = startedManager(dumpSwitch);
+    FrozenDetectorMgr *manager = startedManager(frozenDetect);
     QTRY_VERIFY(manager->detector().isWatching());
 
     for (int freeze = 1; freeze <= 2; ++freeze) {
@@ -199,7 +206,7 @@ void TestFrozenDetector::freezes()
 
 void TestFrozenDetector::stopWhileWaitingForHeartbeat()
 {
-    FrozenDetectorMgr *manager = startedManager(false);
+    FrozenDetectorMgr *manager = startedManager(QStringLiteral("0"));
     QTRY_VERIFY(manager->detector().isWatching());
     QVERIFY(blockGuiThreadUntil([] { return LogCapture::count(QtCriticalMsg, kStartDump) == 1; }));
 
@@ -213,7 +220,7 @@ void TestFrozenDetector::stopWhileWaitingForHeartbeat()
 
 void TestFrozenDetector::secondInitOnlyLogs()
 {
-    FrozenDetectorMgr *manager = startedManager(false);
+    FrozenDetectorMgr *manager = startedManager(QStringLiteral("0"));
     manager->init();
     QCOMPARE(LogCapture::count(QtCriticalMsg, QStringLiteral("already started")), 1);
     QCOMPARE(LogCapture::count(QtInfoMsg, QStringLiteral("start")), 2);

@@ -1,5 +1,7 @@
+#include "app/LocalCmdServer.h"
 #include "app/LogUploadMgr.h"
 #include "app/Paths.h"
+#include "app/SignalQueueMgr.h"
 #include "app/Singleton.h"
 #include "tests/support/TestMain.h"
 
@@ -84,7 +86,6 @@ private:
     LogUploadMgr *freshManager();
     QString m_folder;
     QStringList m_sinkPaths;
-    int m_requests = 0;
 };
 
 void TestLogUploadMgr::init()
@@ -93,19 +94,20 @@ void TestLogUploadMgr::init()
     QDir(m_folder).removeRecursively();
     m_folder = logDir();
     m_sinkPaths.clear();
-    m_requests = 0;
 }
 
 LogUploadMgr *TestLogUploadMgr::freshManager()
 {
     Singleton<LogUploadMgr>::destroy();
+    Singleton<LocalCmdServer>::destroy();
     LogUploadMgr *manager = LogUploadMgr::instance();
+    // Twice, as a restart in the same process does: still one reaction per announcement.
+    manager->init();
     manager->init();
     manager->setAgoraLogFileSink([this](int sdkType, const QString &path) {
         QCOMPARE(sdkType, 1);
         m_sinkPaths << path;
     });
-    manager->setUploadRequester([this] { ++m_requests; });
     return manager;
 }
 
@@ -162,17 +164,18 @@ void TestLogUploadMgr::fileNames()
 
     for (const QString &name : before)
         writeFile(joinPath(m_folder, name), name.toUtf8());
-    LogUploadMgr *manager = freshManager();
+    freshManager();
 
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
     switch (moment) {
     case Moment::Login:
-        manager->slot_on_login_ok();
+        hub->signalOnLoginOk();
         break;
     case Moment::ClassClosed:
-        manager->slot_classroom_closed();
+        hub->signalClassroomClose();
         break;
     case Moment::ProgramClosed:
-        manager->slot_mainApp_closed();
+        hub->signalMainAppClosed();
         break;
     }
 
@@ -183,7 +186,8 @@ void TestLogUploadMgr::fileNames()
         const QByteArray content = readFile(folder.filePath(name));
         QVERIFY2(content == name.toUtf8() || "pelto_" + content == name.toUtf8(), qPrintable(name));
     }
-    QCOMPARE(m_requests, 1);
+    // The helper is not connected: the request waits in the command server.
+    QVERIFY(LocalCmdServer::instance()->isUploadPending());
     QCOMPARE(m_sinkPaths.size(), moment == Moment::Login ? 0 : 1);
 }
 

@@ -51,12 +51,13 @@ struct ChildResult
 };
 
 // Starts the helper that installs the crash handler and crashes, and waits for it to end.
-ChildResult runCrashingChild(const QByteArray &how, const QString &stderrPath)
+ChildResult runCrashingChild(const QByteArray &how, const QString &stderrPath, const QByteArray &idAtLogin = {})
 {
     QByteArray program(PELTO_CRASH_CHILD);
     QByteArray appName = QCoreApplication::applicationName().toLocal8Bit();
     QByteArray mode = how;
-    char *arguments[] = {program.data(), appName.data(), mode.data(), nullptr};
+    QByteArray id = idAtLogin;
+    char *arguments[] = {program.data(), appName.data(), mode.data(), id.isEmpty() ? nullptr : id.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -133,14 +134,18 @@ void TestMiniDump::crashLeavesRecordReportedAtNextStart_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<qint64>("error");
     QTest::addColumn<bool>("onMainThread");
+    QTest::addColumn<QByteArray>("idAtLogin");
 
-    QTest::newRow("null pointer write") << QByteArray("segv") << SIGSEGV << kAccessViolation << true;
-    QTest::newRow("bus error") << QByteArray("bus") << SIGBUS << kAccessViolation << true;
-    QTest::newRow("illegal instruction") << QByteArray("ill") << SIGILL << qint64(SIGILL) << true;
-    QTest::newRow("division by zero") << QByteArray("fpe") << SIGFPE << qint64(SIGFPE) << true;
-    QTest::newRow("abort") << QByteArray("abort") << SIGABRT << qint64(SIGABRT) << true;
-    QTest::newRow("crash on another thread") << QByteArray("thread") << SIGSEGV << kAccessViolation << false;
-    QTest::newRow("stack overflow") << QByteArray("overflow") << SIGSEGV << kAccessViolation << true;
+    QTest::newRow("null pointer write") << QByteArray("segv") << SIGSEGV << kAccessViolation << true << QByteArray();
+    QTest::newRow("bus error") << QByteArray("bus") << SIGBUS << kAccessViolation << true << QByteArray();
+    QTest::newRow("illegal instruction") << QByteArray("ill") << SIGILL << qint64(SIGILL) << true << QByteArray();
+    QTest::newRow("division by zero") << QByteArray("fpe") << SIGFPE << qint64(SIGFPE) << true << QByteArray();
+    QTest::newRow("abort") << QByteArray("abort") << SIGABRT << qint64(SIGABRT) << true << QByteArray();
+    QTest::newRow("crash on another thread")
+        << QByteArray("thread") << SIGSEGV << kAccessViolation << false << QByteArray();
+    QTest::newRow("stack overflow") << QByteArray("overflow") << SIGSEGV << kAccessViolation << true << QByteArray();
+    QTest::newRow("crash after a login with a new id")
+        << QByteArray("segv") << SIGSEGV << kAccessViolation << true << QByteArray("5150");
 }
 
 void TestMiniDump::crashLeavesRecordReportedAtNextStart()
@@ -149,8 +154,10 @@ void TestMiniDump::crashLeavesRecordReportedAtNextStart()
     QFETCH(int, signal);
     QFETCH(qint64, error);
     QFETCH(bool, onMainThread);
+    QFETCH(QByteArray, idAtLogin);
 
-    const ChildResult child = runCrashingChild(how, m_logs.filePath(QStringLiteral("stderr.txt")));
+    const ChildResult child = runCrashingChild(how, m_logs.filePath(QStringLiteral("stderr.txt")), idAtLogin);
+    ConfigFile::setPossibleId(QStringLiteral("4711"));
     QVERIFY(child.pid > 0);
     QVERIFY2(WIFSIGNALED(child.status), qPrintable(QStringLiteral("status %1").arg(child.status)));
     QCOMPARE(WTERMSIG(child.status), signal);
@@ -160,8 +167,9 @@ void TestMiniDump::crashLeavesRecordReportedAtNextStart()
     QCOMPARE(records.size(), 1);
     const QString name = records.first();
     const QRegularExpression pattern(
-        QStringLiteral("^pelto_crash_%1_4711_(\\d+)_(\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d)_%2_(\\d+)\\.dmp$")
+        QStringLiteral("^pelto_crash_%1_%2_(\\d+)_(\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d)_%3_(\\d+)\\.dmp$")
             .arg(QRegularExpression::escape(appVersion()))
+            .arg(idAtLogin.isEmpty() ? QStringLiteral("4711") : QString::fromLatin1(idAtLogin))
             .arg(child.pid));
     const QRegularExpressionMatch match = pattern.match(name);
     QVERIFY2(match.hasMatch(), qPrintable(name));
