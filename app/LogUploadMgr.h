@@ -39,7 +39,7 @@ public:
     // Removes the old log folder and every uploaded file.
     void cleanUploadedLogs();
 
-    // Bare name of the live Agora log file; empty before the first switch.
+    // Bare name of the live Agora log file; empty until startAgoraLogFile() or the first switch.
     QString currentAgoraLogFile() const { return m_currentAgoraLogFile; }
 
     // Where a new Agora log path goes: the engine proxy's changeLogFile(kind, path), set by the
