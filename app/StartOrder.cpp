@@ -1,0 +1,59 @@
+#include "app/StartOrder.h"
+
+#include "app/BaseApplication.h"
+#include "app/BuiltinSettings.h"
+#include "app/EventRecord.h"
+#include "app/LanguageInternationalization.h"
+#include "protocol/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/TencentIMSdk.h"
+#include "upgrade/InstallerDeployMgr.h"
+#include "upgrade/InstallerDownloadMgr.h"
+#include "upgrade/UpgradeMgr.h"
+
+#include <QDebug>
+#include <QMetaType>
+#include <QSysInfo>
+
+#include <cstdint>
+
+void registerStartupMetaTypes()
+{
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
+}
+
+void runBaseStartOrder(BaseApplication &app)
+{
+    Q_UNUSED(app)
+    AVSDK::init(BaseApplication::sdkLogDirJson());
+    LanguageInternationalization::instance()->init();
+    DeviceDetectingUtil::instance()->init();
+    AgoraIMRtmMgr::instance()->init();
+    AgoraIMRtmMgr::instance()->init(BaseApplication::agoraRtmLogFilePath());
+    TencentIMSdk::instance()->init();
+    TencentIMSdk::instance()->init(BaseApplication::tencentImLogPath());
+    UpgradeMgr::instance()->init();
+    SendAndReceiveMsg::instance()->init();
+    InstallerDownloadMgr::instance();
+    InstallerDeployMgr::instance()->init();
+    const QString rtmVersion = AgoraIMRtmMgr::instance()->sdkVersion();
+
+    EventRecord(101, QStringLiteral("client_info"))
+        .number(QStringLiteral("source"), roleCode().toLongLong())
+        .number(QStringLiteral("system_version"), qint64(0))
+        .text(QStringLiteral("client_version"), appVersion())
+        .text(QStringLiteral("agora_rtc_version"), QStringLiteral("unknown"))
+        .text(QStringLiteral("agora_sig_version"), rtmVersion)
+        .write();
+}
+
+void runStudentStartOrder()
+{
+}
+
+void runTeacherStartOrder()
+{
+}
