@@ -4,11 +4,20 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QFile;
 
 class ActionLog
 {
 public:
+    // Kinds of line, as passed to write().
+    static constexpr int kError = 0;
+    static constexpr int kNormal = 1;
+    static constexpr int kClick = 2;
+    static constexpr int kIm = 3;
+
     static ActionLog *instance();
 
     void actionError(const QString &name, const QString &info);
@@ -25,9 +34,15 @@ public:
     // Fields 1 to 4 and their separators, ending in ",".
     QString linePrefix(int kind) const;
 
+    // The text written for a kind; empty for an unknown kind.
+    static QString kindText(int kind);
+
 private:
-    ActionLog() = default;
-    mutable QMutex m_mutex;
-    QFile *m_file = nullptr;
-    qint64 m_offset = 0;
+    ActionLog();
+    ~ActionLog();
+
+    QMutex m_mutex;
+    std::unique_ptr<QFile> m_file;
+    // Server minus local clock, read for every line.
+    std::atomic<qint64> m_offset{0};
 };

@@ -4,6 +4,9 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QFile;
 
 class DottingLog
@@ -19,8 +22,11 @@ public:
     void setTimeOffset(qint64 ms);
 
 private:
-    DottingLog() = default;
-    mutable QMutex m_mutex;
-    QFile *m_file = nullptr;
-    qint64 m_offset = 0;
+    DottingLog();
+    ~DottingLog();
+
+    QMutex m_mutex;
+    std::unique_ptr<QFile> m_file;
+    // Server minus local clock; also read by the log manager and the MQTT heartbeat.
+    std::atomic<qint64> m_offset{0};
 };
