@@ -1,0 +1,142 @@
+// Everything needed to enter a class, and the small answers that serve the running class.
+#pragma once
+
+#include "net/MaterialRecords.h"
+#include "net/RecordReaders.h"
+
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+class QDebug;
+
+// The teacher of a class.
+struct ClassTeacherInfo
+{
+    QString tid;
+    QString nickname;
+    QString pic;
+    double pen_color = 0.0; // a real number, so colours above the int range stay exact
+};
+
+// One student of a class.
+struct ClassUserInfo
+{
+    // The nested object "lastAwardsInfo"; its sid is not the student's own.
+    struct LastAwardsInfo
+    {
+        QString sid;
+        QString award_id;
+        QString award_time;
+    };
+
+    QString sid;
+    QString nickname;
+    QString like_num;
+    QString pic;
+    QString age;
+    QString grd_level;
+    LastAwardsInfo lastAwardsInfo;
+    double pen_color = 0.0;
+    int palette_type = 0;
+    QVector<QString> proposals;
+    int demand_id = 0;
+    bool demand_is_new = false;
+};
+
+// Signalling and RTC keys. Log it only through its QDebug form, which leaves the keys out.
+struct AgoraInfo
+{
+    QString sig_key;
+    QString media_key;
+    QString record_key;
+    QString rtm_token;
+    int expired_time = 0;
+};
+
+// One engine's key set and its engine kind (1, 4 or 5; anything else is no engine kind).
+// Log it only through its QDebug form, which leaves the keys out.
+struct RtcSdkInfo
+{
+    QString sig_key;
+    QString media_key;
+    QString record_key;
+    QString rtm_token;
+    int expired_time = 0;
+    int rtc_sdk_type = 0;
+};
+
+// The class information answer's payload. Log it only through its QDebug form, which leaves the keys out.
+struct ClassInfoEntity
+{
+    QString class_id;
+    QString room_id;
+    QString begin_time; // epoch seconds as text
+    int class_time = 0;
+    QString free_try;
+    QString cls_type;
+    QString type;
+    QString status;
+    QString cls_max_num;
+    QString cls_app_num;
+    QString tch_plan_url;
+    QString cmc;
+    ClassMaterial material;
+    ClassTeacherInfo teacher;
+    QVector<ClassUserInfo> students;
+    QVector<RtcSdkInfo> rtc_sdk_info_list;
+    AgoraInfo agorainfo;
+    RtcSdkInfo rtc_sdk_info;
+    // From the nested object "cs_ts", milliseconds.
+    double client_local_ts = 0.0;
+    double server_local_ts = 0.0;
+    double server_delay = 0.0;
+    // From the nested object "app_config".
+    int fps = 0;
+    int video_play_mode = 1; // 1: video material plays on each client itself
+    bool is_commented = false;
+    int apply_sdk = 0;
+    int real_begin_time = 0;
+};
+
+// Answer: the server time.
+struct ServerTimeEntity
+{
+    int errorCode = 0;
+    QString errorMsg;
+    double client_local_ts = 0.0;
+    double server_local_ts = 0.0;
+    double server_delay = 0.0;
+};
+
+// Answer of the teacher's class heartbeat: when the class really began.
+struct ClassDurationEntity
+{
+    int errorCode = 0;
+    QString errorMsg;
+    int real_begin_time = 0;
+};
+
+using ClassInfoResponse = ResponseRecord<ClassInfoEntity>;
+using AgoraInfoResponse = ResponseRecord<AgoraInfo>;
+
+void fromJsonClassUserInfo(const QJsonValue &value, ClassUserInfo &record);
+void fromJsonClassUserInfoList(const QJsonValue &value, QVector<ClassUserInfo> &list);
+void fromJsonAgoraInfo(const QJsonValue &value, AgoraInfo &record);
+void fromJsonRtcSdkInfo(const QJsonValue &value, RtcSdkInfo &record);
+void fromJsonRtcSdkInfoList(const QJsonValue &value, QVector<RtcSdkInfo> &list);
+void fromJsonClassInfoEntity(const QJsonValue &value, ClassInfoEntity &record);
+
+bool parseClassInfoResponse(const QString &text, ClassInfoResponse &response);
+bool parseAgoraInfoResponse(const QString &text, AgoraInfoResponse &response);
+bool parseClassDurationResponse(const QString &text, ClassDurationEntity &record);
+// Takes the answer already parsed (the caller logs a parse error itself).
+void parseServerTimeResponse(const QJsonValue &answer, ServerTimeEntity &record);
+
+// These say whether each key or token is set, never what it is.
+QDebug operator<<(QDebug debug, const AgoraInfo &record);
+QDebug operator<<(QDebug debug, const RtcSdkInfo &record);
+QDebug operator<<(QDebug debug, const ClassInfoEntity &record);
+
+Q_DECLARE_METATYPE(ClassInfoEntity)
