@@ -6,6 +6,7 @@
 #include "app/BuiltinSettings.h"
 #include "app/DottingLog.h"
 #include "app/EventRecord.h"
+#include "app/LogMgr.h"
 #include "app/Paths.h"
 #include "app/WorkThread.h"
 #include "platform/os/ProcessTable.h"
@@ -229,6 +230,7 @@ void onApplicationQuit(int exitCode)
     ActionLog::instance()->close();
     DottingLog::instance()->close();
     qInfo().noquote() << QStringLiteral("<AppRestart> exit applaction exitCode:%1").arg(exitCode);
+    LogMgr::instance()->closeLogFile();
 }
 
 int run(int argc, char *argv[])

@@ -4,6 +4,11 @@
 #include "app/BuiltinSettings.h"
 #include "app/EventRecord.h"
 #include "app/LanguageInternationalization.h"
+#include "app/LogEventMgr.h"
+#include "app/LogMgr.h"
+#include "app/StudentCurrentUser.h"
+#include "app/TeacherCurrentUser.h"
+#include "net/RecordMetaTypes.h"
 #include "protocol/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
@@ -23,12 +28,17 @@ void registerStartupMetaTypes()
 {
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
+    registerRecordMetaTypes();
 }
 
 void runBaseStartOrder(BaseApplication &app)
 {
     Q_UNUSED(app)
+    LogMgr::instance()->init();
+    qInfo().noquote() << QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
+                             .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
     AVSDK::init(BaseApplication::sdkLogDirJson());
+    LogEventMgr::instance()->init();
     LanguageInternationalization::instance()->init();
     DeviceDetectingUtil::instance()->init();
     AgoraIMRtmMgr::instance()->init();
@@ -52,8 +62,10 @@ void runBaseStartOrder(BaseApplication &app)
 
 void runStudentStartOrder()
 {
+    StudentCurrentUser::instance()->init();
 }
 
 void runTeacherStartOrder()
 {
+    TeacherCurrentUser::instance()->init();
 }

@@ -1,8 +1,10 @@
+#include "app/ActionLog.h"
 #include "app/AppMain.h"
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
 #include "app/BuiltinSettings.h"
 #include "app/ConfigFile.h"
+#include "app/LogMgr.h"
 #include "app/Paths.h"
 #include "app/Singleton.h"
 #include "classroom/Supervision.h"
@@ -64,6 +66,8 @@ private slots:
     void loginArguments_data();
     void loginArguments();
     void quitServerConnectionEndsTheLoop();
+    void shutdownRecords_data();
+    void shutdownRecords();
 
 private:
     QString writeLauncher();
@@ -339,6 +343,40 @@ void TestStartup::quitServerConnectionEndsTheLoop()
     // The quit message closes the windows and ends the running loop with 774.
     QCOMPARE(loop.exec(), 774);
     QCOMPARE(quit.count(), 1);
+}
+
+void TestStartup::shutdownRecords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("quitEvent");
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("773") << 773 << false;
+    QTest::newRow("125") << 125 << false;
+    QTest::newRow("other") << 3 << false;
+}
+
+void TestStartup::shutdownRecords()
+{
+    QFETCH(int, code);
+    QFETCH(bool, quitEvent);
+    LogMgr::instance()->init();
+    const QString actionPath = joinPath(logDir(), LogMgr::instance()->actionLogFileName());
+    const QString eventPath = joinPath(logDir(), LogMgr::instance()->eventLogFileName());
+    AppMain::onApplicationQuit(code);
+    Singleton<LogMgr>::destroy();
+
+    auto readAll = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString actions = readAll(actionPath);
+    QVERIFY2(actions.contains(QStringLiteral(",app_close,{code:%1}").arg(code)), qPrintable(actions));
+    QVERIFY(actions.contains(QStringLiteral("\nnormal,1,%1,").arg(appVersion())));
+    const QString events = readAll(eventPath);
+    QCOMPARE(events.contains(QStringLiteral("\"event_id\":200,\"event_name\":\"app_quit\"")), quitEvent);
+    // The logs are closed: nothing more is written.
+    ActionLog::instance()->actionNormal(QStringLiteral("after_close"), QStringLiteral("{}"));
+    QVERIFY(!readAll(actionPath).contains(QStringLiteral("after_close")));
 }
 
 PELTO_QTEST_MAIN(TestStartup)
