@@ -1,0 +1,378 @@
+#include "tests/support/httpserver/LocalHttpServer.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A request head larger than this is not from a sane client; the connection is closed.
+constexpr int kMaxHeadSize = 64 * 1024;
+constexpr qint64 kMaxBodySize = 64 * 1024 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+bool hasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer(QObject *parent)
+    : QTcpServer(parent)
+{
+    m_fallback = [](const HttpRecordedRequest &) { return HttpCannedAnswer::text("not found", 404); };
+    startListening(0);
+}
+
+LocalHttpServer::LocalHttpServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent)
+    : QTcpServer(parent)
+    , m_certificate(certificate)
+    , m_key(key)
+{
+    m_fallback = [](const HttpRecordedRequest &) { return HttpCannedAnswer::text("not found", 404); };
+    startListening(0);
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    closeConnections();
+    close();
+}
+
+bool LocalHttpServer::listenOn(quint16 port)
+{
+    close();
+    return startListening(port);
+}
+
+bool LocalHttpServer::startListening(quint16 port)
+{
+    return listen(QHostAddress::LocalHost, port);
+}
+
+QString LocalHttpServer::baseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(isTls() ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(serverPort());
+}
+
+QString LocalHttpServer::url(const QString &pathAndQuery) const
+{
+    return baseUrl() + pathAndQuery;
+}
+
+void LocalHttpServer::reply(const QString &path, const QByteArray &body, int status)
+{
+    reply(path, HttpCannedAnswer::json(body, status));
+}
+
+void LocalHttpServer::reply(const QString &path, const HttpCannedAnswer &answer)
+{
+    m_handlers.insert(path, [answer](const HttpRecordedRequest &) { return answer; });
+}
+
+void LocalHttpServer::route(const QString &path, Handler handler)
+{
+    m_handlers.insert(path, std::move(handler));
+}
+
+void LocalHttpServer::setFallback(Handler handler)
+{
+    m_fallback = std::move(handler);
+}
+
+void LocalHttpServer::clearAnswers()
+{
+    m_handlers.clear();
+}
+
+QList<HttpRecordedRequest> LocalHttpServer::requests(const QString &path) const
+{
+    QList<HttpRecordedRequest> found;
+    for (const auto &r : m_requests) {
+        if (r.path == path)
+            found.append(r);
+    }
+    return found;
+}
+
+HttpRecordedRequest LocalHttpServer::lastRequest() const
+{
+    return m_requests.isEmpty() ? HttpRecordedRequest() : m_requests.last();
+}
+
+bool LocalHttpServer::waitForRequests(int count, int timeoutMs)
+{
+    if (m_requests.size() >= count)
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &LocalHttpServer::requestReceived, &loop, [&] {
+        if (m_requests.size() >= count)
+            loop.quit();
+    });
+    timer.start(timeoutMs);
+    loop.exec();
+    return m_requests.size() >= count;
+}
+
+void LocalHttpServer::closeConnections()
+{
+    const auto sockets = m_connections.keys();
+    m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void LocalHttpServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (!isTls()) {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(socketDescriptor)) {
+            delete socket;
+            return;
+        }
+        adopt(socket);
+        return;
+    }
+
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setLocalCertificate(m_certificate);
+    socket->setPrivateKey(m_key);
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket->setProtocol(QSsl::TlsV1_2OrLater);
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
+        if (!socket->isEncrypted() && !socket->property("handshakeCounted").toBool()) {
+            socket->setProperty("handshakeCounted", true);
+            ++m_failedHandshakes;
+            emit handshakeFailed();
+        }
+    });
+    adopt(socket);
+    socket->startServerEncryption();
+}
+
+void LocalHttpServer::adopt(QTcpSocket *socket)
+{
+    m_connections.insert(socket, Connection());
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        it->buffer.append(socket->readAll());
+        processBuffer(socket);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        m_connections.remove(socket);
+        socket->deleteLater();
+    });
+}
+
+void LocalHttpServer::processBuffer(QTcpSocket *socket)
+{
+    for (;;) {
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end() || it->busy)
+            return;
+        HttpRecordedRequest request;
+        bool malformed = false;
+        if (!takeRequest(socket, request, malformed)) {
+            if (malformed) {
+                sendAnswer(socket, HttpCannedAnswer::text("bad request", 400), true);
+                m_connections.remove(socket);
+            }
+            return;
+        }
+        request.isTls = isTls();
+        if (m_recordRequests)
+            m_requests.append(request);
+        emit requestReceived(request);
+
+        // The handler or a test slot may have closed everything meanwhile.
+        it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        const HttpCannedAnswer answer = answerFor(request);
+        const bool closeAfter = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+        if (answer.kind == HttpCannedAnswer::Kind::Hang) {
+            it->busy = true;
+            return;
+        }
+        if (answer.delayMs <= 0) {
+            sendAnswer(socket, answer, closeAfter);
+            continue;
+        }
+        it->busy = true;
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(answer.delayMs, this, [this, guard, answer, closeAfter] {
+            if (!guard || !m_connections.contains(guard.data()))
+                return;
+            m_connections[guard.data()].busy = false;
+            sendAnswer(guard.data(), answer, closeAfter);
+            if (guard && m_connections.contains(guard.data()))
+                processBuffer(guard.data());
+        });
+        return;
+    }
+}
+
+bool LocalHttpServer::takeRequest(QTcpSocket *socket, HttpRecordedRequest &request, bool &malformed)
+{
+    QByteArray &buffer = m_connections[socket].buffer;
+    // A request starts with a method name; anything else (a TLS hello on a plain port) is refused at once.
+    if (!buffer.isEmpty() && !(buffer.at(0) >= 'A' && buffer.at(0) <= 'Z')) {
+        malformed = true;
+        return false;
+    }
+    const int headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        malformed = buffer.size() > kMaxHeadSize;
+        return false;
+    }
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3) {
+        malformed = true;
+        return false;
+    }
+    request.method = requestLine.at(0);
+    request.target = requestLine.at(1);
+    request.version = requestLine.at(2);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0) {
+            malformed = true;
+            return false;
+        }
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    bool ok = true;
+    const QByteArray lengthText = request.header("Content-Length");
+    const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
+    if (!ok || length < 0 || length > kMaxBodySize) {
+        malformed = true;
+        return false;
+    }
+    if (buffer.size() < headEnd + 4 + length)
+        return false;
+    request.body = buffer.mid(headEnd + 4, int(length));
+    buffer.remove(0, headEnd + 4 + int(length));
+
+    // Origin form "/p?q", or absolute form "http://host/p?q" when the client takes us for a proxy.
+    QByteArray pathAndQuery = request.target;
+    if (!pathAndQuery.startsWith('/')) {
+        const QUrl absolute = QUrl::fromEncoded(request.target);
+        pathAndQuery = absolute.path(QUrl::FullyEncoded).toLatin1();
+        if (absolute.hasQuery())
+            pathAndQuery += '?' + absolute.query(QUrl::FullyEncoded).toLatin1();
+    }
+    const int mark = pathAndQuery.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(mark < 0 ? pathAndQuery : pathAndQuery.left(mark));
+    request.query = mark < 0 ? QString() : QString::fromLatin1(pathAndQuery.mid(mark + 1));
+    request.decodeBody();
+    return true;
+}
+
+HttpCannedAnswer LocalHttpServer::answerFor(const HttpRecordedRequest &request) const
+{
+    const auto it = m_handlers.constFind(request.path);
+    if (it != m_handlers.constEnd())
+        return (*it)(request);
+    return m_fallback(request);
+}
+
+void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter)
+{
+    switch (answer.kind) {
+    case HttpCannedAnswer::Kind::Drop:
+        m_connections.remove(socket);
+        socket->disconnectFromHost();
+        return;
+    case HttpCannedAnswer::Kind::Garbage:
+        m_connections.remove(socket);
+        socket->write("\x01\x02 this is not an answer \xff\xfe\r\n\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    case HttpCannedAnswer::Kind::Hang:
+        return;
+    case HttpCannedAnswer::Kind::Normal:
+    case HttpCannedAnswer::Kind::Truncate:
+        break;
+    }
+
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' '
+        + (answer.reason.isEmpty() ? reasonPhrase(answer.status) : answer.reason) + "\r\n";
+    for (const auto &h : answer.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    if (!hasHeader(answer.headers, "Content-Length") && !hasHeader(answer.headers, "Transfer-Encoding"))
+        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    const bool close = closeAfter || answer.kind == HttpCannedAnswer::Kind::Truncate;
+    if (close)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    out += answer.kind == HttpCannedAnswer::Kind::Truncate ? answer.body.left(answer.body.size() / 2) : answer.body;
+    socket->write(out);
+    if (close) {
+        m_connections.remove(socket);
+        socket->disconnectFromHost();
+    }
+}
