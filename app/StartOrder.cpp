@@ -8,6 +8,9 @@
 #include "app/LogMgr.h"
 #include "app/StudentCurrentUser.h"
 #include "app/TeacherCurrentUser.h"
+#include "app/AppRestart.h"
+#include "net/BaseEntity.h"
+#include "net/HttpMgr.h"
 #include "net/RecordMetaTypes.h"
 #include "protocol/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -28,6 +31,7 @@ void registerStartupMetaTypes()
 {
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
+    qRegisterMetaType<BaseEntity>("BaseEntity");
     registerRecordMetaTypes();
 }
 
@@ -39,6 +43,8 @@ void runBaseStartOrder(BaseApplication &app)
                              .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
     AVSDK::init(BaseApplication::sdkLogDirJson());
     LogEventMgr::instance()->init();
+    HttpMgr::instance()->init();
+    HttpMgr::instance()->restoreSessionAfterRestart(AppRestart::instance()->isAppRestart());
     LanguageInternationalization::instance()->init();
     DeviceDetectingUtil::instance()->init();
     AgoraIMRtmMgr::instance()->init();
