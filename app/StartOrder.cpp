@@ -10,6 +10,7 @@
 #include "app/TeacherCurrentUser.h"
 #include "app/AppRestart.h"
 #include "net/BaseEntity.h"
+#include "net/DownloadResourceMgr.h"
 #include "net/HttpMgr.h"
 #include "net/RecordMetaTypes.h"
 #include "protocol/SendAndReceiveMsg.h"
@@ -74,4 +75,5 @@ void runStudentStartOrder()
 void runTeacherStartOrder()
 {
     TeacherCurrentUser::instance()->init();
+    DownloadResourceMgr::instance()->init();
 }
