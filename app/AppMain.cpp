@@ -6,6 +6,7 @@
 #include "app/BuiltinSettings.h"
 #include "app/DottingLog.h"
 #include "app/EventRecord.h"
+#include "app/LocalCmdServer.h"
 #include "app/LogMgr.h"
 #include "app/Paths.h"
 #include "app/WorkThread.h"
@@ -258,6 +259,7 @@ int run(int argc, char *argv[])
         std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
         qapp->setStyleSheet(styleSheetFor(isStudentRole(), QTime::currentTime().hour()));
 
+        LocalCmdServer::instance()->start();
         AsyncMicphoneVolumnKeeper::init();
         WorkThread::instance()->start();
 
@@ -266,7 +268,11 @@ int run(int argc, char *argv[])
         onApplicationQuit(exitCode);
         WorkThread::instance()->stop(3000);
         AsyncMicphoneVolumnKeeper::release();
+        LocalCmdServer::instance()->quit();
         InstallerDeployMgr::instance()->stop();
+        // Objects that own sockets and timers of this application go before it does; a rerun
+        // makes them anew.
+        Singleton<LocalCmdServer>::destroy();
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
         app.reset();

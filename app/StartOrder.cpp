@@ -2,6 +2,7 @@
 
 #include "app/BaseApplication.h"
 #include "app/BuiltinSettings.h"
+#include "app/GlobalDataMgr.h"
 #include "app/EventRecord.h"
 #include "app/LanguageInternationalization.h"
 #include "app/LogEventMgr.h"
@@ -54,6 +55,7 @@ void runBaseStartOrder(BaseApplication &app)
     TencentIMSdk::instance()->init(BaseApplication::tencentImLogPath());
     UpgradeMgr::instance()->init();
     SendAndReceiveMsg::instance()->init();
+    GlobalDataMgr::instance()->init();
     InstallerDownloadMgr::instance();
     InstallerDeployMgr::instance()->init();
     const QString rtmVersion = AgoraIMRtmMgr::instance()->sdkVersion();
