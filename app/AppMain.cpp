@@ -13,6 +13,7 @@
 #include "platform/os/ProcessTable.h"
 #include "platform/os/ScreenDpi.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
+#include "signal/MqttImSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
 
 #include <QApplication>
@@ -225,6 +226,9 @@ QString styleSheetFor(bool studentRole, int localHour)
 
 void onApplicationQuit(int exitCode)
 {
+    // Only when it exists: shut-down must not create a client it would then tear down.
+    if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
+        mqtt->destroyClient();
     ActionLog::instance()->actionNormal(QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));
     if (exitCode == 0)
         EventRecord(200, QStringLiteral("app_quit")).write();

@@ -1,8 +1,111 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and starts the client.
+# Installs what is needed, builds, starts a private MQTT broker on loopback and starts the client.
+# Extra arguments go to CMake, e.g. -DPELTO_ENV=develop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build}
 PELTO_BUILD_DIR=$build_dir scripts/build.sh "$@"
-exec "$build_dir/bin/pelto"
+
+# --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
+mosquitto_bin=$(command -v mosquitto || true)
+if [ -z "$mosquitto_bin" ] && [ -x /usr/sbin/mosquitto ]; then
+    mosquitto_bin=/usr/sbin/mosquitto
+fi
+if [ -z "$mosquitto_bin" ]; then
+    echo "mosquitto is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+
+broker_dir=$(mktemp -d "${TMPDIR:-/tmp}/pelto-mosquitto-XXXXXX")
+broker_pid=""
+stop_broker() {
+    if [ -n "$broker_pid" ]; then
+        kill "$broker_pid" 2>/dev/null || true
+        wait "$broker_pid" 2>/dev/null || true
+        broker_pid=""
+    fi
+    rm -rf "$broker_dir"
+}
+trap stop_broker EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+port_accepts() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# The broker reads its config before it may change user; it logs to stderr and keeps no files.
+start_broker() {
+    local port=$1
+    cat >"$broker_dir/mosquitto.conf" <<EOF
+listener $port 127.0.0.1
+allow_anonymous true
+persistence false
+max_queued_messages 0
+log_dest stderr
+EOF
+    "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" &
+    broker_pid=$!
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$broker_pid" 2>/dev/null; then
+            wait "$broker_pid" 2>/dev/null || true
+            broker_pid=""
+            return 1
+        fi
+        if port_accepts "$port"; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+mqtt_port=""
+for _ in 1 2 3 4 5; do
+    candidate=$(( (RANDOM % 16384) + 40000 ))
+    if port_accepts "$candidate"; then
+        continue # taken
+    fi
+    if start_broker "$candidate"; then
+        mqtt_port=$candidate
+        break
+    fi
+done
+if [ -z "$mqtt_port" ]; then
+    echo "could not start a local mosquitto; its log:" >&2
+    cat "$broker_dir/mosquitto.log" >&2 || true
+    exit 1
+fi
+export PELTO_MQTT_URI="tcp://127.0.0.1:$mqtt_port"
+echo "local MQTT broker: $PELTO_MQTT_URI"
+
+# --- Hand the broker to the program ----------------------------------------------------------
+# A develop build takes its broker from dev_config.ini beside the program (key "mqtt").
+build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+if [ "$build_env" = "develop" ]; then
+    dev_config="$build_dir/bin/dev_config.ini"
+    if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
+        sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
+    elif [ -s "$dev_config" ]; then
+        # Keys above the first section are top-level keys.
+        sed -i "1i mqtt=$PELTO_MQTT_URI" "$dev_config"
+    else
+        printf 'mqtt=%s\n' "$PELTO_MQTT_URI" >"$dev_config"
+    fi
+fi
+
+# Hook for the local API server (tools/apiserver): once it exists, start it here, in the
+# background and stopped with the broker; it reads the broker URI from PELTO_MQTT_URI and hands
+# it out as the login answer's broker list.
+start_local_api_server() {
+    :
+}
+start_local_api_server
+
+# Not exec: the broker is stopped when the client exits.
+set +e
+"$build_dir/bin/pelto"
+status=$?
+set -e
+exit "$status"

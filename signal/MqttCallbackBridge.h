@@ -1,0 +1,40 @@
+// The Paho callbacks of the MQTT transport: they run on the library's threads and only hand data over.
+#pragma once
+
+#include <QString>
+
+#include <MQTTAsync.h>
+
+class MqttImSdk;
+
+// Only the transport's sources include this header, so that the library's header stays out of
+// the transport's own. Each callback copies the library data into Qt values and emits one
+// first-stage signal of the transport, which Qt queues to the GUI thread.
+class MqttCallbackBridge
+{
+public:
+    // The context to give the library for a new client; callbacks with it reach sdk until
+    // unregisterClient(), also when the library is still inside a callback at that moment.
+    static quintptr registerClient(MqttImSdk *sdk);
+    static void unregisterClient(quintptr key);
+    // Topics reported with the outcome of the next subscribe and unsubscribe requests.
+    static void setRequestTopics(quintptr key, const QString &channelTopic, const QString &p2pTopic);
+
+    static void onConnectSuccess(void *context, MQTTAsync_successData *);
+    static void onConnectFailure(void *context, MQTTAsync_failureData *data);
+    static void onDisconnectSuccess(void *context, MQTTAsync_successData *);
+    static void onDisconnectFailure(void *context, MQTTAsync_failureData *data);
+    static void onConnectionLost(void *context, char *cause);
+    static void onDeliveryComplete(void *context, MQTTAsync_token token);
+    static int onMessageArrived(void *context, char *topicName, int topicLen, MQTTAsync_message *message);
+    static void onChannelSubscribeSuccess(void *context, MQTTAsync_successData *);
+    static void onChannelSubscribeFailure(void *context, MQTTAsync_failureData *data);
+    static void onP2pSubscribeSuccess(void *context, MQTTAsync_successData *);
+    static void onP2pSubscribeFailure(void *context, MQTTAsync_failureData *data);
+    static void onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData *);
+    static void onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData *data);
+    static void onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *);
+    static void onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData *data);
+    static void onPublishSuccess(void *context, MQTTAsync_successData *data);
+    static void onPublishFailure(void *context, MQTTAsync_failureData *data);
+};

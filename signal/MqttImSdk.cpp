@@ -1,0 +1,753 @@
+#include "signal/MqttImSdk.h"
+
+#include "signal/MqttCallbackBridge.h"
+
+#include "app/ActionLog.h"
+#include "app/BuiltinSettings.h"
+#include "app/DottingLog.h"
+#include "app/EventRecord.h"
+#include "app/GlobalCurrentUser.h"
+#include "app/GlobalDataMgr.h"
+#include "protocol/ClassDurationHeartbeat.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/JoinChannelEntity.h"
+#include "protocol/LeaveChannelEntity.h"
+#include "protocol/MsgPacker.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <MQTTAsync.h>
+
+namespace {
+
+// Classroom message types this transport builds or reads.
+const int kMsgTypeJoinChannel = 111;
+const int kMsgTypeLeaveChannel = 112;
+const int kMsgTypeUserJoin = 113;
+const int kMsgTypeConfigHeartBeat = 630;
+
+const int kQos = 1;
+const int kWillQos = 0;
+// The library's code for a request it could not even start (no client, no broker).
+const int kRefusedCode = MQTTASYNC_FAILURE;
+
+const QString kTopicPrefix = QStringLiteral("tp/pelto/signal/");
+const QString kServerTopic = QStringLiteral("tp/pelto/signal/server");
+const QString kHeartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
+
+QString channelTopicOf(const QString &classId)
+{
+    return kTopicPrefix + QStringLiteral("channel/") + classId + QStringLiteral("/message");
+}
+
+QString p2pTopicOf(const QString &uid, const QString &classId)
+{
+    return kTopicPrefix + QStringLiteral("p2p/") + uid + QStringLiteral("/channel/") + classId;
+}
+
+QString rtcChangeTopicOf(const QString &uid)
+{
+    return kTopicPrefix + QStringLiteral("server/rtc/change/") + uid;
+}
+
+QString errorText(int code)
+{
+    const char *text = MQTTAsync_strerror(code);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// A sender id read from a message becomes a level of the reply topic: refuse ids that would
+// change which topic that is (level separators, wildcards, control characters).
+bool isSafeTopicLevel(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+// Flags print as 0 or 1.
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool isTlsUri(const QByteArray &uri)
+{
+    return uri.startsWith("ssl://") || uri.startsWith("mqtts://") || uri.startsWith("wss://");
+}
+
+} // namespace
+
+// The library handle and every structure and text it may read after a call returned.
+struct MqttImSdk::Client
+{
+    MQTTAsync handle = nullptr;
+    quintptr key = 0;
+    QByteArray clientId;
+    QByteArray serverUri;
+    // Copies for the running connect, so a later login() cannot pull them from under the library.
+    QByteArray userName;
+    QByteArray password;
+    QByteArray willTopic;
+    QByteArray willMessage;
+    MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
+    MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
+};
+
+MqttImSdk::MqttImSdk()
+{
+    connectFirstStage();
+}
+
+MqttImSdk::~MqttImSdk()
+{
+    destroyClient();
+}
+
+QString MqttImSdk::thisText() const
+{
+    return QStringLiteral(", this:0x%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+}
+
+void MqttImSdk::connectFirstStage()
+{
+    // Queued even when emitted on the GUI thread (a request the library refused at once), so
+    // every outcome reaches its slot after the call that caused it has returned.
+    const auto type = Qt::QueuedConnection;
+    disconnect(this, &MqttImSdk::signalLoginSuccess, this, &MqttImSdk::slot_loginSuccess);
+    disconnect(this, &MqttImSdk::signalLoginFailure, this, &MqttImSdk::slot_loginFailure);
+    disconnect(this, &MqttImSdk::signalLogoutSuccess, this, &MqttImSdk::slot_logoutSuccess);
+    disconnect(this, &MqttImSdk::signalLogoutFailure, this, &MqttImSdk::slot_logoutFailure);
+    disconnect(this, &MqttImSdk::signalJoinChannelSuccess, this, &MqttImSdk::slot_joinChannelSuccess);
+    disconnect(this, &MqttImSdk::signalJoinChannelFailure, this, &MqttImSdk::slot_joinChannelFailure);
+    disconnect(this, &MqttImSdk::signalLeaveChannelSuccess, this, &MqttImSdk::slot_leaveChannelSuccess);
+    disconnect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure);
+    disconnect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess);
+    disconnect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure);
+    disconnect(this, &MqttImSdk::signalMessageArrived, this, &MqttImSdk::slot_messageArrived);
+    disconnect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered);
+    disconnect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost);
+    connect(this, &MqttImSdk::signalLoginSuccess, this, &MqttImSdk::slot_loginSuccess, type);
+    connect(this, &MqttImSdk::signalLoginFailure, this, &MqttImSdk::slot_loginFailure, type);
+    connect(this, &MqttImSdk::signalLogoutSuccess, this, &MqttImSdk::slot_logoutSuccess, type);
+    connect(this, &MqttImSdk::signalLogoutFailure, this, &MqttImSdk::slot_logoutFailure, type);
+    connect(this, &MqttImSdk::signalJoinChannelSuccess, this, &MqttImSdk::slot_joinChannelSuccess, type);
+    connect(this, &MqttImSdk::signalJoinChannelFailure, this, &MqttImSdk::slot_joinChannelFailure, type);
+    connect(this, &MqttImSdk::signalLeaveChannelSuccess, this, &MqttImSdk::slot_leaveChannelSuccess, type);
+    connect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure, type);
+    connect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess, type);
+    connect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure, type);
+    connect(this, &MqttImSdk::signalMessageArrived, this, &MqttImSdk::slot_messageArrived, type);
+    connect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered, type);
+    connect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost, type);
+}
+
+void MqttImSdk::setMsgPacker(MsgPacker *packer)
+{
+    m_packer = packer;
+}
+
+MsgPacker *MqttImSdk::packer()
+{
+    if (m_packer)
+        return m_packer;
+    if (!m_ownPacker)
+        m_ownPacker = std::make_unique<MsgPacker>();
+    return m_ownPacker.get();
+}
+
+// ---- connection and login ----
+
+void MqttImSdk::init(const QString &uid)
+{
+    qInfo().noquote() << QStringLiteral("newMqtt:init MqttImSdk.");
+    m_isChannelJoined = false;
+    m_isP2pJoined = false;
+    m_isDoingLogout = false;
+    m_isLoginInFuture = false;
+    m_isDoingLogin = false;
+
+    if (const MQTTAsync_nameValue *info = MQTTAsync_getVersionInfo(); info && info->name) {
+        qInfo().noquote() << QStringLiteral("[MQTT Client Library version] name:%1, value:%2")
+                                 .arg(QString::fromUtf8(info->name), QString::fromUtf8(info->value));
+    }
+
+    // A client made earlier is released first, so that its callbacks end.
+    releaseClient();
+
+    m_serverUri = GlobalDataMgr::instance()->currentMqttAddr().toUtf8();
+    qInfo().noquote() << QStringLiteral("newMqtt:server_url:") + QString::fromUtf8(m_serverUri);
+
+    const QString clientId
+        = (isStudentRole() ? QStringLiteral("client_student_") : QStringLiteral("client_teacher_")) + uid;
+    qInfo().noquote() << QStringLiteral("init mqtt client, clientId:%1").arg(clientId);
+
+    auto client = std::make_unique<Client>();
+    client->clientId = clientId.toUtf8();
+    client->serverUri = m_serverUri;
+    if (m_serverUri.isEmpty()) {
+        // The library would take an empty URI for a host; without a broker there is no client,
+        // and the next login reports failure so that the class window tries again.
+        qCritical().noquote() << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2")
+                                     .arg(MQTTASYNC_BAD_PROTOCOL)
+                                     .arg(clientId);
+    } else {
+        const int rc = MQTTAsync_create(&client->handle, client->serverUri.constData(), client->clientId.constData(),
+            MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+        if (rc != MQTTASYNC_SUCCESS) {
+            qCritical().noquote()
+                << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2").arg(rc).arg(clientId);
+            client->handle = nullptr;
+        }
+    }
+    if (client->handle) {
+        client->key = MqttCallbackBridge::registerClient(this);
+        const int rc = MQTTAsync_setCallbacks(client->handle, reinterpret_cast<void *>(client->key),
+            &MqttCallbackBridge::onConnectionLost, &MqttCallbackBridge::onMessageArrived,
+            &MqttCallbackBridge::onDeliveryComplete);
+        if (rc != MQTTASYNC_SUCCESS) {
+            qCritical().noquote()
+                << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2").arg(rc).arg(clientId);
+        }
+    }
+    m_client = std::move(client);
+
+    connectFirstStage();
+}
+
+void MqttImSdk::login(const QString &classId, const QString &uid, const QString &password)
+{
+    m_classId = classId;
+    m_uid = uid;
+    m_userName = ((isStudentRole() ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_")) + uid)
+                     .toUtf8();
+    m_password = password.toUtf8();
+
+    qInfo().noquote() << QStringLiteral("newMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
+                             .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
+            + thisText();
+    EventRecord(240, QStringLiteral("mqtt_login_start")).text(QStringLiteral("room"), m_classId).write();
+
+    if (m_isDoingLogout) {
+        m_isLoginInFuture = true;
+    } else {
+        loginImpl();
+        m_isLoginInFuture = false;
+    }
+
+    qInfo().noquote() << QStringLiteral("newMqtt: end login class:%1, uid:%2, isLoginInFuture:%3, isLoginInFuture:%4")
+                             .arg(classId, uid, flag(m_isLoginInFuture), flag(m_isLoginInFuture))
+            + thisText();
+}
+
+void MqttImSdk::loginImpl()
+{
+    ActionLog::instance()->actionNormal(QStringLiteral("mqtt_login_start"),
+        QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
+            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
+    qInfo().noquote() << QStringLiteral(
+                             "newMqtt: start loginImpl, classId:%1, uid:%2, isLoginInFuture:%3, isDoingLogin:%4")
+                             .arg(m_classId, m_uid, flag(m_isLoginInFuture), flag(m_isDoingLogin))
+            + thisText();
+    if (m_isDoingLogin)
+        return;
+    m_isDoingLogin = true;
+
+    int rc = kRefusedCode;
+    if (m_client && m_client->handle) {
+        Client &c = *m_client;
+        c.userName = m_userName;
+        c.password = m_password;
+        c.willTopic = channelTopic().toUtf8();
+        c.willMessage = packLeave().toUtf8();
+
+        c.will = MQTTAsync_willOptions_initializer;
+        c.will.struct_version = 0;
+        c.will.topicName = c.willTopic.constData();
+        c.will.message = c.willMessage.constData();
+        c.will.retained = 0;
+        c.will.qos = kWillQos;
+
+        MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+        options.struct_version = 4;
+        options.keepAliveInterval = 60;
+        options.cleansession = 1;
+        options.maxInflight = 10;
+        options.will = &c.will;
+        options.username = c.userName.constData();
+        options.password = c.password.constData();
+        options.connectTimeout = 15;
+        options.retryInterval = 0;
+        options.ssl = nullptr;
+        options.onSuccess = &MqttCallbackBridge::onConnectSuccess;
+        options.onFailure = &MqttCallbackBridge::onConnectFailure;
+        options.context = reinterpret_cast<void *>(c.key);
+        options.serverURIcount = 0;
+        options.serverURIs = nullptr;
+        options.MQTTVersion = MQTTVERSION_3_1_1;
+        options.automaticReconnect = 0;
+        options.minRetryInterval = 1;
+        options.maxRetryInterval = 60;
+        if (isTlsUri(c.serverUri)) {
+            // The broker must prove its name with a certificate the system trusts.
+            c.ssl = MQTTAsync_SSLOptions_initializer;
+            c.ssl.enableServerCertAuth = 1;
+            c.ssl.verify = 1;
+            options.ssl = &c.ssl;
+        }
+        rc = MQTTAsync_connect(c.handle, &options);
+    }
+    if (rc != MQTTASYNC_SUCCESS) {
+        qCritical().noquote() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid);
+        // Reported like a failed connect, so that the class window's reconnect goes on instead
+        // of every later login waiting for an outcome that never comes.
+        emit signalLoginFailure(rc, errorText(rc));
+    }
+
+    // The password is the user's session cookie: only whether one was given is logged.
+    qInfo().noquote() << QStringLiteral("connectMqtt: end loginImpl, classId:%1, uid:%2, pwd:%3")
+                             .arg(m_classId, m_uid,
+                                 m_password.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>"));
+}
+
+void MqttImSdk::logout()
+{
+    qInfo().noquote() << QStringLiteral("connectMqtt: start logout, ");
+    ActionLog::instance()->actionNormal(QStringLiteral("mqtt_logout_start"),
+        QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
+            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+
+    int rc = kRefusedCode;
+    if (m_client && m_client->handle) {
+        MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+        options.struct_version = 0;
+        options.timeout = 1;
+        options.onSuccess = &MqttCallbackBridge::onDisconnectSuccess;
+        options.onFailure = &MqttCallbackBridge::onDisconnectFailure;
+        options.context = reinterpret_cast<void *>(m_client->key);
+        rc = MQTTAsync_disconnect(m_client->handle, &options);
+    }
+    if (rc == MQTTASYNC_SUCCESS) {
+        m_isDoingLogout = true;
+    } else {
+        // No outcome will come for a refused disconnect: a running flag would defer every
+        // later login for good. It is reported as a failed logout instead.
+        qCritical().noquote() << QStringLiteral("MQTTAsync_disconnect, errCode:%1").arg(rc);
+        emit signalLogoutFailure(rc, errorText(rc));
+    }
+
+    qInfo().noquote() << QString::asprintf("connectMqtt: end logout, isDoingLogout:%d, this:%llx", int(m_isDoingLogout),
+        static_cast<unsigned long long>(reinterpret_cast<quintptr>(this)));
+    EventRecord(243, QStringLiteral("mqtt_logout")).text(QStringLiteral("room"), m_classId).write();
+}
+
+void MqttImSdk::destroyClient()
+{
+    qInfo().noquote() << QStringLiteral("newMqtt:destory mqtt client!");
+    releaseClient();
+}
+
+void MqttImSdk::releaseClient()
+{
+    if (!m_client)
+        return;
+    std::unique_ptr<Client> client = std::move(m_client);
+    if (client->handle)
+        MQTTAsync_destroy(&client->handle);
+    // After this no callback of the old client reaches the object, even one already running.
+    if (client->key)
+        MqttCallbackBridge::unregisterClient(client->key);
+}
+
+bool MqttImSdk::isConnected()
+{
+    const bool connected = m_client && m_client->handle && MQTTAsync_isConnected(m_client->handle);
+    qInfo().noquote() << QStringLiteral("Mqtt is Connected: ")
+            + (connected ? QStringLiteral("true") : QStringLiteral("false"));
+    return connected;
+}
+
+void MqttImSdk::slot_loginSuccess()
+{
+    m_isDoingLogin = false;
+    qInfo().noquote() << QStringLiteral(
+                             "connectMqtt: onLoginSuccess, isDoingLogout:%1, isLoginInFuture:%2, isDoingLogin:%3")
+                             .arg(flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin))
+            + thisText();
+    ActionLog::instance()->actionNormal(QStringLiteral("mqtt_login_success"),
+        QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
+            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
+    EventRecord(241, QStringLiteral("mqtt_login_success")).text(QStringLiteral("room"), m_classId).write();
+    GlobalDataMgr::instance()->onMqttLoginOk();
+    emit signal_loginSuccess(m_uid);
+}
+
+void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
+{
+    qCritical().noquote() << QString::asprintf("newMqtt:slot_loginFailure, isDoingLogout:%d", int(m_isDoingLogout));
+    if (!m_isDoingLogout)
+        GlobalDataMgr::instance()->onMqttLoginFailed();
+    m_isDoingLogout = false;
+    m_isLoginInFuture = false;
+    m_isDoingLogin = false;
+    qCritical().noquote() << QStringLiteral("connectMqtt: connectFailure, code:%1, msg:%2, uid:%3, "
+                                            "isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6")
+                                 .arg(QString::number(errCode), errMsg, QString::fromUtf8(m_userName),
+                                     flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin))
+            + thisText();
+    ActionLog::instance()->actionError(QStringLiteral("mqtt_login_failure"),
+        QStringLiteral("{uid:%1,code:%2,errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6}")
+            .arg(m_uid, QString::number(errCode), errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture),
+                flag(m_isDoingLogin)));
+    EventRecord(242, QStringLiteral("mqtt_login_failure"))
+        .text(QStringLiteral("room"), m_classId)
+        .number(QStringLiteral("error_code"), errCode)
+        .write();
+    emit signal_loginFailure(errCode, errMsg);
+}
+
+void MqttImSdk::slot_logoutSuccess()
+{
+    qInfo().noquote() << QStringLiteral("connectMqtt: onLogoutSuccess, uid:%1,isDoingLogout:%2,isLoginInFuture:%3")
+                             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
+            + thisText();
+    ActionLog::instance()->actionNormal(QStringLiteral("mqtt_logout_success"),
+        QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
+            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+    m_isDoingLogout = false;
+    if (m_isLoginInFuture) {
+        loginImpl();
+        m_isLoginInFuture = false;
+    }
+    emit signal_logoutSuccess(m_uid);
+}
+
+void MqttImSdk::slot_logoutFailure(int errCode, const QString &errMsg)
+{
+    m_isDoingLogout = false;
+    qCritical().noquote() << QStringLiteral("connectMqtt: logout failure, code:%1, msg:%2, isDoingLogout:%3")
+                                 .arg(QString::number(errCode), errMsg, flag(m_isDoingLogout))
+            + thisText();
+    ActionLog::instance()->actionError(QStringLiteral("mqtt_logout_failure"),
+        QStringLiteral("{uid:%1, code:%2, errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5}")
+            .arg(m_uid, QString::number(errCode), errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+    // The logout is over either way; a login that waited for it runs now, so its caller gets an
+    // outcome (left waiting, it would be lost by the next login call).
+    if (m_isLoginInFuture) {
+        loginImpl();
+        m_isLoginInFuture = false;
+    }
+    emit signal_logoutFailure(errCode, errMsg);
+}
+
+void MqttImSdk::slot_connectionLost(const QString &lostCause)
+{
+    qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
+    ActionLog::instance()->actionError(
+        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
+    EventRecord(244, QStringLiteral("mqtt_lost"))
+        .text(QStringLiteral("room"), m_classId)
+        .text(QStringLiteral("error_code"), lostCause)
+        .write();
+    qCritical().noquote() << QStringLiteral("newMqtt:onConnectionLost");
+    GlobalDataMgr::instance()->onMqttConnectionLost();
+    emit signal_connectionLost(lostCause);
+}
+
+void MqttImSdk::slot_messageDelivered(int token)
+{
+    Q_UNUSED(token)
+}
+
+// ---- topics, presence, sends and arrivals ----
+
+QString MqttImSdk::channelTopic() const
+{
+    return channelTopicOf(m_classId);
+}
+
+QString MqttImSdk::p2pTopic() const
+{
+    return p2pTopicOf(m_uid, m_classId);
+}
+
+QString MqttImSdk::packJoin(int type)
+{
+    JoinChannelEntity entity;
+    entity.classid = m_classId;
+    entity.supportAnimation = 1;
+    entity.award_version = 3;
+    return packer()->packMsg(entity, type, m_uid);
+}
+
+QString MqttImSdk::packLeave()
+{
+    LeaveChannelEntity entity;
+    entity.classid = m_classId;
+    return packer()->packMsg(entity, kMsgTypeLeaveChannel, m_uid);
+}
+
+int MqttImSdk::subscribeTopic(const QString &topic, bool channel)
+{
+    if (!m_client || !m_client->handle)
+        return kRefusedCode;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.struct_version = 0;
+    options.onSuccess
+        = channel ? &MqttCallbackBridge::onChannelSubscribeSuccess : &MqttCallbackBridge::onP2pSubscribeSuccess;
+    options.onFailure
+        = channel ? &MqttCallbackBridge::onChannelSubscribeFailure : &MqttCallbackBridge::onP2pSubscribeFailure;
+    options.context = reinterpret_cast<void *>(m_client->key);
+    options.token = 0;
+    return MQTTAsync_subscribe(m_client->handle, topic.toUtf8().constData(), kQos, &options);
+}
+
+int MqttImSdk::unsubscribeTopic(const QString &topic, bool channel)
+{
+    if (!m_client || !m_client->handle)
+        return kRefusedCode;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.struct_version = 0;
+    options.onSuccess
+        = channel ? &MqttCallbackBridge::onChannelUnsubscribeSuccess : &MqttCallbackBridge::onP2pUnsubscribeSuccess;
+    options.onFailure
+        = channel ? &MqttCallbackBridge::onChannelUnsubscribeFailure : &MqttCallbackBridge::onP2pUnsubscribeFailure;
+    options.context = reinterpret_cast<void *>(m_client->key);
+    options.token = 0;
+    return MQTTAsync_unsubscribe(m_client->handle, topic.toUtf8().constData(), &options);
+}
+
+void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
+{
+    m_classId = classId;
+    m_uid = uid;
+    qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
+    if (m_client && m_client->key)
+        MqttCallbackBridge::setRequestTopics(m_client->key, channelTopic(), p2pTopic());
+
+    int rc = subscribeTopic(p2pTopic(), false);
+    if (rc != MQTTASYNC_SUCCESS)
+        qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+    rc = subscribeTopic(channelTopic(), true);
+    if (rc != MQTTASYNC_SUCCESS)
+        qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+
+    qInfo().noquote() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
+}
+
+void MqttImSdk::slot_joinChannelSuccess(const QString &topic)
+{
+    qInfo().noquote() << QStringLiteral("join channel success, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("mqtt_joinchannel_success"), QStringLiteral("{channelid:%1, topic:%2}").arg(m_classId, topic));
+    setTopicJoined(topic, true);
+    if (topic == channelTopic())
+        sendMqttMsg(channelTopic(), packJoin(kMsgTypeJoinChannel));
+    emit signal_joinChannelSuccess(m_classId);
+}
+
+void MqttImSdk::slot_joinChannelFailure(const QString &topic, int errCode, const QString &errMsg)
+{
+    qCritical().noquote() << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->actionError(QStringLiteral("mqtt_joinchannel_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
+            .arg(m_classId, QString::number(errCode), errMsg, topic));
+    emit signal_joinChannelFailure(errCode, errMsg);
+}
+
+void MqttImSdk::setTopicJoined(const QString &topic, bool value)
+{
+    if (topic == channelTopic())
+        m_isChannelJoined = value;
+    else if (topic == p2pTopic())
+        m_isP2pJoined = value;
+}
+
+bool MqttImSdk::isInChannel()
+{
+    const bool inChannel = m_isChannelJoined && m_isP2pJoined;
+    qInfo().noquote() << QStringLiteral("isInChannel:%1").arg(int(inChannel));
+    return inChannel;
+}
+
+void MqttImSdk::leaveChannel()
+{
+    qInfo().noquote() << QStringLiteral("start leaveChannel");
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
+    sendMqttMsg(channelTopic(), packLeave());
+
+    if (m_client && m_client->key)
+        MqttCallbackBridge::setRequestTopics(m_client->key, channelTopic(), p2pTopic());
+    int rc = unsubscribeTopic(channelTopic(), true);
+    if (rc != MQTTASYNC_SUCCESS)
+        qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
+    rc = unsubscribeTopic(p2pTopic(), false);
+    if (rc != MQTTASYNC_SUCCESS)
+        qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
+}
+
+void MqttImSdk::slot_leaveChannelSuccess(const QString &topic)
+{
+    qInfo().noquote() << QStringLiteral("leave channel success, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("mqtt_exitchannel_success"), QStringLiteral("{channelid:%1,topic:%2}").arg(m_classId, topic));
+    setTopicJoined(topic, false);
+}
+
+void MqttImSdk::slot_leaveChannelFailure(const QString &topic, int errCode, const QString &errMsg)
+{
+    qCritical().noquote() << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->actionError(QStringLiteral("mqtt_exitchannel_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
+            .arg(m_classId, QString::number(errCode), errMsg, topic));
+}
+
+int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
+{
+    const QByteArray topicBytes = topic.toUtf8();
+    QByteArray payload = text.toUtf8();
+
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.struct_version = 0;
+    message.payloadlen = payload.size();
+    message.payload = payload.data();
+    message.qos = kQos;
+    message.retained = 0;
+    message.dup = 0;
+    message.msgid = 0;
+
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.struct_version = 0;
+    options.onSuccess = &MqttCallbackBridge::onPublishSuccess;
+    options.onFailure = &MqttCallbackBridge::onPublishFailure;
+    options.token = 0;
+
+    int rc = kRefusedCode;
+    if (m_client && m_client->handle) {
+        options.context = reinterpret_cast<void *>(m_client->key);
+        rc = MQTTAsync_sendMessage(m_client->handle, topicBytes.constData(), &message, &options);
+    }
+    if (rc != MQTTASYNC_SUCCESS) {
+        qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                     .arg(options.token)
+                                     .arg(rc);
+        return -1;
+    }
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
+                             .arg(QString::number(message.msgid), QString::number(options.token), text);
+    return options.token;
+}
+
+int MqttImSdk::sendChannelMsg(const QString &text)
+{
+    return sendMqttMsg(channelTopic(), text);
+}
+
+int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
+{
+    return sendMqttMsg(p2pTopicOf(dstUid, m_classId), text);
+}
+
+int MqttImSdk::sendServerMsg(const QString &text)
+{
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(kServerTopic, text);
+    return sendMqttMsg(kServerTopic, text);
+}
+
+int MqttImSdk::sendRtcChangeMsg(const QString &text)
+{
+    const QString topic = rtcChangeTopicOf(m_uid);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, text);
+    return sendMqttMsg(topic, text);
+}
+
+int MqttImSdk::sendTchClassDuration(int duration)
+{
+    ClassDurationHeartbeat heartbeat;
+    heartbeat.user_id = m_uid;
+    heartbeat.class_id = m_classId;
+    heartbeat.timestamp = QString::number(DottingLog::instance()->timeOffset() + QDateTime::currentMSecsSinceEpoch());
+    heartbeat.source = isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
+    heartbeat.duration = duration;
+    const QString text = packer()->packMsg(heartbeat, kMsgTypeConfigHeartBeat, m_uid);
+    qInfo().noquote() << QStringLiteral(
+        "MqttImSdk::sendTchClassDuration heartbeat user_id:%1, class_id:%2, timestamp:%3, source:%4, duration:%5")
+                             .arg(heartbeat.user_id, heartbeat.class_id, heartbeat.timestamp, heartbeat.source,
+                                 QString::number(duration));
+    return sendMqttMsg(kHeartbeatTopic, text);
+}
+
+void MqttImSdk::slot_sendMsgSuccess(int token)
+{
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+    emit signal_sendMsgSuccess(token);
+}
+
+void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMsg)
+{
+    qCritical().noquote()
+        << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(QString::number(errCode), errMsg);
+    ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId, QString::number(errCode), errMsg));
+    emit signal_sendMsgFailure(token, errCode, errMsg);
+}
+
+void MqttImSdk::slot_messageArrived(const QString &strMsg)
+{
+    ImMsgInfo info;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(strMsg.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCritical().noquote() << QString::asprintf(
+            "parse json error:%d, json:%s", int(error.error), strMsg.toUtf8().constData());
+    } else {
+        ImMsgInfo::fromJson(doc.object(), info);
+    }
+
+    // Our own messages come back on the subscribed channel topic.
+    if (!info.sender.isEmpty() && info.sender == GlobalCurrentUser::uid())
+        return;
+
+    switch (info.type) {
+    case kMsgTypeJoinChannel:
+        if (isSafeTopicLevel(info.sender)) {
+            sendMqttMsg(p2pTopicOf(info.sender, m_classId), packJoin(kMsgTypeUserJoin));
+            slot_channelUserJoined(info.sender);
+        } else {
+            qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
+        }
+        break;
+    case kMsgTypeLeaveChannel:
+        qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
+        emit signal_channelUserLeaved(info.sender);
+        break;
+    case kMsgTypeUserJoin:
+        slot_channelUserJoined(info.sender);
+        break;
+    default:
+        break;
+    }
+    emit signal_messageArrived(strMsg);
+}
+
+void MqttImSdk::slot_channelUserJoined(const QString &uid)
+{
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
+    emit signal_channelUserJoined(uid);
+}
+
+void MqttImSdk::slot_channelUserLeaved(const QString &uid)
+{
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
+    emit signal_channelUserLeaved(uid);
+}

@@ -1,0 +1,133 @@
+// The MQTT signalling transport of a class: connection, login, class topics, presence, sends and arrivals.
+#pragma once
+
+#include "app/Singleton.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class MsgPacker;
+
+// Public operations run on the GUI thread only. The library calls back on its own threads;
+// those callbacks only emit the first-stage signals (signalX), which reach the slots queued on
+// the GUI thread; the slots keep the state and emit the second-stage signals (signal_x) that the
+// rest of the program connects to. Reconnecting is the class window's business.
+class MqttImSdk : public QObject
+{
+    Q_OBJECT
+    PELTO_SINGLETON(MqttImSdk)
+
+public:
+    ~MqttImSdk() override;
+
+    // Creates the library client for this user; always after destroyClient().
+    void init(const QString &uid);
+    // Connects, or defers the connect until a running logout has finished.
+    void login(const QString &classId, const QString &uid, const QString &password);
+    void logout();
+    // Releases the client and so ends its callbacks. Safe in any state, also at shut-down.
+    void destroyClient();
+    bool isConnected();
+
+    void joinChannel(const QString &classId, const QString &uid);
+    void leaveChannel();
+    bool isInChannel();
+
+    // The publish primitive: the library's token, or -1 when the library refused the request.
+    int sendMqttMsg(const QString &topic, const QString &text);
+    int sendChannelMsg(const QString &text);
+    int sendPeerMsg(const QString &dstUid, const QString &text);
+    int sendServerMsg(const QString &text);
+    int sendRtcChangeMsg(const QString &text);
+    // The class-duration heartbeat.
+    int sendTchClassDuration(int duration);
+
+    QString channelTopic() const;
+    QString p2pTopic() const;
+
+    // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
+    // the transport packs its presence messages with a packer of its own.
+    void setMsgPacker(MsgPacker *packer);
+
+signals:
+    // First stage: emitted on the library's threads, connected only to the slots below.
+    void signalLoginSuccess();
+    void signalLoginFailure(int errCode, const QString &errMsg);
+    void signalLogoutSuccess();
+    void signalLogoutFailure(int errCode, const QString &errMsg);
+    void signalJoinChannelSuccess(const QString &topic);
+    void signalJoinChannelFailure(const QString &topic, int errCode, const QString &errMsg);
+    void signalLeaveChannelSuccess(const QString &topic);
+    void signalLeaveChannelFailure(const QString &topic, int errCode, const QString &errMsg);
+    void signalSendMsgSuccess(int token);
+    void signalSendMsgFailure(int token, int errCode, const QString &errMsg);
+    void signalMessageArrived(const QString &strMsg);
+    void signalMessageDelivered(int token);
+    void signalConnectionLost(const QString &lostCause);
+
+    // Second stage: emitted on the GUI thread.
+    void signal_loginSuccess(const QString &uid);
+    void signal_loginFailure(int errCode, const QString &errMsg);
+    void signal_logoutSuccess(const QString &uid);
+    void signal_logoutFailure(int errCode, const QString &errMsg);
+    void signal_connectionLost(const QString &lostCause);
+    void signal_messageArrived(const QString &strMsg);
+    void signal_sendMsgSuccess(int token);
+    void signal_sendMsgFailure(int token, int errCode, const QString &errMsg);
+    void signal_joinChannelSuccess(const QString &classId);
+    void signal_joinChannelFailure(int errCode, const QString &errMsg);
+    void signal_channelUserJoined(const QString &uid);
+    void signal_channelUserLeaved(const QString &uid);
+
+public slots:
+    void slot_loginSuccess();
+    void slot_loginFailure(int errCode, const QString &errMsg);
+    void slot_logoutSuccess();
+    void slot_logoutFailure(int errCode, const QString &errMsg);
+    void slot_joinChannelSuccess(const QString &topic);
+    void slot_joinChannelFailure(const QString &topic, int errCode, const QString &errMsg);
+    void slot_leaveChannelSuccess(const QString &topic);
+    void slot_leaveChannelFailure(const QString &topic, int errCode, const QString &errMsg);
+    void slot_sendMsgSuccess(int token);
+    void slot_sendMsgFailure(int token, int errCode, const QString &errMsg);
+    void slot_messageArrived(const QString &strMsg);
+    void slot_messageDelivered(int token);
+    void slot_connectionLost(const QString &lostCause);
+    void slot_channelUserJoined(const QString &uid);
+    void slot_channelUserLeaved(const QString &uid);
+
+private:
+    MqttImSdk();
+
+    struct Client; // the library handle and the structures it reads
+
+    void loginImpl();
+    void releaseClient();
+    void connectFirstStage();
+    void setTopicJoined(const QString &topic, bool value);
+    int subscribeTopic(const QString &topic, bool channel);
+    int unsubscribeTopic(const QString &topic, bool channel);
+    QString packJoin(int type);
+    QString packLeave();
+    MsgPacker *packer();
+    QString thisText() const;
+
+    std::unique_ptr<Client> m_client;
+    QString m_classId;
+    QString m_uid;
+    bool m_isChannelJoined = false;
+    bool m_isP2pJoined = false;
+    bool m_isDoingLogout = false;
+    bool m_isLoginInFuture = false;
+    bool m_isDoingLogin = false;
+    // Members, so that the connect options can point into them.
+    QByteArray m_serverUri;
+    QByteArray m_userName;
+    QByteArray m_password;
+
+    std::unique_ptr<MsgPacker> m_ownPacker;
+    MsgPacker *m_packer = nullptr; // not owned
+};

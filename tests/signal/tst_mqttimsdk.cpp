@@ -1,0 +1,864 @@
+#include "signal/MqttImSdk.h"
+
+#include "app/BuiltinSettings.h"
+#include "app/ConfigFile.h"
+#include "app/DottingLog.h"
+#include "app/GlobalDataMgr.h"
+#include "app/StudentCurrentUser.h"
+#include "app/TeacherCurrentUser.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
+#include "tests/support/TcpRelay.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestMain.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using pelto::test::MessageCapture;
+using pelto::test::MosquittoBroker;
+using pelto::test::MqttTestPeer;
+using pelto::test::TcpRelay;
+
+namespace {
+
+const QString kClassId = QStringLiteral("900");
+const QString kUid = QStringLiteral("42");
+const QString kPeerUid = QStringLiteral("7");
+const QString kCookie = QStringLiteral("sess-5f2a9c0d1e");
+// Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
+const int kWait = 10000;
+
+QString channelTopic(const QString &classId = kClassId)
+{
+    return QStringLiteral("tp/pelto/signal/channel/%1/message").arg(classId);
+}
+
+QString p2pTopic(const QString &uid, const QString &classId = kClassId)
+{
+    return QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(uid, classId);
+}
+
+QJsonObject parseObject(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+// A classroom message as another member's program would send it.
+QByteArray envelope(int type, const QString &sender, const QJsonObject &data = {})
+{
+    QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 1}, {QStringLiteral("type"), type},
+        {QStringLiteral("src"), 1}, {QStringLiteral("sender"), sender},
+        {QStringLiteral("uuid"), QStringLiteral("5b7f3c1e-0000-4000-8000-%1").arg(type, 12, 10, QLatin1Char('0'))},
+        {QStringLiteral("video_local_play_capability"), 1}, {QStringLiteral("data"), data}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QList<int> typesOf(const QList<MqttTestPeer::Message> &messages)
+{
+    QList<int> types;
+    for (const auto &m : messages)
+        types.append(parseObject(m.payload).value(QStringLiteral("type")).toInt());
+    return types;
+}
+
+int countOf(const QString &haystack, const QString &needle)
+{
+    return haystack.count(needle);
+}
+
+// Order of the transport's second-stage signals, as a list of "name:argument" entries.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(MqttImSdk *sdk)
+    {
+        connect(sdk, &MqttImSdk::signal_channelUserJoined, this,
+            [this](const QString &uid) { m_entries << QStringLiteral("joined:") + uid; });
+        connect(sdk, &MqttImSdk::signal_channelUserLeaved, this,
+            [this](const QString &uid) { m_entries << QStringLiteral("left:") + uid; });
+        connect(sdk, &MqttImSdk::signal_messageArrived, this, [this](const QString &text) {
+            const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+            m_entries << QStringLiteral("arrived:%1").arg(o.value(QStringLiteral("type")).toInt());
+            m_texts << text;
+        });
+        connect(sdk, &MqttImSdk::signal_logoutSuccess, this, [this] { m_entries << QStringLiteral("logoutSuccess"); });
+        connect(sdk, &MqttImSdk::signal_loginSuccess, this, [this] { m_entries << QStringLiteral("loginSuccess"); });
+        connect(sdk, &MqttImSdk::signal_loginFailure, this,
+            [this](int code) { m_entries << QStringLiteral("loginFailure:%1").arg(code); });
+    }
+    QStringList entries() const { return m_entries; }
+    QStringList texts() const { return m_texts; }
+    void clear()
+    {
+        m_entries.clear();
+        m_texts.clear();
+    }
+
+private:
+    QStringList m_entries;
+    QStringList m_texts;
+};
+
+} // namespace
+
+class TestMqttImSdk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void identityByRole_data();
+    void identityByRole();
+    void joinPublishesOnePresence();
+    void presenceExchange();
+    void arrivals_data();
+    void arrivals();
+    void lastWill_data();
+    void lastWill();
+    void loginDuringLogout_data();
+    void loginDuringLogout();
+    void secondLoginWhileConnecting();
+    void refusedConnect_data();
+    void refusedConnect();
+    void refusedDisconnectDefersNothing();
+    void brokerRotation();
+    void sends_data();
+    void sends();
+    void heartbeat_data();
+    void heartbeat();
+    void brokerLossAndRelogin();
+    void initTwiceKeepsOneConnectionPerSignal();
+    void destroyClientInAnyState();
+    void tlsBroker_data();
+    void tlsBroker();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &data);
+    MqttImSdk *sdk() { return MqttImSdk::instance(); }
+    void useRole(bool student, const QString &uid = kUid);
+    void pointAt(const QStringList &brokers);
+    void loginToBroker(const QString &uri, const QString &cookie = kCookie);
+    void joinClass();
+    void connectPeer(MqttTestPeer &peer, const QString &topic, const QString &uri = QString());
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<MessageCapture> m_capture;
+    std::unique_ptr<MosquittoBroker> m_broker;
+};
+
+void TestMqttImSdk::initTestCase()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    QVERIFY(m_tmp.isValid());
+    m_capture = std::make_unique<MessageCapture>();
+    m_broker = std::make_unique<MosquittoBroker>();
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+}
+
+void TestMqttImSdk::init()
+{
+    useRole(true);
+    DottingLog::instance()->setTimeOffset(0);
+    if (!m_broker->isRunning())
+        QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+}
+
+void TestMqttImSdk::cleanup()
+{
+    Singleton<MqttImSdk>::destroy();
+    Singleton<GlobalDataMgr>::destroy();
+    ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
+    setBuiltinSettingsFileForTesting(QString());
+    qunsetenv("SSL_CERT_FILE");
+    // The password is the user's session cookie: no line may carry it.
+    QVERIFY(!m_capture->contains(kCookie));
+    m_capture->clear();
+}
+
+void TestMqttImSdk::useRole(bool student, const QString &uid)
+{
+    const QString path = m_tmp.filePath(student ? QStringLiteral("student.ini") : QStringLiteral("teacher.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n")
+                   .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
+                   .toUtf8());
+    file.close();
+    setBuiltinSettingsFileForTesting(path);
+    if (student) {
+        StudentUserInfo info;
+        info.id = uid;
+        StudentCurrentUser::instance()->setUserInfo(info);
+    } else {
+        TeacherUserInfo info;
+        info.id = uid;
+        TeacherCurrentUser::instance()->setUserInfo(info);
+    }
+}
+
+void TestMqttImSdk::pointAt(const QStringList &brokers)
+{
+    GlobalDataMgr::instance()->setMqttAddrList(brokers);
+    GlobalDataMgr::instance()->initMqttAddr();
+}
+
+// As the class window does at class start.
+void TestMqttImSdk::loginToBroker(const QString &uri, const QString &cookie)
+{
+    pointAt({uri});
+    sdk()->init(kUid);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, cookie);
+    QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() > 0, kWait);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(ok.takeFirst().at(0).toString(), kUid);
+    QVERIFY(sdk()->isConnected());
+}
+
+void TestMqttImSdk::joinClass()
+{
+    QSignalSpy joined(sdk(), &MqttImSdk::signal_joinChannelSuccess);
+    sdk()->joinChannel(kClassId, kUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    QCOMPARE(joined.at(0).at(0).toString(), kClassId);
+    QCOMPARE(joined.at(1).at(0).toString(), kClassId);
+    QVERIFY(sdk()->isInChannel());
+}
+
+void TestMqttImSdk::connectPeer(MqttTestPeer &peer, const QString &topic, const QString &uri)
+{
+    QVERIFY2(peer.connectTo(uri.isEmpty() ? m_broker->uri() : uri), qPrintable(peer.errorString()));
+    QVERIFY2(peer.subscribe(topic), qPrintable(peer.errorString()));
+}
+
+void TestMqttImSdk::identityByRole_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("cookie");
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<int>("failureCode");
+
+    QTest::newRow("student") << true << kCookie << "client_student_42"
+                             << "username_student_42" << 0;
+    QTest::newRow("teacher") << false << kCookie << "client_teacher_42"
+                             << "username_teacher_42" << 0;
+    // The broker answers a wrong password with "not authorised" (CONNACK 5).
+    QTest::newRow("student, stale cookie") << true << "sess-stale"
+                                           << "client_student_42"
+                                           << "username_student_42" << 5;
+}
+
+void TestMqttImSdk::identityByRole()
+{
+    QFETCH(bool, student);
+    QFETCH(QString, cookie);
+    QFETCH(QString, clientId);
+    QFETCH(QString, userName);
+    QFETCH(int, failureCode);
+
+    MosquittoBroker guarded;
+    guarded.addUser(QStringLiteral("username_student_42"), kCookie);
+    guarded.addUser(QStringLiteral("username_teacher_42"), kCookie);
+    QVERIFY2(guarded.start(), qPrintable(guarded.errorString()));
+
+    useRole(student);
+    pointAt({guarded.uri()});
+    sdk()->init(kUid);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, cookie);
+    QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() > 0, kWait);
+
+    // MQTT 3.1.1 (p2), clean session, keep-alive 60 s, the role's user name.
+    const QString connectLine = QStringLiteral("as %1 (p2, c1, k60, u'%2')").arg(clientId, userName);
+    if (failureCode == 0) {
+        QCOMPARE(failed.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(guarded.log().contains(connectLine), kWait);
+    } else {
+        QCOMPARE(ok.count(), 0);
+        QCOMPARE(failed.takeFirst().at(0).toInt(), failureCode);
+        QVERIFY(guarded.log().contains(QStringLiteral("disconnected, not authorised.")));
+        QVERIFY(!guarded.log().contains(connectLine));
+    }
+}
+
+void TestMqttImSdk::joinPublishesOnePresence()
+{
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, channelTopic());
+    if (QTest::currentTestFailed())
+        return;
+
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    // A later message of the same sender on the same topic marks the end of what join sent.
+    QVERIFY(sdk()->sendChannelMsg(QStringLiteral("end-marker")) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messages().isEmpty() && peer.messages().last().payload == "end-marker", kWait);
+
+    const QList<MqttTestPeer::Message> messages = peer.messagesOn(channelTopic());
+    QCOMPARE(messages.size(), 2);
+    const MqttTestPeer::Message presence = messages.first();
+    QCOMPARE(presence.qos, 1);
+    QCOMPARE(presence.retained, false);
+    const QJsonObject o = parseObject(presence.payload);
+    QCOMPARE(o.value(QStringLiteral("type")).toInt(), 111);
+    QCOMPARE(o.value(QStringLiteral("sender")).toString(), kUid);
+    QCOMPARE(o.value(QStringLiteral("version")).toInt(), 3);
+    QCOMPARE(o.value(QStringLiteral("src")).toInt(), 1);
+    QVERIFY(!o.value(QStringLiteral("uuid")).toString().isEmpty());
+    const QJsonObject data = o.value(QStringLiteral("data")).toObject();
+    QCOMPARE(data.value(QStringLiteral("classid")).toString(), kClassId);
+    QCOMPARE(data.value(QStringLiteral("supportAnimation")).toInt(), 1);
+    QCOMPARE(data.value(QStringLiteral("award_version")).toInt(), 3);
+}
+
+void TestMqttImSdk::presenceExchange()
+{
+    // B: another member, a plain client on its own peer topic and the class channel.
+    MqttTestPeer peerB(QStringLiteral("client_student_7"));
+    connectPeer(peerB, p2pTopic(kPeerUid));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(peerB.subscribe(channelTopic()));
+
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    SignalLog log(sdk());
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A announced itself; B answers on A's peer topic.
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(channelTopic())), QList<int> {111}, kWait);
+    QVERIFY(peerB.publish(p2pTopic(kUid), envelope(113, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"joined:7", "arrived:113"}), kWait);
+
+    // B announces itself twice: each 111 gets its own 113 on B's peer topic.
+    log.clear();
+    QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
+    QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
+    QTRY_COMPARE_WITH_TIMEOUT(peerB.messagesOn(p2pTopic(kPeerUid)).size(), 2, kWait);
+    for (const auto &reply : peerB.messagesOn(p2pTopic(kPeerUid))) {
+        QCOMPARE(reply.qos, 1);
+        const QJsonObject o = parseObject(reply.payload);
+        QCOMPARE(o.value(QStringLiteral("type")).toInt(), 113);
+        QCOMPARE(o.value(QStringLiteral("sender")).toString(), kUid);
+        const QJsonObject data = o.value(QStringLiteral("data")).toObject();
+        QCOMPARE(data.value(QStringLiteral("classid")).toString(), kClassId);
+        QCOMPARE(data.value(QStringLiteral("supportAnimation")).toInt(), 1);
+        QCOMPARE(data.value(QStringLiteral("award_version")).toInt(), 3);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.entries(), (QStringList {"joined:7", "arrived:111", "joined:7", "arrived:111"}), kWait);
+
+    // B leaves.
+    log.clear();
+    QVERIFY(peerB.publish(channelTopic(), envelope(112, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"left:7", "arrived:112"}), kWait);
+
+    // A's own messages came back on the channel topic and were neither handled nor passed on.
+    const QStringList seen = log.texts();
+    for (const QString &text : seen)
+        QVERIFY(!text.contains(QStringLiteral("\"sender\":\"42\"")));
+
+    // A leaves: 112 on the channel, and after one unsubscribe it is no longer in the channel.
+    peerB.clear();
+    sdk()->leaveChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(channelTopic())), QList<int> {112}, kWait);
+    const MqttTestPeer::Message leave = peerB.messagesOn(channelTopic()).first();
+    QCOMPARE(leave.qos, 1);
+    QCOMPARE(parseObject(leave.payload).value(QStringLiteral("sender")).toString(), kUid);
+    QCOMPARE(parseObject(leave.payload).value(QStringLiteral("data")).toObject(),
+        (QJsonObject {{QStringLiteral("classid"), kClassId}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!sdk()->isInChannel(), kWait);
+}
+
+void TestMqttImSdk::arrivals_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("replyTopics");
+
+    const QJsonObject data {{QStringLiteral("classid"), kClassId}};
+    QTest::newRow("111 from a member") << envelope(111, kPeerUid, data) << QStringList {"joined:7", "arrived:111"}
+                                       << QStringList {p2pTopic(kPeerUid)};
+    QTest::newRow("113 from a member") << envelope(113, kPeerUid, data) << QStringList {"joined:7", "arrived:113"}
+                                       << QStringList();
+    QTest::newRow("112 from a member") << envelope(112, kPeerUid, data) << QStringList {"left:7", "arrived:112"}
+                                       << QStringList();
+    QTest::newRow("another type") << envelope(300, kPeerUid, data) << QStringList {"arrived:300"} << QStringList();
+    QTest::newRow("own 111 echo") << envelope(111, kUid, data) << QStringList() << QStringList();
+    QTest::newRow("own chat echo") << envelope(1, kUid, data) << QStringList() << QStringList();
+    QTest::newRow("not JSON") << QByteArray("{\"type\":111,") << QStringList {"arrived:0"} << QStringList();
+    QTest::newRow("JSON array") << QByteArray("[111,\"7\"]") << QStringList {"arrived:0"} << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList {"arrived:0"} << QStringList();
+    QTest::newRow("111 without sender") << envelope(111, QString(), data) << QStringList {"arrived:111"}
+                                        << QStringList();
+    // The sender id becomes a level of the reply topic; one that would change the topic gets no reply.
+    QTest::newRow("111 from sender with '/'") << envelope(111, QStringLiteral("7/channel/900/message/x"), data)
+                                              << QStringList {"arrived:111"} << QStringList();
+    QTest::newRow("111 from sender '#'") << envelope(111, QStringLiteral("#"), data) << QStringList {"arrived:111"}
+                                         << QStringList();
+    QTest::newRow("111 from sender with '+'")
+        << envelope(111, QStringLiteral("+"), data) << QStringList {"arrived:111"} << QStringList();
+}
+
+void TestMqttImSdk::arrivals()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, replyTopics);
+
+    MqttTestPeer peer(QStringLiteral("client_student_7"));
+    connectPeer(peer, QStringLiteral("tp/pelto/signal/p2p/#"));
+    if (QTest::currentTestFailed())
+        return;
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+
+    SignalLog log(sdk());
+    QVERIFY(peer.publish(channelTopic(), payload));
+    // Arrivals are handled in order: once this marker is passed on, the row's message was handled.
+    QVERIFY(peer.publish(channelTopic(), envelope(300, QStringLiteral("marker"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.texts().isEmpty() && log.texts().last().contains("\"sender\":\"marker\""), kWait);
+    QStringList entries = log.entries();
+    entries.removeLast();
+    QCOMPARE(entries, expected);
+
+    // Replies, if any, were published before this probe from the same client.
+    QVERIFY(sdk()->sendPeerMsg(QStringLiteral("probe"), QStringLiteral("probe")) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(p2pTopic(QStringLiteral("probe"))).size(), 1, kWait);
+    QStringList topics;
+    for (const auto &m : peer.messages()) {
+        if (m.topic != p2pTopic(QStringLiteral("probe")))
+            topics << m.topic;
+    }
+    QCOMPARE(topics, replyTopics);
+}
+
+void TestMqttImSdk::lastWill_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("connection dropped without DISCONNECT") << true;
+    QTest::newRow("orderly logout") << false;
+}
+
+void TestMqttImSdk::lastWill()
+{
+    QFETCH(bool, cut);
+
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, channelTopic());
+    if (QTest::currentTestFailed())
+        return;
+
+    // The transport reaches the broker through a relay that can break the path.
+    TcpRelay relay(QHostAddress::LocalHost, m_broker->port());
+    QVERIFY(relay.listen());
+    loginToBroker(QStringLiteral("tcp://127.0.0.1:%1").arg(relay.port()));
+    if (QTest::currentTestFailed())
+        return;
+
+    QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
+    if (cut) {
+        relay.cutAll();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait);
+        const MqttTestPeer::Message will = peer.messagesOn(channelTopic()).first();
+        QCOMPARE(will.qos, 0);
+        QCOMPARE(will.retained, false);
+        const QJsonObject o = parseObject(will.payload);
+        QCOMPARE(o.value(QStringLiteral("type")).toInt(), 112);
+        QCOMPARE(o.value(QStringLiteral("sender")).toString(), kUid);
+        QCOMPARE(o.value(QStringLiteral("data")).toObject(), (QJsonObject {{QStringLiteral("classid"), kClassId}}));
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+        QVERIFY(!sdk()->isConnected());
+    } else {
+        QSignalSpy loggedOut(sdk(), &MqttImSdk::signal_logoutSuccess);
+        sdk()->logout();
+        QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, kWait);
+        QCOMPARE(loggedOut.first().at(0).toString(), kUid);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.connectionCount(), 0, kWait);
+        // Anything the broker published for the closed connection came before this marker.
+        QVERIFY(peer.publish(channelTopic(), "marker"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait);
+        QCOMPARE(peer.messagesOn(channelTopic()).first().payload, QByteArray("marker"));
+        QCOMPARE(lost.count(), 0);
+    }
+}
+
+void TestMqttImSdk::loginDuringLogout_data()
+{
+    QTest::addColumn<QString>("cookie");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("deferred login succeeds") << kCookie << "loginSuccess";
+    // The connect that runs after the logout uses the password of the login call that waited.
+    QTest::newRow("deferred login with a stale cookie") << "sess-stale"
+                                                        << "loginFailure:5";
+}
+
+void TestMqttImSdk::loginDuringLogout()
+{
+    QFETCH(QString, cookie);
+    QFETCH(QString, outcome);
+
+    MosquittoBroker guarded;
+    guarded.addUser(QStringLiteral("username_student_42"), kCookie);
+    QVERIFY2(guarded.start(), qPrintable(guarded.errorString()));
+    loginToBroker(guarded.uri());
+    if (QTest::currentTestFailed())
+        return;
+
+    SignalLog log(sdk());
+    sdk()->logout();
+    sdk()->login(kClassId, kUid, cookie);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries().size(), 2, kWait);
+    QCOMPARE(log.entries(), (QStringList {"logoutSuccess", outcome}));
+    // Two connects reached the broker: the first login's and the deferred one.
+    const QString brokerLog = guarded.log();
+    QCOMPARE(countOf(brokerLog, QStringLiteral("as client_student_42 ("))
+            + countOf(brokerLog, QStringLiteral("not authorised.")),
+        2);
+}
+
+void TestMqttImSdk::secondLoginWhileConnecting()
+{
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, channelTopic());
+    if (QTest::currentTestFailed())
+        return;
+
+    const int connectsBefore = countOf(m_broker->log(), QStringLiteral("as client_student_42 ("));
+    pointAt({m_broker->uri()});
+    sdk()->init(kUid);
+    SignalLog log(sdk());
+    sdk()->login(kClassId, kUid, kCookie);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), QStringList {"loginSuccess"}, kWait);
+
+    // One round trip later no second connect has reached the broker.
+    QVERIFY(sdk()->sendChannelMsg(QStringLiteral("marker")) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait);
+    QCOMPARE(countOf(m_broker->log(), QStringLiteral("as client_student_42 (")), connectsBefore + 1);
+    QCOMPARE(log.entries(), QStringList {"loginSuccess"});
+}
+
+void TestMqttImSdk::refusedConnect_data()
+{
+    QTest::addColumn<QStringList>("brokers");
+    QTest::addColumn<bool>("initialise");
+    QTest::newRow("no broker listed") << QStringList() << true;
+    QTest::newRow("unknown scheme") << QStringList {QStringLiteral("gopher://127.0.0.1:1883")} << true;
+    QTest::newRow("never initialised") << QStringList() << false;
+}
+
+void TestMqttImSdk::refusedConnect()
+{
+    QFETCH(QStringList, brokers);
+    QFETCH(bool, initialise);
+
+    pointAt(brokers);
+    if (initialise)
+        sdk()->init(kUid);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, kCookie);
+    // Reported after the call returns, as a real connect failure would be.
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+
+    // The class window's reconnect: the flags let the next login through.
+    loginToBroker(m_broker->uri());
+}
+
+void TestMqttImSdk::refusedDisconnectDefersNothing()
+{
+    pointAt({m_broker->uri()});
+    sdk()->init(kUid);
+    SignalLog log(sdk());
+    QSignalSpy logoutFailed(sdk(), &MqttImSdk::signal_logoutFailure);
+    // Not connected: the library refuses the disconnect at once.
+    sdk()->logout();
+    QTRY_COMPARE_WITH_TIMEOUT(logoutFailed.count(), 1, kWait);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), QStringList {"loginSuccess"}, kWait);
+}
+
+void TestMqttImSdk::brokerRotation()
+{
+    // A loopback port that nothing listens on.
+    quint16 deadPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        deadPort = probe.serverPort();
+    }
+    const QString dead = QStringLiteral("tcp://127.0.0.1:%1").arg(deadPort);
+    pointAt({dead, m_broker->uri()});
+    QCOMPARE(GlobalDataMgr::instance()->currentMqttAddr(), dead);
+
+    sdk()->init(kUid);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+    QCOMPARE(GlobalDataMgr::instance()->curMqttIndex(), 1);
+
+    // The class window rebuilds the client, which takes the next broker, and remembers it.
+    sdk()->destroyClient();
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+    QCOMPARE(ConfigFile::getValue(ConfigKeys::kMqttAddr).toString(), m_broker->uri());
+}
+
+void TestMqttImSdk::sends_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("topic");
+    QTest::newRow("channel") << "channel" << channelTopic();
+    QTest::newRow("peer 7 in class 900") << "peer" << QStringLiteral("tp/pelto/signal/p2p/7/channel/900");
+    QTest::newRow("server") << "server" << QStringLiteral("tp/pelto/signal/server");
+    QTest::newRow("engine switch reply") << "rtcChange" << QStringLiteral("tp/pelto/signal/server/rtc/change/42");
+}
+
+void TestMqttImSdk::sends()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, topic);
+
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, QStringLiteral("tp/pelto/signal/#"));
+    if (QTest::currentTestFailed())
+        return;
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    // The stored class and user come from the login; no join is needed to send.
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
+    const QString text = QString::fromUtf8(envelope(3, kUid, {{QStringLiteral("text"), QStringLiteral("你好 \"x\"")}}));
+    int token = -1;
+    if (kind == QLatin1String("channel"))
+        token = sdk()->sendChannelMsg(text);
+    else if (kind == QLatin1String("peer"))
+        token = sdk()->sendPeerMsg(kPeerUid, text);
+    else if (kind == QLatin1String("server"))
+        token = sdk()->sendServerMsg(text);
+    else
+        token = sdk()->sendRtcChangeMsg(text);
+    QVERIFY(token > 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messages().size(), 1, kWait);
+    const MqttTestPeer::Message m = peer.messages().first();
+    QCOMPARE(m.topic, topic);
+    QCOMPARE(m.payload, text.toUtf8());
+    QCOMPARE(m.qos, 1);
+    QCOMPARE(m.retained, false);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, kWait);
+    QCOMPARE(sent.first().at(0).toInt(), token);
+}
+
+void TestMqttImSdk::heartbeat_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("src");
+    QTest::newRow("student build") << true << "12" << 1;
+    QTest::newRow("teacher build") << false << "13" << 0;
+}
+
+void TestMqttImSdk::heartbeat()
+{
+    QFETCH(bool, student);
+    QFETCH(QString, source);
+    QFETCH(int, src);
+
+    useRole(student);
+    const QString heartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, heartbeatTopic);
+    if (QTest::currentTestFailed())
+        return;
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+
+    const qint64 offset = 86400000;
+    DottingLog::instance()->setTimeOffset(offset);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() + offset;
+    QVERIFY(sdk()->sendTchClassDuration(1800) > 0);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch() + offset;
+
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(heartbeatTopic).size(), 1, kWait);
+    const MqttTestPeer::Message m = peer.messagesOn(heartbeatTopic).first();
+    QCOMPARE(m.qos, 1);
+    const QJsonObject o = parseObject(m.payload);
+    QCOMPARE(o.value(QStringLiteral("type")).toInt(), 630);
+    QCOMPARE(o.value(QStringLiteral("sender")).toString(), kUid);
+    QCOMPARE(o.value(QStringLiteral("src")).toInt(), src);
+    const QJsonObject data = o.value(QStringLiteral("data")).toObject();
+    QCOMPARE(data.value(QStringLiteral("user_id")).toString(), kUid);
+    QCOMPARE(data.value(QStringLiteral("class_id")).toString(), kClassId);
+    QCOMPARE(data.value(QStringLiteral("source")).toString(), source);
+    QCOMPARE(data.value(QStringLiteral("duration")).toInt(), 1800);
+    QVERIFY(data.value(QStringLiteral("timestamp")).isString());
+    const qint64 timestamp = data.value(QStringLiteral("timestamp")).toString().toLongLong();
+    QVERIFY(timestamp >= before && timestamp <= after);
+}
+
+void TestMqttImSdk::brokerLossAndRelogin()
+{
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+
+    QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
+    m_broker->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+
+    // The class window's reconnect while the broker is still away fails...
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->destroyClient();
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+
+    // ...and the next one, after the broker is back, logs in and rejoins the class.
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, channelTopic());
+    if (QTest::currentTestFailed())
+        return;
+    sdk()->destroyClient();
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peer.messagesOn(channelTopic())), QList<int> {111}, kWait);
+}
+
+void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
+{
+    pointAt({m_broker->uri()});
+    sdk()->init(kUid);
+    sdk()->init(kUid);
+    QSignalSpy logoutFailed(sdk(), &MqttImSdk::signal_logoutFailure);
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
+    QSignalSpy sendFailed(sdk(), &MqttImSdk::signal_sendMsgFailure);
+    // As the library's callbacks would report them.
+    emit sdk()->signalLogoutFailure(-1, QString());
+    emit sdk()->signalSendMsgSuccess(5);
+    emit sdk()->signalSendMsgFailure(6, -1, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(sendFailed.count(), 1, kWait);
+    QCOMPARE(logoutFailed.count(), 1);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().at(0).toInt(), 5);
+    QCOMPARE(sendFailed.first(), (QList<QVariant> {6, -1, QString()}));
+}
+
+void TestMqttImSdk::destroyClientInAnyState()
+{
+    // Without a client it only logs.
+    sdk()->destroyClient();
+    sdk()->destroyClient();
+    QVERIFY(!sdk()->isConnected());
+    QCOMPARE(sdk()->sendChannelMsg(QStringLiteral("x")), -1);
+
+    // While messages stream in: the library's threads are still delivering when the client goes.
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    MqttTestPeer peer(QStringLiteral("client_student_7"));
+    QVERIFY(peer.connectTo(m_broker->uri()));
+    QSignalSpy arrived(sdk(), &MqttImSdk::signal_messageArrived);
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(peer.publish(channelTopic(), envelope(300, kPeerUid), 0));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived.count() > 0, kWait);
+    sdk()->destroyClient();
+    QVERIFY(!sdk()->isConnected());
+    QCOMPARE(sdk()->sendChannelMsg(QStringLiteral("x")), -1);
+
+    // And the transport itself can go while connected, as at shut-down.
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    Singleton<MqttImSdk>::destroy();
+    QCoreApplication::processEvents();
+}
+
+QString TestMqttImSdk::writeFile(const QString &name, const QByteArray &data)
+{
+    QFile file(m_tmp.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        return QString();
+    return file.fileName();
+}
+
+void TestMqttImSdk::tlsBroker_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("trustedCertificate");
+    QTest::newRow("ssl, certificate of a trusted CA") << "ssl" << true;
+    QTest::newRow("mqtts, certificate of a trusted CA") << "mqtts" << true;
+    QTest::newRow("ssl, certificate of an unknown CA") << "ssl" << false;
+}
+
+void TestMqttImSdk::tlsBroker()
+{
+    QFETCH(QString, scheme);
+    QFETCH(bool, trustedCertificate);
+
+    using namespace pelto::test;
+    const QString cert = writeFile(QStringLiteral("broker-cert.pem"),
+        trustedCertificate ? serverCertificate().toPem() : unknownCaServerCertificate().toPem());
+    const QString key = writeFile(
+        QStringLiteral("broker-key.pem"), trustedCertificate ? serverKey().toPem() : unknownCaServerKey().toPem());
+    const QString ca = writeFile(QStringLiteral("ca.pem"), testCaCertificate().toPem());
+    QVERIFY(!cert.isEmpty() && !key.isEmpty() && !ca.isEmpty());
+    MosquittoBroker tlsBroker;
+    tlsBroker.enableTls(cert, key);
+    QVERIFY2(tlsBroker.start(), qPrintable(tlsBroker.errorString()));
+    // The system trust store of this process is the test CA alone.
+    qputenv("SSL_CERT_FILE", QFile::encodeName(ca));
+
+    pointAt({QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(tlsBroker.tlsPort())});
+    sdk()->init(kUid);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() > 0, kWait);
+    QCOMPARE(ok.count(), trustedCertificate ? 1 : 0);
+    QCOMPARE(failed.count(), trustedCertificate ? 0 : 1);
+    if (trustedCertificate)
+        QVERIFY(tlsBroker.log().contains(QStringLiteral("as client_student_42 (p2, c1, k60, u'username_student_42')")));
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestMqttImSdk)
+#include "tst_mqttimsdk.moc"

@@ -1,0 +1,238 @@
+#include "tests/support/MosquittoBroker.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace pelto::test {
+
+namespace {
+
+const int kStartTimeoutMs = 10000;
+const int kPortAttempts = 5;
+
+QString findProgram(const QString &name, const QString &fallbackDir)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty())
+        return onPath;
+    return QStandardPaths::findExecutable(name, {fallbackDir});
+}
+
+// A loopback port that nothing listens on right now; the broker may still lose it to a racer,
+// which start() handles by trying again.
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+MosquittoBroker::MosquittoBroker()
+    : m_dir(QDir::tempPath() + QStringLiteral("/pelto-mosquitto-XXXXXX"))
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+MosquittoBroker::~MosquittoBroker()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString MosquittoBroker::binaryPath()
+{
+    return findProgram(QStringLiteral("mosquitto"), QStringLiteral("/usr/sbin"));
+}
+
+void MosquittoBroker::enableTls(const QString &certFile, const QString &keyFile)
+{
+    m_certFile = certFile;
+    m_keyFile = keyFile;
+}
+
+void MosquittoBroker::addUser(const QString &userName, const QString &password)
+{
+    m_users.append({userName, password});
+}
+
+QString MosquittoBroker::uri() const
+{
+    return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port);
+}
+
+QString MosquittoBroker::tlsUri(const QString &host) const
+{
+    return QStringLiteral("ssl://%1:%2").arg(host).arg(m_tlsPort);
+}
+
+bool MosquittoBroker::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString MosquittoBroker::log()
+{
+    if (m_process.isOpen())
+        m_log += QString::fromLocal8Bit(m_process.readAll());
+    return m_log;
+}
+
+bool MosquittoBroker::start()
+{
+    m_error.clear();
+    if (isRunning())
+        return true;
+    if (binaryPath().isEmpty()) {
+        m_error = QStringLiteral("mosquitto is not installed");
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create a folder for the broker's files");
+        return false;
+    }
+    if (!m_users.isEmpty() && !m_portsChosen && !writePasswordFile())
+        return false;
+
+    if (m_portsChosen)
+        return writeConfig() && launch();
+
+    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+        m_port = freeLoopbackPort();
+        m_tlsPort = m_certFile.isEmpty() ? 0 : freeLoopbackPort();
+        if (m_port == 0 || (!m_certFile.isEmpty() && (m_tlsPort == 0 || m_tlsPort == m_port)))
+            continue;
+        if (!writeConfig())
+            return false;
+        if (launch()) {
+            m_portsChosen = true;
+            return true;
+        }
+        if (!m_error.contains(QLatin1String("in use")))
+            return false;
+    }
+    return false;
+}
+
+void MosquittoBroker::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    log();
+}
+
+bool MosquittoBroker::writeConfig()
+{
+    QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = QStringLiteral("cannot write %1").arg(file.fileName());
+        return false;
+    }
+    QTextStream out(&file);
+    // Started as root, mosquitto changes to the user "mosquitto" before it reads certificates
+    // and password files, and that user cannot read this private folder. The broker is a
+    // throw-away loopback process of the test, so it keeps the test's own user instead of
+    // making the folder (and its private key) readable by others.
+    if (::geteuid() == 0)
+        out << "user root\n";
+    out << "per_listener_settings false\n";
+    out << "allow_anonymous " << (m_users.isEmpty() ? "true" : "false") << "\n";
+    if (!m_users.isEmpty())
+        out << "password_file " << m_dir.filePath(QStringLiteral("passwords")) << "\n";
+    out << "persistence false\n";
+    // The default limit drops messages of a QoS 1 burst.
+    out << "max_queued_messages 0\n";
+    out << "log_dest stderr\n";
+    out << "log_type all\n";
+    out << "listener " << m_port << " 127.0.0.1\n";
+    if (!m_certFile.isEmpty()) {
+        out << "listener " << m_tlsPort << " 127.0.0.1\n";
+        out << "certfile " << QFileInfo(m_certFile).absoluteFilePath() << "\n";
+        out << "keyfile " << QFileInfo(m_keyFile).absoluteFilePath() << "\n";
+    }
+    out.flush();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool MosquittoBroker::writePasswordFile()
+{
+    const QString tool = findProgram(QStringLiteral("mosquitto_passwd"), QStringLiteral("/usr/bin"));
+    if (tool.isEmpty()) {
+        m_error = QStringLiteral("mosquitto_passwd is not installed");
+        return false;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("passwords"));
+    QFile::remove(path);
+    for (int i = 0; i < m_users.size(); ++i) {
+        QStringList args {QStringLiteral("-b")};
+        if (i == 0)
+            args << QStringLiteral("-c");
+        args << path << m_users.at(i).first << m_users.at(i).second;
+        QProcess passwd;
+        passwd.setProcessChannelMode(QProcess::MergedChannels);
+        passwd.start(tool, args);
+        if (!passwd.waitForFinished(10000) || passwd.exitStatus() != QProcess::NormalExit || passwd.exitCode() != 0) {
+            m_error = QStringLiteral("mosquitto_passwd failed: %1").arg(QString::fromLocal8Bit(passwd.readAll()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MosquittoBroker::launch()
+{
+    m_logMark = log().size();
+    m_process.start(binaryPath(), {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
+    if (!m_process.waitForStarted(kStartTimeoutMs)) {
+        m_error = QStringLiteral("mosquitto did not start: %1").arg(m_process.errorString());
+        return false;
+    }
+    if (waitUntilAccepting())
+        return true;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    const QString output = log();
+    m_error = QStringLiteral("mosquitto is not accepting on port %1: %2").arg(m_port).arg(output.right(2000));
+    return false;
+}
+
+bool MosquittoBroker::waitUntilAccepting()
+{
+    // The broker announces "running" once its listeners are open; a connect confirms it.
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        if (log().indexOf(QLatin1String(" running"), m_logMark) >= 0) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            const bool accepted = socket.waitForConnected(2000);
+            socket.abort();
+            if (accepted)
+                return true;
+        }
+        m_process.waitForReadyRead(100);
+    }
+    return false;
+}
+
+} // namespace pelto::test

@@ -1,0 +1,76 @@
+// A private mosquitto broker on a free loopback port for one test; never the system service.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace pelto::test {
+
+class MosquittoBroker
+{
+public:
+    MosquittoBroker();
+    ~MosquittoBroker();
+    MosquittoBroker(const MosquittoBroker &) = delete;
+    MosquittoBroker &operator=(const MosquittoBroker &) = delete;
+
+    // The mosquitto program on PATH, else in /usr/sbin; empty when there is none.
+    static QString binaryPath();
+
+    // Set before the first start(). A TLS listener on a second port with these PEM files.
+    void enableTls(const QString &certFile, const QString &keyFile);
+    // Set before the first start(). Anonymous clients are refused; only these users get in.
+    void addUser(const QString &userName, const QString &password);
+
+    // The first start picks the ports (retrying on a clash); later starts reuse them, so
+    // clients find the broker again at the same URI. Returns once the broker accepts.
+    bool start();
+    // Ends the broker (its clients see their connections close); start() brings it back.
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const { return m_port; }
+    quint16 tlsPort() const { return m_tlsPort; }
+    // "tcp://127.0.0.1:<port>"
+    QString uri() const;
+    // "ssl://<host>:<tls port>"
+    QString tlsUri(const QString &host = QStringLiteral("127.0.0.1")) const;
+    QString errorString() const { return m_error; }
+    // Everything the broker wrote so far (it logs every connect with client id and user name).
+    QString log();
+
+private:
+    bool writeConfig();
+    bool writePasswordFile();
+    bool launch();
+    bool waitUntilAccepting();
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_log;
+    int m_logMark = 0; // where the output of the current run starts
+    QString m_error;
+    QString m_certFile;
+    QString m_keyFile;
+    QList<QPair<QString, QString>> m_users;
+    quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
+    bool m_portsChosen = false;
+};
+
+} // namespace pelto::test
+
+// Skips the test when mosquitto is not installed; in CI (CI set) a missing broker is a failure.
+#define PELTO_REQUIRE_MOSQUITTO()                                                                                      \
+    do {                                                                                                               \
+        if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {                                                    \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                QFAIL("mosquitto is not installed (scripts/install-deps.sh)");                                         \
+            QSKIP("mosquitto is not installed");                                                                       \
+        }                                                                                                              \
+    } while (false)
