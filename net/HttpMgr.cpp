@@ -5,6 +5,7 @@
 #include "app/DevConfig.h"
 #include "app/LogMask.h"
 #include "net/ApiHost.h"
+#include "net/DevCaCertificates.h"
 #include "net/HttpUtil.h"
 #include "net/NetWorkReplyHolder.h"
 
@@ -77,6 +78,8 @@ void HttpMgr::init()
             quint16(proxyConfig.port), QString(), QString());
         QNetworkProxy::setApplicationProxy(proxy);
     }
+    // A develop build may talk to the developer's own https server (every REST call is https).
+    applyDevCaCertificates();
 
     m_contentTypes.insert(QStringLiteral("jpg"), QStringLiteral("image/jpeg"));
     m_contentTypes.insert(QStringLiteral("jpeg"), QStringLiteral("image/jpeg"));

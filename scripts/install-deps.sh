@@ -11,6 +11,7 @@ packages=(
     libpaho-mqtt-dev mosquitto mosquitto-clients
     zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev
     xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+    openssl
 )
 
 sudo=""

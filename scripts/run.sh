@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, starts a private MQTT broker on loopback and starts the client.
-# Extra arguments go to CMake, e.g. -DPELTO_ENV=develop.
+# Installs what is needed, builds a develop build, starts a private MQTT broker and the local API
+# server on loopback and starts the client. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-build_dir=${PELTO_BUILD_DIR:-build}
-PELTO_BUILD_DIR=$build_dir scripts/build.sh "$@"
+build_dir=${PELTO_BUILD_DIR:-build-dev}
+PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop "$@"
 
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)
@@ -95,13 +95,11 @@ if [ "$build_env" = "develop" ]; then
     fi
 fi
 
-# Hook for the local API server (tools/apiserver): once it exists, start it here, in the
-# background and stopped with the broker; it reads the broker URI from PELTO_MQTT_URI and hands
-# it out as the login answer's broker list.
-start_local_api_server() {
-    :
-}
-start_local_api_server
+# --- The local API server ---------------------------------------------------------------------
+# It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
+# and ca_certificates into dev_config.ini. Stopped with the broker.
+trap 'scripts/dev-servers.sh stop "$build_dir"; stop_broker' EXIT
+scripts/dev-servers.sh start "$build_dir"
 
 # Not exec: the broker is stopped when the client exits.
 set +e

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build}
-PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_WERROR=ON
+# The suite runs on the shipped configuration unless told otherwise.
+PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_WERROR=ON -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master}
 jobs=$(nproc)
 
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb.

@@ -1,0 +1,34 @@
+#include "net/ApiRequest.h"
+
+#include "net/ApiHost.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/MockEntityNetworkReplyHolder.h"
+#include "net/MockHttpResponseMgr.h"
+
+#include <QDateTime>
+
+EntityNetworkReplyHolder *apiGet(QObject *parent, const QString &path, ApiParams params, int timeoutMs)
+{
+    return urlGet(parent, getUrl(path, true), std::move(params), timeoutMs);
+}
+
+EntityNetworkReplyHolder *apiPost(QObject *parent, const QString &path, ApiParams params, int timeoutMs)
+{
+    return new EntityNetworkReplyHolder(parent, HttpMgr::instance()->post(getUrl(path, true), params, timeoutMs));
+}
+
+EntityNetworkReplyHolder *urlGet(QObject *parent, const QString &url, ApiParams params, int timeoutMs)
+{
+    return new EntityNetworkReplyHolder(parent, HttpMgr::instance()->get(url, params, timeoutMs));
+}
+
+EntityNetworkReplyHolder *cannedReply(QObject *parent, const QString &apiName)
+{
+    return new MockEntityNetworkReplyHolder(parent, MockHttpResponseMgr::instance()->response(apiName));
+}
+
+QString clientLocalTimestamp()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}

@@ -1,0 +1,54 @@
+#include "net/TeacherApis.h"
+
+#include "app/BuiltinSettings.h"
+#include "app/LogReports.h"
+#include "net/ApiRequest.h"
+#include "net/HttpUtil.h"
+#include "net/MockHttpResponseMgr.h"
+
+namespace {
+constexpr int kTimeout = 15000;
+} // namespace
+
+EntityNetworkReplyHolder *TeacherApis::login(QObject *parent, const QString &userName, const QString &password)
+{
+    if (mockEnabled())
+        return cannedReply(parent, QStringLiteral("teacher.login"));
+    // The hash travels, never the password; HttpMgr logs it masked.
+    const ApiParams params {{QStringLiteral("username"), userName}, {QStringLiteral("password"), md5Hex(password)},
+        {QStringLiteral("source"), QStringLiteral("13")}, {QStringLiteral("os"), systemInfoText()},
+        {QStringLiteral("version"), appVersion()}, {QStringLiteral("sdk_type"), QStringLiteral("2")},
+        {QStringLiteral("sdk_list_v2"), QStringLiteral("1,5")}};
+    return apiPost(parent, QStringLiteral("/PTV1/PcTeacher/login"), params, kTimeout);
+}
+
+EntityNetworkReplyHolder *TeacherApis::getClassMsgForTeacher(QObject *parent)
+{
+    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"),
+        {{QStringLiteral("keys"), QStringLiteral("class_msg_for_teacher")}}, kTimeout);
+}
+
+EntityNetworkReplyHolder *TeacherApis::getHeartbeatInterval(QObject *parent)
+{
+    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"),
+        {{QStringLiteral("keys"), QStringLiteral("heartbeat_interval")}}, kTimeout);
+}
+
+EntityNetworkReplyHolder *TeacherApis::getServerTime(QObject *parent)
+{
+    return apiPost(parent, QStringLiteral("/PTV1/Time/now"),
+        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kTimeout);
+}
+
+EntityNetworkReplyHolder *TeacherApis::wakeUpH5(QObject *parent, int classId)
+{
+    return apiPost(parent, QStringLiteral("/PTV1/PcTeacher/wakeUpH5"),
+        {{QStringLiteral("class_id"), QString::number(classId)}}, kTimeout);
+}
+
+EntityNetworkReplyHolder *TeacherApis::backupHeartbeat(QObject *parent, int classId, int duration)
+{
+    const ApiParams params {{QStringLiteral("class_id"), QString::number(classId)},
+        {QStringLiteral("duration"), QString::number(duration)}};
+    return apiPost(parent, QStringLiteral("/PTV1/PcClass/backupHeartbeat"), params, kTimeout);
+}

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Starts or stops the local API server for a develop build and points the build at it.
+#
+#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI]   (URI defaults to $PELTO_MQTT_URI)
+#   scripts/dev-servers.sh stop [BUILD_DIR]
+#
+# start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
+# https), starts BUILD_DIR/bin/pelto-apiserver on a free loopback port in the background, and
+# writes BUILD_DIR/bin/dev_config.ini: api_server, ca_certificates and, with a URI, mqtt.
+# stop: ends the server this script started (its id is kept in BUILD_DIR/dev-servers/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+command=${1:-}
+shift || true
+build_dir=build
+if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
+    build_dir=$1
+    shift
+fi
+mqtt_uri=${PELTO_MQTT_URI:-}
+while [ $# -gt 0 ]; do
+    case $1 in
+    --mqtt)
+        mqtt_uri=${2:?--mqtt needs a URI}
+        shift 2
+        ;;
+    *)
+        echo "unknown argument: $1" >&2
+        exit 2
+        ;;
+    esac
+done
+
+bin_dir=$build_dir/bin
+state_dir=$build_dir/dev-servers
+pid_file=$state_dir/apiserver.pid
+
+# Only a process that is our server is ever stopped.
+stop_server() {
+    [ -f "$pid_file" ] || return 0
+    local pid
+    pid=$(cat "$pid_file")
+    if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'pelto-apiserver'; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -f "$pid_file"
+}
+
+# Sets one top-level key of the ini file (keys above the first section), keeping the others.
+set_key() {
+    local file=$1 key=$2 value=$3
+    if [ -f "$file" ] && grep -q "^$key=" "$file"; then
+        local rest
+        rest=$(grep -v "^$key=" "$file")
+        printf '%s=%s\n%s\n' "$key" "$value" "$rest" | sed '/^$/d' >"$file.new"
+        mv "$file.new" "$file"
+    elif [ -s "$file" ]; then
+        sed -i "1i $key=$value" "$file"
+    else
+        printf '%s=%s\n' "$key" "$value" >"$file"
+    fi
+}
+
+make_certificates() {
+    local tls=$1
+    [ -f "$tls/ca.pem" ] && [ -f "$tls/server-cert.pem" ] && [ -f "$tls/server-key.pem" ] && return 0
+    command -v openssl >/dev/null || {
+        echo "openssl is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    }
+    mkdir -p "$tls"
+    chmod 700 "$tls"
+    # A CA of this machine only; its key stays in the build folder and signs nothing else.
+    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=pelto local development CA" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+        -keyout "$tls/ca-key.pem" -out "$tls/ca.pem" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+        -keyout "$tls/server-key.pem" -out "$tls/server.csr" 2>/dev/null
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n%s\n%s\n' \
+        "extendedKeyUsage=serverAuth" "subjectAltName=IP:127.0.0.1,DNS:localhost" >"$tls/server.ext"
+    openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca-key.pem" -CAcreateserial \
+        -days 825 -extfile "$tls/server.ext" -out "$tls/server-cert.pem" 2>/dev/null
+    rm -f "$tls/server.csr" "$tls/server.ext"
+}
+
+case $command in
+start)
+    server=$bin_dir/pelto-apiserver
+    [ -x "$server" ] || {
+        echo "$server is missing: build first (scripts/build.sh)" >&2
+        exit 1
+    }
+    mkdir -p "$state_dir"
+    stop_server
+    tls=$(cd "$state_dir" && pwd)/tls
+    make_certificates "$tls"
+
+    out=$state_dir/apiserver.out
+    log=$state_dir/apiserver.log
+    : >"$out"
+    args=(--port 0 --cert "$tls/server-cert.pem" --key "$tls/server-key.pem")
+    if [ -n "$mqtt_uri" ]; then
+        args+=(--mqtt "$mqtt_uri")
+    fi
+    "$server" "${args[@]}" >"$out" 2>"$log" &
+    echo $! >"$pid_file"
+    port=""
+    for _ in $(seq 1 100); do
+        port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
+        [ -n "$port" ] && break
+        if ! kill -0 "$(cat "$pid_file")" 2>/dev/null; then
+            break
+        fi
+        sleep 0.05
+    done
+    if [ -z "$port" ]; then
+        echo "the local API server did not start; its log:" >&2
+        cat "$log" >&2 || true
+        stop_server
+        exit 1
+    fi
+
+    dev_config=$bin_dir/dev_config.ini
+    set_key "$dev_config" api_server "https://127.0.0.1:$port"
+    set_key "$dev_config" ca_certificates "$tls/ca.pem"
+    if [ -n "$mqtt_uri" ]; then
+        set_key "$dev_config" mqtt "$mqtt_uri"
+    fi
+    echo "local API server: https://127.0.0.1:$port (log: $log)"
+    echo "sample logins: student mia / pelto-mia-1, teacher olsen / pelto-olsen-1 (a -DPELTO_ROLE=teacher build)"
+    ;;
+stop)
+    stop_server
+    ;;
+*)
+    echo "usage: $0 start|stop [BUILD_DIR] [--mqtt URI]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,381 @@
+#include "app/GlobalCurrentUser.h"
+#include "app/StudentUserInfo.h"
+#include "app/TeacherUserInfo.h"
+#include "net/AppConfigData.h"
+#include "net/BookedCourseDetail.h"
+#include "net/ClassInfoEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/LogTrack.h"
+#include "net/NetWorkReplyHolder.h"
+#include "net/StudentApis.h"
+#include "net/TeacherApis.h"
+#include "net/TeacherRecords.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using pelto::test::TestDevConfig;
+
+namespace {
+
+const QString kBroker = QStringLiteral("tcp://127.0.0.1:18830");
+
+// The end of one call: the success text, or the failure.
+struct Outcome
+{
+    bool succeeded = false;
+    QString body;
+    BaseEntity failure;
+};
+
+Outcome await(EntityNetworkReplyHolder *holder)
+{
+    QSignalSpy succeeded(holder, &EntityNetworkReplyHolder::signal_onSuccess);
+    QSignalSpy failed(holder, &EntityNetworkReplyHolder::signal_onFailure);
+    (void)QTest::qWaitFor([&] { return succeeded.count() + failed.count() > 0; }, 5000);
+    Outcome outcome;
+    if (!succeeded.isEmpty()) {
+        outcome.succeeded = true;
+        outcome.body = succeeded.first().at(0).toString();
+    } else if (!failed.isEmpty()) {
+        outcome.failure = failed.first().at(0).value<BaseEntity>();
+    }
+    return outcome;
+}
+
+QJsonObject dataOf(const QString &body)
+{
+    return QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("data")).toObject();
+}
+
+qint64 localDayStart(qint64 secs)
+{
+    QDateTime day = QDateTime::fromSecsSinceEpoch(secs);
+    day.setTime(QTime(0, 0));
+    return day.toSecsSinceEpoch();
+}
+
+} // namespace
+
+class TestApiServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void studentLoginScheduleAndClass();
+    void teacherLoginScheduleAndClass();
+    void configurationAnswers();
+    void everyFacadePathAnswered_data();
+    void everyFacadePathAnswered();
+    void badArguments_data();
+    void badArguments();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QString m_baseUrl;
+};
+
+void TestApiServer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    pelto::test::trustTestCa();
+    QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
+    QVERIFY(cert.open(QIODevice::WriteOnly));
+    cert.write(pelto::test::serverCertificate().toPem());
+    QFile key(m_dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write(pelto::test::serverKey().toPem());
+    cert.close();
+    key.close();
+
+    m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+    m_server.setArguments({"--port", "0", "--mqtt", kBroker, "--cert", cert.fileName(), "--key", key.fileName()});
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 10000);
+    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QLatin1String("listening 127.0.0.1:")), qPrintable(line));
+    bool ok = false;
+    const int port = line.section(QLatin1Char(':'), 1).toInt(&ok);
+    QVERIFY(ok && port > 0);
+    m_baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(port);
+}
+
+void TestApiServer::init()
+{
+    TestDevConfig::pointAt(m_baseUrl);
+    HttpMgr::instance()->init();
+}
+
+void TestApiServer::cleanup()
+{
+    Singleton<HttpMgr>::destroy(); // a fresh cookie jar: every test logs in itself
+    TestDevConfig::reset();
+}
+
+void TestApiServer::cleanupTestCase()
+{
+    m_server.kill();
+    m_server.waitForFinished(5000);
+}
+
+void TestApiServer::studentLoginScheduleAndClass()
+{
+    StudentApis *api = StudentApis::instance();
+    QObject parent;
+
+    Outcome outcome = await(api->getClassList(&parent));
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(outcome.failure.errorCode, 401);
+    outcome = await(api->login(&parent, QStringLiteral("mia"), QStringLiteral("not her password")));
+    QCOMPARE(outcome.failure.errorCode, 410);
+    outcome = await(api->login(&parent, QStringLiteral("nobody"), QStringLiteral("pelto-mia-1")));
+    QCOMPARE(outcome.failure.errorCode, 404);
+
+    outcome = await(api->login(&parent, QStringLiteral("mia"), QStringLiteral("pelto-mia-1")));
+    QVERIFY(outcome.succeeded);
+    StudentUserInfo user;
+    fromJsonStudentUserInfo(dataOf(outcome.body), user);
+    QCOMPARE(user.id, QStringLiteral("20001"));
+    QCOMPARE(user.nickname, QStringLiteral("Mia"));
+    QCOMPARE(dataOf(outcome.body).value(QStringLiteral("mqtt_list")).toArray(), QJsonArray {kBroker});
+    QVERIFY(!HttpMgr::instance()->getPhpSessionId().isEmpty());
+
+    // Upcoming: the first lesson starts within minutes and may be entered.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    outcome = await(api->getClassList(&parent));
+    QVERIFY(outcome.succeeded);
+    ClassListPageResponse upcoming;
+    QVERIFY(parseClassListPageResponse(outcome.body, upcoming));
+    QVERIFY(upcoming.data.result.size() >= 2);
+    const BookedCourseDetail soon = upcoming.data.result.first();
+    QCOMPARE(soon.id, QStringLiteral("50001"));
+    QVERIFY(soon.can_enter_class);
+    QVERIFY(soon.begin_time.toLongLong() > now - 120 && soon.begin_time.toLongLong() <= now + 6 * 60);
+    QCOMPARE(soon.teacher.tid, QStringLiteral("30001"));
+    QVERIFY(!soon.materials.mid.isEmpty());
+
+    for (auto call : {&StudentApis::getClassHistory, &StudentApis::getMakeUpLessons}) {
+        outcome = await((api->*call)(&parent, 1));
+        ClassListPageResponse page;
+        QVERIFY(parseClassListPageResponse(outcome.body, page));
+        QVERIFY(!page.data.result.isEmpty());
+        QVERIFY(page.data.result.first().begin_time.toLongLong() < now);
+    }
+
+    // The day of that lesson lists it too.
+    outcome = await(api->getBookedClass(&parent, localDayStart(soon.begin_time.toLongLong())));
+    BookedCourseDetailsResponse day;
+    QVERIFY(parseBookedCourseDetailsResponse(outcome.body, day));
+    QCOMPARE(day.data.size(), 1);
+    QVERIFY(std::any_of(day.data.first().data.cbegin(), day.data.first().data.cend(),
+        [](const BookedCourseDetail &l) { return l.id == QLatin1String("50001"); }));
+
+    // Its class information: the same lesson, the engine kind, the user among the students.
+    outcome = await(api->getClassInfo(&parent, soon.id));
+    QVERIFY(outcome.succeeded);
+    ClassInfoResponse info;
+    QVERIFY(parseClassInfoResponse(outcome.body, info));
+    QCOMPARE(info.data.class_id, soon.id);
+    QCOMPARE(info.data.begin_time, soon.begin_time);
+    QCOMPARE(info.data.rtc_sdk_info.rtc_sdk_type, 5);
+    QCOMPARE(info.data.teacher.tid, QStringLiteral("30001"));
+    QCOMPARE(info.data.students.size(), 1);
+    QCOMPARE(info.data.students.first().sid, QStringLiteral("20001"));
+    QVERIFY(!info.data.agorainfo.media_key.isEmpty());
+    QVERIFY(info.data.client_local_ts > 0 && info.data.server_local_ts > 0);
+
+    outcome = await(api->getClassInfo(&parent, QStringLiteral("50004"))); // another student's lesson
+    QCOMPARE(outcome.failure.errorCode, 404);
+    outcome = await(api->getStudentInfo(&parent));
+    QVERIFY(outcome.succeeded);
+}
+
+void TestApiServer::teacherLoginScheduleAndClass()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    Outcome outcome
+        = await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")));
+    QVERIFY(outcome.succeeded);
+    TeacherUserInfo user;
+    fromJsonTeacherUserInfo(dataOf(outcome.body), user);
+    QCOMPARE(user.id, QStringLiteral("30001"));
+
+    outcome = await(StudentApis::instance()->getClassInfo(&parent, QStringLiteral("50001")));
+    ClassInfoResponse info;
+    QVERIFY(parseClassInfoResponse(outcome.body, info));
+    const qint64 begin = info.data.begin_time.toLongLong();
+
+    outcome = await(StudentApis::instance()->getScheduleByDay(&parent, uint(localDayStart(begin))));
+    TeacherCourseListResponse schedule;
+    QVERIFY(parseTeacherCourseListResponse(outcome.body, schedule));
+    QCOMPARE(schedule.data.size(), 1);
+    QVERIFY(std::any_of(schedule.data.first().data.cbegin(), schedule.data.first().data.cend(),
+        [](const TeacherClassDetail &l) { return l.class_id == QLatin1String("50001"); }));
+
+    outcome = await(StudentApis::instance()->getTeacherClassInfo(&parent, 50001));
+    CourseDetailsListResponse details;
+    QVERIFY(parseCourseDetailsListResponse(outcome.body, details));
+    QCOMPARE(details.data.begin_time, int(begin));
+    QCOMPARE(details.data.student.size(), 1);
+
+    outcome = await(TeacherApis::instance()->backupHeartbeat(&parent, 50001, 1500));
+    ClassDurationEntity duration;
+    QVERIFY(parseClassDurationResponse(outcome.body, duration));
+    QCOMPARE(duration.real_begin_time, int(begin));
+}
+
+void TestApiServer::configurationAnswers()
+{
+    QObject parent;
+    Outcome outcome = await(StudentApis::instance()->getAppConfig(&parent));
+    AppConfigResponse config;
+    QVERIFY(parseAppConfigResponse(outcome.body, config));
+    QCOMPARE(config.data.frozen_detect, QStringLiteral("1"));
+
+    outcome = await(TeacherApis::instance()->getHeartbeatInterval(&parent));
+    HeartbeatIntervalEntity heartbeat;
+    QVERIFY(parseHeartbeatIntervalResponse(outcome.body, heartbeat));
+    QCOMPARE(heartbeat.heartbeat_interval, 30);
+
+    outcome = await(StudentApis::instance()->getClassMsgForStudent(&parent));
+    ClassMsgListResponse messages;
+    QVERIFY(parseClassMsgForStudentResponse(outcome.body, messages));
+    QCOMPARE(messages.data.size(), 2);
+
+    outcome = await(StudentApis::instance()->getServerTime(&parent));
+    ServerTimeEntity time;
+    parseServerTimeResponse(QJsonDocument::fromJson(outcome.body.toUtf8()).object(), time);
+    QVERIFY(time.server_local_ts >= time.client_local_ts - 60000);
+}
+
+void TestApiServer::everyFacadePathAnswered_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("student") << "student";
+    QTest::newRow("teacher") << "teacher";
+}
+
+void TestApiServer::everyFacadePathAnswered()
+{
+    // Every call reaches a route with its method: a missing path or a wrong method would end in a
+    // transport failure (a negative code); the server's own refusals are positive codes.
+    QFETCH(QString, role);
+    const bool isTeacher = role == QLatin1String("teacher");
+    TestDevConfig::pointAt(m_baseUrl, role);
+    StudentApis *s = StudentApis::instance();
+    TeacherApis *t = TeacherApis::instance();
+    QObject parent;
+    const Outcome login = await(isTeacher ? t->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1"))
+                                          : s->login(&parent, QStringLiteral("mia"), QStringLiteral("pelto-mia-1")));
+    QVERIFY(login.succeeded);
+    const QString picture = m_dir.filePath(QStringLiteral("chat.png"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+
+    const QList<std::function<EntityNetworkReplyHolder *()>> calls {
+        [&] { return s->loginBySms(&parent, QStringLiteral("246810")); },
+        [&] { return s->sendVerificationCode4Login(&parent, QStringLiteral("15500000001"), QStringLiteral("x")); },
+        [&] { return s->getStudentInfo(&parent); },
+        [&] { return s->registerCheck(&parent, QStringLiteral("15500000009"), QStringLiteral("246810"), "2017", ""); },
+        [&] { return s->registerSubmit(&parent, QStringLiteral("0123"), QStringLiteral("246810")); },
+        [&] { return s->sentIdentifyCode(&parent, QStringLiteral("15500000009"), QStringLiteral("reg")); },
+        [&] { return s->resetPasswordCheck(&parent, QStringLiteral("15500000002"), QStringLiteral("246810")); },
+        [&] { return s->getBookedClass(&parent, 0); },
+        [&] { return s->getClassList(&parent); },
+        [&] { return s->getClassHistory(&parent, 1); },
+        [&] { return s->getMakeUpLessons(&parent, 1); },
+        [&] { return s->getHomePageData(&parent); },
+        [&] { return s->getAppBgImgs(&parent); },
+        [&] { return s->checkUserCanBookCls(&parent); },
+        [&] { return s->getMicroLesson(&parent, QStringLiteral("701"), QStringLiteral("12"), QStringLiteral("1")); },
+        [&] { return s->getOldVersionPreviewMaterials(&parent, 701); },
+        [&] { return s->saveLessonEvents(&parent, 101, QStringLiteral("50001")); },
+        [&] { return s->saveMakeUpEvents(&parent, 2, QStringLiteral("50007")); },
+        [&] { return s->cancelClass(&parent, QStringLiteral("50003")); },
+        [&] { return s->getClassMsgForStudent(&parent); },
+        [&] { return s->getLateCountDown(&parent); },
+        [&] { return s->getServerTime(&parent); },
+        [&] { return s->getWebUrl(&parent); },
+        [&] { return s->hasPermissionSupervise(QStringLiteral("tk"), QStringLiteral("50001"), &parent); },
+        [&] { return s->getAppConfig(&parent); },
+        [&] { return s->getAppConfig2(&parent); },
+        [&] { return s->checkWebLauncherToken(&parent, QStringLiteral("tk"), QStringLiteral("50001")); },
+        [&] { return s->checkUpgrade(&parent); },
+        [&] { return s->getClassInfo(&parent, QStringLiteral("50001")); },
+        [&] {
+            return s->uploadDeviceLog(&parent, DeviceTestReport {"12", "10", "1", 1, 1, 1, 1});
+        },
+        [&] { return s->getScheduleByDay(&parent, 0); },
+        [&] { return s->getTeacherClassInfo(&parent, 50001); },
+        [&] { return s->getWebUrlForClass(&parent, QStringLiteral("50001"), QStringLiteral("2")); },
+        [&] { return s->getHelpDeskList(&parent, 1, 20); },
+        [&] { return s->readDemandOfStu(&parent, QStringLiteral("20001"), 0, QStringLiteral("50001")); },
+        [&] { return s->postEncourage(&parent, QStringLiteral("50001"), QStringLiteral("30001")); },
+        [&] { return s->saveAwardRecord(&parent, "20001", "30001", "1", QStringLiteral("50001")); },
+        [&] { return s->saveComment(&parent, QStringLiteral("50005"), 5, QStringLiteral("fun")); },
+        [&] { return s->saveSelfTip(&parent, QStringLiteral("701"), 1, QStringLiteral("tip"), 1); },
+        [&] { return s->updateSdkSig(&parent, GlobalCurrentUser::uid(), QStringLiteral("50001")); },
+        [&] { return s->uploadChatPic(&parent, picture); },
+        [&] { return s->uploadOpenMouth(&parent, "{}"); },
+        [&] {
+            return s->logEvent(&parent, {{"t", "k", "v"}});
+        },
+        [&] { return s->resetPasswordSubmit(&parent, QStringLiteral("0123"), QStringLiteral("246810")); },
+        [&] { return t->getClassMsgForTeacher(&parent); },
+        [&] { return t->getHeartbeatInterval(&parent); },
+        [&] { return t->getServerTime(&parent); },
+        [&] { return t->wakeUpH5(&parent, 50001); },
+        [&] { return t->backupHeartbeat(&parent, 50001, 1500); },
+    };
+    for (int i = 0; i < calls.size(); ++i) {
+        EntityNetworkReplyHolder *holder = calls.at(i)();
+        const QString url = holder->replyHolder()->getRequestUrl();
+        const Outcome outcome = await(holder);
+        QVERIFY2(outcome.succeeded || outcome.failure.errorCode > 0,
+            qPrintable(QStringLiteral("%1: %2").arg(url).arg(outcome.failure.errorCode)));
+    }
+}
+
+void TestApiServer::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("port not a number") << QStringList {"--port", "http"};
+    QTest::newRow("data file missing") << QStringList {"--data", "/nonexistent/sample.json"};
+    QTest::newRow("certificate without key") << QStringList {"--cert", "/nonexistent/cert.pem"};
+}
+
+void TestApiServer::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.start(QStringLiteral(PELTO_APISERVER_PATH), arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(process.readAllStandardError().startsWith("pelto-apiserver: "));
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestApiServer)
+#include "tst_apiserver.moc"

@@ -1,0 +1,372 @@
+#include "tools/apiserver/ApiServer.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr int kNotFound = 404;
+constexpr int kWrongPassword = 410;
+constexpr int kNoSession = 401;
+constexpr int kBadRequest = 400;
+constexpr qint64 kDay = 24 * 60 * 60;
+
+qint64 nowSecs()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString newSessionId()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+}
+
+} // namespace
+
+ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const QSslCertificate &certificate,
+    const QSslKey &key, QObject *parent)
+    : QObject(parent)
+    , m_data(data)
+    , m_mqttList(mqttList)
+{
+    m_server = certificate.isNull() ? std::make_unique<LocalHttpServer>()
+                                    : std::make_unique<LocalHttpServer>(certificate, key);
+    m_server->setRecordRequests(false);
+    m_server->setFallback([](const HttpRecordedRequest &request) {
+        qInfo().noquote() << request.method << request.path << "-> 404";
+        return HttpCannedAnswer::text("not found", 404);
+    });
+    addAccountRoutes();
+    addLessonRoutes();
+    addClassRoutes();
+    addTeacherRoutes();
+    addOtherRoutes();
+}
+
+ApiServer::~ApiServer() = default;
+
+bool ApiServer::listen(quint16 port)
+{
+    if (m_server->isListening() && (port == 0 || m_server->port() == port))
+        return true;
+    return m_server->listenOn(port);
+}
+
+quint16 ApiServer::port() const
+{
+    return m_server->port();
+}
+
+ApiServer::Reply ApiServer::ok(const QJsonValue &data)
+{
+    return Reply {200, QString(), data};
+}
+
+ApiServer::Reply ApiServer::fail(int code, const QString &message)
+{
+    return Reply {code, message, QJsonValue::Null};
+}
+
+void ApiServer::add(const QByteArray &method, const QString &path, Access access, Handler handler)
+{
+    m_server->route(path, [this, method, access, handler](const HttpRecordedRequest &request) {
+        return dispatch(request, method, access, handler);
+    });
+}
+
+HttpCannedAnswer ApiServer::dispatch(
+    const HttpRecordedRequest &request, const QByteArray &method, Access access, const Handler &handler)
+{
+    if (request.method != method) {
+        qInfo().noquote() << request.method << request.path << "-> 405";
+        return HttpCannedAnswer::text("method not allowed", 405).withHeader("Allow", method);
+    }
+    Call call {request, {}, QString(), nullptr, QByteArray()};
+    for (const auto &item : request.queryItems())
+        call.params.insert(item.first, item.second);
+    for (const auto &field : request.formFields)
+        call.params.insert(field.first, field.second);
+    for (const HttpRecordedPart &part : request.parts) {
+        if (part.fileName().isEmpty())
+            call.params.insert(part.name(), QString::fromUtf8(part.body));
+    }
+    const QString sessionId = QString::fromLatin1(request.cookie("PHPSESSID"));
+    auto it = m_sessions.find(sessionId);
+    if (it != m_sessions.end()) {
+        call.sessionId = sessionId;
+        call.session = &it.value();
+    }
+
+    Reply reply;
+    const bool hasUser = call.session && !call.session->userId.isEmpty();
+    if ((access == Access::AnyUser && !hasUser) || (access == Access::Student && (!hasUser || call.session->isTeacher))
+        || (access == Access::Teacher && (!hasUser || !call.session->isTeacher)))
+        reply = fail(kNoSession, QStringLiteral("please log in"));
+    else
+        reply = handler(call);
+
+    QJsonObject answer {{QStringLiteral("errorCode"), reply.errorCode}, {QStringLiteral("errorMsg"), reply.errorMsg}};
+    if (!reply.data.isNull())
+        answer.insert(QStringLiteral("data"), reply.data);
+    qInfo().noquote() << request.method << request.path << "-> errorCode" << reply.errorCode;
+    HttpCannedAnswer canned = HttpCannedAnswer::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    if (!call.setCookie.isEmpty())
+        canned.withHeader("Set-Cookie", call.setCookie);
+    return canned;
+}
+
+ApiServer::Session &ApiServer::openSession(Call &call)
+{
+    if (call.session)
+        return *call.session;
+    call.sessionId = newSessionId();
+    call.session = &m_sessions[call.sessionId];
+    call.setCookie = "PHPSESSID=" + call.sessionId.toLatin1() + "; path=/; HttpOnly";
+    return *call.session;
+}
+
+ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool isTeacher)
+{
+    // A login always starts a fresh session, so an old cookie cannot carry over to another user.
+    call.session = nullptr;
+    Session &session = openSession(call);
+    session.userId = user.value(QStringLiteral("id")).toString();
+    session.isTeacher = isTeacher;
+    return ok(isTeacher ? m_data.teacherLoginData(user, m_mqttList) : m_data.studentLoginData(user, m_mqttList));
+}
+
+void ApiServer::addAccountRoutes()
+{
+    const auto passwordLogin = [this](Call &call, bool isTeacher) {
+        const QJsonObject user
+            = isTeacher ? m_data.teacherByName(call.param("username")) : m_data.studentByName(call.param("username"));
+        if (user.isEmpty())
+            return fail(kNotFound, QStringLiteral("no such user"));
+        const QString expected = user.value(QStringLiteral("password_md5")).toString();
+        if (expected.isEmpty() || call.param("password").compare(expected, Qt::CaseInsensitive) != 0)
+            return fail(kWrongPassword, QStringLiteral("wrong password"));
+        return loginAs(call, user, isTeacher);
+    };
+    add("POST", QStringLiteral("/PTV1/PcStudents/login"), Access::Anyone,
+        [passwordLogin](Call &call) { return passwordLogin(call, false); });
+    add("POST", QStringLiteral("/PTV1/PcTeacher/login"), Access::Anyone,
+        [passwordLogin](Call &call) { return passwordLogin(call, true); });
+
+    add("POST", QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), Access::Anyone, [this](Call &call) {
+        if (m_data.studentByMobile(call.param("mobile")).isEmpty())
+            return fail(kNotFound, QStringLiteral("no such user"));
+        openSession(call).pendingMobile = call.param("mobile");
+        return ok();
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/loginBySms"), Access::Anyone, [this](Call &call) {
+        if (!call.session || call.session->pendingMobile.isEmpty())
+            return fail(kBadRequest, QStringLiteral("ask for a code first"));
+        if (call.param("verify") != m_data.smsCode())
+            return fail(kWrongPassword, QStringLiteral("wrong code"));
+        return loginAs(call, m_data.studentByMobile(call.session->pendingMobile), false);
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/info"), Access::Student, [this](Call &call) {
+        return ok(m_data.studentLoginData(m_data.studentById(call.session->userId), m_mqttList));
+    });
+
+    // Registration and password reset: the SMS code of the data file confirms the mobile.
+    add("POST", QStringLiteral("/PTV1/PcStudents/regCheck"), Access::Anyone, [this](Call &call) {
+        if (call.param("verify") != m_data.smsCode())
+            return fail(kWrongPassword, QStringLiteral("wrong code"));
+        if (!m_data.studentByMobile(call.param("mobile")).isEmpty())
+            return fail(kBadRequest, QStringLiteral("mobile already registered"));
+        openSession(call).pendingMobile = call.param("mobile");
+        return ok();
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/regSubmit"), Access::Anyone, [this](Call &call) {
+        if (!call.session || call.session->pendingMobile.isEmpty())
+            return fail(kBadRequest, QStringLiteral("check the mobile first"));
+        const QString mobile = call.session->pendingMobile;
+        // Ids of registered students follow the sample ones without meeting them.
+        const QString id = QStringLiteral("29%1").arg(++m_registered, 3, 10, QLatin1Char('0'));
+        const QJsonObject student {{QStringLiteral("id"), id}, {QStringLiteral("username"), mobile},
+            {QStringLiteral("password_md5"), call.param("password")}, {QStringLiteral("nickname"), mobile},
+            {QStringLiteral("mobile"), mobile}};
+        m_data.addStudent(student);
+        call.session->pendingMobile.clear();
+        return ok();
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/resend"), Access::Anyone, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordPrepare"), Access::Anyone, [this](Call &call) {
+        if (m_data.studentByMobile(call.param("mobile")).isEmpty())
+            return fail(kNotFound, QStringLiteral("no such user"));
+        if (call.param("verify") != m_data.smsCode())
+            return fail(kWrongPassword, QStringLiteral("wrong code"));
+        openSession(call).pendingMobile = call.param("mobile");
+        return ok();
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), Access::Anyone, [this](Call &call) {
+        if (!call.session || call.session->pendingMobile.isEmpty())
+            return fail(kBadRequest, QStringLiteral("check the mobile first"));
+        const QJsonObject student = m_data.studentByMobile(call.session->pendingMobile);
+        m_data.setStudentPasswordHash(student.value(QStringLiteral("id")).toString(), call.param("password"));
+        call.session->pendingMobile.clear();
+        return ok();
+    });
+}
+
+void ApiServer::addLessonRoutes()
+{
+    add("GET", QStringLiteral("/PTV1/PcStudents/getBookedClass"), Access::Student, [this](Call &call) {
+        const qint64 day = call.param("date").toLongLong();
+        const auto lessons = m_data.lessonsBetween(call.session->userId, day, day + kDay);
+        const QJsonObject group {{QStringLiteral("timestamp"), day},
+            {QStringLiteral("data"), m_data.bookedCourseDetails(lessons, nowSecs())}};
+        return ok(QJsonArray {group});
+    });
+    const auto page = [this](const char *state) {
+        return [this, state](Call &call) {
+            const auto lessons = m_data.lessonsOf(call.session->userId, QLatin1String(state));
+            return ok(m_data.classListPage(lessons, qMax(1, call.param("page").toInt()), nowSecs()));
+        };
+    };
+    add("POST", QStringLiteral("/PTV1/PcStudents/classList"), Access::Student, page("upcoming"));
+    add("POST", QStringLiteral("/PTV1/PcStudents/classHistory"), Access::Student, page("completed"));
+    add("POST", QStringLiteral("/PTV1/PcStudents/getMakeUpLessons"), Access::Student, page("missed"));
+    add("GET", QStringLiteral("/PTV1/PcStudents/getHomePageData"), Access::Student, [this](Call &call) {
+        QList<SampleData::Lesson> lessons;
+        QList<SampleData::Lesson> tests;
+        for (const auto &l : m_data.lessonsOf(call.session->userId, QStringLiteral("upcoming")))
+            (l.freeTry == QLatin1String("2") ? tests : lessons) << l;
+        return ok(QJsonObject {{QStringLiteral("lessons"), m_data.bookedCourseDetails(lessons, nowSecs())},
+            {QStringLiteral("test_lessons"), m_data.bookedCourseDetails(tests, nowSecs())},
+            {QStringLiteral("assist_modules"), m_data.assistModules()}});
+    });
+    add("GET", QStringLiteral("/PTV1/PcStudents/getAppBgImgs"), Access::Student, [](Call &) {
+        // No picture: the program keeps its own day and night backgrounds.
+        return ok(QJsonObject {{QStringLiteral("is_day"), 1}, {QStringLiteral("pc"), QString()}});
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/checkUserCanBookCls"), Access::Student, [](Call &) {
+        return ok(QJsonObject {
+            {QStringLiteral("can_book_cls"), true}, {QStringLiteral("current_left_cls_nums"), QStringLiteral("12")}});
+    });
+    add("GET", QStringLiteral("/PTV1/PcStudents/getMicroLesson"), Access::Student, [this](Call &call) {
+        for (const QString &state : {QStringLiteral("completed"), QStringLiteral("missed")}) {
+            for (const auto &l : m_data.lessonsOf(call.session->userId, state)) {
+                if (l.materialId == call.param("mid"))
+                    return ok(m_data.microLesson(l));
+            }
+        }
+        return fail(kNotFound, QStringLiteral("no micro lesson"));
+    });
+    add("GET", QStringLiteral("/PTV1/PcStudents/getOldVersionPreviewMaterials"), Access::Student,
+        [this](Call &call) { return ok(m_data.oldPreviewMaterials(call.param("mid"))); });
+    const auto saveEvent = [](Call &) { return ok(QJsonObject {{QStringLiteral("status"), true}}); };
+    add("POST", QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), Access::Student, saveEvent);
+    add("POST", QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), Access::Student, saveEvent);
+    add("POST", QStringLiteral("/PTV1/PcClass/cancel"), Access::Student, [this](Call &call) {
+        SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));
+        if (!lesson || !lesson->studentIds.contains(call.session->userId))
+            return fail(kNotFound, QStringLiteral("no such lesson"));
+        if (lesson->state != QLatin1String("upcoming") || nowSecs() >= lesson->beginTime - 2 * 60 * 60)
+            return fail(kWrongPassword, QStringLiteral("too late to cancel"));
+        lesson->cancelled = true;
+        return ok(QJsonObject {{QStringLiteral("success"), true}});
+    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), Access::AnyUser, [](Call &) { return ok(); });
+}
+
+void ApiServer::addClassRoutes()
+{
+    add("GET", QStringLiteral("/PTV1/PcClass/classInfo"), Access::AnyUser, [this](Call &call) {
+        SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));
+        const QString uid = call.session->userId;
+        if (!lesson || (lesson->teacherId != uid && !lesson->studentIds.contains(uid)))
+            return fail(kNotFound, QStringLiteral("no such class"));
+        return ok(m_data.classInfo(
+            *lesson, uid, call.param("client_local_ts").toDouble(), QDateTime::currentMSecsSinceEpoch()));
+    });
+    add("POST", QStringLiteral("/PTV1/PcClass/updateSdkSig"), Access::AnyUser, [this](Call &call) {
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        return ok(m_data.agoraInfo(*lesson, call.session->userId, nowSecs()));
+    });
+    add("POST", QStringLiteral("/PTV1/PcClass/checkToken"), Access::AnyUser, [this](Call &call) {
+        return m_data.lesson(call.param("class_id")) ? ok() : fail(kNotFound, QStringLiteral("no such class"));
+    });
+    add("POST", QStringLiteral("/PTV1/PcClass/backupHeartbeat"), Access::Teacher, [this](Call &call) {
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        return ok(QJsonObject {{QStringLiteral("real_begin_time"), int(lesson->beginTime)}});
+    });
+    add("POST", QStringLiteral("/PTV1/PcClass/saveComment"), Access::Student, [this](Call &call) {
+        if (SampleData::Lesson *lesson = m_data.lesson(call.param("class_id")))
+            lesson->commented = true;
+        return ok();
+    });
+    add("POST", QStringLiteral("/PTV1/PcClass/clickLike"), Access::AnyUser, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/PcClass/saveSelfTip"), Access::Teacher, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher, [](Call &) {
+        return ok(QJsonObject {{QStringLiteral("time"), QString::number(nowSecs())}});
+    });
+    add("GET", QStringLiteral("/PTV1/Supervise/hasPermissionSupervise"), Access::Anyone, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/OpenMouth/upload"), Access::AnyUser, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/Public/chatPic"), Access::AnyUser, [this](Call &) {
+        const QString key = QStringLiteral("chat/%1.png").arg(newSessionId().left(12));
+        return ok(QJsonObject {{QStringLiteral("key"), key}, {QStringLiteral("url"), m_data.fileUrl(key)}});
+    });
+}
+
+void ApiServer::addTeacherRoutes()
+{
+    add("GET", QStringLiteral("/PTV1/PcTeacher/getScheduleByDay"), Access::Teacher, [this](Call &call) {
+        const qint64 day = call.param("date").toLongLong();
+        QJsonArray lessons;
+        for (const auto &l : m_data.lessonsBetween(call.session->userId, day, day + kDay))
+            lessons.append(m_data.teacherClassDetail(l));
+        return ok(QJsonArray {QJsonObject {{QStringLiteral("timestamp"), day}, {QStringLiteral("data"), lessons}}});
+    });
+    add("GET", QStringLiteral("/PTV1/PcTeacher/getClassInfo"), Access::Teacher, [this](Call &call) {
+        SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));
+        if (!lesson || lesson->teacherId != call.session->userId)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        return ok(m_data.teacherCourse(*lesson));
+    });
+    add("GET", QStringLiteral("/PTV1/PcTeacher/helpDeskList"), Access::Teacher, [this](Call &) {
+        const QJsonArray messages = m_data.helpdesk();
+        return ok(QJsonObject {{QStringLiteral("total"), messages.size()}, {QStringLiteral("data"), messages}});
+    });
+    add("POST", QStringLiteral("/PTV1/PcTeacher/readDemandOfStu"), Access::Teacher, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/PcTeacher/wakeUpH5"), Access::Teacher, [this](Call &call) {
+        return ok(QJsonObject {
+            {QStringLiteral("url"), m_data.webUrl() + QStringLiteral("/h5?class_id=") + call.param("class_id")}});
+    });
+}
+
+void ApiServer::addOtherRoutes()
+{
+    add("GET", QStringLiteral("/PTV1/Config/getAll"), Access::Anyone,
+        [this](Call &) { return ok(m_data.appConfig()); });
+    const auto byKey = [this](Call &call) { return ok(m_data.configByKeys(call.param("keys"))); };
+    // Read with both methods: the schedule windows post, the main window gets.
+    m_server->route(QStringLiteral("/PTV1/Config/getByKey"), [this, byKey](const HttpRecordedRequest &request) {
+        return dispatch(
+            request, request.method == "GET" ? QByteArray("GET") : QByteArray("POST"), Access::Anyone, byKey);
+    });
+    add("POST", QStringLiteral("/PTV1/Time/now"), Access::Anyone, [](Call &call) {
+        return ok(QJsonObject {{QStringLiteral("client_local_ts"), call.param("client_local_ts").toDouble()},
+            {QStringLiteral("server_local_ts"), double(QDateTime::currentMSecsSinceEpoch())},
+            {QStringLiteral("server_delay"), 0.0}});
+    });
+    add("GET", QStringLiteral("/PTV1/Public/webUrl"), Access::Anyone, [this](Call &call) {
+        QString url = m_data.webUrl() + QStringLiteral("?type=") + call.param("type");
+        if (!call.param("class_id").isEmpty())
+            url += QStringLiteral("&class_id=") + call.param("class_id");
+        return ok(QJsonObject {{QStringLiteral("url"), url}});
+    });
+    // No newer version: an empty record offers nothing.
+    add("GET", QStringLiteral("/PTV1/Public/pcNewUpdate"), Access::Anyone, [](Call &) { return ok(); });
+    add("GET", QStringLiteral("/PTV1/Public/test"), Access::Anyone, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/Public/kv"), Access::Anyone, [](Call &) { return ok(); });
+}

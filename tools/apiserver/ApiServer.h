@@ -1,0 +1,86 @@
+// The local API server: answers every REST path of the program from the sample data, on loopback only.
+#pragma once
+
+#include "tests/support/httpserver/LocalHttpServer.h"
+#include "tools/apiserver/SampleData.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Sessions live in memory: a login sets the PHPSESSID cookie and later calls are answered for its
+// user. Calls that need a user answer errorCode 401 without one.
+class ApiServer : public QObject
+{
+    Q_OBJECT
+public:
+    // With a certificate and key it speaks https, else plain http.
+    ApiServer(const SampleData &data, const QStringList &mqttList, const QSslCertificate &certificate,
+        const QSslKey &key, QObject *parent = nullptr);
+    ~ApiServer() override;
+
+    // 127.0.0.1 only; port 0 picks a free one.
+    bool listen(quint16 port);
+    quint16 port() const;
+
+private:
+    enum class Access
+    {
+        Anyone,
+        Student,
+        Teacher,
+        AnyUser,
+    };
+
+    struct Session
+    {
+        QString userId;
+        bool isTeacher = false;
+        QString pendingMobile; // the mobile an SMS code was sent to
+    };
+
+    struct Call
+    {
+        const HttpRecordedRequest &request;
+        QHash<QString, QString> params;
+        QString sessionId;
+        Session *session = nullptr;
+        QByteArray setCookie; // filled when the answer opens a session
+        QString param(const char *key) const { return params.value(QLatin1String(key)); }
+    };
+
+    struct Reply
+    {
+        int errorCode = 200;
+        QString errorMsg;
+        QJsonValue data;
+    };
+
+    using Handler = std::function<Reply(Call &)>;
+
+    void add(const QByteArray &method, const QString &path, Access access, Handler handler);
+    HttpCannedAnswer dispatch(
+        const HttpRecordedRequest &request, const QByteArray &method, Access access, const Handler &handler);
+    Session &openSession(Call &call);
+    void addAccountRoutes();
+    void addLessonRoutes();
+    void addClassRoutes();
+    void addTeacherRoutes();
+    void addOtherRoutes();
+
+    static Reply ok(const QJsonValue &data = QJsonObject());
+    static Reply fail(int code, const QString &message);
+    Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
+
+    SampleData m_data;
+    QStringList m_mqttList;
+    std::unique_ptr<LocalHttpServer> m_server;
+    QHash<QString, Session> m_sessions;
+    int m_registered = 0;
+};

@@ -1,0 +1,545 @@
+#include "tools/apiserver/SampleData.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kDay = 24 * 60 * 60;
+
+QString str(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+QStringList stringList(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+// A stand-in key for the loopback media and signalling services; not a secret of anything.
+QString sampleKey(const QString &kind, const QString &classId, const QString &userId)
+{
+    const QByteArray seed = (kind + QLatin1Char('/') + classId + QLatin1Char('/') + userId).toUtf8();
+    return kind + QLatin1Char('-')
+        + QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString statusOf(const SampleData::Lesson &lesson)
+{
+    if (lesson.cancelled)
+        return QStringLiteral("5");
+    if (lesson.state == QLatin1String("completed"))
+        return QStringLiteral("3");
+    if (lesson.state == QLatin1String("missed"))
+        return QStringLiteral("4");
+    return QStringLiteral("1");
+}
+
+} // namespace
+
+bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
+{
+    QJsonParseError parseError {};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        *error = QStringLiteral("not a JSON object: %1").arg(parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = document.object();
+    for (const char *part : {"students", "teachers", "materials", "lessons"}) {
+        if (!root.value(QLatin1String(part)).isArray()) {
+            *error = QStringLiteral("\"%1\" is missing or not an array").arg(QLatin1String(part));
+            return false;
+        }
+    }
+    m_smsCode = str(root, "sms_code");
+    m_engineKind = root.value(QStringLiteral("engine_kind")).toInt(5);
+    m_classMinutes = root.value(QStringLiteral("class_minutes")).toInt(25);
+    for (const QJsonValue &v : root.value(QStringLiteral("students")).toArray())
+        m_students << v.toObject();
+    for (const QJsonValue &v : root.value(QStringLiteral("teachers")).toArray())
+        m_teachers << v.toObject();
+    for (const QJsonValue &v : root.value(QStringLiteral("materials")).toArray())
+        m_materials << v.toObject();
+
+    // Whole minutes, so the times a person reads are round.
+    const qint64 anchor = nowSecs - nowSecs % 60;
+    for (const QJsonValue &v : root.value(QStringLiteral("lessons")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Lesson lesson;
+        lesson.id = str(o, "id");
+        lesson.beginTime = anchor + qint64(o.value(QStringLiteral("starts_in_minutes")).toInt()) * 60;
+        lesson.state = str(o, "state");
+        lesson.materialId = str(o, "material");
+        lesson.teacherId = str(o, "teacher");
+        lesson.studentIds = stringList(o.value(QStringLiteral("students")));
+        lesson.freeTry = str(o, "free_try");
+        lesson.commented = lesson.state == QLatin1String("completed");
+        m_lessons << lesson;
+    }
+    m_appConfig = root.value(QStringLiteral("app_config")).toObject();
+    m_configByKey = root.value(QStringLiteral("config_by_key")).toObject();
+    m_helpdesk = root.value(QStringLiteral("helpdesk")).toArray();
+    m_webUrl = str(root, "web_url");
+    m_assistModules = root.value(QStringLiteral("assist_modules")).toObject();
+    m_fileBase = str(root, "file_base");
+    return true;
+}
+
+QJsonObject SampleData::studentByName(const QString &userName) const
+{
+    for (const QJsonObject &s : m_students) {
+        if (str(s, "username") == userName)
+            return s;
+    }
+    return QJsonObject();
+}
+
+QJsonObject SampleData::studentById(const QString &id) const
+{
+    for (const QJsonObject &s : m_students) {
+        if (str(s, "id") == id)
+            return s;
+    }
+    return QJsonObject();
+}
+
+QJsonObject SampleData::studentByMobile(const QString &mobile) const
+{
+    for (const QJsonObject &s : m_students) {
+        if (!mobile.isEmpty() && str(s, "mobile") == mobile)
+            return s;
+    }
+    return QJsonObject();
+}
+
+QJsonObject SampleData::teacherByName(const QString &userName) const
+{
+    for (const QJsonObject &t : m_teachers) {
+        if (str(t, "username") == userName)
+            return t;
+    }
+    return QJsonObject();
+}
+
+QJsonObject SampleData::teacherById(const QString &id) const
+{
+    for (const QJsonObject &t : m_teachers) {
+        if (str(t, "id") == id)
+            return t;
+    }
+    return QJsonObject();
+}
+
+void SampleData::addStudent(const QJsonObject &student)
+{
+    m_students << student;
+}
+
+void SampleData::setStudentPasswordHash(const QString &id, const QString &passwordMd5)
+{
+    for (QJsonObject &s : m_students) {
+        if (str(s, "id") == id)
+            s.insert(QStringLiteral("password_md5"), passwordMd5);
+    }
+}
+
+SampleData::Lesson *SampleData::lesson(const QString &id)
+{
+    for (Lesson &l : m_lessons) {
+        if (l.id == id)
+            return &l;
+    }
+    return nullptr;
+}
+
+QList<SampleData::Lesson> SampleData::lessonsOf(const QString &userId, const QString &state) const
+{
+    QList<Lesson> result;
+    for (const Lesson &l : m_lessons) {
+        const bool mine = l.teacherId == userId || l.studentIds.contains(userId);
+        if (mine && !l.cancelled && l.state == state)
+            result << l;
+    }
+    const bool latestFirst = state != QLatin1String("upcoming");
+    std::sort(result.begin(), result.end(), [latestFirst](const Lesson &a, const Lesson &b) {
+        return latestFirst ? a.beginTime > b.beginTime : a.beginTime < b.beginTime;
+    });
+    return result;
+}
+
+QList<SampleData::Lesson> SampleData::lessonsBetween(const QString &userId, qint64 from, qint64 to) const
+{
+    QList<Lesson> result;
+    for (const Lesson &l : m_lessons) {
+        const bool mine = l.teacherId == userId || l.studentIds.contains(userId);
+        if (mine && !l.cancelled && l.beginTime >= from && l.beginTime < to)
+            result << l;
+    }
+    std::sort(result.begin(), result.end(), [](const Lesson &a, const Lesson &b) { return a.beginTime < b.beginTime; });
+    return result;
+}
+
+QJsonObject SampleData::studentLoginData(const QJsonObject &student, const QStringList &mqttList) const
+{
+    return QJsonObject {{QStringLiteral("id"), str(student, "id")},
+        {QStringLiteral("nickname"), str(student, "nickname")}, {QStringLiteral("skype"), str(student, "skype")},
+        {QStringLiteral("qq"), str(student, "qq")}, {QStringLiteral("mobile"), str(student, "mobile")},
+        {QStringLiteral("email"), str(student, "email")}, {QStringLiteral("avatar"), str(student, "avatar")},
+        {QStringLiteral("source"), QStringLiteral("12")},
+        {QStringLiteral("sdk_type"), student.value(QStringLiteral("sdk_type")).toInt(m_engineKind)},
+        {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
+}
+
+QJsonObject SampleData::teacherLoginData(const QJsonObject &teacher, const QStringList &mqttList) const
+{
+    return QJsonObject {{QStringLiteral("id"), str(teacher, "id")},
+        {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("skype"), str(teacher, "skype")},
+        {QStringLiteral("qq"), str(teacher, "qq")}, {QStringLiteral("email"), str(teacher, "email")},
+        {QStringLiteral("avatar"), str(teacher, "avatar")}, {QStringLiteral("source"), QStringLiteral("13")},
+        {QStringLiteral("sdk_type"), teacher.value(QStringLiteral("sdk_type")).toInt(m_engineKind)},
+        {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
+}
+
+QString SampleData::fileUrl(const QString &name) const
+{
+    return name.isEmpty() ? QString() : m_fileBase + name;
+}
+
+QJsonObject SampleData::material(const QString &mid) const
+{
+    for (const QJsonObject &m : m_materials) {
+        if (str(m, "mid") == mid)
+            return m;
+    }
+    return QJsonObject();
+}
+
+QJsonArray SampleData::fileList(const QJsonArray &items, const QStringList &fileKeys) const
+{
+    QJsonArray result;
+    for (const QJsonValue &v : items) {
+        QJsonObject o = v.toObject();
+        for (const QString &key : fileKeys)
+            o.insert(key, fileUrl(o.value(key).toString()));
+        result.append(o);
+    }
+    return result;
+}
+
+QJsonObject SampleData::courseMaterial(const QJsonObject &m) const
+{
+    const QJsonObject animation = m.value(QStringLiteral("animation_course")).toObject();
+    return QJsonObject {{QStringLiteral("mid"), str(m, "mid")}, {QStringLiteral("cname"), str(m, "cname")},
+        {QStringLiteral("mname"), str(m, "mname")}, {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")},
+        {QStringLiteral("mdl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("bdl"), fileUrl(str(m, "pdf"))},
+        {QStringLiteral("pdf_md5"), str(m, "pdf_md5")},
+        {QStringLiteral("cover"), fileUrl(str(m, "mid") + "-cover.png")},
+        {QStringLiteral("prev_mdl"), fileUrl(str(m, "mid") + "-preview.zip")},
+        {QStringLiteral("prev_bdl"), fileUrl(str(m, "mid") + "-preview.zip")},
+        {QStringLiteral("voices"), fileList(m.value(QStringLiteral("voices")).toArray(), {QStringLiteral("voice")})},
+        {QStringLiteral("videos"),
+            fileList(m.value(QStringLiteral("videos")).toArray(),
+                {QStringLiteral("video"), QStringLiteral("video_sm"), QStringLiteral("pic"), QStringLiteral("voice")})},
+        {QStringLiteral("preview_videos"),
+            fileList(
+                m.value(QStringLiteral("preview_videos")).toArray(), {QStringLiteral("video"), QStringLiteral("pic")})},
+        {QStringLiteral("animation_course"),
+            QJsonObject {{QStringLiteral("main_url"), fileUrl(str(animation, "main_url"))},
+                {QStringLiteral("backup_url"), fileUrl(str(animation, "backup_url"))},
+                {QStringLiteral("name"), str(animation, "name")},
+                {QStringLiteral("file_md5"), str(animation, "file_md5")}}}};
+}
+
+QJsonObject SampleData::classMaterial(const QJsonObject &m) const
+{
+    const QJsonObject course = courseMaterial(m);
+    return QJsonObject {{QStringLiteral("mid"), str(m, "mid")}, {QStringLiteral("pdf"), str(m, "pdf")},
+        {QStringLiteral("md5"), str(m, "pdf_md5")}, {QStringLiteral("pdf_tch"), str(m, "pdf_tch")},
+        {QStringLiteral("tch_md5"), str(m, "tch_md5")}, {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")},
+        {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
+        {QStringLiteral("tch_mainurl"), fileUrl(str(m, "pdf_tch"))},
+        {QStringLiteral("tch_backurl"), fileUrl(str(m, "pdf_tch"))},
+        {QStringLiteral("voices"), course.value(QStringLiteral("voices"))},
+        {QStringLiteral("videos"), course.value(QStringLiteral("videos"))},
+        {QStringLiteral("tch_tips"), m.value(QStringLiteral("tch_tips")).toArray()},
+        {QStringLiteral("tch_tips_animation"), QJsonArray()}, {QStringLiteral("self_tips"), QJsonArray()},
+        {QStringLiteral("self_tips_animation"), QJsonArray()},
+        {QStringLiteral("preview_videos"), course.value(QStringLiteral("preview_videos"))},
+        {QStringLiteral("animation_course"), course.value(QStringLiteral("animation_course"))}};
+}
+
+QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs) const
+{
+    const QJsonObject teacher = teacherById(lesson.teacherId);
+    QJsonArray students;
+    for (const QString &sid : lesson.studentIds) {
+        const QJsonObject s = studentById(sid);
+        students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
+            {QStringLiteral("skype"), str(s, "skype")}, {QStringLiteral("qq"), str(s, "qq")},
+            {QStringLiteral("pic"), str(s, "avatar")}});
+    }
+    const bool upcoming = lesson.state == QLatin1String("upcoming");
+    const bool completed = lesson.state == QLatin1String("completed");
+    const qint64 end = lesson.beginTime + qint64(m_classMinutes) * 60;
+    // The door opens half an hour before the start; cancelling closes two hours before it.
+    const bool canEnter = upcoming && nowSecs >= lesson.beginTime - 30 * 60 && nowSecs < end;
+    const bool canCancel = upcoming && nowSecs < lesson.beginTime - 2 * 60 * 60;
+    const QString classId = lesson.id;
+    return QJsonObject {{QStringLiteral("id"), classId},
+        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+        {QStringLiteral("use_tool"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
+        {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
+        {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
+        {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
+        {QStringLiteral("has_play_back_video"), completed ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("play_back_url"), completed ? fileUrl(classId + "-replay.mp4") : QString()},
+        {QStringLiteral("preview_url"), fileUrl(classId + "-preview.html")},
+        {QStringLiteral("preview_status"), completed ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("micro_lesson_status"), QStringLiteral("0")},
+        {QStringLiteral("homework_url"), completed ? fileUrl(classId + "-homework.html") : QString()},
+        {QStringLiteral("study_report_url"), completed ? fileUrl(classId + "-report.html") : QString()},
+        {QStringLiteral("homework_status"), QStringLiteral("0")}, {QStringLiteral("cmc"), QStringLiteral("0")},
+        {QStringLiteral("can_enter_class"), canEnter}, {QStringLiteral("can_cancel_class"), canCancel ? 1 : 0},
+        {QStringLiteral("has_old_preview_sys"), false}, {QStringLiteral("lesson_final_state"), completed},
+        {QStringLiteral("has_micro_lesson"), lesson.state != QLatin1String("upcoming")},
+        {QStringLiteral("is_web_test"), false},
+        {QStringLiteral("materials"), courseMaterial(material(lesson.materialId))},
+        {QStringLiteral("teacher"),
+            QJsonObject {{QStringLiteral("tid"), lesson.teacherId},
+                {QStringLiteral("nickname"), str(teacher, "nickname")},
+                {QStringLiteral("skype"), str(teacher, "skype")}, {QStringLiteral("qq"), str(teacher, "qq")},
+                {QStringLiteral("pic"), str(teacher, "avatar")}, {QStringLiteral("is_tester"), QStringLiteral("0")},
+                {QStringLiteral("catalog"), QStringLiteral("1")}}},
+        {QStringLiteral("students"), students},
+        {QStringLiteral("agorainfo"),
+            QJsonObject {{QStringLiteral("class_key"), sampleKey(QStringLiteral("class"), classId, QString())},
+                {QStringLiteral("media_key"), sampleKey(QStringLiteral("media"), classId, QString())},
+                {QStringLiteral("expired_time"), int(end + kDay)}}},
+        {QStringLiteral("lesson_state"),
+            QJsonObject {{QStringLiteral("old_preview_status"), false},
+                {QStringLiteral("h5_preview_status"), completed}, {QStringLiteral("micro_lesson_status"), false},
+                {QStringLiteral("watch_lesson_rec_video_status"), false},
+                {QStringLiteral("homework_finish_status"), false}, {QStringLiteral("cmc_status"), false}}}};
+}
+
+QJsonArray SampleData::bookedCourseDetails(const QList<Lesson> &lessons, qint64 nowSecs) const
+{
+    QJsonArray result;
+    for (const Lesson &l : lessons)
+        result.append(bookedCourseDetail(l, nowSecs));
+    return result;
+}
+
+QJsonObject SampleData::classListPage(const QList<Lesson> &lessons, int page, qint64 nowSecs) const
+{
+    constexpr int kPageSize = 10;
+    const int total = lessons.size();
+    const int totalPages = (total + kPageSize - 1) / kPageSize;
+    const int pageNo = qMax(1, page);
+    return QJsonObject {
+        {QStringLiteral("result"), bookedCourseDetails(lessons.mid((pageNo - 1) * kPageSize, kPageSize), nowSecs)},
+        {QStringLiteral("total"), total}, {QStringLiteral("page"), pageNo}, {QStringLiteral("page_size"), kPageSize},
+        {QStringLiteral("total_page"), totalPages}};
+}
+
+QJsonObject SampleData::agoraInfo(const Lesson &lesson, const QString &userId, qint64 nowSecs) const
+{
+    return QJsonObject {{QStringLiteral("sig_key"), sampleKey(QStringLiteral("sig"), lesson.id, userId)},
+        {QStringLiteral("media_key"), sampleKey(QStringLiteral("media"), lesson.id, userId)},
+        {QStringLiteral("record_key"), sampleKey(QStringLiteral("record"), lesson.id, userId)},
+        {QStringLiteral("rtm_token"), sampleKey(QStringLiteral("rtm"), lesson.id, userId)},
+        {QStringLiteral("expired_time"), int(nowSecs + kDay)}};
+}
+
+QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, double clientLocalTs, qint64 nowMs) const
+{
+    const qint64 nowSecs = nowMs / 1000;
+    const QJsonObject teacher = teacherById(lesson.teacherId);
+    QJsonArray students;
+    for (const QString &sid : lesson.studentIds) {
+        const QJsonObject s = studentById(sid);
+        students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
+            {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), str(s, "avatar")},
+            {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")},
+            {QStringLiteral("lastAwardsInfo"),
+                QJsonObject {{QStringLiteral("sid"), QString()}, {QStringLiteral("award_id"), QString()},
+                    {QStringLiteral("award_time"), QString()}}},
+            {QStringLiteral("pen_color"), 4294901760.0}, {QStringLiteral("palette_type"), 1},
+            {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
+            {QStringLiteral("demand_id"), 0}, {QStringLiteral("demand_is_new"), false}});
+    }
+    QJsonObject chosen = agoraInfo(lesson, userId, nowSecs);
+    chosen.insert(QStringLiteral("rtc_sdk_type"), m_engineKind);
+    QJsonArray others;
+    for (int kind : {1, 5}) {
+        QJsonObject set = agoraInfo(lesson, userId, nowSecs);
+        set.insert(QStringLiteral("rtc_sdk_type"), kind);
+        others.append(set);
+    }
+    return QJsonObject {{QStringLiteral("class_id"), lesson.id}, {QStringLiteral("room_id"), lesson.id},
+        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("free_try"), lesson.freeTry},
+        {QStringLiteral("cls_type"), QStringLiteral("1")}, {QStringLiteral("type"), QStringLiteral("1")},
+        {QStringLiteral("status"), statusOf(lesson)}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
+        {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
+        {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")},
+        {QStringLiteral("cmc"), QStringLiteral("0")},
+        {QStringLiteral("material"), classMaterial(material(lesson.materialId))},
+        {QStringLiteral("teacher"),
+            QJsonObject {{QStringLiteral("tid"), lesson.teacherId},
+                {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("pic"), str(teacher, "avatar")},
+                {QStringLiteral("pen_color"), teacher.value(QStringLiteral("pen_color")).toDouble()}}},
+        {QStringLiteral("students"), students}, {QStringLiteral("rtc_sdk_info_list"), others},
+        {QStringLiteral("agorainfo"), agoraInfo(lesson, userId, nowSecs)}, {QStringLiteral("rtc_sdk_info"), chosen},
+        {QStringLiteral("cs_ts"),
+            QJsonObject {{QStringLiteral("client_local_ts"), clientLocalTs},
+                {QStringLiteral("server_local_ts"), double(nowMs)}, {QStringLiteral("server_delay"), 0.0}}},
+        {QStringLiteral("app_config"),
+            QJsonObject {{QStringLiteral("fps"), 15}, {QStringLiteral("video_play_mode"), 1}}},
+        {QStringLiteral("is_commented"), lesson.commented}, {QStringLiteral("apply_sdk"), m_engineKind},
+        {QStringLiteral("real_begin_time"), 0}};
+}
+
+QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const
+{
+    const QJsonObject m = material(lesson.materialId);
+    const QJsonObject teacher = teacherById(lesson.teacherId);
+    QJsonArray students;
+    for (const QString &sid : lesson.studentIds) {
+        const QJsonObject s = studentById(sid);
+        students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
+            {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), str(s, "avatar")},
+            {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")}});
+    }
+    return QJsonObject {{QStringLiteral("class_id"), lesson.id}, {QStringLiteral("room_id"), lesson.id},
+        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("pub_cls_id"), QStringLiteral("0")},
+        {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
+        {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
+        {QStringLiteral("cls_max_num"), QStringLiteral("4")},
+        {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
+        {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")},
+        {QStringLiteral("material"),
+            QJsonObject {{QStringLiteral("mid"), str(m, "mid")}, {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))},
+                {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
+                {QStringLiteral("tch_mainurl"), fileUrl(str(m, "pdf_tch"))},
+                {QStringLiteral("tch_backurl"), fileUrl(str(m, "pdf_tch"))},
+                {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")}, {QStringLiteral("level"), str(m, "level")}}},
+        {QStringLiteral("teacher"),
+            QJsonObject {
+                {QStringLiteral("tid"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")}}},
+        {QStringLiteral("students"), students},
+        {QStringLiteral("resource"), teacherCourse(lesson).value(QStringLiteral("resource"))},
+        {QStringLiteral("use_tool"), 1}};
+}
+
+QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
+{
+    const QJsonObject m = material(lesson.materialId);
+    const QJsonObject teacher = teacherById(lesson.teacherId);
+    QJsonArray students;
+    for (const QString &sid : lesson.studentIds) {
+        const QJsonObject s = studentById(sid);
+        students.append(QJsonObject {{QStringLiteral("id"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
+            {QStringLiteral("email"), str(s, "email")}, {QStringLiteral("gender"), QStringLiteral("0")},
+            {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("avatar"), str(s, "avatar")},
+            {QStringLiteral("grd_level"), str(s, "grd_level")},
+            {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
+            {QStringLiteral("demand_id"), 0}, {QStringLiteral("demand_is_new"), false}});
+    }
+    QJsonArray resource;
+    const int mid = str(m, "mid").toInt();
+    resource.append(QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("name"), str(m, "mname")},
+        {QStringLiteral("type"), 1}, {QStringLiteral("path"), fileUrl(str(m, "pdf_tch"))},
+        {QStringLiteral("voice"), QString()}, {QStringLiteral("md5"), str(m, "tch_md5")}});
+    for (const QJsonValue &v : m.value(QStringLiteral("voices")).toArray()) {
+        const QJsonObject voice = v.toObject();
+        resource.append(QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("name"), str(voice, "name")},
+            {QStringLiteral("type"), 2}, {QStringLiteral("path"), fileUrl(str(voice, "voice"))},
+            {QStringLiteral("voice"), QString()}, {QStringLiteral("md5"), str(voice, "voice_md5")}});
+    }
+    for (const QJsonValue &v : m.value(QStringLiteral("videos")).toArray()) {
+        const QJsonObject video = v.toObject();
+        resource.append(QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("name"), str(video, "name")},
+            {QStringLiteral("type"), 3}, {QStringLiteral("path"), fileUrl(str(video, "video"))},
+            {QStringLiteral("voice"), fileUrl(str(video, "voice"))}, {QStringLiteral("md5"), QString()}});
+    }
+    const auto count = [&m](const char *key) { return m.value(QLatin1String(key)).toArray().size(); };
+    return QJsonObject {{QStringLiteral("id"), lesson.id}, {QStringLiteral("begin_time"), int(lesson.beginTime)},
+        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("status"), statusOf(lesson).toInt()},
+        {QStringLiteral("use_tool"), 1}, {QStringLiteral("free_try"), lesson.freeTry},
+        {QStringLiteral("zoom_id"), QString()}, {QStringLiteral("version"), 2}, {QStringLiteral("platform"), 1},
+        {QStringLiteral("teacher"),
+            QJsonObject {{QStringLiteral("id"), lesson.teacherId},
+                {QStringLiteral("nickname"), str(teacher, "nickname")},
+                {QStringLiteral("email"), str(teacher, "email")}, {QStringLiteral("skype"), str(teacher, "skype")},
+                {QStringLiteral("qq"), str(teacher, "qq")}, {QStringLiteral("avatar"), str(teacher, "avatar")},
+                {QStringLiteral("tx_identifier"), str(teacher, "tx_identifier")}}},
+        {QStringLiteral("material"),
+            QJsonObject {{QStringLiteral("id"), str(m, "mid")}, {QStringLiteral("cid"), lesson.id},
+                {QStringLiteral("course_name"), str(m, "cname")}, {QStringLiteral("course_ename"), str(m, "ename")},
+                {QStringLiteral("stype"), str(m, "stype")}, {QStringLiteral("pdf"), fileUrl(str(m, "pdf"))},
+                {QStringLiteral("stu_back_pdf"), fileUrl(str(m, "pdf"))},
+                {QStringLiteral("pdf_tch"), fileUrl(str(m, "pdf_tch"))},
+                {QStringLiteral("tea_back_pdf"), fileUrl(str(m, "pdf_tch"))},
+                {QStringLiteral("stype_cname"), str(m, "stype_cname")},
+                {QStringLiteral("stype_ename"), str(m, "stype_ename")}, {QStringLiteral("cname"), str(m, "cname")},
+                {QStringLiteral("ename"), str(m, "ename")}, {QStringLiteral("md5"), str(m, "pdf_md5")},
+                {QStringLiteral("pic"), fileUrl(str(m, "mid") + ".png")}, {QStringLiteral("count_pdf"), 1},
+                {QStringLiteral("count_voice"), count("voices")}, {QStringLiteral("count_video"), count("videos")}}},
+        {QStringLiteral("student"), students}, {QStringLiteral("resource"), resource}};
+}
+
+QJsonObject SampleData::microLesson(const Lesson &lesson) const
+{
+    const QJsonObject m = material(lesson.materialId);
+    QJsonArray videos;
+    for (const QJsonValue &v : m.value(QStringLiteral("videos")).toArray()) {
+        const QJsonObject video = v.toObject();
+        videos.append(QJsonObject {{QStringLiteral("poster"), fileUrl(str(video, "pic"))},
+            {QStringLiteral("source_url"), fileUrl(str(video, "video"))}});
+    }
+    return QJsonObject {{QStringLiteral("title"), str(m, "mname")}, {QStringLiteral("mid_name"), str(m, "ename")},
+        {QStringLiteral("description"), QStringLiteral("A short lesson to watch again.")},
+        {QStringLiteral("video_list"), videos}};
+}
+
+QJsonObject SampleData::oldPreviewMaterials(const QString &mid) const
+{
+    const QJsonObject m = material(mid);
+    QJsonArray voices;
+    for (const QJsonValue &v : m.value(QStringLiteral("voices")).toArray())
+        voices.append(QJsonObject {{QStringLiteral("voice"), fileUrl(str(v.toObject(), "voice"))}});
+    QJsonArray videos;
+    for (const QJsonValue &v : m.value(QStringLiteral("videos")).toArray()) {
+        videos.append(QJsonObject {{QStringLiteral("video"), fileUrl(str(v.toObject(), "video"))},
+            {QStringLiteral("pic"), fileUrl(str(v.toObject(), "pic"))}});
+    }
+    return QJsonObject {{QStringLiteral("preview_goal"),
+                            QJsonObject {{QStringLiteral("mid"), mid},
+                                {QStringLiteral("vocabulary"), m.value(QStringLiteral("vocabulary")).toArray()},
+                                {QStringLiteral("sentence"), m.value(QStringLiteral("sentence")).toArray()},
+                                {QStringLiteral("tips"), QJsonArray()}}},
+        {QStringLiteral("prev_mdl"), fileUrl(mid + "-preview.zip")},
+        {QStringLiteral("prev_bdl"), fileUrl(mid + "-preview.zip")},
+        {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
+        {QStringLiteral("voices"), voices}, {QStringLiteral("videos"), videos}};
+}
+
+QJsonObject SampleData::configByKeys(const QString &keys) const
+{
+    QJsonObject result;
+    for (const QString &key : keys.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString k = key.trimmed();
+        if (m_configByKey.contains(k))
+            result.insert(k, m_configByKey.value(k));
+    }
+    return result;
+}

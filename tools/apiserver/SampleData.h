@@ -1,0 +1,92 @@
+// The local API server's invented people, materials and lessons, and the answer payloads made from them.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// Lesson times are fixed once, relative to the moment the data is loaded, so every answer of one
+// run agrees with every other.
+class SampleData
+{
+public:
+    struct Lesson
+    {
+        QString id;
+        qint64 beginTime = 0; // epoch seconds
+        QString state; // "upcoming", "completed" or "missed"
+        QString materialId;
+        QString teacherId;
+        QStringList studentIds;
+        QString freeTry;
+        bool cancelled = false;
+        bool commented = false;
+    };
+
+    // Reads the data file; false with a reason when it is unreadable or lacks a part.
+    bool load(const QByteArray &json, qint64 nowSecs, QString *error);
+
+    QString smsCode() const { return m_smsCode; }
+    int engineKind() const { return m_engineKind; }
+    int classMinutes() const { return m_classMinutes; }
+
+    // Users are the data file's objects; an empty object when there is none.
+    QJsonObject studentByName(const QString &userName) const;
+    QJsonObject studentById(const QString &id) const;
+    QJsonObject studentByMobile(const QString &mobile) const;
+    QJsonObject teacherByName(const QString &userName) const;
+    QJsonObject teacherById(const QString &id) const;
+    // A new student made by registration, or a changed password; kept for this run only.
+    void addStudent(const QJsonObject &student);
+    void setStudentPasswordHash(const QString &id, const QString &passwordMd5);
+
+    Lesson *lesson(const QString &id);
+    // Lessons of the user (student or teacher id) in this state, by begin time (completed and missed: latest first).
+    QList<Lesson> lessonsOf(const QString &userId, const QString &state) const;
+    QList<Lesson> lessonsBetween(const QString &userId, qint64 from, qint64 to) const;
+
+    // The "data" of the login and student info answers.
+    QJsonObject studentLoginData(const QJsonObject &student, const QStringList &mqttList) const;
+    QJsonObject teacherLoginData(const QJsonObject &teacher, const QStringList &mqttList) const;
+
+    // Payloads shaped by the program's record readers.
+    QJsonObject bookedCourseDetail(const Lesson &lesson, qint64 nowSecs) const;
+    QJsonArray bookedCourseDetails(const QList<Lesson> &lessons, qint64 nowSecs) const;
+    QJsonObject classListPage(const QList<Lesson> &lessons, int page, qint64 nowSecs) const;
+    QJsonObject classInfo(const Lesson &lesson, const QString &userId, double clientLocalTs, qint64 nowMs) const;
+    QJsonObject agoraInfo(const Lesson &lesson, const QString &userId, qint64 nowSecs) const;
+    QJsonObject teacherClassDetail(const Lesson &lesson) const;
+    QJsonObject teacherCourse(const Lesson &lesson) const;
+    QJsonObject microLesson(const Lesson &lesson) const;
+    QJsonObject oldPreviewMaterials(const QString &mid) const;
+
+    QJsonObject appConfig() const { return m_appConfig; }
+    // The settings asked for by a comma-separated key list; unknown keys are left out.
+    QJsonObject configByKeys(const QString &keys) const;
+    QJsonArray helpdesk() const { return m_helpdesk; }
+    QString webUrl() const { return m_webUrl; }
+    QJsonObject assistModules() const { return m_assistModules; }
+    QString fileUrl(const QString &name) const;
+
+private:
+    QJsonObject material(const QString &mid) const;
+    QJsonObject courseMaterial(const QJsonObject &material) const;
+    QJsonObject classMaterial(const QJsonObject &material) const;
+    QJsonArray fileList(const QJsonArray &items, const QStringList &fileKeys) const;
+
+    QString m_smsCode;
+    int m_engineKind = 5;
+    int m_classMinutes = 25;
+    QList<QJsonObject> m_students;
+    QList<QJsonObject> m_teachers;
+    QList<QJsonObject> m_materials;
+    QList<Lesson> m_lessons;
+    QJsonObject m_appConfig;
+    QJsonObject m_configByKey;
+    QJsonArray m_helpdesk;
+    QString m_webUrl;
+    QJsonObject m_assistModules;
+    QString m_fileBase;
+};

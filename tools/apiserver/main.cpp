@@ -1,0 +1,94 @@
+#include "tools/apiserver/ApiServer.h"
+#include "tools/apiserver/SampleData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+
+#include <cstdio>
+
+namespace {
+
+bool readFile(const QString &path, QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    content = file.readAll();
+    return true;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "pelto-apiserver: %s\n", qUtf8Printable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Q_INIT_RESOURCE(apiserver);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelto-apiserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Answers the client's REST calls from sample data, on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port to listen on; 0 picks a free one."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption mqttOption(QStringLiteral("mqtt"),
+        QStringLiteral("MQTT broker URI handed to the client at login."), QStringLiteral("uri"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+        QStringLiteral("Sample data file (JSON); the built-in one by default."), QStringLiteral("file"));
+    const QCommandLineOption certOption(QStringLiteral("cert"),
+        QStringLiteral("PEM certificate: speak https (the client sends every call over https)."),
+        QStringLiteral("file"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("key"), QStringLiteral("PEM RSA key of the certificate."), QStringLiteral("file"));
+    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return fail(QStringLiteral("bad port: %1").arg(parser.value(portOption)));
+
+    const QString dataPath
+        = parser.isSet(dataOption) ? parser.value(dataOption) : QStringLiteral(":/apiserver/sample-data.json");
+    QByteArray json;
+    if (!readFile(dataPath, json))
+        return fail(QStringLiteral("cannot read %1").arg(dataPath));
+    SampleData data;
+    QString error;
+    if (!data.load(json, QDateTime::currentSecsSinceEpoch(), &error))
+        return fail(QStringLiteral("%1: %2").arg(dataPath, error));
+
+    QSslCertificate certificate;
+    QSslKey key;
+    if (parser.isSet(certOption) != parser.isSet(keyOption))
+        return fail(QStringLiteral("--cert and --key go together"));
+    if (parser.isSet(certOption)) {
+        QByteArray pem;
+        if (!readFile(parser.value(certOption), pem) || (certificate = QSslCertificate(pem, QSsl::Pem)).isNull())
+            return fail(QStringLiteral("cannot read the certificate %1").arg(parser.value(certOption)));
+        if (!readFile(parser.value(keyOption), pem)
+            || (key = QSslKey(pem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey)).isNull())
+            return fail(QStringLiteral("cannot read the RSA key %1").arg(parser.value(keyOption)));
+    }
+
+    QStringList mqttList;
+    if (parser.isSet(mqttOption))
+        mqttList << parser.value(mqttOption);
+
+    ApiServer server(data, mqttList, certificate, key);
+    if (!server.listen(quint16(port)))
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+    // One line a starter script or test reads to learn the port.
+    std::printf("listening 127.0.0.1:%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
