@@ -13,6 +13,9 @@
 #include "net/BaseEntity.h"
 #include "net/DownloadResourceMgr.h"
 #include "net/HttpMgr.h"
+#include "net/MockHttpResponseMgr.h"
+#include "net/StudentApis.h"
+#include "net/TeacherApis.h"
 #include "net/RecordMetaTypes.h"
 #include "protocol/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -53,6 +56,8 @@ void runBaseStartOrder(BaseApplication &app)
     AgoraIMRtmMgr::instance()->init(BaseApplication::agoraRtmLogFilePath());
     TencentIMSdk::instance()->init();
     TencentIMSdk::instance()->init(BaseApplication::tencentImLogPath());
+    if (mockEnabled())
+        MockHttpResponseMgr::instance()->init();
     UpgradeMgr::instance()->init();
     SendAndReceiveMsg::instance()->init();
     GlobalDataMgr::instance()->init();
@@ -71,11 +76,13 @@ void runBaseStartOrder(BaseApplication &app)
 
 void runStudentStartOrder()
 {
+    StudentApis::instance()->init();
     StudentCurrentUser::instance()->init();
 }
 
 void runTeacherStartOrder()
 {
+    TeacherApis::instance()->init();
     TeacherCurrentUser::instance()->init();
     DownloadResourceMgr::instance()->init();
 }
