@@ -21,7 +21,10 @@ QString folderIn(const QString &base, const QString &name)
 
 QString applicationDir()
 {
-    return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Start-up looks for a previous instance before the application object exists.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
 QString installRootDir()

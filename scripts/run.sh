@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build-dev}
-PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop "$@"
+PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF "$@"
 
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)

@@ -18,6 +18,7 @@ bool alwaysABug(const QString &msg)
     static const char *const kPatterns[] = {
         "No such signal",
         "No such slot",
+        "No such method",
         "No matching signal for",
         "Cannot queue arguments of type",
         "Cannot create children for a parent that is in a different thread",

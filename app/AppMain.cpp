@@ -1,0 +1,294 @@
+#include "app/AppMain.h"
+
+#include "app/ActionLog.h"
+#include "app/AppRestart.h"
+#include "app/BaseApplication.h"
+#include "app/BuiltinSettings.h"
+#include "app/DottingLog.h"
+#include "app/EventRecord.h"
+#include "app/LocalCmdServer.h"
+#include "app/LogMgr.h"
+#include "app/Paths.h"
+#include "app/WorkThread.h"
+#include "platform/os/ProcessTable.h"
+#include "platform/os/ScreenDpi.h"
+#include "rtc/AsyncMicphoneVolumnKeeper.h"
+#include "signal/MqttImSdk.h"
+#include "upgrade/InstallerDeployMgr.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTime>
+
+#include <memory>
+
+namespace AppMain {
+
+namespace {
+
+// Start-up reruns in the same process for an unknown exit code; a program that keeps failing
+// the same way must end instead of looping for ever.
+constexpr int kMaxReruns = 3;
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+ExitDecision decideExit(int exitCode, const QString &restartClassId)
+{
+    ExitDecision d;
+    switch (exitCode) {
+    case 124:
+        d.returnCode = 0;
+        break;
+    case 125:
+        d.returnCode = 0;
+        d.launcherArguments = QStringList{QStringLiteral("UpgradeRestart")};
+        break;
+    case 773:
+        d.returnCode = -1;
+        d.launcherArguments = QStringList{QStringLiteral("AppRestart:%1").arg(restartClassId)};
+        break;
+    case 774:
+        d.returnCode = -1;
+        break;
+    case 0:
+        d.returnCode = 0;
+        break;
+    default:
+        d.finish = false;
+        d.returnCode = exitCode;
+        break;
+    }
+    return d;
+}
+
+void startLauncherFor(int exitCode, const ExitDecision &decision)
+{
+    if (exitCode == 773)
+        qInfo().noquote() << QStringLiteral("<AppRestart> arg:%1").arg(decision.launcherArguments.value(0));
+    if (!decision.launcherArguments.isEmpty())
+        QProcess::startDetached(launcherPath(), decision.launcherArguments);
+}
+
+qint64 findPreviousInstance()
+{
+    auto &table = platform::processTable();
+    const qint64 self = QCoreApplication::applicationPid();
+    QString ownName;
+    const auto all = table.processes();
+    for (const auto &pe : all) {
+        if (pe.pid == self) {
+            ownName = pe.exeName;
+            break;
+        }
+    }
+    qint64 previous = -1;
+    if (!ownName.isEmpty()) {
+        for (const auto &pe : all) {
+            if (pe.pid != self && pe.exeName.compare(ownName, Qt::CaseInsensitive) == 0 && table.isRunning(pe.pid)) {
+                previous = pe.pid;
+                break;
+            }
+        }
+    }
+    qInfo().noquote() << QStringLiteral("PreProcessId:%1").arg(previous);
+    return previous;
+}
+
+void terminatePreviousInstance(qint64 previousPid)
+{
+    auto &table = platform::processTable();
+    if (!table.isRunning(previousPid))
+        return;
+    qInfo().noquote() << QStringLiteral("terminatePreProcess, pid:%1").arg(previousPid);
+    table.terminate(previousPid);
+    QDeadlineTimer deadline(5000);
+    while (table.isRunning(previousPid) && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (table.isRunning(previousPid))
+        qCritical() << "terminaterProcess error.";
+    else
+        qInfo() << "terminaterProcess success.";
+}
+
+void askPreviousInstanceToQuit(qint64 previousPid)
+{
+    {
+        // The connection itself is the request; nothing is written.
+        QLocalSocket socket;
+        socket.connectToServer(BaseApplication::quitServerName(installRootDir()));
+        socket.waitForConnected(1000);
+        socket.disconnectFromServer();
+    }
+    for (int i = 1; i <= 10; ++i) {
+        QThread::msleep(500);
+        if (i == 10) {
+            terminatePreviousInstance(previousPid);
+            break;
+        }
+        if (findPreviousInstance() == -1)
+            break;
+    }
+    qInfo() << "Previous Process is ended.";
+}
+
+double appliedDpiRate(double appliedDpi)
+{
+    const double ratio = appliedDpi / 96.0;
+    double rate = 2.0;
+    if (ratio < 1.1)
+        rate = 1.0;
+    else if (ratio < 1.4)
+        rate = 1.25;
+    else if (ratio < 1.6)
+        rate = 1.5;
+    else if (ratio < 1.8)
+        rate = 1.75;
+    qInfo() << "dpi: " << appliedDpi;
+    qInfo() << "rate: " << rate;
+    return rate;
+}
+
+QString computeScreenScaleFactors(const QList<QSize> &screens, double dpiRate)
+{
+    static const float kFactors[] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
+    QString text;
+    bool flag = false;
+    for (const QSize &size : screens) {
+        const qint64 pixels = qint64(size.height()) * size.width();
+        int index = -1;
+        for (int i = 0; i < 5; ++i) {
+            const float f = kFactors[i];
+            const qint64 limit = static_cast<qint64>((f * 2560.0f) * (f * 1440.0f));
+            if (pixels <= limit) {
+                index = i;
+                break;
+            }
+        }
+        double factor = 2.0;
+        if (index < 0) {
+            flag = true;
+        } else if (index == 0 && pixels < 3686400) {
+            factor = 1.0;
+            flag = false;
+        } else {
+            factor = qMin(2.0, double(kFactors[index]) * dpiRate);
+            flag = true;
+        }
+        text += QStringLiteral("%1;").arg(factor);
+    }
+    return flag ? text : QString();
+}
+
+void applyScreenScaleFactors(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR") || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+        || qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS"))
+        return;
+    QList<QSize> sizes;
+    {
+        // A temporary application only to query the screens.
+        int tmpArgc = argc > 0 ? 1 : 0;
+        QGuiApplication probe(tmpArgc, argv);
+        const auto screens = QGuiApplication::screens();
+        for (const QScreen *screen : screens)
+            sizes.append(screen->geometry().size());
+    }
+    const QString text = computeScreenScaleFactors(sizes, appliedDpiRate(platform::appliedDpi()));
+    if (!text.isEmpty())
+        qputenv("QT_SCREEN_SCALE_FACTORS", text.toLocal8Bit());
+}
+
+QString styleSheetFor(bool studentRole, int localHour)
+{
+    QString sheet = readText(QStringLiteral(":/qss/main.qss"));
+    if (studentRole) {
+        const bool day = localHour >= 6 && localHour <= 17;
+        sheet = readText(day ? QStringLiteral(":/qss/dayTime.qss") : QStringLiteral(":/qss/nightTime.qss"));
+    }
+    return sheet;
+}
+
+void onApplicationQuit(int exitCode)
+{
+    // Only when it exists: shut-down must not create a client it would then tear down.
+    if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
+        mqtt->destroyClient();
+    ActionLog::instance()->actionNormal(QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));
+    if (exitCode == 0)
+        EventRecord(200, QStringLiteral("app_quit")).write();
+    ActionLog::instance()->close();
+    DottingLog::instance()->close();
+    qInfo().noquote() << QStringLiteral("<AppRestart> exit applaction exitCode:%1").arg(exitCode);
+    LogMgr::instance()->closeLogFile();
+}
+
+int run(int argc, char *argv[])
+{
+    for (int pass = 0;; ++pass) {
+        const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        const qint64 previous = findPreviousInstance();
+        if (previous != -1) {
+            if (argc < 2)
+                return -1;
+            if (firstArg.contains(QLatin1String("webLauncher/"))) {
+                askPreviousInstanceToQuit(previous);
+            } else if (!firstArg.contains(QLatin1String("AppRestart:"))
+                       && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
+                return -1;
+            }
+        }
+
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+        applyScreenScaleFactors(argc, argv);
+        QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, true);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+
+        auto qapp = std::make_unique<QApplication>(argc, argv);
+        std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
+        qapp->setStyleSheet(styleSheetFor(isStudentRole(), QTime::currentTime().hour()));
+
+        LocalCmdServer::instance()->start();
+        AsyncMicphoneVolumnKeeper::init();
+        WorkThread::instance()->start();
+
+        const int exitCode = qapp->exec();
+
+        onApplicationQuit(exitCode);
+        WorkThread::instance()->stop(3000);
+        AsyncMicphoneVolumnKeeper::release();
+        LocalCmdServer::instance()->quit();
+        InstallerDeployMgr::instance()->stop();
+        // Objects that own sockets and timers of this application go before it does; a rerun
+        // makes them anew.
+        Singleton<LocalCmdServer>::destroy();
+
+        const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
+        app.reset();
+        qapp.reset();
+        startLauncherFor(exitCode, decision);
+        if (decision.finish)
+            return decision.returnCode;
+        if (pass + 1 >= kMaxReruns) {
+            qCritical() << "start-up rerun limit reached, exit code" << exitCode;
+            return exitCode;
+        }
+    }
+}
+
+} // namespace AppMain

@@ -1,0 +1,88 @@
+#include "app/StartOrder.h"
+
+#include "app/BaseApplication.h"
+#include "app/BuiltinSettings.h"
+#include "app/GlobalDataMgr.h"
+#include "app/EventRecord.h"
+#include "app/LanguageInternationalization.h"
+#include "app/LogEventMgr.h"
+#include "app/LogMgr.h"
+#include "app/StudentCurrentUser.h"
+#include "app/TeacherCurrentUser.h"
+#include "app/AppRestart.h"
+#include "net/BaseEntity.h"
+#include "net/DownloadResourceMgr.h"
+#include "net/HttpMgr.h"
+#include "net/MockHttpResponseMgr.h"
+#include "net/StudentApis.h"
+#include "net/TeacherApis.h"
+#include "net/RecordMetaTypes.h"
+#include "protocol/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/TencentIMSdk.h"
+#include "upgrade/InstallerDeployMgr.h"
+#include "upgrade/InstallerDownloadMgr.h"
+#include "upgrade/UpgradeMgr.h"
+
+#include <QDebug>
+#include <QMetaType>
+#include <QSysInfo>
+
+#include <cstdint>
+
+void registerStartupMetaTypes()
+{
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
+    qRegisterMetaType<BaseEntity>("BaseEntity");
+    registerRecordMetaTypes();
+}
+
+void runBaseStartOrder(BaseApplication &app)
+{
+    Q_UNUSED(app)
+    LogMgr::instance()->init();
+    qInfo().noquote() << QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
+                             .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
+    AVSDK::init(BaseApplication::sdkLogDirJson());
+    LogEventMgr::instance()->init();
+    HttpMgr::instance()->init();
+    HttpMgr::instance()->restoreSessionAfterRestart(AppRestart::instance()->isAppRestart());
+    LanguageInternationalization::instance()->init();
+    DeviceDetectingUtil::instance()->init();
+    AgoraIMRtmMgr::instance()->init();
+    AgoraIMRtmMgr::instance()->init(BaseApplication::agoraRtmLogFilePath());
+    TencentIMSdk::instance()->init();
+    TencentIMSdk::instance()->init(BaseApplication::tencentImLogPath());
+    if (mockEnabled())
+        MockHttpResponseMgr::instance()->init();
+    UpgradeMgr::instance()->init();
+    SendAndReceiveMsg::instance()->init();
+    GlobalDataMgr::instance()->init();
+    InstallerDownloadMgr::instance();
+    InstallerDeployMgr::instance()->init();
+    const QString rtmVersion = AgoraIMRtmMgr::instance()->sdkVersion();
+
+    EventRecord(101, QStringLiteral("client_info"))
+        .number(QStringLiteral("source"), roleCode().toLongLong())
+        .number(QStringLiteral("system_version"), qint64(0))
+        .text(QStringLiteral("client_version"), appVersion())
+        .text(QStringLiteral("agora_rtc_version"), QStringLiteral("unknown"))
+        .text(QStringLiteral("agora_sig_version"), rtmVersion)
+        .write();
+}
+
+void runStudentStartOrder()
+{
+    StudentApis::instance()->init();
+    StudentCurrentUser::instance()->init();
+}
+
+void runTeacherStartOrder()
+{
+    TeacherApis::instance()->init();
+    TeacherCurrentUser::instance()->init();
+    DownloadResourceMgr::instance()->init();
+}

@@ -1,0 +1,15 @@
+#include "app/StudentApplication.h"
+
+#include "app/StartOrder.h"
+#include "login/studentloginwidget.h"
+
+void StudentApplication::initialize()
+{
+    BaseApplication::initialize();
+    runStudentStartOrder();
+}
+
+baseloginwidget *StudentApplication::createStudentLoginWidget()
+{
+    return new studentloginwidget;
+}

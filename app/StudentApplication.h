@@ -1,0 +1,14 @@
+// The application object of the student role.
+#pragma once
+
+#include "app/BaseApplication.h"
+
+class StudentApplication : public BaseApplication
+{
+    Q_OBJECT
+public:
+    using BaseApplication::BaseApplication;
+
+    void initialize() override;
+    baseloginwidget *createStudentLoginWidget() override;
+};

@@ -1,0 +1,14 @@
+// The application object of the teacher role.
+#pragma once
+
+#include "app/BaseApplication.h"
+
+class TeacherApplication : public BaseApplication
+{
+    Q_OBJECT
+public:
+    using BaseApplication::BaseApplication;
+
+    void initialize() override;
+    baseloginwidget *createTeacherLoginWidget() override;
+};

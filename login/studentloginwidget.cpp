@@ -1,0 +1,7 @@
+#include "login/studentloginwidget.h"
+
+studentloginwidget::studentloginwidget(QWidget *parent)
+    : basestudentloginwidget(parent)
+{
+    setObjectName(QStringLiteral("studentloginwidget"));
+}

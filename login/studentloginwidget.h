@@ -1,0 +1,11 @@
+// The student login window.
+#pragma once
+
+#include "login/basestudentloginwidget.h"
+
+class studentloginwidget : public basestudentloginwidget
+{
+    Q_OBJECT
+public:
+    explicit studentloginwidget(QWidget *parent = nullptr);
+};

@@ -1,0 +1,7 @@
+#include "login/teacherloginwidget.h"
+
+teacherloginwidget::teacherloginwidget(QWidget *parent)
+    : baseloginwidget(parent)
+{
+    setObjectName(QStringLiteral("teacherloginwidget"));
+}

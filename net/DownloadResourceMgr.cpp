@@ -1,0 +1,8 @@
+#include "net/DownloadResourceMgr.h"
+
+#include <QDebug>
+
+void DownloadResourceMgr::init()
+{
+    qInfo() << "resourcedownload:init";
+}

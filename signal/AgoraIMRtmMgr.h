@@ -1,0 +1,23 @@
+// The RTM signalling transport; the vendor service is not on this platform, so it stays idle.
+#pragma once
+
+#include "app/Singleton.h"
+#include "app/SingletonMgrBase.h"
+
+#include <QString>
+
+class AgoraIMRtmMgr : public SingletonMgrBase
+{
+    Q_OBJECT
+    PELTO_SINGLETON(AgoraIMRtmMgr)
+public:
+    using SingletonMgrBase::init;
+    // Sets the transport up with the file its service logs to.
+    void init(const QString &logFilePath);
+    QString sdkVersion() const;
+    QString logFilePath() const { return m_logFilePath; }
+
+private:
+    AgoraIMRtmMgr() = default;
+    QString m_logFilePath;
+};

@@ -1,0 +1,89 @@
+#include "app/BaseApplication.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+// Runs the real program from a temporary install root: one instance per user, and a web launch
+// that makes the running instance give way.
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void secondPlainStartExitsAtOnce();
+    void webLaunchAsksTheFirstToQuit();
+
+private:
+    bool startFirst(QProcess &first);
+    QTemporaryDir m_root;
+    QString m_program;
+    QString m_quitSocket;
+};
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    const QString versionDir = m_root.filePath(QStringLiteral("1.3.7.3"));
+    QVERIFY(QDir().mkpath(versionDir));
+    m_program = versionDir + QStringLiteral("/pelto");
+    QVERIFY(QFile::copy(QStringLiteral(PELTO_BINARY), m_program));
+    QVERIFY(QFile::exists(m_program));
+    m_quitSocket = QDir::tempPath() + QLatin1Char('/')
+        + BaseApplication::quitServerName(QFileInfo(m_root.path()).canonicalFilePath());
+}
+
+bool TestSingleInstance::startFirst(QProcess &first)
+{
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(m_program, QStringList());
+    if (!first.waitForStarted(5000))
+        return false;
+    // Up once its quit server listens.
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(m_quitSocket) && !deadline.hasExpired() && first.state() == QProcess::Running)
+        QTest::qWait(50);
+    return QFile::exists(m_quitSocket) && first.state() == QProcess::Running;
+}
+
+void TestSingleInstance::secondPlainStartExitsAtOnce()
+{
+    QProcess first;
+    QVERIFY(startFirst(first));
+
+    QProcess second;
+    second.start(m_program, QStringList());
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 255);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(5000);
+    QFile::remove(m_quitSocket);
+}
+
+void TestSingleInstance::webLaunchAsksTheFirstToQuit()
+{
+    QProcess first;
+    QVERIFY(startFirst(first));
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(m_program, {QStringLiteral("pelto://webLauncher/token=abc&classId=77")});
+    QVERIFY(second.waitForStarted(5000));
+    // The first instance ends by itself with 774, which the program returns as -1.
+    QVERIFY(first.waitForFinished(15000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 255);
+    // The newcomer goes on running.
+    QTest::qWait(300);
+    QCOMPARE(second.state(), QProcess::Running);
+    second.kill();
+    second.waitForFinished(5000);
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

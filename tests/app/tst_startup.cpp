@@ -1,0 +1,383 @@
+#include "app/ActionLog.h"
+#include "app/AppMain.h"
+#include "app/AppRestart.h"
+#include "app/BaseApplication.h"
+#include "app/BuiltinSettings.h"
+#include "app/ConfigFile.h"
+#include "app/LogMgr.h"
+#include "app/Paths.h"
+#include "app/Singleton.h"
+#include "classroom/Supervision.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A type whose construction is counted, to see the factory run once.
+std::atomic<int> s_constructed{0};
+class Counted
+{
+    PELTO_SINGLETON(Counted)
+private:
+    Counted()
+    {
+        ++s_constructed;
+        QThread::msleep(20); // widen the window in which a second caller could slip in
+    }
+};
+
+void setTimeZone(const QByteArray &tz)
+{
+    qputenv("TZ", tz);
+    tzset();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void callOnceUnderRacingThreads();
+    void exitDecision_data();
+    void exitDecision();
+    void launcherReceivesItsArgument_data();
+    void launcherReceivesItsArgument();
+    void scaleFactors_data();
+    void scaleFactors();
+    void dpiRate_data();
+    void dpiRate();
+    void styleSheetByHour();
+    void carryMigration();
+    void sdkLogNames_data();
+    void sdkLogNames();
+    void loginArguments_data();
+    void loginArguments();
+    void quitServerConnectionEndsTheLoop();
+    void shutdownRecords_data();
+    void shutdownRecords();
+
+private:
+    QString writeLauncher();
+};
+
+void TestStartup::init()
+{
+    Singleton<AppRestart>::destroy();
+    resetSupervisionForTesting();
+}
+
+void TestStartup::callOnceUnderRacingThreads()
+{
+    std::vector<std::thread> threads;
+    std::vector<Counted *> seen(8, nullptr);
+    std::atomic<bool> go{false};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go) {
+            }
+            seen[i] = Counted::instance();
+        });
+    }
+    go = true;
+    for (auto &t : threads)
+        t.join();
+    QCOMPARE(s_constructed.load(), 1);
+    for (Counted *p : seen)
+        QCOMPARE(p, seen.front());
+    QVERIFY(seen.front() != nullptr);
+}
+
+void TestStartup::exitDecision_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<bool>("finish");
+    QTest::addColumn<int>("returnCode");
+    QTest::addColumn<QStringList>("launcher");
+
+    QTest::newRow("124 installer") << 124 << "9" << true << 0 << QStringList();
+    QTest::newRow("125 upgrade") << 125 << "9" << true << 0 << QStringList{"UpgradeRestart"};
+    QTest::newRow("773 restart") << 773 << "4711" << true << -1 << QStringList{"AppRestart:4711"};
+    QTest::newRow("773 no class") << 773 << "" << true << -1 << QStringList{"AppRestart:"};
+    QTest::newRow("774 newer instance") << 774 << "9" << true << -1 << QStringList();
+    QTest::newRow("0 normal") << 0 << "9" << true << 0 << QStringList();
+    QTest::newRow("other reruns") << 3 << "9" << false << 3 << QStringList();
+}
+
+void TestStartup::exitDecision()
+{
+    QFETCH(int, code);
+    QFETCH(QString, classId);
+    const AppMain::ExitDecision d = AppMain::decideExit(code, classId);
+    QTEST(d.finish, "finish");
+    QTEST(d.returnCode, "returnCode");
+    QTEST(d.launcherArguments, "launcher");
+}
+
+QString TestStartup::writeLauncher()
+{
+    // A fake launcher at the install root that records its arguments.
+    const QString launcher = launcherPath();
+    QFile::remove(launcher);
+    QFile f(launcher);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::remove(launcher + QStringLiteral(".args"));
+    return launcher;
+}
+
+void TestStartup::launcherReceivesItsArgument_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("recorded");
+    QTest::newRow("125") << 125 << QByteArray("UpgradeRestart\n");
+    QTest::newRow("773") << 773 << QByteArray("AppRestart:321\n");
+    QTest::newRow("774") << 774 << QByteArray();
+    QTest::newRow("0") << 0 << QByteArray();
+}
+
+void TestStartup::launcherReceivesItsArgument()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, recorded);
+    const QString launcher = writeLauncher();
+    QVERIFY(!launcher.isEmpty());
+    AppRestart::instance()->setCurClassId(QStringLiteral("321"));
+    AppMain::startLauncherFor(code, AppMain::decideExit(code, AppRestart::instance()->curClassId()));
+    const QString args = launcher + QStringLiteral(".args");
+    if (recorded.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(args));
+        return;
+    }
+    QTRY_VERIFY(QFile::exists(args) && QFileInfo(args).size() > 0);
+    QFile f(args);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), recorded);
+}
+
+void TestStartup::scaleFactors_data()
+{
+    QTest::addColumn<QList<QSize>>("screens");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("variable");
+
+    QTest::newRow("1920x1080") << QList<QSize>{{1920, 1080}} << 1.0 << QString();
+    QTest::newRow("1920x1080 high dpi") << QList<QSize>{{1920, 1080}} << 2.0 << QString();
+    QTest::newRow("2560x1440 takes the dpi branch") << QList<QSize>{{2560, 1440}} << 1.25 << "1.25;";
+    QTest::newRow("2560x1440 at 96 dpi") << QList<QSize>{{2560, 1440}} << 1.0 << "1;";
+    QTest::newRow("3840x2160 dpi 144") << QList<QSize>{{3840, 2160}} << 1.5 << "2;";
+    QTest::newRow("3840x2160 dpi 96") << QList<QSize>{{3840, 2160}} << 1.0 << "1.5;";
+    QTest::newRow("5120x2880 dpi 96") << QList<QSize>{{5120, 2880}} << 1.0 << "2;";
+    QTest::newRow("larger than every limit") << QList<QSize>{{7680, 4320}} << 1.0 << "2;";
+    QTest::newRow("last screen small decides") << QList<QSize>{{3840, 2160}, {1920, 1080}} << 1.5 << QString();
+    QTest::newRow("last screen large decides") << QList<QSize>{{1920, 1080}, {3840, 2160}} << 1.0 << "1;1.5;";
+    QTest::newRow("no screens") << QList<QSize>{} << 1.0 << QString();
+}
+
+void TestStartup::scaleFactors()
+{
+    QFETCH(QList<QSize>, screens);
+    QFETCH(double, rate);
+    QTEST(AppMain::computeScreenScaleFactors(screens, rate), "variable");
+}
+
+void TestStartup::dpiRate_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("missing") << 0.0 << 1.0;
+    QTest::newRow("96") << 96.0 << 1.0;
+    QTest::newRow("120") << 120.0 << 1.25;
+    QTest::newRow("144") << 144.0 << 1.5;
+    QTest::newRow("168") << 168.0 << 1.75;
+    QTest::newRow("192") << 192.0 << 2.0;
+    QTest::newRow("288") << 288.0 << 2.0;
+}
+
+void TestStartup::dpiRate()
+{
+    QFETCH(double, dpi);
+    QTEST(AppMain::appliedDpiRate(dpi), "rate");
+}
+
+void TestStartup::styleSheetByHour()
+{
+    auto read = [](const char *path) {
+        QFile f(QString::fromLatin1(path));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString main = read(":/qss/main.qss");
+    const QString day = read(":/qss/dayTime.qss");
+    const QString night = read(":/qss/nightTime.qss");
+    QVERIFY(!main.isEmpty() && day != night && day != main);
+    QCOMPARE(AppMain::styleSheetFor(true, 5), night);
+    QCOMPARE(AppMain::styleSheetFor(true, 6), day);
+    QCOMPARE(AppMain::styleSheetFor(true, 17), day);
+    QCOMPARE(AppMain::styleSheetFor(true, 18), night);
+    QCOMPARE(AppMain::styleSheetFor(false, 12), main);
+    QCOMPARE(AppMain::styleSheetFor(false, 22), main);
+}
+
+void TestStartup::carryMigration()
+{
+    const QString oldRoot = QStringLiteral("/old/install/root");
+    {
+        auto old = ConfigFile::openStore(oldRoot);
+        old->setValue(QStringLiteral("user/possible_id"), QStringLiteral("555"));
+        old->setValue(QStringLiteral("key9_mqtt_addr"), QStringLiteral("tcp://127.0.0.1:1883"));
+    }
+    const QString carry = joinPath(dataRootDir(), QStringLiteral("peltocarry.ini"));
+    {
+        QSettings ini(carry, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("data/oldPath"), oldRoot + QLatin1Char('/'));
+    }
+    BaseApplication app;
+    app.migrateCarriedSettings();
+    QVERIFY(!QFile::exists(carry));
+    QCOMPARE(ConfigFile::possibleId(), QStringLiteral("555"));
+    QCOMPARE(ConfigFile::getValue(QStringLiteral("key9_mqtt_addr")).toString(), QStringLiteral("tcp://127.0.0.1:1883"));
+    QVERIFY(ConfigFile::openStore(oldRoot)->allKeys().isEmpty());
+
+    // Without a carry file nothing changes.
+    ConfigFile::setPossibleId(QStringLiteral("777"));
+    app.migrateCarriedSettings();
+    QCOMPARE(ConfigFile::possibleId(), QStringLiteral("777"));
+}
+
+void TestStartup::sdkLogNames_data()
+{
+    QTest::addColumn<QByteArray>("tz");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("UTC") << QByteArray("UTC") << "_utc+0.log";
+    QTest::newRow("UTC-5") << QByteArray("America/New_York") << "_utc-5.log";
+    QTest::newRow("UTC+5:30") << QByteArray("Asia/Kolkata") << "_utc+5.log";
+    QTest::newRow("UTC+8") << QByteArray("Asia/Shanghai") << "_utc+8.log";
+}
+
+void TestStartup::sdkLogNames()
+{
+    QFETCH(QByteArray, tz);
+    QFETCH(QString, suffix);
+    setTimeZone(tz);
+    const QString agora = BaseApplication::agoraLogFilePath();
+    QVERIFY2(agora.endsWith(suffix), qPrintable(agora));
+    QVERIFY(agora.startsWith(logDir() + QStringLiteral("/agora_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_')));
+    QVERIFY(BaseApplication::agoraRtmLogFilePath().contains(QStringLiteral("/agora_rtm_")));
+    QVERIFY(BaseApplication::agoraRtmLogFilePath().endsWith(suffix));
+    setTimeZone("UTC");
+
+    const QJsonObject dirs = QJsonDocument::fromJson(BaseApplication::sdkLogDirJson().toUtf8()).object();
+    QCOMPARE(dirs.size(), 3);
+    QCOMPARE(dirs.value(QStringLiteral("tencentLogDir")).toString(), logDir());
+    const QString im = dirs.value(QStringLiteral("tencentImLogDir")).toString();
+    const QDate today = QDate::currentDate();
+    QVERIFY2(im.startsWith(tencentLogsDir() + QStringLiteral("/%1-%2-%3-").arg(today.year()).arg(today.month()).arg(today.day())), qPrintable(im));
+    QVERIFY(dirs.value(QStringLiteral("agoraLogDir")).toString().contains(QStringLiteral("/agora_")));
+}
+
+void TestStartup::loginArguments_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<bool>("supervision");
+
+    QTest::newRow("none") << QString() << false << false << 0 << "" << false;
+    QTest::newRow("restart") << "AppRestart:42" << true << true << 3 << "42" << false;
+    QTest::newRow("web launch") << "pelto://webLauncher/token=abc&classId=77" << true << true << 1 << "77" << false;
+    QTest::newRow("restart and web") << "AppRestart:42 webLauncher/token=abc&classId=77" << true << true << 1 << "77" << false;
+    QTest::newRow("supervision") << "supervisionClass/token=t&classId=5" << false << false << 0 << "" << true;
+}
+
+void TestStartup::loginArguments()
+{
+    QFETCH(QString, argument);
+    QByteArray arg0("pelto");
+    QByteArray arg1 = argument.toLocal8Bit();
+    char *argv[] = {arg0.data(), arg1.data(), nullptr};
+    const int argc = argument.isNull() ? 1 : 2;
+
+    std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
+    QPointer<baseloginwidget> login = app->loginWidget();
+    QVERIFY(login);
+    QVERIFY(login->isVisible());
+    QCOMPARE(login->objectName(), isStudentRole() ? QStringLiteral("studentloginwidget") : QStringLiteral("teacherloginwidget"));
+    QTEST(login->shouldAutoLogin(), "autoLogin");
+    QTEST(AppRestart::instance()->isAppRestart(), "restart");
+    QTEST(AppRestart::instance()->launchKind(), "kind");
+    QTEST(AppRestart::instance()->curClassId(), "classId");
+    QTEST(isSupervision(), "supervision");
+    login->close();
+    QTRY_VERIFY(login.isNull());
+}
+
+void TestStartup::quitServerConnectionEndsTheLoop()
+{
+    BaseApplication app;
+    QVERIFY(app.isQuitServerListening());
+    QSignalSpy quit(&app, &BaseApplication::signal_quit_app);
+    QLocalSocket socket;
+    socket.connectToServer(BaseApplication::quitServerName(installRootDir()));
+    QVERIFY(socket.waitForConnected(2000));
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(-99); });
+    // The quit message closes the windows and ends the running loop with 774.
+    QCOMPARE(loop.exec(), 774);
+    QCOMPARE(quit.count(), 1);
+}
+
+void TestStartup::shutdownRecords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("quitEvent");
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("773") << 773 << false;
+    QTest::newRow("125") << 125 << false;
+    QTest::newRow("other") << 3 << false;
+}
+
+void TestStartup::shutdownRecords()
+{
+    QFETCH(int, code);
+    QFETCH(bool, quitEvent);
+    LogMgr::instance()->init();
+    const QString actionPath = joinPath(logDir(), LogMgr::instance()->actionLogFileName());
+    const QString eventPath = joinPath(logDir(), LogMgr::instance()->eventLogFileName());
+    AppMain::onApplicationQuit(code);
+    Singleton<LogMgr>::destroy();
+
+    auto readAll = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString actions = readAll(actionPath);
+    QVERIFY2(actions.contains(QStringLiteral(",app_close,{code:%1}").arg(code)), qPrintable(actions));
+    QVERIFY(actions.contains(QStringLiteral("\nnormal,1,%1,").arg(appVersion())));
+    const QString events = readAll(eventPath);
+    QCOMPARE(events.contains(QStringLiteral("\"event_id\":200,\"event_name\":\"app_quit\"")), quitEvent);
+    // The logs are closed: nothing more is written.
+    ActionLog::instance()->actionNormal(QStringLiteral("after_close"), QStringLiteral("{}"));
+    QVERIFY(!readAll(actionPath).contains(QStringLiteral("after_close")));
+}
+
+PELTO_QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,14 @@
+// Downloads full installers and upgrade packages, resuming partial files.
+#pragma once
+
+#include "app/Singleton.h"
+#include "app/SingletonMgrBase.h"
+
+class InstallerDownloadMgr : public SingletonMgrBase
+{
+    Q_OBJECT
+    PELTO_SINGLETON(InstallerDownloadMgr)
+
+private:
+    InstallerDownloadMgr() = default;
+};

@@ -1,0 +1,8 @@
+#include "upgrade/UpgradeMgr.h"
+
+#include <QDebug>
+
+void UpgradeMgr::init()
+{
+    qInfo() << "UpgradeMgr::init";
+}
