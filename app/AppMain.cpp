@@ -6,6 +6,7 @@
 #include "app/BuiltinSettings.h"
 #include "app/DottingLog.h"
 #include "app/EventRecord.h"
+#include "app/FrozenDetectorMgr.h"
 #include "app/LocalCmdServer.h"
 #include "app/LogMgr.h"
 #include "app/Paths.h"
@@ -229,6 +230,8 @@ void onApplicationQuit(int exitCode)
     // Only when it exists: shut-down must not create a client it would then tear down.
     if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
         mqtt->destroyClient();
+    if (FrozenDetectorMgr *watchdog = Singleton<FrozenDetectorMgr>::existing())
+        watchdog->stop();
     ActionLog::instance()->actionNormal(QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));
     if (exitCode == 0)
         EventRecord(200, QStringLiteral("app_quit")).write();

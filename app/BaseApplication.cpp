@@ -6,6 +6,7 @@
 #include "app/ConfigFile.h"
 #include "app/EventRecord.h"
 #include "app/LogMask.h"
+#include "app/LogUploadMgr.h"
 #include "app/Paths.h"
 #include "app/StartOrder.h"
 #include "app/StudentApplication.h"
@@ -212,10 +213,8 @@ QString BaseApplication::utcOffsetText()
 
 QString BaseApplication::agoraLogFilePath()
 {
-    return joinPath(logDir(), QStringLiteral("agora_%1_%2_utc%3.log")
-                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
-                                  .arg(QDateTime::currentMSecsSinceEpoch())
-                                  .arg(utcOffsetText()));
+    // The log collection names the engine's first log file, so that it knows which one is live.
+    return LogUploadMgr::instance()->startAgoraLogFile();
 }
 
 QString BaseApplication::agoraRtmLogFilePath()

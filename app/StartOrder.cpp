@@ -2,11 +2,14 @@
 
 #include "app/BaseApplication.h"
 #include "app/BuiltinSettings.h"
+#include "app/FrozenDetectorMgr.h"
 #include "app/GlobalDataMgr.h"
 #include "app/EventRecord.h"
 #include "app/LanguageInternationalization.h"
 #include "app/LogEventMgr.h"
 #include "app/LogMgr.h"
+#include "app/LogUploadMgr.h"
+#include "app/MiniDumpMgr.h"
 #include "app/StudentCurrentUser.h"
 #include "app/TeacherCurrentUser.h"
 #include "app/AppRestart.h"
@@ -46,6 +49,8 @@ void runBaseStartOrder(BaseApplication &app)
     LogMgr::instance()->init();
     qInfo().noquote() << QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
                              .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
+    FrozenDetectorMgr::instance()->init();
+    MiniDumpMgr::instance()->init();
     AVSDK::init(BaseApplication::sdkLogDirJson());
     LogEventMgr::instance()->init();
     HttpMgr::instance()->init();
@@ -58,6 +63,7 @@ void runBaseStartOrder(BaseApplication &app)
     TencentIMSdk::instance()->init(BaseApplication::tencentImLogPath());
     if (mockEnabled())
         MockHttpResponseMgr::instance()->init();
+    LogUploadMgr::instance()->init();
     UpgradeMgr::instance()->init();
     SendAndReceiveMsg::instance()->init();
     GlobalDataMgr::instance()->init();
