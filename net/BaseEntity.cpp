@@ -1,14 +1,12 @@
 #include "net/BaseEntity.h"
 
 #include "app/LogMask.h"
+#include "net/RecordReaders.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-
-#include <cmath>
-#include <limits>
 
 QString BaseEntity::toString() const
 {
@@ -34,63 +32,23 @@ bool parseBaseEntity(const QString &json, BaseEntity &entity)
     return true;
 }
 
-namespace {
-
-bool isWholeIntNumber(double d)
-{
-    return std::isfinite(d) && std::floor(d) == d && d >= double(std::numeric_limits<int>::min())
-        && d <= double(std::numeric_limits<int>::max());
-}
-
-} // namespace
-
+// One set of value rules serves the envelope and every response record.
 void fromJsonInt(const QJsonValue &value, int &target)
 {
-    if (value.isUndefined())
-        return;
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        target = isWholeIntNumber(d) ? int(d) : 0;
-        return;
-    }
-    if (value.isString()) {
-        bool ok = false;
-        const int parsed = value.toString().toInt(&ok, 10);
-        target = ok ? parsed : 0;
-        return;
-    }
-    target = 0;
+    RecordReaders::readValue(value, target);
 }
 
 void fromJsonDouble(const QJsonValue &value, double &target)
 {
-    if (value.isUndefined())
-        return;
-    target = value.isDouble() ? value.toDouble() : 0.0;
+    RecordReaders::readValue(value, target);
 }
 
 void fromJsonString(const QJsonValue &value, QString &target)
 {
-    if (value.isUndefined())
-        return;
-    if (value.isString()) {
-        target = value.toString();
-        return;
-    }
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && std::floor(d) == d && d >= -9.2e18 && d <= 9.2e18)
-            target = QString::number(qint64(d));
-        else
-            target = QStringLiteral("0");
-        return;
-    }
-    target.clear();
+    RecordReaders::readValue(value, target);
 }
 
 void fromJsonBool(const QJsonValue &value, bool &target)
 {
-    if (value.isUndefined())
-        return;
-    target = value.isBool() ? value.toBool() : false;
+    RecordReaders::readValue(value, target);
 }
