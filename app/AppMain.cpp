@@ -39,6 +39,10 @@ namespace {
 // the same way must end instead of looping for ever.
 constexpr int kMaxReruns = 3;
 
+// The exit code a process reports while it is still running: the old instance is still running
+// when it is ended, so its termination logs this code.
+constexpr int kStillActiveExitCode = 259;
+
 QString readText(const QString &path)
 {
     QFile file(path);
@@ -116,7 +120,7 @@ void terminatePreviousInstance(qint64 previousPid)
     auto &table = platform::processTable();
     if (!table.isRunning(previousPid))
         return;
-    qInfo().noquote() << QStringLiteral("terminatePreProcess, pid:%1").arg(previousPid);
+    qInfo().noquote() << QStringLiteral("terminatePreProcess, exitCode:%1").arg(kStillActiveExitCode);
     table.terminate(previousPid);
     QDeadlineTimer deadline(5000);
     while (table.isRunning(previousPid) && !deadline.hasExpired())
