@@ -97,6 +97,7 @@ private slots:
     void callOnceUnderRacingThreads();
     void exitDecision_data();
     void exitDecision();
+    void rerunsAreCapped();
     void launcherReceivesItsArgument_data();
     void launcherReceivesItsArgument();
     void scaleFactors_data();
@@ -172,6 +173,14 @@ void TestStartup::exitDecision()
     QTEST(d.finish, "finish");
     QTEST(d.returnCode, "returnCode");
     QTEST(d.launcherArguments, "launcher");
+}
+
+void TestStartup::rerunsAreCapped()
+{
+    // The first pass, then three reruns.
+    QVERIFY(AppMain::rerunAllowed(0));
+    QVERIFY(AppMain::rerunAllowed(2));
+    QVERIFY(!AppMain::rerunAllowed(3));
 }
 
 QString TestStartup::writeLauncher()
@@ -305,6 +314,15 @@ void TestStartup::carryMigration()
     // Without a carry file nothing changes.
     ConfigFile::setPossibleId(QStringLiteral("777"));
     app.migrateCarriedSettings();
+    QCOMPARE(ConfigFile::possibleId(), QStringLiteral("777"));
+
+    // A carry file naming this very install root must not clear the settings it would copy.
+    {
+        QSettings ini(carry, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("data/oldPath"), installRootDir() + QLatin1Char('/'));
+    }
+    app.migrateCarriedSettings();
+    QVERIFY(!QFile::exists(carry));
     QCOMPARE(ConfigFile::possibleId(), QStringLiteral("777"));
 }
 
