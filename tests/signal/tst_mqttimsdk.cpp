@@ -132,6 +132,7 @@ private slots:
     void lastWill();
     void loginDuringLogout_data();
     void loginDuringLogout();
+    void connectFailureDuringLogout();
     void secondLoginWhileConnecting();
     void refusedConnect_data();
     void refusedConnect();
@@ -547,6 +548,27 @@ void TestMqttImSdk::loginDuringLogout()
     QCOMPARE(countOf(brokerLog, QStringLiteral("as client_student_42 ("))
             + countOf(brokerLog, QStringLiteral("not authorised.")),
         2);
+}
+
+void TestMqttImSdk::connectFailureDuringLogout()
+{
+    const QString other = QStringLiteral("tcp://127.0.0.1:1");
+    pointAt({m_broker->uri(), other});
+    sdk()->init(kUid);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+
+    SignalLog log(sdk());
+    sdk()->logout();
+    sdk()->login(kClassId, kUid, kCookie);
+    // A connect failure reported while the logout runs: the broker stays, the waiting login is dropped.
+    sdk()->slot_loginFailure(7, QStringLiteral("late"));
+    QCOMPARE(GlobalDataMgr::instance()->curMqttIndex(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"loginFailure:7", "logoutSuccess"}), kWait);
+    // The logout success would have run a deferred connect before it was passed on.
+    QCOMPARE(countOf(m_capture->text(), QStringLiteral("newMqtt: start loginImpl")), 1);
+    QVERIFY(!sdk()->isConnected());
 }
 
 void TestMqttImSdk::secondLoginWhileConnecting()
