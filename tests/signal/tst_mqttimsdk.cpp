@@ -863,8 +863,8 @@ void TestMqttImSdk::eventsAndActionLines()
     QCOMPARE(logs.actions(QStringLiteral("mqtt_logout_success")),
         QStringList {QStringLiteral("normal|{uid:42,%1}").arg(flags.arg(1).arg(0))});
     QCOMPARE(logs.actions(QStringLiteral("mqtt_login_failure")),
-        QStringList {QStringLiteral("error|{uid:42,code:5,errMsg:not authorised,%1,isDoingLogin:0}")
-                         .arg(flags.arg(0).arg(0))});
+        QStringList {
+            QStringLiteral("error|{uid:42,code:5,errMsg:not authorised,%1,isDoingLogin:0}").arg(flags.arg(0).arg(0))});
     QCOMPARE(logs.actions(QStringLiteral("mqtt_connection_lost")),
         QStringList {QStringLiteral("error|{uid:42, cause:socket error}")});
 
@@ -886,30 +886,29 @@ void TestMqttImSdk::callbackData_data()
     const QString channel = channelTopic();
     const QString peer = p2pTopic(kUid);
     // With data: token 9, code 5, message "refused".
-    QTest::newRow("connect failure without data") << "connectFailure" << false << "signalLoginFailure"
-                                                  << QVariantList {-1, QString()};
+    QTest::newRow("connect failure without data")
+        << "connectFailure" << false << "signalLoginFailure" << QVariantList {-1, QString()};
     QTest::newRow("connect failure") << "connectFailure" << true << "signalLoginFailure"
                                      << QVariantList {5, QStringLiteral("refused")};
-    QTest::newRow("disconnect failure without data") << "disconnectFailure" << false << "signalLogoutFailure"
-                                                     << QVariantList {-1, QString()};
+    QTest::newRow("disconnect failure without data")
+        << "disconnectFailure" << false << "signalLogoutFailure" << QVariantList {-1, QString()};
     QTest::newRow("channel subscribe failure without data")
         << "channelSubscribeFailure" << false << "signalJoinChannelFailure" << QVariantList {channel, -1, QString()};
     QTest::newRow("peer subscribe failure") << "p2pSubscribeFailure" << true << "signalJoinChannelFailure"
                                             << QVariantList {peer, 5, QStringLiteral("refused")};
-    QTest::newRow("channel unsubscribe failure without data") << "channelUnsubscribeFailure" << false
-                                                              << "signalLeaveChannelFailure"
-                                                              << QVariantList {channel, -1, QString()};
-    QTest::newRow("peer unsubscribe success") << "p2pUnsubscribeSuccess" << false << "signalLeaveChannelSuccess"
-                                              << QVariantList {peer};
-    QTest::newRow("publish failure without data") << "publishFailure" << false << "signalSendMsgFailure"
-                                                  << QVariantList {0, -1, QString()};
+    QTest::newRow("channel unsubscribe failure without data")
+        << "channelUnsubscribeFailure" << false << "signalLeaveChannelFailure" << QVariantList {channel, -1, QString()};
+    QTest::newRow("peer unsubscribe success")
+        << "p2pUnsubscribeSuccess" << false << "signalLeaveChannelSuccess" << QVariantList {peer};
+    QTest::newRow("publish failure without data")
+        << "publishFailure" << false << "signalSendMsgFailure" << QVariantList {0, -1, QString()};
     QTest::newRow("publish failure") << "publishFailure" << true << "signalSendMsgFailure"
                                      << QVariantList {9, 5, QStringLiteral("refused")};
-    QTest::newRow("publish success without data") << "publishSuccess" << false << "signalSendMsgSuccess"
-                                                  << QVariantList {0};
+    QTest::newRow("publish success without data")
+        << "publishSuccess" << false << "signalSendMsgSuccess" << QVariantList {0};
     QTest::newRow("publish success") << "publishSuccess" << true << "signalSendMsgSuccess" << QVariantList {9};
-    QTest::newRow("connection lost without cause") << "connectionLost" << false << "signalConnectionLost"
-                                                   << QVariantList {QString()};
+    QTest::newRow("connection lost without cause")
+        << "connectionLost" << false << "signalConnectionLost" << QVariantList {QString()};
     QTest::newRow("connection lost") << "connectionLost" << true << "signalConnectionLost"
                                      << QVariantList {QStringLiteral("refused")};
 }
