@@ -153,7 +153,7 @@ void TestSignalQueueMgr::init()
 
 void TestSignalQueueMgr::signalsInMetaObjectOrder()
 {
-    // Subscribers and the SDK log collection find these by name and index; the hub has no slots.
+    // The hub's signals in this order, with these arguments; it has no slots.
     const QStringList expected {
         QStringLiteral("signal_videoplayer_start()"),
         QStringLiteral("signal_audio_list_widget_closed()"),
