@@ -22,12 +22,6 @@ const char *flagText(bool on)
     return on ? "true" : "false";
 }
 
-// Ints of the configuration texts: base 10, anything else reads as 0.
-int textToInt(const QString &text)
-{
-    return text.toInt(nullptr, 10);
-}
-
 // The detector records keep what they held when their text is not JSON.
 bool readDetectorText(const QString &text, const char *recordName, QJsonObject &object)
 {
@@ -118,20 +112,17 @@ void AppContext::setAppConfig(const AppConfigData &config)
 
 int AppContext::materialStagnateTimeout() const
 {
-    const QString &text = m_appConfig.material_stagnate_timeout;
-    return text.isEmpty() ? 15 : textToInt(text);
+    return m_appConfig.materialStagnateTimeout();
 }
 
 bool AppContext::isVideoPlayAudioMixing() const
 {
-    const QString &text = m_appConfig.video_play_audiomixing;
-    return text.isEmpty() || textToInt(text) != 0;
+    return m_appConfig.isVideoPlayAudioMixing();
 }
 
 int AppContext::joinChannelTimeout() const
 {
-    const QString &text = m_appConfig.joinchannel_timeout;
-    return text.isEmpty() ? 30 : textToInt(text);
+    return m_appConfig.joinChannelTimeout();
 }
 
 void AppContext::setLateLimitTime(int secs)

@@ -30,6 +30,22 @@ QString idsOf(const QJsonObject &object, const char *key, const QString &field)
 
 } // namespace
 
+int AppConfigData::materialStagnateTimeout() const
+{
+    // Base 10; a text that is not a number reads 0.
+    return material_stagnate_timeout.isEmpty() ? 15 : material_stagnate_timeout.toInt(nullptr, 10);
+}
+
+bool AppConfigData::isVideoPlayAudioMixing() const
+{
+    return video_play_audiomixing.isEmpty() || video_play_audiomixing.toInt(nullptr, 10) != 0;
+}
+
+int AppConfigData::joinChannelTimeout() const
+{
+    return joinchannel_timeout.isEmpty() ? 30 : joinchannel_timeout.toInt(nullptr, 10);
+}
+
 void fromJsonAppConfigData(const QJsonValue &value, AppConfigData &record)
 {
     RecordReader in(value, QStringLiteral("AppConfigData"));

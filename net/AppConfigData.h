@@ -40,6 +40,12 @@ struct AppConfigData
     QString frozen_detect;
     QString camera_no_bitrate_detect; // JSON text
     CameraNoBitrateConfig cameraNoBitrateDetectConfig;
+
+    // What the texts mean, with the values in force when the server sent none.
+    int materialStagnateTimeout() const; // seconds; 15 when empty
+    bool isVideoPlayAudioMixing() const; // on when empty or any number but 0
+    int joinChannelTimeout() const; // seconds; 30 when empty
+    bool isSelfFormatDatetime() const { return bSelfFormatDatetime; }
 };
 
 // Answer: the engine and microphone switches.

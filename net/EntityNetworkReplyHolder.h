@@ -10,8 +10,9 @@ class NetWorkReplyHolder;
 
 // Nothing is emitted before the event loop runs again, so a caller connects right after the call.
 // One call ends in: signal_onStart, then signal_onRawSuccess + signal_onSuccess or signal_onFailure,
-// then signal_onFinish; or signal_onFailure alone (transport error, refused certificate, time-out);
-// or signal_onAbort. Receivers release the holder only by deferred deletion.
+// then signal_onFinish; or signal_onFailure alone (transport error, refused certificate); or, for a
+// time-out, signal_onFailure then signal_onAbort; or signal_onAbort. Receivers release the holder only
+// by deferred deletion.
 class EntityNetworkReplyHolder : public QObject
 {
     Q_OBJECT

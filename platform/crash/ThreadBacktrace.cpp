@@ -110,6 +110,10 @@ int ThreadBacktrace::capture(long threadId, void **frames, int maxFrames, int ti
     std::lock_guard<std::mutex> lock(s_captureMutex);
     if (!s_prepared.load() || maxFrames <= 0)
         return 0;
+    // An answer that came after its request gave up is finished and unread: drop it, or no later
+    // request would ever be made.
+    int late = Done;
+    s_state.compare_exchange_strong(late, Idle);
     // An answer still being written from an earlier request that timed out: leave it be.
     if (s_state.load() != Idle)
         return 0;

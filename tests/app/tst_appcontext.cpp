@@ -110,6 +110,9 @@ void TestAppContext::defaultsBeforeAnyConfiguration()
     QCOMPARE(context->joinChannelTimeout(), 30);
     QCOMPARE(context->materialStagnateTimeout(), 15);
     QVERIFY(context->isVideoPlayAudioMixing());
+    QCOMPARE(context->appConfig().joinChannelTimeout(), 30);
+    QCOMPARE(context->appConfig().materialStagnateTimeout(), 15);
+    QVERIFY(context->appConfig().isVideoPlayAudioMixing());
     QVERIFY(!context->isFrozenDetect());
     QVERIFY(!context->isSelfFormatDatetime());
     QVERIFY(!context->isHttpsDownloadPdf());
@@ -191,6 +194,12 @@ void TestAppContext::derivedSwitches()
     QTEST(context->materialStagnateTimeout(), "stagnateSecs");
     QTEST(context->isVideoPlayAudioMixing(), "mixingOn");
     QTEST(context->joinChannelTimeout(), "joinSecs");
+    // The stored record answers the same, for the windows that read it through appConfig().
+    const AppConfigData stored = context->appConfig();
+    QTEST(stored.materialStagnateTimeout(), "stagnateSecs");
+    QTEST(stored.isVideoPlayAudioMixing(), "mixingOn");
+    QTEST(stored.joinChannelTimeout(), "joinSecs");
+    QCOMPARE(stored.isSelfFormatDatetime(), context->isSelfFormatDatetime());
     QCOMPARE(context->materialProxyServer(), QStringLiteral("http://127.0.0.1:3128"));
     QCOMPARE(context->videoRcMethod(), QStringLiteral("2"));
     QCOMPARE(context->appConfig().frozen_detect, frozen);

@@ -133,6 +133,9 @@ void TestCurrentUser::fieldReadingRules_data()
     QTest::addColumn<int>("sdkType");
 
     QTest::newRow("id as number") << QByteArray(R"({"id":1001,"sdk_type":5})") << "1001" << 5;
+    QTest::newRow("id as a long whole number")
+        << QByteArray(R"({"id":10000000000000000,"sdk_type":-3})") << "10000000000000000" << -3;
+    QTest::newRow("sdk_type out of int range") << QByteArray(R"({"id":"y","sdk_type":3000000000})") << "y" << 0;
     QTest::newRow("fractions") << QByteArray(R"({"id":10.5,"sdk_type":2.5})") << "0" << 0;
     QTest::newRow("sdk_type as text") << QByteArray(R"({"id":"x","sdk_type":"30"})") << "x" << 30;
     QTest::newRow("wrong kinds") << QByteArray(R"({"id":null,"sdk_type":true})") << "" << 0;

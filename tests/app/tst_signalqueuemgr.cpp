@@ -127,6 +127,7 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    void signalsInMetaObjectOrder();
     void publishEmitsAndLogs_data();
     void publishEmitsAndLogs();
     void publishWithoutSubscriberStillLogs();
@@ -148,6 +149,62 @@ void TestSignalQueueMgr::cleanupTestCase()
 void TestSignalQueueMgr::init()
 {
     s_infoLines.clear();
+}
+
+void TestSignalQueueMgr::signalsInMetaObjectOrder()
+{
+    // The hub's signals in this order, with these arguments; it has no slots.
+    const QStringList expected {
+        QStringLiteral("signal_videoplayer_start()"),
+        QStringLiteral("signal_audio_list_widget_closed()"),
+        QStringLiteral("signal_class_widget_closed()"),
+        QStringLiteral("signal_class_widget_opened()"),
+        QStringLiteral("signal_classroom_close()"),
+        QStringLiteral("signal_classroom_open()"),
+        QStringLiteral("signal_screen_sharing_start()"),
+        QStringLiteral("signal_audio_play()"),
+        QStringLiteral("signal_on_login_ok()"),
+        QStringLiteral("signal_ColorPalletShowed(QWidget*)"),
+        QStringLiteral("signal_student_video_play()"),
+        QStringLiteral("signal_switchClassMode(int)"),
+        QStringLiteral("signal_keyEvent(QKeyEvent*)"),
+        QStringLiteral("signal_playingVideo(bool)"),
+        QStringLiteral("signal_classroom_reEnter()"),
+        QStringLiteral("signal_logoutMqttToReEnterClassroom()"),
+        QStringLiteral("signal_detectingWidget_open(QWidget*)"),
+        QStringLiteral("signal_detectingWidget_closed()"),
+        QStringLiteral("signal_deviceSettingInClass()"),
+        QStringLiteral("signal_syncDevices(QString,QString,QString)"),
+        QStringLiteral("signal_mainAppClosed()"),
+        QStringLiteral("signal_UpdateDeviceInfo(int,int,int)"),
+        QStringLiteral("signal_onGetAllAppConfig()"),
+        QStringLiteral("signal_preAppconfigGetted()"),
+        QStringLiteral("signal_restoredWidget()"),
+        QStringLiteral("signal_monitorSwitchCmd(int)"),
+        QStringLiteral("signal_updateResDownloadicon()"),
+        QStringLiteral("signal_downloadResOk()"),
+        QStringLiteral("signal_notifyRefreshSchedule()"),
+        QStringLiteral("signal_SwitchDayAndNight(bool)"),
+        QStringLiteral("signal_StartNoviceGiud()"),
+        QStringLiteral("signal_minorGuidDown()"),
+        QStringLiteral("signal_courseGuidDown()"),
+        QStringLiteral("signal_refreshAnimateStop()"),
+        QStringLiteral("signal_oldPreviewClicked(QString,QString,int)"),
+        QStringLiteral("signal_microClassFinished(QString)"),
+        QStringLiteral("signal_updateClassWidget()"),
+        QStringLiteral("signal_onCpuResourceAlarm(uint)"),
+        QStringLiteral("signal_updateStudentAvatar(QString,QString)"),
+        QStringLiteral("signal_updateStudentState(QString,bool)"),
+        QStringLiteral("signal_openHomeTesting(QString,QString)"),
+    };
+    const QMetaObject &meta = SignalQueueMgr::staticMetaObject;
+    QStringList signatures;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        QCOMPARE(method.methodType(), QMetaMethod::Signal);
+        signatures << QString::fromLatin1(method.methodSignature());
+    }
+    QCOMPARE(signatures, expected);
 }
 
 void TestSignalQueueMgr::publishEmitsAndLogs_data()

@@ -36,8 +36,11 @@ void TestWorkThread::runsInOrderOffTheGuiThread()
     for (int i = 0; i < 100; ++i) {
         WorkThread::instance()->post([&, i] {
             onGui = onGui || QThread::currentThread() == qApp->thread();
-            QMutexLocker lock(&mutex);
-            order.append(i);
+            {
+                QMutexLocker lock(&mutex);
+                order.append(i);
+            }
+            // Released after the lock: the test's mutex goes as soon as the last task is seen.
             if (i == 99)
                 done.release();
         });

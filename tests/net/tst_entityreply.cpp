@@ -5,6 +5,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 
@@ -17,6 +18,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
+using pelto::test::TestDevConfig;
 
 namespace {
 
@@ -83,6 +85,7 @@ private slots:
     void envelope_data();
     void envelope();
     void serverFailureLineHidesSecrets();
+    void failureEventsCarryTheRoleSource();
     void transportFailureOverHttp();
     void httpsFailureNotRetriedOverHttp();
     void httpsTimeoutReportedOnce();
@@ -122,6 +125,7 @@ void TestEntityReply::cleanup()
     m_server.reset();
     m_logs.reset();
     Singleton<HttpMgr>::destroy();
+    TestDevConfig::reset();
 }
 
 void TestEntityReply::cleanupTestCase()
@@ -207,6 +211,25 @@ void TestEntityReply::serverFailureLineHidesSecrets()
     QVERIFY2(!capture.contains("tok-55aa"), qPrintable(capture.text()));
     // The caller still gets the whole answer.
     QVERIFY(trace.events.contains(R"(raw:{"errorCode":401,"errorMsg":"x","data":{"token":"tok-55aa"}})"));
+}
+
+void TestEntityReply::failureEventsCarryTheRoleSource()
+{
+    // The teacher program reports its own client kind: a refused answer (type 1) and a transport
+    // error (type 2) both carry source 13.
+    TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("teacher"));
+    m_server->reply("/PTV1/PcTeacher/login", HttpCannedAnswer::json(R"({"errorCode":410,"errorMsg":"x"})"));
+    m_server->reply("/PTV1/PcTeacher/getClassInfo", HttpCannedAnswer::text("gone", 404));
+
+    EntityTrace refused(call(m_server->url("/PTV1/PcTeacher/login")));
+    QVERIFY(refused.waitFor("finish"));
+    EntityTrace failed(call(m_server->url("/PTV1/PcTeacher/getClassInfo")));
+    QVERIFY(failed.waitFor("failure"));
+    QCOMPARE(failed.events.last(), QStringLiteral("failure:-203:failed"));
+
+    QCOMPARE(m_logs->eventBodies(),
+        (QStringList {R"("event_id":102,"event_name":"http_error","attribute":{"source":13,"type":1,"error_code":410})",
+            R"("event_id":102,"event_name":"http_error","attribute":{"source":13,"type":2,"error_code":-203})"}));
 }
 
 void TestEntityReply::transportFailureOverHttp()

@@ -137,6 +137,8 @@ private slots:
 
     void everyCall_data();
     void everyCall();
+    void callLogLines_data();
+    void callLogLines();
     void loginPasswordNeverLogged();
     void chatPictureUpload();
     void ownUrls_data();
@@ -386,6 +388,38 @@ void TestRestFacades::everyCall()
             QCOMPARE(sent.at(i).second, params.at(i).second);
         }
     }
+}
+
+void TestRestFacades::callLogLines_data()
+{
+    QTest::addColumn<QString>("line"); // the information line the call writes before its request
+
+    QTest::newRow("registerCheck") << "registerCheck";
+    QTest::newRow("registerSubmit") << "registerSubmit";
+    QTest::newRow("sentIdentifyCode") << "sentIdentifyCode";
+    QTest::newRow("resetPasswordCheck") << "resetPasswordCheck";
+    QTest::newRow("resetPasswordSubmit") << "resetPasswordSubmit";
+    QTest::newRow("getAppConfig") << "getAppConfig";
+    QTest::newRow("getAppConfig2") << "getAppConfi2g";
+    QTest::newRow("checkWebLauncherToken") << "checkWebLauncherToken, token:***, classId:50001";
+    QTest::newRow("getHelpDeskList") << "getHelpDeskList, page:1, pageSize:20";
+    QTest::newRow("postEncourage") << "StudentApis postEncourage uid:30001";
+    QTest::newRow("saveComment") << "StudentApis saveComment classId:50001, score:5, comment:great & fun";
+    QTest::newRow("uploadOpenMouth") << "data size:7";
+}
+
+void TestRestFacades::callLogLines()
+{
+    QFETCH(QString, line);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY2(calls().contains(name), qPrintable(name));
+    TestDevConfig::pointAt(m_server->baseUrl());
+
+    MessageCapture capture;
+    QObject parent;
+    QSignalSpy succeeded(calls().value(name)(&parent), &EntityNetworkReplyHolder::signal_onSuccess);
+    QVERIFY(capture.hasMessage(QtInfoMsg, line));
+    QVERIFY(succeeded.wait(5000));
 }
 
 void TestRestFacades::loginPasswordNeverLogged()

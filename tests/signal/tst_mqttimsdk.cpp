@@ -6,6 +6,8 @@
 #include "app/GlobalDataMgr.h"
 #include "app/StudentCurrentUser.h"
 #include "app/TeacherCurrentUser.h"
+#include "signal/MqttCallbackBridge.h"
+#include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
@@ -23,6 +25,7 @@
 
 #include <memory>
 
+using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
 using pelto::test::MosquittoBroker;
 using pelto::test::MqttTestPeer;
@@ -129,6 +132,7 @@ private slots:
     void lastWill();
     void loginDuringLogout_data();
     void loginDuringLogout();
+    void connectFailureDuringLogout();
     void secondLoginWhileConnecting();
     void refusedConnect_data();
     void refusedConnect();
@@ -140,6 +144,9 @@ private slots:
     void heartbeat();
     void brokerLossAndRelogin();
     void initTwiceKeepsOneConnectionPerSignal();
+    void eventsAndActionLines();
+    void callbackData_data();
+    void callbackData();
     void destroyClientInAnyState();
     void tlsBroker_data();
     void tlsBroker();
@@ -543,6 +550,27 @@ void TestMqttImSdk::loginDuringLogout()
         2);
 }
 
+void TestMqttImSdk::connectFailureDuringLogout()
+{
+    const QString other = QStringLiteral("tcp://127.0.0.1:1");
+    pointAt({m_broker->uri(), other});
+    sdk()->init(kUid);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, kWait);
+
+    SignalLog log(sdk());
+    sdk()->logout();
+    sdk()->login(kClassId, kUid, kCookie);
+    // A connect failure reported while the logout runs: the broker stays, the waiting login is dropped.
+    sdk()->slot_loginFailure(7, QStringLiteral("late"));
+    QCOMPARE(GlobalDataMgr::instance()->curMqttIndex(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"loginFailure:7", "logoutSuccess"}), kWait);
+    // The logout success would have run a deferred connect before it was passed on.
+    QCOMPARE(countOf(m_capture->text(), QStringLiteral("newMqtt: start loginImpl")), 1);
+    QVERIFY(!sdk()->isConnected());
+}
+
 void TestMqttImSdk::secondLoginWhileConnecting()
 {
     MqttTestPeer peer(QStringLiteral("observer"));
@@ -778,6 +806,174 @@ void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.first().at(0).toInt(), 5);
     QCOMPARE(sendFailed.first(), (QList<QVariant> {6, -1, QString()}));
+}
+
+void TestMqttImSdk::eventsAndActionLines()
+{
+    ActionEventLogFiles logs;
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    sdk()->leaveChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(logs.actions(QStringLiteral("mqtt_exitchannel_success")).size() == 2, kWait);
+    QSignalSpy loggedOut(sdk(), &MqttImSdk::signal_logoutSuccess);
+    sdk()->logout();
+    QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, kWait);
+    // Outcomes as the library reports them.
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    QSignalSpy lost(sdk(), &MqttImSdk::signal_connectionLost);
+    emit sdk()->signalLoginFailure(5, QStringLiteral("not authorised"));
+    emit sdk()->signalConnectionLost(QStringLiteral("socket error"));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+    QCOMPARE(failed.count(), 1);
+
+    QCOMPARE(logs.eventBodies(),
+        (QStringList {
+            QStringLiteral(R"("event_id":240,"event_name":"mqtt_login_start","attribute":{"room":"900"})"),
+            QStringLiteral(R"("event_id":241,"event_name":"mqtt_login_success","attribute":{"room":"900"})"),
+            QStringLiteral(R"("event_id":243,"event_name":"mqtt_logout","attribute":{"room":"900"})"),
+            QStringLiteral(
+                R"("event_id":242,"event_name":"mqtt_login_failure","attribute":{"room":"900","error_code":5})"),
+            QStringLiteral(
+                R"("event_id":244,"event_name":"mqtt_lost","attribute":{"room":"900","error_code":"socket error"})"),
+        }));
+
+    const QString flags = QStringLiteral("isDoingLogout:%1,isLoginInFuture:%2");
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_login_start")),
+        QStringList {QStringLiteral("normal|{uid:42,%1,isDoingLogin:0}").arg(flags.arg(0).arg(0))});
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_login_success")),
+        QStringList {QStringLiteral("normal|{uid:42,%1,isDoingLogin:0}").arg(flags.arg(0).arg(0))});
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_joinchannel_start")), QStringList {"normal|{channelid:900}"});
+    QStringList joined = logs.actions(QStringLiteral("mqtt_joinchannel_success"));
+    joined.sort();
+    QCOMPARE(joined,
+        (QStringList {QStringLiteral("normal|{channelid:900, topic:%1}").arg(channelTopic()),
+            QStringLiteral("normal|{channelid:900, topic:%1}").arg(p2pTopic(kUid))}));
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_exitchannel_start")), QStringList {"normal|{channelid:900}"});
+    QStringList left = logs.actions(QStringLiteral("mqtt_exitchannel_success"));
+    left.sort();
+    QCOMPARE(left,
+        (QStringList {QStringLiteral("normal|{channelid:900,topic:%1}").arg(channelTopic()),
+            QStringLiteral("normal|{channelid:900,topic:%1}").arg(p2pTopic(kUid))}));
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_logout_start")),
+        QStringList {QStringLiteral("normal|{uid:42,%1}").arg(flags.arg(0).arg(0))});
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_logout_success")),
+        QStringList {QStringLiteral("normal|{uid:42,%1}").arg(flags.arg(1).arg(0))});
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_login_failure")),
+        QStringList {
+            QStringLiteral("error|{uid:42,code:5,errMsg:not authorised,%1,isDoingLogin:0}").arg(flags.arg(0).arg(0))});
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_connection_lost")),
+        QStringList {QStringLiteral("error|{uid:42, cause:socket error}")});
+
+    // Main-log lines that name the outcome.
+    QVERIFY(m_capture->hasMessage(QtInfoMsg, QStringLiteral("newmqtt:connectSuccess")));
+    QVERIFY(m_capture->hasMessage(QtInfoMsg, QStringLiteral("newmqtt:disConnectSuccess")));
+    QVERIFY(m_capture->hasMessage(QtCriticalMsg, QStringLiteral("newMqtt:slot_loginFailure, isDoingLogout:0")));
+    QVERIFY(m_capture->hasMessage(QtInfoMsg, QStringLiteral("slot_connectionLost, {uid:42, cause:socket error}")));
+    QVERIFY(m_capture->hasMessage(QtCriticalMsg, QStringLiteral("newMqtt:onConnectionLost")));
+}
+
+void TestMqttImSdk::callbackData_data()
+{
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<bool>("withData");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QVariantList>("args");
+
+    const QString channel = channelTopic();
+    const QString peer = p2pTopic(kUid);
+    // With data: token 9, code 5, message "refused".
+    QTest::newRow("connect failure without data")
+        << "connectFailure" << false << "signalLoginFailure" << QVariantList {-1, QString()};
+    QTest::newRow("connect failure") << "connectFailure" << true << "signalLoginFailure"
+                                     << QVariantList {5, QStringLiteral("refused")};
+    QTest::newRow("disconnect failure without data")
+        << "disconnectFailure" << false << "signalLogoutFailure" << QVariantList {-1, QString()};
+    QTest::newRow("channel subscribe failure without data")
+        << "channelSubscribeFailure" << false << "signalJoinChannelFailure" << QVariantList {channel, -1, QString()};
+    QTest::newRow("peer subscribe failure") << "p2pSubscribeFailure" << true << "signalJoinChannelFailure"
+                                            << QVariantList {peer, 5, QStringLiteral("refused")};
+    QTest::newRow("channel unsubscribe failure without data")
+        << "channelUnsubscribeFailure" << false << "signalLeaveChannelFailure" << QVariantList {channel, -1, QString()};
+    QTest::newRow("peer unsubscribe success")
+        << "p2pUnsubscribeSuccess" << false << "signalLeaveChannelSuccess" << QVariantList {peer};
+    QTest::newRow("publish failure without data")
+        << "publishFailure" << false << "signalSendMsgFailure" << QVariantList {0, -1, QString()};
+    QTest::newRow("publish failure") << "publishFailure" << true << "signalSendMsgFailure"
+                                     << QVariantList {9, 5, QStringLiteral("refused")};
+    QTest::newRow("publish success without data")
+        << "publishSuccess" << false << "signalSendMsgSuccess" << QVariantList {0};
+    QTest::newRow("publish success") << "publishSuccess" << true << "signalSendMsgSuccess" << QVariantList {9};
+    QTest::newRow("connection lost without cause")
+        << "connectionLost" << false << "signalConnectionLost" << QVariantList {QString()};
+    QTest::newRow("connection lost") << "connectionLost" << true << "signalConnectionLost"
+                                     << QVariantList {QStringLiteral("refused")};
+}
+
+void TestMqttImSdk::callbackData()
+{
+    QFETCH(QString, callback);
+    QFETCH(bool, withData);
+    QFETCH(QString, signal);
+    QFETCH(QVariantList, args);
+
+    const QByteArray message("refused");
+    MQTTAsync_failureData failure {};
+    failure.token = 9;
+    failure.code = 5;
+    failure.message = message.constData();
+    MQTTAsync_successData success {};
+    success.token = 9;
+    MQTTAsync_failureData *failureData = withData ? &failure : nullptr;
+    MQTTAsync_successData *successData = withData ? &success : nullptr;
+    QByteArray cause = message;
+    char *causeText = withData ? cause.data() : nullptr;
+
+    const QMetaObject &meta = MqttImSdk::staticMetaObject;
+    QMetaMethod method;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).name() == signal.toLatin1())
+            method = meta.method(i);
+    }
+    QVERIFY(method.isValid());
+    QSignalSpy spy(sdk(), method);
+
+    const quintptr key = MqttCallbackBridge::registerClient(sdk());
+    MqttCallbackBridge::setRequestTopics(key, channelTopic(), p2pTopic(kUid));
+    const auto fire = [&](void *context) {
+        if (callback == QLatin1String("connectFailure"))
+            MqttCallbackBridge::onConnectFailure(context, failureData);
+        else if (callback == QLatin1String("disconnectFailure"))
+            MqttCallbackBridge::onDisconnectFailure(context, failureData);
+        else if (callback == QLatin1String("channelSubscribeFailure"))
+            MqttCallbackBridge::onChannelSubscribeFailure(context, failureData);
+        else if (callback == QLatin1String("p2pSubscribeFailure"))
+            MqttCallbackBridge::onP2pSubscribeFailure(context, failureData);
+        else if (callback == QLatin1String("channelUnsubscribeFailure"))
+            MqttCallbackBridge::onChannelUnsubscribeFailure(context, failureData);
+        else if (callback == QLatin1String("p2pUnsubscribeSuccess"))
+            MqttCallbackBridge::onP2pUnsubscribeSuccess(context, successData);
+        else if (callback == QLatin1String("publishFailure"))
+            MqttCallbackBridge::onPublishFailure(context, failureData);
+        else if (callback == QLatin1String("publishSuccess"))
+            MqttCallbackBridge::onPublishSuccess(context, successData);
+        else if (callback == QLatin1String("connectionLost"))
+            MqttCallbackBridge::onConnectionLost(context, causeText);
+        else
+            QFAIL("unknown callback");
+    };
+    // A dead or missing context reaches nobody.
+    fire(nullptr);
+    fire(reinterpret_cast<void *>(key + 1000));
+    QCOMPARE(spy.count(), 0);
+    fire(reinterpret_cast<void *>(key));
+    MqttCallbackBridge::unregisterClient(key);
+    fire(reinterpret_cast<void *>(key));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first(), args);
 }
 
 void TestMqttImSdk::destroyClientInAnyState()
