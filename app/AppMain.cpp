@@ -35,9 +35,9 @@ namespace AppMain {
 
 namespace {
 
-// Start-up reruns in the same process for an unknown exit code; a program that keeps failing
-// the same way must end instead of looping for ever.
-constexpr int kMaxReruns = 3;
+// The exit code a process reports while it is still running: the old instance is still running
+// when it is ended, so its termination logs this code.
+constexpr int kStillActiveExitCode = 259;
 
 QString readText(const QString &path)
 {
@@ -48,6 +48,11 @@ QString readText(const QString &path)
 }
 
 } // namespace
+
+bool rerunAllowed(int rerunsDone)
+{
+    return rerunsDone < kMaxReruns;
+}
 
 ExitDecision decideExit(int exitCode, const QString &restartClassId)
 {
@@ -116,7 +121,7 @@ void terminatePreviousInstance(qint64 previousPid)
     auto &table = platform::processTable();
     if (!table.isRunning(previousPid))
         return;
-    qInfo().noquote() << QStringLiteral("terminatePreProcess, pid:%1").arg(previousPid);
+    qInfo().noquote() << QStringLiteral("terminatePreProcess, exitCode:%1").arg(kStillActiveExitCode);
     table.terminate(previousPid);
     QDeadlineTimer deadline(5000);
     while (table.isRunning(previousPid) && !deadline.hasExpired())
@@ -243,7 +248,7 @@ void onApplicationQuit(int exitCode)
 
 int run(int argc, char *argv[])
 {
-    for (int pass = 0;; ++pass) {
+    for (int reruns = 0;; ++reruns) {
         const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         const qint64 previous = findPreviousInstance();
         if (previous != -1) {
@@ -287,7 +292,7 @@ int run(int argc, char *argv[])
         startLauncherFor(exitCode, decision);
         if (decision.finish)
             return decision.returnCode;
-        if (pass + 1 >= kMaxReruns) {
+        if (!rerunAllowed(reruns)) {
             qCritical() << "start-up rerun limit reached, exit code" << exitCode;
             return exitCode;
         }

@@ -16,6 +16,12 @@ struct ExitDecision
 };
 
 ExitDecision decideExit(int exitCode, const QString &restartClassId);
+
+// Start-up reruns in the same process for an unknown exit code; a program that keeps failing
+// the same way must end instead of looping for ever.
+constexpr int kMaxReruns = 3;
+// Whether another pass may start after rerunsDone reruns.
+bool rerunAllowed(int rerunsDone);
 // Starts the launcher where the decision asks for it (logging the restart argument).
 void startLauncherFor(int exitCode, const ExitDecision &decision);
 

@@ -1,5 +1,7 @@
 #include "app/AppRestart.h"
 
+#include "app/LogMask.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -11,7 +13,8 @@ const QString kWebLauncher = QStringLiteral("webLauncher/");
 void AppRestart::setRestartArgument(const QString &argument)
 {
     const QString classId = argument.mid(kRestartPrefix.size());
-    qInfo().noquote() << QStringLiteral("<AppRestart> class:%1").arg(classId);
+    // An argument that also carries a web launch holds its token after the class id.
+    qInfo().noquote() << QStringLiteral("<AppRestart> class:%1").arg(maskSecrets(classId));
     setCurClassId(classId);
     QMutexLocker lock(&m_mutex);
     m_launchKind = RestartIntoClass;
@@ -49,7 +52,7 @@ void AppRestart::setAppRestart(bool value)
 
 void AppRestart::setCurClassId(const QString &classId)
 {
-    qInfo().noquote() << QStringLiteral("setCurClassId, classId:%1").arg(classId);
+    qInfo().noquote() << QStringLiteral("setCurClassId, classId:%1").arg(maskSecrets(classId));
     QMutexLocker lock(&m_mutex);
     m_curClassId = classId;
 }

@@ -188,7 +188,8 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
             analysisSupervisionParameter(argument);
         }
         if (argument.contains(QLatin1String("AppRestart:"))) {
-            qInfo().noquote() << QStringLiteral("<AppRestart> restart application, parameter:%1").arg(argument);
+            qInfo().noquote() << QStringLiteral("<AppRestart> restart application, parameter:%1")
+                                     .arg(maskSecrets(argument));
             login->setShouldAutoLogin(true);
             AppRestart::instance()->setRestartArgument(argument);
             AppRestart::instance()->setAppRestart(true);

@@ -31,13 +31,19 @@ WorkThread::~WorkThread()
 void WorkThread::start()
 {
     qRegisterMetaType<std::function<void(void)>>("std::function<void(void)>");
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_runner)
+            return;
+    }
+    if (isRunning()) {
+        // A previous stop() timed out; the old loop still has to end before a restart. Waited
+        // for without the lock, which the ending loop's finished handler takes.
+        wait();
+    }
     QMutexLocker lock(&m_mutex);
     if (m_runner)
         return;
-    if (isRunning()) {
-        // A previous stop() timed out; the old loop still has to end before a restart.
-        wait();
-    }
     auto *runner = new TaskRunner;
     runner->moveToThread(this);
     connect(this, &QThread::finished, runner, &QObject::deleteLater);

@@ -15,6 +15,8 @@ void AsyncMicphoneVolumnKeeper::init()
     s_thread->setObjectName(QStringLiteral("MicVolumeKeeper"));
     s_keeper = new AsyncMicphoneVolumnKeeper;
     s_keeper->moveToThread(s_thread);
+    // Deleted on its own thread as the loop ends, not from the GUI thread.
+    connect(s_thread, &QThread::finished, s_keeper, &QObject::deleteLater);
     s_thread->start(QThread::InheritPriority);
 }
 
@@ -28,7 +30,6 @@ void AsyncMicphoneVolumnKeeper::release()
         qWarning() << "AsyncMicphoneVolumnKeeper thread still busy";
         s_thread->wait();
     }
-    delete s_keeper;
     s_keeper = nullptr;
     delete s_thread;
     s_thread = nullptr;

@@ -6,15 +6,26 @@
 #include "app/ConfigFile.h"
 #include "app/LogMgr.h"
 #include "app/Paths.h"
+#include "app/LanguageInternationalization.h"
 #include "app/Singleton.h"
 #include "classroom/Supervision.h"
+#include "rtc/AVSDK.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/TencentIMSdk.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "upgrade/InstallerDeployMgr.h"
+#include "upgrade/InstallerDownloadMgr.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -43,6 +54,39 @@ void setTimeZone(const QByteArray &tz)
     tzset();
 }
 
+QStringList nonEmptyLines(const QString &path)
+{
+    QFile f(path);
+    QStringList lines;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+// The messages of the main log that the last start-up opened, in order.
+QStringList mainLogMessages()
+{
+    LogMgr::instance()->flush();
+    QStringList messages;
+    for (const QString &line : nonEmptyLines(joinPath(logDir(), LogMgr::instance()->mainLogFileName())))
+        messages << line.section(QStringLiteral(" - "), 4);
+    return messages;
+}
+
+// Index of the first message at or after from that matches, or -1.
+int indexOfMatch(const QStringList &messages, const QRegularExpression &pattern, int from)
+{
+    for (int i = qMax(from, 0); i < messages.size(); ++i) {
+        if (pattern.match(messages.at(i)).hasMatch())
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -53,6 +97,7 @@ private slots:
     void callOnceUnderRacingThreads();
     void exitDecision_data();
     void exitDecision();
+    void rerunsAreCapped();
     void launcherReceivesItsArgument_data();
     void launcherReceivesItsArgument();
     void scaleFactors_data();
@@ -63,8 +108,11 @@ private slots:
     void carryMigration();
     void sdkLogNames_data();
     void sdkLogNames();
+    void startOrderRunsEveryRowInOrder();
     void loginArguments_data();
     void loginArguments();
+    void launchArgumentsAreLoggedWithoutTheirToken();
+    void terminatePreviousInstance();
     void quitServerConnectionEndsTheLoop();
     void shutdownRecords_data();
     void shutdownRecords();
@@ -125,6 +173,14 @@ void TestStartup::exitDecision()
     QTEST(d.finish, "finish");
     QTEST(d.returnCode, "returnCode");
     QTEST(d.launcherArguments, "launcher");
+}
+
+void TestStartup::rerunsAreCapped()
+{
+    // The first pass, then three reruns.
+    QVERIFY(AppMain::rerunAllowed(0));
+    QVERIFY(AppMain::rerunAllowed(2));
+    QVERIFY(!AppMain::rerunAllowed(3));
 }
 
 QString TestStartup::writeLauncher()
@@ -259,6 +315,15 @@ void TestStartup::carryMigration()
     ConfigFile::setPossibleId(QStringLiteral("777"));
     app.migrateCarriedSettings();
     QCOMPARE(ConfigFile::possibleId(), QStringLiteral("777"));
+
+    // A carry file naming this very install root must not clear the settings it would copy.
+    {
+        QSettings ini(carry, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("data/oldPath"), installRootDir() + QLatin1Char('/'));
+    }
+    app.migrateCarriedSettings();
+    QVERIFY(!QFile::exists(carry));
+    QCOMPARE(ConfigFile::possibleId(), QStringLiteral("777"));
 }
 
 void TestStartup::sdkLogNames_data()
@@ -290,6 +355,76 @@ void TestStartup::sdkLogNames()
     const QDate today = QDate::currentDate();
     QVERIFY2(im.startsWith(tencentLogsDir() + QStringLiteral("/%1-%2-%3-").arg(today.year()).arg(today.month()).arg(today.day())), qPrintable(im));
     QVERIFY(dirs.value(QStringLiteral("agoraLogDir")).toString().contains(QStringLiteral("/agora_")));
+}
+
+void TestStartup::startOrderRunsEveryRowInOrder()
+{
+    QByteArray arg0("pelto");
+    char *argv[] = {arg0.data(), nullptr};
+    std::unique_ptr<BaseApplication> app(createApplication(1, argv));
+
+    // The rows that log, in the order of the start order, then the login window.
+    QStringList rows = {
+        QRegularExpression::escape(QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
+                                       .arg(roleCode(), appVersion(), QSysInfo::prettyProductName())) + '$',
+        "^start$",                                    // FrozenDetectorMgr
+        "^MiniDumpMgr::init$",                        // MiniDumpMgr
+        "^<DebugConfig> debugConfigFile:",            // HttpMgr
+        "^speakerList\\.size:",                        // DeviceDetectingUtil
+        "^AgoraIMRtmMgr init, log file:",             // AgoraIMRtmMgr with its log file
+        "^TencentIMSdk init, folder:",                // TencentIMSdk with its folder
+        "^UpgradeMgr::init$",                         // UpgradeMgr
+        "^deploy init$",                              // InstallerDeployMgr
+    };
+    if (!isStudentRole())
+        rows << "^resourcedownload:init$";           // DownloadResourceMgr, after the facade
+    rows << "^<supervision> argc count:1$";
+    const QStringList messages = mainLogMessages();
+    int at = -1;
+    for (const QString &row : rows) {
+        const int next = indexOfMatch(messages, QRegularExpression(row), at + 1);
+        QVERIFY2(next > at, qPrintable(QStringLiteral("%1 not found after line %2 of\n%3")
+                                           .arg(row).arg(at).arg(messages.join(QLatin1Char('\n')))));
+        at = next;
+    }
+
+    // What the rows receive.
+    const QString zone = QStringLiteral("_utc[+-]\\d+\\.log$");
+    const QString date = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d+");
+    const QJsonObject dirs = QJsonDocument::fromJson(AVSDK::logDirJson().toUtf8()).object();
+    QVERIFY(QRegularExpression('^' + QRegularExpression::escape(logDir() + "/agora_") + date + zone)
+                .match(dirs.value(QStringLiteral("agoraLogDir")).toString())
+                .hasMatch());
+    QCOMPARE(dirs.value(QStringLiteral("tencentLogDir")).toString(), logDir());
+    QVERIFY(dirs.value(QStringLiteral("tencentImLogDir")).toString().startsWith(tencentLogsDir() + '/'));
+    QVERIFY2(QRegularExpression('^' + QRegularExpression::escape(logDir() + "/agora_rtm_") + date + zone)
+                 .match(AgoraIMRtmMgr::instance()->logFilePath())
+                 .hasMatch(),
+             qPrintable(AgoraIMRtmMgr::instance()->logFilePath()));
+    QVERIFY(QRegularExpression('^' + QRegularExpression::escape(tencentLogsDir() + '/') + "\\d+-\\d+-\\d+-\\d+$")
+                .match(TencentIMSdk::instance()->folder())
+                .hasMatch());
+    QVERIFY(Singleton<InstallerDownloadMgr>::existing());
+    QVERIFY(InstallerDeployMgr::instance()->isDeployThreadRunning());
+    QCOMPARE(LanguageInternationalization::instance()->translator() != nullptr, isStudentRole());
+
+    // The client description follows the rows; the launch records close start-up.
+    const QStringList events = nonEmptyLines(joinPath(logDir(), LogMgr::instance()->eventLogFileName()));
+    QCOMPARE(events.size(), 2);
+    QVERIFY2(events.at(0).endsWith(
+                 QStringLiteral("\"event_id\":101,\"event_name\":\"client_info\",\"attribute\":{\"source\":%1,"
+                                "\"system_version\":0,\"client_version\":\"%2\",\"agora_rtc_version\":\"unknown\","
+                                "\"agora_sig_version\":\"%3\"}}")
+                     .arg(roleCode(), appVersion(), AgoraIMRtmMgr::instance()->sdkVersion())),
+             qPrintable(events.at(0)));
+    QVERIFY2(events.at(1).endsWith(QStringLiteral(",\"event_id\":201,\"event_name\":\"app_launched\"}")),
+             qPrintable(events.at(1)));
+    const QStringList actions = nonEmptyLines(joinPath(logDir(), LogMgr::instance()->actionLogFileName()));
+    QCOMPARE(actions.size(), 1);
+    QVERIFY(actions.at(0).startsWith(QStringLiteral("normal,1,%1,").arg(appVersion())));
+    QVERIFY(actions.at(0).endsWith(isStudentRole() ? QStringLiteral(",app_start,{StudentApplication}")
+                                                   : QStringLiteral(",app_start,{TeacherApplication}")));
+    app->loginWidget()->close();
 }
 
 void TestStartup::loginArguments_data()
@@ -328,6 +463,42 @@ void TestStartup::loginArguments()
     QTEST(isSupervision(), "supervision");
     login->close();
     QTRY_VERIFY(login.isNull());
+}
+
+void TestStartup::launchArgumentsAreLoggedWithoutTheirToken()
+{
+    QByteArray arg0("pelto");
+    QByteArray arg1("AppRestart:42 webLauncher/token=s3cr3tT0k3n&classId=77");
+    char *argv[] = {arg0.data(), arg1.data(), nullptr};
+    std::unique_ptr<BaseApplication> app(createApplication(2, argv));
+    QCOMPARE(AppRestart::instance()->token(), QStringLiteral("s3cr3tT0k3n"));
+    const QString log = mainLogMessages().join(QLatin1Char('\n'));
+    QVERIFY(log.contains(QStringLiteral("<AppRestart> restart application, parameter:")));
+    QVERIFY(log.contains(QStringLiteral("<AppRestart> launch from web, parameter:")));
+    QVERIFY2(!log.contains(QStringLiteral("s3cr3tT0k3n")), qPrintable(log));
+    app->loginWidget()->close();
+}
+
+void TestStartup::terminatePreviousInstance()
+{
+    QProcess old;
+    old.start(QStandardPaths::findExecutable(QStringLiteral("sleep")), {QStringLiteral("30")});
+    QVERIFY(old.waitForStarted());
+    const qint64 pid = old.processId();
+    {
+        pelto::test::MessageCapture capture;
+        AppMain::terminatePreviousInstance(pid);
+        QVERIFY2(capture.hasMessage(QtInfoMsg, QStringLiteral("terminatePreProcess, exitCode:259")),
+                 qPrintable(capture.text()));
+        QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("terminaterProcess success.")));
+    }
+    QVERIFY(old.waitForFinished(5000));
+    QCOMPARE(old.exitStatus(), QProcess::CrashExit);
+
+    // A process that is gone cannot be opened: nothing is done or logged.
+    pelto::test::MessageCapture capture;
+    AppMain::terminatePreviousInstance(pid);
+    QVERIFY2(!capture.contains(QStringLiteral("terminate")), qPrintable(capture.text()));
 }
 
 void TestStartup::quitServerConnectionEndsTheLoop()

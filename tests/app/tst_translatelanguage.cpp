@@ -1,9 +1,12 @@
 #include "app/BuiltinSettings.h"
+#include "app/LanguageInternationalization.h"
 #include "app/Paths.h"
 #include "app/Translatelanguage.h"
 #include "tests/support/TestMain.h"
 
+#include <QDomDocument>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 class TestTranslatelanguage : public QObject
 {
@@ -16,6 +19,9 @@ private slots:
     void brokenTables_data();
     void brokenTables();
     void shippedTableHasTheTimeWords();
+    void catalogueByRole_data();
+    void catalogueByRole();
+    void catalogueHoldsEveryEntryOfItsSource();
 
 private:
     QString writeTable(const QByteArray &xml);
@@ -115,6 +121,68 @@ void TestTranslatelanguage::shippedTableHasTheTimeWords()
         QVERIFY2(!Translatelanguage::instance()->translate(QString::fromLatin1(id), 2).isEmpty(), id);
     }
     QVERIFY(Translatelanguage::instance()->translate(QStringLiteral("day"), 1).contains(QStringLiteral("%1")));
+}
+
+void TestTranslatelanguage::catalogueByRole_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("shown");
+
+    // Rows alternate the roles: each init replaces what the one before installed.
+    QTest::newRow("student loading panel") << false << "loadingWidget" << "There is nothing" << "这里什么都没有哦";
+    QTest::newRow("teacher loading panel") << true << "loadingWidget" << "There is nothing" << "There is nothing";
+    QTest::newRow("student banner") << false << "NetworkDisconnect" << "Network disconnect!" << "网络连接失败！";
+    QTest::newRow("teacher banner") << true << "NetworkDisconnect" << "Network disconnect!" << "Network disconnect!";
+    QTest::newRow("student leading blanks") << false << "WidgetMessage" << "Enter to send" << "   按Enter键发送信息";
+    QTest::newRow("student line breaks")
+        << false << "DeviceDetectingWidget"
+        << "notes:\n1.Please make sure your PC is not mute\n2.Please set your speaker's volume level to maximum"
+        << "问题排查:\n1. 请确保您的电脑没有静音\n2. 请将电脑扬声器音量开到最大";
+    QTest::newRow("student other context") << false << "WidgetMessage" << "Classroom" << "Classroom";
+}
+
+void TestTranslatelanguage::catalogueByRole()
+{
+    QFETCH(bool, teacher);
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    setBuiltinSettingsFileForTesting(teacher ? m_teacherIni : m_tmp.filePath(QStringLiteral("absent.ini")));
+    LanguageInternationalization::instance()->init();
+    QCOMPARE(LanguageInternationalization::instance()->translator() != nullptr, !teacher);
+    QTEST(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), "shown");
+}
+
+void TestTranslatelanguage::catalogueHoldsEveryEntryOfItsSource()
+{
+    setBuiltinSettingsFileForTesting(m_tmp.filePath(QStringLiteral("absent.ini")));
+    LanguageInternationalization::instance()->init();
+    QTranslator *catalogue = LanguageInternationalization::instance()->translator();
+    QVERIFY(catalogue);
+    QCOMPARE(catalogue->language(), QStringLiteral("zh_CN"));
+
+    QFile source(QStringLiteral(":/languages/change_language_CN.ts"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QDomDocument ts;
+    QVERIFY(ts.setContent(&source));
+    int contexts = 0;
+    int messages = 0;
+    for (QDomElement context = ts.documentElement().firstChildElement(QStringLiteral("context")); !context.isNull();
+         context = context.nextSiblingElement(QStringLiteral("context"))) {
+        ++contexts;
+        const QByteArray name = context.firstChildElement(QStringLiteral("name")).text().toUtf8();
+        for (QDomElement message = context.firstChildElement(QStringLiteral("message")); !message.isNull();
+             message = message.nextSiblingElement(QStringLiteral("message"))) {
+            ++messages;
+            const QByteArray text = message.firstChildElement(QStringLiteral("source")).text().toUtf8();
+            const QString translation = message.firstChildElement(QStringLiteral("translation")).text();
+            QVERIFY(!translation.isEmpty());
+            QCOMPARE(catalogue->translate(name.constData(), text.constData()), translation);
+        }
+    }
+    QCOMPARE(contexts, 26);
+    QCOMPARE(messages, 98);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestTranslatelanguage)

@@ -18,6 +18,7 @@ private slots:
     void postedBeforeStartOrAfterStopIsDropped();
     void stopWaitsForBusyThreadAtMostTheLimit();
     void restartAfterStop();
+    void restartWaitsForTheOldLoopToEnd();
 };
 
 void TestWorkThread::cleanup()
@@ -118,6 +119,31 @@ void TestWorkThread::restartAfterStop()
     WorkThread::instance()->start();
     WorkThread::instance()->stop();
     WorkThread::instance()->start();
+    QSemaphore done;
+    WorkThread::instance()->post([&] { done.release(); });
+    QVERIFY(done.tryAcquire(1, 10000));
+}
+
+void TestWorkThread::restartWaitsForTheOldLoopToEnd()
+{
+    // A stop that timed out leaves the old loop busy; the next start-up pass starts it again.
+    WorkThread::instance()->start();
+    QSemaphore started;
+    QSemaphore release;
+    WorkThread::instance()->post([&] {
+        started.release();
+        release.acquire();
+    });
+    QVERIFY(started.tryAcquire(1, 10000));
+    WorkThread::instance()->stop(10);
+    QVERIFY(WorkThread::instance()->isRunning());
+    // The busy task ends while start() waits for the old loop (a deadlock there hangs the test).
+    std::thread releaser([&] {
+        QThread::msleep(100);
+        release.release();
+    });
+    WorkThread::instance()->start();
+    releaser.join();
     QSemaphore done;
     WorkThread::instance()->post([&] { done.release(); });
     QVERIFY(done.tryAcquire(1, 10000));
