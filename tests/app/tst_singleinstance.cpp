@@ -28,7 +28,9 @@ void TestSingleInstance::initTestCase()
     QVERIFY(m_root.isValid());
     const QString versionDir = m_root.filePath(QStringLiteral("1.3.7.3"));
     QVERIFY(QDir().mkpath(versionDir));
-    m_program = versionDir + QStringLiteral("/pelto");
+    // A name of its own, so that no other pelto of this user (a developer's, another test run's)
+    // counts as the previous instance.
+    m_program = versionDir + QStringLiteral("/pelto-tst-%1").arg(QCoreApplication::applicationPid());
     QVERIFY(QFile::copy(QStringLiteral(PELTO_BINARY), m_program));
     QVERIFY(QFile::exists(m_program));
     m_quitSocket = QDir::tempPath() + QLatin1Char('/')
