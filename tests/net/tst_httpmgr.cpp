@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -423,6 +424,12 @@ void TestHttpMgr::rangedDownload()
 
 void TestHttpMgr::fixedAddressLineVerifiesApiHostName()
 {
+    // The requests are only looked at, never meant to go out: the local server stands in as the
+    // proxy, so neither the fixed address nor a name server is ever reached.
+    const QNetworkProxy original = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_server->port()));
+    auto restoreProxy = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(original); });
     TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("student"));
     setNetLinkType(4);
     StringMap params;
@@ -436,6 +443,8 @@ void TestHttpMgr::fixedAddressLineVerifiesApiHostName()
     std::unique_ptr<NetWorkReplyHolder> main(HttpMgr::instance()->get(::getUrl("/PTV1/a", true), params, 0));
     QVERIFY(main && main->reply());
     QCOMPARE(main->reply()->request().peerVerifyName(), QString());
+    fixed->abort();
+    main->abort();
 }
 
 void TestHttpMgr::sessionCookieStored()
