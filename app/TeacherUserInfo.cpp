@@ -1,17 +1,16 @@
 #include "app/TeacherUserInfo.h"
 
-#include "app/UserInfoFields.h"
+#include "net/RecordReaders.h"
 
 void fromJsonTeacherUserInfo(const QJsonValue &value, TeacherUserInfo &info)
 {
-    using namespace userinfo_detail;
-    const QJsonObject object = value.toObject();
-    readText(object, QStringLiteral("id"), info.id);
-    readText(object, QStringLiteral("nickname"), info.nickname);
-    readText(object, QStringLiteral("skype"), info.skype);
-    readText(object, QStringLiteral("qq"), info.qq);
-    readText(object, QStringLiteral("email"), info.email);
-    readText(object, QStringLiteral("avatar"), info.avatar);
-    readText(object, QStringLiteral("source"), info.source);
-    readInt(object, QStringLiteral("sdk_type"), info.sdk_type);
+    RecordReader in(value, QStringLiteral("TeacherUserInfo"));
+    in.read("id", info.id);
+    in.read("nickname", info.nickname);
+    in.read("skype", info.skype);
+    in.read("qq", info.qq);
+    in.read("email", info.email);
+    in.read("avatar", info.avatar);
+    in.read("source", info.source);
+    in.read("sdk_type", info.sdk_type);
 }
