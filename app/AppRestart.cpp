@@ -1,6 +1,6 @@
 #include "app/AppRestart.h"
 
-#include "app/LogMask.h"
+#include "core/LogMask.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 // How this run was started (plain, web launch, restart into a class) and the class to re-enter.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <QMutex>
 #include <QObject>

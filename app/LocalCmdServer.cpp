@@ -1,16 +1,16 @@
 #include "app/LocalCmdServer.h"
 
-#include "app/ActionLog.h"
-#include "app/AppContext.h"
-#include "app/BuiltinSettings.h"
-#include "app/ConfigFile.h"
-#include "app/DottingLog.h"
-#include "app/GlobalCurrentUser.h"
-#include "app/LogMgr.h"
-#include "app/Paths.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
+#include "core/DottingLog.h"
+#include "core/LogMgr.h"
+#include "core/Paths.h"
 #include "net/ApiHost.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/ProcessTable.h"
+#include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 // Keeps the helper daemon running beside the program and feeds it commands over a local socket.
 #pragma once
 
-#include "app/LocalCmdFrame.h"
-#include "app/Singleton.h"
+#include "core/LocalCmdFrame.h"
+#include "core/Singleton.h"
 
 #include <QString>
 #include <QThread>

@@ -1,28 +1,31 @@
 #include "app/StartOrder.h"
 
-#include "app/BaseApplication.h"
-#include "app/BuiltinSettings.h"
-#include "app/FrozenDetectorMgr.h"
-#include "app/GlobalDataMgr.h"
-#include "app/EventRecord.h"
-#include "app/LanguageInternationalization.h"
-#include "app/LogEventMgr.h"
-#include "app/LogMgr.h"
-#include "app/LogUploadMgr.h"
-#include "app/MiniDumpMgr.h"
-#include "app/StudentCurrentUser.h"
-#include "app/TeacherCurrentUser.h"
 #include "app/AppRestart.h"
+#include "app/BaseApplication.h"
+#include "app/LocalCmdServer.h"
+#include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
+#include "core/FrozenDetectorMgr.h"
+#include "core/GlobalDataMgr.h"
+#include "core/LanguageInternationalization.h"
+#include "core/LogEventMgr.h"
+#include "core/LogMgr.h"
+#include "core/LogUploadMgr.h"
+#include "core/MiniDumpMgr.h"
+#include "core/SignalQueueMgr.h"
 #include "net/BaseEntity.h"
 #include "net/DownloadResourceMgr.h"
 #include "net/HttpMgr.h"
 #include "net/MockHttpResponseMgr.h"
+#include "net/RecordMetaTypes.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
-#include "net/RecordMetaTypes.h"
-#include "protocol/SendAndReceiveMsg.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "session/AppContext.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/TencentIMSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
@@ -43,12 +46,30 @@ void registerStartupMetaTypes()
     registerRecordMetaTypes();
 }
 
+bool isFrozenDetectSwitchOn()
+{
+    // Asked on the watchdog thread: never create the class context there, only read its atomic
+    // flag. Without a context no configuration has arrived, and the switch is off.
+    const AppContext *context = Singleton<AppContext>::existing();
+    return context && context->isFrozenDetect();
+}
+
+void connectUpperLayerCallbacks()
+{
+    FrozenDetectorMgr::instance()->setDumpSwitch(&isFrozenDetectSwitchOn);
+    LogUploadMgr::instance()->setUploadRequester([] { LocalCmdServer::instance()->requestLogUpload(); });
+    QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
+        &AppRestart::setCurClassId, Qt::UniqueConnection);
+}
+
 void runBaseStartOrder(BaseApplication &app)
 {
     Q_UNUSED(app)
     LogMgr::instance()->init();
     qInfo().noquote() << QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
                              .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
+    // Before the watchdog thread starts: it reads the switch.
+    connectUpperLayerCallbacks();
     FrozenDetectorMgr::instance()->init();
     MiniDumpMgr::instance()->init();
     AVSDK::init(BaseApplication::sdkLogDirJson());

@@ -1,6 +1,6 @@
 #include "classroom/WidgetClassRoom.h"
 
-#include "app/AppRestart.h"
+#include "core/SignalQueueMgr.h"
 
 WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     : QWidget(parent)
@@ -12,5 +12,5 @@ void WidgetClassRoom::startClass(const QString &classId)
 {
     m_classId = classId;
     // A later restart request re-enters this class.
-    AppRestart::instance()->setCurClassId(classId);
+    SignalQueueMgr::instance()->signalClassroomStarted(classId);
 }

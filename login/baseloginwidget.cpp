@@ -1,6 +1,6 @@
 #include "login/baseloginwidget.h"
 
-#include "app/ConfigFile.h"
+#include "core/ConfigFile.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "net/ApiHost.h"
 
-#include "app/BuiltinSettings.h"
-#include "app/DevConfig.h"
+#include "core/BuiltinSettings.h"
+#include "core/DevConfig.h"
 
 #include <QDebug>
 #include <QUrl>

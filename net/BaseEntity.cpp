@@ -1,6 +1,6 @@
 #include "net/BaseEntity.h"
 
-#include "app/LogMask.h"
+#include "core/LogMask.h"
 #include "net/RecordReaders.h"
 
 #include <QDebug>

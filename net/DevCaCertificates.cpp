@@ -1,8 +1,8 @@
 #include "net/DevCaCertificates.h"
 
-#include "app/BuiltinSettings.h"
-#include "app/DevConfig.h"
-#include "app/Paths.h"
+#include "core/BuiltinSettings.h"
+#include "core/DevConfig.h"
+#include "core/Paths.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Downloads one resource set at a time into the folders its callers name.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QString>
 

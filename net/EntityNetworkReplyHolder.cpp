@@ -1,9 +1,9 @@
 #include "net/EntityNetworkReplyHolder.h"
 
-#include "app/ActionLog.h"
-#include "app/BuiltinSettings.h"
-#include "app/EventRecord.h"
-#include "app/LogMask.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
+#include "core/LogMask.h"
 #include "net/HttpUtil.h"
 #include "net/NetWorkReplyHolder.h"
 

@@ -1,9 +1,9 @@
 #include "net/HttpMgr.h"
 
-#include "app/BuiltinSettings.h"
-#include "app/ConfigFile.h"
-#include "app/DevConfig.h"
-#include "app/LogMask.h"
+#include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
+#include "core/DevConfig.h"
+#include "core/LogMask.h"
 #include "net/ApiHost.h"
 #include "net/DevCaCertificates.h"
 #include "net/HttpUtil.h"

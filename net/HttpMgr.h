@@ -1,8 +1,8 @@
 // The one object through which the program talks HTTP: builds every request and hands back its reply holder.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QMap>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "net/HttpUtil.h"
 
-#include "app/LogMask.h"
+#include "core/LogMask.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

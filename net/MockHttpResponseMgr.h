@@ -1,8 +1,8 @@
 // Built-in answer texts for a few calls, for working on the windows without a server.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QMap>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "net/NetWorkReplyHolder.h"
 
-#include "app/ActionLog.h"
-#include "app/BuiltinSettings.h"
-#include "app/EventRecord.h"
-#include "app/LogMask.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
+#include "core/LogMask.h"
 #include "net/HttpMgr.h"
 #include "net/HttpUtil.h"
 #include "net/NetworkReplyTimeout.h"

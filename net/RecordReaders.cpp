@@ -1,7 +1,7 @@
 #include "net/RecordReaders.h"
 
-#include "app/LogMask.h"
-#include "protocol/JsonStringVector.h"
+#include "core/LogMask.h"
+#include "net/JsonStringVector.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,8 +1,8 @@
 #include "net/StudentApis.h"
 
-#include "app/BuiltinSettings.h"
-#include "app/LogMask.h"
-#include "app/LogReports.h"
+#include "core/BuiltinSettings.h"
+#include "core/LogMask.h"
+#include "core/LogReports.h"
 #include "net/ApiHost.h"
 #include "net/ApiRequest.h"
 #include "net/EntityNetworkReplyHolder.h"

@@ -1,8 +1,8 @@
 // The REST facade the windows call: one operation per server call, each returning the call's reply holder.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QByteArray>
 #include <QList>

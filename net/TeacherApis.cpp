@@ -1,7 +1,7 @@
 #include "net/TeacherApis.h"
 
-#include "app/BuiltinSettings.h"
-#include "app/LogReports.h"
+#include "core/BuiltinSettings.h"
+#include "core/LogReports.h"
 #include "net/ApiRequest.h"
 #include "net/HttpUtil.h"
 #include "net/MockHttpResponseMgr.h"

@@ -1,8 +1,8 @@
 // The teacher's REST facade: its login and the few calls only the teacher's windows make.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QString>
 

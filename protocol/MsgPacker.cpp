@@ -1,6 +1,6 @@
 #include "protocol/MsgPacker.h"
 
-#include "app/BuiltinSettings.h"
+#include "core/BuiltinSettings.h"
 
 #include <QJsonDocument>
 #include <QUuid>

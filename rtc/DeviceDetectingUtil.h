@@ -1,8 +1,8 @@
 // Registry of the speakers, microphones and cameras the media engine reports.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QStringList>
 

@@ -2,17 +2,17 @@
 
 #include "signal/MqttCallbackBridge.h"
 
-#include "app/ActionLog.h"
-#include "app/BuiltinSettings.h"
-#include "app/DottingLog.h"
-#include "app/EventRecord.h"
-#include "app/GlobalCurrentUser.h"
-#include "app/GlobalDataMgr.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/DottingLog.h"
+#include "core/EventRecord.h"
+#include "core/GlobalDataMgr.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/LeaveChannelEntity.h"
 #include "protocol/MsgPacker.h"
+#include "session/GlobalCurrentUser.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,7 +1,7 @@
 // The MQTT signalling transport of a class: connection, login, class topics, presence, sends and arrivals.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <QByteArray>
 #include <QObject>

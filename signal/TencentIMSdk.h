@@ -1,8 +1,8 @@
 // The IM signalling transport; the vendor service is not on this platform, so it stays idle.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Deploys downloaded packages into version folders on a worker thread of its own.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 #include <QThread>
 

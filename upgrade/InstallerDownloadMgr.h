@@ -1,8 +1,8 @@
 // Downloads full installers and upgrade packages, resuming partial files.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 class InstallerDownloadMgr : public SingletonMgrBase
 {

@@ -1,8 +1,8 @@
 // Checks for new versions and drives silent or prompted upgrades.
 #pragma once
 
-#include "app/Singleton.h"
-#include "app/SingletonMgrBase.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
 
 class UpgradeMgr : public SingletonMgrBase
 {

@@ -1,5 +1,5 @@
 #include "app/AppRestart.h"
-#include "app/ProcessUtil.h"
+#include "core/ProcessUtil.h"
 #include "tests/support/TestMain.h"
 
 #include <QProcess>

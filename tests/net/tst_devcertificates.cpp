@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "net/DevCaCertificates.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"

@@ -1,5 +1,5 @@
-#include "app/ConfigFile.h"
-#include "app/Paths.h"
+#include "core/ConfigFile.h"
+#include "core/Paths.h"
 #include "net/ApiHost.h"
 #include "net/HttpMgr.h"
 #include "net/HttpUtil.h"

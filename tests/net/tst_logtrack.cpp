@@ -1,4 +1,4 @@
-#include "app/LogEventMgr.h"
+#include "core/LogEventMgr.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"

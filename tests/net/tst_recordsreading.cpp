@@ -1,7 +1,7 @@
 #include "net/AppConfigData.h"
+#include "net/JsonStringVector.h"
 #include "net/MaterialRecords.h"
 #include "net/RecordReaders.h"
-#include "protocol/JsonStringVector.h"
 #include "tests/net/LogCapture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,5 +1,5 @@
-#include "app/BuiltinSettings.h"
-#include "app/LogReports.h"
+#include "core/BuiltinSettings.h"
+#include "core/LogReports.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"

@@ -1,7 +1,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 
-#include "app/ActionLog.h"
-#include "app/DottingLog.h"
+#include "core/ActionLog.h"
+#include "core/DottingLog.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "tests/support/TestDevConfig.h"
 
-#include "app/BuiltinSettings.h"
-#include "app/Paths.h"
+#include "core/BuiltinSettings.h"
+#include "core/Paths.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <QDir>

@@ -1,9 +1,0 @@
-#include "app/LogEventMgr.h"
-
-#include "app/BuiltinSettings.h"
-
-QString LogEventMgr::eventCategory()
-{
-    return QStringLiteral("win/%1/%2/event")
-        .arg(isStudentRole() ? QStringLiteral("student") : QStringLiteral("teacher"), appVersion());
-}

@@ -1,0 +1,71 @@
+#include "core/BuiltinSettings.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+const QString kResourcePath = QStringLiteral(":/Quillora.ini");
+
+// QSettings objects are not safe to share between threads; the logs read the switches from
+// their writer threads, so access goes through one lock.
+QMutex s_mutex;
+QString s_path = kResourcePath;
+std::unique_ptr<QSettings> s_settings;
+
+QString builtinValue(const QString &key, const QString &defaultValue)
+{
+    QMutexLocker lock(&s_mutex);
+    if (!s_settings)
+        s_settings = std::make_unique<QSettings>(s_path, QSettings::IniFormat);
+    return s_settings->value(key, defaultValue).toString();
+}
+
+bool isSwitchOn(const QString &key)
+{
+    return builtinValue(key, QStringLiteral("0")).compare(QLatin1String("0"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
+int apiEnvType()
+{
+    const QString env = builtinValue(QStringLiteral("EnvConfig/env"), QStringLiteral("master"));
+    return env.compare(QLatin1String("develop"), Qt::CaseInsensitive) == 0 ? 0 : 2;
+}
+
+bool isStudentRole()
+{
+    const QString role = builtinValue(QStringLiteral("EnvConfig/role"), QStringLiteral("student"));
+    return role.compare(QLatin1String("student"), Qt::CaseInsensitive) == 0;
+}
+
+bool isOneFileLog()
+{
+    return isSwitchOn(QStringLiteral("Log/one_file"));
+}
+
+bool isTempLog()
+{
+    return isSwitchOn(QStringLiteral("Log/temp_log"));
+}
+
+QString appVersion()
+{
+    return builtinValue(QStringLiteral("App/version"), QString());
+}
+
+QString roleCode()
+{
+    return isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
+}
+
+void setBuiltinSettingsFileForTesting(const QString &path)
+{
+    QMutexLocker lock(&s_mutex);
+    s_path = path.isEmpty() ? kResourcePath : path;
+    s_settings.reset();
+}

@@ -1,0 +1,120 @@
+#include "core/EventRecord.h"
+
+#include "core/DottingLog.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\b':
+            out += QStringLiteral("\\b");
+            break;
+        case '\f':
+            out += QStringLiteral("\\f");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace
+
+EventRecord::EventRecord(int id, const QString &name)
+    : m_id(id)
+    , m_name(name)
+{
+}
+
+void EventRecord::addMember(const QString &key, const QString &jsonValue)
+{
+    if (!m_attributes.isEmpty())
+        m_attributes += QLatin1Char(',');
+    m_attributes += quoted(key) + QLatin1Char(':') + jsonValue;
+}
+
+EventRecord &EventRecord::text(const QString &key, const QString &value)
+{
+    addMember(key, quoted(value));
+    return *this;
+}
+
+EventRecord &EventRecord::number(const QString &key, qint64 value)
+{
+    addMember(key, QString::number(value));
+    return *this;
+}
+
+EventRecord &EventRecord::numberText(const QString &key, const QString &digits)
+{
+    addMember(key, digits);
+    return *this;
+}
+
+EventRecord &EventRecord::number(const QString &key, double value)
+{
+    // JSON has no NaN or infinity.
+    if (!std::isfinite(value))
+        addMember(key, QStringLiteral("null"));
+    else
+        addMember(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
+    return *this;
+}
+
+EventRecord &EventRecord::json(const QString &key, const QString &rawJson)
+{
+    // Only a well-formed list or object goes in as it is; anything else would break the record.
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(rawJson.toUtf8(), &error);
+    // Written as given: re-serialising would sort the members of an object.
+    if (error.error == QJsonParseError::NoError && !doc.isNull())
+        addMember(key, rawJson.trimmed());
+    else
+        addMember(key, quoted(rawJson));
+    return *this;
+}
+
+QString EventRecord::body() const
+{
+    QString body
+        = QStringLiteral("\"event_id\":") + QString::number(m_id) + QStringLiteral(",\"event_name\":") + quoted(m_name);
+    if (!m_attributes.isEmpty())
+        body += QStringLiteral(",\"attribute\":{") + m_attributes + QLatin1Char('}');
+    return body;
+}
+
+void EventRecord::write() const
+{
+    DottingLog::instance()->write(body());
+}

@@ -1,0 +1,38 @@
+// Starts and stops the freeze watchdog of the GUI thread.
+#pragma once
+
+#include "core/FrozenDetectorUtil.h"
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
+
+#include <functional>
+
+class FrozenDetectorMgr : public SingletonMgrBase
+{
+    Q_OBJECT
+    PELTO_SINGLETON(FrozenDetectorMgr)
+
+public:
+    ~FrozenDetectorMgr() override;
+
+    // Starts the heartbeat and the watchdog thread; a second call while running only logs.
+    void init() override;
+    // Stops both, waiting up to a second for the thread. Called by the shut-down step.
+    void stop();
+
+    bool isStarted() const { return m_isStarted; }
+
+    // Asked on the watchdog thread before a freeze is recorded: the server's switch, which lives in
+    // the class context above this layer. Set it before init; it must be safe on any thread. Unset: off.
+    void setDumpSwitch(std::function<bool()> isOn);
+
+    // Tests use short limits; takes effect at the next init.
+    void setTimings(const FrozenDetectorUtil::Timings &timings);
+    const FrozenDetectorUtil &detector() const { return m_detector; }
+
+private:
+    FrozenDetectorMgr();
+
+    FrozenDetectorUtil m_detector;
+    bool m_isStarted = false;
+};

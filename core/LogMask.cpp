@@ -1,0 +1,146 @@
+#include "core/LogMask.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kMask = QStringLiteral("***");
+
+// Key names compare in lower case without separators: "sig_key", "sigKey" and "SIG-KEY" are one name.
+QString normalisedKey(const QString &key)
+{
+    QString k = key.toLower();
+    k.remove(QLatin1Char('_'));
+    k.remove(QLatin1Char('-'));
+    k.remove(QLatin1Char('.'));
+    return k;
+}
+
+bool isSecretKey(const QString &key)
+{
+    const QString k = normalisedKey(key);
+    if (k.isEmpty())
+        return false;
+    // Passwords and their hashes.
+    if (k.contains(QLatin1String("password")) || k.contains(QLatin1String("passwd"))
+        || k.contains(QLatin1String("pwd")))
+        return true;
+    // Tokens, signatures that log a user in, secrets.
+    if (k.contains(QLatin1String("token")) || k.contains(QLatin1String("secret")) || k == QLatin1String("usersig"))
+        return true;
+    // Keys ("key", "sig_key", "appKey"), but not "keys", which names settings to fetch.
+    if (k.endsWith(QLatin1String("key")))
+        return true;
+    // Verify and SMS codes; a bare "code" is an error or engine code and stays.
+    if (k == QLatin1String("verify") || k.endsWith(QLatin1String("verifycode"))
+        || k.endsWith(QLatin1String("verificationcode")) || k.endsWith(QLatin1String("smscode"))
+        || k.endsWith(QLatin1String("authcode")) || k.endsWith(QLatin1String("checkcode"))
+        || k.contains(QLatin1String("captcha")))
+        return true;
+    // Session cookies ("PHPSESSID", "JSESSIONID", "session").
+    if (k.contains(QLatin1String("sessid")) || k.contains(QLatin1String("sessionid")) || k == QLatin1String("session"))
+        return true;
+    return false;
+}
+
+// JSON members "key":"value" and "key":number. Group 1 is the key, 2 a text value, 3 a number.
+const QRegularExpression &jsonMember()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"re("((?:[^"\\]|\\.)*)"\s*:\s*(?:"((?:[^"\\]|\\.)*)"|(-?\d[\d.eE+-]*)))re"));
+    return re;
+}
+
+// The same members in JSON that is itself the text of a JSON string value (\"key\":\"value\").
+const QRegularExpression &escapedJsonMember()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"re(\\"((?:[^"\\]|\\\\)*)\\"\s*:\s*(?:\\"((?:[^"\\]|\\\\)*)\\"|(-?\d[\d.eE+-]*)))re"));
+    return re;
+}
+
+QString maskJsonMembers(const QString &text, const QRegularExpression &member, const QString &quote)
+{
+    QString out;
+    int last = 0;
+    auto it = member.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!isSecretKey(m.captured(1)))
+            continue;
+        const bool isText = m.capturedStart(2) >= 0;
+        if (isText && m.capturedLength(2) == 0)
+            continue; // an empty value tells that it is not set
+        const int group = isText ? 2 : 3;
+        out += text.midRef(last, m.capturedStart(group) - last);
+        // A number becomes a text, in the quoting of the surrounding JSON.
+        out += isText ? kMask : quote + kMask + quote;
+        last = m.capturedEnd(group);
+    }
+    if (last == 0)
+        return text;
+    out += text.midRef(last);
+    return out;
+}
+
+// Where a value written after "key=" or "key:" ends: the separators of query strings, form
+// bodies, cookie headers and brace lists, and blank space.
+bool endsPlainValue(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char('&') || c == QLatin1Char(',') || c == QLatin1Char(';')
+        || c == QLatin1Char('}') || c == QLatin1Char(']') || c == QLatin1Char(')') || c == QLatin1Char('#')
+        || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') || c == QLatin1Char('>')
+        || c == QLatin1Char('\\');
+}
+
+// key=value (query strings, form bodies, cookies) and key:value (brace lists, "name: value" texts).
+QString maskPlainPairs(const QString &text)
+{
+    // The key must not follow a letter or a quote, so JSON keys and parts of longer words are left alone.
+    static const QRegularExpression pair(QStringLiteral(R"re((?<![\w."\\-])([A-Za-z][\w.-]*)[ \t]*[:=][ \t]*)re"));
+    QString out;
+    int last = 0;
+    auto it = pair.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < last || !isSecretKey(m.captured(1)))
+            continue;
+        int start = m.capturedEnd();
+        int end = start;
+        const QChar quote = start < text.size() ? text.at(start) : QChar();
+        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+            // A quoted value, as qDebug() writes texts: mask what lies between the quotes.
+            ++start;
+            end = start;
+            while (end < text.size() && text.at(end) != quote) {
+                if (text.at(end) == QLatin1Char('\\'))
+                    ++end;
+                ++end;
+            }
+            end = qMin(end, int(text.size()));
+        } else {
+            while (end < text.size() && !endsPlainValue(text.at(end)))
+                ++end;
+        }
+        if (end == start)
+            continue; // an empty value tells that it is not set
+        out += text.midRef(last, start - last);
+        out += kMask;
+        last = end;
+    }
+    if (last == 0)
+        return text;
+    out += text.midRef(last);
+    return out;
+}
+
+} // namespace
+
+QString maskSecrets(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString masked = maskJsonMembers(text, jsonMember(), QStringLiteral("\""));
+    masked = maskJsonMembers(masked, escapedJsonMember(), QStringLiteral("\\\""));
+    return maskPlainPairs(masked);
+}

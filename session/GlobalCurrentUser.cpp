@@ -1,0 +1,12 @@
+#include "session/GlobalCurrentUser.h"
+
+#include "core/BuiltinSettings.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+
+QString GlobalCurrentUser::uid()
+{
+    if (isStudentRole())
+        return StudentCurrentUser::instance()->userInfo().id;
+    return TeacherCurrentUser::instance()->userInfo().id;
+}

@@ -1,0 +1,25 @@
+// The logged-in teacher's record, filled at each successful login and read by every window and manager.
+#pragma once
+
+#include "core/Singleton.h"
+#include "core/SingletonMgrBase.h"
+#include "session/TeacherUserInfo.h"
+
+#include <QMutex>
+
+class TeacherCurrentUser : public SingletonMgrBase
+{
+    Q_OBJECT
+    PELTO_SINGLETON(TeacherCurrentUser)
+
+public:
+    void setUserInfo(const TeacherUserInfo &info);
+    TeacherUserInfo userInfo() const;
+
+private:
+    TeacherCurrentUser() = default;
+
+    // The transports and frame observers read the id from their own threads.
+    mutable QMutex m_mutex;
+    TeacherUserInfo m_info;
+};

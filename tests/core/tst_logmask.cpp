@@ -1,0 +1,80 @@
+#include "core/LogMask.h"
+#include "tests/support/TestMain.h"
+
+class TestLogMask : public QObject
+{
+    Q_OBJECT
+private slots:
+    void masks_data();
+    void masks();
+};
+
+void TestLogMask::masks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    // Query strings and form bodies.
+    QTest::newRow("login form body")
+        << "os=Linux&password=e10adc3949ba59abbe56e057f20f883e&sdk_list_v2=1%2C5&username=bob&version=1"
+        << "os=Linux&password=***&sdk_list_v2=1%2C5&username=bob&version=1";
+    QTest::newRow("verify code form") << "mobile=13800000000&verify=4821"
+                                      << "mobile=13800000000&verify=***";
+    QTest::newRow("token in a URL query")
+        << "https://api.example.test/PTV1/Supervise/hasPermissionSupervise?token=abc.def-1&cid=77"
+        << "https://api.example.test/PTV1/Supervise/hasPermissionSupervise?token=***&cid=77";
+    QTest::newRow("token last in a URL") << "url:https://h/p?classId=1&token=zz"
+                                         << "url:https://h/p?classId=1&token=***";
+    QTest::newRow("empty secret stays empty") << "username=bob&password=&source=12"
+                                              << "username=bob&password=&source=12";
+    QTest::newRow("key names in any case") << "PassWord=a&SMS_CODE=1&appKey=k&Access-Token=t"
+                                           << "PassWord=***&SMS_CODE=***&appKey=***&Access-Token=***";
+    QTest::newRow("not secrets") << "keys=class_msg_for_student&code=5&error_code=3&keyword=x&classId=9"
+                                 << "keys=class_msg_for_student&code=5&error_code=3&keyword=x&classId=9";
+
+    // JSON answers and records.
+    QTest::newRow("agora keys answer")
+        << R"({"errorCode":200,"errorMsg":"","data":{"sig_key":"s1","media_key":"m1","rtm_token":"r1","expired_time":3600}})"
+        << R"({"errorCode":200,"errorMsg":"","data":{"sig_key":"***","media_key":"***","rtm_token":"***","expired_time":3600}})";
+    QTest::newRow("indented JSON") << "{\n    \"password\" : \"p\\\"w\",\n    \"user\": \"bob\"\n}"
+                                   << "{\n    \"password\" : \"***\",\n    \"user\": \"bob\"\n}";
+    QTest::newRow("number value") << R"({"verify_code":123456,"code":7})"
+                                  << R"({"verify_code":"***","code":7})";
+    QTest::newRow("empty and null stay") << R"({"token":"","userSig":null})"
+                                         << R"({"token":"","userSig":null})";
+    QTest::newRow("JSON inside a JSON string") << R"({"data":"{\"token\":\"abc\",\"n\":1}"})"
+                                               << R"({"data":"{\"token\":\"***\",\"n\":1}"})";
+    QTest::newRow("secret-looking text values stay") << R"({"errorMsg":"wrong password","name":"token"})"
+                                                     << R"({"errorMsg":"wrong password","name":"token"})";
+
+    // Cookies and "name: value" texts.
+    QTest::newRow("cookie header") << "Cookie: PHPSESSID=8f3a; lang=en"
+                                   << "Cookie: PHPSESSID=***; lang=en";
+    QTest::newRow("set-cookie header") << "Set-Cookie: phpsessid=ab12; path=/; HttpOnly"
+                                       << "Set-Cookie: phpsessid=***; path=/; HttpOnly";
+    QTest::newRow("brace list") << "{classId:1,uid:2,pwd:s3cret}"
+                                << "{classId:1,uid:2,pwd:***}";
+    QTest::newRow("log sentence") << "connectMqtt: end loginImpl, classId:1, uid:2, pwd:abc"
+                                  << "connectMqtt: end loginImpl, classId:1, uid:2, pwd:***";
+    QTest::newRow("blank after the separator") << "Login rtm uid: 12, token: 006abc"
+                                               << "Login rtm uid: 12, token: ***";
+    QTest::newRow("quoted as qDebug writes texts") << R"(password: "p w\" d" done)"
+                                                   << R"(password: "***" done)";
+    QTest::newRow("session id after a name with verify") << "verify_code_login: phpSessid= 9a9a"
+                                                         << "verify_code_login: phpSessid= ***";
+
+    QTest::newRow("plain text") << "open file:C:/x"
+                                << "open file:C:/x";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestLogMask::masks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(maskSecrets(text), expected);
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestLogMask)
+#include "tst_logmask.moc"

@@ -1,0 +1,93 @@
+# Fails when a source file includes a folder above its own layer, naming the file and line.
+#   cmake -DROOT=<source tree> -P tools/check-layering.cmake
+cmake_minimum_required(VERSION 3.16)
+#
+# Layers, bottom to top (ARCHITECTURE.md). Each row lists what a folder may include besides itself.
+# The longest matching folder decides, so protocol/dispatch/ is its own layer above the transports.
+set(below_net core platform)
+set(below_session net ${below_net})
+set(services protocol signal rtc protocol/dispatch session ${below_session})
+set(below_windows widgets ${services})
+
+set(layer_platform)
+set(layer_core platform)
+set(layer_net ${below_net})
+set(layer_session ${below_session})
+set(layer_protocol session ${below_session})
+set(layer_signal protocol session ${below_session})
+set(layer_rtc signal protocol session ${below_session})
+set(layer_protocol/dispatch rtc signal protocol session ${below_session})
+set(layer_widgets ${services})
+# The window folders form one layer. The folder that creates a window includes it; the created one
+# reaches back through signals or a small interface. Keep these rows free of cycles.
+set(layer_login home upgrade device ${below_windows})
+set(layer_home classroom whiteboard media chat device upgrade ${below_windows})
+set(layer_classroom whiteboard media chat device ${below_windows})
+set(layer_whiteboard ${below_windows})
+set(layer_media ${below_windows})
+set(layer_chat ${below_windows})
+set(layer_device ${below_windows})
+set(layer_upgrade ${below_windows})
+set(layer_app login home classroom whiteboard media chat device upgrade ${below_windows})
+# The two small programs link only the shared library.
+set(layer_launcher core platform upgrade)
+set(layer_daemon core platform)
+
+set(layers platform core net session protocol protocol/dispatch signal rtc widgets
+    login home classroom whiteboard media chat device upgrade app launcher daemon)
+
+if(NOT ROOT)
+    message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P check-layering.cmake")
+endif()
+
+# The layer of a repo-relative path: the longest layer folder it lies in, or empty.
+function(layer_of path out)
+    set(best "")
+    foreach(layer IN LISTS layers)
+        string(LENGTH "${layer}/" len)
+        string(SUBSTRING "${path}" 0 ${len} head)
+        string(LENGTH "${best}" best_len)
+        if(head STREQUAL "${layer}/" AND len GREATER best_len)
+            set(best "${layer}")
+        endif()
+    endforeach()
+    set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+set(violations 0)
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
+    foreach(file IN LISTS files)
+        layer_of("${file}" own)
+        if(NOT own STREQUAL layer)
+            continue() # counted under its deeper layer
+        endif()
+        file(STRINGS "${ROOT}/${file}" lines)
+        set(line_no 0)
+        foreach(line IN LISTS lines)
+            math(EXPR line_no "${line_no} + 1")
+            if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+                continue()
+            endif()
+            set(target "${CMAKE_MATCH_1}")
+            if(target MATCHES "^(tests|tools|bench)/")
+                message("${file}:${line_no}: includes test or tool code \"${target}\"")
+                math(EXPR violations "${violations} + 1")
+                continue()
+            endif()
+            layer_of("${target}" to)
+            if(to STREQUAL "" OR to STREQUAL own)
+                continue()
+            endif()
+            if(NOT to IN_LIST layer_${own})
+                message("${file}:${line_no}: ${own}/ may not include \"${target}\" (${to}/ is not below it)")
+                math(EXPR violations "${violations} + 1")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(violations GREATER 0)
+    message(FATAL_ERROR "${violations} include(s) against the layering")
+endif()
+message("layering: every include points down")
