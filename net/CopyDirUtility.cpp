@@ -82,8 +82,8 @@ bool CopyDirUtility::copyDir(const QString &sourceDir, const QString &targetDir,
 void CopyDirUtility::clearDir(const QString &dir)
 {
     const QDir folder(dir);
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries
+        = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir() && !entry.isSymLink())
             removeTree(entry.absoluteFilePath());

@@ -132,7 +132,8 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
             break;
     }
     if (total != entry->st_size)
-        return fail(QStringLiteral("zip entry size error:%1, size:%2, written:%3").arg(name).arg(entry->st_size).arg(total));
+        return fail(
+            QStringLiteral("zip entry size error:%1, size:%2, written:%3").arg(name).arg(entry->st_size).arg(total));
     file.close();
     zzip_file_close(zipFile);
     return true;

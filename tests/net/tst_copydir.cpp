@@ -26,8 +26,8 @@ QByteArray contentOf(const QString &path)
 QStringList treeOf(const QString &root)
 {
     QStringList result;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         result << QDir(root).relativeFilePath(it.filePath());

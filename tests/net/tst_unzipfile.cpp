@@ -70,8 +70,8 @@ bool writeZip(const QString &path, const ZipItems &items)
 QStringList treeOf(const QString &root)
 {
     QStringList result;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         result << QDir(root).relativeFilePath(it.filePath());
@@ -147,7 +147,8 @@ void TestUnzipFile::unpacks_data()
     QTest::addColumn<QByteArray>("content");
 
     QTest::newRow("nested file") << ZipItems {item("dist/app.js", "console.log(1);")}
-                                 << QStringList {"dist", "dist/app.js"} << "dist/app.js" << QByteArray("console.log(1);");
+                                 << QStringList {"dist", "dist/app.js"} << "dist/app.js"
+                                 << QByteArray("console.log(1);");
     QTest::newRow("folder entries") << ZipItems {item("dist/"), item("dist/img/"), item("dist/img/a.png", "PNG")}
                                     << QStringList {"dist", "dist/img", "dist/img/a.png"} << "dist/img/a.png"
                                     << QByteArray("PNG");
@@ -155,10 +156,11 @@ void TestUnzipFile::unpacks_data()
                                 << QByteArray();
     QTest::newRow("more than one chunk") << ZipItems {item("big.js", bigContent())} << QStringList {"big.js"}
                                          << "big.js" << bigContent();
-    QTest::newRow("name with dots inside")
-        << ZipItems {item("a..b/c..d.js", "x")} << QStringList {"a..b", "a..b/c..d.js"} << "a..b/c..d.js"
-        << QByteArray("x");
+    QTest::newRow("name with dots inside") << ZipItems {item("a..b/c..d.js", "x")}
+                                           << QStringList {"a..b", "a..b/c..d.js"} << "a..b/c..d.js" << QByteArray("x");
     QTest::newRow("no entries") << ZipItems {} << QStringList {} << QString() << QByteArray();
+    QTest::newRow("non-ASCII names") << ZipItems {item("课件/页 1.js", "p1")} << QStringList {"课件", "课件/页 1.js"}
+                                     << "课件/页 1.js" << QByteArray("p1");
 }
 
 void TestUnzipFile::unpacks()
@@ -167,9 +169,11 @@ void TestUnzipFile::unpacks()
     QFETCH(QStringList, tree);
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
-    QVERIFY(writeZip(zipPath(), items));
+    // The package name too: the open handler must find the file under its own name.
+    const QString zip = m_dir->filePath(QStringLiteral("课件包 %1.zip").arg(QTest::currentDataTag()));
+    QVERIFY(writeZip(zip, items));
 
-    QVERIFY(runUnzip(zipPath()));
+    QVERIFY(runUnzip(zip));
     QCOMPARE(treeOf(target()), tree);
     if (!file.isEmpty())
         QCOMPARE(contentOf(target() + '/' + file), content);
@@ -197,8 +201,8 @@ void TestUnzipFile::refusesEntriesLeavingTheTarget()
 
     QVERIFY(!runUnzip(zipPath()));
     QCOMPARE(treeOf(m_dir->path()), QStringList({"package.zip", "work", "work/h5", "work/h5/target"}));
-    QVERIFY(log.hasMessage(QtCriticalMsg,
-        QStringLiteral("zip entry outside the target, package refused:") + QString::fromUtf8(name)));
+    QVERIFY(log.hasMessage(
+        QtCriticalMsg, QStringLiteral("zip entry outside the target, package refused:") + QString::fromUtf8(name)));
 }
 
 void TestUnzipFile::refusesLinkOutOfTheTarget()
@@ -252,12 +256,10 @@ void TestUnzipFile::zipThatDoesNotOpen_data()
     QTest::addColumn<QString>("zip");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("empty path") << QString() << QStringList {"zip not open"};
-    QTest::newRow("missing file") << QStringLiteral("<tmp>/none.zip")
-                                  << QStringList {"open zip <tmp>/none.zip", "openfile error:<tmp>/none.zip",
-                                         "zip not open"};
-    QTest::newRow("not a zip") << QStringLiteral("<tmp>/text.zip")
-                               << QStringList {"open zip <tmp>/text.zip", "openfile error:<tmp>/text.zip",
-                                      "zip not open"};
+    QTest::newRow("missing file") << QStringLiteral(
+        "<tmp>/none.zip") << QStringList {"open zip <tmp>/none.zip", "openfile error:<tmp>/none.zip", "zip not open"};
+    QTest::newRow("not a zip") << QStringLiteral(
+        "<tmp>/text.zip") << QStringList {"open zip <tmp>/text.zip", "openfile error:<tmp>/text.zip", "zip not open"};
 }
 
 void TestUnzipFile::zipThatDoesNotOpen()

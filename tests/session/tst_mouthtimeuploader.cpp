@@ -96,9 +96,8 @@ void TestMouthTimeUploader::init()
     m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
     QVERIFY(m_server->isListening());
     m_answers.clear();
-    m_server->route(kUploadPath, [this](const HttpRecordedRequest &) {
-        return m_answers.isEmpty() ? ok() : m_answers.takeFirst();
-    });
+    m_server->route(kUploadPath,
+        [this](const HttpRecordedRequest &) { return m_answers.isEmpty() ? ok() : m_answers.takeFirst(); });
     TestDevConfig::pointAt(m_server->baseUrl());
     HttpMgr::instance()->init();
     QVERIFY(QDir(mouseLogDir()).removeRecursively());
@@ -166,8 +165,8 @@ void TestMouthTimeUploader::recordsEverySecond()
 
     uploader()->stop();
     const QString path = QDir(mouseLogDir()).absoluteFilePath(name);
-    QCOMPARE(log.messages(QtInfoMsg),
-        QStringList({"cid1234, uid:5678", "open file:" + path, "stop", "close file:" + path}));
+    QCOMPARE(
+        log.messages(QtInfoMsg), QStringList({"cid1234, uid:5678", "open file:" + path, "stop", "close file:" + path}));
     QCOMPARE(postsIn(log), 0);
 }
 
