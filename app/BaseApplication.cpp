@@ -4,7 +4,6 @@
 #include "app/StartOrder.h"
 #include "app/StudentApplication.h"
 #include "app/TeacherApplication.h"
-#include "classroom/Supervision.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
@@ -14,6 +13,7 @@
 #include "core/LogUploadMgr.h"
 #include "core/Paths.h"
 #include "rtc/AVSDK.h"
+#include "session/Supervision.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "classroom/Supervision.h"
+#include "session/Supervision.h"
 
 #include <QDebug>
 #include <QMutex>

@@ -1,0 +1,168 @@
+#include "net/UnzipEntry.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <vector>
+
+#include <fcntl.h>
+#include <zzip/lib.h>
+
+namespace {
+
+constexpr qint64 kChunkSize = 102400;
+
+// End-of-central-directory record: signature, then disk numbers, entry counts, directory size and
+// offset, and the comment length; a comment of up to 64 KB may follow it.
+constexpr int kEndRecordSize = 22;
+constexpr int kMaxCommentSize = 0xFFFF;
+
+quint16 readLe16(const char *p)
+{
+    return static_cast<quint16>(static_cast<quint8>(p[0]) | (static_cast<quint8>(p[1]) << 8));
+}
+
+quint32 readLe32(const char *p)
+{
+    return static_cast<quint32>(readLe16(p)) | (static_cast<quint32>(readLe16(p + 2)) << 16);
+}
+
+bool isInside(const QString &root, const QString &path)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool zipEntryStaysInside(const QString &targetDir, const QString &entryName)
+{
+    if (entryName.startsWith(QLatin1Char('/')) || entryName.startsWith(QLatin1Char('\\')))
+        return false;
+    if (entryName.size() >= 2 && entryName.at(1) == QLatin1Char(':') && entryName.at(0).isLetter())
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = entryName.split(separators);
+    if (parts.contains(QStringLiteral("..")))
+        return false;
+
+    // A folder that does not exist yet holds no link; an existing one may, left by an earlier
+    // package or put there on purpose.
+    const QString root = QFileInfo(targetDir).canonicalFilePath();
+    if (root.isEmpty())
+        return true;
+    QString path = root;
+    for (const QString &part : entryName.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            const QString resolved = info.canonicalFilePath();
+            if (resolved.isEmpty() || !isInside(root, resolved))
+                return false;
+        } else if (!info.exists()) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
+{
+    if (!entry || !entry->d_name)
+        return true;
+    const QString name = QString::fromUtf8(entry->d_name);
+    if (name.isEmpty())
+        return true;
+    if (!zipEntryStaysInside(targetDir, name)) {
+        qCritical().noquote() << QStringLiteral("zip entry outside the target:") + name;
+        return false;
+    }
+
+    const bool isFolderEntry = name.endsWith(QLatin1Char('/'));
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    const QString fileName = parts.last();
+    QString folder = targetDir;
+    for (int i = 0; i < parts.size() - 1; ++i)
+        folder += QLatin1Char('/') + parts.at(i);
+    if (isFolderEntry)
+        folder += QLatin1Char('/') + fileName;
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        qCritical().noquote() << QStringLiteral("create path error") + folder;
+        return false;
+    }
+    if (isFolderEntry)
+        return true;
+
+    ZZIP_FILE *zipFile = zzip_file_open(dir, entry->d_name, 0);
+    if (!zipFile) {
+        qCritical().noquote() << QStringLiteral("open zip file error:%1, code:%2").arg(name).arg(zzip_error(dir));
+        return false;
+    }
+    const QString path = folder + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCritical().noquote() << QStringLiteral("create file error") + path;
+        zzip_file_close(zipFile);
+        return false;
+    }
+
+    // A partial file must not pass for a good one: the entry is either whole or gone.
+    const auto fail = [&](const QString &line) {
+        qCritical().noquote() << line;
+        file.close();
+        file.remove();
+        zzip_file_close(zipFile);
+        return false;
+    };
+    std::vector<char> buffer(kChunkSize);
+    qint64 total = 0;
+    for (;;) {
+        const zzip_ssize_t read = zzip_file_read(zipFile, buffer.data(), kChunkSize);
+        if (read < 0)
+            return fail(QStringLiteral("read zip file error:%1, code:%2").arg(name).arg(zzip_error(dir)));
+        if (read == 0)
+            break;
+        if (file.write(buffer.data(), read) < read)
+            return fail(QStringLiteral("write file error") + path);
+        total += read;
+        if (read < kChunkSize)
+            break;
+    }
+    if (total != entry->st_size)
+        return fail(
+            QStringLiteral("zip entry size error:%1, size:%2, written:%3").arg(name).arg(entry->st_size).arg(total));
+    file.close();
+    zzip_file_close(zipFile);
+    return true;
+}
+
+int zzipWideOpen(const char *name, int flags, ...)
+{
+    if (!name)
+        return -1;
+    const QByteArray path = QFile::encodeName(QString::fromLocal8Bit(name));
+    return ::open(path.constData(), flags | O_CLOEXEC, 0);
+}
+
+bool isEmptyZipArchive(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size < kEndRecordSize || size > kEndRecordSize + kMaxCommentSize)
+        return false;
+    const QByteArray bytes = file.readAll();
+    for (int at = bytes.size() - kEndRecordSize; at >= 0; --at) {
+        const char *p = bytes.constData() + at;
+        if (readLe32(p) != 0x06054b50u)
+            continue;
+        // No entries, no directory, and the comment ends the file: nothing else is hidden in it.
+        return readLe16(p + 8) == 0 && readLe16(p + 10) == 0 && readLe32(p + 12) == 0
+            && at + kEndRecordSize + readLe16(p + 20) == bytes.size();
+    }
+    return false;
+}

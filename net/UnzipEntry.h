@@ -1,0 +1,24 @@
+// Extraction of one zip entry into a folder, shared by the courseware unzip and the package deployment.
+#pragma once
+
+#include <QString>
+
+struct zzip_dir;
+struct zzip_dirent;
+
+// Writes one entry of an open zip under targetDir, laid out as its name says ("dist/app.js" becomes
+// targetDir/dist/app.js); a name ending in "/" only creates the folder. Copies in 100 KB chunks. False
+// (with a critical log line) for a name that would leave targetDir, a failed read, a short write or
+// fewer bytes than the entry's size; the file of a failed entry is removed.
+bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir);
+
+// Whether writing the entry name under targetDir stays inside it: no ".." part (split at "/" and "\"),
+// no absolute name, no drive letter, and no existing link on the way that resolves outside.
+bool zipEntryStaysInside(const QString &targetDir, const QString &entryName);
+
+// zziplib's open handler for our zips: the name arrives in the local 8-bit encoding and is opened as
+// that file (close-on-exec). Returns the descriptor, or -1.
+int zzipWideOpen(const char *name, int flags, ...);
+
+// zziplib refuses an archive without entries as corrupt; this recognises one by its end record.
+bool isEmptyZipArchive(const QString &path);
