@@ -254,7 +254,7 @@ void TestFrameLess::baseMainWidgetLifecycle()
             .arg(desktop.width())
             .arg(desktop.height())));
     QVERIFY(window->autoFillBackground());
-    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
     QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
 
     // Fixed-size windows turn resizing off through the base.
