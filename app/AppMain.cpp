@@ -16,6 +16,7 @@
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
 #include "signal/MqttImSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -38,14 +39,6 @@ namespace {
 // The exit code a process reports while it is still running: the old instance is still running
 // when it is ended, so its termination logs this code.
 constexpr int kStillActiveExitCode = 259;
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 } // namespace
 
@@ -222,12 +215,12 @@ void applyScreenScaleFactors(int argc, char *argv[])
 
 QString styleSheetFor(bool studentRole, int localHour)
 {
-    QString sheet = readText(QStringLiteral(":/qss/main.qss"));
+    // Students never run with the main sheet; the day rule is the one the login window refreshes by.
     if (studentRole) {
-        const bool day = localHour >= 6 && localHour <= 17;
-        sheet = readText(day ? QStringLiteral(":/qss/dayTime.qss") : QStringLiteral(":/qss/nightTime.qss"));
+        const bool day = StyleSheetHelper::isDayHour(localHour);
+        return StyleSheetHelper::readSheet(StyleSheetHelper::dayNightSheetPath(day));
     }
-    return sheet;
+    return StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss"));
 }
 
 void onApplicationQuit(int exitCode)
@@ -269,7 +262,7 @@ int run(int argc, char *argv[])
 
         auto qapp = std::make_unique<QApplication>(argc, argv);
         std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
-        qapp->setStyleSheet(styleSheetFor(isStudentRole(), QTime::currentTime().hour()));
+        qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
 
         LocalCmdServer::instance()->start();
         AsyncMicphoneVolumnKeeper::init();

@@ -11,6 +11,8 @@ packages=(
     libpaho-mqtt-dev mosquitto mosquitto-clients
     zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev
     xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+    # Chinese texts of the forms and the string table; first family of the style sheets.
+    fonts-wqy-microhei
     openssl
 )
 
