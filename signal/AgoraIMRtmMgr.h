@@ -17,6 +17,10 @@ public:
     QString sdkVersion() const;
     QString logFilePath() const { return m_logFilePath; }
 
+signals:
+    // The RTM link went down (false) or came back (true); the class window's banner follows it.
+    void signal_networkStatusChanged(bool isConnected);
+
 private:
     AgoraIMRtmMgr() = default;
     QString m_logFilePath;
