@@ -16,6 +16,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,8 +91,12 @@ private slots:
     void sdkKeysOnlyForTheClass();
     void quietConnectionsClosed_data();
     void quietConnectionsClosed();
+    void heldBytesCapped();
 
 private:
+    // A server of the test's own, with the extra arguments; false when it does not come up.
+    bool startOwnServer(QProcess &server, const QStringList &extraArguments, quint16 &port);
+
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_baseUrl;
@@ -435,14 +440,8 @@ void TestApiServer::quietConnectionsClosed()
     QFETCH(bool, handshake);
     // A server of its own with short limits; the shared one keeps the client's connections.
     QProcess server;
-    server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    server.setArguments({"--port", "0", "--cert", m_dir.filePath(QStringLiteral("cert.pem")), "--key",
-        m_dir.filePath(QStringLiteral("key.pem")), "--idle-timeout-ms", "300", "--handshake-timeout-ms", "300"});
-    server.start();
-    QVERIFY(server.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() != QProcess::Running, 10000);
-    const quint16 port = quint16(QString::fromUtf8(server.readLine()).trimmed().section(QLatin1Char(':'), 1).toUInt());
-    QVERIFY(port > 0);
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--idle-timeout-ms", "300", "--handshake-timeout-ms", "300"}, port));
 
     QSslSocket socket;
     QSignalSpy closed(&socket, &QAbstractSocket::disconnected);
@@ -456,6 +455,51 @@ void TestApiServer::quietConnectionsClosed()
     QVERIFY(closed.wait(10000));
     server.kill();
     server.waitForFinished(5000);
+}
+
+void TestApiServer::heldBytesCapped()
+{
+    // One request larger than everything the server holds at once (32 MB): closed unanswered,
+    // where a server without the cap would take it whole and answer.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {}, port));
+    QSslSocket socket;
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
+    constexpr qint64 kBody = 40LL * 1024 * 1024;
+    socket.write("POST /PTV1/Public/kv HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(kBody)
+        + "\r\n\r\n");
+    const QByteArray chunk(256 * 1024, 'x');
+    qint64 sent = 0;
+    QDeadlineTimer guard(60000);
+    while (sent < kBody && socket.state() == QAbstractSocket::ConnectedState && !guard.hasExpired()) {
+        if (socket.bytesToWrite() < chunk.size()) {
+            socket.write(chunk);
+            sent += chunk.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        QVERIFY(socket.waitForDisconnected(10000));
+    QVERIFY2(!socket.readAll().startsWith("HTTP/1.1"), "answered a request over the cap");
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+bool TestApiServer::startOwnServer(QProcess &server, const QStringList &extraArguments, quint16 &port)
+{
+    server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+    server.setArguments(QStringList {"--port", "0", "--cert", m_dir.filePath(QStringLiteral("cert.pem")), "--key",
+                            m_dir.filePath(QStringLiteral("key.pem"))}
+        + extraArguments);
+    server.start();
+    if (!server.waitForStarted(5000))
+        return false;
+    if (!QTest::qWaitFor([&] { return server.canReadLine() || server.state() != QProcess::Running; }, 10000))
+        return false;
+    port = quint16(QString::fromUtf8(server.readLine()).trimmed().section(QLatin1Char(':'), 1).toUInt());
+    return port > 0;
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)
