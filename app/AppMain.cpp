@@ -12,6 +12,7 @@
 #include "core/Paths.h"
 #include "core/WorkThread.h"
 #include "platform/os/ProcessTable.h"
+#include "platform/os/QuitSignalNotifier.h"
 #include "platform/os/ScreenDpi.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
 #include "signal/MqttImSdk.h"
@@ -268,6 +269,15 @@ int run(int argc, char *argv[])
         AsyncMicphoneVolumnKeeper::init();
         WorkThread::instance()->start();
 
+        // The end of a desktop session or a closed terminal quits like a closed last window, so
+        // the shut-down below still runs and the sockets go away.
+        auto quitSignals = std::make_unique<platform::QuitSignalNotifier>();
+        QObject::connect(quitSignals.get(), &platform::QuitSignalNotifier::quitRequested, qapp.get(),
+            [](int signalNumber) {
+                qInfo("quit on signal %d", signalNumber);
+                QCoreApplication::exit(0);
+            });
+
         const int exitCode = qapp->exec();
 
         onApplicationQuit(exitCode);
@@ -281,6 +291,8 @@ int run(int argc, char *argv[])
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
         app.reset();
+        // Up to here a signal finds the shut-down already running; a second one ends it at once.
+        quitSignals.reset();
         qapp.reset();
         startLauncherFor(exitCode, decision);
         if (decision.finish)

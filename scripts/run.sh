@@ -3,6 +3,13 @@
 # server on loopback and starts the client. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The client is a window program: say so before anything is built or started.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "no display: run it on a desktop, or with a virtual one: xvfb-run -a scripts/run.sh" >&2
+    exit 1
+fi
+
 scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build-dev}
 PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF "$@"
@@ -81,10 +88,17 @@ export PELTO_MQTT_URI="tcp://127.0.0.1:$mqtt_port"
 echo "local MQTT broker: $PELTO_MQTT_URI"
 
 # --- Hand the broker to the program ----------------------------------------------------------
-# A develop build takes its broker from dev_config.ini beside the program (key "mqtt").
+# A develop build takes its broker from dev_config.ini beside the program (key "mqtt"). The line
+# holds for this run only: it is removed on exit, so no later start reaches a broker that is gone.
 build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+dev_config="$build_dir/bin/dev_config.ini"
+forget_broker() {
+    if [ "$build_env" = "develop" ] && [ -f "$dev_config" ]; then
+        sed -i '/^mqtt=/d' "$dev_config"
+    fi
+}
+trap 'forget_broker; stop_broker' EXIT
 if [ "$build_env" = "develop" ]; then
-    dev_config="$build_dir/bin/dev_config.ini"
     if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
         sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
     elif [ -s "$dev_config" ]; then
@@ -98,7 +112,7 @@ fi
 # --- The local API server ---------------------------------------------------------------------
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
-trap 'scripts/dev-servers.sh stop "$build_dir"; stop_broker' EXIT
+trap 'scripts/dev-servers.sh stop "$build_dir"; forget_broker; stop_broker' EXIT
 scripts/dev-servers.sh start "$build_dir"
 
 # Not exec: the broker is stopped when the client exits.

@@ -9,6 +9,7 @@
 #include <QSslKey>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -49,13 +50,28 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption keyOption(
         QStringLiteral("key"), QStringLiteral("PEM RSA key of the certificate."), QStringLiteral("file"));
-    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption});
+    const QCommandLineOption idleOption(QStringLiteral("idle-timeout-ms"),
+        QStringLiteral("Close a connection idle for this long (30000)."), QStringLiteral("ms"));
+    const QCommandLineOption handshakeOption(QStringLiteral("handshake-timeout-ms"),
+        QStringLiteral("Close a connection not through its TLS handshake by then (10000)."), QStringLiteral("ms"));
+    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption});
     parser.process(app);
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535)
         return fail(QStringLiteral("bad port: %1").arg(parser.value(portOption)));
+
+    ApiServerLimits limits;
+    for (const auto &[option, target] : {std::pair {&idleOption, &limits.connections.idleTimeoutMs},
+             std::pair {&handshakeOption, &limits.connections.handshakeTimeoutMs}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        *target = parser.value(*option).toInt(&ok);
+        if (!ok || *target <= 0)
+            return fail(QStringLiteral("bad --%1: %2").arg(option->names().first(), parser.value(*option)));
+    }
 
     const QString dataPath
         = parser.isSet(dataOption) ? parser.value(dataOption) : QStringLiteral(":/apiserver/sample-data.json");
@@ -84,7 +100,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(mqttOption))
         mqttList << parser.value(mqttOption);
 
-    ApiServer server(data, mqttList, certificate, key);
+    ApiServer server(data, mqttList, certificate, key, limits);
     if (!server.listen(quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
