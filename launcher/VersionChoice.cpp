@@ -31,7 +31,7 @@ int compareDecimal(const std::string &a, const std::string &b)
 
 bool isDirectory(const std::string &path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -56,11 +56,18 @@ bool parseDecimalPart(const std::string &text, unsigned long long &value)
 
 bool parseVersionName(const std::string &name)
 {
+    // splitList drops the empty part after a final ".", so such a name is refused here.
+    if (name.empty() || name.back() == '.')
+        return false;
     const std::vector<std::string> parts = splitList(name, '.');
+    if (parts.size() != 4)
+        return false;
     unsigned long long value = 0;
-    return parts.size() == 4
-        && std::all_of(parts.begin(), parts.end(), [&value](const std::string &p) { return parseDecimalPart(p, value); })
-        && name.back() != '.'; // splitList drops the empty part after a final "."
+    for (const std::string &part : parts) {
+        if (!parseDecimalPart(part, value))
+            return false;
+    }
+    return true;
 }
 
 bool compareVersions(const std::string &a, const std::string &b)
@@ -80,7 +87,7 @@ bool compareVersions(const std::string &a, const std::string &b)
 
 bool hasDeployMarker(const std::string &folder)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat((folder + "/deploy.s").c_str(), &info) == 0;
 }
 
@@ -105,8 +112,8 @@ std::string scanVersions(const std::string &rootDir, const std::vector<std::stri
             continue;
         if (highestDeployed.empty() || compareVersions(name, highestDeployed))
             highestDeployed = name;
-        const bool listed = std::any_of(blackList.begin(), blackList.end(),
-                                        [&name](const std::string &item) { return isBlackListed(item, name); });
+        const bool listed = std::any_of(
+            blackList.begin(), blackList.end(), [&name](const std::string &item) { return isBlackListed(item, name); });
         if (!listed && (highestAllowed.empty() || compareVersions(name, highestAllowed)))
             highestAllowed = name;
     }

@@ -103,14 +103,14 @@ bool isValidVersionName(const QString &name)
 QStringList listVersionFolders(const InstallRoot &root)
 {
     if (!root.isValid()) {
-        qInfo().noquote() << QStringLiteral("<Upgrade> not run from an install root, no version folders:%1")
-                                 .arg(root.programDir());
+        qInfo().noquote()
+            << QStringLiteral("<Upgrade> not run from an install root, no version folders:%1").arg(root.programDir());
         return {};
     }
     QStringList names = QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString &name) { return !isValidVersionName(name); }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const QString &name) { return !isValidVersionName(name); }),
+        names.end());
     std::stable_sort(names.begin(), names.end(), isNewerVersion);
     return names;
 }
@@ -192,7 +192,8 @@ void writeLaunchConfig(const QString &version, int launchMode, const InstallRoot
                                  .arg(root.programDir());
         return;
     }
-    qInfo().noquote() << QStringLiteral("<Upgrade> updateLaunchConfig version:%1, mode:%2").arg(version).arg(launchMode);
+    qInfo().noquote()
+        << QStringLiteral("<Upgrade> updateLaunchConfig version:%1, mode:%2").arg(version).arg(launchMode);
     const QString gray = readGrayVersions(root);
     QSettings launch(root.launchConfigPath(), QSettings::IniFormat);
     switch (launchMode) {

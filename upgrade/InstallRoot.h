@@ -32,7 +32,12 @@ private:
 };
 
 // Launch modes written by UpgradeMgr::updateLaunchConfig.
-enum LaunchMode : int { kLaunchModeNormal = 0, kLaunchModeGray = 1, kLaunchModeGrayKeepBlackList = 2 };
+enum LaunchMode : int
+{
+    kLaunchModeNormal = 0,
+    kLaunchModeGray = 1,
+    kLaunchModeGrayKeepBlackList = 2
+};
 
 // The server's versionMode text as a launch mode: "1" gives 1, "2" gives 2, anything else 0.
 int launchModeFromVersionMode(const QString &versionMode);
@@ -53,7 +58,7 @@ bool isPackageDownloaded(const QString &packageUrl);
 // Creates the deploy marker in folder (true when this call created it); for a gray deployment
 // also appends the version to grayVersions.
 bool writeDeployTag(const QString &version, const QString &folder, bool isGray,
-                    const InstallRoot &root = InstallRoot::ofRunningProgram());
+    const InstallRoot &root = InstallRoot::ofRunningProgram());
 // grayVersions as one text; an unquoted "a,b" reads back as a list, so it is joined again.
 QString readGrayVersions(const InstallRoot &root);
 // Writes target and blackList of the launch configuration by launch mode.

@@ -21,8 +21,8 @@ void TestInstallLayout::layout()
     const QString version = QStringLiteral(PELTO_APP_VERSION);
 
     QProcess install;
-    install.start(QStringLiteral(CMAKE_BINARY), {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                                                 QStringLiteral("--prefix"), root.path()});
+    install.start(QStringLiteral(CMAKE_BINARY),
+        {QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--prefix"), root.path()});
     QVERIFY(install.waitForFinished(60000));
     QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
@@ -42,7 +42,7 @@ void TestInstallLayout::layout()
     const InstallRoot installRoot = InstallRoot::forProgramDir(root.filePath(version));
     QVERIFY(installRoot.isValid());
     QVERIFY(isVersionDeployed(version, installRoot));
-    QCOMPARE(listVersionFolders(installRoot), QStringList{version});
+    QCOMPARE(listVersionFolders(installRoot), QStringList {version});
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestInstallLayout)

@@ -23,7 +23,8 @@ const QByteArray kFakePelto = "#!/bin/sh\n"
                               "    exec sleep 30\n"
                               "fi\n";
 const QString kCorrupt = QStringLiteral("Error: the application is corrupt, please uninstall completely and reinstall");
-const QString kCorrupt2 = QStringLiteral("Error2: the application is corrupt, please  uninstall completely and reinstall");
+const QString kCorrupt2
+    = QStringLiteral("Error2: the application is corrupt, please  uninstall completely and reinstall");
 
 // An install root in a temporary folder with a copy of the launcher (its root is its own folder,
 // found through /proc/self/exe, so a link would point back into the build tree).
@@ -120,11 +121,11 @@ void TestKestrane::startsChosenVersionWithArguments()
     root.addVersion(QStringLiteral("1.4.4.0"), true);
     root.addVersion(QStringLiteral("1.5.0.0"), false);
 
-    const QStringList arguments{QStringLiteral("AppRestart:x"), QStringLiteral("two words"), QString(),
-                                QStringLiteral("webLauncher/?token=s3cret&classId=7"), QStringLiteral("\"q\"")};
+    const QStringList arguments {QStringLiteral("AppRestart:x"), QStringLiteral("two words"), QString(),
+        QStringLiteral("webLauncher/?token=s3cret&classId=7"), QStringLiteral("\"q\"")};
     const auto run = root.run(arguments);
     QCOMPARE(run.exitCode, 0);
-    QStringList expected{root.path() + QStringLiteral("/1.4.4.0")};
+    QStringList expected {root.path() + QStringLiteral("/1.4.4.0")};
     expected << arguments;
     QTRY_COMPARE(root.record(QStringLiteral("1.4.4.0")), expected);
     // No configuration file: reported on standard output, the scan decides.
@@ -145,8 +146,7 @@ void TestKestrane::choiceFromTheConfiguration()
     root.addVersion(QStringLiteral("1.4.3.0"), true);
     root.addVersion(QStringLiteral("1.4.4.0"), true);
 
-    root.writeFile(QStringLiteral("config/LaunchConfig.ini"),
-                   "[General]\r\nblackList=\"1.4.4.0\"\r\ntarget=\r\n");
+    root.writeFile(QStringLiteral("config/LaunchConfig.ini"), "[General]\r\nblackList=\"1.4.4.0\"\r\ntarget=\r\n");
     auto run = root.run({QStringLiteral("UpgradeRestart")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(!run.out.contains(QStringLiteral("open file error")));

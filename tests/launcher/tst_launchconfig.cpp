@@ -80,8 +80,8 @@ void TestLaunchConfig::lineReader_data()
     QTest::newRow("longer than one chunk") << longLine + "\nz" << Lines({{0, longLine}, {1, "z"}});
     QTest::newRow("CR inside a line stays") << QByteArray("a\rb\n") << Lines({{0, "a\rb"}, {1, ""}});
     // A damaged file with no line end in reach stops the reader instead of filling memory.
-    QTest::newRow("over-long line")
-        << QByteArray(int(kestrane::kMaxConfigLineBytes) + 10, 'y') << Lines({{-1, QByteArray()}});
+    QTest::newRow("over-long line") << QByteArray(int(kestrane::kMaxConfigLineBytes) + 10, 'y')
+                                    << Lines({{-1, QByteArray()}});
 }
 
 void TestLaunchConfig::lineReader()
@@ -187,8 +187,7 @@ void TestLaunchConfig::fileText_data()
     QTest::newRow("target is a path") << QByteArray("[General]\ntarget=../x\n") << "" << QStringList();
     QTest::newRow("target is no version") << QByteArray("[General]\ntarget=1.4.4\n") << "" << QStringList();
     QTest::newRow("first occurrence wins")
-        << QByteArray("target=1.4.4.0\ntarget=1.4.5.0\nblackList=a\nblackList=b\n") << "1.4.4.0"
-        << QStringList({"a"});
+        << QByteArray("target=1.4.4.0\ntarget=1.4.5.0\nblackList=a\nblackList=b\n") << "1.4.4.0" << QStringList({"a"});
     QTest::newRow("no equals sign") << QByteArray("target 1.4.4.0\nblackList\n") << "" << QStringList();
 }
 

@@ -48,14 +48,22 @@ void TestVersionChoice::compare_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("greater");
-    QTest::newRow("greater") << "1.4.4.0" << "1.4.3.9" << true;
-    QTest::newRow("smaller") << "1.4.3.9" << "1.4.4.0" << false;
-    QTest::newRow("equal") << "1.4.3.0" << "1.4.3.0" << false;
-    QTest::newRow("leading zero equal") << "01.4.3.0" << "1.4.3.0" << false;
-    QTest::newRow("leading zero equal, reversed") << "1.4.3.0" << "01.4.3.0" << false;
-    QTest::newRow("numbers, not text") << "1.10.0.0" << "1.9.0.0" << true;
-    QTest::newRow("beyond 64 bits") << "1.99999999999999999999.0.0" << "1.18446744073709551615.0.0" << true;
-    QTest::newRow("not decimal") << "1.5.0.x" << "1.4.0.0" << false;
+    QTest::newRow("greater") << "1.4.4.0"
+                             << "1.4.3.9" << true;
+    QTest::newRow("smaller") << "1.4.3.9"
+                             << "1.4.4.0" << false;
+    QTest::newRow("equal") << "1.4.3.0"
+                           << "1.4.3.0" << false;
+    QTest::newRow("leading zero equal") << "01.4.3.0"
+                                        << "1.4.3.0" << false;
+    QTest::newRow("leading zero equal, reversed") << "1.4.3.0"
+                                                  << "01.4.3.0" << false;
+    QTest::newRow("numbers, not text") << "1.10.0.0"
+                                       << "1.9.0.0" << true;
+    QTest::newRow("beyond 64 bits") << "1.99999999999999999999.0.0"
+                                    << "1.18446744073709551615.0.0" << true;
+    QTest::newRow("not decimal") << "1.5.0.x"
+                                 << "1.4.0.0" << false;
 }
 
 void TestVersionChoice::compare()
@@ -80,26 +88,24 @@ void TestVersionChoice::choice_data()
         << QStringList({"1.4.3.0", "1.4.4.0"}) << QStringList() << "" << QStringList({"1.4.2.0"}) << "1.4.4.0";
     QTest::newRow("black-listed target starts")
         << QStringList({"1.4.3.0", "1.4.4.0"}) << QStringList() << "1.4.4.0" << QStringList({"1.4.4.0"}) << "1.4.4.0";
-    QTest::newRow("older target starts")
-        << QStringList({"1.4.3.0", "1.4.4.0"}) << QStringList() << "1.4.3.0" << QStringList() << "1.4.3.0";
-    QTest::newRow("all black-listed: the highest")
-        << QStringList({"1.4.3.0", "1.4.4.0"}) << QStringList() << "" << QStringList({"1.4.3.0", "1.4.4.0"})
-        << "1.4.4.0";
+    QTest::newRow("older target starts") << QStringList({"1.4.3.0", "1.4.4.0"}) << QStringList() << "1.4.3.0"
+                                         << QStringList() << "1.4.3.0";
+    QTest::newRow("all black-listed: the highest") << QStringList({"1.4.3.0", "1.4.4.0"}) << QStringList() << ""
+                                                   << QStringList({"1.4.3.0", "1.4.4.0"}) << "1.4.4.0";
     QTest::newRow("undeployed newer skipped")
         << QStringList({"1.4.4.0"}) << QStringList({"1.5.0.0"}) << "" << QStringList() << "1.4.4.0";
     QTest::newRow("undeployed target: the scan decides")
         << QStringList({"1.4.4.0"}) << QStringList({"1.5.0.0"}) << "1.5.0.0" << QStringList() << "1.4.4.0";
     QTest::newRow("target without folder: the scan decides")
         << QStringList({"1.4.4.0"}) << QStringList() << "1.6.0.0" << QStringList() << "1.4.4.0";
-    QTest::newRow("other names ignored")
-        << QStringList({"1.4.3", "1.4.3.0a", "1.4..0", "config", "1.4.2.0"}) << QStringList() << ""
-        << QStringList() << "1.4.2.0";
-    QTest::newRow("leading zero accepted") << QStringList({"01.4.3.0"}) << QStringList() << "" << QStringList()
-                                           << "01.4.3.0";
+    QTest::newRow("other names ignored") << QStringList({"1.4.3", "1.4.3.0a", "1.4..0", "config", "1.4.2.0"})
+                                         << QStringList() << "" << QStringList() << "1.4.2.0";
+    QTest::newRow("leading zero accepted")
+        << QStringList({"01.4.3.0"}) << QStringList() << "" << QStringList() << "01.4.3.0";
     QTest::newRow("leading zero compares as the number")
         << QStringList({"01.4.3.0", "1.4.2.9"}) << QStringList() << "" << QStringList() << "01.4.3.0";
-    QTest::newRow("numbers, not text")
-        << QStringList({"1.9.0.0", "1.10.0.0"}) << QStringList() << "" << QStringList() << "1.10.0.0";
+    QTest::newRow("numbers, not text") << QStringList({"1.9.0.0", "1.10.0.0"}) << QStringList() << "" << QStringList()
+                                       << "1.10.0.0";
     QTest::newRow("black list is case-sensitive and exact")
         << QStringList({"1.4.4.0"}) << QStringList() << "" << QStringList({"01.4.4.0", "1.4.4.0 "}) << "1.4.4.0";
     QTest::newRow("nothing deployed") << QStringList() << QStringList({"1.5.0.0"}) << "" << QStringList() << "";

@@ -88,15 +88,24 @@ void TestInstallRoot::newerVersion_data()
     QTest::addColumn<bool>("newer");
     QTest::addColumn<bool>("sizeError");
 
-    QTest::newRow("last part carries over") << "1.4.4.0" << "1.4.3.9" << true << false;
-    QTest::newRow("older") << "1.4.3.9" << "1.4.4.0" << false << false;
-    QTest::newRow("equal") << "1.4.3.0" << "1.4.3.0" << false << false;
-    QTest::newRow("against three parts") << "1.4.3.0" << "1.4.3" << true << false;
-    QTest::newRow("against empty") << "1.4.3.0" << "" << true << false;
-    QTest::newRow("two parts against four") << "1.4" << "1.4.3.0" << false << true;
-    QTest::newRow("five parts against four") << "1.4.3.0.1" << "1.4.3.0" << false << true;
-    QTest::newRow("numbers, not text") << "1.10.0.0" << "1.9.0.0" << true << false;
-    QTest::newRow("numbers, not text, reversed") << "1.9.0.0" << "1.10.0.0" << false << false;
+    QTest::newRow("last part carries over") << "1.4.4.0"
+                                            << "1.4.3.9" << true << false;
+    QTest::newRow("older") << "1.4.3.9"
+                           << "1.4.4.0" << false << false;
+    QTest::newRow("equal") << "1.4.3.0"
+                           << "1.4.3.0" << false << false;
+    QTest::newRow("against three parts") << "1.4.3.0"
+                                         << "1.4.3" << true << false;
+    QTest::newRow("against empty") << "1.4.3.0"
+                                   << "" << true << false;
+    QTest::newRow("two parts against four") << "1.4"
+                                            << "1.4.3.0" << false << true;
+    QTest::newRow("five parts against four") << "1.4.3.0.1"
+                                             << "1.4.3.0" << false << true;
+    QTest::newRow("numbers, not text") << "1.10.0.0"
+                                       << "1.9.0.0" << true << false;
+    QTest::newRow("numbers, not text, reversed") << "1.9.0.0"
+                                                 << "1.10.0.0" << false << false;
 }
 
 void TestInstallRoot::newerVersion()
@@ -198,7 +207,7 @@ void TestInstallRoot::versionFoldersNewestFirst()
     fixture.addVersion(QStringLiteral("1.9.0.0"), true);
     fixture.writeFile(QStringLiteral("2.0.0.0"), QByteArray()); // a file, not a folder
     QCOMPARE(listVersionFolders(fixture.root()),
-             QStringList({QStringLiteral("1.10.0.0"), QStringLiteral("1.9.0.0"), QStringLiteral("1.4.3.0")}));
+        QStringList({QStringLiteral("1.10.0.0"), QStringLiteral("1.9.0.0"), QStringLiteral("1.4.3.0")}));
 
     // The running build's own tree is no install root: nothing beside it is a version.
     MessageCapture log;
@@ -237,8 +246,8 @@ void TestInstallRoot::deployedNeedsPlainVersionName()
     QVERIFY(!isVersionDeployed(QStringLiteral("9.9.9.9"), fixture.root()));
     // A version from the server never steers the path out of the root.
     QVERIFY(!isVersionDeployed(QStringLiteral("x"), fixture.root()));
-    QVERIFY(!isVersionDeployed(QStringLiteral("../") + QFileInfo(fixture.path()).fileName() + QStringLiteral("/x"),
-                               fixture.root()));
+    QVERIFY(!isVersionDeployed(
+        QStringLiteral("../") + QFileInfo(fixture.path()).fileName() + QStringLiteral("/x"), fixture.root()));
 
     MessageCapture log;
     QVERIFY(!isVersionDeployed(QStringLiteral("1.4.4.0"), InstallRoot::forProgramDir(QStringLiteral("/"))));
@@ -278,10 +287,9 @@ void TestInstallRoot::launchConfigByMode_data()
     QTest::newRow("0, no gray file") << 0 << true << QByteArray() << QStringList({"target=", "blackList="});
     QTest::newRow("1, deployed") << 1 << true << twoGray << QStringList({"target=1.4.4.0", "blackList="});
     QTest::newRow("1, not deployed") << 1 << false << twoGray << QStringList({"target=1.4.3.0", "blackList="});
-    QTest::newRow("2, deployed")
-        << 2 << true << twoGray << QStringList({"target=1.4.4.0", "blackList=\"1.4.2.0,1.4.4.0\""});
-    QTest::newRow("2, not deployed")
-        << 2 << false << oneGray << QStringList({"target=1.4.3.0", "blackList=1.4.4.0"});
+    QTest::newRow("2, deployed") << 2 << true << twoGray
+                                 << QStringList({"target=1.4.4.0", "blackList=\"1.4.2.0,1.4.4.0\""});
+    QTest::newRow("2, not deployed") << 2 << false << oneGray << QStringList({"target=1.4.3.0", "blackList=1.4.4.0"});
     QTest::newRow("3 leaves the file") << 3 << true << twoGray << QStringList();
     QTest::newRow("-1 leaves the file") << -1 << true << twoGray << QStringList();
 }
@@ -347,13 +355,13 @@ void TestInstallRoot::deployTag()
 
     // Not gray: the list is left alone.
     fixture.addVersion(QStringLiteral("1.4.5.0"), false);
-    QVERIFY(writeDeployTag(QStringLiteral("1.4.5.0"), fixture.path() + QStringLiteral("/1.4.5.0"), false,
-                           fixture.root()));
+    QVERIFY(
+        writeDeployTag(QStringLiteral("1.4.5.0"), fixture.path() + QStringLiteral("/1.4.5.0"), false, fixture.root()));
     QVERIFY(fixture.fileLines(kVersions).contains(QStringLiteral("grayVersions=\"1.4.4.0,1.4.4.0\"")));
 
     // A folder that cannot take the marker.
-    QVERIFY(!writeDeployTag(QStringLiteral("1.4.6.0"), fixture.path() + QStringLiteral("/missing"), false,
-                            fixture.root()));
+    QVERIFY(
+        !writeDeployTag(QStringLiteral("1.4.6.0"), fixture.path() + QStringLiteral("/missing"), false, fixture.root()));
     QVERIFY(log.hasMessage(QtCriticalMsg, QStringLiteral("create tag file error")));
 }
 
