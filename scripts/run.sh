@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds a develop build, starts a private MQTT broker and the local API
-# server on loopback and starts the client. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
+# server on loopback, lays out an install root in the build folder and starts the client through
+# its launcher. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -93,9 +94,14 @@ echo "local MQTT broker: $PELTO_MQTT_URI"
 build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 dev_config="$build_dir/bin/dev_config.ini"
 forget_broker() {
-    if [ "$build_env" = "develop" ] && [ -f "$dev_config" ]; then
-        sed -i '/^mqtt=/d' "$dev_config"
-    fi
+    local config
+    [ "$build_env" = "develop" ] || return 0
+    # The copy in the install root's version folders too (see the install layout below).
+    for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
+        if [ -f "$config" ]; then
+            sed -i '/^mqtt=/d' "$config"
+        fi
+    done
 }
 trap 'forget_broker; stop_broker' EXIT
 if [ "$build_env" = "develop" ]; then
@@ -115,9 +121,36 @@ fi
 trap 'scripts/dev-servers.sh stop "$build_dir"; forget_broker; stop_broker' EXIT
 scripts/dev-servers.sh start "$build_dir"
 
-# Not exec: the broker is stopped when the client exits.
-set +e
-"$build_dir/bin/pelto"
-status=$?
-set -e
-exit "$status"
+# --- The install layout of a user's machine --------------------------------------------------
+# <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s.
+# A develop pelto reads dev_config.ini beside itself, so the one written above goes along.
+install_root=$build_dir/install-root
+cmake --install "$build_dir" --prefix "$install_root" >/dev/null
+install_root=$(cd "$install_root" && pwd -P)
+for version_dir in "$install_root"/*/; do
+    if [ -f "$version_dir/deploy.s" ] && [ -f "$build_dir/bin/dev_config.ini" ]; then
+        cp "$build_dir/bin/dev_config.ini" "$version_dir/dev_config.ini"
+    fi
+done
+echo "install root: $install_root"
+
+# --- Start the client through the launcher ------------------------------------------------------
+# Kestrane starts the deployed pelto and ends; a restart or an upgrade goes through it again. The
+# servers stay up while a launcher or a pelto of this root runs.
+root_in_use() {
+    local proc exe
+    for proc in /proc/[0-9]*; do
+        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
+        case $exe in
+        "$install_root/Kestrane" | "$install_root/Tolvarin" | "$install_root"/*/pelto | \
+            "$install_root"/*/"pelto (deleted)")
+            return 0
+            ;;
+        esac
+    done
+    return 1
+}
+"$install_root/Kestrane"
+while root_in_use; do
+    sleep 1
+done
