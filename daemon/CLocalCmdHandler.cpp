@@ -52,6 +52,7 @@ bool CLocalCmdHandler::onUploadRequest(const Packet &packet)
     param.uId = map.value(QStringLiteral("uId"));
     param.baseUrl = map.value(QStringLiteral("baseUrl"));
     param.logSrc = map.value(QStringLiteral("logSrc"));
+    param.curDottingLogFileName = map.value(QStringLiteral("curDottingLogFileName"));
 
     qInfo("\n##new upload request arrived.##");
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {

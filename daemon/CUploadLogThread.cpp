@@ -1,5 +1,7 @@
 #include "daemon/CUploadLogThread.h"
 
+#include "daemon/CCleanThread.h"
+
 #include <QMutexLocker>
 
 CUploadLogThread::CUploadLogThread(QObject *parent)
@@ -17,6 +19,10 @@ CUploadLogThread::~CUploadLogThread()
         slot_quit_uploading();
         wait();
     }
+    // A cleaner still at work must end before its thread object goes.
+    const QList<CCleanThread *> cleaners = findChildren<CCleanThread *>();
+    for (CCleanThread *cleaner : cleaners)
+        cleaner->wait();
 }
 
 void CUploadLogThread::enqueue(const upload_log_param &param)
@@ -65,10 +71,12 @@ void CUploadLogThread::run()
 
 void CUploadLogThread::slot_do_work(upload_log_param struUploadParam)
 {
+    auto *worker = new CUploadLogWorker(m_workerOptions, this);
+    connect(worker, &CUploadLogWorker::signal_upload_finished, this, &CUploadLogThread::slot_continue_uploading);
+    connect(worker, &CUploadLogWorker::signal_upload_finished, worker, &QObject::deleteLater);
+    connect(worker, &CUploadLogWorker::signal_upload_finished, this, &CUploadLogThread::slot_do_clean);
     m_currentLogDir = struUploadParam.logDirPath;
-    // Packing and posting come with the uploader; until then a job ends at once.
-    qInfo("upload job for %s ends without uploading.", qUtf8Printable(m_currentLogDir));
-    slot_continue_uploading();
+    worker->start(struUploadParam);
 }
 
 void CUploadLogThread::slot_continue_uploading()
@@ -78,4 +86,9 @@ void CUploadLogThread::slot_continue_uploading()
 
 void CUploadLogThread::slot_do_clean()
 {
+    auto *cleaner = new CCleanThread(this);
+    cleaner->setToday(m_cleanToday);
+    connect(cleaner, &QThread::finished, cleaner, &QObject::deleteLater);
+    cleaner->start(m_currentLogDir);
+    emit cleanStarted();
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/Singleton.h"
+#include "daemon/CUploadLogWorker.h"
 #include "daemon/upload_log_param.h"
 
+#include <QDate>
 #include <QList>
 #include <QMutex>
 #include <QSemaphore>
@@ -29,6 +31,9 @@ public:
     // How long the idle loop waits for the quit signal before it looks at the queue again.
     void setQueueWaitMs(int ms) { m_queueWaitMs = ms; }
     int queueWaitMs() const { return m_queueWaitMs; }
+    // What each job's worker is made with, and "today" for the cleaners (null: the current date).
+    void setWorkerOptions(const CUploadLogWorkerOptions &options) { m_workerOptions = options; }
+    void setCleanToday(const QDate &today) { m_cleanToday = today; }
 
     // Called by command 1 on the main thread.
     void enqueue(const upload_log_param &param);
@@ -38,6 +43,8 @@ public:
     QList<upload_log_param> pendingRequests() const;
 
 signals:
+    // A cleaner has been started for the job that just ended.
+    void cleanStarted();
     void signal_work(upload_log_param struUploadParam);
 
 public slots:
@@ -58,4 +65,6 @@ private:
     QString m_currentLogDir;
     std::atomic<bool> m_idle {true};
     int m_queueWaitMs = kDefaultQueueWaitMs;
+    CUploadLogWorkerOptions m_workerOptions;
+    QDate m_cleanToday;
 };

@@ -2,6 +2,7 @@
 #include "daemon/CMonitorThread.h"
 #include "daemon/CUploadLogThread.h"
 #include "daemon/DaemonOptions.h"
+#include "daemon/DevCaTrust.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qRegisterMetaType<QLocalSocket::LocalSocketError>("QLocalSocket::LocalSocketError");
     registerUploadLogParam();
+    trustDevCaCertificates(QCoreApplication::applicationDirPath());
     const DaemonOptions options = DaemonOptions::fromEnvironment();
 
     CUploadLogThread *uploader = CUploadLogThread::instance();

@@ -14,6 +14,7 @@ struct upload_log_param
     QString uId; // form field "user_id"
     QString baseUrl; // where the zip is posted
     QString logSrc; // form field "source"
+    QString curDottingLogFileName; // the event log being written; never uploaded
 };
 
 Q_DECLARE_METATYPE(upload_log_param)

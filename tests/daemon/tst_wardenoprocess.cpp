@@ -51,6 +51,8 @@ void TestWardenoProcess::commandsArriveAndHelperQuitsAfterHost()
     QCOMPARE(wardeno.exitCode(), 0);
     QVERIFY2(output.contains(QLatin1String("After 600 mseconds, quillora is not running, quit helper now.")),
              qPrintable(output));
+    // The host's folder holds only the logs being written: the job posts nothing.
+    QVERIFY2(!output.contains(QLatin1String("upload log files to server.")), qPrintable(output));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestWardenoProcess)

@@ -49,7 +49,10 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption keyOption(
         QStringLiteral("key"), QStringLiteral("PEM RSA key of the certificate."), QStringLiteral("file"));
-    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption});
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+        QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
+        QStringLiteral("folder"));
+    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, dataDirOption});
     parser.process(app);
 
     bool portOk = false;
@@ -85,6 +88,8 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key);
+    if (parser.isSet(dataDirOption))
+        server.addLogUploadRoute(parser.value(dataDirOption));
     if (!server.listen(quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
