@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
@@ -61,6 +62,13 @@ bool ApiServer::listen(quint16 port)
 quint16 ApiServer::port() const
 {
     return m_server->port();
+}
+
+void ApiServer::addLogUploadRoute(const QString &dataDir)
+{
+    m_logUploads = std::make_unique<LogUploadStore>(QDir(dataDir).filePath(QStringLiteral("uploads")));
+    m_server->route(QStringLiteral("/PTV1/Public/pcLogUpload"),
+                    [this](const HttpRecordedRequest &request) { return m_logUploads->handle(request); });
 }
 
 ApiServer::Reply ApiServer::ok(const QJsonValue &data)

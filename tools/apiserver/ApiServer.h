@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "tools/apiserver/LogUploadStore.h"
 #include "tools/apiserver/SampleData.h"
 
 #include <QHash>
@@ -35,6 +36,8 @@ public:
     // 127.0.0.1 only; port 0 picks a free one.
     bool listen(quint16 port);
     quint16 port() const;
+    // Takes log uploads on "/PTV1/Public/pcLogUpload" and keeps them in dataDir's "uploads" folder.
+    void addLogUploadRoute(const QString &dataDir);
 
 private:
     enum class Access
@@ -92,6 +95,7 @@ private:
     SampleData m_data;
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<LogUploadStore> m_logUploads;
     QHash<QString, Session> m_sessions;
     ApiServerLimits m_limits;
     int m_registered = 0;

@@ -54,7 +54,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Close a connection idle for this long (30000)."), QStringLiteral("ms"));
     const QCommandLineOption handshakeOption(QStringLiteral("handshake-timeout-ms"),
         QStringLiteral("Close a connection not through its TLS handshake by then (10000)."), QStringLiteral("ms"));
-    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption});
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+        QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
+        QStringLiteral("folder"));
+    parser.addOptions(
+        {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption});
     parser.process(app);
 
     bool portOk = false;
@@ -101,6 +105,8 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    if (parser.isSet(dataDirOption))
+        server.addLogUploadRoute(parser.value(dataDirOption));
     if (!server.listen(quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
