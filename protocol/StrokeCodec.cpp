@@ -21,8 +21,8 @@ QPoint unpackPoint(int packed)
 double packColor(const QColor &color)
 {
     const QColor rgb = color.toRgb();
-    const quint32 packed = (quint32(rgb.alpha()) << 24) | (quint32(rgb.blue()) << 16) | (quint32(rgb.green()) << 8)
-        | quint32(rgb.red());
+    const quint32 packed
+        = (quint32(rgb.alpha()) << 24) | (quint32(rgb.blue()) << 16) | (quint32(rgb.green()) << 8) | quint32(rgb.red());
     return double(packed);
 }
 

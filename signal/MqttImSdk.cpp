@@ -141,7 +141,8 @@ bool MqttImSdk::isSafeTopicLevel(const QString &id)
     if (id.isEmpty() || id.size() > 128)
         return false;
     for (const QChar c : id) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
             return false;
     }
     return true;

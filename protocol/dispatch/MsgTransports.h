@@ -11,8 +11,8 @@ public:
     virtual void rtmSendChannelMessage(const QString &text) = 0;
     virtual void rtmSendPeerMessage(const QString &peerId, const QString &text) = 0;
     virtual void imSendChannelMessage(const QString &text, const QString &extra) = 0;
-    virtual void imSendC2CMessage(const QString &text, const QString &peerId, int conversationType,
-        const QString &work) = 0;
+    virtual void imSendC2CMessage(const QString &text, const QString &peerId, int conversationType, const QString &work)
+        = 0;
     // The MQTT sends answer the send token, or -1 when the transport refuses the send.
     virtual int mqttSendChannelMsg(const QString &text) = 0;
     virtual int mqttSendPeerMsg(const QString &dstUid, const QString &text) = 0;
@@ -27,8 +27,8 @@ public:
     void rtmSendChannelMessage(const QString &text) override;
     void rtmSendPeerMessage(const QString &peerId, const QString &text) override;
     void imSendChannelMessage(const QString &text, const QString &extra) override;
-    void imSendC2CMessage(const QString &text, const QString &peerId, int conversationType,
-        const QString &work) override;
+    void imSendC2CMessage(
+        const QString &text, const QString &peerId, int conversationType, const QString &work) override;
     int mqttSendChannelMsg(const QString &text) override;
     int mqttSendPeerMsg(const QString &dstUid, const QString &text) override;
     int mqttSendServerMsg(const QString &text) override;

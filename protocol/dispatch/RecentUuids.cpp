@@ -5,8 +5,7 @@
 
 RecentUuids::RecentUuids(int capacity)
     : m_capacity(qMax(1, capacity))
-{
-}
+{ }
 
 QString RecentUuids::keyOf(const QString &uuid)
 {

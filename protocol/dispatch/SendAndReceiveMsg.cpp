@@ -36,8 +36,8 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     : m_transports(std::make_unique<SingletonMsgTransports>())
 {
     AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
-    connect(rtm, &AgoraIMRtmMgr::signal_onMessageChannelReceive, this,
-        &SendAndReceiveMsg::slot_onRtmMessageChannelReceive);
+    connect(
+        rtm, &AgoraIMRtmMgr::signal_onMessageChannelReceive, this, &SendAndReceiveMsg::slot_onRtmMessageChannelReceive);
     connect(rtm, &AgoraIMRtmMgr::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onRtmMessagePeerReceive);
     connect(rtm, &AgoraIMRtmMgr::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onRtmMessageSendError);
     connect(rtm, &AgoraIMRtmMgr::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onRtmMessageSendSuccess);
@@ -173,9 +173,8 @@ void SendAndReceiveMsg::slot_onRtmMessageSendSuccess(const QString &msgId)
 
 void SendAndReceiveMsg::slot_onTencentMsgSendFailure(const QString &messageId, int errCode)
 {
-    qDebug().noquote() << QStringLiteral("slot_onTencentMsgSendFailure, message id:%1, error code:%2")
-                              .arg(messageId)
-                              .arg(errCode);
+    qDebug().noquote()
+        << QStringLiteral("slot_onTencentMsgSendFailure, message id:%1, error code:%2").arg(messageId).arg(errCode);
     ActionLog::instance()->actionError(
         QStringLiteral("sig_message_send_failure"), QStringLiteral("{code:%1, msgId:%2}").arg(errCode).arg(messageId));
     emit signal_onMessageSendError(messageId, errCode);
@@ -196,7 +195,8 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const Q
 
 // ---- receiving ----
 
-void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg)
+void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
+    const QString &channelId, const QString &uid, const QString &msg)
 {
     qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
                              .arg(channelId, uid, maskSecrets(msg));
@@ -205,8 +205,8 @@ void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(const QString &channelId
 
 void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg)
 {
-    qInfo().noquote() << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2")
-                             .arg(peerId, maskSecrets(msg));
+    qInfo().noquote()
+        << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, maskSecrets(msg));
     receiveMsg(msg);
 }
 
@@ -273,7 +273,8 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
         qInfo() << "receiveMsg msgType:" << name << "\n json:" << masked;
         ActionLog::instance()->actionIm(QStringLiteral("im_receive_") + name, masked);
     } else {
-        qInfo().noquote() << QStringLiteral("Receive not support message type:%1, msg:%2 ").arg(header.type).arg(masked);
+        qInfo().noquote()
+            << QStringLiteral("Receive not support message type:%1, msg:%2 ").arg(header.type).arg(masked);
     }
 
     // 9.
