@@ -61,6 +61,20 @@ SendAndReceiveMsg::~SendAndReceiveMsg()
         mqtt->setMsgPacker(nullptr);
 }
 
+void SendAndReceiveMsg::setClassMembers(
+    const QString &classId, const QString &teacherUid, const QStringList &memberUids)
+{
+    m_commandCheck.setClass(classId, teacherUid, memberUids);
+    qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members")
+                             .arg(classId, teacherUid)
+                             .arg(memberUids.size());
+}
+
+void SendAndReceiveMsg::clearClassMembers()
+{
+    m_commandCheck.clear();
+}
+
 void SendAndReceiveMsg::setTransportsForTesting(std::unique_ptr<MsgTransports> transports)
 {
     m_transports = transports ? std::move(transports) : std::make_unique<SingletonMsgTransports>();
@@ -283,7 +297,13 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
 
 void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info)
 {
-    Q_UNUSED(text)
+    QString reason;
+    const QJsonObject data = message.value(QLatin1String("data")).toObject();
+    if (!m_commandCheck.allows(type, data, info.uid, &reason)) {
+        qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-" << qPrintable(reason);
+        return;
+    }
+
     switch (type) {
     case MsgType_Text:
         emit signal_receiveTextMsg(info, readPayload<TextMessage>(message));
@@ -296,11 +316,29 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
     case MsgType_Chat:
         emit signal_receiveChatMsg(info, readPayload<ChatMessage>(message));
         break;
+    case MsgType_EnterClass:
+    case MsgType_ExitClass: {
+        // Read from the text itself; a text that does not parse leaves the payload at its defaults.
+        ImMsg<ProtocolEnterOrLeaveClass> msg;
+        ImMsg<ProtocolEnterOrLeaveClass>::fromJsonString(text, msg);
+        if (type == MsgType_EnterClass)
+            emit signal_receiveEnterClass(info, msg.data);
+        else
+            emit signal_receiveExitClass(info, msg.data);
+        break;
+    }
+    case MsgType_JoinChannel:
+    case MsgType_UserJoin:
+        emit signal_receiveJoinChannelMsg(info, readPayload<JoinChannelEntity>(message));
+        break;
+    case MsgType_KickOutClass:
+        emit signal_receiveClassKickOutMsg(info, readPayload<ClassKickOut>(message));
+        break;
     case MsgType_WBDraw: {
-        const DrawUnitData data = readPayload<DrawUnitData>(message);
-        emit signal_receiveDrawMsg(info, data);
+        const DrawUnitData draw = readPayload<DrawUnitData>(message);
+        emit signal_receiveDrawMsg(info, draw);
         DrawObjectDetail detail;
-        const double color = DrawObjectDetail::fromJsonString(data.objectdetail, detail) ? detail.element.color : 0.0;
+        const double color = DrawObjectDetail::fromJsonString(draw.objectdetail, detail) ? detail.element.color : 0.0;
         emit signal_updateStudentDrawColor(info.uid, color);
         break;
     }
@@ -314,16 +352,87 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
         emit signal_receiveWBTextMsg(info, readPayload<WBTextData>(message));
         break;
     case MsgType_WBDraw_New: {
-        const DrawUnitEntity data = readPayload<DrawUnitEntity>(message);
-        emit signal_receiveNewDrawMsg(info, data);
-        emit signal_updateStudentDrawColor(info.uid, data.color);
+        const DrawUnitEntity draw = readPayload<DrawUnitEntity>(message);
+        emit signal_receiveNewDrawMsg(info, draw);
+        emit signal_updateStudentDrawColor(info.uid, draw.color);
         break;
     }
     case MsgType_WBUndo:
         emit signal_receiveUndoDrawMsg(info, readPayload<UndoDrawData>(message));
         break;
+    case MsgType_ShareingDesktop:
+        emit signal_receiveSharingDesktopMsg(info, readPayload<SharingDesktop>(message));
+        break;
+    case MsgType_FunctionControl:
+        emit signal_receiveFunctionControl(info, readPayload<FunctionControl>(message));
+        break;
+    case MsgType_Encourage:
+        emit signal_receiveEncourageMsg(info, readPayload<EncourageMessage>(message));
+        break;
+    case MsgType_HighlightPerson:
+        emit signal_receiveHighlightPerson(info, readPayload<HighlightPerson>(message));
+        break;
+    case MsgType_Prize:
+        emit signal_receiveAwardControl(info, readPayload<PrizeModelAwardControl>(message));
+        break;
+    case MsgType_ClassMode:
+        emit signal_receiveClassModelControl(info, readPayload<ClassModelControl>(message));
+        break;
+    case MsgType_EnlargeVideo:
+        emit signal_receiveEnlargeVideoMsg(info, readPayload<EnlargeVideoPerson>(message));
+        break;
+    case MsgType_VideoControl:
+        emit signal_receiveVideoControl(info, readPayload<ProtocolVideoControl>(message));
+        break;
+    case MsgType_SendSysMsg:
+        emit signal_receiveSendSysMsg(info, readPayload<SendSysMsg>(message));
+        break;
+    case MsgType_RefreshApp: {
+        const RefreshApp refresh = readPayload<RefreshApp>(message);
+        qInfo().noquote() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(refresh.type);
+        emit signal_receiveRefreshApp(info, refresh);
+        break;
+    }
+    case MsgType_RequestDeivceInfo:
+        emit signal_receiveRequestDeivceInfo(info, readPayload<RequestDeivceInfo>(message));
+        break;
+    case MsgType_ResponseDeviceInfo:
+        emit signal_receiveResponseDeviceInfo(info, readPayload<ResponseDeviceInfo>(message));
+        break;
+    case MsgType_SwitchDevice:
+        emit signal_receiveSwitchDevice(info, readPayload<SwitchDevice>(message));
+        break;
+    case MsgType_SetVideoProfile:
+        emit signal_receiveSetVideoProfileMsg(info, readPayload<SetVideoProfileMsg>(message));
+        break;
+    case MsgType_HelpdeskTeacher:
+        emit signal_receiveHelpdeskTeacherMsg(info, readPayload<HelpdeskTeacherEntiry>(message));
+        break;
+    case MsgType_TeacherTruant:
+        emit signal_receiveClassCancelMsg(info, readPayload<ClassCancelHint>(message));
+        break;
+    case MsgType_Vistrel_Helpdesk:
+        emit signal_receiveVistrelHelpdeskMsg(info, readPayload<VistrelHelpdeskEntity>(message));
+        emit signal_receiveMessageWarn();
+        break;
+    case MsgType_SdkSwitchCmd:
+        emit signal_receiveSdkSwitchCmd(info, readPayload<ProtocolSdkSwitchCmd>(message));
+        break;
+    case MsgType_SdkSwitchReply:
+        emit signal_receiveSdkSwitchReply(info, readPayload<ProtocolSdkSwitchReply>(message));
+        break;
+    case MsgType_UserVideoMuted:
+        emit signal_receiveVideoMuted(info, readPayload<ProtocolUserVideoMuted>(message));
+        break;
+    case MsgType_SwitchMaterial:
+        emit signal_receiveMaterialSwitchMsg(info, readPayload<ClassMaterialSwitch>(message));
+        break;
+    case MsgType_WebPageTrigger:
+        emit signal_receiveClickElementMsg(info, readPayload<ClassClickElement>(message));
+        break;
     default:
-        // Logged and recorded above; no typed signal.
+        // 0, the declared-only types, 112 (the MQTT transport acts on it), 612, 630 and numbers outside the
+        // table: logged and recorded above, no typed signal.
         break;
     }
 }

@@ -4,16 +4,42 @@
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 #include "protocol/ChatMessage.h"
+#include "protocol/ClassCancelHint.h"
+#include "protocol/ClassClickElement.h"
+#include "protocol/ClassKickOut.h"
+#include "protocol/ClassMaterialSwitch.h"
+#include "protocol/ClassModelControl.h"
 #include "protocol/DrawUnitData.h"
 #include "protocol/DrawUnitEntity.h"
+#include "protocol/EncourageMessage.h"
+#include "protocol/EnlargeVideoPerson.h"
 #include "protocol/ErasureData.h"
+#include "protocol/FunctionControl.h"
+#include "protocol/HelpdeskTeacherEntiry.h"
+#include "protocol/HighlightPerson.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/ImageMessage.h"
+#include "protocol/JoinChannelEntity.h"
 #include "protocol/MsgPacker.h"
+#include "protocol/PrizeModelAwardControl.h"
+#include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "protocol/ProtocolSdkSwitchCmd.h"
+#include "protocol/ProtocolSdkSwitchReply.h"
+#include "protocol/ProtocolUserVideoMuted.h"
+#include "protocol/ProtocolVideoControl.h"
+#include "protocol/RefreshApp.h"
+#include "protocol/RequestDeivceInfo.h"
+#include "protocol/ResponseDeviceInfo.h"
+#include "protocol/SendSysMsg.h"
+#include "protocol/SetVideoProfileMsg.h"
+#include "protocol/SharingDesktop.h"
+#include "protocol/SwitchDevice.h"
 #include "protocol/TextMessage.h"
 #include "protocol/TurnToPageData.h"
 #include "protocol/UndoDrawData.h"
+#include "protocol/VistrelHelpdeskEntity.h"
 #include "protocol/WBTextData.h"
+#include "protocol/dispatch/CommandSenderCheck.h"
 #include "protocol/dispatch/RecentUuids.h"
 
 #include <QJsonObject>
@@ -138,6 +164,11 @@ public:
     void receiveMsg(const QString &text);
     const RecentUuids &seenUuids() const { return m_seenUuids; }
 
+    // The class whose commands are obeyed: its id, its teacher and every member (teacher included). Until it is
+    // set, and after clearClassMembers(), teacher commands are refused and service commands accepted.
+    void setClassMembers(const QString &classId, const QString &teacherUid, const QStringList &memberUids);
+    void clearClassMembers();
+
     // Puts doubles in place of the three transports' sends; nullptr restores the program's transports.
     void setTransportsForTesting(std::unique_ptr<MsgTransports> transports);
     void setSeenUuidCapacityForTesting(int capacity) { m_seenUuids.setCapacity(capacity); }
@@ -175,7 +206,7 @@ signals:
     // Emitter: receiveMsg, after types 300 and 305, with the sender and the stroke's colour.
     void signal_updateStudentDrawColor(const QString &uid, double color);
 
-    // Emitter: receiveMsg, one per type.
+    // Emitter: receiveMsg, one per type; a command from a sender that may not give it emits nothing.
     void signal_receiveTextMsg(const ImMsgInfo &info, const TextMessage &drawData); // 1
     void signal_receiveImageMsg(const ImMsgInfo &info, const ImageMessage &imageData); // 2
     void signal_receiveChatMsg(const ImMsgInfo &info, const ChatMessage &drawData); // 3
@@ -185,6 +216,32 @@ signals:
     void signal_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &drawData); // 304
     void signal_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData); // 305
     void signal_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoDrawData); // 306
+    void signal_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &protocol); // 103
+    void signal_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &protocol); // 104
+    void signal_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &protocol); // 111, 113
+    void signal_receiveClassKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol); // 130
+    void signal_receiveSharingDesktopMsg(const ImMsgInfo &info, const SharingDesktop &data); // 401
+    void signal_receiveFunctionControl(const ImMsgInfo &info, const FunctionControl &data); // 402
+    void signal_receiveEncourageMsg(const ImMsgInfo &info, const EncourageMessage &data); // 403
+    void signal_receiveHighlightPerson(const ImMsgInfo &info, const HighlightPerson &data); // 404
+    void signal_receiveAwardControl(const ImMsgInfo &info, const PrizeModelAwardControl &protocol); // 405
+    void signal_receiveClassModelControl(const ImMsgInfo &info, const ClassModelControl &protocol); // 410
+    void signal_receiveEnlargeVideoMsg(const ImMsgInfo &info, const EnlargeVideoPerson &entity); // 411
+    void signal_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol); // 501
+    void signal_receiveSendSysMsg(const ImMsgInfo &info, const SendSysMsg &protocol); // 601
+    void signal_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &protocol); // 602
+    void signal_receiveRequestDeivceInfo(const ImMsgInfo &info, const RequestDeivceInfo &protocol); // 603
+    void signal_receiveResponseDeviceInfo(const ImMsgInfo &info, const ResponseDeviceInfo &protocol); // 604
+    void signal_receiveSwitchDevice(const ImMsgInfo &info, const SwitchDevice &protocol); // 605
+    void signal_receiveSetVideoProfileMsg(const ImMsgInfo &info, const SetVideoProfileMsg &protocol); // 606
+    void signal_receiveHelpdeskTeacherMsg(const ImMsgInfo &info, const HelpdeskTeacherEntiry &protocol); // 610
+    void signal_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &entity); // 631
+    void signal_receiveVistrelHelpdeskMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity); // 677
+    void signal_receiveSdkSwitchCmd(const ImMsgInfo &info, const ProtocolSdkSwitchCmd &entity); // 682
+    void signal_receiveSdkSwitchReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &entity); // 683
+    void signal_receiveVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &entity); // 684
+    void signal_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &protocol); // 685
+    void signal_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &protocol); // 702
 
 private:
     SendAndReceiveMsg();
@@ -196,10 +253,11 @@ private:
     int sendServerText(const QString &text, int type);
     int sendRtcChangeText(const QString &text, int type);
     void writeSendAction(const QString &text, int type);
-    // Step 9 of receiveMsg: the typed signal of the type, if it has one.
+    // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.
     void dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info);
 
     MsgPacker m_packer;
     RecentUuids m_seenUuids;
+    CommandSenderCheck m_commandCheck;
     std::unique_ptr<MsgTransports> m_transports;
 };
