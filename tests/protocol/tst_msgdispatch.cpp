@@ -190,9 +190,10 @@ void TestMsgDispatch::receipt_data()
         304, kPeer, uuidOf(11), WBTextData {"1", 1, 0, {}, "Sans", 9, "cat"}.toJson())}
                                 << QStringList {"version:7:3", "wbtext:7:cat"} << QStringList {"im_receive_WBText"}
                                 << QString();
-    QTest::newRow("type without a row yet")
-        << QStringList {peerMessage(602, kPeer, uuidOf(12), QJsonObject {{"type", 3}})} << QStringList {"version:7:3"}
-        << QStringList {"im_receive_RefreshApp"} << QString();
+    QTest::newRow("type without a row") << QStringList {peerMessage(
+        612, kPeer, uuidOf(12), QJsonObject {{"deviceType", 3}})}
+                                        << QStringList {"version:7:3"} << QStringList {"im_receive_DeviceDetet"}
+                                        << QString();
 }
 
 void TestMsgDispatch::receipt()
