@@ -7,6 +7,7 @@
 #include "protocol/ClassKickOut.h"
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/ClassModelControl.h"
+#include "protocol/DeviceDetectResult.h"
 #include "protocol/DrawUnitData.h"
 #include "protocol/DrawUnitEntity.h"
 #include "protocol/EncourageMessage.h"
@@ -69,6 +70,7 @@ void registerProtocolMetaTypes()
     qRegisterMetaType<SwitchDevice>("SwitchDevice");
     qRegisterMetaType<SetVideoProfileMsg>("SetVideoProfileMsg");
     qRegisterMetaType<HelpdeskTeacherEntiry>("HelpdeskTeacherEntiry");
+    qRegisterMetaType<DeviceDetectResult>("DeviceDetectResult");
     qRegisterMetaType<ClassDurationHeartbeat>("ClassDurationHeartbeat");
     qRegisterMetaType<ClassCancelHint>("ClassCancelHint");
     qRegisterMetaType<VistrelHelpdeskEntity>("VistrelHelpdeskEntity");
