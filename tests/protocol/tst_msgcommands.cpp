@@ -5,7 +5,7 @@
 #include "protocol/DeviceDetectResult.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "signal/MqttImSdk.h"
-#include "tests/protocol/MsgTestFixture.h"
+#include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"

@@ -7,7 +7,7 @@
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
-#include "tests/protocol/MsgTestFixture.h"
+#include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"

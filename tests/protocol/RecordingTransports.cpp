@@ -1,4 +1,4 @@
-#include "tests/protocol/MsgTestFixture.h"
+#include "tests/protocol/RecordingTransports.h"
 
 #include "core/BuiltinSettings.h"
 #include "session/StudentCurrentUser.h"

@@ -1,4 +1,4 @@
-// Shared pieces of the dispatcher tests: transport doubles, the role and user, and peers' message texts.
+// Transport doubles of the dispatcher tests, and the role, user and peer message texts they share.
 #pragma once
 
 #include "protocol/dispatch/MsgTransports.h"
