@@ -101,6 +101,10 @@ fi
 trap 'scripts/dev-servers.sh stop "$build_dir"; stop_broker' EXIT
 scripts/dev-servers.sh start "$build_dir"
 
+# --- Scripted members of the synthetic RTC engines ----------------------------------------------
+# The class window of a develop run shows the sample lessons' other members' synthetic video.
+export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+
 # Not exec: the broker is stopped when the client exits.
 set +e
 "$build_dir/bin/pelto"

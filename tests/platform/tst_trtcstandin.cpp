@@ -5,7 +5,12 @@
 #include "tests/platform/RtcProbe.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <set>
 
 #include <map>
 #include <sstream>
@@ -156,13 +161,13 @@ struct Session {
         callback.cloud = cloud;
         cloud->addCallback(&callback);
     }
-    void enter(uint32_t sdkAppId = 1400000001)
+    void enter(uint32_t sdkAppId = 1400000001, const char *userId = "7", uint32_t roomId = 1234)
     {
         TRTCParams params;
         params.sdkAppId = sdkAppId;
-        params.userId = "7";
+        params.userId = userId;
         params.userSig = "secret-signature";
-        params.roomId = 1234;
+        params.roomId = roomId;
         params.role = TRTCRoleAnchor;
         cloud->enterRoom(params, TRTCAppSceneVideoCall);
     }
@@ -218,6 +223,7 @@ private slots:
     void backgroundMusic();
     void scenarioFile_data();
     void scenarioFile();
+    void developScenarioServesLessonMembers();
 };
 
 void TestTrtcStandIn::cleanup()
@@ -581,6 +587,44 @@ void TestTrtcStandIn::scenarioFile()
         QCOMPARE((*users)[0].fps, 10);
         QCOMPARE((*users)[1].video, false);
     }
+}
+
+void TestTrtcStandIn::developScenarioServesLessonMembers()
+{
+    const QString scenarioPath = QFINDTESTDATA("../../tools/apiserver/data/rtc-scenario.json");
+    const QString samplePath = QFINDTESTDATA("../../tools/apiserver/data/sample-data.json");
+    QVERIFY(!scenarioPath.isEmpty() && !samplePath.isEmpty());
+    synthrtc::Scenario scenario;
+    std::string error;
+    QVERIFY2(synthrtc::Scenario::loadFile(scenarioPath.toStdString(), scenario, &error), error.c_str());
+
+    // Every sample lesson's channel holds its teacher and students, so each class window shows them.
+    QFile sample(samplePath);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QJsonArray lessons = QJsonDocument::fromJson(sample.readAll()).object().value(QStringLiteral("lessons")).toArray();
+    QVERIFY(!lessons.isEmpty());
+    for (const QJsonValue &value : lessons) {
+        const QJsonObject lesson = value.toObject();
+        std::set<uint32_t> expected{lesson.value(QStringLiteral("teacher")).toString().toUInt()};
+        for (const QJsonValue &student : lesson.value(QStringLiteral("students")).toArray())
+            expected.insert(student.toString().toUInt());
+        std::set<uint32_t> listed;
+        const auto it = scenario.channels.find(lesson.value(QStringLiteral("id")).toString().toStdString());
+        QVERIFY(it != scenario.channels.end());
+        for (const synthrtc::RemoteUser &user : it->second)
+            listed.insert(user.uid);
+        QCOMPARE(listed, expected);
+    }
+
+    // The own user is not its own remote member.
+    synthrtc::Defaults defaults = manualDefaults();
+    defaults.scenario = scenario;
+    synthrtc::setDefaults(defaults);
+    Session s;
+    s.enter(1400000001, "20001", 50001);
+    s.control->flush();
+    QCOMPARE(s.callback.events.lines(),
+             (std::vector<std::string>{"enterRoom 100", "remoteEnter 30001", "video 30001 1", "audio 30001 1"}));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestTrtcStandIn)

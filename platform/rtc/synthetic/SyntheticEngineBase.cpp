@@ -340,13 +340,16 @@ bool SyntheticEngineBase::completeJoin(uint64_t generation)
         if (generation != m_generation || !m_joinRequested)
             return false;
         m_joined = true;
+        // A scenario lists every member of a class; the own user is not its own remote member.
         if (const auto *scripted = m_scenario.usersFor(m_channel)) {
             for (const RemoteUser &user : *scripted) {
-                if (m_remotes.count(user.uid) == 0)
+                if (user.uid != m_ownUid && m_remotes.count(user.uid) == 0)
                     m_remotes[user.uid].user = user;
             }
         }
         for (const auto &entry : m_remotes) {
+            if (entry.first == m_ownUid)
+                continue;
             const int delay = entry.second.user.joinDelayMs >= 0 ? entry.second.user.joinDelayMs : m_timing.remoteJoinDelayMs;
             toJoin.emplace_back(entry.first, delay);
         }
