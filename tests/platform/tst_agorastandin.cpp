@@ -249,6 +249,7 @@ private slots:
     void rawFrameConvertsToArgb();
     void rawFrameRefusesBadSizes_data();
     void rawFrameRefusesBadSizes();
+    void keptPointersAreOverwritten();
 };
 
 void TestAgoraStandIn::cleanup()
@@ -710,6 +711,57 @@ void TestAgoraStandIn::rawFrameRefusesBadSizes()
     QFETCH(int, strideY);
     QFETCH(int, strideUV);
     QVERIFY(agora::media::createI420VideoFrame(width, height, strideY, strideUV, strideUV) == nullptr);
+}
+
+// A handler that wrongly keeps the texts and arrays it was given, to read them in a later callback.
+class KeepingHandler : public Handler
+{
+public:
+    void onJoinChannelSuccess(const char *channel, uid_t uid, int elapsed) override
+    {
+        keptChannel = channel;
+        Handler::onJoinChannelSuccess(channel, uid, elapsed);
+    }
+    void onAudioVolumeIndication(const AudioVolumeInfo *speakers, unsigned int count, int total) override
+    {
+        if (keptSpeakers == nullptr)
+            keptSpeakers = speakers;
+        Handler::onAudioVolumeIndication(speakers, count, total);
+    }
+    void onUserJoined(uid_t, int) override
+    {
+        events.add("kept channel " + std::string(keptChannel));
+        events.add("kept speaker " + std::to_string(keptSpeakers[0].uid));
+    }
+    const char *keptChannel = nullptr;
+    const AudioVolumeInfo *keptSpeakers = nullptr;
+};
+
+void TestAgoraStandIn::keptPointersAreOverwritten()
+{
+    synthrtc::setDefaults(manualDefaults());
+    KeepingHandler handler;
+    IRtcEngine *engine = createAgoraRtcEngine();
+    synthrtc::SyntheticRtcController *control = synthrtc::controllerOf(engine);
+    RtcEngineContext context;
+    context.eventHandler = &handler;
+    context.appId = kAppId;
+    QCOMPARE(engine->initialize(context), 0);
+    void *inter = nullptr;
+    QCOMPARE(engine->queryInterface(AGORA_IID_RTC_ENGINE_PARAMETER, &inter), 0);
+    auto *parameter = static_cast<IRtcEngineParameter *>(inter);
+    QCOMPARE(parameter->setObject("che.audio.volume_indication", "{\"interval\":200,\"smooth\":3,\"vad\":1}"), 0);
+    parameter->release();
+    control->addRemoteUser(member(901));
+    QCOMPARE(engine->joinChannel("", "class-1", "", 7), 0);
+    control->advance(100); // joined
+    control->advance(200); // a volume report
+    control->advance(100); // the member joins and reads what it kept
+    const auto lines = handler.events.linesStartingWith("kept ");
+    QCOMPARE(lines.size(), size_t(2));
+    QVERIFY(lines[0] != "kept channel class-1");
+    QVERIFY(lines[1] != "kept speaker 0");
+    engine->release(true);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestAgoraStandIn)

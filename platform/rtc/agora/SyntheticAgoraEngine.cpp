@@ -138,9 +138,9 @@ int SyntheticAgoraEngine::joinChannel(const char *token, const char *channelId, 
             std::lock_guard<std::mutex> guard(m_mutex);
             m_joinedAtMs = nowMs();
         }
-        std::string name = channel();
-        m_handler->onJoinChannelSuccess(name.c_str(), ownUid(), delay);
-        scrub(name);
+        m_channelScratch = channel();
+        m_handler->onJoinChannelSuccess(m_channelScratch.c_str(), ownUid(), delay);
+        scrub(m_channelScratch);
     });
     return 0;
 }
@@ -608,7 +608,8 @@ void SyntheticAgoraEngine::emitMixingFinished()
 void SyntheticAgoraEngine::deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total)
 {
     // One spare entry keeps the pointer valid for a report with count 0.
-    std::vector<AudioVolumeInfo> list(speakers.size() + 1);
+    std::vector<AudioVolumeInfo> &list = m_speakerScratch;
+    list.assign(speakers.size() + 1, AudioVolumeInfo());
     for (size_t i = 0; i < speakers.size(); ++i) {
         list[i].uid = speakers[i].first;
         list[i].volume = unsigned(speakers[i].second);
@@ -679,9 +680,9 @@ void SyntheticAgoraEngine::recoverConnection()
     post(0, [this] {
         if (!inChannel())
             return;
-        std::string name = channel();
-        m_handler->onRejoinChannelSuccess(name.c_str(), ownUid(), 0);
-        scrub(name);
+        m_channelScratch = channel();
+        m_handler->onRejoinChannelSuccess(m_channelScratch.c_str(), ownUid(), 0);
+        scrub(m_channelScratch);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class QJsonValue;
 
@@ -92,6 +93,11 @@ private:
     bool m_playbackTest = false;
     uint64_t m_lastmileGeneration = 0;
     int64_t m_joinedAtMs = 0;
+
+    // Texts and arrays handed to callbacks live here, on the event thread only, and are overwritten
+    // once the callback returns: a handler that keeps the pointer reads garbage, as with a vendor.
+    std::string m_channelScratch;
+    std::vector<agora::rtc::AudioVolumeInfo> m_speakerScratch;
 
     // Held while a frame is handed over, so that unregistering waits for the frame in flight.
     std::mutex m_observerMutex;
