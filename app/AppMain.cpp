@@ -14,6 +14,7 @@
 #include "platform/os/ProcessTable.h"
 #include "platform/os/ScreenDpi.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
+#include "rtc/SDKProxy.h"
 #include "signal/MqttImSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
 
@@ -285,6 +286,8 @@ int run(int argc, char *argv[])
         // Objects that own sockets and timers of this application go before it does; a rerun
         // makes them anew.
         Singleton<LocalCmdServer>::destroy();
+        // The engine group releases its vendor engine synchronously, before the application goes.
+        Singleton<SDKProxy>::destroy();
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
         app.reset();

@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "core/Singleton.h"
 #include "rtc/AVSDK.h"
+#include "rtc/SDKProxy.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/TencentIMSdk.h"
 #include "tests/support/MessageCapture.h"
@@ -391,7 +392,7 @@ void TestStartup::startOrderRunsEveryRowInOrder()
     // What the rows receive.
     const QString zone = QStringLiteral("_utc[+-]\\d+\\.log$");
     const QString date = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d+");
-    const QJsonObject dirs = QJsonDocument::fromJson(AVSDK::logDirJson().toUtf8()).object();
+    const QJsonObject dirs = QJsonDocument::fromJson(SDKProxy::instance()->group()->configText().toUtf8()).object();
     QVERIFY(QRegularExpression('^' + QRegularExpression::escape(logDir() + "/agora_") + date + zone)
                 .match(dirs.value(QStringLiteral("agoraLogDir")).toString())
                 .hasMatch());
