@@ -1,8 +1,18 @@
 // The one hub through which the media engines report: filtered by the current engine kind, emitted
 // on the caller's thread (listeners on other threads receive them queued).
 //
-// Signals and their emitters: every signal is emitted by the operation of the same event below,
-// called by the engines; signal_onSDKReleased also by an Agora-kind release on the task runner.
+// Signals and their emitters (each through the bus operation named after it, called by the engines):
+//   signal_onSelfJoined, signal_onSelfLeaved, signal_onUserJoined, signal_onUserLeaved,
+//   signal_onConnectionLost, signal_onUserVolume, signal_onNetworkQuality,
+//   signal_onNetworkStateChanged, signal_onLocalAudioMuteChanged, signal_UserMuteVideo,
+//   signal_startScreenCapture, signal_stopScreenCapture, signal_onStartAudioMixing,
+//   signal_onVideoBitrate - the current engine's slots, filtered by its kind;
+//   signal_currentAudioVolum, signal_onReuqestChannelKey, signal_onLastmailQuality,
+//   signal_onNetworkResume - the engines' slots, unfiltered;
+//   signal_onError, signal_onDeviceError, signal_onCamerUsedBusy - the engines, also from vendor
+//   threads, never filtered;
+//   signal_onSDKReleased - an Agora-kind release, from the task runner;
+//   signal_onVideoFrame - nobody (the frame observers post to the views directly).
 #pragma once
 
 #include "core/Singleton.h"

@@ -250,6 +250,7 @@ private slots:
     void rawFrameRefusesBadSizes_data();
     void rawFrameRefusesBadSizes();
     void keptPointersAreOverwritten();
+    void deviceTestsReportLevelsAndFrames();
 };
 
 void TestAgoraStandIn::cleanup()
@@ -762,6 +763,35 @@ void TestAgoraStandIn::keptPointersAreOverwritten()
     QVERIFY(lines[0] != "kept channel class-1");
     QVERIFY(lines[1] != "kept speaker 0");
     engine->release(true);
+}
+
+void TestAgoraStandIn::deviceTestsReportLevelsAndFrames()
+{
+    synthrtc::setDefaults(manualDefaults());
+    Session s;
+    QVERIFY(s.start());
+    s.control->setVolume(0, 150);
+    void *inter = nullptr;
+    QCOMPARE(s.engine->queryInterface(AGORA_IID_AUDIO_DEVICE_MANAGER, &inter), 0);
+    auto *audio = static_cast<IAudioDeviceManager *>(inter);
+    QCOMPARE(audio->startRecordingDeviceTest(100), 0);
+    s.control->advance(300);
+    QCOMPARE(audio->stopRecordingDeviceTest(), 0);
+    s.control->advance(300);
+    QCOMPARE(s.handler.events.lines(), std::vector<std::string>(3, "volume count=1 total=150 0=150"));
+    QVERIFY(audio->startPlaybackDeviceTest("") != 0);
+    audio->release();
+
+    // The camera test captures without preview or channel; the manual clock moves the frames on.
+    QVERIFY(s.registerProbe());
+    QCOMPARE(s.engine->queryInterface(AGORA_IID_VIDEO_DEVICE_MANAGER, &inter), 0);
+    auto *video = static_cast<IVideoDeviceManager *>(inter);
+    QCOMPARE(video->startDeviceTest(nullptr), 0);
+    for (int step = 0; step < 200 && s.probe.count(0) == 0; ++step)
+        s.control->advance(100);
+    QVERIFY(s.probe.waitForCount(0, 1));
+    QCOMPARE(video->stopDeviceTest(), 0);
+    video->release();
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestAgoraStandIn)

@@ -224,6 +224,7 @@ private slots:
     void scenarioFile_data();
     void scenarioFile();
     void developScenarioServesLessonMembers();
+    void microphoneTestReportsLevels();
 };
 
 void TestTrtcStandIn::cleanup()
@@ -625,6 +626,18 @@ void TestTrtcStandIn::developScenarioServesLessonMembers()
     s.control->flush();
     QCOMPARE(s.callback.events.lines(),
              (std::vector<std::string>{"enterRoom 100", "remoteEnter 30001", "video 30001 1", "audio 30001 1"}));
+}
+
+void TestTrtcStandIn::microphoneTestReportsLevels()
+{
+    synthrtc::setDefaults(manualDefaults());
+    Session s;
+    s.control->setVolume(0, 150);
+    s.cloud->startMicDeviceTest(100);
+    s.control->advance(300);
+    s.cloud->stopMicDeviceTest();
+    s.control->advance(300);
+    QCOMPARE(s.callback.events.lines(), std::vector<std::string>(3, "micTest 58"));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestTrtcStandIn)
