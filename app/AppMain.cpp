@@ -64,11 +64,11 @@ ExitDecision decideExit(int exitCode, const QString &restartClassId)
         break;
     case 125:
         d.returnCode = 0;
-        d.launcherArguments = QStringList{QStringLiteral("UpgradeRestart")};
+        d.launcherArguments = QStringList {QStringLiteral("UpgradeRestart")};
         break;
     case 773:
         d.returnCode = -1;
-        d.launcherArguments = QStringList{QStringLiteral("AppRestart:%1").arg(restartClassId)};
+        d.launcherArguments = QStringList {QStringLiteral("AppRestart:%1").arg(restartClassId)};
         break;
     case 774:
         d.returnCode = -1;
@@ -258,7 +258,7 @@ int run(int argc, char *argv[])
             if (firstArg.contains(QLatin1String("webLauncher/"))) {
                 askPreviousInstanceToQuit(previous);
             } else if (!firstArg.contains(QLatin1String("AppRestart:"))
-                       && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
+                && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
                 return -1;
             }
         }

@@ -8,7 +8,8 @@
 #include <QString>
 
 // Device kinds of the media engines; stored with the chosen device under the settings group "device".
-enum PELTO_DEVICE_TYPE : int {
+enum PELTO_DEVICE_TYPE : int
+{
     PELTO_DEVICE_SPEAKER = 1,
     PELTO_DEVICE_MICROPHONE = 2,
     PELTO_DEVICE_CAMERA = 3,

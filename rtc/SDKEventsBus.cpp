@@ -150,8 +150,8 @@ void SDKEventsBus::emitError(AVSDK::SDKCore kind, int errCode, const QString &de
     emit signal_onError(kind, errCode, detail);
 }
 
-void SDKEventsBus::emitDeviceError(AVSDK::SDKCore kind, const QString &deviceId, int deviceType, int errCode,
-                                   const QString &detail)
+void SDKEventsBus::emitDeviceError(
+    AVSDK::SDKCore kind, const QString &deviceId, int deviceType, int errCode, const QString &detail)
 {
     emit signal_onDeviceError(kind, deviceId, deviceType, errCode, detail);
 }

@@ -56,7 +56,8 @@ public:
     void emitLastmileQuality(int quality);
     void emitSDKReleased(AVSDK::SDKCore kind);
     void emitError(AVSDK::SDKCore kind, int errCode, const QString &detail);
-    void emitDeviceError(AVSDK::SDKCore kind, const QString &deviceId, int deviceType, int errCode, const QString &detail);
+    void emitDeviceError(
+        AVSDK::SDKCore kind, const QString &deviceId, int deviceType, int errCode, const QString &detail);
     void emitNetworkResume();
     void emitCameraUsedBusy();
     void emitAudioInputDevicesChanged(AVSDK::SDKCore kind, const QVector<AVSDK::DeviceInfo> &list);
@@ -98,5 +99,5 @@ private:
     // The uid as text; uid 0 is the logged-in user ("0" without one).
     static QString userIdText(int uid);
 
-    std::atomic<IDeviceCallback *> m_deviceCallback{nullptr};
+    std::atomic<IDeviceCallback *> m_deviceCallback {nullptr};
 };

@@ -85,7 +85,7 @@ int SDKGroup::init(const QString &configText)
 {
     m_configText = configText;
     connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased, this, &SDKGroup::slot_onSDKReleased,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     m_engine = makeEngine(1);
     if (m_engine == nullptr) {
         m_currentKind.store(-1);
@@ -139,7 +139,8 @@ void SDKGroup::waitForOwnLeave(ISDKEngine *engine)
 {
     m_waitingForLeave = true;
     m_selfLeft = false;
-    m_leaveConnection = connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onSelfLeaved, this, &SDKGroup::slot_onLeaveChannel);
+    m_leaveConnection
+        = connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onSelfLeaved, this, &SDKGroup::slot_onLeaveChannel);
     engine->leaveClass();
     QElapsedTimer elapsed;
     elapsed.start();
@@ -147,12 +148,14 @@ void SDKGroup::waitForOwnLeave(ISDKEngine *engine)
         const qint64 left = m_leaveBoundMs - elapsed.elapsed();
         if (left <= 0) {
             // A failed leave sends no leave event; the class must not hang on it.
-            qWarning().noquote() << QStringLiteral("own leave not reported within %1 ms, releasing the engine").arg(m_leaveBoundMs);
+            qWarning().noquote()
+                << QStringLiteral("own leave not reported within %1 ms, releasing the engine").arg(m_leaveBoundMs);
             break;
         }
         QEventLoop pass;
         QTimer::singleShot(int(qMin<qint64>(left, m_leavePassMs)), &pass, &QEventLoop::quit);
-        const auto quitOnLeave = connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onSelfLeaved, &pass, &QEventLoop::quit);
+        const auto quitOnLeave
+            = connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onSelfLeaved, &pass, &QEventLoop::quit);
         if (!m_selfLeft)
             pass.exec(QEventLoop::AllEvents);
         disconnect(quitOnLeave);

@@ -57,7 +57,7 @@ private:
     QString m_configText;
     bool m_selfLeft = false;
     bool m_waitingForLeave = false;
-    std::atomic<int> m_currentKind{-1};
+    std::atomic<int> m_currentKind {-1};
     int m_leavePassMs = kDefaultLeavePassMs;
     int m_leaveBoundMs = kDefaultLeaveBoundMs;
     QMetaObject::Connection m_leaveConnection;

@@ -37,8 +37,7 @@ ISDKEngine *SDKProxy::engine() const
     return m_group ? m_group->engine() : nullptr;
 }
 
-template<typename Call>
-int SDKProxy::guarded(SwitchLog level, const char *switchText, Call &&call)
+template<typename Call> int SDKProxy::guarded(SwitchLog level, const char *switchText, Call &&call)
 {
     if (m_group && m_group->isInSwitch()) {
         logInSwitch(level == SwitchLog::Warning, switchText);
@@ -179,7 +178,8 @@ int SDKProxy::joinClass(const QString &classId, int uid, QWidget *localView, con
         cache.key = key;
         return 0;
     }
-    return guarded(SwitchLog::Info, "in switch, cache join", [&](ISDKEngine *e) { return e->joinClass(classId, uid, localView, key); });
+    return guarded(SwitchLog::Info, "in switch, cache join",
+        [&](ISDKEngine *e) { return e->joinClass(classId, uid, localView, key); });
 }
 
 int SDKProxy::leaveClass()
@@ -241,7 +241,8 @@ int SDKProxy::setupRemoteVideo(int uid, QWidget *view)
 
 int SDKProxy::startAudioMixing(const QString &filePath, bool loopback)
 {
-    return guarded(SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->startAudioMixing(filePath, loopback); });
+    return guarded(
+        SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->startAudioMixing(filePath, loopback); });
 }
 
 int SDKProxy::stopAudioMixing(const QString &filePath)
@@ -270,7 +271,8 @@ int SDKProxy::stopScreenCapture()
 
 int SDKProxy::testAudioInput(int indicationIntervalMs)
 {
-    return guarded(SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->testAudioInput(indicationIntervalMs); });
+    return guarded(
+        SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->testAudioInput(indicationIntervalMs); });
 }
 
 int SDKProxy::stopTestAudioInput()

@@ -70,13 +70,16 @@ public:
 private:
     SDKProxy() = default;
 
-    enum class SwitchLog { Info, Warning };
+    enum class SwitchLog
+    {
+        Info,
+        Warning
+    };
     // The guard: 2 in a switch, 3 without an engine, else 4 or 0 by the engine's answer.
-    template<typename Call>
-    int guarded(SwitchLog level, const char *switchText, Call &&call);
+    template<typename Call> int guarded(SwitchLog level, const char *switchText, Call &&call);
     ISDKEngine *engine() const;
 
     std::unique_ptr<AVSDK::SDKGroup> m_group;
     // The same group for readers on other threads (the bus filter); null while it is replaced.
-    std::atomic<AVSDK::SDKGroup *> m_sharedGroup{nullptr};
+    std::atomic<AVSDK::SDKGroup *> m_sharedGroup {nullptr};
 };

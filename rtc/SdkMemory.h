@@ -8,7 +8,8 @@
 
 class QWidget;
 
-struct JoinCache {
+struct JoinCache
+{
     bool valid = false;
     QString classId;
     int uid = 0;
@@ -18,7 +19,8 @@ struct JoinCache {
     void clear() { *this = JoinCache(); }
 };
 
-struct SdkMemory {
+struct SdkMemory
+{
     QString agoraLogPath;
     QString tencentLogPath;
     JoinCache joinCache;

@@ -44,12 +44,21 @@ public:
     {
         events.add("userOffline " + std::to_string(uid) + " " + std::to_string(reason));
     }
-    void onUserMuteVideo(uid_t uid, bool muted) override { events.add("muteVideo " + std::to_string(uid) + " " + std::to_string(muted)); }
+    void onUserMuteVideo(uid_t uid, bool muted) override
+    {
+        events.add("muteVideo " + std::to_string(uid) + " " + std::to_string(muted));
+    }
     void onLastmileQuality(int quality) override { events.add("lastmile " + std::to_string(quality)); }
     void onConnectionInterrupted() override { events.add("interrupted"); }
     void onConnectionLost() override { events.add("lost"); }
-    void onRtcStats(const RtcStats &stats) override { events.add("stats cpu=" + std::to_string(int(stats.cpuTotalUsage))); }
-    void onLocalVideoStats(const LocalVideoStats &stats) override { events.add("localVideoStats " + std::to_string(stats.sentFrameRate)); }
+    void onRtcStats(const RtcStats &stats) override
+    {
+        events.add("stats cpu=" + std::to_string(int(stats.cpuTotalUsage)));
+    }
+    void onLocalVideoStats(const LocalVideoStats &stats) override
+    {
+        events.add("localVideoStats " + std::to_string(stats.sentFrameRate));
+    }
     void onNetworkQuality(uid_t uid, int tx, int rx) override
     {
         events.add("quality " + std::to_string(uid) + " " + std::to_string(tx) + " " + std::to_string(rx));
@@ -77,7 +86,8 @@ public:
     }
 };
 
-struct CopiedFrame {
+struct CopiedFrame
+{
     int width = 0;
     int height = 0;
     int yStride = 0;
@@ -96,10 +106,7 @@ public:
     bool onCaptureVideoFrame(VideoFrame &frame) override { return take(0, frame); }
     bool onRenderVideoFrame(unsigned int uid, VideoFrame &frame) override { return take(uid, frame); }
 
-    int count(uint32_t uid) const
-    {
-        return int(frames.linesStartingWith("frame " + std::to_string(uid) + " ").size());
-    }
+    int count(uint32_t uid) const { return int(frames.linesStartingWith("frame " + std::to_string(uid) + " ").size()); }
     bool waitForCount(uint32_t uid, int atLeast)
     {
         const std::string prefix = "frame " + std::to_string(uid) + " ";
@@ -143,7 +150,8 @@ private:
                 m_first[uid] = copy;
             }
         }
-        frames.add("frame " + std::to_string(uid) + " " + std::to_string(frame.width) + "x" + std::to_string(frame.height));
+        frames.add(
+            "frame " + std::to_string(uid) + " " + std::to_string(frame.width) + "x" + std::to_string(frame.height));
         return true;
     }
 
@@ -152,7 +160,8 @@ private:
 };
 
 // Engine, handler and observer of one test, released at its end.
-struct Session {
+struct Session
+{
     Handler handler;
     FrameProbe probe;
     IRtcEngine *engine = nullptr;
@@ -312,7 +321,12 @@ void TestAgoraStandIn::callbacksInOrderOnTheEventThread()
     s.control->advance(50);
 
     const std::vector<std::string> expected = {
-        "join class-1 7 100", "userJoined 501", "userJoined 502", "muteVideo 502 1", "userOffline 501 0", "leave rtt=30",
+        "join class-1 7 100",
+        "userJoined 501",
+        "userJoined 502",
+        "muteVideo 502 1",
+        "userOffline 501 0",
+        "leave rtt=30",
     };
     QCOMPARE(s.handler.events.lines(), expected);
     const auto threads = s.handler.events.threads();
@@ -340,7 +354,8 @@ void TestAgoraStandIn::nothingFollowsRelease()
 
     s.release();
     // Event, capture and member threads have all ended before release returned.
-    QVERIFY2(!rtctest::hasThreadStartingWith(QStringLiteral("agora-")), qPrintable(rtctest::threadNames().join(QLatin1Char(' '))));
+    QVERIFY2(!rtctest::hasThreadStartingWith(QStringLiteral("agora-")),
+        qPrintable(rtctest::threadNames().join(QLatin1Char(' '))));
     QVERIFY(s.probe.frames.threads().count(std::this_thread::get_id()) == 0);
 }
 
@@ -477,10 +492,18 @@ void TestAgoraStandIn::queryInterface()
         QCOMPARE(result, 0);
         QVERIFY(inter != nullptr);
         switch (iid) {
-        case AGORA_IID_AUDIO_DEVICE_MANAGER: static_cast<IAudioDeviceManager *>(inter)->release(); break;
-        case AGORA_IID_VIDEO_DEVICE_MANAGER: static_cast<IVideoDeviceManager *>(inter)->release(); break;
-        case AGORA_IID_RTC_ENGINE_PARAMETER: static_cast<IRtcEngineParameter *>(inter)->release(); break;
-        case AGORA_IID_MEDIA_ENGINE: static_cast<agora::media::IMediaEngine *>(inter)->release(); break;
+        case AGORA_IID_AUDIO_DEVICE_MANAGER:
+            static_cast<IAudioDeviceManager *>(inter)->release();
+            break;
+        case AGORA_IID_VIDEO_DEVICE_MANAGER:
+            static_cast<IVideoDeviceManager *>(inter)->release();
+            break;
+        case AGORA_IID_RTC_ENGINE_PARAMETER:
+            static_cast<IRtcEngineParameter *>(inter)->release();
+            break;
+        case AGORA_IID_MEDIA_ENGINE:
+            static_cast<agora::media::IMediaEngine *>(inter)->release();
+            break;
         }
     }
     void *inter = nullptr;
@@ -494,11 +517,14 @@ void TestAgoraStandIn::deviceChanges_data()
     QTest::addColumn<std::string>("added");
     QTest::addColumn<std::string>("removed");
     QTest::newRow("speaker") << int(synthrtc::DeviceKind::Speaker) << std::string("synthetic-speaker-0")
-                             << std::string("audioDevice usb-1 0 1") << std::string("audioDevice synthetic-speaker-0 0 8");
+                             << std::string("audioDevice usb-1 0 1")
+                             << std::string("audioDevice synthetic-speaker-0 0 8");
     QTest::newRow("microphone") << int(synthrtc::DeviceKind::Microphone) << std::string("synthetic-microphone-0")
-                                << std::string("audioDevice usb-1 1 1") << std::string("audioDevice synthetic-microphone-0 1 8");
+                                << std::string("audioDevice usb-1 1 1")
+                                << std::string("audioDevice synthetic-microphone-0 1 8");
     QTest::newRow("camera") << int(synthrtc::DeviceKind::Camera) << std::string("synthetic-camera-0")
-                            << std::string("videoDevice usb-1 3 1") << std::string("videoDevice synthetic-camera-0 3 8");
+                            << std::string("videoDevice usb-1 3 1")
+                            << std::string("videoDevice synthetic-camera-0 3 8");
 }
 
 void TestAgoraStandIn::deviceChanges()
@@ -514,7 +540,7 @@ void TestAgoraStandIn::deviceChanges()
     s.control->addDevice(deviceKind, "usb-1", "USB device");
     s.control->removeDevice(deviceKind, removedId);
     s.control->flush();
-    QCOMPARE(s.handler.events.lines(), (std::vector<std::string>{added, removed}));
+    QCOMPARE(s.handler.events.lines(), (std::vector<std::string> {added, removed}));
 
     // The lists show the change: the added device, and the removed one gone.
     void *inter = nullptr;
@@ -535,8 +561,9 @@ void TestAgoraStandIn::deviceChanges()
     } else {
         QCOMPARE(s.engine->queryInterface(AGORA_IID_AUDIO_DEVICE_MANAGER, &inter), 0);
         auto *manager = static_cast<IAudioDeviceManager *>(inter);
-        IAudioDeviceCollection *list = deviceKind == synthrtc::DeviceKind::Speaker ? manager->enumeratePlaybackDevices()
-                                                                                   : manager->enumerateRecordingDevices();
+        IAudioDeviceCollection *list = deviceKind == synthrtc::DeviceKind::Speaker
+            ? manager->enumeratePlaybackDevices()
+            : manager->enumerateRecordingDevices();
         for (int i = 0; i < list->getCount(); ++i) {
             char name[MAX_DEVICE_ID_LENGTH];
             char id[MAX_DEVICE_ID_LENGTH];
@@ -546,7 +573,7 @@ void TestAgoraStandIn::deviceChanges()
         list->release();
         manager->release();
     }
-    QCOMPARE(ids, std::vector<std::string>{"usb-1"});
+    QCOMPARE(ids, std::vector<std::string> {"usb-1"});
 }
 
 void TestAgoraStandIn::volumeIntervalFollowsParameter_data()
@@ -618,10 +645,20 @@ void TestAgoraStandIn::injectedFailuresAndReports()
     s.control->flush();
 
     const std::vector<std::string> expected = {
-        "join class-6 7 100", "error 1005 adm",       "interrupted",        "lost",
-        "rejoin class-6 7",   "localVideoState 3 3",  "stats cpu=95",       "localVideoStats 5",
-        "quality 0 3 4",      "quality 901 1 2",      "volume count=0 total=0",
-        "lastmile 3",         "lastmile 1",           "lastmile 2",
+        "join class-6 7 100",
+        "error 1005 adm",
+        "interrupted",
+        "lost",
+        "rejoin class-6 7",
+        "localVideoState 3 3",
+        "stats cpu=95",
+        "localVideoStats 5",
+        "quality 0 3 4",
+        "quality 901 1 2",
+        "volume count=0 total=0",
+        "lastmile 3",
+        "lastmile 1",
+        "lastmile 2",
     };
     QCOMPARE(s.handler.events.lines(), expected);
 
@@ -642,8 +679,8 @@ void TestAgoraStandIn::mixingHasLengthPositionPauseAndEnd()
     int value = -1;
     QVERIFY(s.parameter->getInt("che.audio.get_mixing_file_length_ms", value) != 0);
     QCOMPARE(s.parameter->setObject("che.audio.start_file_as_playout",
-                                    "{\"filePath\":\"/tmp/song.mp3\",\"loopback\":false,\"replace\":false,\"cycle\":1}"),
-             0);
+                 "{\"filePath\":\"/tmp/song.mp3\",\"loopback\":false,\"replace\":false,\"cycle\":1}"),
+        0);
     QCOMPARE(s.parameter->getInt("che.audio.get_mixing_file_length_ms", value), 0);
     QCOMPARE(value, 1000);
     s.control->advance(400);
@@ -657,7 +694,7 @@ void TestAgoraStandIn::mixingHasLengthPositionPauseAndEnd()
     s.control->advance(599);
     QVERIFY(s.handler.events.lines().empty());
     s.control->advance(1);
-    QCOMPARE(s.handler.events.lines(), std::vector<std::string>{"mixingFinished"});
+    QCOMPARE(s.handler.events.lines(), std::vector<std::string> {"mixingFinished"});
 
     // A stopped file never reports its end.
     QCOMPARE(s.parameter->setObject("che.audio.start_file_as_playout", "{\"filePath\":\"/tmp/song.mp3\"}"), 0);
@@ -684,10 +721,15 @@ void TestAgoraStandIn::rawFrameConvertsToArgb()
     std::memset(u, 128, 4);
     std::memset(v, 128, 4);
     std::vector<uint32_t> argb(8, 0);
-    QCOMPARE(frame->convertFrame(agora::media::IVideoFrame::VIDEO_TYPE_ARGB, 0, reinterpret_cast<unsigned char *>(argb.data())), 0);
-    QCOMPARE(argb, (std::vector<uint32_t>{0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u,
-                                          0xFFFFFFFFu, 0xFFFFFFFFu}));
-    QVERIFY(frame->convertFrame(agora::media::IVideoFrame::VIDEO_TYPE_I420, 0, reinterpret_cast<unsigned char *>(argb.data())) != 0);
+    QCOMPARE(frame->convertFrame(
+                 agora::media::IVideoFrame::VIDEO_TYPE_ARGB, 0, reinterpret_cast<unsigned char *>(argb.data())),
+        0);
+    QCOMPARE(argb,
+        (std::vector<uint32_t> {
+            0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu}));
+    QVERIFY(frame->convertFrame(
+                agora::media::IVideoFrame::VIDEO_TYPE_I420, 0, reinterpret_cast<unsigned char *>(argb.data()))
+        != 0);
     QVERIFY(frame->convertFrame(agora::media::IVideoFrame::VIDEO_TYPE_ARGB, 0, nullptr) != 0);
     frame->release();
 }

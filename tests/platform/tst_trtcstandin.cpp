@@ -35,7 +35,10 @@ public:
     ITRTCCloud *cloud = nullptr;
     ITRTCVideoRenderCallback *autoRender = nullptr;
 
-    void onError(TXLiteAVError code, const char *msg, void *) override { events.add("error " + std::to_string(code) + " " + str(msg)); }
+    void onError(TXLiteAVError code, const char *msg, void *) override
+    {
+        events.add("error " + std::to_string(code) + " " + str(msg));
+    }
     void onEnterRoom(int result) override { events.add("enterRoom " + std::to_string(result)); }
     void onExitRoom(int reason) override { events.add("exitRoom " + std::to_string(reason)); }
     void onRemoteUserEnterRoom(const char *userId) override { events.add("remoteEnter " + str(userId)); }
@@ -46,7 +49,8 @@ public:
     void onUserVideoAvailable(const char *userId, bool available) override
     {
         if (autoRender != nullptr && available) {
-            cloud->setRemoteVideoRenderCallback(userId, TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, autoRender);
+            cloud->setRemoteVideoRenderCallback(
+                userId, TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, autoRender);
             cloud->startRemoteView(userId, nullptr);
         }
         events.add("video " + str(userId) + " " + std::to_string(available));
@@ -76,7 +80,8 @@ public:
     void onConnectionRecovery() override { events.add("recovered"); }
     void onSpeedTest(const TRTCSpeedTestResult &result, uint32_t finished, uint32_t total) override
     {
-        events.add("speed " + std::to_string(result.quality) + " " + std::to_string(finished) + " " + std::to_string(total));
+        events.add(
+            "speed " + std::to_string(result.quality) + " " + std::to_string(finished) + " " + std::to_string(total));
     }
     void onUserVoiceVolume(TRTCVolumeInfo *volumes, uint32_t count, uint32_t total) override
     {
@@ -94,7 +99,8 @@ public:
     void onPlayBGMComplete(TXLiteAVError code) override { events.add("bgmComplete " + std::to_string(code)); }
 };
 
-struct CopiedFrame {
+struct CopiedFrame
+{
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t length = 0;
@@ -123,7 +129,7 @@ public:
             }
         }
         frames.add("frame '" + id + "' " + std::to_string(frame->width) + "x" + std::to_string(frame->height) + " "
-                   + std::to_string(frame->length));
+            + std::to_string(frame->length));
     }
     int count(const std::string &id) const { return int(frames.linesStartingWith("frame '" + id + "' ").size()); }
     bool waitForCount(const std::string &id, int atLeast)
@@ -148,7 +154,8 @@ private:
 };
 
 // The shared instance of one test, destroyed at its end.
-struct Session {
+struct Session
+{
     Callback callback;
     RenderProbe render;
     ITRTCCloud *cloud = nullptr;
@@ -251,8 +258,15 @@ void TestTrtcStandIn::roomEntryAndExitInOrder()
     s.control->advance(50);
 
     const std::vector<std::string> expected = {
-        "enterRoom 100", "remoteEnter 801", "video 801 1", "audio 801 1", "remoteEnter 802", "video 802 1",
-        "video 801 0",   "remoteLeave 802 1", "exitRoom 0",
+        "enterRoom 100",
+        "remoteEnter 801",
+        "video 801 1",
+        "audio 801 1",
+        "remoteEnter 802",
+        "video 802 1",
+        "video 801 0",
+        "remoteLeave 802 1",
+        "exitRoom 0",
     };
     QCOMPARE(s.callback.events.lines(), expected);
     const auto threads = s.callback.events.threads();
@@ -282,20 +296,25 @@ void TestTrtcStandIn::remoteFramesOnlyAfterRegistration()
     s.control->flush();
     s.cloud->startRemoteView("811", nullptr);
     s.cloud->startRemoteView("812", nullptr);
-    QCOMPARE(s.cloud->setRemoteVideoRenderCallback("812", TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, &s.render), 0);
+    QCOMPARE(
+        s.cloud->setRemoteVideoRenderCallback("812", TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, &s.render),
+        0);
     // 811 ticks as fast as 812 but has no render callback yet.
     QVERIFY(s.render.waitForCount("812", 10));
     QCOMPARE(s.render.count("811"), 0);
 
-    QCOMPARE(s.cloud->setRemoteVideoRenderCallback("811", TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, &s.render), 0);
+    QCOMPARE(
+        s.cloud->setRemoteVideoRenderCallback("811", TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, &s.render),
+        0);
     QVERIFY(s.render.waitForCount("811", 1));
     const CopiedFrame frame = s.render.first("811");
     QCOMPARE(frame.width, 320u);
     QCOMPARE(frame.height, 240u);
     QCOMPARE(frame.length, 320u * 240u * 3u / 2u);
     std::vector<uint8_t> expected(frame.length);
-    synthrtc::fillPattern({expected.data(), expected.data() + 320 * 240, expected.data() + 320 * 240 + 160 * 120, 320, 160, 160},
-                          320, 240, 811, 0);
+    synthrtc::fillPattern(
+        {expected.data(), expected.data() + 320 * 240, expected.data() + 320 * 240 + 160 * 120, 320, 160, 160}, 320,
+        240, 811, 0);
     QVERIFY(frame.data == expected);
 
     s.cloud->stopRemoteView("811");
@@ -346,7 +365,8 @@ void TestTrtcStandIn::destroyStopsEveryThread()
     auto *s = new Session;
     s->callback.autoRender = &s->render;
     s->control->addRemoteUser(member(831, 60));
-    QCOMPARE(s->cloud->setLocalVideoRenderCallback(TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, &s->render), 0);
+    QCOMPARE(
+        s->cloud->setLocalVideoRenderCallback(TRTCVideoPixelFormat_I420, TRTCVideoBufferType_Buffer, &s->render), 0);
     s->cloud->startLocalPreview(nullptr);
     s->cloud->enableAudioVolumeEvaluation(5);
     s->enter();
@@ -356,7 +376,8 @@ void TestTrtcStandIn::destroyStopsEveryThread()
     QVERIFY(rtctest::hasThreadStartingWith(QStringLiteral("trtc-")));
 
     delete s; // destroys the shared instance
-    QVERIFY2(!rtctest::hasThreadStartingWith(QStringLiteral("trtc-")), qPrintable(rtctest::threadNames().join(QLatin1Char(' '))));
+    QVERIFY2(!rtctest::hasThreadStartingWith(QStringLiteral("trtc-")),
+        qPrintable(rtctest::threadNames().join(QLatin1Char(' '))));
     QVERIFY(synthrtc::trtcController() == nullptr);
 }
 
@@ -398,7 +419,8 @@ void TestTrtcStandIn::volumeEvaluationInterval_data()
     QTest::addColumn<int>("reportsPerSecond");
     QTest::addColumn<std::string>("report");
     QTest::newRow("200 ms, microphone on") << 200 << true << 5 << std::string("volume count=2 total=58 ''=58 '841'=35");
-    QTest::newRow("500 ms, microphone off") << 500 << false << 2 << std::string("volume count=2 total=35 ''=0 '841'=35");
+    QTest::newRow("500 ms, microphone off")
+        << 500 << false << 2 << std::string("volume count=2 total=35 ''=0 '841'=35");
     QTest::newRow("off") << 0 << true << 0 << std::string();
 }
 
@@ -454,10 +476,10 @@ void TestTrtcStandIn::deviceChanges()
     s.control->addDevice(deviceKind, "usb-1", "USB device");
     s.control->removeDevice(deviceKind, removedId);
     s.control->flush();
-    QCOMPARE(s.callback.events.lines(), (std::vector<std::string>{added, removed}));
+    QCOMPARE(s.callback.events.lines(), (std::vector<std::string> {added, removed}));
 
     ITRTCDeviceCollection *list = deviceKind == synthrtc::DeviceKind::Microphone ? s.cloud->getMicDevicesList()
-                                  : deviceKind == synthrtc::DeviceKind::Speaker  ? s.cloud->getSpeakerDevicesList()
+        : deviceKind == synthrtc::DeviceKind::Speaker                            ? s.cloud->getSpeakerDevicesList()
                                                                                  : s.cloud->getCameraDevicesList();
     QCOMPARE(list->getCount(), 1u);
     QCOMPARE(str(list->getDevicePID(0)), std::string("usb-1"));
@@ -473,7 +495,7 @@ void TestTrtcStandIn::speedTestSequence()
     s.control->setSpeedTestSequence({3, 1, 2});
     s.cloud->startSpeedTest(1400000001, "7", "sig");
     s.control->flush();
-    QCOMPARE(s.callback.events.lines(), (std::vector<std::string>{"speed 3 1 3", "speed 1 2 3", "speed 2 3 3"}));
+    QCOMPARE(s.callback.events.lines(), (std::vector<std::string> {"speed 3 1 3", "speed 1 2 3", "speed 2 3 3"}));
 
     // A stopped test reports nothing more.
     s.callback.events.clear();
@@ -533,7 +555,7 @@ void TestTrtcStandIn::backgroundMusic()
     s.control->advance(699);
     QVERIFY(s.callback.events.lines().empty());
     s.control->advance(1);
-    QCOMPARE(s.callback.events.lines(), std::vector<std::string>{"bgmComplete 0"});
+    QCOMPARE(s.callback.events.lines(), std::vector<std::string> {"bgmComplete 0"});
 
     s.cloud->playBGM("/tmp/song.mp3");
     s.cloud->stopBGM();
@@ -546,7 +568,8 @@ void TestTrtcStandIn::scenarioFile_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("members");
-    QTest::newRow("members") << QByteArray(R"({"channels":{"*":[{"uid":"20001","name":"Mia","fps":10},{"uid":30001,"video":false}]}})")
+    QTest::newRow("members") << QByteArray(
+        R"({"channels":{"*":[{"uid":"20001","name":"Mia","fps":10},{"uid":30001,"video":false}]}})")
                              << true << 2;
     QTest::newRow("no members") << QByteArray(R"({"channels":{"50001":[]}})") << true << 0;
     QTest::newRow("not json") << QByteArray("{\"channels\":") << false << 0;
@@ -555,7 +578,8 @@ void TestTrtcStandIn::scenarioFile_data()
     QTest::newRow("uid missing") << QByteArray(R"({"channels":{"*":[{"name":"x"}]}})") << false << 0;
     QTest::newRow("uid zero") << QByteArray(R"({"channels":{"*":[{"uid":0}]}})") << false << 0;
     QTest::newRow("uid not a number") << QByteArray(R"({"channels":{"*":[{"uid":"abc"}]}})") << false << 0;
-    QTest::newRow("stride below width") << QByteArray(R"({"channels":{"*":[{"uid":1,"width":320,"strideY":100}]}})") << false << 0;
+    QTest::newRow("stride below width") << QByteArray(R"({"channels":{"*":[{"uid":1,"width":320,"strideY":100}]}})")
+                                        << false << 0;
     QTest::newRow("size out of range") << QByteArray(R"({"channels":{"*":[{"uid":1,"width":100000}]}})") << false << 0;
     QTest::newRow("video not a flag") << QByteArray(R"({"channels":{"*":[{"uid":1,"video":"yes"}]}})") << false << 0;
 }
@@ -602,11 +626,12 @@ void TestTrtcStandIn::developScenarioServesLessonMembers()
     // Every sample lesson's channel holds its teacher and students, so each class window shows them.
     QFile sample(samplePath);
     QVERIFY(sample.open(QIODevice::ReadOnly));
-    const QJsonArray lessons = QJsonDocument::fromJson(sample.readAll()).object().value(QStringLiteral("lessons")).toArray();
+    const QJsonArray lessons
+        = QJsonDocument::fromJson(sample.readAll()).object().value(QStringLiteral("lessons")).toArray();
     QVERIFY(!lessons.isEmpty());
     for (const QJsonValue &value : lessons) {
         const QJsonObject lesson = value.toObject();
-        std::set<uint32_t> expected{lesson.value(QStringLiteral("teacher")).toString().toUInt()};
+        std::set<uint32_t> expected {lesson.value(QStringLiteral("teacher")).toString().toUInt()};
         for (const QJsonValue &student : lesson.value(QStringLiteral("students")).toArray())
             expected.insert(student.toString().toUInt());
         std::set<uint32_t> listed;
@@ -625,7 +650,7 @@ void TestTrtcStandIn::developScenarioServesLessonMembers()
     s.enter(1400000001, "20001", 50001);
     s.control->flush();
     QCOMPARE(s.callback.events.lines(),
-             (std::vector<std::string>{"enterRoom 100", "remoteEnter 30001", "video 30001 1", "audio 30001 1"}));
+        (std::vector<std::string> {"enterRoom 100", "remoteEnter 30001", "video 30001 1", "audio 30001 1"}));
 }
 
 void TestTrtcStandIn::microphoneTestReportsLevels()

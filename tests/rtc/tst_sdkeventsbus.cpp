@@ -22,9 +22,18 @@ class RecordingDeviceCallback : public IDeviceCallback
 {
 public:
     QStringList calls;
-    void onAudioOutputDevicesChanged(int kind, const QVector<AVSDK::DeviceInfo> &list) override { add("speakers", kind, list); }
-    void onAudioInputDevicesChanged(int kind, const QVector<AVSDK::DeviceInfo> &list) override { add("microphones", kind, list); }
-    void onVideoDevicesChanged(int kind, const QVector<AVSDK::DeviceInfo> &list) override { add("cameras", kind, list); }
+    void onAudioOutputDevicesChanged(int kind, const QVector<AVSDK::DeviceInfo> &list) override
+    {
+        add("speakers", kind, list);
+    }
+    void onAudioInputDevicesChanged(int kind, const QVector<AVSDK::DeviceInfo> &list) override
+    {
+        add("microphones", kind, list);
+    }
+    void onVideoDevicesChanged(int kind, const QVector<AVSDK::DeviceInfo> &list) override
+    {
+        add("cameras", kind, list);
+    }
     void onAudioInputDeviceSwitched() override { calls << "microphone switched"; }
     void onAudioOutputDeviceSwitched() override { calls << "speaker switched"; }
     void onVideoDeviceSwitched() override { calls << "camera switched"; }
@@ -196,7 +205,7 @@ void TestSdkEventsBus::argumentsOfFilteredEvents()
     bus->emitSelfJoined(1, false, QStringLiteral("50001"), 7);
     QCOMPARE(joined.count(), 0);
     bus->emitSelfJoined(1, true, QStringLiteral("50001"), 7);
-    QCOMPARE(joined.first(), (QList<QVariant>{QStringLiteral("50001"), QStringLiteral("7")}));
+    QCOMPARE(joined.first(), (QList<QVariant> {QStringLiteral("50001"), QStringLiteral("7")}));
     bus->emitNetworkLost(1, true);
     bus->emitNetworkLost(1, false);
     QCOMPARE(network.at(0).at(0).toBool(), false);
@@ -204,7 +213,7 @@ void TestSdkEventsBus::argumentsOfFilteredEvents()
     bus->emitLocalAudioEnabled(1, false);
     QCOMPARE(muted.first().at(0).toBool(), true);
     bus->emitUserMuteVideo(1, 0, true);
-    QCOMPARE(userMuted.first(), (QList<QVariant>{QStringLiteral("0"), true}));
+    QCOMPARE(userMuted.first(), (QList<QVariant> {QStringLiteral("0"), true}));
 }
 
 void TestSdkEventsBus::devicesReachTheRegisteredCallback()
@@ -220,9 +229,11 @@ void TestSdkEventsBus::devicesReachTheRegisteredCallback()
     SDKProxy::instance()->setAudioInputDevice(QStringLiteral("m1"), QStringLiteral("Mic"));
     SDKProxy::instance()->setAudioOutputDevice(QStringLiteral("s1"), QStringLiteral("Speaker"));
     SDKProxy::instance()->setVideoDevice(QStringLiteral("c1"), QStringLiteral("Camera"));
-    QCOMPARE(callback.calls, (QStringList{"microphones 5 fake-0", "speakers 5 fake-0", "cameras 4 fake-0", "microphone switched",
-                                          "speaker switched", "camera switched"}));
-    QCOMPARE(SDKProxy::instance()->getCurrentAudioInputDevice(), AVSDK::DevicePair(QStringLiteral("m1"), QStringLiteral("Mic")));
+    QCOMPARE(callback.calls,
+        (QStringList {"microphones 5 fake-0", "speakers 5 fake-0", "cameras 4 fake-0", "microphone switched",
+            "speaker switched", "camera switched"}));
+    QCOMPARE(SDKProxy::instance()->getCurrentAudioInputDevice(),
+        AVSDK::DevicePair(QStringLiteral("m1"), QStringLiteral("Mic")));
 }
 
 void TestSdkEventsBus::otherThreadReachesGuiListenerQueued()

@@ -19,16 +19,35 @@ namespace {
 const QString kConfig = QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})");
 
 const QStringList kGuardedOperations = {
-    QStringLiteral("enableLocalAudio"),        QStringLiteral("enableRemoteAudio"),    QStringLiteral("enableRemoteVideo"),
-    QStringLiteral("enableLocalVideoDataSend"), QStringLiteral("getAudioInputDevices"), QStringLiteral("getAudioOutputDevices"),
-    QStringLiteral("getVideoDevices"),         QStringLiteral("pauseAudioMixing"),     QStringLiteral("resumeAudioMixing"),
-    QStringLiteral("setAudioInputDevice"),     QStringLiteral("setAudioOutputDevice"), QStringLiteral("setVideoDevice"),
-    QStringLiteral("setVideoProfile"),         QStringLiteral("setupLocalVideo"),      QStringLiteral("setupRemoteVideo"),
-    QStringLiteral("startAudioMixing"),        QStringLiteral("stopAudioMixing"),      QStringLiteral("stopAllAudioMixing"),
-    QStringLiteral("testAudioInput"),          QStringLiteral("stopTestAudioInput"),   QStringLiteral("testAudioOutput"),
-    QStringLiteral("stopTestAudioOutput"),     QStringLiteral("testVideo"),            QStringLiteral("stopTestVideo"),
-    QStringLiteral("testNetworkSpeed"),        QStringLiteral("stopTestNetworkSpped"), QStringLiteral("disableAgoraMicphoneAgc"),
-    QStringLiteral("joinClass"),               QStringLiteral("leaveClass"),
+    QStringLiteral("enableLocalAudio"),
+    QStringLiteral("enableRemoteAudio"),
+    QStringLiteral("enableRemoteVideo"),
+    QStringLiteral("enableLocalVideoDataSend"),
+    QStringLiteral("getAudioInputDevices"),
+    QStringLiteral("getAudioOutputDevices"),
+    QStringLiteral("getVideoDevices"),
+    QStringLiteral("pauseAudioMixing"),
+    QStringLiteral("resumeAudioMixing"),
+    QStringLiteral("setAudioInputDevice"),
+    QStringLiteral("setAudioOutputDevice"),
+    QStringLiteral("setVideoDevice"),
+    QStringLiteral("setVideoProfile"),
+    QStringLiteral("setupLocalVideo"),
+    QStringLiteral("setupRemoteVideo"),
+    QStringLiteral("startAudioMixing"),
+    QStringLiteral("stopAudioMixing"),
+    QStringLiteral("stopAllAudioMixing"),
+    QStringLiteral("testAudioInput"),
+    QStringLiteral("stopTestAudioInput"),
+    QStringLiteral("testAudioOutput"),
+    QStringLiteral("stopTestAudioOutput"),
+    QStringLiteral("testVideo"),
+    QStringLiteral("stopTestVideo"),
+    QStringLiteral("testNetworkSpeed"),
+    QStringLiteral("stopTestNetworkSpped"),
+    QStringLiteral("disableAgoraMicphoneAgc"),
+    QStringLiteral("joinClass"),
+    QStringLiteral("leaveClass"),
 };
 
 bool isDeviceList(const QString &operation)
@@ -51,10 +70,16 @@ int callProxy(const QString &operation, QVector<AVSDK::DeviceInfo> &devices)
         {QStringLiteral("getVideoDevices"), [&] { return p->getVideoDevices(devices); }},
         {QStringLiteral("pauseAudioMixing"), [&] { return p->pauseAudioMixing(); }},
         {QStringLiteral("resumeAudioMixing"), [&] { return p->resumeAudioMixing(); }},
-        {QStringLiteral("setAudioInputDevice"), [&] { return p->setAudioInputDevice(QStringLiteral("m1"), QStringLiteral("Mic")); }},
-        {QStringLiteral("setAudioOutputDevice"), [&] { return p->setAudioOutputDevice(QStringLiteral("s1"), QStringLiteral("Spk")); }},
-        {QStringLiteral("setVideoDevice"), [&] { return p->setVideoDevice(QStringLiteral("c1"), QStringLiteral("Cam")); }},
-        {QStringLiteral("setVideoProfile"), [&] { return p->setVideoProfile(AVSDK::VideoProfile{42, 250000, 320, 240, 15}); }},
+        {QStringLiteral("setAudioInputDevice"),
+            [&] { return p->setAudioInputDevice(QStringLiteral("m1"), QStringLiteral("Mic")); }},
+        {QStringLiteral("setAudioOutputDevice"),
+            [&] { return p->setAudioOutputDevice(QStringLiteral("s1"), QStringLiteral("Spk")); }},
+        {QStringLiteral("setVideoDevice"),
+            [&] { return p->setVideoDevice(QStringLiteral("c1"), QStringLiteral("Cam")); }},
+        {QStringLiteral("setVideoProfile"),
+            [&] {
+                return p->setVideoProfile(AVSDK::VideoProfile {42, 250000, 320, 240, 15});
+            }},
         {QStringLiteral("setupLocalVideo"), [&] { return p->setupLocalVideo(7, noView); }},
         {QStringLiteral("setupRemoteVideo"), [&] { return p->setupRemoteVideo(8, noView); }},
         {QStringLiteral("startAudioMixing"), [&] { return p->startAudioMixing(QStringLiteral("/tmp/a.mp3"), false); }},
@@ -69,7 +94,8 @@ int callProxy(const QString &operation, QVector<AVSDK::DeviceInfo> &devices)
         {QStringLiteral("testNetworkSpeed"), [&] { return p->testNetworkSpeed(); }},
         {QStringLiteral("stopTestNetworkSpped"), [&] { return p->stopTestNetworkSpped(); }},
         {QStringLiteral("disableAgoraMicphoneAgc"), [&] { return p->disableAgoraMicphoneAgc(); }},
-        {QStringLiteral("joinClass"), [&] { return p->joinClass(QStringLiteral("50001"), 7, noView, QStringLiteral("key")); }},
+        {QStringLiteral("joinClass"),
+            [&] { return p->joinClass(QStringLiteral("50001"), 7, noView, QStringLiteral("key")); }},
         {QStringLiteral("leaveClass"), [&] { return p->leaveClass(); }},
     };
     return calls.value(operation)();
@@ -154,7 +180,8 @@ void TestSdkProxy::defaults()
     QCOMPARE(group.leavePassMs(), 100);
     QCOMPARE(group.leaveBoundMs(), 5000);
     const AVSDK::VideoProfile profile;
-    QCOMPARE(QVector<int>({profile.profile, profile.bitrate, profile.width, profile.height, profile.fps}), QVector<int>(5, -1));
+    QCOMPARE(QVector<int>({profile.profile, profile.bitrate, profile.width, profile.height, profile.fps}),
+        QVector<int>(5, -1));
     QVERIFY(SdkMemory::instance().agcEnabled);
 }
 
@@ -163,10 +190,10 @@ void TestSdkProxy::startBuildsGroupAndFirstEngine()
     start();
     QVERIFY(SDKProxy::instance()->group() != nullptr);
     QCOMPARE(SDKProxy::instance()->group()->configText(), kConfig);
-    QCOMPARE(m_script->journal, QStringList{"1:init(" + kConfig + ")"});
+    QCOMPARE(m_script->journal, QStringList {"1:init(" + kConfig + ")"});
     QCOMPARE(SDKProxy::instance()->getSdkType(), 1);
-    for (const char *type : {"agora::rtc::USER_OFFLINE_REASON_TYPE", "agora::rtc::RtcStats", "AVSDK::SDKCore", "AVSDK::DeviceInfo",
-                             "QVector<AVSDK::DeviceInfo>"})
+    for (const char *type : {"agora::rtc::USER_OFFLINE_REASON_TYPE", "agora::rtc::RtcStats", "AVSDK::SDKCore",
+             "AVSDK::DeviceInfo", "QVector<AVSDK::DeviceInfo>"})
         QVERIFY2(QMetaType::type(type) != QMetaType::UnknownType, type);
 }
 
@@ -189,7 +216,8 @@ void TestSdkProxy::proxyResults_data()
         QTest::addRow("%s, engine answers -7", qPrintable(operation)) << operation << "fails" << 4;
         QTest::addRow("%s, no engine", qPrintable(operation)) << operation << "none" << 3;
         // A join during a switch is kept for the new engine and reported done.
-        QTest::addRow("%s, in a switch", qPrintable(operation)) << operation << "switch" << (operation == "joinClass" ? 0 : 2);
+        QTest::addRow("%s, in a switch", qPrintable(operation))
+            << operation << "switch" << (operation == "joinClass" ? 0 : 2);
     }
 }
 
@@ -222,9 +250,9 @@ void TestSdkProxy::proxyResults()
         });
         QVERIFY(SDKProxy::instance()->switchSDK(5));
         const bool infoLevel = operation == "setVideoProfile" || operation == "joinClass" || operation == "leaveClass";
-        const QString text = operation == "joinClass"    ? QStringLiteral("in switch, cache join")
-                             : operation == "leaveClass" ? QStringLiteral("in switch, clear join cache")
-                                                         : QStringLiteral("in switch");
+        const QString text = operation == "joinClass" ? QStringLiteral("in switch, cache join")
+            : operation == "leaveClass"               ? QStringLiteral("in switch, clear join cache")
+                                                      : QStringLiteral("in switch");
         QVERIFY2(capture.hasMessage(infoLevel ? QtInfoMsg : QtWarningMsg, text), qPrintable(capture.text()));
         if (operation == "joinClass")
             QVERIFY(m_script->journal.contains(QStringLiteral("5:joinClass(50001,7,null,key)")));
@@ -273,13 +301,14 @@ void TestSdkProxy::switchReplaysRememberedSettings_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("profile, gain control and a join during the switch")
         << true
-        << QStringList{"1:joinClass(50001,7,null,key)", "1:disableAgoraMicphoneAgc()", "1:setVideoProfile(42,250000,320,240,15)",
-                       "1:leaveClass()", "1:release(false)", "5:init(" + kConfig + ")", "5:joinClass(50002,7,null,key2)",
-                       "5:disableAgoraMicphoneAgc()", "5:setVideoProfile(42,250000,320,240,15)"};
-    QTest::newRow("nothing remembered")
-        << false
-        << QStringList{"1:joinClass(50001,7,null,key)", "1:leaveClass()", "1:release(false)", "5:init(" + kConfig + ")",
-                       "5:setVideoProfile(-1,-1,-1,-1,-1)"};
+        << QStringList {"1:joinClass(50001,7,null,key)", "1:disableAgoraMicphoneAgc()",
+               "1:setVideoProfile(42,250000,320,240,15)", "1:leaveClass()", "1:release(false)",
+               "5:init(" + kConfig + ")", "5:joinClass(50002,7,null,key2)", "5:disableAgoraMicphoneAgc()",
+               "5:setVideoProfile(42,250000,320,240,15)"};
+    QTest::newRow("nothing remembered") << false
+                                        << QStringList {"1:joinClass(50001,7,null,key)", "1:leaveClass()",
+                                               "1:release(false)", "5:init(" + kConfig + ")",
+                                               "5:setVideoProfile(-1,-1,-1,-1,-1)"};
 }
 
 void TestSdkProxy::switchReplaysRememberedSettings()
@@ -292,7 +321,7 @@ void TestSdkProxy::switchReplaysRememberedSettings()
     QCOMPARE(proxy->joinClass(QStringLiteral("50001"), 7, nullptr, QStringLiteral("key")), 0);
     if (remember) {
         QCOMPARE(proxy->disableAgoraMicphoneAgc(), 0);
-        QCOMPARE(proxy->setVideoProfile(AVSDK::VideoProfile{42, 250000, 320, 240, 15}), 0);
+        QCOMPARE(proxy->setVideoProfile(AVSDK::VideoProfile {42, 250000, 320, 240, 15}), 0);
         AVSDK::SDKGroup::registerEngineFactory(5, [&](AVSDK::SDKCore kind) {
             proxy->joinClass(QStringLiteral("50002"), 7, nullptr, QStringLiteral("key2"));
             return new FakeSdkEngine(kind, m_script);
@@ -338,7 +367,8 @@ void TestSdkProxy::leaveNeverReportedEndsAtTheBound()
     QCOMPARE(SDKProxy::instance()->joinClass(QStringLiteral("50001"), 7, nullptr, QStringLiteral("key")), 0);
     MessageCapture capture;
     QVERIFY(SDKProxy::instance()->switchSDK(5));
-    QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("own leave not reported within 20 ms, releasing the engine")));
+    QVERIFY(
+        capture.hasMessage(QtWarningMsg, QStringLiteral("own leave not reported within 20 ms, releasing the engine")));
     QVERIFY(m_script->journal.contains(QStringLiteral("1:release(false)")));
     QCOMPARE(SDKProxy::instance()->getSdkType(), 5);
 }
@@ -360,8 +390,9 @@ void TestSdkProxy::secondSwitchInsideTheWait()
     QVERIFY(nested);
     QCOMPARE(kindSeenByNested, 1);
     QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("already in switch")));
-    QCOMPARE(m_script->journal, (QStringList{"1:leaveClass()", "1:release(false)", "4:init(" + kConfig + ")",
-                                              "4:setVideoProfile(-1,-1,-1,-1,-1)"}));
+    QCOMPARE(m_script->journal,
+        (QStringList {
+            "1:leaveClass()", "1:release(false)", "4:init(" + kConfig + ")", "4:setVideoProfile(-1,-1,-1,-1,-1)"}));
     QCOMPARE(m_script->created, 2);
     QCOMPARE(SDKProxy::instance()->getSdkType(), 4);
 }
@@ -387,9 +418,10 @@ void TestSdkProxy::changeLogFileByKind()
         QVERIFY(SDKProxy::instance()->switchSDK(engineKind));
     m_script->journal.clear();
     SDKProxy::instance()->changeLogFile(pathKind, QStringLiteral("/tmp/new.log"));
-    QCOMPARE(pathKind == 1 ? SdkMemory::instance().agoraLogPath : SdkMemory::instance().tencentLogPath, QStringLiteral("/tmp/new.log"));
+    QCOMPARE(pathKind == 1 ? SdkMemory::instance().agoraLogPath : SdkMemory::instance().tencentLogPath,
+        QStringLiteral("/tmp/new.log"));
     QCOMPARE(m_script->journal,
-             forwarded ? QStringList{QStringLiteral("%1:changeLogFile(/tmp/new.log)").arg(engineKind)} : QStringList());
+        forwarded ? QStringList {QStringLiteral("%1:changeLogFile(/tmp/new.log)").arg(engineKind)} : QStringList());
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestSdkProxy)

@@ -14,7 +14,9 @@ QString flag(bool value)
 }
 } // namespace
 
-FakeSdkEngine::FakeSdkEngine(int kind, std::shared_ptr<FakeSdkScript> script) : m_kind(kind), m_script(std::move(script))
+FakeSdkEngine::FakeSdkEngine(int kind, std::shared_ptr<FakeSdkScript> script)
+    : m_kind(kind)
+    , m_script(std::move(script))
 {
     ++m_script->created;
 }
@@ -27,7 +29,8 @@ FakeSdkEngine::~FakeSdkEngine()
 void FakeSdkEngine::registerFactories(const std::shared_ptr<FakeSdkScript> &script)
 {
     for (int kind : {1, 4, 5})
-        AVSDK::SDKGroup::registerEngineFactory(kind, [script](AVSDK::SDKCore k) { return new FakeSdkEngine(k, script); });
+        AVSDK::SDKGroup::registerEngineFactory(
+            kind, [script](AVSDK::SDKCore k) { return new FakeSdkEngine(k, script); });
 }
 
 int FakeSdkEngine::record(const QString &operation, const QString &arguments)
@@ -77,15 +80,16 @@ int FakeSdkEngine::uploadLog(const QString &unused)
 int FakeSdkEngine::setVideoProfile(const AVSDK::VideoProfile &p)
 {
     return record(QStringLiteral("setVideoProfile"),
-                  QStringLiteral("%1,%2,%3,%4,%5").arg(p.profile).arg(p.bitrate).arg(p.width).arg(p.height).arg(p.fps));
+        QStringLiteral("%1,%2,%3,%4,%5").arg(p.profile).arg(p.bitrate).arg(p.width).arg(p.height).arg(p.fps));
 }
 
 int FakeSdkEngine::joinClass(const QString &classId, int uid, QWidget *localView, const QString &key)
 {
-    const int result = record(QStringLiteral("joinClass"), QStringLiteral("%1,%2,%3,%4")
-                                                               .arg(classId)
-                                                               .arg(uid)
-                                                               .arg(localView != nullptr ? QStringLiteral("view") : QStringLiteral("null"), key));
+    const int result = record(QStringLiteral("joinClass"),
+        QStringLiteral("%1,%2,%3,%4")
+            .arg(classId)
+            .arg(uid)
+            .arg(localView != nullptr ? QStringLiteral("view") : QStringLiteral("null"), key));
     if (result == 0)
         m_joined = true;
     return result;
@@ -109,12 +113,14 @@ int FakeSdkEngine::leaveClass()
 
 int FakeSdkEngine::setupRemoteVideo(int uid, QWidget *view)
 {
-    return record(QStringLiteral("setupRemoteVideo"), QStringLiteral("%1,%2").arg(uid).arg(view != nullptr ? "view" : "null"));
+    return record(
+        QStringLiteral("setupRemoteVideo"), QStringLiteral("%1,%2").arg(uid).arg(view != nullptr ? "view" : "null"));
 }
 
 int FakeSdkEngine::setupLocalVideo(int uid, QWidget *view)
 {
-    return record(QStringLiteral("setupLocalVideo"), QStringLiteral("%1,%2").arg(uid).arg(view != nullptr ? "view" : "null"));
+    return record(
+        QStringLiteral("setupLocalVideo"), QStringLiteral("%1,%2").arg(uid).arg(view != nullptr ? "view" : "null"));
 }
 
 int FakeSdkEngine::enableLocalVideo(bool enable)

@@ -12,8 +12,9 @@
 namespace pelto::test {
 
 // What every fake engine of a test writes and obeys; shared by the engines the factory makes.
-struct FakeSdkScript {
-    QStringList journal;       // "<kind>:<operation>(<arguments>)"
+struct FakeSdkScript
+{
+    QStringList journal; // "<kind>:<operation>(<arguments>)"
     QHash<QString, int> results; // answer per operation name, 0 when absent
     bool leaveReported = true; // leaveClass is followed by the own-leave event on the bus
     std::function<void()> whileLeaving; // runs from the event loop after leaveClass, before the leave event

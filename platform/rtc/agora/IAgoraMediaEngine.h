@@ -6,11 +6,13 @@
 namespace agora {
 namespace media {
 
-enum VIDEO_FRAME_TYPE : int {
+enum VIDEO_FRAME_TYPE : int
+{
     FRAME_TYPE_YUV420 = 0,
 };
 
-enum VIDEO_OBSERVER_POSITION : unsigned {
+enum VIDEO_OBSERVER_POSITION : unsigned
+{
     POSITION_POST_CAPTURER = 1u << 0,
     POSITION_PRE_RENDERER = 1u << 1,
     POSITION_PRE_ENCODER = 1u << 2,
@@ -20,8 +22,15 @@ enum VIDEO_OBSERVER_POSITION : unsigned {
 class IVideoFrame
 {
 public:
-    enum PLANE_TYPE : int { Y_PLANE = 0, U_PLANE = 1, V_PLANE = 2, NUM_OF_PLANES = 3 };
-    enum VIDEO_TYPE : int {
+    enum PLANE_TYPE : int
+    {
+        Y_PLANE = 0,
+        U_PLANE = 1,
+        V_PLANE = 2,
+        NUM_OF_PLANES = 3
+    };
+    enum VIDEO_TYPE : int
+    {
         VIDEO_TYPE_UNKNOWN = 0,
         VIDEO_TYPE_I420 = 1,
         VIDEO_TYPE_ARGB = 5,
@@ -49,7 +58,8 @@ IVideoFrame *createI420VideoFrame(int width, int height, int strideY, int stride
 class IVideoFrameObserver
 {
 public:
-    struct VideoFrame {
+    struct VideoFrame
+    {
         VIDEO_FRAME_TYPE type = FRAME_TYPE_YUV420;
         int width = 0;
         int height = 0;

@@ -12,14 +12,16 @@ typedef unsigned int uid_t;
 typedef void *view_t;
 typedef unsigned long long WindowIdType;
 
-enum INTERFACE_ID_TYPE : int {
+enum INTERFACE_ID_TYPE : int
+{
     AGORA_IID_AUDIO_DEVICE_MANAGER = 1,
     AGORA_IID_VIDEO_DEVICE_MANAGER = 2,
     AGORA_IID_RTC_ENGINE_PARAMETER = 3,
     AGORA_IID_MEDIA_ENGINE = 4,
 };
 
-enum ERROR_CODE_TYPE : int {
+enum ERROR_CODE_TYPE : int
+{
     ERR_OK = 0,
     ERR_FAILED = 1,
     ERR_INVALID_ARGUMENT = 2,
@@ -30,23 +32,27 @@ enum ERROR_CODE_TYPE : int {
     ERR_INVALID_APP_ID = 101,
 };
 
-enum CHANNEL_PROFILE_TYPE : int {
+enum CHANNEL_PROFILE_TYPE : int
+{
     CHANNEL_PROFILE_COMMUNICATION = 0,
     CHANNEL_PROFILE_LIVE_BROADCASTING = 1,
 };
 
-enum CLIENT_ROLE_TYPE : int {
+enum CLIENT_ROLE_TYPE : int
+{
     CLIENT_ROLE_BROADCASTER = 1,
     CLIENT_ROLE_AUDIENCE = 2,
 };
 
-enum USER_OFFLINE_REASON_TYPE : int {
+enum USER_OFFLINE_REASON_TYPE : int
+{
     USER_OFFLINE_QUIT = 0,
     USER_OFFLINE_DROPPED = 1,
     USER_OFFLINE_BECOME_AUDIENCE = 2,
 };
 
-enum MEDIA_DEVICE_TYPE : int {
+enum MEDIA_DEVICE_TYPE : int
+{
     UNKNOWN_AUDIO_DEVICE = -1,
     AUDIO_PLAYOUT_DEVICE = 0,
     AUDIO_RECORDING_DEVICE = 1,
@@ -54,21 +60,24 @@ enum MEDIA_DEVICE_TYPE : int {
     VIDEO_CAPTURE_DEVICE = 3,
 };
 
-enum MEDIA_DEVICE_STATE_TYPE : int {
+enum MEDIA_DEVICE_STATE_TYPE : int
+{
     MEDIA_DEVICE_STATE_ACTIVE = 1,
     MEDIA_DEVICE_STATE_DISABLED = 2,
     MEDIA_DEVICE_STATE_NOT_PRESENT = 4,
     MEDIA_DEVICE_STATE_UNPLUGGED = 8,
 };
 
-enum LOCAL_MEDIA_STREAM_STATE : int {
+enum LOCAL_MEDIA_STREAM_STATE : int
+{
     LOCAL_STREAM_STATE_STOPPED = 0,
     LOCAL_STREAM_STATE_CAPTURING = 1,
     LOCAL_STREAM_STATE_ENCODING = 2,
     LOCAL_STREAM_STATE_FAILED = 3,
 };
 
-enum LOCAL_MEDIA_STREAM_ERROR : int {
+enum LOCAL_MEDIA_STREAM_ERROR : int
+{
     LOCAL_STREAM_ERROR_OK = 0,
     LOCAL_STREAM_ERROR_FAILURE = 1,
     LOCAL_STREAM_ERROR_DEVICE_NO_PERMISSION = 2,
@@ -76,7 +85,8 @@ enum LOCAL_MEDIA_STREAM_ERROR : int {
 };
 
 // Statistics of the channel session; a plain record that is copied whole.
-struct RtcStats {
+struct RtcStats
+{
     unsigned int duration = 0;
     unsigned int txBytes = 0;
     unsigned int rxBytes = 0;
@@ -90,12 +100,14 @@ struct RtcStats {
     int gatewayRtt = 0;
 };
 
-struct LocalVideoStats {
+struct LocalVideoStats
+{
     int sentBitrate = 0;
     int sentFrameRate = 0;
 };
 
-struct RemoteVideoStats {
+struct RemoteVideoStats
+{
     uid_t uid = 0;
     int delay = 0;
     int width = 0;
@@ -105,12 +117,14 @@ struct RemoteVideoStats {
     int rxStreamType = 0;
 };
 
-struct AudioVolumeInfo {
+struct AudioVolumeInfo
+{
     uid_t uid = 0; // 0: the own user
     unsigned int volume = 0;
 };
 
-struct Rect {
+struct Rect
+{
     int top = 0;
     int left = 0;
     int bottom = 0;
@@ -126,35 +140,69 @@ public:
 
     virtual void onWarning(int warn, const char *msg) { (void)warn, (void)msg; }
     virtual void onError(int err, const char *msg) { (void)err, (void)msg; }
-    virtual void onJoinChannelSuccess(const char *channel, uid_t uid, int elapsed) { (void)channel, (void)uid, (void)elapsed; }
-    virtual void onRejoinChannelSuccess(const char *channel, uid_t uid, int elapsed) { (void)channel, (void)uid, (void)elapsed; }
+    virtual void onJoinChannelSuccess(const char *channel, uid_t uid, int elapsed)
+    {
+        (void)channel, (void)uid, (void)elapsed;
+    }
+    virtual void onRejoinChannelSuccess(const char *channel, uid_t uid, int elapsed)
+    {
+        (void)channel, (void)uid, (void)elapsed;
+    }
     virtual void onLeaveChannel(const RtcStats &stats) { (void)stats; }
     virtual void onUserJoined(uid_t uid, int elapsed) { (void)uid, (void)elapsed; }
     virtual void onUserOffline(uid_t uid, USER_OFFLINE_REASON_TYPE reason) { (void)uid, (void)reason; }
     virtual void onLastmileQuality(int quality) { (void)quality; }
-    virtual void onConnectionInterrupted() {}
-    virtual void onConnectionLost() {}
+    virtual void onConnectionInterrupted() { }
+    virtual void onConnectionLost() { }
     virtual void onApiCallExecuted(int err, const char *api, const char *result) { (void)err, (void)api, (void)result; }
-    virtual void onRequestChannelKey() {}
-    virtual void onAudioQuality(uid_t uid, int quality, unsigned short delay, unsigned short lost) { (void)uid, (void)quality, (void)delay, (void)lost; }
+    virtual void onRequestChannelKey() { }
+    virtual void onAudioQuality(uid_t uid, int quality, unsigned short delay, unsigned short lost)
+    {
+        (void)uid, (void)quality, (void)delay, (void)lost;
+    }
     virtual void onRtcStats(const RtcStats &stats) { (void)stats; }
-    virtual void onNetworkQuality(uid_t uid, int txQuality, int rxQuality) { (void)uid, (void)txQuality, (void)rxQuality; }
+    virtual void onNetworkQuality(uid_t uid, int txQuality, int rxQuality)
+    {
+        (void)uid, (void)txQuality, (void)rxQuality;
+    }
     virtual void onLocalVideoStats(const LocalVideoStats &stats) { (void)stats; }
     virtual void onRemoteVideoStats(const RemoteVideoStats &stats) { (void)stats; }
-    virtual void onLocalAudioStateChanged(LOCAL_MEDIA_STREAM_STATE state, LOCAL_MEDIA_STREAM_ERROR error) { (void)state, (void)error; }
-    virtual void onAudioVolumeIndication(const AudioVolumeInfo *speakers, unsigned int speakerNumber, int totalVolume) { (void)speakers, (void)speakerNumber, (void)totalVolume; }
-    virtual void onFirstLocalVideoFrame(int width, int height, int elapsed) { (void)width, (void)height, (void)elapsed; }
-    virtual void onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) { (void)uid, (void)width, (void)height, (void)elapsed; }
+    virtual void onLocalAudioStateChanged(LOCAL_MEDIA_STREAM_STATE state, LOCAL_MEDIA_STREAM_ERROR error)
+    {
+        (void)state, (void)error;
+    }
+    virtual void onAudioVolumeIndication(const AudioVolumeInfo *speakers, unsigned int speakerNumber, int totalVolume)
+    {
+        (void)speakers, (void)speakerNumber, (void)totalVolume;
+    }
+    virtual void onFirstLocalVideoFrame(int width, int height, int elapsed)
+    {
+        (void)width, (void)height, (void)elapsed;
+    }
+    virtual void onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed)
+    {
+        (void)uid, (void)width, (void)height, (void)elapsed;
+    }
     virtual void onUserMuteAudio(uid_t uid, bool muted) { (void)uid, (void)muted; }
     virtual void onUserMuteVideo(uid_t uid, bool muted) { (void)uid, (void)muted; }
-    virtual void onAudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState) { (void)deviceId, (void)deviceType, (void)deviceState; }
-    virtual void onCameraReady() {}
-    virtual void onAudioMixingFinished() {}
-    virtual void onVideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState) { (void)deviceId, (void)deviceType, (void)deviceState; }
-    virtual void onLocalVideoStateChanged(LOCAL_MEDIA_STREAM_STATE state, LOCAL_MEDIA_STREAM_ERROR error) { (void)state, (void)error; }
+    virtual void onAudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)
+    {
+        (void)deviceId, (void)deviceType, (void)deviceState;
+    }
+    virtual void onCameraReady() { }
+    virtual void onAudioMixingFinished() { }
+    virtual void onVideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)
+    {
+        (void)deviceId, (void)deviceType, (void)deviceState;
+    }
+    virtual void onLocalVideoStateChanged(LOCAL_MEDIA_STREAM_STATE state, LOCAL_MEDIA_STREAM_ERROR error)
+    {
+        (void)state, (void)error;
+    }
 };
 
-struct RtcEngineContext {
+struct RtcEngineContext
+{
     IRtcEngineEventHandler *eventHandler = nullptr;
     const char *appId = nullptr;
 };
@@ -178,7 +226,10 @@ protected:
 };
 
 // A device list; name and id buffers hold MAX_DEVICE_ID_LENGTH bytes.
-enum { MAX_DEVICE_ID_LENGTH = 512 };
+enum
+{
+    MAX_DEVICE_ID_LENGTH = 512
+};
 
 class IAudioDeviceCollection
 {

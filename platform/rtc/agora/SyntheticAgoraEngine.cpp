@@ -28,13 +28,13 @@ void scrub(std::string &text)
     std::fill(text.begin(), text.end(), '#');
 }
 
-template<typename Record>
-void scrub(Record &record)
+template<typename Record> void scrub(Record &record)
 {
     std::memset(static_cast<void *>(&record), 0xEE, sizeof record);
 }
 
-struct ProfileSize {
+struct ProfileSize
+{
     int profile;
     int width;
     int height;
@@ -43,12 +43,19 @@ struct ProfileSize {
 
 // Capture formats of the profiles the program uses; others keep the current format.
 const ProfileSize kProfiles[] = {
-    {0, 160, 120, 15}, {10, 120, 120, 15}, {20, 320, 240, 15}, {30, 640, 360, 15}, {40, 640, 480, 15}, {50, 1280, 720, 15},
+    {0, 160, 120, 15},
+    {10, 120, 120, 15},
+    {20, 320, 240, 15},
+    {30, 640, 360, 15},
+    {40, 640, 480, 15},
+    {50, 1280, 720, 15},
 };
 
 } // namespace
 
-SyntheticAgoraEngine::SyntheticAgoraEngine() : SyntheticEngineBase("agora") {}
+SyntheticAgoraEngine::SyntheticAgoraEngine()
+    : SyntheticEngineBase("agora")
+{ }
 
 SyntheticAgoraEngine::~SyntheticAgoraEngine()
 {
@@ -106,7 +113,9 @@ int SyntheticAgoraEngine::setChannelProfile(CHANNEL_PROFILE_TYPE profile)
     int result = 0;
     if (!checkCall("setChannelProfile", {std::to_string(profile)}, &result))
         return result;
-    return profile == CHANNEL_PROFILE_COMMUNICATION || profile == CHANNEL_PROFILE_LIVE_BROADCASTING ? 0 : kErrInvalidArgument;
+    return profile == CHANNEL_PROFILE_COMMUNICATION || profile == CHANNEL_PROFILE_LIVE_BROADCASTING
+        ? 0
+        : kErrInvalidArgument;
 }
 
 int SyntheticAgoraEngine::setClientRole(CLIENT_ROLE_TYPE role)
@@ -208,8 +217,8 @@ int SyntheticAgoraEngine::setVideoProfile(int profile, bool swapWidthAndHeight)
         return result;
     for (const ProfileSize &size : kProfiles) {
         if (size.profile == profile) {
-            setLocalVideoFormat(swapWidthAndHeight ? size.height : size.width, swapWidthAndHeight ? size.width : size.height, 0,
-                                size.fps);
+            setLocalVideoFormat(swapWidthAndHeight ? size.height : size.width,
+                swapWidthAndHeight ? size.width : size.height, 0, size.fps);
             return 0;
         }
     }
@@ -220,9 +229,10 @@ int SyntheticAgoraEngine::startScreenCapture(WindowIdType windowId, int captureF
 {
     const std::string area = rect == nullptr ? "null"
                                              : "{" + std::to_string(rect->top) + "," + std::to_string(rect->left) + ","
-                                                   + std::to_string(rect->bottom) + "," + std::to_string(rect->right) + "}";
+            + std::to_string(rect->bottom) + "," + std::to_string(rect->right) + "}";
     int result = 0;
-    if (!checkCall("startScreenCapture", {std::to_string(windowId), std::to_string(captureFreq), area, std::to_string(bitrate)}, &result))
+    if (!checkCall("startScreenCapture",
+            {std::to_string(windowId), std::to_string(captureFreq), area, std::to_string(bitrate)}, &result))
         return result;
     return captureFreq > 0 ? 0 : kErrInvalidArgument;
 }
@@ -244,7 +254,7 @@ int SyntheticAgoraEngine::enableLastmileTest()
     int step;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        sequence = m_speedTestSequence.empty() ? std::vector<int>{1} : m_speedTestSequence;
+        sequence = m_speedTestSequence.empty() ? std::vector<int> {1} : m_speedTestSequence;
         generation = ++m_lastmileGeneration;
         step = m_timing.speedTestStepMs;
     }
@@ -326,8 +336,8 @@ int SyntheticAgoraEngine::setParametersText(const char *parameters)
     return answer;
 }
 
-int SyntheticAgoraEngine::parameterCall(const std::string &call, const std::string &journalArgs, const std::string &key,
-                                        const QJsonValue &value)
+int SyntheticAgoraEngine::parameterCall(
+    const std::string &call, const std::string &journalArgs, const std::string &key, const QJsonValue &value)
 {
     int result = 0;
     if (!checkCall(call, {journalArgs}, &result))
@@ -486,7 +496,8 @@ int SyntheticAgoraEngine::setRecordingTest(bool on, int intervalMs)
 int SyntheticAgoraEngine::setPlaybackTest(bool on, const char *path)
 {
     int result = 0;
-    if (on ? !checkCall("startPlaybackDeviceTest", {text(path)}, &result) : !checkCall("stopPlaybackDeviceTest", {}, &result))
+    if (on ? !checkCall("startPlaybackDeviceTest", {text(path)}, &result)
+           : !checkCall("stopPlaybackDeviceTest", {}, &result))
         return result;
     if (on && (path == nullptr || path[0] == '\0'))
         return kErrInvalidArgument;
@@ -778,7 +789,8 @@ bool SyntheticAgoraEngine::deliverFrame(uint32_t uid, bool local, uint32_t count
         const size_t cSize = size_t(cStride) * size_t(chromaHeight(height));
         // Padding bytes carry a marker, so a reader that ignores the strides shows it.
         buffer.assign(ySize + 2 * cSize, 0x5A);
-        I420Planes planes{buffer.data(), buffer.data() + ySize, buffer.data() + ySize + cSize, yStride, cStride, cStride};
+        I420Planes planes {
+            buffer.data(), buffer.data() + ySize, buffer.data() + ySize + cSize, yStride, cStride, cStride};
         fillPattern(planes, width, height, local ? ownUid() : uid, counter);
         frame.width = width;
         frame.height = height;

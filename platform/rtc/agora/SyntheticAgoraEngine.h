@@ -30,7 +30,8 @@ public:
     int stopPreview() override;
     int enableVideo() override;
     int setVideoProfile(int profile, bool swapWidthAndHeight) override;
-    int startScreenCapture(agora::rtc::WindowIdType windowId, int captureFreq, const agora::rtc::Rect *rect, int bitrate) override;
+    int startScreenCapture(
+        agora::rtc::WindowIdType windowId, int captureFreq, const agora::rtc::Rect *rect, int bitrate) override;
     int stopScreenCapture() override;
     int enableLastmileTest() override;
     int disableLastmileTest() override;
@@ -48,7 +49,8 @@ public:
     void reportVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) override;
 
     // Served to the parameter, media and device interfaces.
-    int parameterCall(const std::string &call, const std::string &journalArgs, const std::string &key, const QJsonValue &value);
+    int parameterCall(
+        const std::string &call, const std::string &journalArgs, const std::string &key, const QJsonValue &value);
     int setParametersText(const char *parameters);
     int getIntParameter(const char *key, int &value);
     int convertPath(const char *filePath, char *convertedPath, size_t size);

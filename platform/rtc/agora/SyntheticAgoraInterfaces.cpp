@@ -26,8 +26,9 @@ std::string keyOf(const char *key)
 // Copies text into a vendor-sized buffer, cut to fit and always terminated.
 void copyText(char *out, const std::string &text)
 {
-    const size_t length = text.size() < size_t(agora::rtc::MAX_DEVICE_ID_LENGTH - 1) ? text.size()
-                                                                                   : size_t(agora::rtc::MAX_DEVICE_ID_LENGTH - 1);
+    const size_t length = text.size() < size_t(agora::rtc::MAX_DEVICE_ID_LENGTH - 1)
+        ? text.size()
+        : size_t(agora::rtc::MAX_DEVICE_ID_LENGTH - 1);
     std::memcpy(out, text.data(), length);
     out[length] = '\0';
 }
@@ -46,12 +47,13 @@ int SyntheticAgoraParameter::setObject(const char *key, const char *value)
     const bool valid = error.error == QJsonParseError::NoError && document.isObject();
     // An unreadable object is refused like a missing key.
     return m_engine->parameterCall("setObject", keyOf(key) + ", " + textOf(value), valid ? keyOf(key) : std::string(),
-                                   valid ? QJsonValue(document.object()) : QJsonValue());
+        valid ? QJsonValue(document.object()) : QJsonValue());
 }
 
 int SyntheticAgoraParameter::setBool(const char *key, bool value)
 {
-    return m_engine->parameterCall("setBool", keyOf(key) + ", " + (value ? "true" : "false"), keyOf(key), QJsonValue(value));
+    return m_engine->parameterCall(
+        "setBool", keyOf(key) + ", " + (value ? "true" : "false"), keyOf(key), QJsonValue(value));
 }
 
 int SyntheticAgoraParameter::setInt(const char *key, int value)
@@ -61,8 +63,8 @@ int SyntheticAgoraParameter::setInt(const char *key, int value)
 
 int SyntheticAgoraParameter::setString(const char *key, const char *value)
 {
-    return m_engine->parameterCall("setString", keyOf(key) + ", " + textOf(value), value == nullptr ? std::string() : keyOf(key),
-                                   QJsonValue(QString::fromUtf8(value == nullptr ? "" : value)));
+    return m_engine->parameterCall("setString", keyOf(key) + ", " + textOf(value),
+        value == nullptr ? std::string() : keyOf(key), QJsonValue(QString::fromUtf8(value == nullptr ? "" : value)));
 }
 
 int SyntheticAgoraParameter::getInt(const char *key, int &value)
@@ -80,8 +82,8 @@ int SyntheticAgoraMediaEngine::registerVideoFrameObserver(agora::media::IVideoFr
     return m_engine->registerObserver(observer);
 }
 
-int SyntheticAgoraDeviceCollection::getDevice(int index, char deviceName[agora::rtc::MAX_DEVICE_ID_LENGTH],
-                                              char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH])
+int SyntheticAgoraDeviceCollection::getDevice(
+    int index, char deviceName[agora::rtc::MAX_DEVICE_ID_LENGTH], char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH])
 {
     if (index < 0 || index >= int(m_devices.size()) || deviceName == nullptr || deviceId == nullptr)
         return -agora::rtc::ERR_INVALID_ARGUMENT;

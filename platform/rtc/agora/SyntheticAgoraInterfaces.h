@@ -13,7 +13,9 @@ class SyntheticAgoraEngine;
 class SyntheticAgoraParameter final : public agora::rtc::IRtcEngineParameter
 {
 public:
-    explicit SyntheticAgoraParameter(SyntheticAgoraEngine *engine) : m_engine(engine) {}
+    explicit SyntheticAgoraParameter(SyntheticAgoraEngine *engine)
+        : m_engine(engine)
+    { }
     void release() override { delete this; }
     int setParameters(const char *parameters) override;
     int setObject(const char *key, const char *value) override;
@@ -31,7 +33,9 @@ private:
 class SyntheticAgoraMediaEngine final : public agora::media::IMediaEngine
 {
 public:
-    explicit SyntheticAgoraMediaEngine(SyntheticAgoraEngine *engine) : m_engine(engine) {}
+    explicit SyntheticAgoraMediaEngine(SyntheticAgoraEngine *engine)
+        : m_engine(engine)
+    { }
     void release() override { delete this; }
     int registerVideoFrameObserver(agora::media::IVideoFrameObserver *observer) override;
 
@@ -41,12 +45,16 @@ private:
 };
 
 // A snapshot of one kind's devices, taken when it is enumerated.
-class SyntheticAgoraDeviceCollection final : public agora::rtc::IAudioDeviceCollection, public agora::rtc::IVideoDeviceCollection
+class SyntheticAgoraDeviceCollection final : public agora::rtc::IAudioDeviceCollection,
+                                             public agora::rtc::IVideoDeviceCollection
 {
 public:
-    explicit SyntheticAgoraDeviceCollection(std::vector<DeviceRecord> devices) : m_devices(std::move(devices)) {}
+    explicit SyntheticAgoraDeviceCollection(std::vector<DeviceRecord> devices)
+        : m_devices(std::move(devices))
+    { }
     int getCount() override { return int(m_devices.size()); }
-    int getDevice(int index, char deviceName[agora::rtc::MAX_DEVICE_ID_LENGTH], char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) override;
+    int getDevice(int index, char deviceName[agora::rtc::MAX_DEVICE_ID_LENGTH],
+        char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) override;
     void release() override { delete this; }
 
 private:
@@ -57,7 +65,9 @@ private:
 class SyntheticAgoraAudioDeviceManager final : public agora::rtc::IAudioDeviceManager
 {
 public:
-    explicit SyntheticAgoraAudioDeviceManager(SyntheticAgoraEngine *engine) : m_engine(engine) {}
+    explicit SyntheticAgoraAudioDeviceManager(SyntheticAgoraEngine *engine)
+        : m_engine(engine)
+    { }
     agora::rtc::IAudioDeviceCollection *enumeratePlaybackDevices() override;
     agora::rtc::IAudioDeviceCollection *enumerateRecordingDevices() override;
     int setPlaybackDevice(const char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) override;
@@ -76,7 +86,9 @@ private:
 class SyntheticAgoraVideoDeviceManager final : public agora::rtc::IVideoDeviceManager
 {
 public:
-    explicit SyntheticAgoraVideoDeviceManager(SyntheticAgoraEngine *engine) : m_engine(engine) {}
+    explicit SyntheticAgoraVideoDeviceManager(SyntheticAgoraEngine *engine)
+        : m_engine(engine)
+    { }
     agora::rtc::IVideoDeviceCollection *enumerateVideoDevices() override;
     int setDevice(const char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) override;
     int startDeviceTest(agora::rtc::view_t hwnd) override;

@@ -13,9 +13,10 @@ int64_t steadyNowMs()
 } // namespace
 
 SyntheticClock::SyntheticClock(bool manual, int64_t startMs)
-    : m_manual(manual), m_manualNow(startMs), m_steadyOrigin(steadyNowMs())
-{
-}
+    : m_manual(manual)
+    , m_manualNow(startMs)
+    , m_steadyOrigin(steadyNowMs())
+{ }
 
 std::shared_ptr<SyntheticClock> SyntheticClock::steady()
 {

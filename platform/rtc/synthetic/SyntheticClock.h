@@ -36,7 +36,8 @@ private:
     std::atomic<int64_t> m_manualNow;
     const int64_t m_steadyOrigin;
     std::mutex m_subscribersMutex;
-    struct Subscriber {
+    struct Subscriber
+    {
         std::mutex *mutex;
         std::condition_variable *cv;
     };

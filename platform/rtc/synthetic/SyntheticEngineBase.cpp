@@ -11,7 +11,8 @@ int kindIndex(DeviceKind kind)
 }
 } // namespace
 
-SyntheticEngineBase::SyntheticEngineBase(const std::string &vendorTag) : m_vendorTag(vendorTag)
+SyntheticEngineBase::SyntheticEngineBase(const std::string &vendorTag)
+    : m_vendorTag(vendorTag)
 {
     const Defaults start = defaults();
     m_clock = start.clock ? start.clock : SyntheticClock::steady();
@@ -202,7 +203,7 @@ void SyntheticEngineBase::setVolume(uint32_t uid, int level)
 void SyntheticEngineBase::setLocalVideoFormat(int width, int height, int strideY, int fps)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_local = LocalFormat{width, height, strideY, fps};
+    m_local = LocalFormat {width, height, strideY, fps};
     if (m_localStream)
         m_localStream->setFps(fps);
 }
@@ -350,7 +351,8 @@ bool SyntheticEngineBase::completeJoin(uint64_t generation)
         for (const auto &entry : m_remotes) {
             if (entry.first == m_ownUid)
                 continue;
-            const int delay = entry.second.user.joinDelayMs >= 0 ? entry.second.user.joinDelayMs : m_timing.remoteJoinDelayMs;
+            const int delay
+                = entry.second.user.joinDelayMs >= 0 ? entry.second.user.joinDelayMs : m_timing.remoteJoinDelayMs;
             toJoin.emplace_back(entry.first, delay);
         }
     }
@@ -410,7 +412,7 @@ std::unique_ptr<SyntheticFrameStream> SyntheticEngineBase::makeRemoteStream(cons
 {
     const uint32_t uid = user.uid;
     return std::make_unique<SyntheticFrameStream>(m_vendorTag + "-v" + std::to_string(uid), m_clock, user.fps,
-                                                  [this, uid](uint32_t counter) { return deliverRemoteFrame(uid, counter); });
+        [this, uid](uint32_t counter) { return deliverRemoteFrame(uid, counter); });
 }
 
 bool SyntheticEngineBase::beginLeave()
@@ -531,8 +533,8 @@ void SyntheticEngineBase::updateLocalStream()
         std::lock_guard<std::mutex> guard(m_mutex);
         const bool wanted = (m_previewing || m_cameraTesting) && m_localVideoOn && !m_shutDown;
         if (wanted && !m_localStream) {
-            m_localStream = std::make_unique<SyntheticFrameStream>(
-                m_vendorTag + "-capture", m_clock, m_local.fps, [this](uint32_t counter) { return deliverLocalFrame(counter); });
+            m_localStream = std::make_unique<SyntheticFrameStream>(m_vendorTag + "-capture", m_clock, m_local.fps,
+                [this](uint32_t counter) { return deliverLocalFrame(counter); });
         } else if (!wanted && m_localStream) {
             stopped = std::move(m_localStream);
         }

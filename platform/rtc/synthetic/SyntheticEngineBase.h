@@ -15,7 +15,8 @@
 
 namespace synthrtc {
 
-struct DeviceRecord {
+struct DeviceRecord
+{
     std::string id;
     std::string name;
 };
@@ -115,7 +116,8 @@ protected:
     std::vector<DeviceRecord> devices(DeviceKind kind) const;
     bool hasDevice(DeviceKind kind, const std::string &id) const;
 
-    struct Remote {
+    struct Remote
+    {
         RemoteUser user;
         bool joined = false;
         bool peerVideoMuted = false; // muted by the receiver
@@ -124,7 +126,8 @@ protected:
         bool renderRegistered = false;
         std::unique_ptr<SyntheticFrameStream> stream;
     };
-    struct LocalFormat {
+    struct LocalFormat
+    {
         int width = 320;
         int height = 240;
         int strideY = 0;

@@ -5,7 +5,8 @@
 namespace synthrtc {
 
 SyntheticEventThread::SyntheticEventThread(std::string name, std::shared_ptr<SyntheticClock> clock)
-    : m_name(std::move(name)), m_clock(std::move(clock))
+    : m_name(std::move(name))
+    , m_clock(std::move(clock))
 {
     m_clock->subscribe(&m_mutex, &m_cv);
     m_thread = std::thread([this] { run(); });
@@ -24,7 +25,7 @@ void SyntheticEventThread::post(int64_t delayMs, std::function<void()> fn)
     if (m_stopping)
         return;
     const int64_t due = m_clock->nowMs() + (delayMs > 0 ? delayMs : 0);
-    m_queue.emplace(Key{due, m_nextSeq++}, Item{std::move(fn), {}, 0});
+    m_queue.emplace(Key {due, m_nextSeq++}, Item {std::move(fn), {}, 0});
     m_cv.notify_all();
 }
 
@@ -39,7 +40,7 @@ void SyntheticEventThread::postPeriodic(const std::string &key, int64_t periodMs
     }
     if (m_stopping || periodMs <= 0)
         return;
-    m_queue.emplace(Key{m_clock->nowMs() + periodMs, m_nextSeq++}, Item{std::move(fn), key, periodMs});
+    m_queue.emplace(Key {m_clock->nowMs() + periodMs, m_nextSeq++}, Item {std::move(fn), key, periodMs});
     m_cv.notify_all();
 }
 
@@ -156,7 +157,7 @@ void SyntheticEventThread::run()
             int64_t nextDue = due + item.periodMs;
             if (!m_clock->isManual() && nextDue <= m_clock->nowMs())
                 nextDue = m_clock->nowMs() + item.periodMs;
-            m_queue.emplace(Key{nextDue, m_nextSeq++}, Item{item.fn, item.periodicKey, item.periodMs});
+            m_queue.emplace(Key {nextDue, m_nextSeq++}, Item {item.fn, item.periodicKey, item.periodMs});
         }
         m_executing = true;
         lock.unlock();

@@ -42,7 +42,8 @@ public:
     const std::shared_ptr<SyntheticClock> &clock() const { return m_clock; }
 
 private:
-    struct Item {
+    struct Item
+    {
         std::function<void()> fn;
         std::string periodicKey;
         int64_t periodMs = 0;

@@ -5,7 +5,10 @@
 namespace synthrtc {
 
 SyntheticFrameStream::SyntheticFrameStream(std::string name, std::shared_ptr<SyntheticClock> clock, int fps, Tick tick)
-    : m_name(std::move(name)), m_clock(std::move(clock)), m_tick(std::move(tick)), m_fps(fps > 0 ? fps : 15)
+    : m_name(std::move(name))
+    , m_clock(std::move(clock))
+    , m_tick(std::move(tick))
+    , m_fps(fps > 0 ? fps : 15)
 {
     m_clock->subscribe(&m_mutex, &m_cv);
     m_thread = std::thread([this] { run(); });

@@ -9,7 +9,16 @@ namespace {
 
 // 3x5 digit glyphs, one row per 3-bit group, top row in the high bits.
 const uint16_t kDigits[10] = {
-    0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF,
+    0x7B6F,
+    0x2C97,
+    0x73E7,
+    0x73CF,
+    0x5BC9,
+    0x79CF,
+    0x79EF,
+    0x7249,
+    0x7BEF,
+    0x7BCF,
 };
 
 void drawNumber(const I420Planes &planes, int width, int height, int top, uint32_t value, int scale)

@@ -5,7 +5,8 @@
 
 namespace synthrtc {
 
-struct I420Planes {
+struct I420Planes
+{
     uint8_t *y = nullptr;
     uint8_t *u = nullptr;
     uint8_t *v = nullptr;

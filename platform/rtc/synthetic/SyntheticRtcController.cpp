@@ -82,12 +82,11 @@ bool readUser(const QJsonValue &value, RemoteUser &user, std::string *error)
     user.name = object.value(QLatin1String("name")).toString().toStdString();
     int strideY = 0;
     const bool fields = readBool(object, "video", user.video, error) && readBool(object, "audio", user.audio, error)
-                        && readInt(object, "width", 2, 3840, user.width, error)
-                        && readInt(object, "height", 2, 2160, user.height, error)
-                        && readInt(object, "fps", 1, 60, user.fps, error) && readInt(object, "volume", 0, 255, user.volume, error)
-                        && readInt(object, "strideY", 0, 8192, strideY, error)
-                        && readInt(object, "joinDelayMs", 0, 3600000, user.joinDelayMs, error)
-                        && readInt(object, "leaveAfterMs", 0, 3600000 * 24, user.leaveAfterMs, error);
+        && readInt(object, "width", 2, 3840, user.width, error)
+        && readInt(object, "height", 2, 2160, user.height, error) && readInt(object, "fps", 1, 60, user.fps, error)
+        && readInt(object, "volume", 0, 255, user.volume, error) && readInt(object, "strideY", 0, 8192, strideY, error)
+        && readInt(object, "joinDelayMs", 0, 3600000, user.joinDelayMs, error)
+        && readInt(object, "leaveAfterMs", 0, 3600000 * 24, user.leaveAfterMs, error);
     if (!fields)
         return false;
     if (strideY != 0 && strideY < user.width) {

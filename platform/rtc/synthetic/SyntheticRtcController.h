@@ -13,17 +13,19 @@
 namespace synthrtc {
 
 // Delays and periods in milliseconds on the engine's clock.
-struct Timing {
-    int joinDelayMs = 100;       // join success or room entry after the request
-    int leaveDelayMs = 50;       // leave or room exit after the request
+struct Timing
+{
+    int joinDelayMs = 100; // join success or room entry after the request
+    int leaveDelayMs = 50; // leave or room exit after the request
     int remoteJoinDelayMs = 300; // a scripted member joins this long after the own join success
-    int statsPeriodMs = 2000;    // statistics and quality reports
-    int speedTestStepMs = 500;   // between two speed-test results
+    int statsPeriodMs = 2000; // statistics and quality reports
+    int speedTestStepMs = 500; // between two speed-test results
     int deviceTestPeriodMs = 200; // level reports of a TRTC device test
 };
 
 // A scripted channel member.
-struct RemoteUser {
+struct RemoteUser
+{
     uint32_t uid = 0;
     std::string name;
     bool video = true;
@@ -33,12 +35,13 @@ struct RemoteUser {
     int strideY = 0; // 0: the width
     int fps = 15;
     int volume = 120; // 0-255
-    int joinDelayMs = -1;   // -1: Timing::remoteJoinDelayMs
-    int leaveAfterMs = -1;  // -1: stays
+    int joinDelayMs = -1; // -1: Timing::remoteJoinDelayMs
+    int leaveAfterMs = -1; // -1: stays
 };
 
 // The scripted members per channel; the channel "*" serves every channel without its own list.
-struct Scenario {
+struct Scenario
+{
     std::map<std::string, std::vector<RemoteUser>> channels;
 
     const std::vector<RemoteUser> *usersFor(const std::string &channel) const;
@@ -47,7 +50,8 @@ struct Scenario {
     static bool loadFile(const std::string &path, Scenario &out, std::string *error);
 };
 
-struct StatsReport {
+struct StatsReport
+{
     double upLossPercent = 0;
     double downLossPercent = 0;
     double appCpuPercent = 0;
@@ -58,14 +62,25 @@ struct StatsReport {
     bool hasLocalStream = true; // TRTC: false sends an empty local statistics list
 };
 
-struct QualityReport {
+struct QualityReport
+{
     uint32_t uid = 0; // 0: the own user
     int txQuality = 0;
     int rxQuality = 0;
 };
 
-enum class DeviceKind { Speaker = 1, Microphone = 2, Camera = 3 };
-enum class MalformedFrame { ZeroSize, OddSize, ShortBuffer };
+enum class DeviceKind
+{
+    Speaker = 1,
+    Microphone = 2,
+    Camera = 3
+};
+enum class MalformedFrame
+{
+    ZeroSize,
+    OddSize,
+    ShortBuffer
+};
 
 class SyntheticRtcController
 {
@@ -120,7 +135,8 @@ public:
 };
 
 // What a newly created engine starts with.
-struct Defaults {
+struct Defaults
+{
     std::shared_ptr<SyntheticClock> clock; // null: a steady clock per engine
     Timing timing;
     bool periodicReports = true;

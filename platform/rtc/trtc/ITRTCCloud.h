@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-enum TXLiteAVError : int {
+enum TXLiteAVError : int
+{
     ERR_NULL = 0,
     ERR_ROOM_ENTER_FAIL = -3301,
     ERR_CAMERA_START_FAIL = -1301,
@@ -21,55 +22,65 @@ enum TXLiteAVError : int {
     ERR_INVALID_SDK_APPID = -3317,
 };
 
-enum TXLiteAVWarning : int {
+enum TXLiteAVWarning : int
+{
     WARNING_NONE = 0,
 };
 
-enum TRTCAppScene : int {
+enum TRTCAppScene : int
+{
     TRTCAppSceneVideoCall = 0,
     TRTCAppSceneLIVE = 1,
 };
 
-enum TRTCRoleType : int {
+enum TRTCRoleType : int
+{
     TRTCRoleAnchor = 20,
     TRTCRoleAudience = 21,
 };
 
-enum TRTCVideoResolution : int {
+enum TRTCVideoResolution : int
+{
     TRTCVideoResolution_320_240 = 56,
     TRTCVideoResolution_640_480 = 62,
     TRTCVideoResolution_1280_720 = 112,
 };
 
-enum TRTCVideoResolutionMode : int {
+enum TRTCVideoResolutionMode : int
+{
     TRTCVideoResolutionModeLandscape = 0,
     TRTCVideoResolutionModePortrait = 1,
 };
 
-enum TRTCVideoStreamType : int {
+enum TRTCVideoStreamType : int
+{
     TRTCVideoStreamTypeBig = 0,
     TRTCVideoStreamTypeSmall = 1,
     TRTCVideoStreamTypeSub = 2,
 };
 
-enum TRTCVideoPixelFormat : int {
+enum TRTCVideoPixelFormat : int
+{
     TRTCVideoPixelFormat_Unknown = 0,
     TRTCVideoPixelFormat_I420 = 1,
 };
 
-enum TRTCVideoBufferType : int {
+enum TRTCVideoBufferType : int
+{
     TRTCVideoBufferType_Unknown = 0,
     TRTCVideoBufferType_Buffer = 1,
 };
 
-enum TRTCVideoRotation : int {
+enum TRTCVideoRotation : int
+{
     TRTCVideoRotation0 = 0,
     TRTCVideoRotation90 = 1,
     TRTCVideoRotation180 = 2,
     TRTCVideoRotation270 = 3,
 };
 
-enum TRTCQuality : int {
+enum TRTCQuality : int
+{
     TRTCQuality_Unknown = 0,
     TRTCQuality_Excellent = 1,
     TRTCQuality_Good = 2,
@@ -79,14 +90,16 @@ enum TRTCQuality : int {
     TRTCQuality_Down = 6,
 };
 
-enum TRTCDeviceType : int {
+enum TRTCDeviceType : int
+{
     TRTCDeviceTypeUnknow = -1,
     TRTCDeviceTypeMic = 0,
     TRTCDeviceTypeSpeaker = 1,
     TRTCDeviceTypeCamera = 2,
 };
 
-enum TRTCDeviceState : int {
+enum TRTCDeviceState : int
+{
     TRTCDeviceStateAdd = 0,
     TRTCDeviceStateRemove = 1,
     TRTCDeviceStateActive = 2,
@@ -94,7 +107,8 @@ enum TRTCDeviceState : int {
 
 typedef void *TXView;
 
-struct TRTCParams {
+struct TRTCParams
+{
     uint32_t sdkAppId = 0;
     const char *userId = "";
     const char *userSig = "";
@@ -107,7 +121,8 @@ struct TRTCParams {
     const char *businessInfo = "";
 };
 
-struct TRTCVideoEncParam {
+struct TRTCVideoEncParam
+{
     TRTCVideoResolution videoResolution = TRTCVideoResolution_640_480;
     TRTCVideoResolutionMode resMode = TRTCVideoResolutionModeLandscape;
     uint32_t videoFps = 15;
@@ -118,7 +133,8 @@ struct TRTCVideoEncParam {
 
 // One frame; with the I420 format and the memory-buffer type, data holds the Y plane (stride
 // width), then the U and the V planes (stride width / 2), length bytes in all. Valid only during the call.
-struct TRTCVideoFrame {
+struct TRTCVideoFrame
+{
     TRTCVideoPixelFormat videoFormat = TRTCVideoPixelFormat_Unknown;
     TRTCVideoBufferType bufferType = TRTCVideoBufferType_Unknown;
     char *data = nullptr;
@@ -130,17 +146,20 @@ struct TRTCVideoFrame {
     TRTCVideoRotation rotation = TRTCVideoRotation0;
 };
 
-struct TRTCQualityInfo {
+struct TRTCQualityInfo
+{
     const char *userId = ""; // empty: the own user
     TRTCQuality quality = TRTCQuality_Unknown;
 };
 
-struct TRTCVolumeInfo {
+struct TRTCVolumeInfo
+{
     const char *userId = ""; // empty: the own user
-    uint32_t volume = 0;     // 0-100
+    uint32_t volume = 0; // 0-100
 };
 
-struct TRTCSpeedTestResult {
+struct TRTCSpeedTestResult
+{
     const char *ip = "";
     TRTCQuality quality = TRTCQuality_Unknown;
     float upLostRate = 0;
@@ -148,7 +167,8 @@ struct TRTCSpeedTestResult {
     int rtt = 0;
 };
 
-struct TRTCLocalStatistics {
+struct TRTCLocalStatistics
+{
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t frameRate = 0;
@@ -158,7 +178,8 @@ struct TRTCLocalStatistics {
     TRTCVideoStreamType streamType = TRTCVideoStreamTypeBig;
 };
 
-struct TRTCRemoteStatistics {
+struct TRTCRemoteStatistics
+{
     const char *userId = "";
     uint32_t finalLoss = 0;
     uint32_t width = 0;
@@ -170,7 +191,8 @@ struct TRTCRemoteStatistics {
     TRTCVideoStreamType streamType = TRTCVideoStreamTypeBig;
 };
 
-struct TRTCStatistics {
+struct TRTCStatistics
+{
     uint32_t upLoss = 0;
     uint32_t downLoss = 0;
     uint32_t appCpu = 0;
@@ -204,8 +226,14 @@ class ITRTCCloudCallback
 public:
     virtual ~ITRTCCloudCallback() = default;
 
-    virtual void onError(TXLiteAVError errCode, const char *errMsg, void *arg) { (void)errCode, (void)errMsg, (void)arg; }
-    virtual void onWarning(TXLiteAVWarning warningCode, const char *warningMsg, void *arg) { (void)warningCode, (void)warningMsg, (void)arg; }
+    virtual void onError(TXLiteAVError errCode, const char *errMsg, void *arg)
+    {
+        (void)errCode, (void)errMsg, (void)arg;
+    }
+    virtual void onWarning(TXLiteAVWarning warningCode, const char *warningMsg, void *arg)
+    {
+        (void)warningCode, (void)warningMsg, (void)arg;
+    }
     // result: the time the entry took in ms, or a negative error code.
     virtual void onEnterRoom(int result) { (void)result; }
     virtual void onExitRoom(int reason) { (void)reason; }
@@ -213,17 +241,34 @@ public:
     virtual void onRemoteUserLeaveRoom(const char *userId, int reason) { (void)userId, (void)reason; }
     virtual void onUserVideoAvailable(const char *userId, bool available) { (void)userId, (void)available; }
     virtual void onUserAudioAvailable(const char *userId, bool available) { (void)userId, (void)available; }
-    virtual void onFirstVideoFrame(const char *userId, const TRTCVideoStreamType streamType, const int width, const int height) { (void)userId, (void)streamType, (void)width, (void)height; }
+    virtual void onFirstVideoFrame(
+        const char *userId, const TRTCVideoStreamType streamType, const int width, const int height)
+    {
+        (void)userId, (void)streamType, (void)width, (void)height;
+    }
     virtual void onFirstAudioFrame(const char *userId) { (void)userId; }
-    virtual void onSendFirstLocalAudioFrame() {}
-    virtual void onNetworkQuality(TRTCQualityInfo localQuality, TRTCQualityInfo *remoteQuality, uint32_t remoteQualityCount) { (void)localQuality, (void)remoteQuality, (void)remoteQualityCount; }
+    virtual void onSendFirstLocalAudioFrame() { }
+    virtual void onNetworkQuality(
+        TRTCQualityInfo localQuality, TRTCQualityInfo *remoteQuality, uint32_t remoteQualityCount)
+    {
+        (void)localQuality, (void)remoteQuality, (void)remoteQualityCount;
+    }
     virtual void onStatistics(const TRTCStatistics &statistics) { (void)statistics; }
-    virtual void onConnectionLost() {}
-    virtual void onTryToReconnect() {}
-    virtual void onConnectionRecovery() {}
-    virtual void onSpeedTest(const TRTCSpeedTestResult &currentResult, uint32_t finishedCount, uint32_t totalCount) { (void)currentResult, (void)finishedCount, (void)totalCount; }
-    virtual void onUserVoiceVolume(TRTCVolumeInfo *userVolumes, uint32_t userVolumesCount, uint32_t totalVolume) { (void)userVolumes, (void)userVolumesCount, (void)totalVolume; }
-    virtual void onDeviceChange(const char *deviceId, TRTCDeviceType type, TRTCDeviceState state) { (void)deviceId, (void)type, (void)state; }
+    virtual void onConnectionLost() { }
+    virtual void onTryToReconnect() { }
+    virtual void onConnectionRecovery() { }
+    virtual void onSpeedTest(const TRTCSpeedTestResult &currentResult, uint32_t finishedCount, uint32_t totalCount)
+    {
+        (void)currentResult, (void)finishedCount, (void)totalCount;
+    }
+    virtual void onUserVoiceVolume(TRTCVolumeInfo *userVolumes, uint32_t userVolumesCount, uint32_t totalVolume)
+    {
+        (void)userVolumes, (void)userVolumesCount, (void)totalVolume;
+    }
+    virtual void onDeviceChange(const char *deviceId, TRTCDeviceType type, TRTCDeviceState state)
+    {
+        (void)deviceId, (void)type, (void)state;
+    }
     virtual void onTestMicVolume(uint32_t volume) { (void)volume; }
     virtual void onTestSpeakerVolume(uint32_t volume) { (void)volume; }
     virtual void onPlayBGMComplete(TXLiteAVError errCode) { (void)errCode; }
@@ -259,8 +304,12 @@ public:
     // Volume reports every interval ms; 0 stops them.
     virtual void enableAudioVolumeEvaluation(uint32_t interval) = 0;
 
-    virtual int setLocalVideoRenderCallback(TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback) = 0;
-    virtual int setRemoteVideoRenderCallback(const char *userId, TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback) = 0;
+    virtual int setLocalVideoRenderCallback(
+        TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback)
+        = 0;
+    virtual int setRemoteVideoRenderCallback(const char *userId, TRTCVideoPixelFormat pixelFormat,
+        TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback)
+        = 0;
 
     virtual void startScreenCapture(TXView sourceWindow) = 0;
     virtual void stopScreenCapture() = 0;

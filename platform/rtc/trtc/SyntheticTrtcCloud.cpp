@@ -15,8 +15,7 @@ void scrub(std::string &text)
     std::fill(text.begin(), text.end(), '#');
 }
 
-template<typename Record>
-void scrub(Record &record)
+template<typename Record> void scrub(Record &record)
 {
     std::memset(static_cast<void *>(&record), 0xEE, sizeof record);
 }
@@ -43,10 +42,18 @@ uint32_t percentOf(int level)
 class SyntheticTrtcDeviceCollection final : public ITRTCDeviceCollection
 {
 public:
-    explicit SyntheticTrtcDeviceCollection(std::vector<DeviceRecord> devices) : m_devices(std::move(devices)) {}
+    explicit SyntheticTrtcDeviceCollection(std::vector<DeviceRecord> devices)
+        : m_devices(std::move(devices))
+    { }
     uint32_t getCount() override { return uint32_t(m_devices.size()); }
-    const char *getDeviceName(uint32_t index) override { return index < m_devices.size() ? m_devices[index].name.c_str() : ""; }
-    const char *getDevicePID(uint32_t index) override { return index < m_devices.size() ? m_devices[index].id.c_str() : ""; }
+    const char *getDeviceName(uint32_t index) override
+    {
+        return index < m_devices.size() ? m_devices[index].name.c_str() : "";
+    }
+    const char *getDevicePID(uint32_t index) override
+    {
+        return index < m_devices.size() ? m_devices[index].id.c_str() : "";
+    }
     void release() override { delete this; }
 
 private:
@@ -56,7 +63,8 @@ private:
 
 } // namespace
 
-SyntheticTrtcCloud::SyntheticTrtcCloud() : SyntheticEngineBase("trtc")
+SyntheticTrtcCloud::SyntheticTrtcCloud()
+    : SyntheticEngineBase("trtc")
 {
     // The microphone starts only with startLocalAudio.
     setLocalAudioOn(false);
@@ -67,8 +75,7 @@ SyntheticTrtcCloud::~SyntheticTrtcCloud()
     shutdown();
 }
 
-template<typename F>
-void SyntheticTrtcCloud::forEachCallback(F &&f)
+template<typename F> void SyntheticTrtcCloud::forEachCallback(F &&f)
 {
     std::lock_guard<std::recursive_mutex> guard(m_callbackMutex);
     const std::vector<ITRTCCloudCallback *> callbacks = m_callbacks;
@@ -105,8 +112,9 @@ void SyntheticTrtcCloud::enterRoom(const TRTCParams &params, TRTCAppScene scene)
 {
     // The signature is a credential: the journal tells only whether one was given.
     const std::string sig = params.userSig == nullptr || params.userSig[0] == '\0' ? "" : "<userSig>";
-    if (!call("enterRoom", {std::to_string(params.sdkAppId), text(params.userId), sig, std::to_string(params.roomId),
-                            std::to_string(params.role), std::to_string(scene)}))
+    if (!call("enterRoom",
+            {std::to_string(params.sdkAppId), text(params.userId), sig, std::to_string(params.roomId),
+                std::to_string(params.role), std::to_string(scene)}))
         return;
     const int delay = timing().joinDelayMs;
     if (params.sdkAppId == 0 || params.userId == nullptr || params.userId[0] == '\0') {
@@ -146,9 +154,10 @@ void SyntheticTrtcCloud::exitRoom()
 
 void SyntheticTrtcCloud::setVideoEncoderParam(const TRTCVideoEncParam &params)
 {
-    if (!call("setVideoEncoderParam", {std::to_string(params.videoResolution), std::to_string(params.resMode),
-                                       std::to_string(params.videoFps), std::to_string(params.videoBitrate),
-                                       std::to_string(params.minVideoBitrate), flag(params.enableAdjustRes)}))
+    if (!call("setVideoEncoderParam",
+            {std::to_string(params.videoResolution), std::to_string(params.resMode), std::to_string(params.videoFps),
+                std::to_string(params.videoBitrate), std::to_string(params.minVideoBitrate),
+                flag(params.enableAdjustRes)}))
         return;
     int width = 320;
     int height = 240;
@@ -235,12 +244,13 @@ void SyntheticTrtcCloud::enableAudioVolumeEvaluation(uint32_t interval)
         setVolumeInterval(interval > 0x7FFFFFFFu ? 0x7FFFFFFF : int(interval));
 }
 
-int SyntheticTrtcCloud::setLocalVideoRenderCallback(TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType,
-                                                    ITRTCVideoRenderCallback *callback)
+int SyntheticTrtcCloud::setLocalVideoRenderCallback(
+    TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback)
 {
     int injected = 0;
     if (recordCall("setLocalVideoRenderCallback",
-                   {std::to_string(pixelFormat), std::to_string(bufferType), callback == nullptr ? "null" : "callback"}, &injected))
+            {std::to_string(pixelFormat), std::to_string(bufferType), callback == nullptr ? "null" : "callback"},
+            &injected))
         return injected;
     if (callback != nullptr && (pixelFormat != TRTCVideoPixelFormat_I420 || bufferType != TRTCVideoBufferType_Buffer))
         return -1; // the only delivery this stand-in makes
@@ -250,12 +260,13 @@ int SyntheticTrtcCloud::setLocalVideoRenderCallback(TRTCVideoPixelFormat pixelFo
 }
 
 int SyntheticTrtcCloud::setRemoteVideoRenderCallback(const char *userId, TRTCVideoPixelFormat pixelFormat,
-                                                     TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback)
+    TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback)
 {
     int injected = 0;
     if (recordCall("setRemoteVideoRenderCallback",
-                   {text(userId), std::to_string(pixelFormat), std::to_string(bufferType), callback == nullptr ? "null" : "callback"},
-                   &injected))
+            {text(userId), std::to_string(pixelFormat), std::to_string(bufferType),
+                callback == nullptr ? "null" : "callback"},
+            &injected))
         return injected;
     uint32_t uid = 0;
     if (!parseUid(userId, uid))
@@ -328,7 +339,7 @@ void SyntheticTrtcCloud::startSpeedTest(uint32_t sdkAppId, const char *userId, c
     int step;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        sequence = m_speedTestSequence.empty() ? std::vector<int>{TRTCQuality_Excellent} : m_speedTestSequence;
+        sequence = m_speedTestSequence.empty() ? std::vector<int> {TRTCQuality_Excellent} : m_speedTestSequence;
         generation = ++m_speedTestGeneration;
         step = m_timing.speedTestStepMs;
     }
@@ -456,7 +467,8 @@ void SyntheticTrtcCloud::stopMicDeviceTest()
 
 void SyntheticTrtcCloud::startSpeakerDeviceTest(const char *testAudioFilePath)
 {
-    if (call("startSpeakerDeviceTest", {text(testAudioFilePath)}) && testAudioFilePath != nullptr && testAudioFilePath[0] != '\0')
+    if (call("startSpeakerDeviceTest", {text(testAudioFilePath)}) && testAudioFilePath != nullptr
+        && testAudioFilePath[0] != '\0')
         setDeviceTest("speaker-test", true, uint32_t(timing().deviceTestPeriodMs), false);
 }
 
@@ -588,7 +600,9 @@ void SyntheticTrtcCloud::deliverVolumes(const std::vector<std::pair<uint32_t, in
         list[i].userId = ids[i].c_str();
         list[i].volume = percentOf(speakers[i].second);
     }
-    forEachCallback([&](ITRTCCloudCallback *cb) { cb->onUserVoiceVolume(list.data(), uint32_t(speakers.size()), percentOf(total)); });
+    forEachCallback([&](ITRTCCloudCallback *cb) {
+        cb->onUserVoiceVolume(list.data(), uint32_t(speakers.size()), percentOf(total));
+    });
     for (std::string &id : ids)
         scrub(id);
     for (TRTCVolumeInfo &info : list)
@@ -632,7 +646,7 @@ void SyntheticTrtcCloud::emitDeviceChange(DeviceKind kind, const std::string &id
 {
     std::string deviceId = id;
     const TRTCDeviceType type = kind == DeviceKind::Microphone ? TRTCDeviceTypeMic
-                                : kind == DeviceKind::Speaker  ? TRTCDeviceTypeSpeaker
+        : kind == DeviceKind::Speaker                          ? TRTCDeviceTypeSpeaker
                                                                : TRTCDeviceTypeCamera;
     const TRTCDeviceState state = added ? TRTCDeviceStateAdd : TRTCDeviceStateRemove;
     forEachCallback([&](ITRTCCloudCallback *cb) { cb->onDeviceChange(deviceId.c_str(), type, state); });
@@ -725,8 +739,8 @@ bool SyntheticTrtcCloud::deliverRemoteFrame(uint32_t uid, uint32_t counter)
     return deliverFrame(std::to_string(uid), render->second, uid, counter, width, height);
 }
 
-bool SyntheticTrtcCloud::deliverFrame(const std::string &userId, ITRTCVideoRenderCallback *target, uint32_t uid,
-                                      uint32_t counter, int width, int height)
+bool SyntheticTrtcCloud::deliverFrame(
+    const std::string &userId, ITRTCVideoRenderCallback *target, uint32_t uid, uint32_t counter, int width, int height)
 {
     if (target == nullptr)
         return false;
@@ -755,11 +769,11 @@ bool SyntheticTrtcCloud::deliverFrame(const std::string &userId, ITRTCVideoRende
     // Exactly length bytes, so a reader that trusts the size instead of the length runs off the end.
     std::vector<uint8_t> buffer(length);
     if (length == lumaSize + 2 * chromaSize) {
-        I420Planes planes{buffer.data(), buffer.data() + lumaSize, buffer.data() + lumaSize + chromaSize, width,
-                          chromaWidth(width), chromaWidth(width)};
+        I420Planes planes {buffer.data(), buffer.data() + lumaSize, buffer.data() + lumaSize + chromaSize, width,
+            chromaWidth(width), chromaWidth(width)};
         fillPattern(planes, width, height, uid, counter);
     } else if (length == lumaSize) {
-        I420Planes planes{buffer.data(), nullptr, nullptr, width, 0, 0};
+        I420Planes planes {buffer.data(), nullptr, nullptr, width, 0, 0};
         fillPattern(planes, width, height, uid, counter);
     }
     std::string id = userId;

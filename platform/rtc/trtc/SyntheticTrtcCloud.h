@@ -32,9 +32,10 @@ public:
     void stopLocalAudio() override;
     void muteRemoteAudio(const char *userId, bool mute) override;
     void enableAudioVolumeEvaluation(uint32_t interval) override;
-    int setLocalVideoRenderCallback(TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback) override;
-    int setRemoteVideoRenderCallback(const char *userId, TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType,
-                                     ITRTCVideoRenderCallback *callback) override;
+    int setLocalVideoRenderCallback(
+        TRTCVideoPixelFormat pixelFormat, TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback) override;
+    int setRemoteVideoRenderCallback(const char *userId, TRTCVideoPixelFormat pixelFormat,
+        TRTCVideoBufferType bufferType, ITRTCVideoRenderCallback *callback) override;
     void startScreenCapture(TXView sourceWindow) override;
     void stopScreenCapture() override;
     void playBGM(const char *path) override;
@@ -83,15 +84,14 @@ protected:
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
-    template<typename F>
-    void forEachCallback(F &&f);
+    template<typename F> void forEachCallback(F &&f);
     bool call(const std::string &name, std::initializer_list<std::string> args);
     void deliverStats(const StatsReport &report);
     void deliverQuality(const QualityReport &local, const std::vector<QualityReport> &remotes);
     void deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total);
     void deliverError(int code, const std::string &message);
-    bool deliverFrame(const std::string &userId, ITRTCVideoRenderCallback *target, uint32_t uid, uint32_t counter, int width,
-                      int height);
+    bool deliverFrame(const std::string &userId, ITRTCVideoRenderCallback *target, uint32_t uid, uint32_t counter,
+        int width, int height);
     ITRTCDeviceCollection *deviceCollection(DeviceKind kind, const std::string &call);
     void setCurrentDevice(DeviceKind kind, const std::string &call, const char *id);
     void setDeviceTest(const std::string &key, bool on, uint32_t interval, bool microphone);
