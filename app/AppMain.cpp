@@ -15,6 +15,7 @@
 #include "platform/os/QuitSignalNotifier.h"
 #include "platform/os/ScreenDpi.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
+#include "rtc/SDKProxy.h"
 #include "signal/MqttImSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "widgets/StyleSheetHelper.h"
@@ -57,11 +58,11 @@ ExitDecision decideExit(int exitCode, const QString &restartClassId)
         break;
     case 125:
         d.returnCode = 0;
-        d.launcherArguments = QStringList{QStringLiteral("UpgradeRestart")};
+        d.launcherArguments = QStringList {QStringLiteral("UpgradeRestart")};
         break;
     case 773:
         d.returnCode = -1;
-        d.launcherArguments = QStringList{QStringLiteral("AppRestart:%1").arg(restartClassId)};
+        d.launcherArguments = QStringList {QStringLiteral("AppRestart:%1").arg(restartClassId)};
         break;
     case 774:
         d.returnCode = -1;
@@ -251,7 +252,7 @@ int run(int argc, char *argv[])
             if (firstArg.contains(QLatin1String("webLauncher/"))) {
                 askPreviousInstanceToQuit(previous);
             } else if (!firstArg.contains(QLatin1String("AppRestart:"))
-                       && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
+                && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
                 return -1;
             }
         }
@@ -288,6 +289,8 @@ int run(int argc, char *argv[])
         // Objects that own sockets and timers of this application go before it does; a rerun
         // makes them anew.
         Singleton<LocalCmdServer>::destroy();
+        // The engine group releases its vendor engine synchronously, before the application goes.
+        Singleton<SDKProxy>::destroy();
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
         app.reset();

@@ -121,6 +121,10 @@ fi
 trap 'scripts/dev-servers.sh stop "$build_dir"; forget_broker; stop_broker' EXIT
 scripts/dev-servers.sh start "$build_dir"
 
+# --- Scripted members of the synthetic RTC engines ----------------------------------------------
+# The class window of a develop run shows the sample lessons' other members' synthetic video.
+export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+
 # --- The install layout of a user's machine --------------------------------------------------
 # <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s.
 # A develop pelto reads dev_config.ini beside itself, so the one written above goes along.
