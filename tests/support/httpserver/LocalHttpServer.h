@@ -80,6 +80,7 @@ private:
     bool takeRequest(QTcpSocket *socket, HttpRecordedRequest &request, bool &malformed);
     HttpCannedAnswer answerFor(const HttpRecordedRequest &request) const;
     void sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
+    void sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
 
     QSslCertificate m_certificate;
     QSslKey m_key;
