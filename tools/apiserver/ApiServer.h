@@ -3,6 +3,7 @@
 
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "tools/apiserver/SampleData.h"
+#include "tools/apiserver/SampleFiles.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -74,11 +75,15 @@ private:
     void addTeacherRoutes();
     void addOtherRoutes();
 
+    // A file of the sample data, its audio information ("?avinfo"), or nothing for other paths.
+    bool answerFile(const HttpRecordedRequest &request, HttpCannedAnswer &answer);
+
     static Reply ok(const QJsonValue &data = QJsonObject());
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
 
     SampleData m_data;
+    SampleFiles m_files;
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
     QHash<QString, Session> m_sessions;
