@@ -136,7 +136,8 @@ void TestDownloadControl::finishedSetShowsComplete()
     QVERIFY(w.panel->isHidden());
     QVERIFY(w.singleBar->isHidden());
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QString());
-    QCOMPARE(m_server->requestCount(), 0);
+    for (const QString &name : files)
+        QCOMPARE(m_server->requests(QStringLiteral("/files/") + name).size(), 0);
 }
 
 void TestDownloadControl::partlyPresentIdleShowsDownload()

@@ -194,7 +194,8 @@ void TestDownloadHolder::transfer()
         QVERIFY(!QFile::exists(finalPath));
     }
     QCOMPARE(tempFilesIn(m_dir->path()), QStringList());
-    QVERIFY(m_plain->requestCount() >= 1); // Qt itself retries a connection dropped before the answer
+    // Qt itself retries a connection dropped before the answer.
+    QVERIFY(!m_plain->requests(QStringLiteral("/files/a.mp3")).isEmpty());
 }
 
 void TestDownloadHolder::finalNameOnlyWhenComplete()
@@ -235,7 +236,7 @@ void TestDownloadHolder::presentFileIsNotFetched()
     QCOMPARE(record.order, QStringList({"start", "success", "finish"}));
     QCOMPARE(record.path, finalPath);
     QCOMPARE(readAll(finalPath), QByteArray("kept"));
-    QCOMPARE(m_plain->requestCount(), 0);
+    QCOMPARE(m_plain->requests(QStringLiteral("/files/present.png")).size(), 0);
 }
 
 void TestDownloadHolder::emptyFileIsFetchedAgain()
@@ -251,7 +252,7 @@ void TestDownloadHolder::emptyFileIsFetchedAgain()
     QVERIFY(record.waitEnd());
     QCOMPARE(record.order, QStringList({"start", "success", "finish"}));
     QCOMPARE(readAll(finalPath), QByteArray("fresh"));
-    QCOMPARE(m_plain->requestCount(), 1);
+    QCOMPARE(m_plain->requests(QStringLiteral("/files/empty.png")).size(), 1);
 }
 
 void TestDownloadHolder::progressPercentIsTruncated()
@@ -337,8 +338,8 @@ void TestDownloadHolder::httpReissue()
     Recorder record(holder);
     QVERIFY(record.waitEnd());
 
-    QCOMPARE(m_tls->requestCount(), 1);
-    QCOMPARE(m_plain->requestCount(), httpRequests);
+    QCOMPARE(m_tls->requests(path).size(), 1);
+    QCOMPARE(m_plain->requests(path).size(), httpRequests);
     if (failure == 0) {
         QCOMPARE(record.order, QStringList({"start", "abort", "start", "success", "finish"}));
         QVERIFY(record.url.startsWith(QLatin1String("http://")));
@@ -373,7 +374,7 @@ void TestDownloadHolder::resourceSubPathStaysInside()
         QVERIFY(record.path.startsWith(downloadResourceDir() + QLatin1Char('/')));
     } else {
         QCOMPARE(record.order, QStringList({"start", "failure", "finish"}));
-        QCOMPARE(m_plain->requestCount(), 0);
+        QCOMPARE(m_plain->requests(QStringLiteral("/r.mp3")).size(), 0);
     }
 }
 

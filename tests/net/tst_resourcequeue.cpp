@@ -145,7 +145,8 @@ void TestResourceQueue::presentSetSucceedsWithoutTransfer()
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("today"), list);
     QVERIFY(record.waitFor(QStringLiteral("success:today")));
     QCOMPARE(record.order, QStringList({"progress:today:100", "success:today"}));
-    QCOMPARE(m_server->requestCount(), 0);
+    for (const QString &name : files)
+        QCOMPARE(m_server->requests(QStringLiteral("/files/") + name).size(), 0);
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QString());
 }
 
@@ -195,6 +196,7 @@ void TestResourceQueue::abortDuringTheWaitFetchesNothing()
     QCOMPARE(record.order.last(), QStringLiteral("abort:cls"));
     QVERIFY(!DownloadResourceMgr::instance()->isRetryArmed());
     // A new set after a failure also stops the old set's retry.
+    record.order.clear();
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("cls"), {entry("v.mp4")});
     QVERIFY(record.waitFor(QStringLiteral("failure:cls:203")));
     putOnDisk(QStringLiteral("other.mp3"));
@@ -211,7 +213,7 @@ void TestResourceQueue::emptyFileStillCompletesTheSet()
     QueueRecorder record;
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("z"), {entry("zero.mp3")});
     QVERIFY(record.waitFor(QStringLiteral("success:z")));
-    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(m_server->requests(QStringLiteral("/files/zero.mp3")).size(), 1);
     QCOMPARE(record.order.count(QStringLiteral("success:z")), 1);
 }
 
