@@ -141,6 +141,7 @@ void DownloadResourceMgr::downloadImpl()
     qInfo("resourcedownload:downloadImpl");
     if (m_pendingFiles.isEmpty()) {
         qInfo("resourcedownload:no files left, emit signal_onSuccess");
+        m_successPendingFor = m_resourceId;
         QTimer::singleShot(0, this, &DownloadResourceMgr::slot_timer_emit_success);
         return;
     }
@@ -160,6 +161,11 @@ void DownloadResourceMgr::downloadImpl()
 void DownloadResourceMgr::slot_timer_emit_success()
 {
     qInfo("slot_timer_emit_success");
+    // The set that completed was aborted or replaced meanwhile: its success is not the new set's.
+    if (m_resourceId.isEmpty() || m_resourceId != m_successPendingFor) {
+        qInfo("resourcedownload:set changed before its success, resourceId:%s", qUtf8Printable(m_successPendingFor));
+        return;
+    }
     const QString id = m_resourceId;
     m_resourceId.clear();
     emit signal_onSuccess(id);

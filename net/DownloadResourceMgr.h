@@ -73,5 +73,6 @@ private:
     QPointer<NetWorkDownloadReplyHolder> m_currentHolder;
     int m_progress = 0;
     int m_totalCount = 0;
+    QString m_successPendingFor; // the set whose completion is about to be announced
     QTimer m_retryTimer;
 };

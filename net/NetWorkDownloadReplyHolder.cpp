@@ -130,10 +130,10 @@ void NetWorkDownloadReplyHolder::attachReplyHolder(NetWorkReplyHolder *replyHold
             &NetWorkDownloadReplyHolder::slot_downloadProgress);
         connect(replyHolder, &NetWorkReplyHolder::signal_metaDataChanged, this,
             &NetWorkDownloadReplyHolder::slot_replyMetaDataChanged);
-        if (QNetworkReply *reply = replyHolder->reply()) {
+        if (QNetworkReply *reply = replyHolder->reply())
             connect(reply, &QNetworkReply::sslErrors, this, &NetWorkDownloadReplyHolder::slot_sslErrors);
-            m_idleTimer.start();
-        }
+        // Also without a request (a file the manager found under another name): nothing waits for ever.
+        m_idleTimer.start();
     }
     initDownloadFile();
 }

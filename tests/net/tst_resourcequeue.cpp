@@ -65,6 +65,7 @@ private slots:
     void presentSetSucceedsWithoutTransfer_data();
     void presentSetSucceedsWithoutTransfer();
     void newSetAbortsTheOldOneFirst();
+    void completedSetReplacedAtOnceIsNotAnnounced();
     void failedVideoIsRetried();
     void abortDuringTheWaitFetchesNothing();
     void emptyFileStillCompletesTheSet();
@@ -161,6 +162,19 @@ void TestResourceQueue::newSetAbortsTheOldOneFirst()
     QVERIFY(record.waitFor(QStringLiteral("success:new")));
     QCOMPARE(record.order,
         QStringList({"progress:old:0", "abort:old", "progress:new:100", "success:new"}));
+}
+
+void TestResourceQueue::completedSetReplacedAtOnceIsNotAnnounced()
+{
+    putOnDisk(QStringLiteral("done.mp3"));
+    m_server->reply(QStringLiteral("/files/next.mp3"), HttpCannedAnswer::hang());
+    QueueRecorder record;
+    DownloadResourceMgr::instance()->downloadResources(QStringLiteral("first"), {entry("done.mp3")});
+    DownloadResourceMgr::instance()->downloadResources(QStringLiteral("second"), {entry("next.mp3")});
+    QVERIFY(m_server->waitForRequests(m_server->requestCount() + 1));
+    QVERIFY(!record.order.contains(QStringLiteral("success:first")));
+    QVERIFY(!record.order.contains(QStringLiteral("success:second")));
+    QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QStringLiteral("second"));
 }
 
 void TestResourceQueue::failedVideoIsRetried()
