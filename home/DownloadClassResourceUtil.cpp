@@ -28,8 +28,10 @@ void DownloadClassResourceUtil::init(QWidget *buttonPanel, QPushButton *actionBu
     m_actionButton = actionButton;
     m_allClassesMode = allClassesMode;
     DownloadResourceMgr *mgr = DownloadResourceMgr::instance();
-    connect(mgr, &DownloadResourceMgr::signal_onSuccess, this, &DownloadClassResourceUtil::slot_classdownload_onSuccess);
-    connect(mgr, &DownloadResourceMgr::signal_onFailure, this, &DownloadClassResourceUtil::slot_classdownload_onFailure);
+    connect(
+        mgr, &DownloadResourceMgr::signal_onSuccess, this, &DownloadClassResourceUtil::slot_classdownload_onSuccess);
+    connect(
+        mgr, &DownloadResourceMgr::signal_onFailure, this, &DownloadClassResourceUtil::slot_classdownload_onFailure);
     connect(mgr, &DownloadResourceMgr::signal_downloadProgress, this, &DownloadClassResourceUtil::onDownloadProgress);
     connect(mgr, &DownloadResourceMgr::signal_abort, this, &DownloadClassResourceUtil::slot_abort);
 }

@@ -258,8 +258,8 @@ void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, 
             return;
     }
     const int percent = int(double(bytesReceived) / double(bytesTotal) * 100.0);
-    qInfo("this:%s,slot_downloadProgress percent:%d, bytesReceived:%lld, bytesTotal:%lld", qPrintable(self()),
-        percent, bytesReceived, bytesTotal);
+    qInfo("this:%s,slot_downloadProgress percent:%d, bytesReceived:%lld, bytesTotal:%lld", qPrintable(self()), percent,
+        bytesReceived, bytesTotal);
     if (m_shouldAbort) {
         qInfo("this:%s,shouldAbort is true, no need to emit signal", qPrintable(self()));
         return;
@@ -379,8 +379,7 @@ bool NetWorkDownloadReplyHolder::matchesExpectation(const QString &path) const
     }
     const QString md5 = QString::fromLatin1(hash.result().toHex());
     if (md5 != m_expectedMd5) {
-        qCritical("this:%s, md5:%s != expected md5:%s", qPrintable(self()), qPrintable(md5),
-            qPrintable(m_expectedMd5));
+        qCritical("this:%s, md5:%s != expected md5:%s", qPrintable(self()), qPrintable(md5), qPrintable(m_expectedMd5));
         return false;
     }
     return true;
@@ -477,8 +476,8 @@ void NetWorkDownloadReplyHolder::retryOverHttp(int code)
         }
         m_shouldAbort = false;
     } else if (m_url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        qCritical("this:%s, no http re-issue without an expected md5 or size, or for this kind of file",
-            qPrintable(self()));
+        qCritical(
+            "this:%s, no http re-issue without an expected md5 or size, or for this kind of file", qPrintable(self()));
     }
     qCritical().noquote() << QStringLiteral("accessError, errCode:%1").arg(code);
     emit signal_onFailure(code);

@@ -80,7 +80,10 @@ struct Recorder
         });
         QObject::connect(h, &NetWorkDownloadReplyHolder::signal_abort, h, [this] { order << "abort"; });
     }
-    bool waitEnd() { return QTest::qWaitFor([this] { return ended; }, 10000); }
+    bool waitEnd()
+    {
+        return QTest::qWaitFor([this] { return ended; }, 10000);
+    }
 
     QStringList order;
     QString url;

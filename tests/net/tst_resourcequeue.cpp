@@ -27,25 +27,24 @@ struct QueueRecorder
     QueueRecorder()
     {
         auto *mgr = DownloadResourceMgr::instance();
-        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_onSuccess, [this](QString id) {
-            order << QStringLiteral("success:") + id;
-        });
-        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_onFailure, [this](QString id, int code) {
-            order << QStringLiteral("failure:%1:%2").arg(id).arg(code);
-        });
-        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_downloadProgress, [this](QString id, double p) {
-            order << QStringLiteral("progress:%1:%2").arg(id).arg(p);
-        });
-        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_abort, [this](QString id) {
-            order << QStringLiteral("abort:") + id;
-        });
+        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_onSuccess,
+            [this](QString id) { order << QStringLiteral("success:") + id; });
+        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_onFailure,
+            [this](QString id, int code) { order << QStringLiteral("failure:%1:%2").arg(id).arg(code); });
+        conns << QObject::connect(mgr, &DownloadResourceMgr::signal_downloadProgress,
+            [this](QString id, double p) { order << QStringLiteral("progress:%1:%2").arg(id).arg(p); });
+        conns << QObject::connect(
+            mgr, &DownloadResourceMgr::signal_abort, [this](QString id) { order << QStringLiteral("abort:") + id; });
     }
     ~QueueRecorder()
     {
         for (const auto &c : conns)
             QObject::disconnect(c);
     }
-    bool waitFor(const QString &entry) { return QTest::qWaitFor([&] { return order.contains(entry); }, 10000); }
+    bool waitFor(const QString &entry)
+    {
+        return QTest::qWaitFor([&] { return order.contains(entry); }, 10000);
+    }
 
     QStringList order;
     QList<QMetaObject::Connection> conns;
@@ -109,8 +108,8 @@ void TestResourceQueue::progressAcrossTheSet()
     m_server->reply(QStringLiteral("/files/c.mp3"), HttpCannedAnswer::file(body, HttpCannedAnswer::Kind::Stall));
     putOnDisk(QStringLiteral("a.mp3"));
     QueueRecorder record;
-    DownloadResourceMgr::instance()->downloadResources(QStringLiteral("set"),
-        {entry("a.mp3"), entry("b.mp3"), entry("c.mp3"), entry("d.mp3")});
+    DownloadResourceMgr::instance()->downloadResources(
+        QStringLiteral("set"), {entry("a.mp3"), entry("b.mp3"), entry("c.mp3"), entry("d.mp3")});
     QVERIFY(record.waitFor(QStringLiteral("progress:set:50")));
     QVERIFY(m_server->waitForRequests(2));
     // Qt reports the transfer's progress at most every 100 ms; c's half is handed over as its holder would.
@@ -160,8 +159,7 @@ void TestResourceQueue::newSetAbortsTheOldOneFirst()
     putOnDisk(QStringLiteral("n.mp3"));
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("new"), {entry("n.mp3")});
     QVERIFY(record.waitFor(QStringLiteral("success:new")));
-    QCOMPARE(record.order,
-        QStringList({"progress:old:0", "abort:old", "progress:new:100", "success:new"}));
+    QCOMPARE(record.order, QStringList({"progress:old:0", "abort:old", "progress:new:100", "success:new"}));
 }
 
 void TestResourceQueue::completedSetReplacedAtOnceIsNotAnnounced()
@@ -186,13 +184,11 @@ void TestResourceQueue::failedVideoIsRetried()
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("cls"), {entry("v.mp4")});
     QVERIFY(record.waitFor(QStringLiteral("failure:cls:203")));
     QVERIFY(m_server->waitForRequests(2));
-    const QString started
-        = QStringLiteral(R"("event_id":214,"event_name":"resource_download","attribute":{"type":3,"state":1,"file_url":"%1"})")
-              .arg(url(QStringLiteral("v.mp4")));
+    const QString started = QStringLiteral(
+        R"("event_id":214,"event_name":"resource_download","attribute":{"type":3,"state":1,"file_url":"%1"})")
+                                .arg(url(QStringLiteral("v.mp4")));
     const QString failed = QString(started).replace(QStringLiteral("\"state\":1"), QStringLiteral("\"state\":3"));
-    auto resourceEvents = [&logs] {
-        return logs.eventBodies().filter(QStringLiteral("\"event_id\":214,")).mid(0, 3);
-    };
+    auto resourceEvents = [&logs] { return logs.eventBodies().filter(QStringLiteral("\"event_id\":214,")).mid(0, 3); };
     QTRY_COMPARE_WITH_TIMEOUT(resourceEvents(), QStringList({started, failed, started}), 5000);
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QStringLiteral("cls"));
 }

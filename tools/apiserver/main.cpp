@@ -2,9 +2,9 @@
 #include "tools/apiserver/SampleData.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSslCertificate>
 #include <QSslKey>
 
