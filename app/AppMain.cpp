@@ -263,21 +263,21 @@ int run(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
 
         auto qapp = std::make_unique<QApplication>(argc, argv);
-        std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
-        qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
-
-        LocalCmdServer::instance()->start();
-        AsyncMicphoneVolumnKeeper::init();
-        WorkThread::instance()->start();
-
         // The end of a desktop session or a closed terminal quits like a closed last window, so
-        // the shut-down below still runs and the sockets go away.
+        // the shut-down below still runs and the sockets go away. Installed before any socket
+        // exists; a signal that comes before the event loop runs is handled once it does.
         auto quitSignals = std::make_unique<platform::QuitSignalNotifier>();
         QObject::connect(quitSignals.get(), &platform::QuitSignalNotifier::quitRequested, qapp.get(),
             [](int signalNumber) {
                 qInfo("quit on signal %d", signalNumber);
                 QCoreApplication::exit(0);
             });
+        std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
+        qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
+
+        LocalCmdServer::instance()->start();
+        AsyncMicphoneVolumnKeeper::init();
+        WorkThread::instance()->start();
 
         const int exitCode = qapp->exec();
 

@@ -1,10 +1,13 @@
 #include "net/AppConfigData.h"
 #include "net/BookedCourseDetail.h"
 #include "net/ClassInfoEntity.h"
+#include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/LogTrack.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
+#include "net/RequestAudioInfos.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "net/TeacherRecords.h"
@@ -15,6 +18,7 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -83,6 +87,7 @@ private slots:
     void studentLoginScheduleAndClass();
     void teacherLoginScheduleAndClass();
     void configurationAnswers();
+    void sampleFilesMatchTheirChecksums();
     void everyFacadePathAnswered_data();
     void everyFacadePathAnswered();
     void badArguments_data();
@@ -276,6 +281,38 @@ void TestApiServer::configurationAnswers()
     ServerTimeEntity time;
     parseServerTimeResponse(QJsonDocument::fromJson(outcome.body.toUtf8()).object(), time);
     QVERIFY(time.server_local_ts >= time.client_local_ts - 60000);
+}
+
+void TestApiServer::sampleFilesMatchTheirChecksums()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+    const Outcome outcome = await(StudentApis::instance()->getClassInfo(&parent, QStringLiteral("50001")));
+    ClassInfoResponse info;
+    QVERIFY(parseClassInfoResponse(outcome.body, info));
+    const ClassMaterial &material = info.data.material;
+
+    // (address, checksum of the data) of every file that carries one.
+    QList<QPair<QString, QString>> files {{material.tch_mainurl, material.tch_md5}, {material.mainurl, material.md5},
+        {material.animation_course.main_url, material.animation_course.file_md5}};
+    for (const VoiceMaterial &voice : material.voices)
+        files.append({voice.voice, voice.voice_md5});
+    QVERIFY(!material.voices.isEmpty());
+    for (const auto &file : files) {
+        QVERIFY2(file.first.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(file.first));
+        QCOMPARE(file.second.size(), 32);
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, file.first, m_dir.path());
+        holder->setExpectedMd5(file.second);
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(succeeded.wait(10000), qPrintable(file.first));
+    }
+
+    QSignalSpy measured(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onSuccess);
+    RequestAudioInfos::instance()->request(&parent, material.voices.toList());
+    QVERIFY(measured.wait(5000));
+    QCOMPARE(measured.first().first().value<DurationMap>().value(material.voices.first().voice), 2000);
 }
 
 void TestApiServer::everyFacadePathAnswered_data()

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 namespace {
@@ -39,7 +40,12 @@ ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const 
                                     : std::make_unique<LocalHttpServer>(certificate, key);
     m_server->setRecordRequests(false);
     m_server->setConnectionLimits(m_limits.connections);
-    m_server->setFallback([](const HttpRecordedRequest &request) {
+    m_files.setNames(m_data.fileNames());
+    m_data.fillChecksums([this](const QString &name) { return m_files.md5(name); });
+    m_server->setFallback([this](const HttpRecordedRequest &request) {
+        HttpCannedAnswer file;
+        if (answerFile(request, file))
+            return file;
         qInfo().noquote() << request.method << request.path << "-> 404";
         return HttpCannedAnswer::text("not found", 404);
     });
@@ -54,9 +60,32 @@ ApiServer::~ApiServer() = default;
 
 bool ApiServer::listen(quint16 port)
 {
-    if (m_server->isListening() && (port == 0 || m_server->port() == port))
+    const bool listening = m_server->isListening() && (port == 0 || m_server->port() == port);
+    if (!listening && !m_server->listenOn(port))
+        return false;
+    m_data.setServerBase(m_server->baseUrl());
+    return true;
+}
+
+bool ApiServer::answerFile(const HttpRecordedRequest &request, HttpCannedAnswer &answer)
+{
+    const QString prefix = m_data.filePathPrefix();
+    if (prefix.isEmpty() || !request.path.startsWith(prefix) || request.method != "GET")
+        return false;
+    const QString name = request.path.mid(prefix.size());
+    const QByteArray content = m_files.content(name);
+    if (content.isEmpty())
+        return false;
+    if (request.query == QLatin1String("avinfo")) {
+        if (!SampleFiles::isAudio(name))
+            return false;
+        const QJsonObject format {{QStringLiteral("duration"), QString::number(SampleFiles::kAudioSeconds, 'f', 3)}};
+        answer = HttpCannedAnswer::json(
+            QJsonDocument(QJsonObject {{QStringLiteral("format"), format}}).toJson(QJsonDocument::Compact));
         return true;
-    return m_server->listenOn(port);
+    }
+    answer = HttpCannedAnswer::file(content);
+    return true;
 }
 
 quint16 ApiServer::port() const

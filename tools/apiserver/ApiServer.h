@@ -4,6 +4,7 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "tools/apiserver/LogUploadStore.h"
 #include "tools/apiserver/SampleData.h"
+#include "tools/apiserver/SampleFiles.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -88,11 +89,15 @@ private:
     void addTeacherRoutes();
     void addOtherRoutes();
 
+    // A file of the sample data, its audio information ("?avinfo"), or nothing for other paths.
+    bool answerFile(const HttpRecordedRequest &request, HttpCannedAnswer &answer);
+
     static Reply ok(const QJsonValue &data = QJsonObject());
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
 
     SampleData m_data;
+    SampleFiles m_files;
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LogUploadStore> m_logUploads;

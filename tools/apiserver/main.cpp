@@ -2,9 +2,9 @@
 #include "tools/apiserver/SampleData.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSslCertificate>
 #include <QSslKey>
 
@@ -33,7 +33,10 @@ int fail(const QString &message)
 int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(apiserver);
-    QCoreApplication app(argc, argv);
+    // The served PDFs and pictures are drawn without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelto-apiserver"));
 
     QCommandLineParser parser;

@@ -420,8 +420,12 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
         return;
     case HttpCannedAnswer::Kind::Hang:
         return;
+    case HttpCannedAnswer::Kind::Chunked:
+        sendChunked(socket, answer, closeAfter);
+        return;
     case HttpCannedAnswer::Kind::Normal:
     case HttpCannedAnswer::Kind::Truncate:
+    case HttpCannedAnswer::Kind::Stall:
         break;
     }
 
@@ -435,10 +439,42 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    out += answer.kind == HttpCannedAnswer::Kind::Truncate ? answer.body.left(answer.body.size() / 2) : answer.body;
+    const bool partial
+        = answer.kind == HttpCannedAnswer::Kind::Truncate || answer.kind == HttpCannedAnswer::Kind::Stall;
+    out += partial ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->write(out);
     touch(socket);
+    if (answer.kind == HttpCannedAnswer::Kind::Stall) {
+        // The connection stays open and silent; further requests on it are not answered.
+        auto it = m_connections.find(socket);
+        if (it != m_connections.end())
+            it->busy = true;
+        return;
+    }
     if (close) {
+        m_connections.remove(socket);
+        socket->disconnectFromHost();
+    }
+}
+
+void LocalHttpServer::sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter)
+{
+    constexpr int kChunkSize = 1000;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' '
+        + (answer.reason.isEmpty() ? reasonPhrase(answer.status) : answer.reason) + "\r\n";
+    for (const auto &h : answer.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "Transfer-Encoding: chunked\r\n";
+    if (closeAfter)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    for (int at = 0; at < answer.body.size(); at += kChunkSize) {
+        const QByteArray chunk = answer.body.mid(at, kChunkSize);
+        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    out += "0\r\n\r\n";
+    socket->write(out);
+    if (closeAfter) {
         m_connections.remove(socket);
         socket->disconnectFromHost();
     }

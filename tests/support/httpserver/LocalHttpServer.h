@@ -97,6 +97,7 @@ private:
     // False (and the connection closed) when adding bytes would pass the cap on held bytes.
     bool mayHold(QTcpSocket *socket, qint64 bytes);
     void dropConnection(QTcpSocket *socket, const char *why);
+    void sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
 
     QSslCertificate m_certificate;
     QSslKey m_key;
