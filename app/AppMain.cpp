@@ -12,8 +12,10 @@
 #include "core/Paths.h"
 #include "core/WorkThread.h"
 #include "platform/os/ProcessTable.h"
+#include "platform/os/QuitSignalNotifier.h"
 #include "platform/os/ScreenDpi.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
+#include "rtc/SDKProxy.h"
 #include "signal/MqttImSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "widgets/StyleSheetHelper.h"
@@ -56,11 +58,11 @@ ExitDecision decideExit(int exitCode, const QString &restartClassId)
         break;
     case 125:
         d.returnCode = 0;
-        d.launcherArguments = QStringList{QStringLiteral("UpgradeRestart")};
+        d.launcherArguments = QStringList {QStringLiteral("UpgradeRestart")};
         break;
     case 773:
         d.returnCode = -1;
-        d.launcherArguments = QStringList{QStringLiteral("AppRestart:%1").arg(restartClassId)};
+        d.launcherArguments = QStringList {QStringLiteral("AppRestart:%1").arg(restartClassId)};
         break;
     case 774:
         d.returnCode = -1;
@@ -250,7 +252,7 @@ int run(int argc, char *argv[])
             if (firstArg.contains(QLatin1String("webLauncher/"))) {
                 askPreviousInstanceToQuit(previous);
             } else if (!firstArg.contains(QLatin1String("AppRestart:"))
-                       && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
+                && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
                 return -1;
             }
         }
@@ -261,6 +263,15 @@ int run(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
 
         auto qapp = std::make_unique<QApplication>(argc, argv);
+        // The end of a desktop session or a closed terminal quits like a closed last window, so
+        // the shut-down below still runs and the sockets go away. Installed before any socket
+        // exists; a signal that comes before the event loop runs is handled once it does.
+        auto quitSignals = std::make_unique<platform::QuitSignalNotifier>();
+        QObject::connect(quitSignals.get(), &platform::QuitSignalNotifier::quitRequested, qapp.get(),
+            [](int signalNumber) {
+                qInfo("quit on signal %d", signalNumber);
+                QCoreApplication::exit(0);
+            });
         std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
         qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
 
@@ -278,9 +289,13 @@ int run(int argc, char *argv[])
         // Objects that own sockets and timers of this application go before it does; a rerun
         // makes them anew.
         Singleton<LocalCmdServer>::destroy();
+        // The engine group releases its vendor engine synchronously, before the application goes.
+        Singleton<SDKProxy>::destroy();
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
         app.reset();
+        // Up to here a signal finds the shut-down already running; a second one ends it at once.
+        quitSignals.reset();
         qapp.reset();
         startLauncherFor(exitCode, decision);
         if (decision.finish)

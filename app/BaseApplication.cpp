@@ -9,6 +9,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/EventRecord.h"
+#include "core/LocalSocketDir.h"
 #include "core/LogMask.h"
 #include "core/LogUploadMgr.h"
 #include "core/Paths.h"
@@ -33,17 +34,9 @@ BaseApplication::BaseApplication(QObject *parent)
     : QObject(parent)
     , m_quitServer(new QLocalServer(this))
 {
-    // Only this user's instances may ask this one to quit.
-    m_quitServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_quitServer->listen(quitServerName(installRootDir()))) {
-        // A stale socket of a crashed instance blocks the name; a live instance still answers.
-        QLocalSocket probe;
-        probe.connectToServer(quitServerName(installRootDir()));
-        if (!probe.waitForConnected(200)) {
-            QLocalServer::removeServer(quitServerName(installRootDir()));
-            m_quitServer->listen(quitServerName(installRootDir()));
-        }
-    }
+    // Only this user's instances may ask this one to quit. Whenever this runs, an instance that
+    // holds the name is exiting (a second plain start never gets here), so the name is taken over.
+    LocalSocketDir::listen(m_quitServer, quitServerName(installRootDir()), "quit server");
     connect(m_quitServer, &QLocalServer::newConnection, this, &BaseApplication::slot_newConnection);
     connect(this, &BaseApplication::signal_quit_app, this, &BaseApplication::slot_receiveQuitMsg);
 }
@@ -52,10 +45,10 @@ BaseApplication::~BaseApplication() = default;
 
 QString BaseApplication::quitServerName(const QString &installRoot)
 {
-    // A name beginning with "/" would be taken as a socket path; a hash of the install root
-    // gives every version folder of one installation the same name, per user.
+    // A hash of the install root gives every version folder of one installation the same name.
     const QByteArray digest = QCryptographicHash::hash(installRoot.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QStringLiteral("pelto-quit-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    return LocalSocketDir::socketPath(
+        QStringLiteral("pelto-quit-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest)));
 }
 
 bool BaseApplication::isQuitServerListening() const

@@ -28,7 +28,8 @@ public:
     static QString agoraLogFilePath();
     static QString agoraRtmLogFilePath();
     static QString tencentImLogPath();
-    // The name of the local server by which a newer instance asks this one to quit.
+    // The path of the local server by which a newer instance asks this one to quit, in the
+    // user's private socket folder (empty when there is none).
     static QString quitServerName(const QString &installRoot);
     // "+8", "-5", "+0": the whole hours of the local zone's standard offset from UTC.
     static QString utcOffsetText();

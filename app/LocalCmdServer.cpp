@@ -4,6 +4,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/DottingLog.h"
+#include "core/LocalSocketDir.h"
 #include "core/LogMgr.h"
 #include "core/Paths.h"
 #include "net/ApiHost.h"
@@ -19,37 +20,24 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#ifdef Q_OS_LINUX
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 const QString kProcessNameKey = QStringLiteral("quilloraName");
+// What Qt may buffer from the helper before we read it, and what one read takes.
+constexpr qint64 kReadChunk = 16 * 1024;
 
 // Commands carry log locations and the user id: only a process of the same user may read them.
 bool isPeerOfSameUser(QLocalSocket *socket)
 {
-#ifdef Q_OS_LINUX
-    ucred cred = {};
-    socklen_t len = sizeof(cred);
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
-#else
-    // Elsewhere the server is opened to the current user only (UserAccessOption).
-    Q_UNUSED(socket)
-    return true;
-#endif
+    return LocalSocketDir::isPeerOfSameUser(socket->socketDescriptor());
 }
 
 } // namespace
 
 LocalCmdServer::LocalCmdServer(LocalCmdServerOptions options)
     : m_options(std::move(options))
-    , m_serverName(m_options.serverName.isEmpty() ? LocalCmdFrame::serverName() : m_options.serverName)
+    , m_serverName(m_options.serverName.isEmpty() ? LocalCmdFrame::serverPath()
+                                                  : LocalSocketDir::socketPath(m_options.serverName))
     , m_helperPath(m_options.helperPath.isEmpty() ? defaultHelperPath() : m_options.helperPath)
     , m_helperTimer(new QTimer(this))
     , m_uploadTimer(new QTimer(this))
@@ -88,12 +76,8 @@ void LocalCmdServer::start()
     if (m_server)
         return;
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName) && m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // A socket file left by a program that died; the running instance owns the name now.
-        QLocalServer::removeServer(m_serverName);
-        m_server->listen(m_serverName);
-    }
+    // The newest instance takes the name over, also from one still shutting down.
+    LocalSocketDir::listen(m_server, m_serverName, "LocalCmdServer");
     connect(m_server, &QLocalServer::newConnection, this, &LocalCmdServer::slot_newConnection);
     QThread::start(QThread::InheritPriority);
 }
@@ -158,10 +142,16 @@ void LocalCmdServer::slot_newConnection()
             socket->deleteLater();
             continue;
         }
+        if (m_client)
+            qWarning("LocalCmdServer: a new helper connection replaces the held one");
         dropClient();
         m_client = socket;
+        m_discardedBytes = 0;
+        m_client->setReadBufferSize(kReadChunk);
         connect(m_client, &QLocalSocket::disconnected, this, &LocalCmdServer::slot_clientDisConnected);
+        connect(m_client, &QLocalSocket::readyRead, this, &LocalCmdServer::discardIncoming);
         sendProcessNameCommand();
+        discardIncoming();
     }
 }
 
@@ -174,6 +164,19 @@ void LocalCmdServer::dropClient()
     disconnect(old, nullptr, this, nullptr);
     old->abort();
     old->deleteLater();
+}
+
+void LocalCmdServer::discardIncoming()
+{
+    if (!m_client)
+        return;
+    char chunk[kReadChunk];
+    qint64 got = 0;
+    while ((got = m_client->read(chunk, sizeof chunk)) > 0) {
+        if (m_discardedBytes == 0)
+            qWarning("LocalCmdServer: the helper sends data, which is read and dropped");
+        m_discardedBytes += got;
+    }
 }
 
 void LocalCmdServer::slot_clientDisConnected()

@@ -20,7 +20,7 @@ class IProcessTable;
 // Collaborators and timings; the defaults are what the program runs with.
 struct LocalCmdServerOptions
 {
-    QString serverName; // empty: LocalCmdFrame::serverName()
+    QString serverName; // a name in the private socket folder; empty: LocalCmdFrame::serverName()
     QString helperPath; // empty: the helper of the role in the program folder
     platform::IProcessTable *processTable = nullptr; // null: the program's process table
     int checkAfterStartMs = 10000; // next helper check after a start attempt
@@ -57,6 +57,7 @@ public:
     // The nine keys of command 1, with their current values.
     static StringMap uploadLogParams();
 
+    // The socket's full path (empty when the user has no private socket folder).
     QString serverName() const { return m_serverName; }
     QString helperPath() const { return m_helperPath; }
     bool isListening() const;
@@ -81,12 +82,16 @@ private:
     // Reopens the logs so that the names sent are the ones in use.
     void reopenLogsForUpload();
     void dropClient();
+    // The helper sends nothing we act on: whatever arrives is read and dropped, so that a peer
+    // that keeps writing cannot make the client's memory grow.
+    void discardIncoming();
     void armHelperCheck(int delayMs);
     platform::IProcessTable &processTable() const;
 
     QLocalServer *m_server = nullptr;
     QLocalSocket *m_client = nullptr;
     bool m_uploadPending = false;
+    qint64 m_discardedBytes = 0;
 
     LocalCmdServerOptions m_options;
     QString m_serverName;

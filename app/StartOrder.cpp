@@ -20,6 +20,7 @@
 #include "net/RecordMetaTypes.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
+#include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
@@ -44,6 +45,7 @@ void registerStartupMetaTypes()
     qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
     qRegisterMetaType<BaseEntity>("BaseEntity");
     registerRecordMetaTypes();
+    registerProtocolMetaTypes();
 }
 
 bool isFrozenDetectSwitchOn()

@@ -2,6 +2,7 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/LogClock.h"
+#include "core/PrivateFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -92,7 +93,7 @@ bool ActionLog::open(const QString &path)
     {
         QMutexLocker lock(&m_mutex);
         m_file = std::make_unique<QFile>(path);
-        opened = m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        opened = PrivateFile::open(*m_file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         if (opened)
             m_offset.store(0);
     }

@@ -1,5 +1,7 @@
 #include "core/LocalCmdFrame.h"
 
+#include "core/LocalSocketDir.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QtEndian>
@@ -27,11 +29,15 @@ quint32 readLe32(const QByteArray &data, int offset)
 QString LocalCmdFrame::serverName()
 {
 #ifdef Q_OS_UNIX
-    // Unix local sockets are files in the shared temporary folder.
     return QStringLiteral("Quillora.%1").arg(::getuid());
 #else
     return QStringLiteral("Quillora");
 #endif
+}
+
+QString LocalCmdFrame::serverPath()
+{
+    return LocalSocketDir::socketPath(serverName());
 }
 
 QByteArray LocalCmdFrame::encodeStringMap(const StringMap &map)

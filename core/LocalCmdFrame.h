@@ -22,9 +22,11 @@ public:
     static constexpr int kHeaderSize = 12;
     static constexpr int kLengthFieldSize = 4;
 
-    // The name both ends use for the local socket. Per user where the name lives in a folder
-    // that every user shares, so that two users on one machine never reach each other's program.
+    // The socket's name, per user.
     static QString serverName();
+    // The socket's full path, in the user's private socket folder (LocalSocketDir); both ends
+    // connect or listen by it. Empty when the user has no safe folder.
+    static QString serverPath();
 
     // The payload: QDataStream at Qt 5.13 settings (big-endian). Pinned explicitly so that a
     // program built with a newer Qt still writes what an older peer reads.

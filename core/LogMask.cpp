@@ -43,6 +43,78 @@ bool isSecretKey(const QString &key)
     return false;
 }
 
+enum class Personal
+{
+    None,
+    Phone,
+    Email,
+};
+
+// Personal fields of the answers: a child's or parent's mobile and phone numbers and email.
+Personal personalKind(const QString &key)
+{
+    const QString k = normalisedKey(key);
+    // "micphone" names microphone settings.
+    if (k.endsWith(QLatin1String("mobile")) || k.endsWith(QLatin1String("mobilenumber"))
+        || ((k.endsWith(QLatin1String("phone")) || k.endsWith(QLatin1String("phonenumber")))
+            && !k.contains(QLatin1String("micphone")))
+        || k == QLatin1String("tel") || k.endsWith(QLatin1String("telephone")))
+        return Personal::Phone;
+    if (k.endsWith(QLatin1String("email")) || k == QLatin1String("mail"))
+        return Personal::Email;
+    return Personal::None;
+}
+
+// A number keeps its first 3 and last 4 digits; one too short to hide anything is masked whole.
+QString maskPhone(const QString &value)
+{
+    QString digits;
+    for (const QChar c : value) {
+        if (c.isDigit())
+            digits += c;
+    }
+    if (digits.size() < 8)
+        return kMask;
+    return digits.left(3) + QStringLiteral("****") + digits.right(4);
+}
+
+// An address keeps its domain only.
+QString maskEmail(const QString &value)
+{
+    const int at = value.lastIndexOf(QLatin1Char('@'));
+    if (at < 0 || at == value.size() - 1)
+        return kMask;
+    return kMask + value.mid(at);
+}
+
+// What a value of this key is logged as; a null text when the key is neither secret nor personal.
+QString maskedValue(const QString &key, const QString &value)
+{
+    if (isSecretKey(key))
+        return kMask;
+    switch (personalKind(key)) {
+    case Personal::Phone:
+        return maskPhone(value);
+    case Personal::Email:
+        return maskEmail(value);
+    case Personal::None:
+        break;
+    }
+    return QString();
+}
+
+// Addresses anywhere in a text, also outside a named field.
+QString maskEmailAddresses(const QString &text)
+{
+    static const QRegularExpression address(
+        QStringLiteral(R"re([A-Za-z0-9._%+-]+(@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}))re"));
+    if (!text.contains(QLatin1Char('@')))
+        return text;
+    QString out = text;
+    out.replace(address, kMask + QStringLiteral("\\1"));
+    return out;
+}
+
 // JSON members "key":"value" and "key":number. Group 1 is the key, 2 a text value, 3 a number.
 const QRegularExpression &jsonMember()
 {
@@ -66,15 +138,16 @@ QString maskJsonMembers(const QString &text, const QRegularExpression &member, c
     auto it = member.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (!isSecretKey(m.captured(1)))
-            continue;
         const bool isText = m.capturedStart(2) >= 0;
         if (isText && m.capturedLength(2) == 0)
             continue; // an empty value tells that it is not set
         const int group = isText ? 2 : 3;
+        const QString masked = maskedValue(m.captured(1), m.captured(group));
+        if (masked.isNull())
+            continue;
         out += text.midRef(last, m.capturedStart(group) - last);
         // A number becomes a text, in the quoting of the surrounding JSON.
-        out += isText ? kMask : quote + kMask + quote;
+        out += isText ? masked : quote + masked + quote;
         last = m.capturedEnd(group);
     }
     if (last == 0)
@@ -103,7 +176,10 @@ QString maskPlainPairs(const QString &text)
     auto it = pair.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < last || !isSecretKey(m.captured(1)))
+        if (m.capturedStart() < last)
+            continue;
+        const QString key = m.captured(1);
+        if (!isSecretKey(key) && personalKind(key) == Personal::None)
             continue;
         int start = m.capturedEnd();
         int end = start;
@@ -125,7 +201,7 @@ QString maskPlainPairs(const QString &text)
         if (end == start)
             continue; // an empty value tells that it is not set
         out += text.midRef(last, start - last);
-        out += kMask;
+        out += maskedValue(key, text.mid(start, end - start));
         last = end;
     }
     if (last == 0)
@@ -142,5 +218,5 @@ QString maskSecrets(const QString &text)
         return text;
     QString masked = maskJsonMembers(text, jsonMember(), QStringLiteral("\""));
     masked = maskJsonMembers(masked, escapedJsonMember(), QStringLiteral("\\\""));
-    return maskPlainPairs(masked);
+    return maskEmailAddresses(maskPlainPairs(masked));
 }

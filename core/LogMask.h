@@ -1,7 +1,10 @@
-// Masks secrets (passwords, hashes, tokens, keys, codes, session cookies) in texts about to be logged.
+// Masks secrets (passwords, hashes, tokens, keys, codes, session cookies) and personal data
+// (mobile and phone numbers, email addresses) in texts about to be logged.
 #pragma once
 
 #include <QString>
 
-// Works on query strings, form bodies, JSON texts and "key:value" texts; other text is kept.
+// Works on query strings, form bodies, JSON texts and "key:value" texts; other text is kept,
+// except email addresses, which keep only their domain wherever they stand. A number keeps its
+// first 3 and last 4 digits. Records in memory keep the full values: this is for log lines only.
 QString maskSecrets(const QString &text);

@@ -7,6 +7,7 @@
 #include "core/FindFiles.h"
 #include "core/LogClock.h"
 #include "core/Paths.h"
+#include "core/PrivateFile.h"
 #include "core/TimeUtil.h"
 
 #include <QDateTime>
@@ -231,7 +232,7 @@ void LogMgr::openLogFiles()
     {
         WriteLock lock(m_writeMutex);
         m_file = std::make_unique<QFile>(mainPath);
-        m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        PrivateFile::open(*m_file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
     }
     ActionLog::instance()->close();
     ActionLog::instance()->open(joinPath(logDir(), actionLogFileName()));

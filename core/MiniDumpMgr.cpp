@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,13 +102,16 @@ void onCrash(const CrashInfo &crash)
     SignalSafeText line;
     line.append("dumpFilePath:").append(path.data());
     writeDebugOutput(line.data());
-    const int fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Only the user may read a dump: it holds memory of the program. fchmod, because the umask
+    // may narrow but never widen the creation mode, and is safe in a signal handler.
+    const int fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         line.clear();
         line.append("CreateFile failed.err:").appendDecimal(errno);
         writeDebugOutput(line.data());
         return;
     }
+    ::fchmod(fd, 0600);
     DumpMiniDump(fd, &crash);
     ::close(fd);
 }
@@ -132,12 +136,13 @@ QString MiniDumpMgr::writeDump(const CrashInfo *crash, bool frozen)
     const QString path = joinPath(logDir(), name);
     qInfo("dumpFilePath:%s", qUtf8Printable(path));
 
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         qCritical("CreateFile failed.err:%d", error);
         return QString();
     }
+    ::fchmod(fd, 0600);
     // Only here, off the crash path: the handler must not wait on the log's lock.
     if (LogMgr *log = Singleton<LogMgr>::existing())
         log->flush();

@@ -1,6 +1,7 @@
 #include "core/Paths.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/PrivateFile.h"
 #include "platform/os/ExecutableName.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,10 @@ QString launcherPath()
 
 QString logDir()
 {
-    return folderIn(dataRootDir(), QStringLiteral("log2"));
+    // The helper uploads the logs; nobody else on the machine reads them.
+    const QString path = joinPath(dataRootDir(), QStringLiteral("log2"));
+    PrivateFile::makeDir(path);
+    return path;
 }
 
 QString cutImageDir()

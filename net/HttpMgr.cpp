@@ -104,7 +104,11 @@ NetWorkReplyHolder *HttpMgr::wrap(
         qCritical("reply is null");
         return nullptr;
     }
-    return new NetWorkReplyHolder(reply, requestType, url, params, timeoutMs);
+    auto *holder = new NetWorkReplyHolder(reply, requestType, url, params, timeoutMs);
+    const bool isRest = requestType == HttpRequestType::kGet || requestType == HttpRequestType::kPost;
+    if (isRest && timeoutMs <= 0)
+        holder->armTimeout(kDefaultRestTimeoutMs);
+    return holder;
 }
 
 NetWorkReplyHolder *HttpMgr::get(const QString &url, QMap<QString, QString> &params, int timeoutMs)

@@ -21,11 +21,15 @@ class HttpMgr : public SingletonMgrBase
     Q_OBJECT
     PELTO_SINGLETON(HttpMgr)
 public:
+    // The time-out of a GET or POST whose caller names none: no REST call may wait for ever.
+    static constexpr int kDefaultRestTimeoutMs = 15000;
+
     ~HttpMgr() override;
 
     // Installs the developer proxy of debugConfig.ini, if any, and fills the upload content types.
     void init() override;
 
+    // GET and POST with timeoutMs <= 0 run under kDefaultRestTimeoutMs.
     // GET with params as the query. A URL with "?" is sent with the map as its whole query (when the
     // map is not empty) and without "source"; otherwise "source" is added when absent.
     NetWorkReplyHolder *get(const QString &url, QMap<QString, QString> &params, int timeoutMs);

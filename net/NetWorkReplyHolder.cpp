@@ -44,11 +44,17 @@ NetWorkReplyHolder::NetWorkReplyHolder(
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &NetWorkReplyHolder::slot_replyMetaDataChanged);
     connect(m_reply, &QNetworkReply::sslErrors, this, &NetWorkReplyHolder::slot_sslErrors);
 
-    if (timeoutMs > 0) {
-        qInfo("timeout:init timeoutMilliseconds:%d", timeoutMs);
-        auto *timeout = new NetworkReplyTimeout(m_reply, timeoutMs);
-        connect(timeout, &NetworkReplyTimeout::timeout, this, &NetWorkReplyHolder::slot_reply_timeout);
-    }
+    if (timeoutMs > 0)
+        armTimeout(timeoutMs);
+}
+
+void NetWorkReplyHolder::armTimeout(int ms)
+{
+    if (!m_reply || ms <= 0)
+        return;
+    qInfo("timeout:init timeoutMilliseconds:%d", ms);
+    auto *timeout = new NetworkReplyTimeout(m_reply, ms);
+    connect(timeout, &NetworkReplyTimeout::timeout, this, &NetWorkReplyHolder::slot_reply_timeout);
 }
 
 NetWorkReplyHolder::~NetWorkReplyHolder()

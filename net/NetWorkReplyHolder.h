@@ -42,6 +42,9 @@ public:
     // Stops the request; listeners get signal_onAbort and no success or failure.
     void abort();
 
+    // Starts the time-out of the running request (ms > 0); getTimeoutMs() keeps what the caller asked for.
+    void armTimeout(int ms);
+
     void setDownloadPath(const QString &path) { m_downloadPath = path; }
     void setUploadFields(const QString &fileControlName, const QString &filePath);
 

@@ -3,6 +3,7 @@
 #include "net/BookedCourseDetail.h"
 #include "net/ClassInfoEntity.h"
 #include "net/MaterialRecords.h"
+#include "net/RequestAudioInfos.h"
 
 #include <QMetaType>
 #include <QVector>
@@ -13,6 +14,7 @@ void registerRecordMetaTypes()
     qRegisterMetaType<ClassInfoEntity>("ClassInfoEntity");
     qRegisterMetaType<VideoMaterial>("VideoMaterial");
     qRegisterMetaType<VoiceMaterial>("VoiceMaterial");
+    qRegisterMetaType<DurationMap>("DurationMap");
     qRegisterMetaType<TeacherTips>("TeacherTips");
     qRegisterMetaType<QVector<TeacherTips>>("QVector<TeacherTips>");
 }

@@ -1,5 +1,7 @@
 #include "protocol/ClassDurationHeartbeat.h"
 
+#include "net/RecordReaders.h"
+
 QJsonObject ClassDurationHeartbeat::toJson() const
 {
     QJsonObject object;
@@ -9,4 +11,14 @@ QJsonObject ClassDurationHeartbeat::toJson() const
     object.insert(QStringLiteral("source"), source);
     object.insert(QStringLiteral("duration"), duration);
     return object;
+}
+
+void ClassDurationHeartbeat::fromJson(const QJsonValue &value, ClassDurationHeartbeat &data)
+{
+    RecordReader in(value, QStringLiteral("ClassDurationHeartbeat"));
+    in.read("user_id", data.user_id);
+    in.read("class_id", data.class_id);
+    in.read("timestamp", data.timestamp);
+    in.read("source", data.source);
+    in.read("duration", data.duration);
 }

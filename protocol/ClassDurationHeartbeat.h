@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
 #include <QString>
 
 struct ClassDurationHeartbeat
@@ -13,4 +15,7 @@ struct ClassDurationHeartbeat
     int duration = 0; // seconds attended
 
     QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, ClassDurationHeartbeat &data);
 };
+
+Q_DECLARE_METATYPE(ClassDurationHeartbeat)

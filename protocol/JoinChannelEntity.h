@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
 #include <QString>
 
 struct JoinChannelEntity
@@ -14,3 +15,5 @@ struct JoinChannelEntity
     QJsonObject toJson() const;
     static void fromJson(const QJsonValue &value, JoinChannelEntity &entity);
 };
+
+Q_DECLARE_METATYPE(JoinChannelEntity)

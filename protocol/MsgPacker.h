@@ -1,7 +1,9 @@
 // Wraps classroom payloads in the message envelope; the owner keeps one for the whole program run.
 #pragma once
 
-#include <QJsonObject>
+#include "protocol/ImMsg.h"
+
+#include <QJsonDocument>
 #include <QString>
 
 class MsgPacker
@@ -13,9 +15,11 @@ public:
     // so a message sent on several transports is packed once.
     template<typename T> QString packMsg(const T &data, int type, const QString &sender)
     {
-        return packEnvelope(data.toJson(), type, sender);
+        ImMsg<T> msg;
+        fillHeader(msg, type, sender);
+        msg.data = data;
+        return QString::fromUtf8(QJsonDocument(msg.toJson()).toJson(QJsonDocument::Compact));
     }
-    QString packEnvelope(const QJsonObject &data, int type, const QString &sender);
 
     // 1 when the built-in role is student, else 0.
     static int getSrc();
@@ -23,8 +27,13 @@ public:
     // Written as "video_local_play_capability" from the next message on; 1 until set.
     void setVideoLocalPlayCapability(int value) { m_videoLocalPlayCapability = value; }
     int videoLocalPlayCapability() const { return m_videoLocalPlayCapability; }
+    // The sequence number the next message will carry.
+    int nextSequence() const { return m_sequence; }
 
 private:
+    // Takes the next sequence number and a fresh uuid.
+    void fillHeader(ImMsgHeader &header, int type, const QString &sender);
+
     int m_sequence = 0;
     int m_videoLocalPlayCapability = 1;
 };

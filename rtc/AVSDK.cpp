@@ -1,27 +1,34 @@
 #include "rtc/AVSDK.h"
 
-#include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
-
-namespace {
-QMutex s_mutex;
-QString s_logDirJson;
-} // namespace
+#include "rtc/SDKProxy.h"
 
 namespace AVSDK {
 
-void init(const QString &logDirJson)
+void registerSdkMetaTypes()
 {
+    qRegisterMetaType<agora::rtc::USER_OFFLINE_REASON_TYPE>("agora::rtc::USER_OFFLINE_REASON_TYPE");
+    qRegisterMetaType<agora::rtc::RtcStats>("agora::rtc::RtcStats");
+    qRegisterMetaType<AVSDK::SDKCore>("AVSDK::SDKCore");
+    qRegisterMetaType<AVSDK::DeviceInfo>("AVSDK::DeviceInfo");
+    qRegisterMetaType<QVector<AVSDK::DeviceInfo>>("QVector<AVSDK::DeviceInfo>");
     qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
-    QMutexLocker lock(&s_mutex);
-    s_logDirJson = logDirJson;
 }
 
-QString logDirJson()
+int init(const QString &logConfigJson)
 {
-    QMutexLocker lock(&s_mutex);
-    return s_logDirJson;
+    registerSdkMetaTypes();
+    SDKProxy::instance()->init(logConfigJson);
+    return 0;
+}
+
+int toValidSDKCore(int kind)
+{
+    return kind == 1 || kind == 4 || kind == 5 ? kind : -1;
+}
+
+int toSDKCoreOrNone(int kind)
+{
+    return kind == 1 || kind == 4 || kind == 5 ? kind : 0;
 }
 
 } // namespace AVSDK

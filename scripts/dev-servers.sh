@@ -6,7 +6,8 @@
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
 # https), starts BUILD_DIR/bin/pelto-apiserver on a free loopback port in the background, and
-# writes BUILD_DIR/bin/dev_config.ini: api_server, ca_certificates and, with a URI, mqtt.
+# writes BUILD_DIR/bin/dev_config.ini: api_server, ca_certificates and, with a URI, mqtt. Log zips
+# uploaded by the helper daemon land in BUILD_DIR/dev-servers/uploads/.
 # stop: ends the server this script started (its id is kept in BUILD_DIR/dev-servers/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -99,7 +100,7 @@ start)
     out=$state_dir/apiserver.out
     log=$state_dir/apiserver.log
     : >"$out"
-    args=(--port 0 --cert "$tls/server-cert.pem" --key "$tls/server-key.pem")
+    args=(--port 0 --cert "$tls/server-cert.pem" --key "$tls/server-key.pem" --data-dir "$(cd "$state_dir" && pwd)")
     if [ -n "$mqtt_uri" ]; then
         args+=(--mqtt "$mqtt_uri")
     fi

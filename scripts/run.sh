@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds a develop build, starts a private MQTT broker and the local API
-# server on loopback and starts the client. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
+# server on loopback, lays out an install root in the build folder and starts the client through
+# its launcher. Extra arguments go to CMake, e.g. -DPELTO_ROLE=teacher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The client is a window program: say so before anything is built or started.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "no display: run it on a desktop, or with a virtual one: xvfb-run -a scripts/run.sh" >&2
+    exit 1
+fi
+
 scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build-dev}
 PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF "$@"
@@ -81,10 +89,22 @@ export PELTO_MQTT_URI="tcp://127.0.0.1:$mqtt_port"
 echo "local MQTT broker: $PELTO_MQTT_URI"
 
 # --- Hand the broker to the program ----------------------------------------------------------
-# A develop build takes its broker from dev_config.ini beside the program (key "mqtt").
+# A develop build takes its broker from dev_config.ini beside the program (key "mqtt"). The line
+# holds for this run only: it is removed on exit, so no later start reaches a broker that is gone.
 build_env=$(sed -n 's/^PELTO_ENV:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+dev_config="$build_dir/bin/dev_config.ini"
+forget_broker() {
+    local config
+    [ "$build_env" = "develop" ] || return 0
+    # The copy in the install root's version folders too (see the install layout below).
+    for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
+        if [ -f "$config" ]; then
+            sed -i '/^mqtt=/d' "$config"
+        fi
+    done
+}
+trap 'forget_broker; stop_broker' EXIT
 if [ "$build_env" = "develop" ]; then
-    dev_config="$build_dir/bin/dev_config.ini"
     if [ -f "$dev_config" ] && grep -q '^mqtt=' "$dev_config"; then
         sed -i "s|^mqtt=.*|mqtt=$PELTO_MQTT_URI|" "$dev_config"
     elif [ -s "$dev_config" ]; then
@@ -98,12 +118,43 @@ fi
 # --- The local API server ---------------------------------------------------------------------
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
-trap 'scripts/dev-servers.sh stop "$build_dir"; stop_broker' EXIT
+trap 'scripts/dev-servers.sh stop "$build_dir"; forget_broker; stop_broker' EXIT
 scripts/dev-servers.sh start "$build_dir"
 
-# Not exec: the broker is stopped when the client exits.
-set +e
-"$build_dir/bin/pelto"
-status=$?
-set -e
-exit "$status"
+# --- Scripted members of the synthetic RTC engines ----------------------------------------------
+# The class window of a develop run shows the sample lessons' other members' synthetic video.
+export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+
+# --- The install layout of a user's machine --------------------------------------------------
+# <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s.
+# A develop pelto reads dev_config.ini beside itself, so the one written above goes along.
+install_root=$build_dir/install-root
+cmake --install "$build_dir" --prefix "$install_root" >/dev/null
+install_root=$(cd "$install_root" && pwd -P)
+for version_dir in "$install_root"/*/; do
+    if [ -f "$version_dir/deploy.s" ] && [ -f "$build_dir/bin/dev_config.ini" ]; then
+        cp "$build_dir/bin/dev_config.ini" "$version_dir/dev_config.ini"
+    fi
+done
+echo "install root: $install_root"
+
+# --- Start the client through the launcher ------------------------------------------------------
+# Kestrane starts the deployed pelto and ends; a restart or an upgrade goes through it again. The
+# servers stay up while a launcher or a pelto of this root runs.
+root_in_use() {
+    local proc exe
+    for proc in /proc/[0-9]*; do
+        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
+        case $exe in
+        "$install_root/Kestrane" | "$install_root/Tolvarin" | "$install_root"/*/pelto | \
+            "$install_root"/*/"pelto (deleted)")
+            return 0
+            ;;
+        esac
+    done
+    return 1
+}
+"$install_root/Kestrane"
+while root_in_use; do
+    sleep 1
+done

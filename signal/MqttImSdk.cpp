@@ -8,7 +8,7 @@
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "protocol/ClassDurationHeartbeat.h"
-#include "protocol/ImMsgInfo.h"
+#include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/LeaveChannelEntity.h"
 #include "protocol/MsgPacker.h"
@@ -57,19 +57,6 @@ QString errorText(int code)
 {
     const char *text = MQTTAsync_strerror(code);
     return text ? QString::fromUtf8(text) : QString();
-}
-
-// A sender id read from a message becomes a level of the reply topic: refuse ids that would
-// change which topic that is (level separators, wildcards, control characters).
-bool isSafeTopicLevel(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 128)
-        return false;
-    for (const QChar c : id) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20)
-            return false;
-    }
-    return true;
 }
 
 // Flags print as 0 or 1.
@@ -147,6 +134,18 @@ void MqttImSdk::connectFirstStage()
     connect(this, &MqttImSdk::signalMessageArrived, this, &MqttImSdk::slot_messageArrived, type);
     connect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered, type);
     connect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost, type);
+}
+
+bool MqttImSdk::isSafeTopicLevel(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
 }
 
 void MqttImSdk::setMsgPacker(MsgPacker *packer)
@@ -704,14 +703,14 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMs
 
 void MqttImSdk::slot_messageArrived(const QString &strMsg)
 {
-    ImMsgInfo info;
+    ImMsgHeader info;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(strMsg.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QString::asprintf(
             "parse json error:%d, json:%s", int(error.error), strMsg.toUtf8().constData());
     } else {
-        ImMsgInfo::fromJson(doc.object(), info);
+        ImMsgHeader::fromJson(doc.object(), info);
     }
 
     // Our own messages come back on the subscribed channel topic.

@@ -45,6 +45,10 @@ public:
     // The class-duration heartbeat.
     int sendTchClassDuration(int duration);
 
+    // A user id that becomes a topic level: refused when empty, too long, or holding a level separator, a
+    // wildcard or a control character, any of which would change which topic it names.
+    static bool isSafeTopicLevel(const QString &id);
+
     QString channelTopic() const;
     QString p2pTopic() const;
 

@@ -29,8 +29,8 @@ set(layer_chat ${below_windows})
 set(layer_device ${below_windows})
 set(layer_upgrade ${below_windows})
 set(layer_app login home classroom whiteboard media chat device upgrade ${below_windows})
-# The two small programs link only the shared library.
-set(layer_launcher core platform upgrade)
+# The launcher is plain C++ and includes only itself; the daemon links only the shared library.
+set(layer_launcher)
 set(layer_daemon core platform)
 
 set(layers platform core net session protocol protocol/dispatch signal rtc widgets

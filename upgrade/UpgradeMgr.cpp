@@ -1,8 +1,15 @@
 #include "upgrade/UpgradeMgr.h"
 
+#include "upgrade/InstallRoot.h"
+
 #include <QDebug>
 
 void UpgradeMgr::init()
 {
     qInfo() << "UpgradeMgr::init";
+}
+
+void UpgradeMgr::updateLaunchConfig(const QString &version, int launchMode)
+{
+    writeLaunchConfig(version, launchMode, InstallRoot::ofRunningProgram());
 }

@@ -11,6 +11,10 @@ class UpgradeMgr : public SingletonMgrBase
 public:
     void init() override;
 
+    // The only writer of the launch configuration: target and blackList by launch mode
+    // (InstallRoot.h); writes nothing unless the program runs from an install root.
+    void updateLaunchConfig(const QString &version, int launchMode);
+
 private:
     UpgradeMgr() = default;
 };

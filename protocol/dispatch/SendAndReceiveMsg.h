@@ -3,12 +3,261 @@
 
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
+#include "protocol/ChatMessage.h"
+#include "protocol/ClassCancelHint.h"
+#include "protocol/ClassClickElement.h"
+#include "protocol/ClassKickOut.h"
+#include "protocol/ClassMaterialSwitch.h"
+#include "protocol/ClassModelControl.h"
+#include "protocol/DrawUnitData.h"
+#include "protocol/DrawUnitEntity.h"
+#include "protocol/EncourageMessage.h"
+#include "protocol/EnlargeVideoPerson.h"
+#include "protocol/ErasureData.h"
+#include "protocol/FunctionControl.h"
+#include "protocol/HelpdeskTeacherEntiry.h"
+#include "protocol/HighlightPerson.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/ImageMessage.h"
+#include "protocol/JoinChannelEntity.h"
+#include "protocol/MsgPacker.h"
+#include "protocol/PrizeModelAwardControl.h"
+#include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "protocol/ProtocolSdkSwitchCmd.h"
+#include "protocol/ProtocolSdkSwitchReply.h"
+#include "protocol/ProtocolUserVideoMuted.h"
+#include "protocol/ProtocolVideoControl.h"
+#include "protocol/RefreshApp.h"
+#include "protocol/RequestDeivceInfo.h"
+#include "protocol/ResponseDeviceInfo.h"
+#include "protocol/SendSysMsg.h"
+#include "protocol/SetVideoProfileMsg.h"
+#include "protocol/SharingDesktop.h"
+#include "protocol/SwitchDevice.h"
+#include "protocol/TextMessage.h"
+#include "protocol/TurnToPageData.h"
+#include "protocol/UndoDrawData.h"
+#include "protocol/VistrelHelpdeskEntity.h"
+#include "protocol/WBTextData.h"
+#include "protocol/dispatch/CommandSenderCheck.h"
+#include "protocol/dispatch/RecentUuids.h"
 
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class MsgTransports;
+
+// Everything runs on the GUI thread. The transports are connected once, in the constructor; the MQTT
+// transport packs its own presence and heartbeat messages with this object's packer, so the whole run
+// shares one sequence counter.
 class SendAndReceiveMsg : public SingletonMgrBase
 {
     Q_OBJECT
     PELTO_SINGLETON(SendAndReceiveMsg)
 
+public:
+    enum IMMsgType
+    {
+        MsgType_Null = 0,
+        MsgType_Text = 1,
+        MsgType_Picture = 2,
+        MsgType_Chat = 3,
+        MsgType_ApplyForEnter = 101,
+        MsgType_InviteEnter = 102,
+        MsgType_EnterClass = 103,
+        MsgType_ExitClass = 104,
+        MsgType_SwitchClassAsk = 105,
+        MsgType_SwitchClassConFirm = 106,
+        MsgType_JoinChannel = 111,
+        MsgType_LeaveChannel = 112,
+        MsgType_UserJoin = 113,
+        MsgType_PlayVoice = 108,
+        MsgType_VideoBigShow = 109,
+        MsgType_KickOutClass = 130,
+        MsgType_RefreshDayList = 201,
+        MsgType_WBDraw = 300,
+        MsgType_WBPage = 301,
+        MsgType_WBDraw_OLD = 302,
+        MsgType_WBErasure = 303,
+        MsgType_WBText = 304,
+        MsgType_WBDraw_New = 305,
+        MsgType_WBUndo = 306,
+        MsgType_ShareingDesktop = 401,
+        MsgType_FunctionControl = 402,
+        MsgType_Encourage = 403,
+        MsgType_HighlightPerson = 404,
+        MsgType_Prize = 405,
+        MsgType_ClassMode = 410,
+        MsgType_EnlargeVideo = 411,
+        MsgType_VideoControl = 501,
+        MsgType_SendSysMsg = 601,
+        MsgType_RefreshApp = 602,
+        MsgType_RequestDeivceInfo = 603,
+        MsgType_ResponseDeviceInfo = 604,
+        MsgType_SwitchDevice = 605,
+        MsgType_SetVideoProfile = 606,
+        MsgType_HelpdeskTeacher = 610,
+        MsgType_DeviceDetet = 612,
+        MsgType_ConfigHeartBeat = 630,
+        MsgType_TeacherTruant = 631,
+        MsgType_Vistrel_Helpdesk = 677,
+        MsgType_SdkSwitchCmd = 682,
+        MsgType_SdkSwitchReply = 683,
+        MsgType_UserVideoMuted = 684,
+        MsgType_SwitchMaterial = 685,
+        MsgType_WebPageTrigger = 702,
+    };
+    Q_ENUM(IMMsgType)
+
+    ~SendAndReceiveMsg() override;
+
+    // ---- envelope ----
+
+    // The envelope text of one payload; takes the next sequence number and a new uuid.
+    template<typename T> QString packMsg(const T &data, int type, const QString &sender)
+    {
+        return m_packer.packMsg(data, type, sender);
+    }
+    // The second piece of the type's key ("WBDraw" for MsgType_WBDraw_New); empty for a number outside the table.
+    static QString msgTypeName(int type);
+    // 1 when the built-in role is student, else 0.
+    static int getSrc();
+    // Written as "video_local_play_capability" from the next message on.
+    void setVideoLocalPlayCapability(int value);
+    int videoLocalPlayCapability() const { return m_packer.videoLocalPlayCapability(); }
+    int nextSequence() const { return m_packer.nextSequence(); }
+
+    // ---- sending: each packs once and hands the same text to every transport that applies ----
+
+    // RTM channel (only for engine kind 1), IM to each member, MQTT class topic.
+    template<typename T> void sendChannelMsg(const T &data, int type, const QString &sender)
+    {
+        sendChannelText(packMsg(data, type, sender), type);
+    }
+    // RTM peer (only for engine kind 1), IM one-to-one, MQTT peer topic. A destination that cannot be a topic
+    // level is refused before anything is packed or sent.
+    template<typename T> void sendPeerMsg(const T &data, int type, const QString &sender, const QString &destination)
+    {
+        if (!isUsablePeer(destination, type))
+            return;
+        sendPeerText(packMsg(data, type, sender), type, destination);
+    }
+    // MQTT server topic only; the send token, -1 when MQTT refuses.
+    template<typename T> int sendServerMsg(const T &data, int type, const QString &sender)
+    {
+        return sendServerText(packMsg(data, type, sender), type);
+    }
+    // MQTT engine-change topic of the own user only; the send token, -1 when MQTT refuses.
+    template<typename T> int sendRtcChangeMsg(const T &data, int type, const QString &sender)
+    {
+        return sendRtcChangeText(packMsg(data, type, sender), type);
+    }
+
+    // Emits signal_onChatOkMsg with its arguments (the in-class chat, after a reply).
+    void emitChatOkMsg(const QString &content, const QString &msgId);
+
+    // ---- receiving ----
+
+    // The common entry of every receive slot.
+    void receiveMsg(const QString &text);
+    const RecentUuids &seenUuids() const { return m_seenUuids; }
+
+    // The class whose commands are obeyed: its id, its teacher and every member (teacher included). Until it is
+    // set, and after clearClassMembers(), teacher commands are refused and service commands accepted.
+    void setClassMembers(const QString &classId, const QString &teacherUid, const QStringList &memberUids);
+    void clearClassMembers();
+
+    // Puts doubles in place of the three transports' sends; nullptr restores the program's transports.
+    void setTransportsForTesting(std::unique_ptr<MsgTransports> transports);
+    void setSeenUuidCapacityForTesting(int capacity) { m_seenUuids.setCapacity(capacity); }
+
+public slots:
+    // Connected to the transports' receive signals.
+    void slot_onRtmMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg);
+    void slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg);
+    void slot_onTencentReceiveMsg(const QString &msg);
+    void slot_receiveMqttMsg(const QString &strMsg);
+    // Entries for the signalling SDK's message manager and an RTC data stream; nothing connects them yet.
+    void slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg);
+    void slot_onMessagePeerReceive(const QString &peerId, const QString &msg);
+    void slot_receiveDataStreamMsg(const QString &uid, const QString &strMsg);
+
+    // Connected to the transports' send results.
+    void slot_onRtmMessageSendError(const QString &msgId, int ecode);
+    void slot_onRtmMessageSendSuccess(const QString &msgId);
+    void slot_onTencentMsgSendFailure(const QString &messageId, int errCode);
+    void slot_onTencentMsgSendSuccess(const QString &messageId);
+    void slot_mqtt_sendMsgFailure(int token, int errCode, const QString &errMsg);
+
+signals:
+    // Emitter: emitChatOkMsg.
+    void signal_onChatOkMsg(const QString &content, const QString &msgId);
+    // Emitter: slot_onRtmMessageSendError, slot_onTencentMsgSendFailure.
+    void signal_onMessageSendError(const QString &msgId, int ecode);
+
+    // Emitter: receiveMsg, for every accepted message, before anything else is emitted for it.
+    void signal_protocolVersion(const ImMsgInfo &info, int version);
+    // Emitter: receiveMsg, for an accepted message whose video_local_play_capability is 1.
+    void signal_receiveVideoLocalCapability(const ImMsgInfo &info);
+    // Emitter: receiveMsg, after types 1, 2 and 677.
+    void signal_receiveMessageWarn();
+    // Emitter: receiveMsg, after types 300 and 305, with the sender and the stroke's colour.
+    void signal_updateStudentDrawColor(const QString &uid, double color);
+
+    // Emitter: receiveMsg, one per type; a command from a sender that may not give it emits nothing.
+    void signal_receiveTextMsg(const ImMsgInfo &info, const TextMessage &drawData); // 1
+    void signal_receiveImageMsg(const ImMsgInfo &info, const ImageMessage &imageData); // 2
+    void signal_receiveChatMsg(const ImMsgInfo &info, const ChatMessage &drawData); // 3
+    void signal_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData); // 300
+    void signal_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData); // 301
+    void signal_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData); // 303
+    void signal_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &drawData); // 304
+    void signal_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData); // 305
+    void signal_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoDrawData); // 306
+    void signal_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &protocol); // 103
+    void signal_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &protocol); // 104
+    void signal_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &protocol); // 111, 113
+    void signal_receiveClassKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol); // 130
+    void signal_receiveSharingDesktopMsg(const ImMsgInfo &info, const SharingDesktop &data); // 401
+    void signal_receiveFunctionControl(const ImMsgInfo &info, const FunctionControl &data); // 402
+    void signal_receiveEncourageMsg(const ImMsgInfo &info, const EncourageMessage &data); // 403
+    void signal_receiveHighlightPerson(const ImMsgInfo &info, const HighlightPerson &data); // 404
+    void signal_receiveAwardControl(const ImMsgInfo &info, const PrizeModelAwardControl &protocol); // 405
+    void signal_receiveClassModelControl(const ImMsgInfo &info, const ClassModelControl &protocol); // 410
+    void signal_receiveEnlargeVideoMsg(const ImMsgInfo &info, const EnlargeVideoPerson &entity); // 411
+    void signal_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol); // 501
+    void signal_receiveSendSysMsg(const ImMsgInfo &info, const SendSysMsg &protocol); // 601
+    void signal_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &protocol); // 602
+    void signal_receiveRequestDeivceInfo(const ImMsgInfo &info, const RequestDeivceInfo &protocol); // 603
+    void signal_receiveResponseDeviceInfo(const ImMsgInfo &info, const ResponseDeviceInfo &protocol); // 604
+    void signal_receiveSwitchDevice(const ImMsgInfo &info, const SwitchDevice &protocol); // 605
+    void signal_receiveSetVideoProfileMsg(const ImMsgInfo &info, const SetVideoProfileMsg &protocol); // 606
+    void signal_receiveHelpdeskTeacherMsg(const ImMsgInfo &info, const HelpdeskTeacherEntiry &protocol); // 610
+    void signal_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &entity); // 631
+    void signal_receiveVistrelHelpdeskMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity); // 677
+    void signal_receiveSdkSwitchCmd(const ImMsgInfo &info, const ProtocolSdkSwitchCmd &entity); // 682
+    void signal_receiveSdkSwitchReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &entity); // 683
+    void signal_receiveVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &entity); // 684
+    void signal_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &protocol); // 685
+    void signal_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &protocol); // 702
+
 private:
-    SendAndReceiveMsg() = default;
+    SendAndReceiveMsg();
+
+    int imSdkType() const;
+    bool isUsablePeer(const QString &destination, int type) const;
+    void sendChannelText(const QString &text, int type);
+    void sendPeerText(const QString &text, int type, const QString &destination);
+    int sendServerText(const QString &text, int type);
+    int sendRtcChangeText(const QString &text, int type);
+    void writeSendAction(const QString &text, int type);
+    // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.
+    void dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info);
+
+    MsgPacker m_packer;
+    RecentUuids m_seenUuids;
+    CommandSenderCheck m_commandCheck;
+    std::unique_ptr<MsgTransports> m_transports;
 };

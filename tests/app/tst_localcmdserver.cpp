@@ -3,14 +3,17 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/DottingLog.h"
+#include "core/LocalSocketDir.h"
 #include "core/LogMgr.h"
 #include "core/Paths.h"
 #include "net/ApiHost.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/IProcessTable.h"
 #include "session/AppContext.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -18,6 +21,9 @@
 #include <QMutexLocker>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +182,16 @@ private:
 
 int s_serverCounter = 0;
 
+// Resident memory of this process.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
 } // namespace
 
 class TestLocalCmdServer : public QObject
@@ -200,6 +216,8 @@ private slots:
     void killHelperProcess();
     void helperIsTheRolesProgram();
     void staleSocketFileIsReplaced();
+    void socketInPrivateFolder();
+    void helperStreamingDataIsDropped();
 
 private:
     LocalCmdServerOptions options();
@@ -479,7 +497,7 @@ void TestLocalCmdServer::helperIsTheRolesProgram()
 void TestLocalCmdServer::staleSocketFileIsReplaced()
 {
     LocalCmdServerOptions opts = options();
-    const QString stale = QDir(QDir::tempPath()).filePath(opts.serverName);
+    const QString stale = LocalSocketDir::socketPath(opts.serverName);
     {
         QFile f(stale);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -492,6 +510,58 @@ void TestLocalCmdServer::staleSocketFileIsReplaced()
     // Only the owner may open the socket.
     const QFile::Permissions perms = QFileInfo(stale).permissions();
     QVERIFY(!(perms & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup)));
+}
+
+void TestLocalCmdServer::socketInPrivateFolder()
+{
+    LocalCmdServerOptions opts = options();
+    opts.serverName.clear(); // the program's own name
+    auto server = startedServer(opts);
+    QVERIFY(server->isListening());
+    QCOMPARE(server->serverName(), LocalCmdFrame::serverPath());
+    struct stat folder = {};
+    QCOMPARE(::lstat(QFile::encodeName(QFileInfo(server->serverName()).path()).constData(), &folder), 0);
+    QVERIFY(S_ISDIR(folder.st_mode));
+    QCOMPARE(folder.st_uid, ::getuid());
+    QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+}
+
+void TestLocalCmdServer::helperStreamingDataIsDropped()
+{
+    auto server = startedServer(options());
+    pelto::test::MessageCapture capture;
+    TestClient flood(server->serverName());
+    QVERIFY(flood.waitConnected());
+    QTRY_COMPARE(flood.frames().size(), 1);
+
+    // 100 MB from the helper's side, paced by what the socket has taken; the server must drop it.
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    const QByteArray chunk(1024 * 1024, 'x');
+    constexpr qint64 kTotal = 100LL * 1024 * 1024;
+    qint64 sent = 0;
+    QDeadlineTimer guard(60000);
+    while (sent < kTotal || flood.socket().bytesToWrite() > 0) {
+        if (sent < kTotal && flood.socket().bytesToWrite() < chunk.size()) {
+            QCOMPARE(flood.socket().write(chunk), qint64(chunk.size()));
+            sent += chunk.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QVERIFY2(!guard.hasExpired(), qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+        QCOMPARE(flood.socket().state(), QLocalSocket::ConnectedState);
+    }
+    QCoreApplication::processEvents();
+    const qint64 growth = residentBytes() - before;
+    QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+    QCOMPARE(capture.messages().filter(QStringLiteral("read and dropped")).size(), 1);
+
+    // A new helper is still served, and the change is logged.
+    TestClient next(server->serverName());
+    QVERIFY(next.waitConnected());
+    QTRY_COMPARE(next.frames().size(), 1);
+    QCOMPARE(next.frames().first().toHex(), kProcessNameFrame.toHex());
+    QVERIFY(capture.contains(QStringLiteral("a new helper connection replaces the held one")));
+    QTRY_COMPARE(flood.socket().state(), QLocalSocket::UnconnectedState);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLocalCmdServer)

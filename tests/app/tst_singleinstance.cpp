@@ -33,8 +33,8 @@ void TestSingleInstance::initTestCase()
     m_program = versionDir + QStringLiteral("/pelto-tst-%1").arg(QCoreApplication::applicationPid());
     QVERIFY(QFile::copy(QStringLiteral(PELTO_BINARY), m_program));
     QVERIFY(QFile::exists(m_program));
-    m_quitSocket = QDir::tempPath() + QLatin1Char('/')
-        + BaseApplication::quitServerName(QFileInfo(m_root.path()).canonicalFilePath());
+    m_quitSocket = BaseApplication::quitServerName(QFileInfo(m_root.path()).canonicalFilePath());
+    QVERIFY(!m_quitSocket.isEmpty());
 }
 
 bool TestSingleInstance::startFirst(QProcess &first)

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/Singleton.h"
 #include "rtc/AVSDK.h"
+#include "rtc/SDKProxy.h"
 #include "session/Supervision.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/TencentIMSdk.h"
@@ -36,7 +37,7 @@
 namespace {
 
 // A type whose construction is counted, to see the factory run once.
-std::atomic<int> s_constructed{0};
+std::atomic<int> s_constructed {0};
 class Counted
 {
     PELTO_SINGLETON(Counted)
@@ -131,11 +132,10 @@ void TestStartup::callOnceUnderRacingThreads()
 {
     std::vector<std::thread> threads;
     std::vector<Counted *> seen(8, nullptr);
-    std::atomic<bool> go{false};
+    std::atomic<bool> go {false};
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
-            while (!go) {
-            }
+            while (!go) { }
             seen[i] = Counted::instance();
         });
     }
@@ -157,9 +157,9 @@ void TestStartup::exitDecision_data()
     QTest::addColumn<QStringList>("launcher");
 
     QTest::newRow("124 installer") << 124 << "9" << true << 0 << QStringList();
-    QTest::newRow("125 upgrade") << 125 << "9" << true << 0 << QStringList{"UpgradeRestart"};
-    QTest::newRow("773 restart") << 773 << "4711" << true << -1 << QStringList{"AppRestart:4711"};
-    QTest::newRow("773 no class") << 773 << "" << true << -1 << QStringList{"AppRestart:"};
+    QTest::newRow("125 upgrade") << 125 << "9" << true << 0 << QStringList {"UpgradeRestart"};
+    QTest::newRow("773 restart") << 773 << "4711" << true << -1 << QStringList {"AppRestart:4711"};
+    QTest::newRow("773 no class") << 773 << "" << true << -1 << QStringList {"AppRestart:"};
     QTest::newRow("774 newer instance") << 774 << "9" << true << -1 << QStringList();
     QTest::newRow("0 normal") << 0 << "9" << true << 0 << QStringList();
     QTest::newRow("other reruns") << 3 << "9" << false << 3 << QStringList();
@@ -234,17 +234,17 @@ void TestStartup::scaleFactors_data()
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("variable");
 
-    QTest::newRow("1920x1080") << QList<QSize>{{1920, 1080}} << 1.0 << QString();
-    QTest::newRow("1920x1080 high dpi") << QList<QSize>{{1920, 1080}} << 2.0 << QString();
-    QTest::newRow("2560x1440 takes the dpi branch") << QList<QSize>{{2560, 1440}} << 1.25 << "1.25;";
-    QTest::newRow("2560x1440 at 96 dpi") << QList<QSize>{{2560, 1440}} << 1.0 << "1;";
-    QTest::newRow("3840x2160 dpi 144") << QList<QSize>{{3840, 2160}} << 1.5 << "2;";
-    QTest::newRow("3840x2160 dpi 96") << QList<QSize>{{3840, 2160}} << 1.0 << "1.5;";
-    QTest::newRow("5120x2880 dpi 96") << QList<QSize>{{5120, 2880}} << 1.0 << "2;";
-    QTest::newRow("larger than every limit") << QList<QSize>{{7680, 4320}} << 1.0 << "2;";
-    QTest::newRow("last screen small decides") << QList<QSize>{{3840, 2160}, {1920, 1080}} << 1.5 << QString();
-    QTest::newRow("last screen large decides") << QList<QSize>{{1920, 1080}, {3840, 2160}} << 1.0 << "1;1.5;";
-    QTest::newRow("no screens") << QList<QSize>{} << 1.0 << QString();
+    QTest::newRow("1920x1080") << QList<QSize> {{1920, 1080}} << 1.0 << QString();
+    QTest::newRow("1920x1080 high dpi") << QList<QSize> {{1920, 1080}} << 2.0 << QString();
+    QTest::newRow("2560x1440 takes the dpi branch") << QList<QSize> {{2560, 1440}} << 1.25 << "1.25;";
+    QTest::newRow("2560x1440 at 96 dpi") << QList<QSize> {{2560, 1440}} << 1.0 << "1;";
+    QTest::newRow("3840x2160 dpi 144") << QList<QSize> {{3840, 2160}} << 1.5 << "2;";
+    QTest::newRow("3840x2160 dpi 96") << QList<QSize> {{3840, 2160}} << 1.0 << "1.5;";
+    QTest::newRow("5120x2880 dpi 96") << QList<QSize> {{5120, 2880}} << 1.0 << "2;";
+    QTest::newRow("larger than every limit") << QList<QSize> {{7680, 4320}} << 1.0 << "2;";
+    QTest::newRow("last screen small decides") << QList<QSize> {{3840, 2160}, {1920, 1080}} << 1.5 << QString();
+    QTest::newRow("last screen large decides") << QList<QSize> {{1920, 1080}, {3840, 2160}} << 1.0 << "1;1.5;";
+    QTest::newRow("no screens") << QList<QSize> {} << 1.0 << QString();
 }
 
 void TestStartup::scaleFactors()
@@ -343,7 +343,8 @@ void TestStartup::sdkLogNames()
     setTimeZone(tz);
     const QString agora = BaseApplication::agoraLogFilePath();
     QVERIFY2(agora.endsWith(suffix), qPrintable(agora));
-    QVERIFY(agora.startsWith(logDir() + QStringLiteral("/agora_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_')));
+    QVERIFY(agora.startsWith(logDir() + QStringLiteral("/agora_")
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_')));
     QVERIFY(BaseApplication::agoraRtmLogFilePath().contains(QStringLiteral("/agora_rtm_")));
     QVERIFY(BaseApplication::agoraRtmLogFilePath().endsWith(suffix));
     setTimeZone("UTC");
@@ -353,7 +354,9 @@ void TestStartup::sdkLogNames()
     QCOMPARE(dirs.value(QStringLiteral("tencentLogDir")).toString(), logDir());
     const QString im = dirs.value(QStringLiteral("tencentImLogDir")).toString();
     const QDate today = QDate::currentDate();
-    QVERIFY2(im.startsWith(tencentLogsDir() + QStringLiteral("/%1-%2-%3-").arg(today.year()).arg(today.month()).arg(today.day())), qPrintable(im));
+    QVERIFY2(im.startsWith(
+                 tencentLogsDir() + QStringLiteral("/%1-%2-%3-").arg(today.year()).arg(today.month()).arg(today.day())),
+        qPrintable(im));
     QVERIFY(dirs.value(QStringLiteral("agoraLogDir")).toString().contains(QStringLiteral("/agora_")));
 }
 
@@ -366,32 +369,36 @@ void TestStartup::startOrderRunsEveryRowInOrder()
     // The rows that log, in the order of the start order, then the login window.
     QStringList rows = {
         QRegularExpression::escape(QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
-                                       .arg(roleCode(), appVersion(), QSysInfo::prettyProductName())) + '$',
-        "^start$",                                    // FrozenDetectorMgr
-        "^MiniDumpMgr::init$",                        // MiniDumpMgr
-        "^<DebugConfig> debugConfigFile:",            // HttpMgr
-        "^speakerList\\.size:",                        // DeviceDetectingUtil
-        "^AgoraIMRtmMgr init, log file:",             // AgoraIMRtmMgr with its log file
-        "^TencentIMSdk init, folder:",                // TencentIMSdk with its folder
-        "^UpgradeMgr::init$",                         // UpgradeMgr
-        "^deploy init$",                              // InstallerDeployMgr
+                                       .arg(roleCode(), appVersion(), QSysInfo::prettyProductName()))
+            + '$',
+        "^start$", // FrozenDetectorMgr
+        "^MiniDumpMgr::init$", // MiniDumpMgr
+        "^<DebugConfig> debugConfigFile:", // HttpMgr
+        "^speakerList\\.size:", // DeviceDetectingUtil
+        "^AgoraIMRtmMgr init, log file:", // AgoraIMRtmMgr with its log file
+        "^TencentIMSdk init, folder:", // TencentIMSdk with its folder
+        "^UpgradeMgr::init$", // UpgradeMgr
+        "^deploy init$", // InstallerDeployMgr
     };
     if (!isStudentRole())
-        rows << "^resourcedownload:init$";           // DownloadResourceMgr, after the facade
+        rows << "^resourcedownload:init$"; // DownloadResourceMgr, after the facade
     rows << "^<supervision> argc count:1$";
     const QStringList messages = mainLogMessages();
     int at = -1;
     for (const QString &row : rows) {
         const int next = indexOfMatch(messages, QRegularExpression(row), at + 1);
-        QVERIFY2(next > at, qPrintable(QStringLiteral("%1 not found after line %2 of\n%3")
-                                           .arg(row).arg(at).arg(messages.join(QLatin1Char('\n')))));
+        QVERIFY2(next > at,
+            qPrintable(QStringLiteral("%1 not found after line %2 of\n%3")
+                           .arg(row)
+                           .arg(at)
+                           .arg(messages.join(QLatin1Char('\n')))));
         at = next;
     }
 
     // What the rows receive.
     const QString zone = QStringLiteral("_utc[+-]\\d+\\.log$");
     const QString date = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d+");
-    const QJsonObject dirs = QJsonDocument::fromJson(AVSDK::logDirJson().toUtf8()).object();
+    const QJsonObject dirs = QJsonDocument::fromJson(SDKProxy::instance()->group()->configText().toUtf8()).object();
     QVERIFY(QRegularExpression('^' + QRegularExpression::escape(logDir() + "/agora_") + date + zone)
                 .match(dirs.value(QStringLiteral("agoraLogDir")).toString())
                 .hasMatch());
@@ -400,7 +407,7 @@ void TestStartup::startOrderRunsEveryRowInOrder()
     QVERIFY2(QRegularExpression('^' + QRegularExpression::escape(logDir() + "/agora_rtm_") + date + zone)
                  .match(AgoraIMRtmMgr::instance()->logFilePath())
                  .hasMatch(),
-             qPrintable(AgoraIMRtmMgr::instance()->logFilePath()));
+        qPrintable(AgoraIMRtmMgr::instance()->logFilePath()));
     QVERIFY(QRegularExpression('^' + QRegularExpression::escape(tencentLogsDir() + '/') + "\\d+-\\d+-\\d+-\\d+$")
                 .match(TencentIMSdk::instance()->folder())
                 .hasMatch());
@@ -416,9 +423,9 @@ void TestStartup::startOrderRunsEveryRowInOrder()
                                 "\"system_version\":0,\"client_version\":\"%2\",\"agora_rtc_version\":\"unknown\","
                                 "\"agora_sig_version\":\"%3\"}}")
                      .arg(roleCode(), appVersion(), AgoraIMRtmMgr::instance()->sdkVersion())),
-             qPrintable(events.at(0)));
+        qPrintable(events.at(0)));
     QVERIFY2(events.at(1).endsWith(QStringLiteral(",\"event_id\":201,\"event_name\":\"app_launched\"}")),
-             qPrintable(events.at(1)));
+        qPrintable(events.at(1)));
     const QStringList actions = nonEmptyLines(joinPath(logDir(), LogMgr::instance()->actionLogFileName()));
     QCOMPARE(actions.size(), 1);
     QVERIFY(actions.at(0).startsWith(QStringLiteral("normal,1,%1,").arg(appVersion())));
@@ -439,7 +446,8 @@ void TestStartup::loginArguments_data()
     QTest::newRow("none") << QString() << false << false << 0 << "" << false;
     QTest::newRow("restart") << "AppRestart:42" << true << true << 3 << "42" << false;
     QTest::newRow("web launch") << "pelto://webLauncher/token=abc&classId=77" << true << true << 1 << "77" << false;
-    QTest::newRow("restart and web") << "AppRestart:42 webLauncher/token=abc&classId=77" << true << true << 1 << "77" << false;
+    QTest::newRow("restart and web") << "AppRestart:42 webLauncher/token=abc&classId=77" << true << true << 1 << "77"
+                                     << false;
     QTest::newRow("supervision") << "supervisionClass/token=t&classId=5" << false << false << 0 << "" << true;
 }
 
@@ -455,7 +463,8 @@ void TestStartup::loginArguments()
     QPointer<baseloginwidget> login = app->loginWidget();
     QVERIFY(login);
     QVERIFY(login->isVisible());
-    QCOMPARE(login->objectName(), isStudentRole() ? QStringLiteral("studentloginwidget") : QStringLiteral("teacherloginwidget"));
+    QCOMPARE(login->objectName(),
+        isStudentRole() ? QStringLiteral("studentloginwidget") : QStringLiteral("teacherloginwidget"));
     QTEST(login->shouldAutoLogin(), "autoLogin");
     QTEST(AppRestart::instance()->isAppRestart(), "restart");
     QTEST(AppRestart::instance()->launchKind(), "kind");
@@ -489,7 +498,7 @@ void TestStartup::terminatePreviousInstance()
         pelto::test::MessageCapture capture;
         AppMain::terminatePreviousInstance(pid);
         QVERIFY2(capture.hasMessage(QtInfoMsg, QStringLiteral("terminatePreProcess, exitCode:259")),
-                 qPrintable(capture.text()));
+            qPrintable(capture.text()));
         QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("terminaterProcess success.")));
     }
     QVERIFY(old.waitForFinished(5000));

@@ -19,7 +19,7 @@ void TestLogMask::masks_data()
         << "os=Linux&password=e10adc3949ba59abbe56e057f20f883e&sdk_list_v2=1%2C5&username=bob&version=1"
         << "os=Linux&password=***&sdk_list_v2=1%2C5&username=bob&version=1";
     QTest::newRow("verify code form") << "mobile=13800000000&verify=4821"
-                                      << "mobile=13800000000&verify=***";
+                                      << "mobile=138****0000&verify=***";
     QTest::newRow("token in a URL query")
         << "https://api.example.test/PTV1/Supervise/hasPermissionSupervise?token=abc.def-1&cid=77"
         << "https://api.example.test/PTV1/Supervise/hasPermissionSupervise?token=***&cid=77";
@@ -62,6 +62,32 @@ void TestLogMask::masks_data()
                                                    << R"(password: "***" done)";
     QTest::newRow("session id after a name with verify") << "verify_code_login: phpSessid= 9a9a"
                                                          << "verify_code_login: phpSessid= ***";
+
+    // Personal fields of the answers: numbers keep 3 + 4 digits, addresses their domain.
+    QTest::newRow("student answer")
+        << R"({"errorCode":200,"data":{"id":"20001","nickname":"Mia","mobile":"15500000001","email":"mia.parent@example.com"}})"
+        << R"({"errorCode":200,"data":{"id":"20001","nickname":"Mia","mobile":"155****0001","email":"***@example.com"}})";
+    QTest::newRow("number-typed mobile") << R"({"mobile":15500000001,"uid":20001})"
+                                         << R"({"mobile":"155****0001","uid":20001})";
+    QTest::newRow("phone with country code and dashes") << R"({"parent_phone":"+86 155-0000-0001"})"
+                                                        << R"({"parent_phone":"861****0001"})";
+    QTest::newRow("short number masked whole") << R"({"tel":"12345"})"
+                                               << R"({"tel":"***"})";
+    QTest::newRow("address without a domain") << R"({"email":"nobody"})"
+                                              << R"({"email":"***"})";
+    QTest::newRow("mobile inside a JSON string")
+        << R"({"data":"{\"mobile\":\"15500000001\",\"n\":1}"})"
+        << R"({"data":"{\"mobile\":\"155****0001\",\"n\":1}"})";
+    QTest::newRow("list of students") << R"([{"mobile":"15500000001"},{"mobile":"15500000002"}])"
+                                      << R"([{"mobile":"155****0001"},{"mobile":"155****0002"}])";
+    QTest::newRow("empty personal fields stay") << R"({"mobile":"","email":""})"
+                                                << R"({"mobile":"","email":""})";
+    QTest::newRow("address in a sentence") << "report sent to mia.parent@example.com, done"
+                                           << "report sent to ***@example.com, done";
+    QTest::newRow("log sentence with a mobile") << "sendVerificationCode4Login mobile: 15500000001"
+                                                << "sendVerificationCode4Login mobile: 155****0001";
+    QTest::newRow("microphone setting is no phone") << R"({"disable_micphone_agc":"1"})"
+                                                    << R"({"disable_micphone_agc":"1"})";
 
     QTest::newRow("plain text") << "open file:C:/x"
                                 << "open file:C:/x";

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +114,7 @@ private slots:
     void fileNames();
     void reopeningNeverAppendsToAnEarlierFile();
     void oneFileModeAppends();
+    void filesAreTheUsersAlone();
     void eventLogNameCarriesServerTime();
     void possibleIdCannotLeaveTheLogFolder();
     void findFilesMatchesWildcards();
@@ -343,6 +345,36 @@ void TestLogMgr::oneFileModeAppends()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(1).endsWith(QLatin1String(" - first run")));
     QVERIFY(lines.at(2).endsWith(QLatin1String(" - second run")));
+}
+
+void TestLogMgr::filesAreTheUsersAlone()
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st = {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const QString builtin = m_tmp.filePath(QStringLiteral("builtin-one-file.ini"));
+    writeBuiltin(builtin, QStringLiteral("student"), QStringLiteral("1"));
+    setBuiltinSettingsFileForTesting(builtin);
+    // What an earlier version left: a folder and a log anyone could read.
+    const QString folder = logDir();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    {
+        QFile old(joinPath(folder, QStringLiteral("pelto.log")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.setPermissions(QFileDevice::Permissions(0x6644)));
+    }
+
+    const mode_t savedUmask = ::umask(0);
+    LogMgr::instance()->init();
+    ::umask(savedUmask);
+    qInfo("a line");
+
+    QCOMPARE(modeOf(logDir()), 0700);
+    const QStringList names {LogMgr::instance()->mainLogFileName(), LogMgr::instance()->actionLogFileName(),
+        LogMgr::instance()->eventLogFileName()};
+    for (const QString &name : names)
+        QVERIFY2(modeOf(joinPath(folder, name)) == 0600, qPrintable(name));
 }
 
 void TestLogMgr::eventLogNameCarriesServerTime()

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -29,6 +30,14 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -99,6 +108,9 @@ private:
 
 void TestMiniDump::initTestCase()
 {
+    // Records hold the program's memory: they must be the user's alone whatever the umask, which
+    // the crashing child inherits.
+    ::umask(0);
     ConfigFile::setPossibleId(QStringLiteral("4711"));
     m_actionPath = m_logs.filePath(QStringLiteral("action.log"));
     m_eventPath = m_logs.filePath(QStringLiteral("event.log"));
@@ -180,6 +192,8 @@ void TestMiniDump::crashLeavesRecordReportedAtNextStart()
     QVERIFY(child.errorOutput.contains("dumpFilePath:" + QFile::encodeName(joinPath(logDir(), name))));
 
     const QByteArray record = readFile(joinPath(logDir(), name));
+    QCOMPARE(fileMode(joinPath(logDir(), name)), 0600);
+    QCOMPARE(fileMode(logDir()), 0700);
     const QByteArray head = "pelto crash record\nstatus: unreported\nsignal: " + QByteArray::number(signal) + ' '
         + platform::crash::FatalSignalHandler::signalName(signal) + '\n';
     QVERIFY2(record.startsWith(head), record.left(200).constData());
@@ -293,6 +307,7 @@ void TestMiniDump::writeDumpNotesDump()
     const QString path = MiniDumpMgr::writeDump(frozen ? nullptr : &crash, frozen);
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(QFileInfo(path).absolutePath(), logDir());
+    QCOMPARE(fileMode(path), 0600);
     const QString name = QFileInfo(path).fileName();
     QVERIFY(name.startsWith(frozen ? QLatin1String("pelto_frozen_") : QLatin1String("pelto_crash_")));
     QVERIFY(readFile(path).startsWith(frozen ? "pelto freeze record\n" : "pelto crash record\n"));

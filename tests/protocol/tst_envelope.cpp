@@ -1,7 +1,7 @@
 #include "core/BuiltinSettings.h"
 #include "net/JsonStringVector.h"
 #include "protocol/ClassDurationHeartbeat.h"
-#include "protocol/ImMsgInfo.h"
+#include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/LeaveChannelEntity.h"
 #include "protocol/MsgPacker.h"
@@ -157,8 +157,8 @@ void TestEnvelope::envelopeReading()
     QFETCH(int, sequence);
 
     const QJsonDocument document = QJsonDocument::fromJson(text);
-    ImMsgInfo info;
-    ImMsgInfo::fromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), info);
+    ImMsgHeader info;
+    ImMsgHeader::fromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), info);
     QCOMPARE(info.type, type);
     QCOMPARE(info.sender, sender);
     QCOMPARE(info.sequence, sequence);
@@ -169,8 +169,8 @@ void TestEnvelope::joinChannelDefaults()
     // A packed message reads back with every envelope field.
     MsgPacker packer;
     const QJsonObject message = parsed(packer.packMsg(joinPayload(), 113, QStringLiteral("9002")));
-    ImMsgInfo info;
-    ImMsgInfo::fromJson(message, info);
+    ImMsgHeader info;
+    ImMsgHeader::fromJson(message, info);
     QCOMPARE(info.version, 3);
     QCOMPARE(info.type, 113);
     QCOMPARE(info.src, MsgPacker::getSrc());

@@ -1,10 +1,13 @@
 #include "net/AppConfigData.h"
 #include "net/BookedCourseDetail.h"
 #include "net/ClassInfoEntity.h"
+#include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/LogTrack.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
+#include "net/RequestAudioInfos.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "net/TeacherRecords.h"
@@ -15,12 +18,15 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -81,12 +87,21 @@ private slots:
     void studentLoginScheduleAndClass();
     void teacherLoginScheduleAndClass();
     void configurationAnswers();
+    void sampleFilesMatchTheirChecksums();
     void everyFacadePathAnswered_data();
     void everyFacadePathAnswered();
     void badArguments_data();
     void badArguments();
+    void sdkKeysOnlyForTheClass_data();
+    void sdkKeysOnlyForTheClass();
+    void quietConnectionsClosed_data();
+    void quietConnectionsClosed();
+    void heldBytesCapped();
 
 private:
+    // A server of the test's own, with the extra arguments; false when it does not come up.
+    bool startOwnServer(QProcess &server, const QStringList &extraArguments, quint16 &port);
+
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_baseUrl;
@@ -268,6 +283,38 @@ void TestApiServer::configurationAnswers()
     QVERIFY(time.server_local_ts >= time.client_local_ts - 60000);
 }
 
+void TestApiServer::sampleFilesMatchTheirChecksums()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+    const Outcome outcome = await(StudentApis::instance()->getClassInfo(&parent, QStringLiteral("50001")));
+    ClassInfoResponse info;
+    QVERIFY(parseClassInfoResponse(outcome.body, info));
+    const ClassMaterial &material = info.data.material;
+
+    // (address, checksum of the data) of every file that carries one.
+    QList<QPair<QString, QString>> files {{material.tch_mainurl, material.tch_md5}, {material.mainurl, material.md5},
+        {material.animation_course.main_url, material.animation_course.file_md5}};
+    for (const VoiceMaterial &voice : material.voices)
+        files.append({voice.voice, voice.voice_md5});
+    QVERIFY(!material.voices.isEmpty());
+    for (const auto &file : files) {
+        QVERIFY2(file.first.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(file.first));
+        QCOMPARE(file.second.size(), 32);
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, file.first, m_dir.path());
+        holder->setExpectedMd5(file.second);
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(succeeded.wait(10000), qPrintable(file.first));
+    }
+
+    QSignalSpy measured(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onSuccess);
+    RequestAudioInfos::instance()->request(&parent, material.voices.toList());
+    QVERIFY(measured.wait(5000));
+    QCOMPARE(measured.first().first().value<DurationMap>().value(material.voices.first().voice), 2000);
+}
+
 void TestApiServer::everyFacadePathAnswered_data()
 {
     QTest::addColumn<QString>("role");
@@ -364,6 +411,8 @@ void TestApiServer::badArguments_data()
     QTest::newRow("port not a number") << QStringList {"--port", "http"};
     QTest::newRow("data file missing") << QStringList {"--data", "/nonexistent/sample.json"};
     QTest::newRow("certificate without key") << QStringList {"--cert", "/nonexistent/cert.pem"};
+    QTest::newRow("idle time-out not a number") << QStringList {"--idle-timeout-ms", "soon"};
+    QTest::newRow("handshake time-out zero") << QStringList {"--handshake-timeout-ms", "0"};
 }
 
 void TestApiServer::badArguments()
@@ -375,6 +424,119 @@ void TestApiServer::badArguments()
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(process.readAllStandardError().startsWith("pelto-apiserver: "));
+}
+
+void TestApiServer::sdkKeysOnlyForTheClass_data()
+{
+    // Students log in by SMS: an earlier test may have reset a password.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("user"); // a student's mobile, the teacher's name
+    QTest::addColumn<int>("errorCode"); // 200: the keys come
+    QTest::newRow("student of the class") << "student" << "15500000001" << 200;
+    QTest::newRow("student outside the class") << "student" << "15500000002" << 404;
+    QTest::newRow("teacher of the class") << "teacher" << "olsen" << 200;
+}
+
+void TestApiServer::sdkKeysOnlyForTheClass()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, user);
+    QFETCH(int, errorCode);
+    TestDevConfig::pointAt(m_baseUrl, role);
+    StudentApis *s = StudentApis::instance();
+    QObject parent;
+    Outcome login;
+    if (role == QLatin1String("teacher")) {
+        login = await(TeacherApis::instance()->login(&parent, user, QStringLiteral("pelto-olsen-1")));
+    } else {
+        QVERIFY(await(s->sendVerificationCode4Login(&parent, user, QStringLiteral("x"))).succeeded);
+        login = await(s->loginBySms(&parent, QStringLiteral("246810")));
+    }
+    QVERIFY(login.succeeded);
+    const QString uid = dataOf(login.body).value(QStringLiteral("id")).toString();
+    QVERIFY(!uid.isEmpty());
+    const Outcome keys = await(s->updateSdkSig(&parent, uid, QStringLiteral("50001")));
+    if (errorCode == 200) {
+        QVERIFY(keys.succeeded);
+        QVERIFY(!dataOf(keys.body).isEmpty());
+    } else {
+        QVERIFY(!keys.succeeded);
+        QCOMPARE(keys.failure.errorCode, errorCode);
+    }
+}
+
+void TestApiServer::quietConnectionsClosed_data()
+{
+    QTest::addColumn<bool>("handshake");
+    QTest::newRow("idle after the handshake") << true;
+    QTest::newRow("no handshake") << false;
+}
+
+void TestApiServer::quietConnectionsClosed()
+{
+    QFETCH(bool, handshake);
+    // A server of its own with short limits; the shared one keeps the client's connections.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--idle-timeout-ms", "300", "--handshake-timeout-ms", "300"}, port));
+
+    QSslSocket socket;
+    QSignalSpy closed(&socket, &QAbstractSocket::disconnected);
+    if (handshake) {
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
+    } else {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port); // plain TCP: never says hello
+        QVERIFY(socket.waitForConnected(5000));
+    }
+    QVERIFY(closed.wait(10000));
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+void TestApiServer::heldBytesCapped()
+{
+    // One request larger than everything the server holds at once (32 MB): closed unanswered,
+    // where a server without the cap would take it whole and answer.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {}, port));
+    QSslSocket socket;
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
+    constexpr qint64 kBody = 40LL * 1024 * 1024;
+    socket.write("POST /PTV1/Public/kv HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(kBody)
+        + "\r\n\r\n");
+    const QByteArray chunk(256 * 1024, 'x');
+    qint64 sent = 0;
+    QDeadlineTimer guard(60000);
+    while (sent < kBody && socket.state() == QAbstractSocket::ConnectedState && !guard.hasExpired()) {
+        if (socket.bytesToWrite() < chunk.size()) {
+            socket.write(chunk);
+            sent += chunk.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        QVERIFY(socket.waitForDisconnected(10000));
+    QVERIFY2(!socket.readAll().startsWith("HTTP/1.1"), "answered a request over the cap");
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+bool TestApiServer::startOwnServer(QProcess &server, const QStringList &extraArguments, quint16 &port)
+{
+    server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+    server.setArguments(QStringList {"--port", "0", "--cert", m_dir.filePath(QStringLiteral("cert.pem")), "--key",
+                            m_dir.filePath(QStringLiteral("key.pem"))}
+        + extraArguments);
+    server.start();
+    if (!server.waitForStarted(5000))
+        return false;
+    if (!QTest::qWaitFor([&] { return server.canReadLine() || server.state() != QProcess::Running; }, 10000))
+        return false;
+    port = quint16(QString::fromUtf8(server.readLine()).trimmed().section(QLatin1Char(':'), 1).toUInt());
+    return port > 0;
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)

@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 namespace {
@@ -28,15 +30,22 @@ QString newSessionId()
 } // namespace
 
 ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const QSslCertificate &certificate,
-    const QSslKey &key, QObject *parent)
+    const QSslKey &key, const ApiServerLimits &limits, QObject *parent)
     : QObject(parent)
     , m_data(data)
     , m_mqttList(mqttList)
+    , m_limits(limits)
 {
     m_server = certificate.isNull() ? std::make_unique<LocalHttpServer>()
                                     : std::make_unique<LocalHttpServer>(certificate, key);
     m_server->setRecordRequests(false);
-    m_server->setFallback([](const HttpRecordedRequest &request) {
+    m_server->setConnectionLimits(m_limits.connections);
+    m_files.setNames(m_data.fileNames());
+    m_data.fillChecksums([this](const QString &name) { return m_files.md5(name); });
+    m_server->setFallback([this](const HttpRecordedRequest &request) {
+        HttpCannedAnswer file;
+        if (answerFile(request, file))
+            return file;
         qInfo().noquote() << request.method << request.path << "-> 404";
         return HttpCannedAnswer::text("not found", 404);
     });
@@ -51,14 +60,44 @@ ApiServer::~ApiServer() = default;
 
 bool ApiServer::listen(quint16 port)
 {
-    if (m_server->isListening() && (port == 0 || m_server->port() == port))
+    const bool listening = m_server->isListening() && (port == 0 || m_server->port() == port);
+    if (!listening && !m_server->listenOn(port))
+        return false;
+    m_data.setServerBase(m_server->baseUrl());
+    return true;
+}
+
+bool ApiServer::answerFile(const HttpRecordedRequest &request, HttpCannedAnswer &answer)
+{
+    const QString prefix = m_data.filePathPrefix();
+    if (prefix.isEmpty() || !request.path.startsWith(prefix) || request.method != "GET")
+        return false;
+    const QString name = request.path.mid(prefix.size());
+    const QByteArray content = m_files.content(name);
+    if (content.isEmpty())
+        return false;
+    if (request.query == QLatin1String("avinfo")) {
+        if (!SampleFiles::isAudio(name))
+            return false;
+        const QJsonObject format {{QStringLiteral("duration"), QString::number(SampleFiles::kAudioSeconds, 'f', 3)}};
+        answer = HttpCannedAnswer::json(
+            QJsonDocument(QJsonObject {{QStringLiteral("format"), format}}).toJson(QJsonDocument::Compact));
         return true;
-    return m_server->listenOn(port);
+    }
+    answer = HttpCannedAnswer::file(content);
+    return true;
 }
 
 quint16 ApiServer::port() const
 {
     return m_server->port();
+}
+
+void ApiServer::addLogUploadRoute(const QString &dataDir)
+{
+    m_logUploads = std::make_unique<LogUploadStore>(QDir(dataDir).filePath(QStringLiteral("uploads")));
+    m_server->route(QStringLiteral("/PTV1/Public/pcLogUpload"),
+                    [this](const HttpRecordedRequest &request) { return m_logUploads->handle(request); });
 }
 
 ApiServer::Reply ApiServer::ok(const QJsonValue &data)
@@ -95,10 +134,9 @@ HttpCannedAnswer ApiServer::dispatch(
             call.params.insert(part.name(), QString::fromUtf8(part.body));
     }
     const QString sessionId = QString::fromLatin1(request.cookie("PHPSESSID"));
-    auto it = m_sessions.find(sessionId);
-    if (it != m_sessions.end()) {
+    if (Session *session = liveSession(sessionId)) {
         call.sessionId = sessionId;
-        call.session = &it.value();
+        call.session = session;
     }
 
     Reply reply;
@@ -119,12 +157,40 @@ HttpCannedAnswer ApiServer::dispatch(
     return canned;
 }
 
+ApiServer::Session *ApiServer::liveSession(const QString &sessionId)
+{
+    auto it = m_sessions.find(sessionId);
+    if (it == m_sessions.end())
+        return nullptr;
+    const qint64 now = nowSecs();
+    if (now - it->lastUsedSecs > m_limits.sessionIdleSecs) {
+        m_sessions.erase(it);
+        return nullptr;
+    }
+    it->lastUsedSecs = now;
+    return &it.value();
+}
+
+void ApiServer::forgetExpiredSessions()
+{
+    const qint64 now = nowSecs();
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if (now - it->lastUsedSecs > m_limits.sessionIdleSecs)
+            it = m_sessions.erase(it);
+        else
+            ++it;
+    }
+}
+
 ApiServer::Session &ApiServer::openSession(Call &call)
 {
     if (call.session)
         return *call.session;
+    // Anyone may open a session (an SMS code request does): the expired ones go first.
+    forgetExpiredSessions();
     call.sessionId = newSessionId();
     call.session = &m_sessions[call.sessionId];
+    call.session->lastUsedSecs = nowSecs();
     call.setCookie = "PHPSESSID=" + call.sessionId.toLatin1() + "; path=/; HttpOnly";
     return *call.session;
 }
@@ -286,10 +352,12 @@ void ApiServer::addClassRoutes()
             *lesson, uid, call.param("client_local_ts").toDouble(), QDateTime::currentMSecsSinceEpoch()));
     });
     add("POST", QStringLiteral("/PTV1/PcClass/updateSdkSig"), Access::AnyUser, [this](Call &call) {
+        // Keys of a class only for its teacher and its students, as classInfo.
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
-        if (!lesson)
+        const QString uid = call.session->userId;
+        if (!lesson || (lesson->teacherId != uid && !lesson->studentIds.contains(uid)))
             return fail(kNotFound, QStringLiteral("no such class"));
-        return ok(m_data.agoraInfo(*lesson, call.session->userId, nowSecs()));
+        return ok(m_data.agoraInfo(*lesson, uid, nowSecs()));
     });
     add("POST", QStringLiteral("/PTV1/PcClass/checkToken"), Access::AnyUser, [this](Call &call) {
         return m_data.lesson(call.param("class_id")) ? ok() : fail(kNotFound, QStringLiteral("no such class"));

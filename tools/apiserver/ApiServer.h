@@ -2,7 +2,9 @@
 #pragma once
 
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "tools/apiserver/LogUploadStore.h"
 #include "tools/apiserver/SampleData.h"
+#include "tools/apiserver/SampleFiles.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -14,6 +16,13 @@
 #include <functional>
 #include <memory>
 
+// Modest limits for a developer tool that may run for days.
+struct ApiServerLimits
+{
+    HttpConnectionLimits connections {30 * 1000, 10 * 1000, 32 * 1024 * 1024};
+    qint64 sessionIdleSecs = 12 * 60 * 60; // a session not used for this long is forgotten
+};
+
 // Sessions live in memory: a login sets the PHPSESSID cookie and later calls are answered for its
 // user. Calls that need a user answer errorCode 401 without one.
 class ApiServer : public QObject
@@ -22,12 +31,14 @@ class ApiServer : public QObject
 public:
     // With a certificate and key it speaks https, else plain http.
     ApiServer(const SampleData &data, const QStringList &mqttList, const QSslCertificate &certificate,
-        const QSslKey &key, QObject *parent = nullptr);
+        const QSslKey &key, const ApiServerLimits &limits = ApiServerLimits(), QObject *parent = nullptr);
     ~ApiServer() override;
 
     // 127.0.0.1 only; port 0 picks a free one.
     bool listen(quint16 port);
     quint16 port() const;
+    // Takes log uploads on "/PTV1/Public/pcLogUpload" and keeps them in dataDir's "uploads" folder.
+    void addLogUploadRoute(const QString &dataDir);
 
 private:
     enum class Access
@@ -43,6 +54,7 @@ private:
         QString userId;
         bool isTeacher = false;
         QString pendingMobile; // the mobile an SMS code was sent to
+        qint64 lastUsedSecs = 0;
     };
 
     struct Call
@@ -68,19 +80,28 @@ private:
     HttpCannedAnswer dispatch(
         const HttpRecordedRequest &request, const QByteArray &method, Access access, const Handler &handler);
     Session &openSession(Call &call);
+    // The live session of a cookie, or null; an expired one is forgotten.
+    Session *liveSession(const QString &sessionId);
+    void forgetExpiredSessions();
     void addAccountRoutes();
     void addLessonRoutes();
     void addClassRoutes();
     void addTeacherRoutes();
     void addOtherRoutes();
 
+    // A file of the sample data, its audio information ("?avinfo"), or nothing for other paths.
+    bool answerFile(const HttpRecordedRequest &request, HttpCannedAnswer &answer);
+
     static Reply ok(const QJsonValue &data = QJsonObject());
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
 
     SampleData m_data;
+    SampleFiles m_files;
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<LogUploadStore> m_logUploads;
     QHash<QString, Session> m_sessions;
+    ApiServerLimits m_limits;
     int m_registered = 0;
 };

@@ -209,7 +209,70 @@ QJsonObject SampleData::teacherLoginData(const QJsonObject &teacher, const QStri
 
 QString SampleData::fileUrl(const QString &name) const
 {
-    return name.isEmpty() ? QString() : m_fileBase + name;
+    if (name.isEmpty())
+        return QString();
+    return (m_fileBase.startsWith(QLatin1Char('/')) ? m_serverBase + m_fileBase : m_fileBase) + name;
+}
+
+QString SampleData::filePathPrefix() const
+{
+    return m_fileBase.startsWith(QLatin1Char('/')) ? m_fileBase : QString();
+}
+
+QSet<QString> SampleData::fileNames() const
+{
+    QSet<QString> names;
+    auto add = [&names](const QString &name) {
+        if (!name.isEmpty())
+            names.insert(name);
+    };
+    for (const QJsonObject &m : m_materials) {
+        const QString mid = str(m, "mid");
+        add(str(m, "pdf"));
+        add(str(m, "pdf_tch"));
+        add(mid + QStringLiteral(".png"));
+        add(mid + QStringLiteral("-cover.png"));
+        add(mid + QStringLiteral("-preview.zip"));
+        for (const QJsonValue &v : m.value(QStringLiteral("voices")).toArray())
+            add(str(v.toObject(), "voice"));
+        for (const QJsonValue &v : m.value(QStringLiteral("videos")).toArray()) {
+            const QJsonObject video = v.toObject();
+            add(str(video, "video"));
+            add(str(video, "video_sm"));
+            add(str(video, "pic"));
+            add(str(video, "voice"));
+        }
+        for (const QJsonValue &v : m.value(QStringLiteral("preview_videos")).toArray()) {
+            add(str(v.toObject(), "video"));
+            add(str(v.toObject(), "pic"));
+        }
+        const QJsonObject animation = m.value(QStringLiteral("animation_course")).toObject();
+        add(str(animation, "main_url"));
+        add(str(animation, "backup_url"));
+    }
+    for (const Lesson &lesson : m_lessons)
+        add(lesson.id + QStringLiteral("-replay.mp4"));
+    return names;
+}
+
+void SampleData::fillChecksums(const std::function<QString(const QString &)> &md5Of)
+{
+    for (QJsonObject &m : m_materials) {
+        m.insert(QStringLiteral("pdf_md5"), md5Of(str(m, "pdf")));
+        m.insert(QStringLiteral("tch_md5"), md5Of(str(m, "pdf_tch")));
+        QJsonArray voices = m.value(QStringLiteral("voices")).toArray();
+        for (int i = 0; i < voices.size(); ++i) {
+            QJsonObject voice = voices.at(i).toObject();
+            voice.insert(QStringLiteral("voice_md5"), md5Of(str(voice, "voice")));
+            voices.replace(i, voice);
+        }
+        m.insert(QStringLiteral("voices"), voices);
+        QJsonObject animation = m.value(QStringLiteral("animation_course")).toObject();
+        if (!animation.isEmpty()) {
+            animation.insert(QStringLiteral("file_md5"), md5Of(str(animation, "main_url")));
+            m.insert(QStringLiteral("animation_course"), animation);
+        }
+    }
 }
 
 QJsonObject SampleData::material(const QString &mid) const

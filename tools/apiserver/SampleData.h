@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 // Lesson times are fixed once, relative to the moment the data is loaded, so every answer of one
 // run agrees with every other.
 class SampleData
@@ -70,6 +72,15 @@ public:
     QJsonObject assistModules() const { return m_assistModules; }
     QString fileUrl(const QString &name) const;
 
+    // Served files: a "file_base" starting with "/" is a path on this server, whose address is given here.
+    void setServerBase(const QString &baseUrl) { m_serverBase = baseUrl; }
+    // The path prefix of the served files ("/materials/"); empty when the files live elsewhere.
+    QString filePathPrefix() const;
+    // Every file name the data refers to.
+    QSet<QString> fileNames() const;
+    // Writes the MD5 of each named file into the data's checksum fields.
+    void fillChecksums(const std::function<QString(const QString &)> &md5Of);
+
 private:
     QJsonObject material(const QString &mid) const;
     QJsonObject courseMaterial(const QJsonObject &material) const;
@@ -89,4 +100,5 @@ private:
     QString m_webUrl;
     QJsonObject m_assistModules;
     QString m_fileBase;
+    QString m_serverBase;
 };

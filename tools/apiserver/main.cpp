@@ -2,13 +2,14 @@
 #include "tools/apiserver/SampleData.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSslCertificate>
 #include <QSslKey>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,10 @@ int fail(const QString &message)
 int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(apiserver);
-    QCoreApplication app(argc, argv);
+    // The served PDFs and pictures are drawn without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelto-apiserver"));
 
     QCommandLineParser parser;
@@ -49,13 +53,32 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption keyOption(
         QStringLiteral("key"), QStringLiteral("PEM RSA key of the certificate."), QStringLiteral("file"));
-    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption});
+    const QCommandLineOption idleOption(QStringLiteral("idle-timeout-ms"),
+        QStringLiteral("Close a connection idle for this long (30000)."), QStringLiteral("ms"));
+    const QCommandLineOption handshakeOption(QStringLiteral("handshake-timeout-ms"),
+        QStringLiteral("Close a connection not through its TLS handshake by then (10000)."), QStringLiteral("ms"));
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+        QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
+        QStringLiteral("folder"));
+    parser.addOptions(
+        {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption});
     parser.process(app);
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535)
         return fail(QStringLiteral("bad port: %1").arg(parser.value(portOption)));
+
+    ApiServerLimits limits;
+    for (const auto &[option, target] : {std::pair {&idleOption, &limits.connections.idleTimeoutMs},
+             std::pair {&handshakeOption, &limits.connections.handshakeTimeoutMs}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        *target = parser.value(*option).toInt(&ok);
+        if (!ok || *target <= 0)
+            return fail(QStringLiteral("bad --%1: %2").arg(option->names().first(), parser.value(*option)));
+    }
 
     const QString dataPath
         = parser.isSet(dataOption) ? parser.value(dataOption) : QStringLiteral(":/apiserver/sample-data.json");
@@ -84,7 +107,9 @@ int main(int argc, char *argv[])
     if (parser.isSet(mqttOption))
         mqttList << parser.value(mqttOption);
 
-    ApiServer server(data, mqttList, certificate, key);
+    ApiServer server(data, mqttList, certificate, key, limits);
+    if (parser.isSet(dataDirOption))
+        server.addLogUploadRoute(parser.value(dataDirOption));
     if (!server.listen(quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.

@@ -15,6 +15,8 @@ struct HttpCannedAnswer
         Hang, // never answer; the connection stays open
         Garbage, // bytes that are not HTTP, then close
         Truncate, // announce the whole body, send half of it, then close
+        Chunked, // the body in chunks, without Content-Length
+        Stall, // announce the whole body, send half of it, then send nothing more
     };
 
     Kind kind = Kind::Normal;
@@ -49,6 +51,13 @@ struct HttpCannedAnswer
     static HttpCannedAnswer drop() { return ofKind(Kind::Drop); }
     static HttpCannedAnswer hang() { return ofKind(Kind::Hang); }
     static HttpCannedAnswer garbage() { return ofKind(Kind::Garbage); }
+    // A file body answered in one of the transfer kinds (Normal, Truncate, Chunked, Stall).
+    static HttpCannedAnswer file(const QByteArray &content, Kind k = Kind::Normal)
+    {
+        HttpCannedAnswer a(200, content);
+        a.kind = k;
+        return a.withHeader("Content-Type", "application/octet-stream");
+    }
 
     HttpCannedAnswer &withHeader(const QByteArray &name, const QByteArray &value)
     {

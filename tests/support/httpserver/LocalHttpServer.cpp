@@ -199,6 +199,12 @@ void LocalHttpServer::incomingConnection(qintptr socketDescriptor)
     socket->setPrivateKey(m_key);
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     socket->setProtocol(QSsl::TlsV1_2OrLater);
+    if (m_limits.handshakeTimeoutMs > 0) {
+        QTimer::singleShot(m_limits.handshakeTimeoutMs, socket, [this, socket] {
+            if (!socket->isEncrypted())
+                dropConnection(socket, "no TLS handshake in time");
+        });
+    }
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         if (!socket->isEncrypted() && !socket->property("handshakeCounted").toBool()) {
             socket->setProperty("handshakeCounted", true);
@@ -213,17 +219,77 @@ void LocalHttpServer::incomingConnection(qintptr socketDescriptor)
 void LocalHttpServer::adopt(QTcpSocket *socket)
 {
     m_connections.insert(socket, Connection());
+    applyLimits(socket);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         auto it = m_connections.find(socket);
         if (it == m_connections.end())
             return;
-        it->buffer.append(socket->readAll());
+        touch(socket);
+        const QByteArray data = socket->readAll();
+        if (!mayHold(socket, data.size()))
+            return;
+        m_connections[socket].buffer.append(data);
         processBuffer(socket);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         m_connections.remove(socket);
         socket->deleteLater();
     });
+}
+
+void LocalHttpServer::applyLimits(QTcpSocket *socket)
+{
+    if (m_limits.maxHeldBytes > 0)
+        socket->setReadBufferSize(64 * 1024); // Qt's own buffer stays small; ours is counted
+    if (m_limits.idleTimeoutMs <= 0)
+        return;
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, socket] {
+        const auto it = m_connections.constFind(socket);
+        if (it == m_connections.constEnd())
+            return;
+        // A connection waiting for its delayed answer is not idle.
+        if (it->busy)
+            touch(socket);
+        else
+            dropConnection(socket, "idle");
+    });
+    m_connections[socket].idleTimer = timer;
+    // A large answer the client is still taking in keeps the connection alive.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { touch(socket); });
+    timer->start(m_limits.idleTimeoutMs);
+}
+
+void LocalHttpServer::touch(QTcpSocket *socket)
+{
+    const auto it = m_connections.constFind(socket);
+    if (it != m_connections.constEnd() && it->idleTimer)
+        it->idleTimer->start(m_limits.idleTimeoutMs);
+}
+
+bool LocalHttpServer::mayHold(QTcpSocket *socket, qint64 bytes)
+{
+    if (m_limits.maxHeldBytes <= 0)
+        return true;
+    qint64 held = 0;
+    for (const Connection &c : qAsConst(m_connections))
+        held += c.buffer.size();
+    if (held + bytes <= m_limits.maxHeldBytes)
+        return true;
+    dropConnection(socket, "too many request bytes held");
+    return false;
+}
+
+void LocalHttpServer::dropConnection(QTcpSocket *socket, const char *why)
+{
+    if (!m_connections.contains(socket))
+        return;
+    qInfo("closing a connection from port %u: %s", unsigned(socket->peerPort()), why);
+    m_connections.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void LocalHttpServer::processBuffer(QTcpSocket *socket)
@@ -354,8 +420,12 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
         return;
     case HttpCannedAnswer::Kind::Hang:
         return;
+    case HttpCannedAnswer::Kind::Chunked:
+        sendChunked(socket, answer, closeAfter);
+        return;
     case HttpCannedAnswer::Kind::Normal:
     case HttpCannedAnswer::Kind::Truncate:
+    case HttpCannedAnswer::Kind::Stall:
         break;
     }
 
@@ -369,9 +439,42 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    out += answer.kind == HttpCannedAnswer::Kind::Truncate ? answer.body.left(answer.body.size() / 2) : answer.body;
+    const bool partial
+        = answer.kind == HttpCannedAnswer::Kind::Truncate || answer.kind == HttpCannedAnswer::Kind::Stall;
+    out += partial ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->write(out);
+    touch(socket);
+    if (answer.kind == HttpCannedAnswer::Kind::Stall) {
+        // The connection stays open and silent; further requests on it are not answered.
+        auto it = m_connections.find(socket);
+        if (it != m_connections.end())
+            it->busy = true;
+        return;
+    }
     if (close) {
+        m_connections.remove(socket);
+        socket->disconnectFromHost();
+    }
+}
+
+void LocalHttpServer::sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter)
+{
+    constexpr int kChunkSize = 1000;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' '
+        + (answer.reason.isEmpty() ? reasonPhrase(answer.status) : answer.reason) + "\r\n";
+    for (const auto &h : answer.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "Transfer-Encoding: chunked\r\n";
+    if (closeAfter)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    for (int at = 0; at < answer.body.size(); at += kChunkSize) {
+        const QByteArray chunk = answer.body.mid(at, kChunkSize);
+        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    out += "0\r\n\r\n";
+    socket->write(out);
+    if (closeAfter) {
         m_connections.remove(socket);
         socket->disconnectFromHost();
     }

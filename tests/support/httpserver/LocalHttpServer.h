@@ -13,6 +13,15 @@
 #include <functional>
 
 class QTcpSocket;
+class QTimer;
+
+// Limits for a server that stays up for a long time; each is off at 0, as tests want by default.
+struct HttpConnectionLimits
+{
+    int idleTimeoutMs = 0; // a connection with no request coming in or answer going out is closed
+    int handshakeTimeoutMs = 0; // a TLS connection not encrypted by then is closed
+    qint64 maxHeldBytes = 0; // request bytes held across all connections; a connection over it is closed
+};
 
 // Plain or TLS; listens on 127.0.0.1 only, on a free port unless told otherwise. Answers are given per
 // path (the path without its query); a path without an answer gets the fallback (404 by default).
@@ -60,6 +69,8 @@ public:
     // Closes every open connection at once (the server keeps listening).
     void closeConnections();
 
+    void setConnectionLimits(const HttpConnectionLimits &limits) { m_limits = limits; }
+
 signals:
     void requestReceived(const HttpRecordedRequest &request);
     void handshakeFailed();
@@ -72,6 +83,7 @@ private:
     {
         QByteArray buffer;
         bool busy = false; // an answer is pending; further requests wait
+        QTimer *idleTimer = nullptr; // with an idle limit; a child of the socket
     };
 
     bool startListening(quint16 port);
@@ -80,6 +92,12 @@ private:
     bool takeRequest(QTcpSocket *socket, HttpRecordedRequest &request, bool &malformed);
     HttpCannedAnswer answerFor(const HttpRecordedRequest &request) const;
     void sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
+    void applyLimits(QTcpSocket *socket);
+    void touch(QTcpSocket *socket);
+    // False (and the connection closed) when adding bytes would pass the cap on held bytes.
+    bool mayHold(QTcpSocket *socket, qint64 bytes);
+    void dropConnection(QTcpSocket *socket, const char *why);
+    void sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
 
     QSslCertificate m_certificate;
     QSslKey m_key;
@@ -89,4 +107,5 @@ private:
     QHash<QTcpSocket *, Connection> m_connections;
     int m_failedHandshakes = 0;
     bool m_recordRequests = true;
+    HttpConnectionLimits m_limits;
 };

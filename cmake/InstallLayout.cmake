@@ -1,0 +1,23 @@
+# The install layout a user's machine has, made by `cmake --install <build> --prefix <root>`:
+#   <root>/Kestrane                 the launcher (the teacher build installs it as Tolvarin too)
+#   <root>/config/                  LaunchConfig.ini and VersionsConfig.ini, written by pelto
+#   <root>/<version>/               pelto, Wardeno, the string table and the deploy.s marker
+# The marker is removed first and written last, so an interrupted install is never started.
+# Install rules run in the order they are declared here (CMP0082).
+set(PELTO_VERSION_DIR ${PELTO_APP_VERSION})
+
+install(CODE "
+    set(pelto_version_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PELTO_VERSION_DIR}\")
+    file(REMOVE \"\${pelto_version_dir}/deploy.s\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/config\")
+")
+install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
+install(TARGETS Kestrane RUNTIME DESTINATION .)
+if(PELTO_ROLE STREQUAL "teacher")
+    # The teacher role's shut-down starts the launcher under this name.
+    install(PROGRAMS $<TARGET_FILE:Kestrane> DESTINATION . RENAME Tolvarin)
+endif()
+install(CODE "
+    file(TOUCH \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PELTO_VERSION_DIR}/deploy.s\")
+")

@@ -1,0 +1,188 @@
+// What the two synthetic vendor engines share: the event thread, the journal, scripted members,
+// devices, volumes, mixing and failure injection. The vendor classes turn these into their callbacks.
+#pragma once
+
+#include "platform/rtc/synthetic/SyntheticEventThread.h"
+#include "platform/rtc/synthetic/SyntheticFrameStream.h"
+#include "platform/rtc/synthetic/SyntheticRtcController.h"
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace synthrtc {
+
+struct DeviceRecord
+{
+    std::string id;
+    std::string name;
+};
+
+class SyntheticEngineBase : public SyntheticRtcController
+{
+public:
+    void setTiming(const Timing &timing) override;
+    Timing timing() const override;
+    void setPeriodicReports(bool on) override;
+    void flush() override;
+    void advance(int64_t ms) override;
+    std::vector<std::string> journal() const override;
+    void clearJournal() override;
+    void failNext(const std::string &call, int result) override;
+    void addRemoteUser(const RemoteUser &user) override;
+    void removeRemoteUser(uint32_t uid, int reason) override;
+    void setRemoteVideo(uint32_t uid, bool on) override;
+    void setRemoteAudio(uint32_t uid, bool on) override;
+    void setVolume(uint32_t uid, int level) override;
+    void setLocalVideoFormat(int width, int height, int strideY, int fps) override;
+    void addDevice(DeviceKind kind, const std::string &id, const std::string &name) override;
+    void removeDevice(DeviceKind kind, const std::string &id) override;
+    void setSpeedTestSequence(const std::vector<int> &qualities) override;
+    void sendMalformedFrame(uint32_t uid, MalformedFrame kind) override;
+    void setMixingLengthMs(int lengthMs) override;
+    void setInterfaceAvailable(int interfaceId, bool available) override;
+    void setPathConversionFails(bool fails) override;
+
+protected:
+    explicit SyntheticEngineBase(const std::string &vendorTag);
+    ~SyntheticEngineBase() override;
+
+    // Stops the event thread and every frame stream; afterwards nothing is delivered. Vendor classes
+    // call it first in their destructor and release.
+    void shutdown();
+    bool isShutDown() const;
+
+    // The journal entry "name(arg1, arg2)"; answers the injected result when failNext named this call.
+    bool recordCall(const std::string &name, std::initializer_list<std::string> args, int *injected);
+    static std::string text(const char *value);
+    static std::string flag(bool value);
+    static std::string pointer(const void *value);
+
+    void post(int64_t delayMs, std::function<void()> fn);
+    void postPeriodic(const std::string &key, int64_t periodMs, std::function<void()> fn);
+    void cancelPeriodic(const std::string &key);
+    int64_t nowMs() const;
+
+    // --- Channel life, driven by the vendor's join and leave calls ---
+    // Answers the generation that the delayed success must still match.
+    uint64_t beginJoin(const std::string &channel, uint32_t uid);
+    // Marks the channel joined and starts scripted members and reports; false when a leave overtook it.
+    bool completeJoin(uint64_t generation);
+    // Answers whether a join was requested or done, and ends it (members and reports stop silently).
+    bool beginLeave();
+    bool inChannel() const;
+    std::string channel() const;
+    uint32_t ownUid() const;
+
+    // --- Hooks the vendors implement; they run on the event thread without the state lock ---
+    virtual void emitRemoteJoined(uint32_t uid) = 0;
+    virtual void emitRemoteLeft(uint32_t uid, int reason) = 0;
+    // atJoin: the state a member brings along when it joins, rather than a change.
+    virtual void emitRemoteVideo(uint32_t uid, bool available, bool atJoin) = 0;
+    virtual void emitRemoteAudio(uint32_t uid, bool available, bool atJoin) = 0;
+    virtual void emitDeviceChange(DeviceKind kind, const std::string &id, bool added) = 0;
+    virtual void emitPeriodicReports() = 0;
+    virtual void emitVolumes() = 0;
+    virtual void emitMixingFinished() = 0;
+    // Frame threads: answer whether a frame went out.
+    virtual bool deliverRemoteFrame(uint32_t uid, uint32_t counter) = 0;
+    virtual bool deliverLocalFrame(uint32_t counter) = 0;
+
+    // --- Volume reports every intervalMs (0 stops them) ---
+    void setVolumeInterval(int intervalMs);
+    int volumeInterval() const;
+
+    // --- The local capture stream runs while preview or a camera test runs ---
+    void setPreviewing(bool on);
+    void setCameraTesting(bool on);
+    bool isCapturing() const; // preview or test, and local video on
+    void setLocalVideoOn(bool on);
+    void setLocalAudioOn(bool on);
+    bool localAudioOn() const;
+
+    // --- Mixed files and background music ---
+    void startMixing(const std::string &path);
+    void stopMixing();
+    void pauseMixing(bool paused);
+    bool isMixing() const;
+    int mixingLengthMs() const;
+    int mixingPositionMs() const;
+    void setMixingPosition(int positionMs);
+
+    // Device lists by kind.
+    std::vector<DeviceRecord> devices(DeviceKind kind) const;
+    bool hasDevice(DeviceKind kind, const std::string &id) const;
+
+    struct Remote
+    {
+        RemoteUser user;
+        bool joined = false;
+        bool peerVideoMuted = false; // muted by the receiver
+        bool peerAudioMuted = false;
+        bool viewStarted = false;
+        bool renderRegistered = false;
+        std::unique_ptr<SyntheticFrameStream> stream;
+    };
+    struct LocalFormat
+    {
+        int width = 320;
+        int height = 240;
+        int strideY = 0;
+        int fps = 15;
+    };
+
+    // State shared with the vendor classes; guarded by m_mutex.
+    mutable std::mutex m_mutex;
+    std::map<uint32_t, Remote> m_remotes;
+    LocalFormat m_local;
+    int m_ownVolume = 150;
+    std::vector<int> m_speedTestSequence;
+    std::map<uint32_t, MalformedFrame> m_pendingMalformed; // sent as the stream's next frame
+    std::map<int, bool> m_interfaceAvailable;
+    bool m_pathConversionFails = false;
+    Timing m_timing;
+    bool m_periodicReports = true;
+
+private:
+    void joinRemote(uint32_t uid, uint64_t generation);
+    void updateLocalStream();
+    void startReports();
+    void rearmMixingEnd();
+    std::unique_ptr<SyntheticFrameStream> makeRemoteStream(const RemoteUser &user);
+
+    const std::string m_vendorTag;
+    std::shared_ptr<SyntheticClock> m_clock;
+    std::unique_ptr<SyntheticEventThread> m_events;
+    Scenario m_scenario;
+    std::vector<std::string> m_journal;
+    std::map<std::string, std::vector<int>> m_failures;
+
+    bool m_joinRequested = false;
+    bool m_joined = false;
+    uint64_t m_generation = 0;
+    std::string m_channel;
+    uint32_t m_ownUid = 0;
+
+    bool m_previewing = false;
+    bool m_cameraTesting = false;
+    bool m_localVideoOn = true;
+    bool m_localAudioOn = true;
+    std::unique_ptr<SyntheticFrameStream> m_localStream;
+    int m_volumeIntervalMs = 0;
+
+    std::vector<DeviceRecord> m_devices[3];
+
+    bool m_mixing = false;
+    bool m_mixingPaused = false;
+    int m_mixingLengthMs = 30000;
+    int64_t m_mixingStartedAt = 0; // clock time of position 0 while playing
+    int m_mixingPausedAt = 0;
+    uint64_t m_mixingGeneration = 0;
+
+    bool m_shutDown = false;
+};
+
+} // namespace synthrtc

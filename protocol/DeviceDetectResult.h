@@ -1,0 +1,19 @@
+// Payload of a device-problem report for the server (612).
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+
+struct DeviceDetectResult
+{
+    int deviceType = 0; // 3 camera, 2 microphone
+    int result = 0; // 0 a problem was detected, 1 the device works again
+    QString classid;
+
+    QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, DeviceDetectResult &data);
+};
+
+Q_DECLARE_METATYPE(DeviceDetectResult)

@@ -1,0 +1,52 @@
+// Payload of a whiteboard stroke segment (300) and the drawing document it carries as text.
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+// One drawn element: the points of a segment with the pen that drew them.
+struct DrawObjectElement
+{
+    int page = 0; // 1-based
+    int type = 0; // drawing kind; 1 (a free line through the points) from every sender of this program
+    int size = 0; // pen width as the board measures it
+    double color = 0; // packed colour, see StrokeCodec
+    QVector<int> ptArray; // packed points, in drawing order
+    int isFill = 0; // 1 for the outline of a filled rectangle
+
+    QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, DrawObjectElement &element);
+};
+
+// The document inside "objectdetail": {"element": {...}, "version": 1}.
+struct DrawObjectDetail
+{
+    static constexpr int kVersion = 1;
+
+    int version = 0;
+    DrawObjectElement element;
+
+    QJsonObject toJson() const;
+    // Compact JSON text, as carried in DrawUnitData::objectdetail.
+    QString toJsonString() const;
+    static void fromJson(const QJsonValue &value, DrawObjectDetail &detail);
+    // A text that is not JSON logs the parse error, leaves the document at its defaults and answers false.
+    static bool fromJsonString(const QString &text, DrawObjectDetail &detail);
+};
+
+struct DrawUnitData
+{
+    int objecttype = 0; // the element's type
+    int atPage = 0;
+    QString classid;
+    QString mtlid; // material id
+    QString objectdetail; // a DrawObjectDetail as compact JSON text
+
+    QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, DrawUnitData &data);
+};
+
+Q_DECLARE_METATYPE(DrawUnitData)

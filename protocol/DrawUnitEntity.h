@@ -1,0 +1,31 @@
+// Payload of a whole whiteboard stroke or shape (305).
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+struct DrawUnitEntity
+{
+    // Drawing kinds on the wire; an arrow travels as a free curve through its outline.
+    static constexpr int kCurve = 1;
+    static constexpr int kLine = 2;
+    static constexpr int kRectangle = 3;
+    static constexpr int kEllipse = 5;
+
+    QString classid;
+    QString mtlid; // material id
+    int page = 0; // 1-based
+    int size = 0; // pen width
+    double color = 0; // packed colour, see StrokeCodec
+    int type = 0; // drawing kind
+    QVector<int> ptArray; // packed points
+    int isFill = 0; // 1 for a filled rectangle or square
+
+    QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, DrawUnitEntity &entity);
+};
+
+Q_DECLARE_METATYPE(DrawUnitEntity)

@@ -1,0 +1,47 @@
+// One whole classroom message in memory: the envelope fields and the payload record of its type.
+#pragma once
+
+#include "protocol/ImMsgHeader.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QString>
+
+namespace ImMsgParsing {
+// Parses a message text; on failure logs the critical parse line and answers false. A top level that is not an
+// object reads as an empty object.
+bool parseObject(const QString &text, QJsonObject &object);
+} // namespace ImMsgParsing
+
+// T is a payload record with toJson() and a static fromJson(const QJsonValue &, T &).
+template<typename T> struct ImMsg : ImMsgHeader
+{
+    T data {};
+
+    QJsonObject toJson() const
+    {
+        QJsonObject object = ImMsgHeader::toJson();
+        object.insert(QStringLiteral("data"), data.toJson());
+        return object;
+    }
+
+    // The envelope keys, then the payload from "data"; a text without "data" keeps the payload's defaults.
+    static void fromJson(const QJsonValue &value, ImMsg &msg)
+    {
+        ImMsgHeader::fromJson(value, msg);
+        const QJsonValue data = value.toObject().value(QLatin1String("data"));
+        if (!data.isUndefined())
+            T::fromJson(data, msg.data);
+    }
+
+    // Parses the text itself; a text that is not JSON is logged and leaves the message as it was.
+    static bool fromJsonString(const QString &text, ImMsg &msg)
+    {
+        QJsonObject object;
+        if (!ImMsgParsing::parseObject(text, object))
+            return false;
+        fromJson(object, msg);
+        return true;
+    }
+};

@@ -1,0 +1,23 @@
+// Payload of the teaching-video playback protocol (501).
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+
+struct ProtocolVideoControl
+{
+    int type = 0; // 1 play, 2 pause, 3 resume, 4 finished, 5 open, 6 the sending student is ready
+    QString classid;
+    QString mid; // lesson material id
+    QString videoid; // id of the video material
+    QString video; // video address
+    QString voice; // separate audio track address
+    QString name; // name of the video material
+
+    QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, ProtocolVideoControl &data);
+};
+
+Q_DECLARE_METATYPE(ProtocolVideoControl)

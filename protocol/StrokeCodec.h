@@ -1,0 +1,35 @@
+// Wire forms the two boards share: packed points and colours, and the split of a stroke into 300 segments.
+#pragma once
+
+#include "protocol/DrawUnitData.h"
+#include "protocol/DrawUnitEntity.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QVector>
+
+namespace StrokeCodec {
+
+// Board coordinates run from 0 to this value across the width and the height.
+constexpr int kBoardScale = 10000;
+// Points per 300 segment; consecutive segments share one point.
+constexpr int kSegmentPoints = 50;
+
+// (y << 16) | (x & 0xffff).
+int packPoint(const QPoint &point);
+QPoint unpackPoint(int packed);
+
+// (alpha << 24) | (blue << 16) | (green << 8) | red, as the JSON number the wire carries.
+double packColor(const QColor &color);
+// Values outside 0..4294967295 are clamped into it.
+QColor unpackColor(double packed);
+
+// The points of each segment: a segment is cut when it reaches kSegmentPoints and the next one starts with
+// that same last point; the remainder goes only when it holds more than one point.
+QVector<QVector<int>> splitIntoSegments(const QVector<int> &packedPoints);
+
+// The 300 messages of a finished stroke whose outline points are stroke.ptArray: each an element of kind 1
+// with the stroke's page, pen width, colour and fill flag.
+QVector<DrawUnitData> segmentMessages(const DrawUnitEntity &stroke);
+
+} // namespace StrokeCodec

@@ -1,0 +1,21 @@
+// Payload of the monitoring system's status update on a helpdesk report (677).
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+
+struct VistrelHelpdeskEntity
+{
+    QString classid;
+    int status = 0; // 2 solved, 3 being dealt with
+    int issue_tag = 0; // the problem's tag, as in the helpdesk report
+    QString user_id; // the member the report was about
+    QString description;
+
+    QJsonObject toJson() const;
+    static void fromJson(const QJsonValue &value, VistrelHelpdeskEntity &data);
+};
+
+Q_DECLARE_METATYPE(VistrelHelpdeskEntity)

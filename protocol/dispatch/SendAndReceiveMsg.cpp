@@ -1,0 +1,438 @@
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+
+#include "core/ActionLog.h"
+#include "core/GlobalDataMgr.h"
+#include "core/LogMask.h"
+#include "protocol/ImMsg.h"
+#include "protocol/dispatch/MsgTransports.h"
+#include "session/GlobalCurrentUser.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMetaEnum>
+
+namespace {
+
+// The engine kind for which RTM carries class messages.
+const int kRtmSdkType = 1;
+
+// The payload of a received message, read from its "data" over the record's defaults.
+template<typename T> T readPayload(const QJsonObject &message)
+{
+    T data {};
+    const QJsonValue value = message.value(QLatin1String("data"));
+    if (!value.isUndefined())
+        T::fromJson(value, data);
+    return data;
+}
+
+} // namespace
+
+SendAndReceiveMsg::SendAndReceiveMsg()
+    : m_transports(std::make_unique<SingletonMsgTransports>())
+{
+    AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
+    connect(
+        rtm, &AgoraIMRtmMgr::signal_onMessageChannelReceive, this, &SendAndReceiveMsg::slot_onRtmMessageChannelReceive);
+    connect(rtm, &AgoraIMRtmMgr::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onRtmMessagePeerReceive);
+    connect(rtm, &AgoraIMRtmMgr::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onRtmMessageSendError);
+    connect(rtm, &AgoraIMRtmMgr::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onRtmMessageSendSuccess);
+
+    TencentIMSdk *im = TencentIMSdk::instance();
+    connect(im, &TencentIMSdk::signal_tencentReceiveMessage, this, &SendAndReceiveMsg::slot_onTencentReceiveMsg);
+    connect(im, &TencentIMSdk::signal_tencentMessageSendFail, this, &SendAndReceiveMsg::slot_onTencentMsgSendFailure);
+    connect(
+        im, &TencentIMSdk::signal_tencentMessageSendSuccess, this, &SendAndReceiveMsg::slot_onTencentMsgSendSuccess);
+
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
+    connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+    mqtt->setMsgPacker(&m_packer);
+}
+
+SendAndReceiveMsg::~SendAndReceiveMsg()
+{
+    // The transport may outlive this object: it must not pack with a packer that is gone.
+    if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
+        mqtt->setMsgPacker(nullptr);
+}
+
+void SendAndReceiveMsg::setClassMembers(
+    const QString &classId, const QString &teacherUid, const QStringList &memberUids)
+{
+    m_commandCheck.setClass(classId, teacherUid, memberUids);
+    qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members")
+                             .arg(classId, teacherUid)
+                             .arg(memberUids.size());
+}
+
+void SendAndReceiveMsg::clearClassMembers()
+{
+    m_commandCheck.clear();
+}
+
+void SendAndReceiveMsg::setTransportsForTesting(std::unique_ptr<MsgTransports> transports)
+{
+    m_transports = transports ? std::move(transports) : std::make_unique<SingletonMsgTransports>();
+}
+
+// ---- envelope ----
+
+QString SendAndReceiveMsg::msgTypeName(int type)
+{
+    const char *key = QMetaEnum::fromType<IMMsgType>().valueToKey(type);
+    if (!key)
+        return QString();
+    const QStringList pieces = QString::fromLatin1(key).split(QLatin1Char('_'));
+    return pieces.size() > 1 ? pieces.at(1) : QString();
+}
+
+int SendAndReceiveMsg::getSrc()
+{
+    return MsgPacker::getSrc();
+}
+
+void SendAndReceiveMsg::setVideoLocalPlayCapability(int value)
+{
+    m_packer.setVideoLocalPlayCapability(value);
+    qInfo("setVideoLocalPlayCapability, value:%d", value);
+}
+
+// ---- sending ----
+
+int SendAndReceiveMsg::imSdkType() const
+{
+    return GlobalDataMgr::instance()->sdkType();
+}
+
+bool SendAndReceiveMsg::isUsablePeer(const QString &destination, int type) const
+{
+    if (MqttImSdk::isSafeTopicLevel(destination))
+        return true;
+    // The id itself is not printed: it may hold control characters.
+    qWarning().noquote() << QStringLiteral("refused to send message type %1 to an unusable peer id (%2 characters)")
+                                .arg(type)
+                                .arg(destination.size());
+    return false;
+}
+
+void SendAndReceiveMsg::writeSendAction(const QString &text, int type)
+{
+    ActionLog::instance()->actionIm(QStringLiteral("im_send_") + msgTypeName(type), maskSecrets(text));
+}
+
+void SendAndReceiveMsg::sendChannelText(const QString &text, int type)
+{
+    if (imSdkType() == kRtmSdkType) {
+        m_transports->rtmSendChannelMessage(text);
+        qInfo().noquote() << QStringLiteral("send IM msg, msg:%1 ").arg(maskSecrets(text));
+    }
+    m_transports->imSendChannelMessage(text, QString());
+    m_transports->mqttSendChannelMsg(text);
+    writeSendAction(text, type);
+}
+
+void SendAndReceiveMsg::sendPeerText(const QString &text, int type, const QString &destination)
+{
+    if (imSdkType() == kRtmSdkType) {
+        m_transports->rtmSendPeerMessage(destination, text);
+        qInfo().noquote() << QStringLiteral("send IM Peer msg, dstUid:%1,msg:%2 ").arg(destination, maskSecrets(text));
+    }
+    m_transports->imSendC2CMessage(text, destination, TencentIMSdk::kConversationC2C, QString());
+    m_transports->mqttSendPeerMsg(destination, text);
+    writeSendAction(text, type);
+}
+
+int SendAndReceiveMsg::sendServerText(const QString &text, int type)
+{
+    const int token = m_transports->mqttSendServerMsg(text);
+    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(maskSecrets(text));
+    writeSendAction(text, type);
+    return token;
+}
+
+int SendAndReceiveMsg::sendRtcChangeText(const QString &text, int type)
+{
+    const int token = m_transports->mqttSendRtcChangeMsg(text);
+    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(maskSecrets(text));
+    writeSendAction(text, type);
+    return token;
+}
+
+void SendAndReceiveMsg::emitChatOkMsg(const QString &content, const QString &msgId)
+{
+    emit signal_onChatOkMsg(content, msgId);
+}
+
+// ---- send results ----
+
+void SendAndReceiveMsg::slot_onRtmMessageSendError(const QString &msgId, int ecode)
+{
+    qCritical().noquote() << QStringLiteral("send msg failed,errorCode:%1").arg(ecode);
+    ActionLog::instance()->actionError(
+        QStringLiteral("rtm_message_send_failure"), QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
+    emit signal_onMessageSendError(msgId, ecode);
+}
+
+void SendAndReceiveMsg::slot_onRtmMessageSendSuccess(const QString &msgId)
+{
+    qDebug() << "slot_onRtmMessageSendSuccess, message id:" << msgId;
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtm_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
+}
+
+void SendAndReceiveMsg::slot_onTencentMsgSendFailure(const QString &messageId, int errCode)
+{
+    qDebug().noquote()
+        << QStringLiteral("slot_onTencentMsgSendFailure, message id:%1, error code:%2").arg(messageId).arg(errCode);
+    ActionLog::instance()->actionError(
+        QStringLiteral("sig_message_send_failure"), QStringLiteral("{code:%1, msgId:%2}").arg(errCode).arg(messageId));
+    emit signal_onMessageSendError(messageId, errCode);
+}
+
+void SendAndReceiveMsg::slot_onTencentMsgSendSuccess(const QString &messageId)
+{
+    qDebug() << "slot_onTencentMsgSendSuccess, message id:" << messageId;
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(messageId));
+}
+
+void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const QString &errMsg)
+{
+    qCritical().noquote()
+        << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3").arg(token).arg(errCode).arg(errMsg);
+}
+
+// ---- receiving ----
+
+void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
+    const QString &channelId, const QString &uid, const QString &msg)
+{
+    qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
+                             .arg(channelId, uid, maskSecrets(msg));
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg)
+{
+    qInfo().noquote()
+        << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, maskSecrets(msg));
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_onTencentReceiveMsg(const QString &msg)
+{
+    qDebug() << "Receive tencent im message." << maskSecrets(msg);
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg)
+{
+    qDebug() << "MQTT receive: " << maskSecrets(strMsg);
+    receiveMsg(strMsg);
+}
+
+void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg)
+{
+    Q_UNUSED(channelId)
+    Q_UNUSED(uid)
+    qDebug() << "Agora receive: " << maskSecrets(msg);
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString &peerId, const QString &msg)
+{
+    Q_UNUSED(peerId)
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_receiveDataStreamMsg(const QString &uid, const QString &strMsg)
+{
+    Q_UNUSED(uid)
+    receiveMsg(strMsg);
+}
+
+void SendAndReceiveMsg::receiveMsg(const QString &text)
+{
+    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody.
+    ImMsgHeader header;
+    QJsonObject message;
+    if (ImMsgParsing::parseObject(text, message))
+        ImMsgHeader::fromJson(message, header);
+
+    // 2. Already handled through another transport.
+    if (!header.uuid.isEmpty() && m_seenUuids.contains(header.uuid))
+        return;
+
+    // 3. Our own message coming back from a channel or topic. Before login there is no own id to match.
+    const QString ownUid = GlobalCurrentUser::uid();
+    if (!ownUid.isEmpty() && header.sender == ownUid)
+        return;
+
+    // 4.-7.
+    const ImMsgInfo info {header.sender};
+    emit signal_protocolVersion(info, header.version);
+    if (header.video_local_play_capability == 1)
+        emit signal_receiveVideoLocalCapability(info);
+    m_seenUuids.insert(header.uuid);
+
+    // 8.
+    const QString masked = maskSecrets(text);
+    const QString name = msgTypeName(header.type);
+    if (!name.isEmpty()) {
+        qInfo() << "receiveMsg msgType:" << name << "\n json:" << masked;
+        ActionLog::instance()->actionIm(QStringLiteral("im_receive_") + name, masked);
+    } else {
+        qInfo().noquote()
+            << QStringLiteral("Receive not support message type:%1, msg:%2 ").arg(header.type).arg(masked);
+    }
+
+    // 9.
+    dispatch(header.type, message, text, info);
+}
+
+void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info)
+{
+    QString reason;
+    const QJsonObject data = message.value(QLatin1String("data")).toObject();
+    if (!m_commandCheck.allows(type, data, info.uid, &reason)) {
+        qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-" << qPrintable(reason);
+        return;
+    }
+
+    switch (type) {
+    case MsgType_Text:
+        emit signal_receiveTextMsg(info, readPayload<TextMessage>(message));
+        emit signal_receiveMessageWarn();
+        break;
+    case MsgType_Picture:
+        emit signal_receiveImageMsg(info, readPayload<ImageMessage>(message));
+        emit signal_receiveMessageWarn();
+        break;
+    case MsgType_Chat:
+        emit signal_receiveChatMsg(info, readPayload<ChatMessage>(message));
+        break;
+    case MsgType_EnterClass:
+    case MsgType_ExitClass: {
+        // Read from the text itself; a text that does not parse leaves the payload at its defaults.
+        ImMsg<ProtocolEnterOrLeaveClass> msg;
+        ImMsg<ProtocolEnterOrLeaveClass>::fromJsonString(text, msg);
+        if (type == MsgType_EnterClass)
+            emit signal_receiveEnterClass(info, msg.data);
+        else
+            emit signal_receiveExitClass(info, msg.data);
+        break;
+    }
+    case MsgType_JoinChannel:
+    case MsgType_UserJoin:
+        emit signal_receiveJoinChannelMsg(info, readPayload<JoinChannelEntity>(message));
+        break;
+    case MsgType_KickOutClass:
+        emit signal_receiveClassKickOutMsg(info, readPayload<ClassKickOut>(message));
+        break;
+    case MsgType_WBDraw: {
+        const DrawUnitData draw = readPayload<DrawUnitData>(message);
+        emit signal_receiveDrawMsg(info, draw);
+        DrawObjectDetail detail;
+        const double color = DrawObjectDetail::fromJsonString(draw.objectdetail, detail) ? detail.element.color : 0.0;
+        emit signal_updateStudentDrawColor(info.uid, color);
+        break;
+    }
+    case MsgType_WBPage:
+        emit signal_receiveTurnToPageMsg(info, readPayload<TurnToPageData>(message));
+        break;
+    case MsgType_WBErasure:
+        emit signal_receiveErasureMsg(info, readPayload<ErasureData>(message));
+        break;
+    case MsgType_WBText:
+        emit signal_receiveWBTextMsg(info, readPayload<WBTextData>(message));
+        break;
+    case MsgType_WBDraw_New: {
+        const DrawUnitEntity draw = readPayload<DrawUnitEntity>(message);
+        emit signal_receiveNewDrawMsg(info, draw);
+        emit signal_updateStudentDrawColor(info.uid, draw.color);
+        break;
+    }
+    case MsgType_WBUndo:
+        emit signal_receiveUndoDrawMsg(info, readPayload<UndoDrawData>(message));
+        break;
+    case MsgType_ShareingDesktop:
+        emit signal_receiveSharingDesktopMsg(info, readPayload<SharingDesktop>(message));
+        break;
+    case MsgType_FunctionControl:
+        emit signal_receiveFunctionControl(info, readPayload<FunctionControl>(message));
+        break;
+    case MsgType_Encourage:
+        emit signal_receiveEncourageMsg(info, readPayload<EncourageMessage>(message));
+        break;
+    case MsgType_HighlightPerson:
+        emit signal_receiveHighlightPerson(info, readPayload<HighlightPerson>(message));
+        break;
+    case MsgType_Prize:
+        emit signal_receiveAwardControl(info, readPayload<PrizeModelAwardControl>(message));
+        break;
+    case MsgType_ClassMode:
+        emit signal_receiveClassModelControl(info, readPayload<ClassModelControl>(message));
+        break;
+    case MsgType_EnlargeVideo:
+        emit signal_receiveEnlargeVideoMsg(info, readPayload<EnlargeVideoPerson>(message));
+        break;
+    case MsgType_VideoControl:
+        emit signal_receiveVideoControl(info, readPayload<ProtocolVideoControl>(message));
+        break;
+    case MsgType_SendSysMsg:
+        emit signal_receiveSendSysMsg(info, readPayload<SendSysMsg>(message));
+        break;
+    case MsgType_RefreshApp: {
+        const RefreshApp refresh = readPayload<RefreshApp>(message);
+        qInfo().noquote() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(refresh.type);
+        emit signal_receiveRefreshApp(info, refresh);
+        break;
+    }
+    case MsgType_RequestDeivceInfo:
+        emit signal_receiveRequestDeivceInfo(info, readPayload<RequestDeivceInfo>(message));
+        break;
+    case MsgType_ResponseDeviceInfo:
+        emit signal_receiveResponseDeviceInfo(info, readPayload<ResponseDeviceInfo>(message));
+        break;
+    case MsgType_SwitchDevice:
+        emit signal_receiveSwitchDevice(info, readPayload<SwitchDevice>(message));
+        break;
+    case MsgType_SetVideoProfile:
+        emit signal_receiveSetVideoProfileMsg(info, readPayload<SetVideoProfileMsg>(message));
+        break;
+    case MsgType_HelpdeskTeacher:
+        emit signal_receiveHelpdeskTeacherMsg(info, readPayload<HelpdeskTeacherEntiry>(message));
+        break;
+    case MsgType_TeacherTruant:
+        emit signal_receiveClassCancelMsg(info, readPayload<ClassCancelHint>(message));
+        break;
+    case MsgType_Vistrel_Helpdesk:
+        emit signal_receiveVistrelHelpdeskMsg(info, readPayload<VistrelHelpdeskEntity>(message));
+        emit signal_receiveMessageWarn();
+        break;
+    case MsgType_SdkSwitchCmd:
+        emit signal_receiveSdkSwitchCmd(info, readPayload<ProtocolSdkSwitchCmd>(message));
+        break;
+    case MsgType_SdkSwitchReply:
+        emit signal_receiveSdkSwitchReply(info, readPayload<ProtocolSdkSwitchReply>(message));
+        break;
+    case MsgType_UserVideoMuted:
+        emit signal_receiveVideoMuted(info, readPayload<ProtocolUserVideoMuted>(message));
+        break;
+    case MsgType_SwitchMaterial:
+        emit signal_receiveMaterialSwitchMsg(info, readPayload<ClassMaterialSwitch>(message));
+        break;
+    case MsgType_WebPageTrigger:
+        emit signal_receiveClickElementMsg(info, readPayload<ClassClickElement>(message));
+        break;
+    default:
+        // 0, the declared-only types, 112 (the MQTT transport acts on it), 612, 630 and numbers outside the
+        // table: logged and recorded above, no typed signal.
+        break;
+    }
+}

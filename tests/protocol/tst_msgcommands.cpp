@@ -1,0 +1,291 @@
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+
+#include "core/BuiltinSettings.h"
+#include "protocol/ClassDurationHeartbeat.h"
+#include "protocol/DeviceDetectResult.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "signal/MqttImSdk.h"
+#include "tests/protocol/RecordingTransports.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestMain.h"
+
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kOwnUid = QStringLiteral("42");
+const QString kTeacher = QStringLiteral("9");
+const QString kStudent = QStringLiteral("1001");
+const QString kOutsider = QStringLiteral("555");
+const QString kClassId = QStringLiteral("880021");
+
+template<typename T> QJsonObject jsonOf(const QVariant &value)
+{
+    return value.value<T>().toJson();
+}
+
+// How each typed signal's payload argument is written back, to compare it with what was sent.
+const std::map<QString, std::function<QJsonObject(const QVariant &)>> &payloadWriters()
+{
+    static const std::map<QString, std::function<QJsonObject(const QVariant &)>> writers {
+        {"signal_receiveEnterClass", jsonOf<ProtocolEnterOrLeaveClass>},
+        {"signal_receiveExitClass", jsonOf<ProtocolEnterOrLeaveClass>},
+        {"signal_receiveJoinChannelMsg", jsonOf<JoinChannelEntity>},
+        {"signal_receiveClassKickOutMsg", jsonOf<ClassKickOut>},
+        {"signal_receiveSharingDesktopMsg", jsonOf<SharingDesktop>},
+        {"signal_receiveFunctionControl", jsonOf<FunctionControl>},
+        {"signal_receiveEncourageMsg", jsonOf<EncourageMessage>},
+        {"signal_receiveHighlightPerson", jsonOf<HighlightPerson>},
+        {"signal_receiveAwardControl", jsonOf<PrizeModelAwardControl>},
+        {"signal_receiveClassModelControl", jsonOf<ClassModelControl>},
+        {"signal_receiveEnlargeVideoMsg", jsonOf<EnlargeVideoPerson>},
+        {"signal_receiveVideoControl", jsonOf<ProtocolVideoControl>},
+        {"signal_receiveSendSysMsg", jsonOf<SendSysMsg>},
+        {"signal_receiveRefreshApp", jsonOf<RefreshApp>},
+        {"signal_receiveRequestDeivceInfo", jsonOf<RequestDeivceInfo>},
+        {"signal_receiveResponseDeviceInfo", jsonOf<ResponseDeviceInfo>},
+        {"signal_receiveSwitchDevice", jsonOf<SwitchDevice>},
+        {"signal_receiveSetVideoProfileMsg", jsonOf<SetVideoProfileMsg>},
+        {"signal_receiveHelpdeskTeacherMsg", jsonOf<HelpdeskTeacherEntiry>},
+        {"signal_receiveClassCancelMsg", jsonOf<ClassCancelHint>},
+        {"signal_receiveVistrelHelpdeskMsg", jsonOf<VistrelHelpdeskEntity>},
+        {"signal_receiveSdkSwitchCmd", jsonOf<ProtocolSdkSwitchCmd>},
+        {"signal_receiveSdkSwitchReply", jsonOf<ProtocolSdkSwitchReply>},
+        {"signal_receiveVideoMuted", jsonOf<ProtocolUserVideoMuted>},
+        {"signal_receiveMaterialSwitchMsg", jsonOf<ClassMaterialSwitch>},
+        {"signal_receiveClickElementMsg", jsonOf<ClassClickElement>},
+    };
+    return writers;
+}
+
+// One spy on every typed receive signal of the dispatcher and on the message warning.
+class TypedSpies
+{
+public:
+    explicit TypedSpies(SendAndReceiveMsg *hub)
+    {
+        const QMetaObject *meta = hub->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            const QString name = QString::fromLatin1(method.name());
+            if (method.methodType() == QMetaMethod::Signal && name.startsWith(QLatin1String("signal_receive")))
+                m_spies.emplace(name, std::make_unique<QSignalSpy>(hub, method));
+        }
+    }
+    // The names of the signals that fired, in name order, each as often as it fired.
+    QStringList fired() const
+    {
+        QStringList names;
+        for (const auto &[name, spy] : m_spies) {
+            for (int i = 0; i < spy->count(); ++i)
+                names << name;
+        }
+        return names;
+    }
+    const QSignalSpy &spy(const QString &name) const { return *m_spies.at(name); }
+
+private:
+    std::map<QString, std::unique_ptr<QSignalSpy>> m_spies;
+};
+
+} // namespace
+
+class TestMsgCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rows_data();
+    void rows();
+    void refreshLogsBeforeItsSignal();
+    void brokenEnterStillSignals();
+    void senderCheck_data();
+    void senderCheck();
+
+private:
+    SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
+    void deliver(const QString &text) { emit MqttImSdk::instance()->signal_messageArrived(text); }
+
+    QTemporaryDir m_tmp;
+    int m_uuid = 0;
+};
+
+void TestMsgCommands::initTestCase()
+{
+    registerProtocolMetaTypes();
+    QVERIFY(m_tmp.isValid());
+}
+
+void TestMsgCommands::init()
+{
+    useRole(m_tmp.path(), true, kOwnUid);
+    hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+}
+
+void TestMsgCommands::cleanup()
+{
+    Singleton<SendAndReceiveMsg>::destroy();
+    setBuiltinSettingsFileForTesting(QString());
+}
+
+void TestMsgCommands::rows_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QJsonObject>("data");
+    QTest::addColumn<QStringList>("fired");
+
+    auto row = [](int type, const QJsonObject &data, const QStringList &fired) {
+        QTest::newRow(qPrintable(QString::number(type))) << type << data << fired;
+    };
+    row(103, ProtocolEnterOrLeaveClass {kClassId, "12", "1.0.0.1", 1, 3, 1}.toJson(), {"signal_receiveEnterClass"});
+    row(104, ProtocolEnterOrLeaveClass {kClassId, "13", "1.0.0.1", 0, 3, 1}.toJson(), {"signal_receiveExitClass"});
+    row(111, JoinChannelEntity {kClassId, 1, 3}.toJson(), {"signal_receiveJoinChannelMsg"});
+    row(113, JoinChannelEntity {kClassId, 1, 3}.toJson(), {"signal_receiveJoinChannelMsg"});
+    row(130, ClassKickOut {kClassId}.toJson(), {"signal_receiveClassKickOutMsg"});
+    row(401, SharingDesktop {0, 1, kClassId, 1280, 720}.toJson(), {"signal_receiveSharingDesktopMsg"});
+    row(402, FunctionControl {kClassId, FunctionControl::kDraw, kOwnUid, 0}.toJson(),
+        {"signal_receiveFunctionControl"});
+    row(403, EncourageMessage {kClassId, 1, kOwnUid, "", "Mia", 0}.toJson(), {"signal_receiveEncourageMsg"});
+    row(404, HighlightPerson {kClassId, kOwnUid, 1}.toJson(), {"signal_receiveHighlightPerson"});
+    row(405, PrizeModelAwardControl {kClassId, kTeacher, {kOwnUid}, 4}.toJson(), {"signal_receiveAwardControl"});
+    row(410, ClassModelControl {1, kClassId}.toJson(), {"signal_receiveClassModelControl"});
+    row(411, EnlargeVideoPerson {kClassId, 1}.toJson(), {"signal_receiveEnlargeVideoMsg"});
+    row(501, ProtocolVideoControl {2, kClassId, "m", "v", "a", "b", "c"}.toJson(), {"signal_receiveVideoControl"});
+    row(601, SendSysMsg {kClassId, kOwnUid, 1, "hi"}.toJson(), {"signal_receiveSendSysMsg"});
+    row(602, RefreshApp {kClassId, 2, kOwnUid, "again"}.toJson(), {"signal_receiveRefreshApp"});
+    row(603, RequestDeivceInfo {kClassId, kOwnUid}.toJson(), {"signal_receiveRequestDeivceInfo"});
+    row(604, ResponseDeviceInfo {kClassId, kOwnUid, "s", "m", "c", {{"s", "S", 1}}, {}, {{"c", "C", 3}}}.toJson(),
+        {"signal_receiveResponseDeviceInfo"});
+    row(605, SwitchDevice {kOwnUid, kClassId, 3, "c2", "Cam", "x"}.toJson(), {"signal_receiveSwitchDevice"});
+    row(606, SetVideoProfileMsg {kClassId, kOwnUid, 40}.toJson(), {"signal_receiveSetVideoProfileMsg"});
+    row(610, HelpdeskTeacherEntiry {kClassId, {{kStudent, 1}}, {2}, "d", {}, 1}.toJson(),
+        {"signal_receiveHelpdeskTeacherMsg"});
+    row(612, DeviceDetectResult {3, 0, kClassId}.toJson(), {});
+    row(630, ClassDurationHeartbeat {kTeacher, kClassId, "1", "13", 60}.toJson(), {});
+    row(631, ClassCancelHint {"cn", "en", kClassId}.toJson(), {"signal_receiveClassCancelMsg"});
+    row(677, VistrelHelpdeskEntity {kClassId, 3, 2, kOwnUid, "d"}.toJson(),
+        {"signal_receiveMessageWarn", "signal_receiveVistrelHelpdeskMsg"});
+    row(682, ProtocolSdkSwitchCmd {5, kClassId, "u", "1700000000"}.toJson(), {"signal_receiveSdkSwitchCmd"});
+    row(683, ProtocolSdkSwitchReply {5, kClassId, "u", 0}.toJson(), {"signal_receiveSdkSwitchReply"});
+    row(684, ProtocolUserVideoMuted {1, kClassId}.toJson(), {"signal_receiveVideoMuted"});
+    row(685, ClassMaterialSwitch {kClassId, "m7", 1}.toJson(), {"signal_receiveMaterialSwitchMsg"});
+    row(702, ClassClickElement {kClassId, "m7", 0, 2, R"({"am_page":2})"}.toJson(), {"signal_receiveClickElementMsg"});
+}
+
+void TestMsgCommands::rows()
+{
+    QFETCH(int, type);
+    QFETCH(QJsonObject, data);
+    QFETCH(QStringList, fired);
+
+    TypedSpies spies(hub());
+    // From the class's teacher, so that every command may act.
+    deliver(peerMessage(type, kTeacher, QStringLiteral("row-%1").arg(++m_uuid), data));
+    QCOMPARE(spies.fired(), fired);
+    for (const QString &name : fired) {
+        const auto writer = payloadWriters().find(name);
+        if (writer == payloadWriters().end())
+            continue;
+        const QList<QVariant> arguments = spies.spy(name).at(0);
+        QCOMPARE(arguments.at(0).value<ImMsgInfo>().uid, kTeacher);
+        QCOMPARE(writer->second(arguments.at(1)), data);
+    }
+}
+
+void TestMsgCommands::refreshLogsBeforeItsSignal()
+{
+    MessageCapture capture;
+    bool loggedFirst = false;
+    connect(hub(), &SendAndReceiveMsg::signal_receiveRefreshApp, this,
+        [&] { loggedFirst = capture.hasMessage(QtInfoMsg, QStringLiteral("<AppRestart> msgtype:602 RefreshType:3")); });
+    deliver(peerMessage(602, kOutsider, QStringLiteral("refresh-1"), RefreshApp {kClassId, 3, kOwnUid, ""}.toJson()));
+    QVERIFY(loggedFirst);
+}
+
+void TestMsgCommands::brokenEnterStillSignals()
+{
+    QSignalSpy entered(hub(), &SendAndReceiveMsg::signal_receiveEnterClass);
+    deliver(QStringLiteral(R"({"type":103,"sender":"1001","uuid":"e-1","data":"not an object"})"));
+    QCOMPARE(entered.count(), 1);
+    QCOMPARE(entered.at(0).at(1).value<ProtocolEnterOrLeaveClass>().toJson(), ProtocolEnterOrLeaveClass().toJson());
+}
+
+void TestMsgCommands::senderCheck_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QJsonObject>("data");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("classSet");
+    QTest::addColumn<bool>("acts");
+
+    const QJsonObject mute = FunctionControl {kClassId, FunctionControl::kMicrophone, kOwnUid, 0}.toJson();
+    const QJsonObject muteOther = FunctionControl {"770000", FunctionControl::kMicrophone, kOwnUid, 0}.toJson();
+    const QJsonObject play = ProtocolVideoControl {1, kClassId, "m", "v", "", "", ""}.toJson();
+    const QJsonObject ready = ProtocolVideoControl {6, kClassId, "m", "v", "", "", ""}.toJson();
+    const QJsonObject restart = RefreshApp {kClassId, 3, kOwnUid, ""}.toJson();
+    const QJsonObject restartOther = RefreshApp {"770000", 3, kOwnUid, ""}.toJson();
+    const QJsonObject kick = ClassKickOut {kClassId}.toJson();
+    const QJsonObject muted = ProtocolUserVideoMuted {1, "770000"}.toJson();
+
+    QTest::newRow("teacher command from the teacher") << 402 << mute << kTeacher << true << true;
+    QTest::newRow("teacher command from a student") << 402 << mute << kStudent << true << false;
+    QTest::newRow("teacher command from an outsider") << 402 << mute << kOutsider << true << false;
+    QTest::newRow("teacher command, no class") << 402 << mute << kTeacher << false << false;
+    QTest::newRow("teacher command naming another class") << 402 << muteOther << kTeacher << true << false;
+    QTest::newRow("video play from a student") << 501 << play << kStudent << true << false;
+    QTest::newRow("video play from the teacher") << 501 << play << kTeacher << true << true;
+    QTest::newRow("video readiness from a student") << 501 << ready << kStudent << true << true;
+    QTest::newRow("service command from the teacher") << 602 << restart << kTeacher << true << true;
+    QTest::newRow("service command from a student") << 602 << restart << kStudent << true << false;
+    QTest::newRow("service command from an outsider") << 602 << restart << kOutsider << true << true;
+    QTest::newRow("service command, no class") << 602 << restart << kStudent << false << true;
+    QTest::newRow("service command naming another class") << 602 << restartOther << kOutsider << true << false;
+    QTest::newRow("kick-out from a student") << 130 << kick << kStudent << true << false;
+    QTest::newRow("kick-out from the service") << 130 << kick << kOutsider << true << true;
+    QTest::newRow("kick-out of another class") << 130 << ClassKickOut {"770000"}.toJson() << kOutsider << true << false;
+    QTest::newRow("unchecked type from a student") << 684 << muted << kStudent << true << true;
+}
+
+void TestMsgCommands::senderCheck()
+{
+    QFETCH(int, type);
+    QFETCH(QJsonObject, data);
+    QFETCH(QString, sender);
+    QFETCH(bool, classSet);
+    QFETCH(bool, acts);
+
+    if (!classSet)
+        hub()->clearClassMembers();
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    TypedSpies spies(hub());
+    QSignalSpy version(hub(), &SendAndReceiveMsg::signal_protocolVersion);
+    const QString uuid = QStringLiteral("check-%1").arg(++m_uuid);
+    deliver(peerMessage(type, sender, uuid, data));
+
+    QCOMPARE(spies.fired().size(), acts ? 1 : 0);
+    // The steps before the check run either way.
+    QCOMPARE(version.count(), 1);
+    QVERIFY(hub()->seenUuids().contains(uuid));
+    QCOMPARE(logs.actions(QStringLiteral("im_receive_") + SendAndReceiveMsg::msgTypeName(type)).size(), 1);
+    const QStringList refused = capture.messages(QtWarningMsg).filter(QStringLiteral("refused command"));
+    QCOMPARE(refused.size(), acts ? 0 : 1);
+    if (!acts) {
+        QVERIFY(refused.first().contains(QString::number(type)));
+        QVERIFY(refused.first().contains(sender));
+    }
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestMsgCommands)
+#include "tst_msgcommands.moc"

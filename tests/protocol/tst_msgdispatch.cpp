@@ -1,0 +1,264 @@
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+
+#include "core/BuiltinSettings.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "protocol/StrokeCodec.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
+#include "tests/protocol/RecordingTransports.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kOwnUid = QStringLiteral("42");
+const QString kPeer = QStringLiteral("7");
+
+QString uuidOf(int n)
+{
+    return QStringLiteral("5b7f3c1e-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// Every signal of the dispatcher as "name:sender:detail", in emission order.
+class SignalRecorder : public QObject
+{
+public:
+    explicit SignalRecorder(SendAndReceiveMsg *hub)
+    {
+        using S = SendAndReceiveMsg;
+        connect(hub, &S::signal_protocolVersion, this,
+            [this](const ImMsgInfo &i, int v) { add(QStringLiteral("version:%1:%2").arg(i.uid).arg(v)); });
+        connect(hub, &S::signal_receiveVideoLocalCapability, this,
+            [this](const ImMsgInfo &i) { add(QStringLiteral("capability:") + i.uid); });
+        connect(hub, &S::signal_receiveMessageWarn, this, [this] { add(QStringLiteral("warn")); });
+        connect(hub, &S::signal_updateStudentDrawColor, this,
+            [this](const QString &uid, double c) { add(QStringLiteral("color:%1:%2").arg(uid).arg(qint64(c))); });
+        connect(hub, &S::signal_receiveTextMsg, this, [this](const ImMsgInfo &i, const TextMessage &m) {
+            add(QStringLiteral("text:%1:").arg(i.uid) + m.content);
+        });
+        connect(hub, &S::signal_receiveImageMsg, this,
+            [this](const ImMsgInfo &i, const ImageMessage &m) { add(QStringLiteral("image:%1:").arg(i.uid) + m.url); });
+        connect(hub, &S::signal_receiveChatMsg, this, [this](const ImMsgInfo &i, const ChatMessage &m) {
+            add(QStringLiteral("chat:%1:%2:%3").arg(i.uid, m.content_en).arg(m.need_reply));
+        });
+        connect(hub, &S::signal_receiveDrawMsg, this, [this](const ImMsgInfo &i, const DrawUnitData &m) {
+            add(QStringLiteral("draw:%1:%2").arg(i.uid).arg(m.atPage));
+        });
+        connect(hub, &S::signal_receiveTurnToPageMsg, this, [this](const ImMsgInfo &i, const TurnToPageData &m) {
+            add(QStringLiteral("page:%1:%2").arg(i.uid).arg(m.toPage));
+        });
+        connect(hub, &S::signal_receiveErasureMsg, this, [this](const ImMsgInfo &i, const ErasureData &m) {
+            add(QStringLiteral("erase:%1:%2").arg(i.uid).arg(m.toPage));
+        });
+        connect(hub, &S::signal_receiveWBTextMsg, this,
+            [this](const ImMsgInfo &i, const WBTextData &m) { add(QStringLiteral("wbtext:%1:").arg(i.uid) + m.text); });
+        connect(hub, &S::signal_receiveNewDrawMsg, this, [this](const ImMsgInfo &i, const DrawUnitEntity &m) {
+            add(QStringLiteral("newdraw:%1:%2").arg(i.uid).arg(m.ptArray.size()));
+        });
+        connect(hub, &S::signal_receiveUndoDrawMsg, this, [this](const ImMsgInfo &i, const UndoDrawData &m) {
+            add(QStringLiteral("undo:%1:%2").arg(i.uid).arg(m.toPage));
+        });
+    }
+    QStringList entries;
+
+private:
+    void add(const QString &entry) { entries << entry; }
+};
+
+// Hands a text to the dispatcher the way each transport does, in turn.
+void deliver(const QString &text, int transport)
+{
+    switch (transport % 3) {
+    case 0:
+        emit AgoraIMRtmMgr::instance()->signal_onMessageChannelReceive(QStringLiteral("880021"), kPeer, text);
+        break;
+    case 1:
+        emit TencentIMSdk::instance()->signal_tencentReceiveMessage(text);
+        break;
+    default:
+        emit MqttImSdk::instance()->signal_messageArrived(text);
+        break;
+    }
+}
+
+QJsonObject drawDetailWithColour(double colour)
+{
+    DrawObjectDetail detail;
+    detail.version = 1;
+    detail.element.color = colour;
+    detail.element.ptArray = {1, 2};
+    return DrawUnitData {1, 2, "880021", "m7", detail.toJsonString()}.toJson();
+}
+
+} // namespace
+
+class TestMsgDispatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void receipt_data();
+    void receipt();
+    void uuidCapacity();
+    void recentUuidsStayBounded();
+
+private:
+    SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
+
+    QTemporaryDir m_tmp;
+};
+
+void TestMsgDispatch::initTestCase()
+{
+    registerProtocolMetaTypes();
+    QVERIFY(m_tmp.isValid());
+}
+
+void TestMsgDispatch::init()
+{
+    useRole(m_tmp.path(), false, kOwnUid);
+}
+
+void TestMsgDispatch::cleanup()
+{
+    Singleton<SendAndReceiveMsg>::destroy();
+    setBuiltinSettingsFileForTesting(QString());
+}
+
+void TestMsgDispatch::receipt_data()
+{
+    QTest::addColumn<QStringList>("texts"); // delivered in turn by RTM, IM and MQTT
+    QTest::addColumn<QStringList>("emitted");
+    QTest::addColumn<QStringList>("actions"); // the im_receive_ lines
+    QTest::addColumn<QString>("logLine"); // a line the main log must hold, if any
+
+    const QString page = peerMessage(301, kPeer, uuidOf(1), TurnToPageData {"880021", "m7", 0, 4}.toJson());
+    QTest::newRow("one message on three transports")
+        << QStringList {page, page, page} << QStringList {"version:7:3", "page:7:4"}
+        << QStringList {"im_receive_WBPage"} << QString();
+    QTest::newRow("own message") << QStringList {peerMessage(301, kOwnUid, uuidOf(2))} << QStringList() << QStringList()
+                                 << QString();
+    QTest::newRow("not JSON") << QStringList {"not json"} << QStringList {"version::0"}
+                              << QStringList {"im_receive_Null"} << "parse json error:";
+    QTest::newRow("deep nesting") << QStringList {QString(3000, QLatin1Char('[')) + QString(3000, QLatin1Char(']'))}
+                                  << QStringList {"version::0"} << QStringList {"im_receive_Null"}
+                                  << "parse json error:";
+    QTest::newRow("type outside the table")
+        << QStringList {peerMessage(999, kPeer, uuidOf(3))} << QStringList {"version:7:3"} << QStringList()
+        << "Receive not support message type:999, msg:";
+    QTest::newRow("leave presence") << QStringList {peerMessage(112, kPeer, uuidOf(4), {}, 1)}
+                                    << QStringList {"version:7:3", "capability:7"}
+                                    << QStringList {"im_receive_LeaveChannel"} << "receiveMsg msgType:";
+    const QString noUuid = peerMessage(306, kPeer, QString(), UndoDrawData {"880021", 2}.toJson());
+    QTest::newRow("empty uuid, twice") << QStringList {noUuid, noUuid}
+                                       << QStringList {"version:7:3", "undo:7:2", "version:7:3", "undo:7:2"}
+                                       << QStringList {"im_receive_WBUndo", "im_receive_WBUndo"} << QString();
+    QTest::newRow("text") << QStringList {peerMessage(1, kPeer, uuidOf(5), TextMessage {"Mia", "1", "hi"}.toJson())}
+                          << QStringList {"version:7:3", "text:7:hi", "warn"} << QStringList {"im_receive_Text"}
+                          << QString();
+    QTest::newRow("picture") << QStringList {peerMessage(2, kPeer, uuidOf(6), QJsonObject {{"url", "https://x/a.png"}})}
+                             << QStringList {"version:7:3", "image:7:https://x/a.png", "warn"}
+                             << QStringList {"im_receive_Picture"} << QString();
+    QTest::newRow("chat, sender as number")
+        << QStringList {R"({"type":3,"sender":7,"uuid":"c1","version":3,"data":{"content_en":"OK","need_reply":"1"}})"}
+        << QStringList {"version:7:3", "chat:7:OK:1"} << QStringList {"im_receive_Chat"} << QString();
+    QTest::newRow("stroke 305 with capability")
+        << QStringList {peerMessage(
+               305, kPeer, uuidOf(7), DrawUnitEntity {"880021", "m7", 1, 4, 4278190335.0, 1, {1, 2, 3}, 0}.toJson(), 1)}
+        << QStringList {"version:7:3", "capability:7", "newdraw:7:3", "color:7:4278190335"}
+        << QStringList {"im_receive_WBDraw"} << QString();
+    QTest::newRow("segment 300") << QStringList {peerMessage(300, kPeer, uuidOf(8), drawDetailWithColour(255))}
+                                 << QStringList {"version:7:3", "draw:7:2", "color:7:255"}
+                                 << QStringList {"im_receive_WBDraw"} << QString();
+    QTest::newRow("segment 300 with a broken detail")
+        << QStringList {peerMessage(300, kPeer, uuidOf(9), QJsonObject {{"atPage", 2}, {"objectdetail", "{\"elem"}})}
+        << QStringList {"version:7:3", "draw:7:2", "color:7:0"} << QStringList {"im_receive_WBDraw"}
+        << "parse json error:";
+    QTest::newRow("erasure, payload of wrong kinds")
+        << QStringList {peerMessage(303, kPeer, uuidOf(10), QJsonObject {{"toPage", true}, {"rect", "x"}})}
+        << QStringList {"version:7:3", "erase:7:0"} << QStringList {"im_receive_WBErasure"} << QString();
+    QTest::newRow("board text") << QStringList {peerMessage(
+        304, kPeer, uuidOf(11), WBTextData {"1", 1, 0, {}, "Sans", 9, "cat"}.toJson())}
+                                << QStringList {"version:7:3", "wbtext:7:cat"} << QStringList {"im_receive_WBText"}
+                                << QString();
+    QTest::newRow("type without a row") << QStringList {peerMessage(
+        612, kPeer, uuidOf(12), QJsonObject {{"deviceType", 3}})}
+                                        << QStringList {"version:7:3"} << QStringList {"im_receive_DeviceDetet"}
+                                        << QString();
+}
+
+void TestMsgDispatch::receipt()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, emitted);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, logLine);
+
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    SignalRecorder recorder(hub());
+    for (int i = 0; i < texts.size(); ++i)
+        deliver(texts.at(i), i);
+
+    QCOMPARE(recorder.entries, emitted);
+    QStringList written;
+    for (const auto &line : logs.actionLines()) {
+        if (line.name.startsWith(QLatin1String("im_receive_"))) {
+            QCOMPARE(line.kind, QStringLiteral("im"));
+            written << line.name;
+        }
+    }
+    QCOMPARE(written, actions);
+    if (!logLine.isEmpty())
+        QVERIFY2(capture.contains(logLine), qPrintable(capture.text()));
+}
+
+void TestMsgDispatch::uuidCapacity()
+{
+    SignalRecorder recorder(hub());
+    hub()->setSeenUuidCapacityForTesting(3);
+    for (int n = 1; n <= 4; ++n)
+        deliver(peerMessage(306, kPeer, uuidOf(n)), n);
+    QCOMPARE(hub()->seenUuids().size(), 3);
+    QVERIFY(!hub()->seenUuids().contains(uuidOf(1)));
+    recorder.entries.clear();
+
+    // The newest is still known; the oldest was forgotten and goes through again.
+    deliver(peerMessage(306, kPeer, uuidOf(4)), 0);
+    QVERIFY(recorder.entries.isEmpty());
+    deliver(peerMessage(306, kPeer, uuidOf(1)), 0);
+    QCOMPARE(recorder.entries, (QStringList {"version:7:3", "undo:7:0"}));
+
+    // Own messages are not recorded.
+    deliver(peerMessage(306, kOwnUid, uuidOf(99)), 1);
+    QVERIFY(!hub()->seenUuids().contains(uuidOf(99)));
+}
+
+void TestMsgDispatch::recentUuidsStayBounded()
+{
+    RecentUuids uuids(1000);
+    for (int n = 0; n < 20000; ++n)
+        uuids.insert(uuidOf(n));
+    QCOMPARE(uuids.size(), 1000);
+    QVERIFY(uuids.contains(uuidOf(19999)));
+    QVERIFY(!uuids.contains(uuidOf(18999)));
+
+    // A peer's oversized uuid is still recognised, however long it is.
+    const QString huge(100000, QLatin1Char('a'));
+    uuids.insert(huge);
+    QVERIFY(uuids.contains(huge));
+    QVERIFY(!uuids.contains(huge + QLatin1Char('b')));
+    QCOMPARE(RecentUuids().capacity(), RecentUuids::kDefaultCapacity);
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestMsgDispatch)
+#include "tst_msgdispatch.moc"

@@ -1,0 +1,215 @@
+#include "tools/apiserver/SampleFiles.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtEndian>
+
+#include <cmath>
+
+#include <zlib.h>
+
+namespace {
+
+QString suffixOf(const QString &name)
+{
+    return name.section(QLatin1Char('.'), -1).toLower();
+}
+
+QColor colourFor(const QString &name)
+{
+    return QColor::fromHsv(int(qHash(name) % 360), 90, 230);
+}
+
+QByteArray drawnPicture(const QString &name)
+{
+    QImage image(480, 270, QImage::Format_RGB32);
+    image.fill(colourFor(name));
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, name);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray drawnPdf(const QString &name)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(name);
+    writer.setCreator(QStringLiteral("pelto-apiserver"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter(&writer);
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1)
+            writer.newPage();
+        const QRect area = painter.viewport();
+        painter.fillRect(area, colourFor(name + QString::number(page)));
+        QFont font = painter.font();
+        font.setPointSize(36);
+        painter.setFont(font);
+        painter.drawText(area, Qt::AlignCenter, QStringLiteral("%1\npage %2").arg(name).arg(page));
+    }
+    painter.end();
+    return bytes;
+}
+
+void appendLe16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void appendLe32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+// A PCM WAV tone; players recognise it by its content whatever the file's suffix.
+QByteArray tone(const QString &name)
+{
+    constexpr int kRate = 8000;
+    const int samples = kRate * SampleFiles::kAudioSeconds;
+    const double frequency = 220.0 + double(qHash(name) % 440);
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i)
+        appendLe16(pcm, quint16(qint16(8000 * std::sin(2 * M_PI * frequency * i / kRate))));
+    QByteArray out("RIFF");
+    appendLe32(out, quint32(36 + pcm.size()));
+    out += "WAVEfmt ";
+    appendLe32(out, 16);
+    appendLe16(out, 1); // PCM
+    appendLe16(out, 1); // mono
+    appendLe32(out, kRate);
+    appendLe32(out, kRate * 2);
+    appendLe16(out, 2);
+    appendLe16(out, 16);
+    out += "data";
+    appendLe32(out, quint32(pcm.size()));
+    return out + pcm;
+}
+
+// Not a playable video: fixed bytes behind an ISO media "ftyp" box, enough to download and check.
+QByteArray standInVideo(const QString &name)
+{
+    QByteArray out;
+    out.append("\x00\x00\x00\x18"
+               "ftypisom",
+        12);
+    out.append("\x00\x00\x02\x00"
+               "isomiso2",
+        12);
+    const QByteArray seed = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
+    for (int i = 0; i < 4096; ++i)
+        out.append(seed);
+    return out;
+}
+
+// A zip with one stored entry, index.html.
+QByteArray h5Package(const QString &name)
+{
+    const QByteArray entryName("index.html");
+    const QByteArray data = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + name.toUtf8()
+        + "</title></head><body><h1>" + name.toUtf8() + "</h1></body></html>\n";
+    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    QByteArray local;
+    appendLe32(local, 0x04034b50);
+    appendLe16(local, 10); // version needed
+    appendLe16(local, 0); // flags
+    appendLe16(local, 0); // stored
+    appendLe16(local, 0); // time
+    appendLe16(local, 0x21); // date 1980-01-01
+    appendLe32(local, crc);
+    appendLe32(local, quint32(data.size()));
+    appendLe32(local, quint32(data.size()));
+    appendLe16(local, quint16(entryName.size()));
+    appendLe16(local, 0);
+    local += entryName + data;
+
+    QByteArray central;
+    appendLe32(central, 0x02014b50);
+    appendLe16(central, 20); // made by
+    appendLe16(central, 10);
+    appendLe16(central, 0);
+    appendLe16(central, 0);
+    appendLe16(central, 0);
+    appendLe16(central, 0x21);
+    appendLe32(central, crc);
+    appendLe32(central, quint32(data.size()));
+    appendLe32(central, quint32(data.size()));
+    appendLe16(central, quint16(entryName.size()));
+    appendLe16(central, 0); // extra
+    appendLe16(central, 0); // comment
+    appendLe16(central, 0); // disk
+    appendLe16(central, 0); // internal attributes
+    appendLe32(central, 0); // external attributes
+    appendLe32(central, 0); // offset of the local header
+    central += entryName;
+
+    QByteArray end;
+    appendLe32(end, 0x06054b50);
+    appendLe16(end, 0);
+    appendLe16(end, 0);
+    appendLe16(end, 1);
+    appendLe16(end, 1);
+    appendLe32(end, quint32(central.size()));
+    appendLe32(end, quint32(local.size()));
+    appendLe16(end, 0);
+    return local + central + end;
+}
+
+} // namespace
+
+bool SampleFiles::isAudio(const QString &name)
+{
+    return suffixOf(name) == QLatin1String("mp3");
+}
+
+QByteArray SampleFiles::make(const QString &name)
+{
+    const QString suffix = suffixOf(name);
+    if (suffix == QLatin1String("pdf"))
+        return drawnPdf(name);
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg"))
+        return drawnPicture(name);
+    if (suffix == QLatin1String("mp3"))
+        return tone(name);
+    if (suffix == QLatin1String("mp4"))
+        return standInVideo(name);
+    if (suffix == QLatin1String("zip"))
+        return h5Package(name);
+    return QByteArray();
+}
+
+QByteArray SampleFiles::content(const QString &name)
+{
+    if (!m_names.contains(name))
+        return QByteArray();
+    auto it = m_cache.find(name);
+    if (it == m_cache.end())
+        it = m_cache.insert(name, make(name));
+    return *it;
+}
+
+QString SampleFiles::md5(const QString &name)
+{
+    const QByteArray bytes = content(name);
+    return bytes.isEmpty() ? QString()
+                           : QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}

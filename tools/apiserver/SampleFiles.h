@@ -1,0 +1,29 @@
+// The files the sample data names: drawn PDFs and pictures, tones, stand-in videos and H5 packages.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+// Contents are made on first use and then kept, so every answer of one run serves the same bytes and
+// the checksums in the sample data stay true. Needs a QGuiApplication (fonts for the drawings).
+class SampleFiles
+{
+public:
+    // Length of every audio file, in seconds.
+    static constexpr int kAudioSeconds = 2;
+
+    void setNames(const QSet<QString> &names) { m_names = names; }
+    bool contains(const QString &name) const { return m_names.contains(name); }
+    // Empty for a name the sample data does not have.
+    QByteArray content(const QString &name);
+    QString md5(const QString &name);
+    static bool isAudio(const QString &name);
+
+private:
+    static QByteArray make(const QString &name);
+
+    QSet<QString> m_names;
+    QHash<QString, QByteArray> m_cache;
+};
