@@ -1,5 +1,6 @@
 #include "classroom/NetworkDisconnect.h"
 
+#include "rtc/SDKEventsBus.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "ui_NetworkDisconnect.h"
 
@@ -12,6 +13,8 @@ NetworkDisconnect::NetworkDisconnect(QWidget *parent)
     ui->setupUi(this);
     // Nothing has been reported down yet.
     hide();
+    connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onNetworkStateChanged, this,
+        &NetworkDisconnect::slot_networkStatusChangeed);
     connect(AgoraIMRtmMgr::instance(), &AgoraIMRtmMgr::signal_networkStatusChanged, this,
         &NetworkDisconnect::slot_networkStatusChangeed);
 }

@@ -13,7 +13,7 @@ class NetworkDisconnect : public QWidget
 {
     Q_OBJECT
 public:
-    // Follows the RTM transport; the class window also connects the engine bus's network state here.
+    // Follows the media engines' network state on the event bus and the RTM transport's link.
     explicit NetworkDisconnect(QWidget *parent = nullptr);
     ~NetworkDisconnect() override;
 

@@ -1,21 +1,10 @@
 #include "classroom/NetworkDisconnect.h"
+#include "rtc/SDKEventsBus.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
-
-namespace {
-
-// Stands for the engine event bus: the class window connects its network state to the banner's slot.
-class EngineBus : public QObject
-{
-    Q_OBJECT
-signals:
-    void signal_onNetworkStateChanged(bool notBad);
-};
-
-} // namespace
 
 class TestNetworkDisconnect : public QObject
 {
@@ -44,9 +33,7 @@ void TestNetworkDisconnect::followsBothSources()
     QFETCH(QString, reports);
     QWidget window;
     window.resize(1024, 768);
-    EngineBus bus;
     auto *banner = new NetworkDisconnect(&window);
-    connect(&bus, &EngineBus::signal_onNetworkStateChanged, banner, &NetworkDisconnect::slot_networkStatusChangeed);
     window.show();
     QCOMPARE(banner->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Network disconnect!"));
 
@@ -55,7 +42,7 @@ void TestNetworkDisconnect::followsBothSources()
     for (const QString &step : steps) {
         const bool up = step.at(1) == QLatin1Char('1');
         if (step.at(0) == QLatin1Char('b')) {
-            emit bus.signal_onNetworkStateChanged(up);
+            emit SDKEventsBus::instance()->signal_onNetworkStateChanged(up);
         } else {
             emit AgoraIMRtmMgr::instance()->signal_networkStatusChanged(up);
         }
