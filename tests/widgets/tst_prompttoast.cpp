@@ -193,6 +193,12 @@ void TestPromptToast::toastInWindow()
     QVERIFY(toast->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(toast->height(), 52);
     QCOMPARE(toast->pos(), QPoint(100 + (1000 - toast->width()) / 2, y));
+    const QList<QPropertyAnimation *> fades = toast->findChildren<QPropertyAnimation *>();
+    QCOMPARE(fades.size(), 2);
+    for (QPropertyAnimation *fade : fades) {
+        QCOMPARE(fade->propertyName(), QByteArray("windowOpacity"));
+        QCOMPARE(fade->duration(), 1000);
+    }
 }
 
 void TestPromptToast::toastWithShallowParent_data()
