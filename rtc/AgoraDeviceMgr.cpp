@@ -1,0 +1,220 @@
+#include "rtc/AgoraDeviceMgr.h"
+
+#include "core/Paths.h"
+#include "platform/rtc/agora/IAgoraRtcEngine.h"
+
+#include <QAudioRecorder>
+#include <QDebug>
+#include <QVideoEncoderSettings>
+
+namespace {
+
+using agora::rtc::MAX_DEVICE_ID_LENGTH;
+
+template<typename Interface>
+Interface *queryDeviceInterface(agora::rtc::IRtcEngine *engine, agora::rtc::INTERFACE_ID_TYPE iid)
+{
+    void *found = nullptr;
+    if (!engine || engine->queryInterface(iid, &found) != 0)
+        return nullptr;
+    return static_cast<Interface *>(found);
+}
+
+// Reads a vendor device collection into registry entries; null when the collection is missing.
+template<typename Collection>
+DeviceEntryList readCollection(Collection *collection, int type, const char *missingText)
+{
+    DeviceEntryList list;
+    if (!collection) {
+        qWarning() << missingText;
+        return list;
+    }
+    const int count = collection->getCount();
+    qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList, deviceCount:%1").arg(count);
+    for (int i = 0; i < count; ++i) {
+        char name[MAX_DEVICE_ID_LENGTH] = {};
+        char id[MAX_DEVICE_ID_LENGTH] = {};
+        if (collection->getDevice(i, name, id) != 0)
+            continue;
+        // The vendor may fill a buffer to the brim: never read past it.
+        name[MAX_DEVICE_ID_LENGTH - 1] = '\0';
+        id[MAX_DEVICE_ID_LENGTH - 1] = '\0';
+        DeviceEntry entry;
+        entry.deviceId = QString::fromUtf8(id);
+        entry.deviceName = QString::fromUtf8(name);
+        entry.deviceType = type;
+        list.append(entry);
+        qInfo().noquote()
+            << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2 ]").arg(i).arg(entry.description());
+    }
+    collection->release();
+    return list;
+}
+
+class QtMicRecorder final : public IMicRecorder
+{
+public:
+    explicit QtMicRecorder(QObject *owner)
+        : m_recorder(new QAudioRecorder(owner))
+    {
+        // A recording that cannot start must not look like one that runs.
+        QObject::connect(m_recorder, QOverload<QMediaRecorder::Error>::of(&QMediaRecorder::error), owner,
+            [recorder = m_recorder](QMediaRecorder::Error) {
+                qWarning().noquote() << QStringLiteral("<DeviceManager> recording failed: %1").arg(recorder->errorString());
+            });
+    }
+    void record(const MicRecording &recording) override
+    {
+        m_recorder->setOutputLocation(recording.outputLocation);
+        m_recorder->setAudioInput(recording.audioInput);
+        m_recorder->setEncodingSettings(recording.audioSettings, QVideoEncoderSettings(), recording.container);
+        m_recorder->record();
+    }
+    void stop() override { m_recorder->stop(); }
+
+private:
+    QAudioRecorder *m_recorder; // a child of the microphone manager
+};
+
+} // namespace
+
+AgoraDeviceMgr::AgoraDeviceMgr(int type, QObject *parent)
+    : QObject(parent)
+    , m_type(type)
+{
+}
+
+void AgoraDeviceMgr::updateDeviceIndex(DeviceEntryList &list)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        list[i].index = i;
+        qInfo().noquote() << QStringLiteral("Updated device index: %1, item: %2").arg(i).arg(list[i].deviceId);
+    }
+}
+
+SpeakerMgr::SpeakerMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
+    : AgoraDeviceMgr(1, parent)
+    , m_audioDeviceMgr(queryDeviceInterface<agora::rtc::IAudioDeviceManager>(
+          engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
+{
+    qInfo() << "<DeviceManager> SpeakerMgr audioDeviceMgr:" << static_cast<const void *>(m_audioDeviceMgr);
+}
+
+SpeakerMgr::~SpeakerMgr()
+{
+    if (m_audioDeviceMgr)
+        m_audioDeviceMgr->release();
+}
+
+DeviceEntryList SpeakerMgr::enumerateDevices()
+{
+    if (!m_audioDeviceMgr) {
+        qCritical() << "<DeviceManager> deviceMgr is NULL.";
+        return {};
+    }
+    return readCollection(m_audioDeviceMgr->enumeratePlaybackDevices(), 1, "enumerator is NULL.");
+}
+
+bool SpeakerMgr::isValid()
+{
+    if (m_audioDeviceMgr)
+        return true;
+    qInfo() << "<DeviceManager> speakerMgr maybe inited failed.";
+    return false;
+}
+
+MicrophoneMgr::MicrophoneMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
+    : AgoraDeviceMgr(2, parent)
+    , m_audioDeviceMgr(queryDeviceInterface<agora::rtc::IAudioDeviceManager>(
+          engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
+{
+    qInfo() << "<DeviceManager> MicrophoneMgr audioDeviceMgr:" << static_cast<const void *>(m_audioDeviceMgr);
+}
+
+MicrophoneMgr::~MicrophoneMgr()
+{
+    if (m_audioDeviceMgr)
+        m_audioDeviceMgr->release();
+}
+
+DeviceEntryList MicrophoneMgr::enumerateDevices()
+{
+    if (!m_audioDeviceMgr) {
+        qCritical() << "<DeviceManager> deviceMgr is NULL.";
+        return {};
+    }
+    return readCollection(m_audioDeviceMgr->enumerateRecordingDevices(), 2, "enumerator is NULL.");
+}
+
+bool MicrophoneMgr::isValid()
+{
+    if (m_audioDeviceMgr)
+        return true;
+    qInfo() << "<DeviceManager> MicrophoneMgr maybe inited failed.";
+    return false;
+}
+
+MicRecording MicrophoneMgr::recordingSettings()
+{
+    MicRecording recording;
+    recording.outputLocation = QUrl::fromLocalFile(recordingFilePath());
+    QAudioEncoderSettings audio;
+    audio.setCodec(QStringLiteral("audio/pcm"));
+    audio.setSampleRate(44100);
+    audio.setBitRate(32000);
+    audio.setChannelCount(1);
+    audio.setQuality(static_cast<QMultimedia::EncodingQuality>(60));
+    audio.setEncodingMode(QMultimedia::ConstantQualityEncoding);
+    recording.audioSettings = audio;
+    recording.container = QStringLiteral("audio/x-wav");
+    return recording;
+}
+
+void MicrophoneMgr::startRecord()
+{
+    if (!m_recorder)
+        m_recorder = std::make_unique<QtMicRecorder>(this);
+    m_recorder->record(recordingSettings());
+}
+
+void MicrophoneMgr::stopRecord()
+{
+    if (m_recorder)
+        m_recorder->stop();
+}
+
+void MicrophoneMgr::setRecorder(std::unique_ptr<IMicRecorder> recorder)
+{
+    m_recorder = std::move(recorder);
+}
+
+CameraMgr::CameraMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
+    : AgoraDeviceMgr(3, parent)
+    , m_videoDeviceMgr(queryDeviceInterface<agora::rtc::IVideoDeviceManager>(
+          engine, agora::rtc::AGORA_IID_VIDEO_DEVICE_MANAGER))
+{
+    qInfo() << "<DeviceManager> CameraMgr videoDeviceMgr:" << static_cast<const void *>(m_videoDeviceMgr);
+}
+
+CameraMgr::~CameraMgr()
+{
+    if (m_videoDeviceMgr)
+        m_videoDeviceMgr->release();
+}
+
+DeviceEntryList CameraMgr::enumerateDevices()
+{
+    if (!m_videoDeviceMgr) {
+        qCritical() << "<DeviceManager> deviceMgr is NULL.";
+        return {};
+    }
+    return readCollection(m_videoDeviceMgr->enumerateVideoDevices(), 3, "<DeviceManager> enumerator is NULL.");
+}
+
+bool CameraMgr::isValid()
+{
+    if (m_videoDeviceMgr)
+        return true;
+    qInfo() << "<DeviceManager> CameraMgr maybe inited failed.";
+    return false;
+}

@@ -1,0 +1,100 @@
+// Per-kind device managers: they number the registry's lists, and the microphone one records the
+// device check's test recording.
+#pragma once
+
+#include "rtc/DeviceEntry.h"
+
+#include <QAudioEncoderSettings>
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace agora::rtc {
+class IRtcEngine;
+class IAudioDeviceManager;
+class IVideoDeviceManager;
+} // namespace agora::rtc
+
+class AgoraDeviceMgr : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AgoraDeviceMgr(int type, QObject *parent = nullptr);
+
+    virtual DeviceEntryList enumerateDevices() = 0;
+    virtual bool isValid() = 0;
+
+    int deviceType() const { return m_type; }
+    // Each entry's index becomes its position.
+    void updateDeviceIndex(DeviceEntryList &list);
+
+private:
+    const int m_type;
+};
+
+class SpeakerMgr : public AgoraDeviceMgr
+{
+    Q_OBJECT
+public:
+    explicit SpeakerMgr(agora::rtc::IRtcEngine *engine = nullptr, QObject *parent = nullptr);
+    ~SpeakerMgr() override;
+    DeviceEntryList enumerateDevices() override;
+    bool isValid() override;
+
+private:
+    agora::rtc::IAudioDeviceManager *m_audioDeviceMgr = nullptr;
+};
+
+// What a test recording is made with; the recorder is a seam so that the settings can be checked
+// where no input device exists.
+struct MicRecording
+{
+    QUrl outputLocation;
+    QString audioInput; // empty: the default input
+    QAudioEncoderSettings audioSettings;
+    QString container;
+};
+
+class IMicRecorder
+{
+public:
+    virtual ~IMicRecorder() = default;
+    virtual void record(const MicRecording &recording) = 0;
+    virtual void stop() = 0;
+};
+
+class MicrophoneMgr : public AgoraDeviceMgr
+{
+    Q_OBJECT
+public:
+    explicit MicrophoneMgr(agora::rtc::IRtcEngine *engine = nullptr, QObject *parent = nullptr);
+    ~MicrophoneMgr() override;
+    DeviceEntryList enumerateDevices() override;
+    bool isValid() override;
+
+    // Records the default microphone into the recording file as 44.1 kHz mono WAV.
+    void startRecord();
+    void stopRecord();
+    static MicRecording recordingSettings();
+
+    // Tests: replaces the recorder.
+    void setRecorder(std::unique_ptr<IMicRecorder> recorder);
+
+private:
+    agora::rtc::IAudioDeviceManager *m_audioDeviceMgr = nullptr;
+    std::unique_ptr<IMicRecorder> m_recorder;
+};
+
+class CameraMgr : public AgoraDeviceMgr
+{
+    Q_OBJECT
+public:
+    explicit CameraMgr(agora::rtc::IRtcEngine *engine = nullptr, QObject *parent = nullptr);
+    ~CameraMgr() override;
+    DeviceEntryList enumerateDevices() override;
+    bool isValid() override;
+
+private:
+    agora::rtc::IVideoDeviceManager *m_videoDeviceMgr = nullptr;
+};
