@@ -113,11 +113,18 @@ void TestUpgradePackage::downloadDeployAndLaunch()
     QSignalSpy percent(download, &InstallerDownloadMgr::signal_onDownloadProcessPercent);
     QSignalSpy done(download, &InstallerDownloadMgr::signal_newVersionDownloaded);
     QSignalSpy failed(download, &InstallerDownloadMgr::signal_onDownloadFalied);
+    // Stopped right after the first data arrived, before the reply can end.
+    bool stopped = false;
+    connect(download, &InstallerDownloadMgr::signal_onDownloadProcessPercent, this, [&] {
+        if (!stopped)
+            download->stopDownload();
+        stopped = true;
+    });
     QVERIFY(download->setTask(url, version, md5.toUpper()));
     QVERIFY(download->start());
-    QVERIFY(QTest::qWaitFor([&] { return !percent.isEmpty() || !failed.isEmpty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return stopped || !failed.isEmpty(); }, 30000));
     QVERIFY(failed.isEmpty());
-    download->stopDownload();
+    QVERIFY(!download->isDownloading());
     QVERIFY(download->hasTask());
     QVERIFY(download->start());
     QVERIFY(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 60000));
@@ -154,7 +161,7 @@ void TestUpgradePackage::downloadDeployAndLaunch()
     env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     launcher.setProcessEnvironment(env);
-    launcher.start(root + QStringLiteral("/Kestrane"));
+    launcher.start(root + QStringLiteral("/Kestrane"), QStringList());
     QList<qint64> started;
     const bool seen = QTest::qWaitFor(
         [&] {
