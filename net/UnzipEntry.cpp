@@ -44,7 +44,8 @@ bool isInside(const QString &root, const QString &path)
 
 bool zipEntryStaysInside(const QString &targetDir, const QString &entryName)
 {
-    if (entryName.startsWith(QLatin1Char('/')) || entryName.startsWith(QLatin1Char('\\')))
+    // A backslash is a separator on the other desktop platform: such a name is never a plain file name.
+    if (entryName.startsWith(QLatin1Char('/')) || entryName.contains(QLatin1Char('\\')))
         return false;
     if (entryName.size() >= 2 && entryName.at(1) == QLatin1Char(':') && entryName.at(0).isLetter())
         return false;

@@ -16,8 +16,8 @@ struct ZipEntryAttributes;
 bool unzipEntry(
     zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes = nullptr);
 
-// Whether writing the entry name under targetDir stays inside it: no ".." part (split at "/" and "\"),
-// no absolute name, no drive letter, and no existing link on the way that resolves outside.
+// Whether writing the entry name under targetDir stays inside it: no ".." part, no backslash, no
+// absolute name, no drive letter, and no existing link on the way that resolves outside.
 bool zipEntryStaysInside(const QString &targetDir, const QString &entryName);
 
 // zziplib's open handler for our zips: the name arrives in the local 8-bit encoding and is opened as

@@ -182,7 +182,8 @@ void TestInstallerDeploy::escapingEntries_data()
     QTest::newRow("parent") << QByteArray("../x") << quint32(0);
     QTest::newRow("absolute") << QByteArray("/abs-x") << quint32(0);
     QTest::newRow("nested parent") << QByteArray("a/../../x") << quint32(0);
-    QTest::newRow("backslash") << QByteArray("..\\x") << quint32(0);
+    QTest::newRow("backslash parent") << QByteArray("..\\x") << quint32(0);
+    QTest::newRow("backslash inside") << QByteArray("a\\x") << quint32(0);
     QTest::newRow("drive letter") << QByteArray("C:x") << quint32(0);
     QTest::newRow("link") << QByteArray("x") << quint32(S_IFLNK | 0777);
 }
