@@ -1,5 +1,7 @@
 #include "net/UnzipEntry.h"
 
+#include "net/ZipCentralDirectory.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <zlib.h>
 #include <zzip/lib.h>
 
 namespace {
@@ -40,7 +44,8 @@ bool isInside(const QString &root, const QString &path)
 
 bool zipEntryStaysInside(const QString &targetDir, const QString &entryName)
 {
-    if (entryName.startsWith(QLatin1Char('/')) || entryName.startsWith(QLatin1Char('\\')))
+    // A backslash is a separator on the other desktop platform: such a name is never a plain file name.
+    if (entryName.startsWith(QLatin1Char('/')) || entryName.contains(QLatin1Char('\\')))
         return false;
     if (entryName.size() >= 2 && entryName.at(1) == QLatin1Char(':') && entryName.at(0).isLetter())
         return false;
@@ -69,7 +74,7 @@ bool zipEntryStaysInside(const QString &targetDir, const QString &entryName)
     return true;
 }
 
-bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
+bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes)
 {
     if (!entry || !entry->d_name)
         return true;
@@ -78,6 +83,12 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
         return true;
     if (!zipEntryStaysInside(targetDir, name)) {
         qCritical().noquote() << QStringLiteral("zip entry outside the target:") + name;
+        return false;
+    }
+
+    // A link could point anywhere; a later entry written through it would leave the folder.
+    if (attributes && S_ISLNK(attributes->unixMode)) {
+        qCritical().noquote() << QStringLiteral("zip entry is a link:") + name;
         return false;
     }
 
@@ -119,6 +130,7 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
     };
     std::vector<char> buffer(kChunkSize);
     qint64 total = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
     for (;;) {
         const zzip_ssize_t read = zzip_file_read(zipFile, buffer.data(), kChunkSize);
         if (read < 0)
@@ -128,14 +140,20 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
         if (file.write(buffer.data(), read) < read)
             return fail(QStringLiteral("write file error") + path);
         total += read;
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), uInt(read));
         if (read < kChunkSize)
             break;
     }
     if (total != entry->st_size)
         return fail(
             QStringLiteral("zip entry size error:%1, size:%2, written:%3").arg(name).arg(entry->st_size).arg(total));
+    if (attributes && crc != attributes->crc32)
+        return fail(QStringLiteral("zip entry crc error:%1").arg(name));
     file.close();
     zzip_file_close(zipFile);
+    const mode_t permissions = attributes ? mode_t(attributes->unixMode & 0777) : 0;
+    if (permissions != 0 && ::chmod(QFile::encodeName(path).constData(), permissions | S_IRUSR | S_IWUSR) != 0)
+        qWarning().noquote() << QStringLiteral("chmod error:") + path;
     return true;
 }
 

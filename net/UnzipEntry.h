@@ -5,15 +5,19 @@
 
 struct zzip_dir;
 struct zzip_dirent;
+struct ZipEntryAttributes;
 
 // Writes one entry of an open zip under targetDir, laid out as its name says ("dist/app.js" becomes
 // targetDir/dist/app.js); a name ending in "/" only creates the folder. Copies in 100 KB chunks. False
 // (with a critical log line) for a name that would leave targetDir, a failed read, a short write or
-// fewer bytes than the entry's size; the file of a failed entry is removed.
-bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir);
+// fewer bytes than the entry's size; the file of a failed entry is removed. With the entry's attributes
+// from the central directory it also refuses a link, checks the CRC-32 of what was written and gives
+// the file the entry's Unix permission bits (never set-uid, set-gid or sticky).
+bool unzipEntry(
+    zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes = nullptr);
 
-// Whether writing the entry name under targetDir stays inside it: no ".." part (split at "/" and "\"),
-// no absolute name, no drive letter, and no existing link on the way that resolves outside.
+// Whether writing the entry name under targetDir stays inside it: no ".." part, no backslash, no
+// absolute name, no drive letter, and no existing link on the way that resolves outside.
 bool zipEntryStaysInside(const QString &targetDir, const QString &entryName);
 
 // zziplib's open handler for our zips: the name arrives in the local 8-bit encoding and is opened as

@@ -1,6 +1,7 @@
 #include "net/UnzipFileUtility.h"
 
 #include "net/UnzipEntry.h"
+#include "net/ZipCentralDirectory.h"
 
 #include <QDebug>
 
@@ -51,10 +52,12 @@ void UnzipFileUtility::unzip()
         emit signal_unzipFinished(false);
         return;
     }
+    ZipCentralDirectory directory;
+    directory.read(m_zipPath);
     bool success = true;
     zzip_rewinddir(m_dir);
     while (ZZIP_DIRENT *entry = zzip_readdir(m_dir)) {
-        if (!unzipEntry(m_dir, entry, m_targetDir)) {
+        if (!unzipEntry(m_dir, entry, m_targetDir, directory.find(QByteArray(entry->d_name ? entry->d_name : "")))) {
             success = false;
             break;
         }

@@ -14,6 +14,8 @@ packages=(
     # Chinese texts of the forms and the string table; first family of the style sheets.
     fonts-wqy-microhei
     openssl
+    # scripts/make-package.sh zips a build into a version package.
+    zip
 )
 
 sudo=""

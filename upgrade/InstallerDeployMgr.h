@@ -4,16 +4,13 @@
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 
+#include <QString>
 #include <QThread>
 
-// Runs the deployment steps on the deploy thread.
-class InstallerDeployWorker : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};
+class InstallerDeployer;
 
+// The face the upgrade manager talks to: tasks queue on the deploy thread and run one at a time in
+// the order asked; each ends with one signal_taskFinish, delivered queued to receivers on the GUI thread.
 class InstallerDeployMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -23,12 +20,17 @@ public:
 
     // Starts the deploy thread the first time.
     void init() override;
-    // Ends the deploy thread; part of the shut-down order.
+    // Queues a deployment of the package into the version's folder; returns at once.
+    void deploy(const QString &version, const QString &packagePath, bool isGray);
+    // Ends the deploy thread after the running task; part of the shut-down order.
     void stop();
     bool isDeployThreadRunning() const { return m_thread.isRunning(); }
+
+signals:
+    void signal_taskFinish(const QString &version, bool success);
 
 private:
     InstallerDeployMgr();
     QThread m_thread;
-    InstallerDeployWorker *m_worker = nullptr;
+    InstallerDeployer *m_worker = nullptr;
 };

@@ -1,8 +1,13 @@
 #include "tools/apiserver/ApiServer.h"
 
+#include "tests/support/httpserver/HttpRangedFile.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -98,6 +103,24 @@ void ApiServer::addLogUploadRoute(const QString &dataDir)
     m_logUploads = std::make_unique<LogUploadStore>(QDir(dataDir).filePath(QStringLiteral("uploads")));
     m_server->route(QStringLiteral("/PTV1/Public/pcLogUpload"),
                     [this](const HttpRecordedRequest &request) { return m_logUploads->handle(request); });
+}
+
+bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    const QString path = QStringLiteral("/packages/") + QFileInfo(zipPath).fileName();
+    m_server->route(path, [content](const HttpRecordedRequest &request) {
+        return request.method == "GET" ? rangedFileAnswer(request, content)
+                                       : HttpCannedAnswer::text("method not allowed", 405);
+    });
+    qInfo().noquote() << QStringLiteral("package %1 size %2 md5 %3")
+                             .arg(m_server->url(path))
+                             .arg(content.size())
+                             .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
+    return true;
 }
 
 ApiServer::Reply ApiServer::ok(const QJsonValue &data)

@@ -39,6 +39,9 @@ public:
     quint16 port() const;
     // Takes log uploads on "/PTV1/Public/pcLogUpload" and keeps them in dataDir's "uploads" folder.
     void addLogUploadRoute(const QString &dataDir);
+    // Serves the zip at "/packages/<its file name>" with byte ranges, as the package download asks
+    // for it; false when it cannot be read.
+    bool addUpgradePackageRoute(const QString &zipPath);
 
 private:
     enum class Access

@@ -60,8 +60,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
         QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption});
+    const QCommandLineOption packageOption(QStringLiteral("package"),
+        QStringLiteral("Version package (scripts/make-package.sh) served with byte ranges under /packages/."),
+        QStringLiteral("zip"));
+    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
+        dataDirOption, packageOption});
     parser.process(app);
 
     bool portOk = false;
@@ -110,6 +113,8 @@ int main(int argc, char *argv[])
     ApiServer server(data, mqttList, certificate, key, limits);
     if (parser.isSet(dataDirOption))
         server.addLogUploadRoute(parser.value(dataDirOption));
+    if (parser.isSet(packageOption) && !server.addUpgradePackageRoute(parser.value(packageOption)))
+        return fail(QStringLiteral("cannot read the package %1").arg(parser.value(packageOption)));
     if (!server.listen(quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
