@@ -32,8 +32,8 @@ const QColor kEmptyBoardColor(70, 68, 68);
 // The shortest decimal text that reads back as the same float ("60", "62.5").
 QString shortestText(float value)
 {
-    for (int digits = 1; digits < 9; ++digits) {
-        const QString text = QString::number(double(value), 'g', digits);
+    for (int decimals = 0; decimals < 9; ++decimals) {
+        const QString text = QString::number(double(value), 'f', decimals);
         if (text.toFloat() == value)
             return text;
     }
