@@ -6,8 +6,7 @@
 
 DrawArrowLineUnit::DrawArrowLineUnit(int penWidth, const QColor &color, const QString &ownerId)
     : DrawUnit(penWidth, color, ownerId)
-{
-}
+{ }
 
 void DrawArrowLineUnit::addPoint(int x, int y, int width, int height)
 {
@@ -25,8 +24,10 @@ void DrawArrowLineUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int
     // The head points back along the shaft, 0.5 rad either side of it.
     const double angle = std::atan2(double(tip.y() - start.y()), double(tip.x() - start.x())) + 3.1415926535;
     const double headLength = 12;
-    const QPoint left(int(tip.x() + headLength * std::cos(angle - 0.5)), int(tip.y() + headLength * std::sin(angle - 0.5)));
-    const QPoint right(int(tip.x() + headLength * std::cos(angle + 0.5)), int(tip.y() + headLength * std::sin(angle + 0.5)));
+    const QPoint left(
+        int(tip.x() + headLength * std::cos(angle - 0.5)), int(tip.y() + headLength * std::sin(angle - 0.5)));
+    const QPoint right(
+        int(tip.x() + headLength * std::cos(angle + 0.5)), int(tip.y() + headLength * std::sin(angle + 0.5)));
 
     QPainter painter(target);
     painter.setRenderHint(QPainter::Antialiasing, true);

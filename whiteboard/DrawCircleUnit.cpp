@@ -2,8 +2,7 @@
 
 DrawCircleUnit::DrawCircleUnit(int penWidth, const QColor &color, const QString &ownerId)
     : DrawEllipseUnit(penWidth, color, ownerId)
-{
-}
+{ }
 
 void DrawCircleUnit::addPoint(int x, int y, int width, int height)
 {

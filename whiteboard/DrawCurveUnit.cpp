@@ -6,8 +6,7 @@
 DrawCurveUnit::DrawCurveUnit(int penWidth, const QColor &color, const QString &ownerId, bool fill)
     : DrawUnit(penWidth, color, ownerId)
     , m_fill(fill)
-{
-}
+{ }
 
 void DrawCurveUnit::addPoint(int x, int y, int width, int height)
 {

@@ -4,8 +4,7 @@
 
 DrawEllipseUnit::DrawEllipseUnit(int penWidth, const QColor &color, const QString &ownerId)
     : DrawUnit(penWidth, color, ownerId)
-{
-}
+{ }
 
 void DrawEllipseUnit::addPoint(int x, int y, int width, int height)
 {
@@ -21,5 +20,6 @@ void DrawEllipseUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int w
     QPainter painter(target);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(pen());
-    painter.drawEllipse(QRectF(absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height)));
+    painter.drawEllipse(
+        QRectF(absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height)));
 }

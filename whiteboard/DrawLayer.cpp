@@ -3,8 +3,7 @@
 DrawLayer::DrawLayer(const QColor &color, const QString &ownerId)
     : m_color(color)
     , m_ownerId(ownerId)
-{
-}
+{ }
 
 DrawLayer::~DrawLayer() = default;
 
@@ -25,6 +24,6 @@ QPoint DrawLayer::toAbsolutePoint(const QPoint &point, int width, int height)
 
 void DrawLayer::setRelativeRect(const QRect &absolute, int width, int height)
 {
-    m_rect = QRect(toRelativePoint(absolute.topLeft(), width, height),
-        toRelativePoint(absolute.bottomRight(), width, height));
+    m_rect = QRect(
+        toRelativePoint(absolute.topLeft(), width, height), toRelativePoint(absolute.bottomRight(), width, height));
 }

@@ -10,7 +10,8 @@
 class QPaintDevice;
 
 // The drawing tools; the boards create units from them.
-enum DRAW_TYPE {
+enum DRAW_TYPE
+{
     DRAW_NONE = 0,
     DRAW_CURVE = 1,
     DRAW_LINE = 2,

@@ -4,8 +4,7 @@
 
 DrawLineUnit::DrawLineUnit(int penWidth, const QColor &color, const QString &ownerId)
     : DrawUnit(penWidth, color, ownerId)
-{
-}
+{ }
 
 void DrawLineUnit::addPoint(int x, int y, int width, int height)
 {
@@ -21,5 +20,6 @@ void DrawLineUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int widt
     QPainter painter(target);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(pen());
-    painter.drawLine(absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height));
+    painter.drawLine(
+        absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height));
 }

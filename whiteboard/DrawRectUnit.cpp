@@ -5,8 +5,7 @@
 DrawRectUnit::DrawRectUnit(int penWidth, const QColor &color, const QString &ownerId, bool fill)
     : DrawUnit(penWidth, color, ownerId)
     , m_fill(fill)
-{
-}
+{ }
 
 void DrawRectUnit::addPoint(int x, int y, int width, int height)
 {
@@ -25,5 +24,6 @@ void DrawRectUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int widt
     if (isFill())
         painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
     // Not normalised: the corners are drawn as they were dragged.
-    painter.drawRect(QRect(absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height)));
+    painter.drawRect(
+        QRect(absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height)));
 }

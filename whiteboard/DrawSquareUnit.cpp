@@ -2,8 +2,7 @@
 
 DrawSquareUnit::DrawSquareUnit(int penWidth, const QColor &color, const QString &ownerId)
     : DrawRectUnit(penWidth, color, ownerId, false)
-{
-}
+{ }
 
 void DrawSquareUnit::addPoint(int x, int y, int width, int height)
 {

@@ -9,8 +9,7 @@
 DrawUnit::DrawUnit(int penWidth, const QColor &color, const QString &ownerId)
     : DrawLayer(color, ownerId)
     , m_penWidth(penWidth)
-{
-}
+{ }
 
 DrawUnit::~DrawUnit() = default;
 

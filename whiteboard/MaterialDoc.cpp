@@ -7,14 +7,12 @@
 
 MaterialDoc::MaterialDoc()
     : MaterialDoc(GetPdfInstance(), &DestoryPdfInstance)
-{
-}
+{ }
 
 MaterialDoc::MaterialDoc(MuPdfAPI *engine, ReleaseEngine release)
     : m_engine(engine)
     , m_release(release)
-{
-}
+{ }
 
 MaterialDoc::~MaterialDoc()
 {

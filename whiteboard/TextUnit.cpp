@@ -9,8 +9,7 @@
 TextUnit::TextUnit(const QColor &color, const QString &ownerId, const QString &fontFamily)
     : DrawLayer(color, ownerId)
     , m_fontFamily(fontFamily)
-{
-}
+{ }
 
 TextUnit::~TextUnit() = default;
 

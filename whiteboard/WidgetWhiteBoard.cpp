@@ -44,8 +44,7 @@ QString shortestText(float value)
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview)
     : WidgetWhiteBoard(parent, preview, std::make_unique<MaterialDoc>())
-{
-}
+{ }
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document)
     : IWidget(parent)
@@ -58,15 +57,14 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     ui->verticalScrollBar->hide();
 
     // The loading panel lives in the form's loading layout and stays hidden until a download runs.
-    m_loadingWidget = new QWidget(ui->widget_3);
+    m_loadingWidget = new QWidget(ui->widgetLoading);
     m_loadingWidget->setObjectName(QStringLiteral("widgetLoadingPanel"));
-    ui->verticalLayout->addWidget(m_loadingWidget);
+    ui->layoutLoading->addWidget(m_loadingWidget);
     m_loadingWidget->hide();
 
-    connect(ui->horizontalScrollBar, &QScrollBar::sliderMoved, this,
-        &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);
-    connect(ui->verticalScrollBar, &QScrollBar::sliderMoved, this,
-        &WidgetWhiteBoard::on_verticalScrollBar_sliderMoved);
+    connect(
+        ui->horizontalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);
+    connect(ui->verticalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_verticalScrollBar_sliderMoved);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, this, &WidgetWhiteBoard::slot_keyPressEvent);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &WidgetWhiteBoard::slot_receiveClassCancelMsg);
@@ -137,7 +135,8 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
         QObject::connect(hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this,
             &WidgetWhiteBoard::slot_receiveUndoDrawMsg, Qt::UniqueConnection);
     } else {
-        QObject::disconnect(hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
+        QObject::disconnect(
+            hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
         QObject::disconnect(
             hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this, &WidgetWhiteBoard::slot_receiveNewDrawMsg);
         QObject::disconnect(
@@ -173,7 +172,10 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
                              .arg(m_currentPage)
                              .arg(page)
                              .arg(shortestText(scale));
-    EventRecord(261, QStringLiteral("turn_page")).text(QStringLiteral("room"), m_classId).number(QStringLiteral("page"), page).write();
+    EventRecord(261, QStringLiteral("turn_page"))
+        .text(QStringLiteral("room"), m_classId)
+        .number(QStringLiteral("page"), page)
+        .write();
     if (!force && page == m_currentPage && scale == m_scalePercent)
         return true;
 
@@ -204,7 +206,8 @@ void WidgetWhiteBoard::placePage()
             return (board - image) / 2;
         }
         const float position = bar->maximum() > 0 ? float(bar->value()) / float(bar->maximum()) : 0.0f;
-        const int offset = (bar->isHidden() || position == 0.0f) ? (board - image) / 2 : int(position * float(board - image));
+        const int offset
+            = (bar->isHidden() || position == 0.0f) ? (board - image) / 2 : int(position * float(board - image));
         bar->setMaximum(image - board);
         bar->setPageStep(board);
         bar->setValue(-offset);
@@ -253,20 +256,23 @@ void WidgetWhiteBoard::on_btnZoomIn_clicked()
 {
     const float scale = std::min(m_scalePercent + 10.0f, 2.0f * fitScale());
     gotoPage(m_currentPage, scale);
-    ActionLog::instance()->actionClick(QStringLiteral("click_doc_zoom_in"), QStringLiteral("{rate:%1}").arg(shortestText(scale)));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_doc_zoom_in"), QStringLiteral("{rate:%1}").arg(shortestText(scale)));
 }
 
 void WidgetWhiteBoard::on_btnZoomOut_clicked()
 {
     const float scale = std::max(m_scalePercent - 10.0f, fitScale() * 0.5f);
     gotoPage(m_currentPage, scale);
-    ActionLog::instance()->actionClick(QStringLiteral("click_doc_zoom_out"), QStringLiteral("{rate:%1}").arg(shortestText(scale)));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_doc_zoom_out"), QStringLiteral("{rate:%1}").arg(shortestText(scale)));
 }
 
 void WidgetWhiteBoard::on_btnZoomReset_clicked()
 {
     const float fit = fitScale();
-    ActionLog::instance()->actionClick(QStringLiteral("click_doc_zoom_reset"), QStringLiteral("{rate:%1}").arg(shortestText(fit)));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_doc_zoom_reset"), QStringLiteral("{rate:%1}").arg(shortestText(fit)));
     gotoPage(m_currentPage, fit);
 }
 

@@ -35,7 +35,12 @@ class WidgetWhiteBoard : public IWidget
 {
     Q_OBJECT
 public:
-    enum ToolMode { TOOL_NONE = 0, TOOL_PEN = 1, TOOL_TEXT = 2 };
+    enum ToolMode
+    {
+        TOOL_NONE = 0,
+        TOOL_PEN = 1,
+        TOOL_TEXT = 2
+    };
 
     WidgetWhiteBoard(QWidget *parent, bool preview);
     // Tests hand in a document over an engine of their own.

@@ -6,8 +6,7 @@ namespace pelto::test {
 
 FakePdfEngine::FakePdfEngine(const QVector<QSizeF> &pages)
     : m_pages(pages)
-{
-}
+{ }
 
 bool FakePdfEngine::open(const unsigned short *path, const char *password)
 {

@@ -127,12 +127,12 @@ void TestDrawUnits::twoPointUnitsKeepStartAndLatest()
     unit->addPoint(120, 60, 400, 200);
     unit->addPoint(160, 80, 400, 200);
     unit->end(200, 100, 400, 200);
-    QCOMPARE(unit->points(), (QVector<QPoint>{QPoint(2500, 2500), QPoint(5000, 5000)}));
+    QCOMPARE(unit->points(), (QVector<QPoint> {QPoint(2500, 2500), QPoint(5000, 5000)}));
     QVERIFY(unit->isValid());
 
     // A new gesture starts from scratch.
     unit->begin(40, 20, 400, 200);
-    QCOMPARE(unit->points(), QVector<QPoint>{QPoint(1000, 1000)});
+    QCOMPARE(unit->points(), QVector<QPoint> {QPoint(1000, 1000)});
 }
 
 void TestDrawUnits::curveNeedsTwoPoints()
@@ -166,10 +166,14 @@ void TestDrawUnits::squareConstraint_data()
     // Board 400 x 160: the start points are sixteenths of it, so they convert back exactly.
     for (int kind : {int(DRAW_SQUARE), int(DRAW_CIRCLE)}) {
         const char *name = kind == DRAW_SQUARE ? "square" : "circle";
-        QTest::addRow("%s exactly right, limited by the top", name) << kind << QPoint(100, 60) << QPoint(200, 60) << QPoint(160, 0);
-        QTest::addRow("%s exactly right, room above", name) << kind << QPoint(100, 150) << QPoint(180, 150) << QPoint(180, 70);
-        QTest::addRow("%s 30 above the bottom, 100 right 10 down", name) << kind << QPoint(100, 130) << QPoint(200, 140) << QPoint(130, 160);
-        QTest::addRow("%s mostly down, limited by the right edge", name) << kind << QPoint(375, 20) << QPoint(380, 120) << QPoint(400, 45);
+        QTest::addRow("%s exactly right, limited by the top", name)
+            << kind << QPoint(100, 60) << QPoint(200, 60) << QPoint(160, 0);
+        QTest::addRow("%s exactly right, room above", name)
+            << kind << QPoint(100, 150) << QPoint(180, 150) << QPoint(180, 70);
+        QTest::addRow("%s 30 above the bottom, 100 right 10 down", name)
+            << kind << QPoint(100, 130) << QPoint(200, 140) << QPoint(130, 160);
+        QTest::addRow("%s mostly down, limited by the right edge", name)
+            << kind << QPoint(375, 20) << QPoint(380, 120) << QPoint(400, 45);
         QTest::addRow("%s up and left", name) << kind << QPoint(200, 100) << QPoint(150, 40) << QPoint(140, 40);
     }
 }
@@ -224,8 +228,10 @@ void TestDrawUnits::invalidShapeLogsAndPaintsNothing_data()
     QTest::newRow("arrow") << int(DRAW_ARROW) << QStringLiteral("DrawLineUnit points are not valid, point count:1");
     QTest::newRow("rectangle") << int(DRAW_RECT) << QStringLiteral("DrawRectUnit points are not valid, point count:1");
     QTest::newRow("square") << int(DRAW_SQUARE) << QStringLiteral("DrawRectUnit points are not valid, point count:1");
-    QTest::newRow("ellipse") << int(DRAW_ELLIPSE) << QStringLiteral("DrawEllipseUnit points are not valid, point count:1");
-    QTest::newRow("circle") << int(DRAW_CIRCLE) << QStringLiteral("DrawEllipseUnit points are not valid, point count:1");
+    QTest::newRow("ellipse") << int(DRAW_ELLIPSE)
+                             << QStringLiteral("DrawEllipseUnit points are not valid, point count:1");
+    QTest::newRow("circle") << int(DRAW_CIRCLE)
+                            << QStringLiteral("DrawEllipseUnit points are not valid, point count:1");
 }
 
 void TestDrawUnits::invalidShapeLogsAndPaintsNothing()

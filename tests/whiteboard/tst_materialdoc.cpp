@@ -179,7 +179,7 @@ void TestMaterialDoc::popplerSizesAndScales_data()
 void TestMaterialDoc::popplerSizesAndScales()
 {
     QFETCH(float, scale);
-    const QVector<QSizeF> pages{QSizeF(600, 400), QSizeF(300, 500), QSizeF(250, 250)};
+    const QVector<QSizeF> pages {QSizeF(600, 400), QSizeF(300, 500), QSizeF(250, 250)};
     const QString path = m_dir->filePath(QStringLiteral("lesson.pdf"));
     QVERIFY(pelto::test::writeTestPdf(path, pages));
 

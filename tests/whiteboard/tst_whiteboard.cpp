@@ -68,8 +68,8 @@ DrawLayer *makeUnit(const UnitSpec &spec)
 
 QWheelEvent wheel(const QPoint &angle)
 {
-    return QWheelEvent(QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+    return QWheelEvent(
+        QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
 }
 
 } // namespace
@@ -171,7 +171,7 @@ void TestWhiteBoard::opensAtFitWithPoppler()
     QVERIFY(hBar->isHidden());
     QVERIFY(vBar->isHidden());
     QCOMPARE(pages.count(), 1);
-    QCOMPARE(pages.first(), (QList<QVariant>{1, 3}));
+    QCOMPARE(pages.first(), (QList<QVariant> {1, 3}));
 
     // The page shows: the black corner mark and the drawing over it.
     board->addUnit(0, segment(QStringLiteral("u1"), QPoint(2000, 5000), QPoint(8000, 5000)));
@@ -208,7 +208,7 @@ void TestWhiteBoard::zoomStepsAndLimits()
         board->on_btnZoomIn_clicked();
         scales << board->scalePercent();
     }
-    QCOMPARE(scales, (QList<float>{60, 70, 80, 90, 100, 100}));
+    QCOMPARE(scales, (QList<float> {60, 70, 80, 90, 100, 100}));
     QCOMPARE(board->pageImageSize(), QSize(2000, 1000));
     QTRY_VERIFY(logs.actions(QStringLiteral("click_doc_zoom_in")).contains(QStringLiteral("click|{rate:60}")));
     QCOMPARE(logs.actions(QStringLiteral("click_doc_zoom_in")).count(QStringLiteral("click|{rate:100}")), 2);
@@ -218,7 +218,7 @@ void TestWhiteBoard::zoomStepsAndLimits()
         board->on_btnZoomOut_clicked();
         scales << board->scalePercent();
     }
-    QCOMPARE(scales, (QList<float>{90, 80, 70, 60, 50, 40, 30, 25, 25}));
+    QCOMPARE(scales, (QList<float> {90, 80, 70, 60, 50, 40, 30, 25, 25}));
     QTRY_VERIFY(logs.actions(QStringLiteral("click_doc_zoom_out")).contains(QStringLiteral("click|{rate:25}")));
 
     // Up and Down are the zoom buttons.
@@ -279,9 +279,10 @@ void TestWhiteBoard::gotoPageRules()
     QVERIFY(board->gotoPage(0, 50));
     QCOMPARE(m_engine->renderCalls, renders);
     QCOMPARE(pages.count(), 0);
-    QTRY_COMPARE(logs.eventBodies()
-                     .filter(QStringLiteral(R"("event_id":261,"event_name":"turn_page","attribute":{"room":"900","page":0})"))
-                     .size(),
+    QTRY_COMPARE(
+        logs.eventBodies()
+            .filter(QStringLiteral(R"("event_id":261,"event_name":"turn_page","attribute":{"room":"900","page":0})"))
+            .size(),
         2); // the opening and this call
 
     QVERIFY(!board->gotoPage(2, 50));
@@ -291,7 +292,7 @@ void TestWhiteBoard::gotoPageRules()
 
     QVERIFY(board->gotoPage(1, 50));
     QCOMPARE(pages.count(), 1);
-    QCOMPARE(pages.first(), (QList<QVariant>{2, 2}));
+    QCOMPARE(pages.first(), (QList<QVariant> {2, 2}));
     QTRY_VERIFY(logs.eventBodies().contains(
         QStringLiteral(R"("event_id":261,"event_name":"turn_page","attribute":{"room":"900","page":1})")));
 
@@ -299,7 +300,7 @@ void TestWhiteBoard::gotoPageRules()
     board->notifyCurrentPage();
     QCOMPARE(turned.count(), 1);
     QCOMPARE(turned.first().first().toInt(), 2);
-    QCOMPARE(pages.last(), (QList<QVariant>{2, 2}));
+    QCOMPARE(pages.last(), (QList<QVariant> {2, 2}));
 }
 
 void TestWhiteBoard::failedRenderKeepsThePage()
@@ -368,11 +369,13 @@ void TestWhiteBoard::pageButtonsLogEvenPastTheEnd()
     QCOMPARE(board->currentPageIndex(), 1);
     board->on_btnNextPage_clicked();
     QCOMPARE(board->currentPageIndex(), 1);
-    QTRY_COMPARE(logs.actions(QStringLiteral("click_next_page")), (QStringList{QStringLiteral("click|page:1"), QStringLiteral("click|page:2")}));
+    QTRY_COMPARE(logs.actions(QStringLiteral("click_next_page")),
+        (QStringList {QStringLiteral("click|page:1"), QStringLiteral("click|page:2")}));
     board->on_btnPrePage_clicked();
     board->on_btnPrePage_clicked();
     QCOMPARE(board->currentPageIndex(), 0);
-    QTRY_COMPARE(logs.actions(QStringLiteral("click_pre_page")), (QStringList{QStringLiteral("click|{page:0}"), QStringLiteral("click|{page:-1}")}));
+    QTRY_COMPARE(logs.actions(QStringLiteral("click_pre_page")),
+        (QStringList {QStringLiteral("click|{page:0}"), QStringLiteral("click|{page:-1}")}));
 }
 
 void TestWhiteBoard::arrowKeysSkipTextInput()
@@ -412,29 +415,29 @@ void TestWhiteBoard::undoAndErase_data()
 
     const QString a = QStringLiteral("alice");
     const QString b = QStringLiteral("bob");
-    QTest::newRow("three chained segments go together")
-        << QList<UnitSpec>{{a, "100,100-200,200"}, {a, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
-        << QStringLiteral("undo alice") << QList<int>{0};
+    QTest::newRow("three chained segments go together") << QList<UnitSpec> {{a, "100,100-200,200"},
+        {a, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
+                                                        << QStringLiteral("undo alice") << QList<int> {0};
     QTest::newRow("a text breaks the chain")
-        << QList<UnitSpec>{{a, "500,500-600,600"}, {a, "text"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
-        << QStringLiteral("undo alice") << QList<int>{0, 1};
+        << QList<UnitSpec> {{a, "500,500-600,600"}, {a, "text"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
+        << QStringLiteral("undo alice") << QList<int> {0, 1};
     QTest::newRow("another user's chained unit stays")
-        << QList<UnitSpec>{{b, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
-        << QStringLiteral("undo alice") << QList<int>{0};
+        << QList<UnitSpec> {{b, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
+        << QStringLiteral("undo alice") << QList<int> {0};
     QTest::newRow("the last own stroke under someone else's")
-        << QList<UnitSpec>{{a, "100,100-200,200"}, {a, "200,200-300,300"}, {b, "300,300-400,400"}}
-        << QStringLiteral("undo alice") << QList<int>{2};
-    QTest::newRow("nothing of that user") << QList<UnitSpec>{{b, "100,100-200,200"}} << QStringLiteral("undo alice")
-                                         << QList<int>{0};
-    QTest::newRow("undo keeps an emptied entry") << QList<UnitSpec>{{a, "100,100-200,200"}} << QStringLiteral("undo alice")
-                                                 << QList<int>{};
+        << QList<UnitSpec> {{a, "100,100-200,200"}, {a, "200,200-300,300"}, {b, "300,300-400,400"}}
+        << QStringLiteral("undo alice") << QList<int> {2};
+    QTest::newRow("nothing of that user")
+        << QList<UnitSpec> {{b, "100,100-200,200"}} << QStringLiteral("undo alice") << QList<int> {0};
+    QTest::newRow("undo keeps an emptied entry")
+        << QList<UnitSpec> {{a, "100,100-200,200"}} << QStringLiteral("undo alice") << QList<int> {};
     QTest::newRow("erase removes only theirs")
-        << QList<UnitSpec>{{a, "100,100-200,200"}, {b, "200,200-300,300"}, {a, "text"}, {b, "400,400-500,500"}}
-        << QStringLiteral("erase alice") << QList<int>{1, 3};
-    QTest::newRow("erase is case-sensitive") << QList<UnitSpec>{{a, "100,100-200,200"}} << QStringLiteral("erase Alice")
-                                             << QList<int>{0};
+        << QList<UnitSpec> {{a, "100,100-200,200"}, {b, "200,200-300,300"}, {a, "text"}, {b, "400,400-500,500"}}
+        << QStringLiteral("erase alice") << QList<int> {1, 3};
+    QTest::newRow("erase is case-sensitive")
+        << QList<UnitSpec> {{a, "100,100-200,200"}} << QStringLiteral("erase Alice") << QList<int> {0};
     QTest::newRow("erase drops an emptied entry")
-        << QList<UnitSpec>{{a, "100,100-200,200"}, {a, "text"}} << QStringLiteral("erase alice") << QList<int>{-1};
+        << QList<UnitSpec> {{a, "100,100-200,200"}, {a, "text"}} << QStringLiteral("erase alice") << QList<int> {-1};
 }
 
 void TestWhiteBoard::undoAndErase()
@@ -458,7 +461,7 @@ void TestWhiteBoard::undoAndErase()
     else
         board->clearUserUnits(words.last(), 0);
 
-    if (remaining == QList<int>{-1}) {
+    if (remaining == QList<int> {-1}) {
         QVERIFY(!board->hasPageEntry(0));
         return;
     }
@@ -476,7 +479,8 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     QList<CountingLine *> lines;
     for (int i = 0; i < 500; ++i) {
         const QPoint from((i * 37) % 9000 + 200, (i * 53) % 9000 + 200);
-        auto *line = new CountingLine(i % 2 ? QStringLiteral("alice") : QStringLiteral("bob"), from, from + QPoint(600, 300));
+        auto *line
+            = new CountingLine(i % 2 ? QStringLiteral("alice") : QStringLiteral("bob"), from, from + QPoint(600, 300));
         lines << line;
         board->addUnit(0, line);
     }
@@ -522,7 +526,8 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
 
     // Erase, undo and a page change paint everything again.
     board->clearUserUnits(QStringLiteral("bob"), 0);
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](CountingLine *l) { return l->ownerId() == QLatin1String("bob"); }),
+    lines.erase(std::remove_if(
+                    lines.begin(), lines.end(), [](CountingLine *l) { return l->ownerId() == QLatin1String("bob"); }),
         lines.end());
     board->grab();
     QVERIFY(paintsAll(2));
@@ -574,6 +579,11 @@ void TestWhiteBoard::resizeFitsAndCentres()
     QCOMPARE(m_engine->renderCalls, renders);
     QCOMPARE(board->scalePercent(), 50.0f);
     QCOMPARE(board->pageOffset(), QPoint(200, 0));
+
+    // A board of no size has nothing to fit to: the scale stays.
+    board->resize(0, 0);
+    QCOMPARE(board->scalePercent(), 50.0f);
+    QCOMPARE(board->pageImageSize(), QSize(1000, 500));
 }
 
 void TestWhiteBoard::reopeningRendersTheNewDocument()
