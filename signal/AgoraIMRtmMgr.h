@@ -28,6 +28,8 @@ signals:
     void signal_onMessagePeerReceive(const QString &peerId, const QString &message);
     void signal_onMessageSendError(const QString &msgId, int ecode);
     void signal_onMessageSendSuccess(const QString &msgId);
+    // The RTM link went down (false) or came back (true); the class window's banner follows it.
+    void signal_networkStatusChanged(bool isConnected);
 
 private:
     AgoraIMRtmMgr() = default;

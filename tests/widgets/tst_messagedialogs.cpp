@@ -1,0 +1,168 @@
+#include "tests/support/TestMain.h"
+#include "widgets/CustomMessageDialog.h"
+#include "widgets/CustomMessageDialogEx.h"
+#include "widgets/QPeltoShadeLabel.h"
+#include "widgets/QPeltoShadeWidget.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+class TestMessageDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answer_data();
+    void answer();
+    void oneButtonCardCloses_data();
+    void oneButtonCardCloses();
+    void cardStaysPutWhateverTheMaskSize_data();
+    void cardStaysPutWhateverTheMaskSize();
+    void textAndAlignment();
+    void maskPaintsDimBlack();
+    void shadeVeilFollowsResizes();
+};
+
+void TestMessageDialogs::answer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QVariantList>("results");
+
+    QTest::newRow("ok") << "btnOk" << QVariantList {true};
+    QTest::newRow("cancel") << "btnCancel" << QVariantList {false};
+    QTest::newRow("close") << "btnClose" << QVariantList {};
+}
+
+void TestMessageDialogs::answer()
+{
+    QFETCH(QString, button);
+    QFETCH(QVariantList, results);
+
+    QWidget window;
+    window.resize(1024, 650);
+    auto *dialog = new CustomMessageDialogEx(&window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy result(dialog, &CustomMessageDialogEx::signal_SelectResult);
+    QSignalSpy destroyed(dialog, &QObject::destroyed);
+    window.show();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *pushButton = dialog->findChild<QPushButton *>(button);
+    QVERIFY(pushButton);
+    QTest::mouseClick(pushButton, Qt::LeftButton);
+
+    QVariantList seen;
+    for (const QList<QVariant> &args : result) {
+        seen << args.at(0);
+    }
+    QCOMPARE(seen, results);
+    QVERIFY(destroyed.count() == 1 || destroyed.wait());
+}
+
+void TestMessageDialogs::oneButtonCardCloses_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("ok") << "btnOk";
+    QTest::newRow("close") << "btnClose";
+}
+
+void TestMessageDialogs::oneButtonCardCloses()
+{
+    QFETCH(QString, button);
+    QWidget window;
+    auto *dialog = new CustomMessageDialog(&window);
+    window.show();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(dialog->isVisible());
+
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestMessageDialogs::cardStaysPutWhateverTheMaskSize_data()
+{
+    QTest::addColumn<QSize>("maskSize");
+    QTest::newRow("form size") << QSize(1024, 650);
+    QTest::newRow("larger") << QSize(1600, 900);
+    QTest::newRow("smaller than the card") << QSize(300, 200);
+}
+
+void TestMessageDialogs::cardStaysPutWhateverTheMaskSize()
+{
+    QFETCH(QSize, maskSize);
+    CustomMessageDialog one;
+    CustomMessageDialogEx two;
+    for (QWidget *dialog : {static_cast<QWidget *>(&one), static_cast<QWidget *>(&two)}) {
+        dialog->resize(maskSize);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *frame = dialog->findChild<QFrame *>(QStringLiteral("frame"));
+        QVERIFY(frame);
+        QCOMPARE(frame->geometry(), QRect(260, 200, 470, 200));
+        QCOMPARE(dialog->size(), maskSize);
+    }
+}
+
+void TestMessageDialogs::textAndAlignment()
+{
+    CustomMessageDialogEx dialog;
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("labMsg"));
+    auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("btnOk"));
+    QCOMPARE(ok->text(), QStringLiteral("确定"));
+    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->text(), QStringLiteral("取消"));
+    QCOMPARE(
+        CustomMessageDialog().findChild<QPushButton *>(QStringLiteral("btnOk"))->text(), QStringLiteral("我知道啦"));
+
+    dialog.setText(QStringLiteral("<b>Leave the class?</b>"));
+    dialog.setButtonText(QStringLiteral("Leave"));
+    QCOMPARE(label->text(), QStringLiteral("<b>Leave the class?</b>"));
+    QCOMPARE(ok->text(), QStringLiteral("Leave"));
+    dialog.setCenterAligned(true);
+    QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignCenter));
+    dialog.setCenterAligned(false);
+    QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignLeft));
+}
+
+void TestMessageDialogs::maskPaintsDimBlack()
+{
+    // Drawn over white, the 100 / 255 black mask leaves about 155 of each channel.
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background: white"));
+    window.resize(1024, 650);
+    auto *dialog = new CustomMessageDialog(&window);
+    dialog->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QColor outsideCard = window.grab().toImage().pixelColor(10, 10);
+    QVERIFY2(qAbs(outsideCard.red() - 155) <= 2, qPrintable(outsideCard.name()));
+}
+
+void TestMessageDialogs::shadeVeilFollowsResizes()
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background: white"));
+    window.resize(1024, 650);
+    auto *shade = new QPeltoShadeWidget(&window);
+    auto *veil = shade->findChild<QPeltoShadeLabel *>();
+    QVERIFY(veil);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(veil->geometry(), QRect(QPoint(0, 0), shade->size()));
+    for (const QSize &size : {QSize(1000, 600), QSize(400, 300), QSize(888, 574)}) {
+        shade->resize(size);
+        QCOMPARE(veil->geometry(), QRect(QPoint(0, 0), size));
+    }
+    // A 30 % black veil over white leaves about 178 of each channel, and nothing outside the shade.
+    const QImage image = window.grab().toImage();
+    const QColor inside = image.pixelColor(10, 10);
+    QVERIFY2(qAbs(inside.red() - 178) <= 3, qPrintable(inside.name()));
+    QCOMPARE(image.pixelColor(950, 620), QColor(Qt::white));
+}
+
+PELTO_QTEST_MAIN(TestMessageDialogs)
+#include "tst_messagedialogs.moc"
