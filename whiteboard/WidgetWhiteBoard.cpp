@@ -10,6 +10,7 @@
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/TextUnit.h"
+#include "widgets/LoadingWidget.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -57,10 +58,12 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     ui->verticalScrollBar->hide();
 
     // The loading panel lives in the form's loading layout and stays hidden until a download runs.
-    m_loadingWidget = new QWidget(ui->widgetLoading);
-    m_loadingWidget->setObjectName(QStringLiteral("widgetLoadingPanel"));
-    ui->layoutLoading->addWidget(m_loadingWidget);
-    m_loadingWidget->hide();
+    m_loadingWidget = new LoadingWidget(ui->layoutLoading, parent);
+    // The panel swaps with the layout's first item, so it has to come right after the page
+    // area, before the form's spacer.
+    ui->layoutLoading->removeWidget(m_loadingWidget);
+    ui->layoutLoading->insertWidget(1, m_loadingWidget);
+    m_loadingWidget->setState(LoadingWidget::HiddenToo);
 
     connect(
         ui->horizontalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);

@@ -16,6 +16,7 @@
 #include <memory>
 
 class DrawUnit;
+class LoadingWidget;
 class MaterialDoc;
 class QKeyEvent;
 class UserList;
@@ -146,7 +147,7 @@ private:
     int m_baseFontSize = 19;
     UserList *m_userList = nullptr;
     QString m_classId;
-    QWidget *m_loadingWidget = nullptr;
+    LoadingWidget *m_loadingWidget = nullptr;
     bool m_downloadComplete = false;
     int m_toolMode = TOOL_NONE;
     bool m_previewMode = false;

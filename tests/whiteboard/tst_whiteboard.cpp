@@ -7,6 +7,7 @@
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
+#include "widgets/LoadingWidget.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -170,6 +171,9 @@ void TestWhiteBoard::opensAtFitWithPoppler()
     QVERIFY(hBar && vBar);
     QVERIFY(hBar->isHidden());
     QVERIFY(vBar->isHidden());
+    auto *loading = board->findChild<LoadingWidget *>();
+    QVERIFY(loading);
+    QVERIFY(!loading->isVisible());
     QCOMPARE(pages.count(), 1);
     QCOMPARE(pages.first(), (QList<QVariant> {1, 3}));
 
