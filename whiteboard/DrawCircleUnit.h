@@ -1,0 +1,13 @@
+// An ellipse whose end point is held so that the two points span a square.
+#pragma once
+
+#include "whiteboard/DrawEllipseUnit.h"
+
+class DrawCircleUnit : public DrawEllipseUnit
+{
+public:
+    DrawCircleUnit(int penWidth, const QColor &color, const QString &ownerId);
+
+    void addPoint(int x, int y, int width, int height) override;
+    int type() const override { return DRAW_CIRCLE; }
+};

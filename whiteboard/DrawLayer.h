@@ -1,0 +1,53 @@
+// The drawables of the whiteboard: strokes, shapes and text, stored in board-independent
+// relative coordinates so boards of different pixel sizes show the same drawing.
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QPaintDevice;
+
+// The drawing tools; the boards create units from them.
+enum DRAW_TYPE
+{
+    DRAW_NONE = 0,
+    DRAW_CURVE = 1,
+    DRAW_LINE = 2,
+    DRAW_RECT = 3,
+    DRAW_SQUARE = 4,
+    DRAW_ELLIPSE = 5,
+    DRAW_CIRCLE = 6,
+    DRAW_ARROW = 7,
+    DRAW_FILLED_RECT = 8,
+};
+
+class DrawLayer
+{
+public:
+    DrawLayer(const QColor &color, const QString &ownerId);
+    virtual ~DrawLayer();
+    DrawLayer(const DrawLayer &) = delete;
+    DrawLayer &operator=(const DrawLayer &) = delete;
+
+    // Paints on a widget or an image; (offsetX, offsetY) is where the page image's top-left
+    // corner lies on the target, width and height the page image's size.
+    virtual void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) = 0;
+
+    // Pixels -> 1/10000 of the board; a point beyond the board stays in pixels.
+    static QPoint toRelativePoint(const QPoint &point, int width, int height);
+    // 1/10000 of the board -> pixels; a point beyond 10000 is taken as pixels already.
+    static QPoint toAbsolutePoint(const QPoint &point, int width, int height);
+
+    QColor color() const { return m_color; }
+    QString ownerId() const { return m_ownerId; }
+    QRect rect() const { return m_rect; }
+    void setRect(const QRect &rect) { m_rect = rect; }
+    void setRelativeRect(const QRect &absolute, int width, int height);
+
+protected:
+    QRect m_rect;
+    QColor m_color;
+    QString m_ownerId;
+};

@@ -1,0 +1,44 @@
+// Base of strokes and shapes: a pen width and the captured relative points.
+#pragma once
+
+#include "whiteboard/DrawLayer.h"
+
+#include <QPen>
+#include <QVector>
+
+class DrawUnit : public DrawLayer
+{
+public:
+    DrawUnit(int penWidth, const QColor &color, const QString &ownerId);
+    ~DrawUnit() override;
+
+    void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override = 0;
+    // The press: clears the points and stores the first one.
+    virtual void begin(int x, int y, int width, int height);
+    // The release: the last point of the gesture.
+    virtual void end(int x, int y, int width, int height);
+    virtual void addPoint(int x, int y, int width, int height) = 0;
+    virtual int type() const = 0;
+    virtual bool isValid() const;
+    virtual bool isFill() const;
+
+    int penWidth() const { return m_penWidth; }
+    const QVector<QPoint> &points() const { return m_points; }
+    QVector<QPoint> &points() { return m_points; }
+    // Units rebuilt from messages get their relative points as they are.
+    void appendPoint(const QPoint &point) { m_points.append(point); }
+
+protected:
+    QPen pen() const;
+    // Keeps the start point and the latest end point.
+    void setEndPoint(const QPoint &relative);
+    // The square and circle capture: the side follows the larger drag distance, limited by the
+    // room to the board edge along the other axis.
+    void addSquarePoint(int x, int y, int width, int height);
+    QPoint absolutePoint(int index, int offsetX, int offsetY, int width, int height) const;
+    // The critical line of a shape that cannot be painted.
+    void logInvalid(const char *text) const;
+
+    int m_penWidth;
+    QVector<QPoint> m_points;
+};

@@ -1,0 +1,38 @@
+// One PDF document of lesson material, opened and rendered through the PDF engine.
+#pragma once
+
+#include <QImage>
+#include <QPair>
+#include <QString>
+
+class MuPdfAPI;
+
+class MaterialDoc
+{
+public:
+    using ReleaseEngine = void (*)(MuPdfAPI *);
+
+    // Takes the library's engine.
+    MaterialDoc();
+    // Tests hand in an engine of their own and how to release it.
+    MaterialDoc(MuPdfAPI *engine, ReleaseEngine release);
+    virtual ~MaterialDoc();
+    MaterialDoc(const MaterialDoc &) = delete;
+    MaterialDoc &operator=(const MaterialDoc &) = delete;
+
+    bool open(const QString &fileName, const QString &password);
+    void close();
+    bool isOpened() const { return m_opened; }
+    int pageCount() const;
+    // In points, the size at 100 %; (0, 0) when the engine has none.
+    QPair<float, float> pageSize(int page) const;
+    // The image owns a copy of the pixels, so it outlives the engine's buffer.
+    bool renderPage(int page, float scale, QImage *image);
+
+    static bool isPdfFile(const QString &fileName);
+
+private:
+    MuPdfAPI *m_engine = nullptr;
+    ReleaseEngine m_release = nullptr;
+    bool m_opened = false;
+};

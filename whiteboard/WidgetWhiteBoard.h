@@ -1,0 +1,164 @@
+// The class whiteboard over PDF material: one page as an image, every page's drawing units over
+// it, page turns, zoom and scrolling.
+#pragma once
+
+#include "whiteboard/DrawLayer.h"
+#include "widgets/IWidget.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class DrawUnit;
+class LoadingWidget;
+class MaterialDoc;
+class QKeyEvent;
+class UserList;
+struct ClassCancelHint;
+struct DrawUnitData;
+struct DrawUnitEntity;
+struct ErasureData;
+struct ImMsgInfo;
+struct UndoDrawData;
+struct WBTextData;
+
+namespace Ui {
+class WidgetWhiteBoard;
+}
+
+class WidgetWhiteBoard : public IWidget
+{
+    Q_OBJECT
+public:
+    enum ToolMode
+    {
+        TOOL_NONE = 0,
+        TOOL_PEN = 1,
+        TOOL_TEXT = 2
+    };
+
+    WidgetWhiteBoard(QWidget *parent, bool preview);
+    // Tests hand in a document over an engine of their own.
+    WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document);
+    ~WidgetWhiteBoard() override;
+
+    void mouseIn() override;
+    void mouseOut() override;
+    void mouseDoubleClick() override;
+    virtual void setUserList(UserList *roster, const QString &classId);
+    virtual void setPenEnabled(bool enabled);
+    virtual void showHelpdesk();
+
+    void setPreviewFlag(bool preview);
+    void connectDrawMsgSignals(bool connect);
+    void resetBoard();
+
+    bool gotoPage(int page, float scalePercent);
+    void showPage(int page);
+    int pageCount() const;
+    // 0-based.
+    int currentPageIndex() const { return m_currentPage; }
+    float scalePercent() const { return m_scalePercent; }
+    QPoint pageOffset() const { return m_pageOffset; }
+    QSize pageImageSize() const { return m_pageImage.size(); }
+    void notifyCurrentPage();
+    // Opens a local PDF and shows its first page at the fit scale.
+    bool openMaterialFile(const QString &path);
+    QString materialFilePath() const { return m_materialPath; }
+
+    void addUnit(int page, DrawLayer *unit);
+    void clearPage(int page);
+    void clearUserUnits(const QString &uid, int page);
+    void removeLastStroke(const QString &uid, int page);
+    void undoOwnLastStroke(int page);
+    // The units of a page in paint order; empty when the page has none.
+    QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.value(page); }
+    bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
+
+signals:
+    // Both 1-based.
+    void returnPageNum(int page, int pageCount);
+    void signal_turnPage(int pageNumber);
+    void signal_completeDownload();
+    void signal_reEnterClass();
+
+public slots:
+    virtual void on_btnPrePage_clicked();
+    virtual void on_btnNextPage_clicked();
+    virtual void on_btnErase_clicked();
+    virtual void on_btnUndo_clicked();
+    virtual void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
+    virtual void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
+    virtual void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
+
+    void on_btnZoomIn_clicked();
+    void on_btnZoomOut_clicked();
+    void on_btnZoomReset_clicked();
+    void on_horizontalScrollBar_sliderMoved(int position);
+    void on_verticalScrollBar_sliderMoved(int position);
+    void slot_keyPressEvent(QKeyEvent *event);
+    void slot_releaseUserList();
+    void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData);
+    void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData);
+    void slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+    static void deleteUnits(QList<DrawLayer *> &units);
+    static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
+
+private:
+    bool showPageAt(int page, float scale, bool force);
+    // Places the image in the board and sets the scroll bars.
+    void placePage();
+    float fitScale() const;
+    bool acceptsKeys() const;
+    QString currentUserId() const;
+    void invalidateCache();
+    void rebuildCache();
+    bool cacheMatchesView() const;
+
+    std::unique_ptr<Ui::WidgetWhiteBoard> ui;
+    std::unique_ptr<MaterialDoc> m_document;
+    int m_currentPage = 0;
+    float m_scalePercent = 100.0f;
+    QImage m_pageImage;
+    QPoint m_pageOffset;
+    QString m_materialId;
+    QString m_mainUrl;
+    QString m_backupUrl;
+    QString m_downloadUrl;
+    QColor m_penColor = QColor(255, 0, 0);
+    int m_penType = DRAW_CURVE;
+    bool m_mousePressed = false;
+    QMap<int, QList<DrawLayer *>> m_pageUnits;
+    DrawUnit *m_drawingUnit = nullptr;
+    QPoint m_lastDrawPoint;
+    bool m_textBoxOpen = false;
+    int m_baseFontSize = 19;
+    UserList *m_userList = nullptr;
+    QString m_classId;
+    LoadingWidget *m_loadingWidget = nullptr;
+    bool m_downloadComplete = false;
+    int m_toolMode = TOOL_NONE;
+    bool m_previewMode = false;
+    QString m_materialPath;
+
+    // What is drawn under the unit being drawn: the page image and the finished units of the
+    // current page, so a repaint does not grow with the number of strokes.
+    QImage m_cache;
+    bool m_cacheValid = false;
+    int m_cachePage = -1;
+    QPoint m_cacheOffset;
+    QSize m_cacheSize;
+    qint64 m_cacheImageKey = 0;
+};
