@@ -63,6 +63,16 @@ QString roleCode()
     return isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
 }
 
+QString agoraAppId()
+{
+    return builtinValue(QStringLiteral("Vendor/agora_app_id"), QString());
+}
+
+quint64 tencentImAppId()
+{
+    return builtinValue(QStringLiteral("Vendor/tencent_im_app_id"), QStringLiteral("0")).toULongLong();
+}
+
 void setBuiltinSettingsFileForTesting(const QString &path)
 {
     QMutexLocker lock(&s_mutex);
