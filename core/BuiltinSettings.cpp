@@ -1,5 +1,7 @@
 #include "core/BuiltinSettings.h"
 
+#include "core/BuiltinAppIds.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -65,12 +67,12 @@ QString roleCode()
 
 QString agoraAppId()
 {
-    return builtinValue(QStringLiteral("Vendor/agora_app_id"), QString());
+    return QStringLiteral(PELTO_BUILTIN_AGORA_APP_ID);
 }
 
 quint64 tencentImAppId()
 {
-    return builtinValue(QStringLiteral("Vendor/tencent_im_app_id"), QStringLiteral("0")).toULongLong();
+    return kBuiltinTencentImAppId;
 }
 
 void setBuiltinSettingsFileForTesting(const QString &path)
