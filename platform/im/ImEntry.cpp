@@ -32,7 +32,8 @@ public:
         }
         if (thread)
             thread->cancel(kOwner);
-        return imstandin::kUnavailableCode;
+        // Nothing was set up, so there is nothing that failed to be released.
+        return TIM_SUCC;
     }
     void setRecvCallback(TIMRecvNewMsgCallback, const void *) override { }
     void setKickedCallback(TIMKickedOfflineCallback, const void *) override { }

@@ -61,6 +61,11 @@ void TestSignalUnavailable::startUpLines()
     QCOMPARE(m_capture->messages(QtCriticalMsg),
         (QStringList {"Create rtm sevice failed.", "Init tencent SDK failed, result: 6000"}));
     QCOMPARE(AgoraIMRtmMgr::instance()->sdkVersion(), QStringLiteral("unavailable"));
+    // Shut-down adds nothing.
+    m_capture->clear();
+    Singleton<AgoraIMRtmMgr>::destroy();
+    Singleton<TencentIMSdk>::destroy();
+    QCOMPARE(m_capture->messages(QtCriticalMsg), QStringList());
 }
 
 void TestSignalUnavailable::rtmClassDoesNothing()
