@@ -11,9 +11,11 @@
 #include "core/LogMgr.h"
 #include "core/Paths.h"
 #include "core/WorkThread.h"
+#include "platform/im/ImBackend.h"
 #include "platform/os/ProcessTable.h"
 #include "platform/os/QuitSignalNotifier.h"
 #include "platform/os/ScreenDpi.h"
+#include "platform/rtm/RtmBackend.h"
 #include "rtc/AsyncMicphoneVolumnKeeper.h"
 #include "rtc/SDKProxy.h"
 #include "signal/MqttImSdk.h"
@@ -243,6 +245,10 @@ void onApplicationQuit(int exitCode)
 
 int run(int argc, char *argv[])
 {
+    // No RTM or IM service exists for this platform's builds: both stand-ins answer as unavailable,
+    // and every classroom message travels over MQTT.
+    rtmstandin::installRtmBackend(nullptr);
+    imstandin::installImBackend(nullptr);
     for (int reruns = 0;; ++reruns) {
         const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         const qint64 previous = findPreviousInstance();
@@ -267,8 +273,8 @@ int run(int argc, char *argv[])
         // the shut-down below still runs and the sockets go away. Installed before any socket
         // exists; a signal that comes before the event loop runs is handled once it does.
         auto quitSignals = std::make_unique<platform::QuitSignalNotifier>();
-        QObject::connect(quitSignals.get(), &platform::QuitSignalNotifier::quitRequested, qapp.get(),
-            [](int signalNumber) {
+        QObject::connect(
+            quitSignals.get(), &platform::QuitSignalNotifier::quitRequested, qapp.get(), [](int signalNumber) {
                 qInfo("quit on signal %d", signalNumber);
                 QCoreApplication::exit(0);
             });

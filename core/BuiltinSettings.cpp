@@ -1,5 +1,7 @@
 #include "core/BuiltinSettings.h"
 
+#include "core/BuiltinAppIds.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -61,6 +63,16 @@ QString appVersion()
 QString roleCode()
 {
     return isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
+}
+
+QString agoraAppId()
+{
+    return QStringLiteral(PELTO_BUILTIN_AGORA_APP_ID);
+}
+
+quint64 tencentImAppId()
+{
+    return kBuiltinTencentImAppId;
 }
 
 void setBuiltinSettingsFileForTesting(const QString &path)

@@ -12,6 +12,11 @@ QString appVersion();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 
+// The application ids this deployment was issued for: the Agora one (shared by the media engine and
+// the messaging service) and the IM one.
+QString agoraAppId();
+quint64 tencentImAppId();
+
 // Tests only: reads the built-in settings from another file (an empty path restores the
 // resource). Production code never calls it.
 void setBuiltinSettingsFileForTesting(const QString &path);

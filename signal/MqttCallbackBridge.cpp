@@ -17,13 +17,18 @@ struct Registry
     struct Entry
     {
         MqttImSdk *sdk = nullptr;
-        // Topics of the last subscribe or unsubscribe requests, reported with their outcome.
-        QString channelTopic;
-        QString p2pTopic;
+    };
+    // A subscribe or unsubscribe in flight: its client and the topic it asked for.
+    struct Request
+    {
+        quintptr client = 0;
+        QString topic;
     };
 
     QMutex mutex;
     QHash<quintptr, Entry> entries;
+    QHash<quintptr, Request> requests;
+    // Clients and requests draw keys from one counter, so a context is never both.
     quintptr lastKey = 0;
 };
 
@@ -47,6 +52,19 @@ template<typename Fn> void withEntry(void *context, Fn &&fn)
         fn(*it);
 }
 
+// Runs fn with the live entry of the request's client and the request's topic; the request is used up.
+template<typename Fn> void withRequest(void *context, Fn &&fn)
+{
+    if (!context)
+        return;
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const Registry::Request request = r.requests.take(reinterpret_cast<quintptr>(context));
+    const auto it = r.entries.constFind(request.client);
+    if (request.client && it != r.entries.constEnd() && it->sdk)
+        fn(*it, request.topic);
+}
+
 int failureCode(const MQTTAsync_failureData *data)
 {
     return data ? data->code : -1;
@@ -64,7 +82,7 @@ quintptr MqttCallbackBridge::registerClient(MqttImSdk *sdk)
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     const quintptr key = ++r.lastKey;
-    r.entries.insert(key, Registry::Entry {sdk, QString(), QString()});
+    r.entries.insert(key, Registry::Entry {sdk});
     return key;
 }
 
@@ -73,17 +91,28 @@ void MqttCallbackBridge::unregisterClient(quintptr key)
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     r.entries.remove(key);
+    for (auto it = r.requests.begin(); it != r.requests.end();) {
+        if (it->client == key)
+            it = r.requests.erase(it);
+        else
+            ++it;
+    }
 }
 
-void MqttCallbackBridge::setRequestTopics(quintptr key, const QString &channelTopic, const QString &p2pTopic)
+void *MqttCallbackBridge::requestContext(quintptr key, const QString &topic)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    auto it = r.entries.find(key);
-    if (it != r.entries.end()) {
-        it->channelTopic = channelTopic;
-        it->p2pTopic = p2pTopic;
-    }
+    const quintptr requestKey = ++r.lastKey;
+    r.requests.insert(requestKey, Registry::Request {key, topic});
+    return reinterpret_cast<void *>(requestKey);
+}
+
+void MqttCallbackBridge::dropRequest(void *context)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.requests.remove(reinterpret_cast<quintptr>(context));
 }
 
 void MqttCallbackBridge::onConnectSuccess(void *context, MQTTAsync_successData *)
@@ -159,54 +188,62 @@ int MqttCallbackBridge::onMessageArrived(void *context, char *topicName, int top
 
 void MqttCallbackBridge::onChannelSubscribeSuccess(void *context, MQTTAsync_successData *)
 {
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalJoinChannelSuccess(e.channelTopic); });
+    withRequest(
+        context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalJoinChannelSuccess(topic); });
 }
 
 void MqttCallbackBridge::onChannelSubscribeFailure(void *context, MQTTAsync_failureData *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
-    withEntry(context,
-        [&](const Registry::Entry &e) { emit e.sdk->signalJoinChannelFailure(e.channelTopic, code, message); });
+    withRequest(context, [&](const Registry::Entry &e, const QString &topic) {
+        emit e.sdk->signalJoinChannelFailure(topic, code, message);
+    });
 }
 
 void MqttCallbackBridge::onP2pSubscribeSuccess(void *context, MQTTAsync_successData *)
 {
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalJoinChannelSuccess(e.p2pTopic); });
+    withRequest(
+        context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalJoinChannelSuccess(topic); });
 }
 
 void MqttCallbackBridge::onP2pSubscribeFailure(void *context, MQTTAsync_failureData *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
-    withEntry(
-        context, [&](const Registry::Entry &e) { emit e.sdk->signalJoinChannelFailure(e.p2pTopic, code, message); });
+    withRequest(context, [&](const Registry::Entry &e, const QString &topic) {
+        emit e.sdk->signalJoinChannelFailure(topic, code, message);
+    });
 }
 
 void MqttCallbackBridge::onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData *)
 {
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelSuccess(e.channelTopic); });
+    withRequest(
+        context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalLeaveChannelSuccess(topic); });
 }
 
 void MqttCallbackBridge::onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
-    withEntry(context,
-        [&](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelFailure(e.channelTopic, code, message); });
+    withRequest(context, [&](const Registry::Entry &e, const QString &topic) {
+        emit e.sdk->signalLeaveChannelFailure(topic, code, message);
+    });
 }
 
 void MqttCallbackBridge::onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *)
 {
-    withEntry(context, [](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelSuccess(e.p2pTopic); });
+    withRequest(
+        context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalLeaveChannelSuccess(topic); });
 }
 
 void MqttCallbackBridge::onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
-    withEntry(
-        context, [&](const Registry::Entry &e) { emit e.sdk->signalLeaveChannelFailure(e.p2pTopic, code, message); });
+    withRequest(context, [&](const Registry::Entry &e, const QString &topic) {
+        emit e.sdk->signalLeaveChannelFailure(topic, code, message);
+    });
 }
 
 void MqttCallbackBridge::onPublishSuccess(void *context, MQTTAsync_successData *data)

@@ -17,8 +17,10 @@ public:
     // unregisterClient(), also when the library is still inside a callback at that moment.
     static quintptr registerClient(MqttImSdk *sdk);
     static void unregisterClient(quintptr key);
-    // Topics reported with the outcome of the next subscribe and unsubscribe requests.
-    static void setRequestTopics(quintptr key, const QString &channelTopic, const QString &p2pTopic);
+    // The context for one subscribe or unsubscribe request of the client: its outcome reports this
+    // topic, whatever requests follow. dropRequest() forgets one the library refused at once.
+    static void *requestContext(quintptr key, const QString &topic);
+    static void dropRequest(void *context);
 
     static void onConnectSuccess(void *context, MQTTAsync_successData *);
     static void onConnectFailure(void *context, MQTTAsync_failureData *data);

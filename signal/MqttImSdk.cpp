@@ -503,9 +503,13 @@ int MqttImSdk::subscribeTopic(const QString &topic, bool channel)
         = channel ? &MqttCallbackBridge::onChannelSubscribeSuccess : &MqttCallbackBridge::onP2pSubscribeSuccess;
     options.onFailure
         = channel ? &MqttCallbackBridge::onChannelSubscribeFailure : &MqttCallbackBridge::onP2pSubscribeFailure;
-    options.context = reinterpret_cast<void *>(m_client->key);
+    // Each request carries its own topic, so overlapping joins and leaves report theirs.
+    options.context = MqttCallbackBridge::requestContext(m_client->key, topic);
     options.token = 0;
-    return MQTTAsync_subscribe(m_client->handle, topic.toUtf8().constData(), kQos, &options);
+    const int rc = MQTTAsync_subscribe(m_client->handle, topic.toUtf8().constData(), kQos, &options);
+    if (rc != MQTTASYNC_SUCCESS)
+        MqttCallbackBridge::dropRequest(options.context);
+    return rc;
 }
 
 int MqttImSdk::unsubscribeTopic(const QString &topic, bool channel)
@@ -518,9 +522,13 @@ int MqttImSdk::unsubscribeTopic(const QString &topic, bool channel)
         = channel ? &MqttCallbackBridge::onChannelUnsubscribeSuccess : &MqttCallbackBridge::onP2pUnsubscribeSuccess;
     options.onFailure
         = channel ? &MqttCallbackBridge::onChannelUnsubscribeFailure : &MqttCallbackBridge::onP2pUnsubscribeFailure;
-    options.context = reinterpret_cast<void *>(m_client->key);
+    // Each request carries its own topic, so overlapping joins and leaves report theirs.
+    options.context = MqttCallbackBridge::requestContext(m_client->key, topic);
     options.token = 0;
-    return MQTTAsync_unsubscribe(m_client->handle, topic.toUtf8().constData(), &options);
+    const int rc = MQTTAsync_unsubscribe(m_client->handle, topic.toUtf8().constData(), &options);
+    if (rc != MQTTASYNC_SUCCESS)
+        MqttCallbackBridge::dropRequest(options.context);
+    return rc;
 }
 
 void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
@@ -530,8 +538,6 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
     qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
-    if (m_client && m_client->key)
-        MqttCallbackBridge::setRequestTopics(m_client->key, channelTopic(), p2pTopic());
 
     int rc = subscribeTopic(p2pTopic(), false);
     if (rc != MQTTASYNC_SUCCESS)
@@ -585,8 +591,6 @@ void MqttImSdk::leaveChannel()
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
     sendMqttMsg(channelTopic(), packLeave());
 
-    if (m_client && m_client->key)
-        MqttCallbackBridge::setRequestTopics(m_client->key, channelTopic(), p2pTopic());
     int rc = unsubscribeTopic(channelTopic(), true);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);

@@ -7,6 +7,7 @@
 #include "protocol/dispatch/MsgTransports.h"
 #include "session/GlobalCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
+#include "signal/AgoraMsgMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 
@@ -35,6 +36,9 @@ template<typename T> T readPayload(const QJsonObject &message)
 SendAndReceiveMsg::SendAndReceiveMsg()
     : m_transports(std::make_unique<SingletonMsgTransports>())
 {
+    // The older signalling wrapper and its message manager are made with the protocol; a chat row's
+    // resend reaches the manager later.
+    AgoraMsgMgr::instance();
     AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
     connect(
         rtm, &AgoraIMRtmMgr::signal_onMessageChannelReceive, this, &SendAndReceiveMsg::slot_onRtmMessageChannelReceive);

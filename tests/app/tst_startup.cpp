@@ -375,8 +375,10 @@ void TestStartup::startOrderRunsEveryRowInOrder()
         "^MiniDumpMgr::init$", // MiniDumpMgr
         "^<DebugConfig> debugConfigFile:", // HttpMgr
         "^speakerList\\.size:", // DeviceDetectingUtil
-        "^AgoraIMRtmMgr init, log file:", // AgoraIMRtmMgr with its log file
-        "^TencentIMSdk init, folder:", // TencentIMSdk with its folder
+        "^Agora rtm init\\.$", // AgoraIMRtmMgr with its log file
+        "^Create rtm sevice failed\\.$", // no RTM service on this platform
+        "^Start initialization tencent SDK\\.$", // TencentIMSdk with its folder
+        "^Init tencent SDK failed, result: 6000$", // no IM service either
         "^UpgradeMgr::init$", // UpgradeMgr
         "^deploy init$", // InstallerDeployMgr
     };
@@ -384,6 +386,9 @@ void TestStartup::startOrderRunsEveryRowInOrder()
         rows << "^resourcedownload:init$"; // DownloadResourceMgr, after the facade
     rows << "^<supervision> argc count:1$";
     const QStringList messages = mainLogMessages();
+    // Each missing service is reported once.
+    QCOMPARE(messages.filter(QStringLiteral("Create rtm sevice failed.")).size(), 1);
+    QCOMPARE(messages.filter(QStringLiteral("Init tencent SDK failed, result: ")).size(), 1);
     int at = -1;
     for (const QString &row : rows) {
         const int next = indexOfMatch(messages, QRegularExpression(row), at + 1);

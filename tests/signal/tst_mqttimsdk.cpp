@@ -133,6 +133,8 @@ private slots:
     void loginDuringLogout_data();
     void loginDuringLogout();
     void connectFailureDuringLogout();
+    void deferredLoginAfterLogoutFailure();
+    void overlappingJoinsKeepTheirTopics();
     void secondLoginWhileConnecting();
     void refusedConnect_data();
     void refusedConnect();
@@ -571,6 +573,57 @@ void TestMqttImSdk::connectFailureDuringLogout()
     QVERIFY(!sdk()->isConnected());
 }
 
+void TestMqttImSdk::deferredLoginAfterLogoutFailure()
+{
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+
+    SignalLog log(sdk());
+    QSignalSpy logoutFailed(sdk(), &MqttImSdk::signal_logoutFailure);
+    sdk()->logout();
+    sdk()->login(kClassId, kUid, kCookie);
+    // Waits for the logout: no connect yet.
+    QCOMPARE(countOf(m_capture->text(), QStringLiteral("newMqtt: start loginImpl")), 1);
+    // The library reports the running logout as failed, later: the waiting login runs then, once.
+    sdk()->slot_logoutFailure(14, QStringLiteral("late"));
+    QCOMPARE(logoutFailed.count(), 1);
+    QCOMPARE(countOf(m_capture->text(), QStringLiteral("newMqtt: start loginImpl")), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.entries().contains(QStringLiteral("loginSuccess")) || !log.entries().filter("loginFailure").isEmpty(),
+        kWait);
+    QCOMPARE(countOf(m_capture->text(), QStringLiteral("newMqtt: start loginImpl")), 2);
+    QVERIFY(m_capture->contains(QStringLiteral("connectMqtt: logout failure, code:14, msg:late")));
+}
+
+void TestMqttImSdk::overlappingJoinsKeepTheirTopics()
+{
+    const QString otherClass = QStringLiteral("901");
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, channelTopic());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(peer.subscribe(channelTopic(otherClass)), qPrintable(peer.errorString()));
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+
+    // The second join is asked for before the first one's outcomes arrive.
+    QSignalSpy joined(sdk(), &MqttImSdk::signal_joinChannelSuccess);
+    sdk()->joinChannel(kClassId, kUid);
+    sdk()->joinChannel(otherClass, kUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 4, kWait);
+    QVERIFY(sdk()->isInChannel());
+
+    // One presence, on the class that was joined last; the outcomes of the first join set nothing.
+    QVERIFY(sdk()->sendChannelMsg(QStringLiteral("marker")) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(channelTopic(otherClass)).isEmpty()
+            && peer.messagesOn(channelTopic(otherClass)).last().payload == "marker",
+        kWait);
+    QCOMPARE(typesOf(peer.messagesOn(channelTopic(otherClass))).count(111), 1);
+    QCOMPARE(typesOf(peer.messagesOn(channelTopic())).count(111), 0);
+}
+
 void TestMqttImSdk::secondLoginWhileConnecting()
 {
     MqttTestPeer peer(QStringLiteral("observer"));
@@ -942,7 +995,10 @@ void TestMqttImSdk::callbackData()
     QSignalSpy spy(sdk(), method);
 
     const quintptr key = MqttCallbackBridge::registerClient(sdk());
-    MqttCallbackBridge::setRequestTopics(key, channelTopic(), p2pTopic(kUid));
+    // Subscribe and unsubscribe outcomes come with the context of their own request, which names its topic.
+    const bool perRequest = callback.contains(QLatin1String("ubscribe"));
+    void *const live
+        = perRequest ? MqttCallbackBridge::requestContext(key, args.first().toString()) : reinterpret_cast<void *>(key);
     const auto fire = [&](void *context) {
         if (callback == QLatin1String("connectFailure"))
             MqttCallbackBridge::onConnectFailure(context, failureData);
@@ -969,9 +1025,9 @@ void TestMqttImSdk::callbackData()
     fire(nullptr);
     fire(reinterpret_cast<void *>(key + 1000));
     QCOMPARE(spy.count(), 0);
-    fire(reinterpret_cast<void *>(key));
+    fire(live);
     MqttCallbackBridge::unregisterClient(key);
-    fire(reinterpret_cast<void *>(key));
+    fire(live);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first(), args);
 }

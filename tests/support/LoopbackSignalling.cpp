@@ -1,0 +1,24 @@
+#include "tests/support/LoopbackSignalling.h"
+
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/TencentIMSdk.h"
+
+namespace pelto::test {
+
+LoopbackSignalling::LoopbackSignalling()
+    : m_rtm(std::make_unique<rtmstandin::LoopbackRtm>())
+    , m_im(std::make_unique<imstandin::LoopbackIm>())
+{
+    rtmstandin::installRtmBackend(m_rtm.get());
+    imstandin::installImBackend(m_im.get());
+}
+
+LoopbackSignalling::~LoopbackSignalling()
+{
+    Singleton<AgoraIMRtmMgr>::destroy();
+    Singleton<TencentIMSdk>::destroy();
+    rtmstandin::installRtmBackend(nullptr);
+    imstandin::installImBackend(nullptr);
+}
+
+} // namespace pelto::test
