@@ -2,12 +2,15 @@
 // sound track, notify interval, renderers.
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AudioOutput.h"
+#include "platform/media/LocalMixingPlayer.h"
 #include "platform/media/VideoOutput.h"
 #include "tests/support/FakeAVPlayerBackend.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <thread>
 
 using pelto::test::FakeAVPlayerBackend;
 using QtAV::AVPlayer;
@@ -44,6 +47,7 @@ private slots:
     void notifyIntervalChange();
     void rendererGetsLatestFrame();
     void factoryReplacesBackend();
+    void standInMixingPlaysLocally();
 
 private:
     QString m_file;
@@ -249,6 +253,35 @@ void TestAVPlayer::factoryReplacesBackend()
     AVPlayer::setBackendFactory([] { return std::make_unique<FakeAVPlayerBackend>(); });
     AVPlayer player;
     QVERIFY(qobject_cast<FakeAVPlayerBackend *>(player.backend()) != nullptr);
+    AVPlayer::setBackendFactory({});
+}
+
+void TestAVPlayer::standInMixingPlaysLocally()
+{
+    AVPlayer::setBackendFactory([] { return std::make_unique<FakeAVPlayerBackend>(); });
+    const std::string path = m_file.toStdString();
+    auto fromEngineThread = [&path](synthrtc::MixingEvent event) {
+        std::thread([event, &path] { synthrtc::notifyMixing(event, path); }).join();
+    };
+    {
+        auto *mixing = new QtAV::LocalMixingPlayer;
+        mixing->install();
+        fromEngineThread(synthrtc::MixingEvent::Start);
+        QTRY_VERIFY(mixing->player() && mixing->player()->isPlaying());
+        QCOMPARE(mixing->player()->file(), m_file);
+        fromEngineThread(synthrtc::MixingEvent::Pause);
+        QTRY_VERIFY(mixing->player()->isPaused());
+        fromEngineThread(synthrtc::MixingEvent::Resume);
+        QTRY_VERIFY(!mixing->player()->isPaused());
+        fromEngineThread(synthrtc::MixingEvent::Stop);
+        QTRY_VERIFY(!mixing->player()->isPlaying());
+        // An event still queued when the player goes is dropped.
+        fromEngineThread(synthrtc::MixingEvent::Start);
+        delete mixing;
+        QCoreApplication::processEvents();
+    }
+    // Without a listener the engines only journal.
+    synthrtc::notifyMixing(synthrtc::MixingEvent::Start, path);
     AVPlayer::setBackendFactory({});
 }
 
