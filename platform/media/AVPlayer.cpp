@@ -81,6 +81,10 @@ void AVPlayer::connectBackend()
             emit positionChanged(ms);
     });
     connect(b, &IAVPlayerBackend::durationChanged, this, &AVPlayer::durationChanged);
+    connect(b, &IAVPlayerBackend::audioAvailableChanged, this, [this](bool available) {
+        if (available)
+            m_tracksKnown = true;
+    });
     connect(b, &IAVPlayerBackend::mediaStatusChanged, this, &AVPlayer::onBackendStatus);
     connect(b, &IAVPlayerBackend::playing, this, &AVPlayer::onBackendPlaying);
     connect(b, &IAVPlayerBackend::failed, this, &AVPlayer::fail);
@@ -135,6 +139,7 @@ void AVPlayer::play()
         return;
     m_endReported = false;
     m_startReported = false;
+    m_tracksKnown = false;
     const QUrl url(m_file);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https")) {
@@ -212,7 +217,10 @@ void AVPlayer::setNotifyInterval(int ms)
 
 AudioOutput *AVPlayer::audio() const
 {
-    return m_backend->hasAudio() ? m_audio : nullptr;
+    if (m_backend->hasAudio())
+        return m_audio;
+    // While a medium opens its tracks are not known yet; mute and volume set now still apply.
+    return m_state != StoppedState && !m_tracksKnown ? m_audio : nullptr;
 }
 
 void AVPlayer::setState(State state)
@@ -265,6 +273,7 @@ void AVPlayer::onBackendPlaying()
     if (m_startReported || m_state == StoppedState)
         return;
     m_startReported = true;
+    m_tracksKnown = true;
     emit started();
 }
 

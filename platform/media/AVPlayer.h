@@ -74,7 +74,7 @@ public:
     bool isPlaying() const { return m_state != StoppedState; }
     bool isPaused() const { return m_state == PausedState; }
     MediaStatus mediaStatus() const { return m_status; }
-    // Null until the medium is loaded and whenever it has no sound track.
+    // Null while stopped without a sound track and once a started medium shows it has none.
     AudioOutput *audio() const;
 
 signals:
@@ -111,6 +111,7 @@ private:
     int m_notifyInterval = kDefaultNotifyIntervalMs;
     bool m_endReported = false;
     bool m_startReported = false;
+    bool m_tracksKnown = false; // the playing medium's tracks are known (it has started)
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_fetch;
     std::unique_ptr<QTemporaryFile> m_fetched;

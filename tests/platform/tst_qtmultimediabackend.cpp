@@ -155,6 +155,9 @@ void TestQtMultimediaBackend::silentVideoHasNoAudio()
         QSignalSpy started(&player, &AVPlayer::started);
         QSignalSpy durations(&player, &AVPlayer::durationChanged);
         player.play(medium(c.file));
+        // While the medium opens its tracks are unknown: a caller may already unmute it.
+        QVERIFY(player.audio() != nullptr);
+        player.audio()->setMute(false);
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || (!started.isEmpty() && !durations.isEmpty()), kWaitMs);
         REQUIRE_DECODERS(errors);
         QTRY_COMPARE_WITH_TIMEOUT(player.audio() != nullptr, c.audio, kWaitMs);
