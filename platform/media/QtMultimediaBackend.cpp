@@ -34,12 +34,12 @@ QtMultimediaBackend::QtMultimediaBackend()
     connect(&m_player, &QMediaPlayer::mutedChanged, this, &IAVPlayerBackend::mutedChanged);
     connect(&m_player, &QMediaPlayer::volumeChanged, this, [this](int v) { emit volumeChanged(v / 100.0); });
     // Both enumerations number their statuses alike, EndOfMedia 7 included.
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this,
-        [this](QMediaPlayer::MediaStatus s) { emit mediaStatusChanged(MediaStatus(int(s))); });
-    connect(&m_player, &QMediaPlayer::stateChanged, this, [this](QMediaPlayer::State s) {
-        if (s == QMediaPlayer::PlayingState)
-            emit playing();
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        emit mediaStatusChanged(MediaStatus(int(s)));
+        reportPlayingOnceOpened();
     });
+    // The player's state turns to playing at once; playback begins when the medium is open.
+    connect(&m_player, &QMediaPlayer::stateChanged, this, &QtMultimediaBackend::reportPlayingOnceOpened);
     connect(&m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, &QtMultimediaBackend::onError);
 }
 
@@ -48,6 +48,12 @@ QtMultimediaBackend::~QtMultimediaBackend()
     m_player.disconnect(this);
     m_player.stop();
     m_player.setVideoOutput(static_cast<QAbstractVideoSurface *>(nullptr));
+}
+
+void QtMultimediaBackend::reportPlayingOnceOpened()
+{
+    if (m_player.state() == QMediaPlayer::PlayingState && m_player.mediaStatus() == QMediaPlayer::BufferedMedia)
+        emit playing();
 }
 
 void QtMultimediaBackend::onError(QMediaPlayer::Error error)

@@ -48,6 +48,7 @@ public:
 private:
     friend class FrameSurface;
     void onError(QMediaPlayer::Error error);
+    void reportPlayingOnceOpened();
 
     QMediaPlayer m_player;
     FrameSurface m_surface;
