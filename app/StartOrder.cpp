@@ -20,6 +20,7 @@
 #include "net/RecordMetaTypes.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
+#include "platform/media/LocalMixingPlayer.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -33,6 +34,7 @@
 #include "upgrade/InstallerDownloadMgr.h"
 #include "upgrade/UpgradeMgr.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaType>
 #include <QSysInfo>
@@ -75,6 +77,9 @@ void runBaseStartOrder(BaseApplication &app)
     FrozenDetectorMgr::instance()->init();
     MiniDumpMgr::instance()->init();
     AVSDK::init(BaseApplication::sdkLogDirJson());
+    // A developer hears the material the stand-in engines are told to mix.
+    if (apiEnvType() == 0)
+        (new QtAV::LocalMixingPlayer(QCoreApplication::instance()))->install();
     LogEventMgr::instance()->init();
     HttpMgr::instance()->init();
     HttpMgr::instance()->restoreSessionAfterRestart(AppRestart::instance()->isAppRestart());

@@ -7,6 +7,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
     qtmultimedia5-dev libqt5multimedia5-plugins
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    # Makes the project's own test and sample media at build time.
+    ffmpeg
     qtwebengine5-dev libqt5webchannel5-dev
     libpaho-mqtt-dev mosquitto mosquitto-clients
     zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev

@@ -312,7 +312,8 @@ void TestApiServer::sampleFilesMatchTheirChecksums()
     QSignalSpy measured(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onSuccess);
     RequestAudioInfos::instance()->request(&parent, material.voices.toList());
     QVERIFY(measured.wait(5000));
-    QCOMPARE(measured.first().first().value<DurationMap>().value(material.voices.first().voice), 2000);
+    // The served audio is the build's 20 s tone.
+    QCOMPARE(measured.first().first().value<DurationMap>().value(material.voices.first().voice), 20000);
 }
 
 void TestApiServer::everyFacadePathAnswered_data()

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
+#include <QFile>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QPainter>
@@ -81,7 +83,7 @@ void appendLe32(QByteArray &out, quint32 v)
     out.append(b, 4);
 }
 
-// A PCM WAV tone; players recognise it by its content whatever the file's suffix.
+// Without the generated media, a PCM WAV tone; players recognise it by its content whatever the file's suffix.
 QByteArray tone(const QString &name)
 {
     constexpr int kRate = 8000;
@@ -105,7 +107,7 @@ QByteArray tone(const QString &name)
     return out + pcm;
 }
 
-// Not a playable video: fixed bytes behind an ISO media "ftyp" box, enough to download and check.
+// Without the generated media, not a playable video: fixed bytes behind an ISO media "ftyp" box, enough to download and check.
 QByteArray standInVideo(const QString &name)
 {
     QByteArray out;
@@ -119,6 +121,41 @@ QByteArray standInVideo(const QString &name)
     for (int i = 0; i < 4096; ++i)
         out.append(seed);
     return out;
+}
+
+// A generated medium from the "media" folder beside the program (made at build time); empty when absent.
+QByteArray generatedMedium(const QString &fileName)
+{
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/media/") + fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The generated tone with an ID3v1 tag naming the file: still a valid MP3, and each name its own MD5.
+QByteArray namedMp3(const QString &name)
+{
+    QByteArray bytes = generatedMedium(QStringLiteral("tone.mp3"));
+    if (bytes.isEmpty())
+        return tone(name);
+    QByteArray tag("TAG");
+    tag += name.toUtf8().left(30).leftJustified(30, '\0');
+    tag += QByteArray(125 - 33, '\0');
+    tag += char(255); // no genre
+    return bytes + tag;
+}
+
+// The generated video with a trailing "free" box naming the file: still a valid MP4, its own MD5.
+QByteArray namedMp4(const QString &name)
+{
+    QByteArray bytes = generatedMedium(QStringLiteral("tone-video.mp4"));
+    if (bytes.isEmpty())
+        return standInVideo(name);
+    const QByteArray payload = name.toUtf8();
+    QByteArray box;
+    char size[4];
+    qToBigEndian(quint32(8 + payload.size()), size);
+    box.append(size, 4);
+    box += "free" + payload;
+    return bytes + box;
 }
 
 // A zip with one stored entry, index.html.
@@ -189,9 +226,9 @@ QByteArray SampleFiles::make(const QString &name)
     if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg"))
         return drawnPicture(name);
     if (suffix == QLatin1String("mp3"))
-        return tone(name);
+        return namedMp3(name);
     if (suffix == QLatin1String("mp4"))
-        return standInVideo(name);
+        return namedMp4(name);
     if (suffix == QLatin1String("zip"))
         return h5Package(name);
     return QByteArray();

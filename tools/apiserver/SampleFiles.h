@@ -1,4 +1,4 @@
-// The files the sample data names: drawn PDFs and pictures, tones, stand-in videos and H5 packages.
+// The files the sample data names: drawn PDFs and pictures, the generated tone and video, H5 packages.
 #pragma once
 
 #include <QByteArray>
@@ -11,8 +11,8 @@
 class SampleFiles
 {
 public:
-    // Length of every audio file, in seconds.
-    static constexpr int kAudioSeconds = 2;
+    // Length of every audio file, in seconds; the build makes the media folder's files this long.
+    static constexpr int kAudioSeconds = 20;
 
     void setNames(const QSet<QString> &names) { m_names = names; }
     bool contains(const QString &name) const { return m_names.contains(name); }

@@ -1,4 +1,5 @@
 #include "platform/rtc/synthetic/SyntheticEngineBase.h"
+#include "platform/rtc/synthetic/SyntheticRtc.h"
 
 #include <cstdio>
 
@@ -543,15 +544,49 @@ void SyntheticEngineBase::updateLocalStream()
         stopped->stop();
 }
 
+namespace {
+
+std::mutex &listenerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+synthrtc::MixingListener &mixingListener()
+{
+    static synthrtc::MixingListener listener;
+    return listener;
+}
+
+} // namespace
+
+void setMixingListener(MixingListener listener)
+{
+    std::lock_guard<std::mutex> guard(listenerMutex());
+    mixingListener() = std::move(listener);
+}
+
+void notifyMixing(MixingEvent event, const std::string &path)
+{
+    MixingListener listener;
+    {
+        std::lock_guard<std::mutex> guard(listenerMutex());
+        listener = mixingListener();
+    }
+    if (listener)
+        listener(event, path);
+}
+
 void SyntheticEngineBase::startMixing(const std::string &path)
 {
-    (void)path;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_mixing = true;
         m_mixingPaused = false;
         m_mixingStartedAt = m_clock->nowMs();
+        m_mixingPath = path;
     }
+    synthrtc::notifyMixing(synthrtc::MixingEvent::Start, path);
     rearmMixingEnd();
 }
 
@@ -579,14 +614,21 @@ void SyntheticEngineBase::rearmMixingEnd()
 
 void SyntheticEngineBase::stopMixing()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_mixing = false;
-    m_mixingPaused = false;
-    ++m_mixingGeneration;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_mixing = false;
+        m_mixingPaused = false;
+        ++m_mixingGeneration;
+        path.swap(m_mixingPath);
+    }
+    if (!path.empty())
+        synthrtc::notifyMixing(synthrtc::MixingEvent::Stop, path);
 }
 
 void SyntheticEngineBase::pauseMixing(bool paused)
 {
+    std::string path;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_mixing || m_mixingPaused == paused)
@@ -597,7 +639,9 @@ void SyntheticEngineBase::pauseMixing(bool paused)
         else
             m_mixingStartedAt = now - m_mixingPausedAt;
         m_mixingPaused = paused;
+        path = m_mixingPath;
     }
+    synthrtc::notifyMixing(paused ? synthrtc::MixingEvent::Pause : synthrtc::MixingEvent::Resume, path);
     rearmMixingEnd();
 }
 

@@ -177,6 +177,7 @@ private:
 
     bool m_mixing = false;
     bool m_mixingPaused = false;
+    std::string m_mixingPath;
     int m_mixingLengthMs = 30000;
     int64_t m_mixingStartedAt = 0; // clock time of position 0 while playing
     int m_mixingPausedAt = 0;
