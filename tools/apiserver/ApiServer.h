@@ -39,6 +39,8 @@ public:
     quint16 port() const;
     // Takes log uploads on "/PTV1/Public/pcLogUpload" and keeps them in dataDir's "uploads" folder.
     void addLogUploadRoute(const QString &dataDir);
+    // Every picture shows this code instead of a fresh one (for tests).
+    void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
 
 private:
     enum class Access
@@ -54,6 +56,7 @@ private:
         QString userId;
         bool isTeacher = false;
         QString pendingMobile; // the mobile an SMS code was sent to
+        QString pictureCode;   // the code of the last picture fetched; good for one check
         qint64 lastUsedSecs = 0;
     };
 
@@ -84,6 +87,9 @@ private:
     Session *liveSession(const QString &sessionId);
     void forgetExpiredSessions();
     void addAccountRoutes();
+    void addVerifyPictureRoute();
+    // Whether the call's "verify" is the code of the session's last picture; the code is used up either way.
+    bool checkPictureCode(Call &call);
     void addLessonRoutes();
     void addClassRoutes();
     void addTeacherRoutes();
@@ -104,4 +110,5 @@ private:
     QHash<QString, Session> m_sessions;
     ApiServerLimits m_limits;
     int m_registered = 0;
+    QString m_fixedVerifyCode;
 };

@@ -60,8 +60,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
         QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption});
+    const QCommandLineOption verifyCodeOption(QStringLiteral("verify-code"),
+        QStringLiteral("Draw this code on every verify picture instead of a fresh one (for tests)."),
+        QStringLiteral("code"));
+    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
+        dataDirOption, verifyCodeOption});
     parser.process(app);
 
     bool portOk = false;
@@ -108,6 +111,8 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    if (parser.isSet(verifyCodeOption))
+        server.setFixedVerifyCode(parser.value(verifyCodeOption));
     if (parser.isSet(dataDirOption))
         server.addLogUploadRoute(parser.value(dataDirOption));
     if (!server.listen(quint16(port)))
