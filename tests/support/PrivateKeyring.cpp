@@ -1,5 +1,6 @@
 #include "tests/support/PrivateKeyring.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -57,8 +58,17 @@ bool PrivateKeyring::start(QString *error)
         *error = QStringLiteral("gnome-keyring-daemon did not start: %1").arg(m_keyring.errorString());
         return false;
     }
-    // The unlock password (empty) comes on standard input.
+    // The unlock password comes on standard input; with an empty one no login keyring is made.
+    m_keyring.write("pelto-test");
     m_keyring.closeWriteChannel();
+    // Ready once the login keyring is written; a client asking earlier would make the bus start a
+    // second, locked daemon.
+    const QString keyringFile = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/keyrings/login.keyring");
+    if (!QTest::qWaitFor([&] { return QFile::exists(keyringFile); }, 10000)) {
+        *error = QStringLiteral("gnome-keyring-daemon made no %1").arg(keyringFile);
+        return false;
+    }
     return true;
 }
 

@@ -16,7 +16,7 @@ public:
 
     // Whether dbus-daemon and gnome-keyring-daemon are installed.
     static bool available();
-    // Starts the bus and an unlocked keyring with an empty password, and points this process's
+    // Starts the bus and an unlocked login keyring (made on the spot in the temporary home), and points this process's
     // DBUS_SESSION_BUS_ADDRESS at the bus; false, with the reason, when either does not come up.
     bool start(QString *error);
     void stop();
