@@ -45,7 +45,8 @@ void LineEditWithIcon::hideIcon()
 
 void LineEditWithIcon::setFontSize(int px)
 {
-    StyleSheetUtil().setProperties(ui->lineEdit, QStringLiteral("QLineEdit"), QStringLiteral("font-size: %1px").arg(px));
+    StyleSheetUtil().setProperties(
+        ui->lineEdit, QStringLiteral("QLineEdit"), QStringLiteral("font-size: %1px").arg(px));
 }
 
 void LineEditWithIcon::setTextColor(const QString &colour)

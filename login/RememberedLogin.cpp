@@ -35,8 +35,7 @@ RememberedLogin::RememberedLogin(bool isStudentRole)
     : m_isStudent(isStudentRole)
     , m_secretStore(storeFactory()())
     , m_settingsStore(std::make_unique<SettingsCredentialStore>())
-{
-}
+{ }
 
 RememberedLogin::~RememberedLogin() = default;
 

@@ -29,8 +29,8 @@ void dropCachedCopy(const QString &url)
 NetWorkDownloadReplyHolder *getVerifyCode(QObject *owner, QPushButton *target)
 {
     const QString secureUrl = getUrl(kVerifyPath, true);
-    qInfo("getVerifyCode, imgUrl:%s, failureImg:%s", qUtf8Printable(secureUrl),
-        qUtf8Printable(kVerifyCodeFallbackImage));
+    qInfo(
+        "getVerifyCode, imgUrl:%s, failureImg:%s", qUtf8Printable(secureUrl), qUtf8Printable(kVerifyCodeFallbackImage));
     dropCachedCopy(secureUrl);
     // A copy fetched over plain http by an older version must not be shown either.
     dropCachedCopy(getUrl(kVerifyPath, false));

@@ -1,4 +1,5 @@
-// The password reset dialog (a stand-in until its pages are built): shown at the login window's place, hands back to it.
+// The password reset dialog (a stand-in until its pages are built): shown at the login window's place, hands back to
+// it.
 #pragma once
 
 #include "widgets/BaseMainWidget.h"

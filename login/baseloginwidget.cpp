@@ -168,8 +168,8 @@ QString baseloginwidget::passwordDigest(const QString &password)
 
 void baseloginwidget::applyLoginButtonRule()
 {
-    ui->btnLogin->setEnabled(!ui->editMobile->text().trimmed().isEmpty()
-                             && !ui->editPassword->text().trimmed().isEmpty());
+    ui->btnLogin->setEnabled(
+        !ui->editMobile->text().trimmed().isEmpty() && !ui->editPassword->text().trimmed().isEmpty());
 }
 
 void baseloginwidget::resetErrorDisplay()
@@ -215,8 +215,8 @@ void baseloginwidget::on_btnLogin_clicked()
     m_sentDigest = passwordDigest(password);
     EntityNetworkReplyHolder *holder = sendLoginRequest(userName, password);
     m_loginHolder = holder;
-    ActionLog::instance()->actionNormal(QStringLiteral("user_login"),
-        QStringLiteral("{username:%1}").arg(loggableUserName(userName)));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("user_login"), QStringLiteral("{username:%1}").arg(loggableUserName(userName)));
 
     const QString host = QUrl(getApiBaseUrl()).host();
     if (!host.isEmpty())
@@ -242,8 +242,8 @@ void baseloginwidget::slot_edit_returnPressed()
 void baseloginwidget::on_lookedUp(const QHostInfo &host)
 {
     const int type = host.error() != QHostInfo::NoError ? 0 : 4;
-    writeEvent(QStringLiteral("\"event_id\":221,\"event_name\":\"network_changed\",\"attribute\":{\"type\":%1}")
-                   .arg(type));
+    writeEvent(
+        QStringLiteral("\"event_id\":221,\"event_name\":\"network_changed\",\"attribute\":{\"type\":%1}").arg(type));
 }
 
 void baseloginwidget::slot_onWebLoginStart()
@@ -359,7 +359,9 @@ QString baseloginwidget::errorText(const BaseEntity &failure)
         break;
     default:
         ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
-            QStringLiteral("type:2, code:%1, errMsg:%2").arg(failure.errorCode).arg(networkErrorText(-failure.errorCode)));
+            QStringLiteral("type:2, code:%1, errMsg:%2")
+                .arg(failure.errorCode)
+                .arg(networkErrorText(-failure.errorCode)));
         text = uiText(QStringLiteral("httpConnectionFailure")) + QStringLiteral("[%1]").arg(failure.errorCode);
         break;
     }

@@ -116,5 +116,5 @@ private:
 
     std::unique_ptr<RememberedLogin> m_remembered;
     QString m_rememberedDigest; // set while editPassword shows the filler
-    QString m_sentDigest;       // the digest of the login running now
+    QString m_sentDigest; // the digest of the login running now
 };

@@ -18,7 +18,8 @@ studentloginwidget::studentloginwidget(QWidget *parent)
 
 EntityNetworkReplyHolder *studentloginwidget::sendLoginRequest(const QString &userName, const QString &password)
 {
-    EntityNetworkReplyHolder *holder = StudentApis::instance()->loginWithDigest(this, userName, passwordDigest(password));
+    EntityNetworkReplyHolder *holder
+        = StudentApis::instance()->loginWithDigest(this, userName, passwordDigest(password));
     if (holder)
         holder->setAutoDelete(true);
     return holder;

@@ -35,7 +35,8 @@ void teacherloginwidget::init()
 
 EntityNetworkReplyHolder *teacherloginwidget::sendLoginRequest(const QString &userName, const QString &password)
 {
-    EntityNetworkReplyHolder *holder = TeacherApis::instance()->loginWithDigest(this, userName, passwordDigest(password));
+    EntityNetworkReplyHolder *holder
+        = TeacherApis::instance()->loginWithDigest(this, userName, passwordDigest(password));
     if (holder)
         holder->setAutoDelete(true);
     return holder;

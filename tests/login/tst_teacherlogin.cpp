@@ -21,12 +21,12 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -45,12 +45,13 @@ const QString kLoginPath = QStringLiteral("/PTV1/PcTeacher/login");
 
 QByteArray loginAnswer(const QJsonArray &brokers, bool withList = true)
 {
-    QJsonObject data {{QStringLiteral("id"), QStringLiteral("30001")}, {QStringLiteral("nickname"), QStringLiteral("Olsen")},
+    QJsonObject data {{QStringLiteral("id"), QStringLiteral("30001")},
+        {QStringLiteral("nickname"), QStringLiteral("Olsen")},
         {QStringLiteral("email"), QStringLiteral("olsen@teachers.pelto.example")}, {QStringLiteral("sdk_type"), 5}};
     if (withList)
         data.insert(QStringLiteral("mqtt_list"), brokers);
-    const QJsonObject answer {{QStringLiteral("errorCode"), 200}, {QStringLiteral("errorMsg"), QString()},
-        {QStringLiteral("data"), data}};
+    const QJsonObject answer {
+        {QStringLiteral("errorCode"), 200}, {QStringLiteral("errorMsg"), QString()}, {QStringLiteral("data"), data}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
@@ -211,12 +212,30 @@ void TestTeacherLogin::errorTexts_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("redRow");
-    QTest::newRow("404 user") << 404 << "userNotExist" << "" << "labelMobileErrorMsg" << "widget_2";
-    QTest::newRow("410 password") << 410 << "wrongPassword" << "" << "labelOtherErrorMsg" << "widget_3";
-    QTest::newRow("500") << 500 << "agoraCertificationFailure" << "" << "labelNetworkErrorMsg" << "";
-    QTest::newRow("501") << 501 << "agoraConfigFailure" << "" << "labelNetworkErrorMsg" << "";
-    QTest::newRow("-333 unreadable") << -333 << "wrongServerResponse" << "" << "labelNetworkErrorMsg" << "";
-    QTest::newRow("-3 host not found") << -3 << "httpConnectionFailure" << "[-3]" << "labelNetworkErrorMsg" << "";
+    QTest::newRow("404 user") << 404 << "userNotExist"
+                              << ""
+                              << "labelMobileErrorMsg"
+                              << "widget_2";
+    QTest::newRow("410 password") << 410 << "wrongPassword"
+                                  << ""
+                                  << "labelOtherErrorMsg"
+                                  << "widget_3";
+    QTest::newRow("500") << 500 << "agoraCertificationFailure"
+                         << ""
+                         << "labelNetworkErrorMsg"
+                         << "";
+    QTest::newRow("501") << 501 << "agoraConfigFailure"
+                         << ""
+                         << "labelNetworkErrorMsg"
+                         << "";
+    QTest::newRow("-333 unreadable") << -333 << "wrongServerResponse"
+                                     << ""
+                                     << "labelNetworkErrorMsg"
+                                     << "";
+    QTest::newRow("-3 host not found") << -3 << "httpConnectionFailure"
+                                       << "[-3]"
+                                       << "labelNetworkErrorMsg"
+                                       << "";
 }
 
 void TestTeacherLogin::errorTexts()
@@ -240,7 +259,8 @@ void TestTeacherLogin::errorTexts()
     const QStringList actions = logs.actions(QStringLiteral("user_login_failure"));
     if (code == -3) {
         QCOMPARE(actions.size(), 1);
-        QVERIFY2(actions.first().startsWith(QLatin1String("error|type:2, code:-3, errMsg:")), qPrintable(actions.first()));
+        QVERIFY2(
+            actions.first().startsWith(QLatin1String("error|type:2, code:-3, errMsg:")), qPrintable(actions.first()));
     } else {
         QVERIFY(actions.isEmpty());
     }
@@ -263,11 +283,12 @@ void TestTeacherLogin::readLoginInfo_data()
     QTest::newRow("auto login") << both << true << true << false << true << true << true << "";
     QTest::newRow("auto not allowed") << both << true << false << false << false << true << true << "";
     QTest::newRow("auto not allowed, restarted") << both << true << false << true << true << true << true << "";
-    QTest::newRow("auto off, restarted") << QStringLiteral(R"({"username":"olsen","shouldRememberPassword":"1","shouldAutoLogin":"0"})")
+    QTest::newRow("auto off, restarted") << QStringLiteral(
+        R"({"username":"olsen","shouldRememberPassword":"1","shouldAutoLogin":"0"})")
                                          << true << true << true << true << true << false << "";
     QTest::newRow("no record, restarted") << QString() << false << true << true << false << true << false << "";
-    QTest::newRow("broken record, restarted") << QStringLiteral("{not json") << false << true << true << true << false
-                                              << false << "userNameEmpty";
+    QTest::newRow("broken record, restarted")
+        << QStringLiteral("{not json") << false << true << true << true << false << false << "userNameEmpty";
 }
 
 void TestTeacherLogin::readLoginInfo()
@@ -303,7 +324,8 @@ void TestTeacherLogin::checkBoxCoupling()
 {
     RememberedLogin(false).store(m_digest);
     ConfigFile::setValue(ConfigKeys::kLoginRecord,
-        QStringLiteral(R"({"username":"olsen","shouldRememberPassword":1,"shouldAutoLogin":0})"), ConfigKeys::kGroupUser);
+        QStringLiteral(R"({"username":"olsen","shouldRememberPassword":1,"shouldAutoLogin":0})"),
+        ConfigKeys::kGroupUser);
     auto *w = makeWindow(false);
     w->readLoginInfo();
     auto *remember = w->findChild<QCheckBox *>(QStringLiteral("chkRememberPassword"));
@@ -361,8 +383,8 @@ void TestTeacherLogin::storage()
     QVERIFY2(!log.contains(kPassword), qPrintable(log));
     QVERIFY2(!log.contains(m_digest), qPrintable(log));
     if (remember) {
-        const QString where = secretStoreRuns ? QStringLiteral("the fake secret store")
-                                              : QStringLiteral("the user settings file");
+        const QString where
+            = secretStoreRuns ? QStringLiteral("the fake secret store") : QStringLiteral("the user settings file");
         QVERIFY(capture.contains(QStringLiteral("remembered login kept in ") + where));
     }
 }
@@ -371,7 +393,8 @@ void TestTeacherLogin::clearPasswordRecordRewritten()
 {
     m_secrets->available = false;
     ConfigFile::setValue(ConfigKeys::kLoginRecord,
-        QStringLiteral(R"({"username":"olsen","password":"pelto-olsen-1","shouldRememberPassword":1,"shouldAutoLogin":0})"),
+        QStringLiteral(
+            R"({"username":"olsen","password":"pelto-olsen-1","shouldRememberPassword":1,"shouldAutoLogin":0})"),
         ConfigKeys::kGroupUser);
     auto *w = makeWindow(false);
     w->readLoginInfo();
@@ -479,7 +502,8 @@ void TestTeacherLogin::loginInfoReader_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<int>("remember");
     QTest::addColumn<int>("autoLogin");
-    QTest::newRow("numbers") << R"({"username":"a","shouldRememberPassword":1,"shouldAutoLogin":0})" << true << "a" << 1 << 0;
+    QTest::newRow("numbers") << R"({"username":"a","shouldRememberPassword":1,"shouldAutoLogin":0})" << true << "a" << 1
+                             << 0;
     QTest::newRow("numeric strings") << R"({"username":"a","shouldRememberPassword":"1","shouldAutoLogin":"1"})" << true
                                      << "a" << 1 << 1;
     QTest::newRow("number as name") << R"({"username":15500000001})" << true << "15500000001" << 0 << 0;
