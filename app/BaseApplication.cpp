@@ -169,7 +169,7 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
     }
     m_login = login;
     login->setAttribute(Qt::WA_DeleteOnClose);
-    login->initWidget();
+    login->init();
 
     qInfo("<supervision> argc count:%d", argc);
     if (argc > 1) {

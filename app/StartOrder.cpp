@@ -13,6 +13,7 @@
 #include "core/LogUploadMgr.h"
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "login/baseloginwidget.h"
 #include "net/BaseEntity.h"
 #include "net/DownloadResourceMgr.h"
 #include "net/HttpMgr.h"
@@ -64,6 +65,7 @@ void connectUpperLayerCallbacks()
     LogUploadMgr::instance()->setUploadRequester([] { LocalCmdServer::instance()->requestLogUpload(); });
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
+    baseloginwidget::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
 }
 
 void runBaseStartOrder(BaseApplication &app)

@@ -16,7 +16,9 @@ const QString kOrganisation = QStringLiteral("pelto");
 // the session cookie is a credential.
 bool isSecret(const QString &group, const QString &key)
 {
-    return (group == ConfigKeys::kGroupLogin && key == ConfigKeys::kLoginUser)
+    return (group == ConfigKeys::kGroupUser
+               && (key == ConfigKeys::kLoginRecord || key == ConfigKeys::kLoginDigestTeacher
+                   || key == ConfigKeys::kLoginDigestStudent))
         || (group == ConfigKeys::kGroupSessId && key == ConfigKeys::kPhpSessId);
 }
 

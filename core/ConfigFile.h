@@ -12,8 +12,11 @@ class QSettings;
 namespace ConfigKeys {
 inline const QString kGroupUser = QStringLiteral("user");
 inline const QString kPossibleId = QStringLiteral("possible_id");
-inline const QString kGroupLogin = QStringLiteral("login");
-inline const QString kLoginUser = QStringLiteral("user");
+// The login record (JSON) of the login windows, in group "user".
+inline const QString kLoginRecord = QStringLiteral("login");
+// The remembered password digest of a role, where no secret store answers.
+inline const QString kLoginDigestTeacher = QStringLiteral("login_digest_teacher");
+inline const QString kLoginDigestStudent = QStringLiteral("login_digest_student");
 inline const QString kGroupSessId = QStringLiteral("sessid");
 inline const QString kPhpSessId = QStringLiteral("phpsessid");
 inline const QString kMqttAddr = QStringLiteral("key9_mqtt_addr");

@@ -1,34 +1,639 @@
 #include "login/baseloginwidget.h"
 
+#include "ui_baseloginwidget.h"
+
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
+#include "core/DottingLog.h"
+#include "core/GlobalDataMgr.h"
+#include "core/LogMask.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "core/WorkThread.h"
+#include "device/NetLinkSetting.h"
+#include "home/CourseMainWidget.h"
+#include "login/LoginInfo.h"
+#include "login/LoginUrlOpener.h"
+#include "login/RememberedLogin.h"
+#include "login/WidgetRegister.h"
+#include "login/WidgetResetPassword.h"
+#include "net/ApiHost.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpUtil.h"
+#include "net/NetWorkReplyHolder.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/StudentCurrentUser.h"
+#include "signal/MqttImSdk.h"
+#include "widgets/StyleSheetUtil.h"
 
-#include <QDebug>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMovie>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QUrl>
 
-baseloginwidget::baseloginwidget(QWidget *parent)
-    : QWidget(parent)
+#include <cmath>
+
+namespace {
+
+const QString kRowGrey2 = QStringLiteral("QWidget#widget_2\n{\nborder-bottom:1px solid #C7C7CC;\n}");
+const QString kRowRed2 = QStringLiteral("QWidget#widget_2\n{\nborder-bottom:1px solid red;\n}");
+const QString kRowGrey3 = QStringLiteral("QWidget#widget_3\n{\nborder-bottom:1px solid #C7C7CC;\n}");
+const QString kRowRed3 = QStringLiteral("QWidget#widget_3\n{\nborder-bottom:1px solid red;\n}");
+
+std::function<bool()> &restartQuery()
 {
+    static std::function<bool()> query = [] { return false; };
+    return query;
 }
 
-void baseloginwidget::initWidget()
+QString uiText(const QString &key)
 {
-    setWindowTitle(QStringLiteral("pelto"));
-    resize(960, 600);
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(tr("Login"), this);
-    title->setObjectName(QStringLiteral("labelTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    return Translatelanguage::instance()->translate(key, 0);
+}
+
+// A text as the inside of a JSON string, so that a server message cannot break the event line.
+QString jsonEscaped(const QString &text)
+{
+    QString array = QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact));
+    return array.mid(2, array.size() - 4);
+}
+
+// Mobile numbers keep their first 3 and last 4 digits, email addresses their domain.
+QString loggableUserName(const QString &userName)
+{
+    if (isMobileNumber(userName))
+        return userName.left(3) + QStringLiteral("****") + userName.right(4);
+    return maskSecrets(userName);
+}
+
+void writeEvent(const QString &fragment)
+{
+    DottingLog::instance()->write(fragment);
+}
+
+} // namespace
+
+const QString baseloginwidget::kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+
+baseloginwidget::baseloginwidget(QWidget *parent)
+    : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::baseloginwidget>())
+    , m_remembered(std::make_unique<RememberedLogin>(isStudentRole()))
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // The window starts with the network panel closed.
+    setFixedSize(sizeHint().width(), height() - m_netPanelHeight - 28);
+
+    ui->labelMobileErrorMsg->clear();
+    ui->labelOtherErrorMsg->clear();
+    ui->labelNetworkErrorMsg->clear();
+    ui->label_email->hide();
+    ui->label_password->hide();
+    ui->label_network->hide();
+
+    ui->chkRememberPassword->setChecked(true);
+    ui->widgetNetLink->hide();
+
+    auto *movie = new QMovie(QStringLiteral(":/image/login/login_loading.gif"), QByteArray(), this);
+    movie->setScaledSize(ui->labelAvatarLoading->size());
+    ui->labelAvatarLoading->setMovie(movie);
+    movie->start();
+}
+
+baseloginwidget::~baseloginwidget()
+{
+    qInfo("network reply:baseloginwidget dies");
+}
+
+void baseloginwidget::setRestartQuery(std::function<bool()> query)
+{
+    restartQuery() = query ? std::move(query) : [] { return false; };
+}
+
+void baseloginwidget::init()
+{
+    m_loadingTimer = new QTimer(this);
+    m_loadingTimer->setInterval(kLoadingIntervalMs);
+    connect(m_loadingTimer, &QTimer::timeout, this, &baseloginwidget::onLoadingTimerTimeout);
+    m_netPanelTimer = new QTimer(this);
+    m_netPanelTimer->setSingleShot(true);
+    m_netPanelTimer->setInterval(kNetPanelDelayMs);
+    connect(m_netPanelTimer, &QTimer::timeout, ui->netLinkSetting, &NetLinkSetting::slot_updateNetSignalStrength);
+
+    if (isStudentRole()) {
+        ui->editMobile->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,11}")), ui->editMobile));
+    }
+    ui->editPassword->setEchoMode(QLineEdit::Password);
+
+    connect(ui->editMobile, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editMobile);
+    connect(ui->editPassword, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editPassword);
+    connect(ui->editPassword, &QLineEdit::textEdited, this, &baseloginwidget::onPasswordEdited);
+    connect(ui->editMobile, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
+    connect(ui->editPassword, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
+
+    applyLoginButtonRule();
+    ui->btnNetlink->setStyleSheet(QStringLiteral("border-image: url(:/image/login/arrow_down.png)"));
+}
+
+QString baseloginwidget::checkInput(const QString &userName, const QString &password)
+{
+    if (userName.isEmpty())
+        return uiText(QStringLiteral("userNameEmpty"));
+    if (password.isEmpty())
+        return uiText(QStringLiteral("passwordEmpty"));
+    return QString();
 }
 
 void baseloginwidget::setShouldAutoLogin(bool value)
 {
     qInfo("autologin：setShouldAutoLogin value:%d", value ? 1 : 0);
-    m_shouldAutoLogin = value;
+    m_autoLoginAllowed = value;
+}
+
+QString baseloginwidget::passwordDigest(const QString &password)
+{
+    if (!m_rememberedDigest.isEmpty() && password == kRememberedFiller)
+        return m_rememberedDigest;
+    return md5Hex(password);
+}
+
+void baseloginwidget::applyLoginButtonRule()
+{
+    ui->btnLogin->setEnabled(
+        !ui->editMobile->text().trimmed().isEmpty() && !ui->editPassword->text().trimmed().isEmpty());
+}
+
+void baseloginwidget::resetErrorDisplay()
+{
+    ui->labelMobileErrorMsg->clear();
+    ui->label_email->hide();
+    ui->widget_2->setStyleSheet(kRowGrey2);
+    ui->labelOtherErrorMsg->clear();
+    ui->label_password->hide();
+    ui->widget_3->setStyleSheet(kRowGrey3);
+    ui->labelNetworkErrorMsg->clear();
+    ui->label_network->hide();
+}
+
+void baseloginwidget::on_btnLogin_clicked()
+{
+    qInfo("autologin:on_btnLogin_clicked");
+    resetErrorDisplay();
+
+    const QString userName = ui->editMobile->text();
+    const QString password = ui->editPassword->text();
+    const QString check = checkInput(userName, password);
+    if (!check.isEmpty()) {
+        qCritical("checkInput failed.errorMsg:%s", qUtf8Printable(check));
+        ui->labelNetworkErrorMsg->setText(check);
+        ui->label_network->show();
+        return;
+    }
+
+    ConfigFile::setPossibleId(userName);
+    writeEvent(QStringLiteral("\"event_id\":209,\"event_name\":\"user_login_request\""));
+
+    // One login at a time: an older answer must not open a second main window.
+    if (m_loginHolder) {
+        qInfo("abort the running login request");
+        EntityNetworkReplyHolder *old = m_loginHolder;
+        m_loginHolder = nullptr;
+        disconnect(old, nullptr, this, nullptr);
+        old->abort();
+        old->deleteLater();
+    }
+
+    m_sentDigest = passwordDigest(password);
+    EntityNetworkReplyHolder *holder = sendLoginRequest(userName, password);
+    m_loginHolder = holder;
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("user_login"), QStringLiteral("{username:%1}").arg(loggableUserName(userName)));
+
+    const QString host = QUrl(getApiBaseUrl()).host();
+    if (!host.isEmpty())
+        QHostInfo::lookupHost(host, this, &baseloginwidget::on_lookedUp);
+
+    if (!holder) {
+        slot_onWebLoginFailure(BaseEntity(-333, QString()));
+        return;
+    }
+    connect(holder, &EntityNetworkReplyHolder::signal_onStart, this, &baseloginwidget::slot_onWebLoginStart);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFinish, this, &baseloginwidget::slot_onWebLoginFinish);
+    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this, &baseloginwidget::slot_onWebLoginSuccess);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, &baseloginwidget::slot_onWebLoginFailure);
+    connect(holder, &EntityNetworkReplyHolder::signal_onAbort, this, &baseloginwidget::slot_onWebLoginAbort);
+}
+
+void baseloginwidget::slot_edit_returnPressed()
+{
+    qInfo("autologin:reason：slot_edit_returnPressed");
+    on_btnLogin_clicked();
+}
+
+void baseloginwidget::on_lookedUp(const QHostInfo &host)
+{
+    const int type = host.error() != QHostInfo::NoError ? 0 : 4;
+    writeEvent(
+        QStringLiteral("\"event_id\":221,\"event_name\":\"network_changed\",\"attribute\":{\"type\":%1}").arg(type));
+}
+
+void baseloginwidget::slot_onWebLoginStart()
+{
+    qDebug("slot_onWebLoginStart");
+    if (m_loadingTimer)
+        m_loadingTimer->start(kLoadingIntervalMs);
+    ActionLog::instance()->actionNormal(QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
+    writeEvent(QStringLiteral("\"event_id\":204,\"event_name\":\"user_login_start\""));
+}
+
+void baseloginwidget::onLoadingTimerTimeout()
+{
+    ++m_loadingDots;
+    ui->btnLogin->setText(QStringLiteral("Login %1").arg(QString(m_loadingDots, QLatin1Char('.'))));
+    if (m_loadingDots >= 3)
+        m_loadingDots = 0;
+}
+
+void baseloginwidget::slot_onWebLoginFinish()
+{
+    qDebug("slot_onWebLoginFinish");
+}
+
+void baseloginwidget::slot_onWebLoginSuccess(const QString &response)
+{
+    // The answer carries the user's contact data and possibly tokens: logged masked only.
+    qDebug("slot_onWebLoginSuccess, response:%s", qUtf8Printable(maskSecrets(response)));
+    writeEvent(QStringLiteral("\"event_id\":205,\"event_name\":\"user_login_success\""));
+    m_loginHolder = nullptr;
+
+    if (!parseLoginResponse(response)) {
+        qCritical("onWebLoginSuccess failed");
+        slot_onWebLoginFailure(BaseEntity(-333, QString()));
+        return;
+    }
+
+    LoginAnswer answer;
+    if (parseLoginAnswer(response, answer)) {
+        if (answer.mqttList.isEmpty()) {
+            // Keeping the known brokers beats restarting the messaging client with none.
+            qWarning("newMqtt:no mqttAddrList in the answer, keeping the previous one");
+        } else {
+            GlobalDataMgr::instance()->setMqttAddrList(answer.mqttList);
+            QString list;
+            for (const QString &broker : qAsConst(answer.mqttList))
+                list += broker + QLatin1Char(',');
+            qInfo("newMqtt:got mqttAddrList from server:%s", qUtf8Printable(list));
+            GlobalDataMgr::instance()->initMqttAddr();
+        }
+    }
+
+    const QString uid = GlobalCurrentUser::uid();
+    ActionLog::instance()->actionNormal(QStringLiteral("user_login_ok"), QStringLiteral("{userid:%1}").arg(uid));
+
+    MqttImSdk::instance()->destroyClient();
+    MqttImSdk::instance()->init(uid);
+
+    qInfo("onLoginFinished");
+    if (m_loadingTimer)
+        m_loadingTimer->stop();
+    WorkThread::instance()->post([] { qInfo("testThread"); });
+
+    writeLoginInfo();
+    emit SignalQueueMgr::instance()->signalOnLoginOk();
+    jumpToMainWidget();
+    close();
+}
+
+void baseloginwidget::slot_onWebLoginFailure(const BaseEntity &failure)
+{
+    qDebug("slot_onWebLoginFailure, error:%s", qUtf8Printable(failure.toString()));
+    if (sender() == m_loginHolder)
+        m_loginHolder = nullptr;
+    const QString text = errorText(failure);
+    ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
+        QStringLiteral("type:2, code:%1, errMsg:%2").arg(failure.errorCode).arg(text));
+    writeEvent(QStringLiteral("\"event_id\":206,\"event_name\":\"user_login_failure\",\"attribute\":{\"error\":\"%1\"}")
+                   .arg(jsonEscaped(failure.errorMsg)));
+    qInfo("onLoginFinished");
+    if (m_loadingTimer)
+        m_loadingTimer->stop();
+}
+
+void baseloginwidget::slot_onWebLoginAbort()
+{
+    qInfo("slot_onWebLoginAbort");
+    if (sender() == m_loginHolder)
+        m_loginHolder = nullptr;
+    qInfo("onLoginFinished");
+    if (m_loadingTimer)
+        m_loadingTimer->stop();
+}
+
+QString baseloginwidget::errorText(const BaseEntity &failure)
+{
+    QString text;
+    switch (failure.errorCode) {
+    case 404:
+        text = uiText(QStringLiteral("userNotExist"));
+        break;
+    case 410:
+        text = uiText(QStringLiteral("wrongPassword"));
+        break;
+    case 500:
+        text = uiText(QStringLiteral("agoraCertificationFailure"));
+        break;
+    case 501:
+        text = uiText(QStringLiteral("agoraConfigFailure"));
+        break;
+    case -333:
+        text = uiText(QStringLiteral("wrongServerResponse"));
+        break;
+    default:
+        ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
+            QStringLiteral("type:2, code:%1, errMsg:%2")
+                .arg(failure.errorCode)
+                .arg(networkErrorText(-failure.errorCode)));
+        text = uiText(QStringLiteral("httpConnectionFailure")) + QStringLiteral("[%1]").arg(failure.errorCode);
+        break;
+    }
+
+    if (failure.errorCode == 404) {
+        ui->labelMobileErrorMsg->setText(text);
+        ui->label_email->show();
+        ui->widget_2->setStyleSheet(kRowRed2);
+    } else if (failure.errorCode == 410) {
+        ui->labelOtherErrorMsg->setText(text);
+        ui->label_password->show();
+        ui->widget_3->setStyleSheet(kRowRed3);
+    } else {
+        ui->labelNetworkErrorMsg->setText(text);
+        ui->label_network->show();
+    }
+    return text;
+}
+
+void baseloginwidget::on_btnCancelLogin_clicked()
+{
+    ActionLog::instance()->actionClick(QStringLiteral("login_cancel"), QStringLiteral("{on_btnCancelLogin_clicked}"));
+    qInfo("on_btnCancelLogin_clicked");
+    ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
+        QStringLiteral("type:1, code:-999, errMsg:%1").arg(QStringLiteral("user cancel login.")));
+    writeEvent(QStringLiteral("\"event_id\":207,\"event_name\":\"user_login_cancel\""));
+    if (m_loginHolder)
+        m_loginHolder->abort();
+}
+
+void baseloginwidget::slot_textChanged_editMobile(const QString &)
+{
+    applyLoginButtonRule();
+}
+
+void baseloginwidget::slot_textChanged_editPassword(const QString &)
+{
+    applyLoginButtonRule();
+}
+
+void baseloginwidget::onPasswordEdited(const QString &text)
+{
+    if (m_rememberedDigest.isEmpty())
+        return;
+    // Any edit ends the remembered login: what is left is what the user typed after the filler.
+    m_rememberedDigest.clear();
+    ui->editPassword->setText(text.startsWith(kRememberedFiller) ? text.mid(kRememberedFiller.size()) : QString());
+}
+
+void baseloginwidget::dropRememberedFiller()
+{
+    if (m_rememberedDigest.isEmpty())
+        return;
+    m_rememberedDigest.clear();
+    if (ui->editPassword->text() == kRememberedFiller)
+        ui->editPassword->clear();
+}
+
+void baseloginwidget::on_closePushButton_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+}
+
+void baseloginwidget::on_closePushButtonLoading_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+}
+
+void baseloginwidget::on_chkAutoLogin_stateChanged(int state)
+{
+    if (state == Qt::Checked)
+        ui->chkRememberPassword->setChecked(true);
+}
+
+void baseloginwidget::on_chkRememberPassword_stateChanged(int state)
+{
+    if (state == Qt::Checked)
+        return;
+    ui->chkAutoLogin->setChecked(false);
+    // Not remembering means keeping no credential at all.
+    m_remembered->forget();
+    dropRememberedFiller();
 }
 
 void baseloginwidget::readLoginInfo()
 {
-    m_loginRecord = ConfigFile::getValue(ConfigKeys::kLoginUser, QString(), ConfigKeys::kGroupLogin).toString();
+    qInfo("readLoginInfo");
+    const QString json = readStoredLoginRecord();
+    if (json.isEmpty()) {
+        qWarning("no jsonLoginInfo");
+        return;
+    }
+    LoginInfo info;
+    loginInfoFromJson(json, info);
+
+    if (!info.password.isEmpty()) {
+        // A record from an older version kept the password itself: keep at most its digest.
+        qWarning("readLoginInfo: the record holds a password, rewriting it without");
+        if (info.shouldRememberPassword == 1)
+            m_remembered->store(md5Hex(info.password.trimmed()));
+        info.password.clear();
+        writeStoredLoginRecord(info);
+    }
+
+    ui->editMobile->setText(info.username);
+    ui->chkRememberPassword->setChecked(info.shouldRememberPassword == 1);
+    ui->chkAutoLogin->setChecked(info.shouldAutoLogin == 1);
+    if (info.shouldRememberPassword == 1) {
+        const QString digest = m_remembered->load();
+        if (!digest.isEmpty()) {
+            ui->editPassword->setText(kRememberedFiller);
+            m_rememberedDigest = digest;
+        }
+    }
+
+    if (m_autoLoginAllowed && info.shouldAutoLogin != 0) {
+        qInfo("autologin:reason:really autologin");
+        on_btnLogin_clicked();
+    } else if (restartQuery()()) {
+        qInfo("autologin:reason:app restart");
+        on_btnLogin_clicked();
+    }
+}
+
+void baseloginwidget::writeLoginInfo()
+{
+    qInfo("writeLoginInfo");
+    LoginInfo info;
+    info.username = ui->editMobile->text().trimmed();
+    info.password.clear();
+    info.shouldRememberPassword = ui->chkRememberPassword->isChecked() ? 1 : 0;
+    info.shouldAutoLogin = ui->chkAutoLogin->isChecked() ? 1 : 0;
+    info.avatarUrl = StudentCurrentUser::instance()->userInfo().avatar;
+    if (info.shouldRememberPassword == 1 && !m_sentDigest.isEmpty())
+        m_remembered->store(m_sentDigest);
+    else if (info.shouldRememberPassword == 0)
+        m_remembered->forget();
+    writeStoredLoginRecord(info);
+}
+
+void baseloginwidget::on_btnNetlink_clicked()
+{
+    const bool wasVisible = ui->widgetNetLink->isVisible();
+    ui->btnNetlink->setStyleSheet(wasVisible ? QStringLiteral("border-image: url(:/image/login/arrow_down.png)")
+                                             : QStringLiteral("border-image: url(:/image/login/arrow_up.png)"));
+    if (wasVisible) {
+        ui->widgetNetLink->hide();
+        setFixedHeight(height() - m_netPanelHeight - 28);
+        return;
+    }
+    ui->widgetNetLink->show();
+    setFixedHeight(height() + m_netPanelHeight + 28);
+    if (!ui->netLinkSetting->isTestStarted() && m_netPanelTimer)
+        m_netPanelTimer->start();
+}
+
+void baseloginwidget::closeEvent(QCloseEvent *event)
+{
+    ui->netLinkSetting->close();
+    BaseMainWidget::closeEvent(event);
+}
+
+void baseloginwidget::paintEvent(QPaintEvent *)
+{
+    // Loaded once; Qt's pixmap cache goes with the application, so nothing outlives it.
+    const QString backgroundPath = QStringLiteral(":/image/login/login_background.png");
+    QPixmap background;
+    if (!QPixmapCache::find(backgroundPath, &background)) {
+        background.load(backgroundPath);
+        QPixmapCache::insert(backgroundPath, background);
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(5, 5, width() - 10, height() - 10), 18, 18);
+
+    const int backgroundHeight = ui->widgetLogin->y() + ui->widgetLogin->height() - 2;
+    painter.drawPixmap(QRect(5, 5, width() - 10, backgroundHeight), background);
+
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 5; ++i) {
+        QColor colour(20, 20, 20);
+        colour.setAlpha(static_cast<int>(110 - std::sqrt(static_cast<double>(i)) * 45));
+        painter.setPen(colour);
+        painter.drawRoundedRect(QRectF(5 - i, 5 - i, width() - 10 + 2 * i, height() - 10 + 2 * i), 12, 12);
+    }
+}
+
+void baseloginwidget::on_btnForgot_clicked()
+{
+    if (!isStudentRole()) {
+        openForgotPassword();
+        return;
+    }
+    delete m_resetPassword.data();
+    m_resetPassword = new WidgetResetPassword;
+    m_resetPassword->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
+        &baseloginwidget::slot_returnLoginFromResetPassword);
+    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &baseloginwidget::slot_closeRestPassword);
+    hide();
+    m_resetPassword->showAt(pos());
+}
+
+void baseloginwidget::openHelp()
+{
+    const QString url = getHelpUrl();
+    const bool opened = openLoginUrl(QUrl(url));
+    qInfo("open help button is code:%d", opened ? 1 : 0);
+    qInfo("url:%s", qUtf8Printable(url));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
+}
+
+void baseloginwidget::on_pushButtonHelp_clicked()
+{
+    openHelp();
+}
+
+void baseloginwidget::returnFromDialog(QWidget *dialog, const QString &phone, const QString &password)
+{
+    const QPoint at = dialog->pos();
+    dialog->hide();
+    move(at);
+    showNormal();
+    if (!phone.isEmpty() && !password.isEmpty()) {
+        dropRememberedFiller();
+        ui->editMobile->setText(phone);
+        ui->editPassword->setText(password);
+        on_btnLogin_clicked();
+    }
+}
+
+void baseloginwidget::slot_returnLoginFromRegister(const QString &phone, const QString &password)
+{
+    if (m_register)
+        returnFromDialog(m_register, phone, password);
+}
+
+void baseloginwidget::slot_closeRegister()
+{
+    if (!m_register)
+        return;
+    WidgetRegister *dialog = m_register;
+    m_register = nullptr;
+    dialog->close();
+    close();
+}
+
+void baseloginwidget::slot_returnLoginFromResetPassword(const QString &phone, const QString &password)
+{
+    if (m_resetPassword)
+        returnFromDialog(m_resetPassword, phone, password);
+}
+
+void baseloginwidget::slot_closeRestPassword()
+{
+    if (!m_resetPassword)
+        return;
+    WidgetResetPassword *dialog = m_resetPassword;
+    m_resetPassword = nullptr;
+    dialog->close();
+    close();
+}
+
+void baseloginwidget::jumpToMainWidget()
+{
+    qInfo("jumpToMainWidget");
+    auto *main = new CourseMainWidget;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->show();
 }

@@ -1,23 +1,120 @@
-// Base of the login windows: set-up, automatic login permission and the stored login record.
+// Base of the login windows: the form, the login request and its answer, the stored login record.
 #pragma once
 
-#include <QWidget>
+#include "net/BaseEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "widgets/BaseMainWidget.h"
 
-class baseloginwidget : public QWidget
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class baseloginwidget;
+}
+
+class QHostInfo;
+class QTimer;
+class RememberedLogin;
+class WidgetRegister;
+class WidgetResetPassword;
+
+class baseloginwidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit baseloginwidget(QWidget *parent = nullptr);
+    // How long a step of the loading dots lasts, and the delay before the line chooser tests its lines.
+    static constexpr int kLoadingIntervalMs = 800;
+    static constexpr int kNetPanelDelayMs = 500;
+    // Shown in the password field for a remembered login: neither the password nor its digest.
+    static const QString kRememberedFiller;
 
-    // Builds the window's texts, timers and styles; called once right after creation.
-    virtual void initWidget();
+    explicit baseloginwidget(QWidget *parent = nullptr);
+    ~baseloginwidget() override;
+
+    virtual void init();
+    virtual QString checkInput(const QString &userName, const QString &password);
+    // password: the field's text; passwordDigest() turns it into what is sent.
+    virtual EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) = 0;
+    virtual bool parseLoginResponse(const QString &response) = 0;
+    virtual void jumpToMainWidget();
+    virtual void openForgotPassword() = 0;
+    virtual void openHelp();
+    virtual QString errorText(const BaseEntity &failure);
+
     void setShouldAutoLogin(bool value);
-    bool shouldAutoLogin() const { return m_shouldAutoLogin; }
-    // Reads the stored login record (settings group "login", key "user").
-    virtual void readLoginInfo();
-    QString storedLoginRecord() const { return m_loginRecord; }
+    bool shouldAutoLogin() const { return m_autoLoginAllowed; }
+    void readLoginInfo();
+    void writeLoginInfo();
+    QString loadingText() const { return m_loadingText; }
+    void setLoadingText(const QString &text) { m_loadingText = text; }
+
+    // Whether the program was restarted in-process; the composition root hands the answer in.
+    static void setRestartQuery(std::function<bool()> query);
+
+    // The loading-dots timer (made by init) and the delay before the line tests, for tests.
+    QTimer *loadingTimer() const { return m_loadingTimer; }
+    QTimer *netPanelTimer() const { return m_netPanelTimer; }
+    EntityNetworkReplyHolder *currentRequest() const { return m_loginHolder; }
+
+public slots:
+    void on_btnLogin_clicked();
+    void slot_edit_returnPressed();
+    void slot_onWebLoginStart();
+    void slot_onWebLoginFinish();
+    void slot_onWebLoginSuccess(const QString &response);
+    void slot_onWebLoginFailure(const BaseEntity &failure);
+    void slot_onWebLoginAbort();
+    void slot_textChanged_editMobile(const QString &text);
+    void slot_textChanged_editPassword(const QString &text);
+    void on_closePushButton_clicked();
+    void on_chkAutoLogin_stateChanged(int state);
+    void onLoadingTimerTimeout();
+    void on_btnCancelLogin_clicked();
+    void on_btnForgot_clicked();
+    void on_chkRememberPassword_stateChanged(int state);
+    void on_pushButtonHelp_clicked();
+    void on_btnNetlink_clicked();
+    void slot_returnLoginFromRegister(const QString &phone, const QString &password);
+    void slot_closeRegister();
+    void slot_returnLoginFromResetPassword(const QString &phone, const QString &password);
+    void slot_closeRestPassword();
+
+public:
+    // Not slots: the form connects "on_" slots by name, and these have no widget of that name.
+    void on_closePushButtonLoading_clicked();
+    void on_lookedUp(const QHostInfo &host);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+    // What a login sends for the password field's text: the remembered digest while the field shows
+    // the filler, else the MD5 digest of the text.
+    QString passwordDigest(const QString &password);
+
+    std::unique_ptr<Ui::baseloginwidget> ui;
 
 private:
-    bool m_shouldAutoLogin = false;
-    QString m_loginRecord;
+    void applyLoginButtonRule();
+    void resetErrorDisplay();
+    void dropRememberedFiller();
+    void onPasswordEdited(const QString &text);
+    void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password);
+
+    QPointer<EntityNetworkReplyHolder> m_loginHolder;
+    int m_loadingDots = 0;
+    QTimer *m_loadingTimer = nullptr;
+    QTimer *m_netPanelTimer = nullptr;
+    bool m_autoLoginAllowed = true;
+    QString m_loadingText;
+    QPointer<WidgetRegister> m_register;
+    QPointer<WidgetResetPassword> m_resetPassword;
+    int m_netPanelHeight = 100;
+
+    std::unique_ptr<RememberedLogin> m_remembered;
+    QString m_rememberedDigest; // set while editPassword shows the filler
+    QString m_sentDigest; // the digest of the login running now
 };

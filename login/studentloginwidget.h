@@ -8,4 +8,8 @@ class studentloginwidget : public basestudentloginwidget
     Q_OBJECT
 public:
     explicit studentloginwidget(QWidget *parent = nullptr);
+
+    EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) override;
+    bool parseLoginResponse(const QString &response) override;
+    void openForgotPassword() override;
 };

@@ -1,4 +1,4 @@
-// The teacher login window.
+// The teacher's login window: user name (email) and password.
 #pragma once
 
 #include "login/baseloginwidget.h"
@@ -8,4 +8,10 @@ class teacherloginwidget : public baseloginwidget
     Q_OBJECT
 public:
     explicit teacherloginwidget(QWidget *parent = nullptr);
+
+    void init() override;
+    EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) override;
+    bool parseLoginResponse(const QString &response) override;
+    void jumpToMainWidget() override;
+    void openForgotPassword() override;
 };

@@ -35,8 +35,13 @@ QString number(qint64 value)
 
 EntityNetworkReplyHolder *StudentApis::login(QObject *parent, const QString &userName, const QString &password)
 {
+    return loginWithDigest(parent, userName, md5Hex(password));
+}
+
+EntityNetworkReplyHolder *StudentApis::loginWithDigest(QObject *parent, const QString &userName, const QString &digest)
+{
     // The hash travels, never the password; HttpMgr logs it masked.
-    const ApiParams params {{QStringLiteral("username"), userName}, {QStringLiteral("password"), md5Hex(password)},
+    const ApiParams params {{QStringLiteral("username"), userName}, {QStringLiteral("password"), digest},
         {QStringLiteral("source"), QStringLiteral("12")}, {QStringLiteral("os"), systemInfoText()},
         {QStringLiteral("version"), appVersion()}, {QStringLiteral("sdk_type"), QStringLiteral("2")},
         {QStringLiteral("sdk_list_v2"), kLoginSdkList}};

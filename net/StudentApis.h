@@ -33,6 +33,8 @@ class StudentApis : public SingletonMgrBase
 public:
     // Login, registration and account.
     EntityNetworkReplyHolder *login(QObject *parent, const QString &userName, const QString &password);
+    // The same login with the password's MD5 digest (32 lower-case hex digits), as a remembered login keeps it.
+    EntityNetworkReplyHolder *loginWithDigest(QObject *parent, const QString &userName, const QString &digest);
     EntityNetworkReplyHolder *loginBySms(QObject *parent, const QString &code);
     EntityNetworkReplyHolder *sendVerificationCode4Login(
         QObject *parent, const QString &mobile, const QString &imageCode);

@@ -12,10 +12,15 @@ constexpr int kTimeout = 15000;
 
 EntityNetworkReplyHolder *TeacherApis::login(QObject *parent, const QString &userName, const QString &password)
 {
+    return loginWithDigest(parent, userName, md5Hex(password));
+}
+
+EntityNetworkReplyHolder *TeacherApis::loginWithDigest(QObject *parent, const QString &userName, const QString &digest)
+{
     if (mockEnabled())
         return cannedReply(parent, QStringLiteral("teacher.login"));
     // The hash travels, never the password; HttpMgr logs it masked.
-    const ApiParams params {{QStringLiteral("username"), userName}, {QStringLiteral("password"), md5Hex(password)},
+    const ApiParams params {{QStringLiteral("username"), userName}, {QStringLiteral("password"), digest},
         {QStringLiteral("source"), QStringLiteral("13")}, {QStringLiteral("os"), systemInfoText()},
         {QStringLiteral("version"), appVersion()}, {QStringLiteral("sdk_type"), QStringLiteral("2")},
         {QStringLiteral("sdk_list_v2"), QStringLiteral("1,5")}};

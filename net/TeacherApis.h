@@ -16,6 +16,8 @@ class TeacherApis : public SingletonMgrBase
     PELTO_SINGLETON(TeacherApis)
 public:
     EntityNetworkReplyHolder *login(QObject *parent, const QString &userName, const QString &password);
+    // The same login with the password's MD5 digest (32 lower-case hex digits), as a remembered login keeps it.
+    EntityNetworkReplyHolder *loginWithDigest(QObject *parent, const QString &userName, const QString &digest);
     EntityNetworkReplyHolder *getClassMsgForTeacher(QObject *parent);
     EntityNetworkReplyHolder *getHeartbeatInterval(QObject *parent);
     EntityNetworkReplyHolder *getServerTime(QObject *parent);

@@ -12,6 +12,8 @@ packages=(
     qtwebengine5-dev libqt5webchannel5-dev
     libpaho-mqtt-dev mosquitto mosquitto-clients
     zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev
+    # The remembered login digest goes to the desktop's secret store; the keyring daemon serves its test.
+    libsecret-1-dev gnome-keyring dbus
     xvfb xauth libgl1-mesa-dri fonts-dejavu-core
     # Chinese texts of the forms and the string table; first family of the style sheets.
     fonts-wqy-microhei

@@ -347,6 +347,11 @@ void MqttImSdk::logout()
     EventRecord(243, QStringLiteral("mqtt_logout")).text(QStringLiteral("room"), m_classId).write();
 }
 
+QString MqttImSdk::clientId() const
+{
+    return m_client ? QString::fromUtf8(m_client->clientId) : QString();
+}
+
 void MqttImSdk::destroyClient()
 {
     qInfo().noquote() << QStringLiteral("newMqtt:destory mqtt client!");

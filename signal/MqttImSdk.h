@@ -51,6 +51,8 @@ public:
 
     QString channelTopic() const;
     QString p2pTopic() const;
+    // The id of the current library client ("client_teacher_<uid>"); empty without one.
+    QString clientId() const;
 
     // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
     // the transport packs its presence messages with a packer of its own.

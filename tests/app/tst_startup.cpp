@@ -448,7 +448,8 @@ void TestStartup::loginArguments_data()
     QTest::addColumn<QString>("classId");
     QTest::addColumn<bool>("supervision");
 
-    QTest::newRow("none") << QString() << false << false << 0 << "" << false;
+    // A plain start keeps the window's own default: automatic login allowed.
+    QTest::newRow("none") << QString() << true << false << 0 << "" << false;
     QTest::newRow("restart") << "AppRestart:42" << true << true << 3 << "42" << false;
     QTest::newRow("web launch") << "pelto://webLauncher/token=abc&classId=77" << true << true << 1 << "77" << false;
     QTest::newRow("restart and web") << "AppRestart:42 webLauncher/token=abc&classId=77" << true << true << 1 << "77"

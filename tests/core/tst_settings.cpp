@@ -212,8 +212,10 @@ void TestSettings::configFileIsOwnerOnlyAndHidesSecrets()
     s_captured.clear();
     s_previous = qInstallMessageHandler(captureHandler);
     ConfigFile::setValue(ConfigKeys::kPhpSessId, QStringLiteral("cookie-abc123"), ConfigKeys::kGroupSessId);
-    ConfigFile::setValue(ConfigKeys::kLoginUser, QStringLiteral(R"({"user":"u","pwd":"e10adc39"})"),
-                         ConfigKeys::kGroupLogin);
+    ConfigFile::setValue(ConfigKeys::kLoginRecord, QStringLiteral(R"({"user":"u","pwd":"e10adc39"})"),
+                         ConfigKeys::kGroupUser);
+    ConfigFile::setValue(ConfigKeys::kLoginDigestTeacher, QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0"),
+                         ConfigKeys::kGroupUser);
     const QString read = ConfigFile::getValue(ConfigKeys::kPhpSessId, QString(), ConfigKeys::kGroupSessId).toString();
     qInstallMessageHandler(s_previous);
 
@@ -222,6 +224,7 @@ void TestSettings::configFileIsOwnerOnlyAndHidesSecrets()
     QVERIFY(all.contains(QStringLiteral("<ConfigFile> setValue [key:phpsessid, value:")));
     QVERIFY2(!all.contains(QStringLiteral("cookie-abc123")), qPrintable(all));
     QVERIFY2(!all.contains(QStringLiteral("e10adc39")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("0f1e2d3c")), qPrintable(all));
 
     const QFile::Permissions perms = QFile::permissions(ConfigFile::storeFilePath());
     QCOMPARE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),

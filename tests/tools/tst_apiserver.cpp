@@ -1,3 +1,4 @@
+#include "login/VerifyCode.h"
 #include "net/AppConfigData.h"
 #include "net/BookedCourseDetail.h"
 #include "net/ClassInfoEntity.h"
@@ -21,6 +22,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +39,20 @@ using pelto::test::TestDevConfig;
 namespace {
 
 const QString kBroker = QStringLiteral("tcp://127.0.0.1:18830");
+const QString kPictureCode = QStringLiteral("4321");
+
+// Fetches a verify picture into the session, as the login window does; its local path, empty on failure.
+QString fetchPicture()
+{
+    QObject owner;
+    NetWorkDownloadReplyHolder *holder = getVerifyCode(&owner, nullptr);
+    if (!holder)
+        return QString();
+    QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+    QSignalSpy failed(holder, &NetWorkDownloadReplyHolder::signal_onFailure);
+    (void)QTest::qWaitFor([&] { return succeeded.count() + failed.count() > 0; }, 5000);
+    return succeeded.isEmpty() ? QString() : succeeded.first().at(1).toString();
+}
 
 // The end of one call: the success text, or the failure.
 struct Outcome
@@ -97,6 +113,7 @@ private slots:
     void quietConnectionsClosed_data();
     void quietConnectionsClosed();
     void heldBytesCapped();
+    void pictureCodeGuardsTheSmsSteps();
 
 private:
     // A server of the test's own, with the extra arguments; false when it does not come up.
@@ -121,7 +138,8 @@ void TestApiServer::initTestCase()
     key.close();
 
     m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    m_server.setArguments({"--port", "0", "--mqtt", kBroker, "--cert", cert.fileName(), "--key", key.fileName()});
+    m_server.setArguments({"--port", "0", "--mqtt", kBroker, "--cert", cert.fileName(), "--key", key.fileName(),
+        "--verify-code", kPictureCode});
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start();
     QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
@@ -450,7 +468,8 @@ void TestApiServer::sdkKeysOnlyForTheClass()
     if (role == QLatin1String("teacher")) {
         login = await(TeacherApis::instance()->login(&parent, user, QStringLiteral("pelto-olsen-1")));
     } else {
-        QVERIFY(await(s->sendVerificationCode4Login(&parent, user, QStringLiteral("x"))).succeeded);
+        QVERIFY(!fetchPicture().isEmpty());
+        QVERIFY(await(s->sendVerificationCode4Login(&parent, user, kPictureCode)).succeeded);
         login = await(s->loginBySms(&parent, QStringLiteral("246810")));
     }
     QVERIFY(login.succeeded);
@@ -538,6 +557,38 @@ bool TestApiServer::startOwnServer(QProcess &server, const QStringList &extraArg
         return false;
     port = quint16(QString::fromUtf8(server.readLine()).trimmed().section(QLatin1Char(':'), 1).toUInt());
     return port > 0;
+}
+
+void TestApiServer::pictureCodeGuardsTheSmsSteps()
+{
+    StudentApis *s = StudentApis::instance();
+    QObject parent;
+    const QString mobile = QStringLiteral("15500000001");
+
+    // No picture fetched in this session yet, then a wrong code: refused, and the code is used up.
+    QCOMPARE(await(s->sendVerificationCode4Login(&parent, mobile, kPictureCode)).failure.errorCode, 410);
+    const QString picture = fetchPicture();
+    QVERIFY(!picture.isEmpty());
+    QImage image(picture);
+    QCOMPARE(image.size(), QSize(100, 40));
+    QCOMPARE(await(s->sendVerificationCode4Login(&parent, mobile, QStringLiteral("0000"))).failure.errorCode, 410);
+    QCOMPARE(await(s->sendVerificationCode4Login(&parent, mobile, kPictureCode)).failure.errorCode, 410);
+
+    // The drawn code opens the SMS step, and the data file's SMS code signs in.
+    QVERIFY(!fetchPicture().isEmpty());
+    QVERIFY(await(s->sendVerificationCode4Login(&parent, mobile, kPictureCode)).succeeded);
+    QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
+
+    // Registration and reset checks take the picture code too; their submits the SMS code.
+    QVERIFY(!fetchPicture().isEmpty());
+    QCOMPARE(await(s->registerCheck(&parent, QStringLiteral("15500000009"), QStringLiteral("246810"), "2017", ""))
+                 .failure.errorCode,
+        410);
+    QVERIFY(!fetchPicture().isEmpty());
+    QVERIFY(await(s->registerCheck(&parent, QStringLiteral("15500000009"), kPictureCode, "2017", "")).succeeded);
+    QCOMPARE(await(s->registerSubmit(&parent, QStringLiteral("0123"), QStringLiteral("000000"))).failure.errorCode, 410);
+    QVERIFY(!fetchPicture().isEmpty());
+    QVERIFY(await(s->resetPasswordCheck(&parent, QStringLiteral("15500000002"), kPictureCode)).succeeded);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)

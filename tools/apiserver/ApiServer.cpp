@@ -1,6 +1,7 @@
 #include "tools/apiserver/ApiServer.h"
 
 #include "tests/support/httpserver/HttpRangedFile.h"
+#include "tools/apiserver/VerifyPicture.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -55,6 +56,7 @@ ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const 
         return HttpCannedAnswer::text("not found", 404);
     });
     addAccountRoutes();
+    addVerifyPictureRoute();
     addLessonRoutes();
     addClassRoutes();
     addTeacherRoutes();
@@ -246,6 +248,8 @@ void ApiServer::addAccountRoutes()
         [passwordLogin](Call &call) { return passwordLogin(call, true); });
 
     add("POST", QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), Access::Anyone, [this](Call &call) {
+        if (!checkPictureCode(call))
+            return fail(kWrongPassword, QStringLiteral("wrong picture code"));
         if (m_data.studentByMobile(call.param("mobile")).isEmpty())
             return fail(kNotFound, QStringLiteral("no such user"));
         openSession(call).pendingMobile = call.param("mobile");
@@ -262,10 +266,11 @@ void ApiServer::addAccountRoutes()
         return ok(m_data.studentLoginData(m_data.studentById(call.session->userId), m_mqttList));
     });
 
-    // Registration and password reset: the SMS code of the data file confirms the mobile.
+    // Registration and password reset: the picture code opens the check, the SMS code of the data file
+    // confirms the mobile at the submit.
     add("POST", QStringLiteral("/PTV1/PcStudents/regCheck"), Access::Anyone, [this](Call &call) {
-        if (call.param("verify") != m_data.smsCode())
-            return fail(kWrongPassword, QStringLiteral("wrong code"));
+        if (!checkPictureCode(call))
+            return fail(kWrongPassword, QStringLiteral("wrong picture code"));
         if (!m_data.studentByMobile(call.param("mobile")).isEmpty())
             return fail(kBadRequest, QStringLiteral("mobile already registered"));
         openSession(call).pendingMobile = call.param("mobile");
@@ -274,6 +279,8 @@ void ApiServer::addAccountRoutes()
     add("POST", QStringLiteral("/PTV1/PcStudents/regSubmit"), Access::Anyone, [this](Call &call) {
         if (!call.session || call.session->pendingMobile.isEmpty())
             return fail(kBadRequest, QStringLiteral("check the mobile first"));
+        if (call.param("verify") != m_data.smsCode())
+            return fail(kWrongPassword, QStringLiteral("wrong code"));
         const QString mobile = call.session->pendingMobile;
         // Ids of registered students follow the sample ones without meeting them.
         const QString id = QStringLiteral("29%1").arg(++m_registered, 3, 10, QLatin1Char('0'));
@@ -286,21 +293,55 @@ void ApiServer::addAccountRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/resend"), Access::Anyone, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordPrepare"), Access::Anyone, [this](Call &call) {
+        if (!checkPictureCode(call))
+            return fail(kWrongPassword, QStringLiteral("wrong picture code"));
         if (m_data.studentByMobile(call.param("mobile")).isEmpty())
             return fail(kNotFound, QStringLiteral("no such user"));
-        if (call.param("verify") != m_data.smsCode())
-            return fail(kWrongPassword, QStringLiteral("wrong code"));
         openSession(call).pendingMobile = call.param("mobile");
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), Access::Anyone, [this](Call &call) {
         if (!call.session || call.session->pendingMobile.isEmpty())
             return fail(kBadRequest, QStringLiteral("check the mobile first"));
+        if (call.param("verify") != m_data.smsCode())
+            return fail(kWrongPassword, QStringLiteral("wrong code"));
         const QJsonObject student = m_data.studentByMobile(call.session->pendingMobile);
         m_data.setStudentPasswordHash(student.value(QStringLiteral("id")).toString(), call.param("password"));
         call.session->pendingMobile.clear();
         return ok();
     });
+}
+
+void ApiServer::addVerifyPictureRoute()
+{
+    m_server->route(QStringLiteral("/PTV1/Public/verify"), [this](const HttpRecordedRequest &request) {
+        if (request.method != "GET")
+            return HttpCannedAnswer::text("method not allowed", 405).withHeader("Allow", "GET");
+        Call call {request, {}, QString(), nullptr, QByteArray()};
+        const QString sessionId = QString::fromLatin1(request.cookie("PHPSESSID"));
+        if (Session *session = liveSession(sessionId)) {
+            call.sessionId = sessionId;
+            call.session = session;
+        }
+        // The code lives in the caller's session: a picture opens one when there is none yet.
+        Session &session = openSession(call);
+        session.pictureCode = m_fixedVerifyCode.isEmpty() ? VerifyPicture::newCode() : m_fixedVerifyCode;
+        qInfo().noquote() << request.method << request.path << "-> picture";
+        HttpCannedAnswer answer(200, VerifyPicture::draw(session.pictureCode));
+        answer.withHeader("Content-Type", "image/png").withHeader("Cache-Control", "no-store");
+        if (!call.setCookie.isEmpty())
+            answer.withHeader("Set-Cookie", call.setCookie);
+        return answer;
+    });
+}
+
+bool ApiServer::checkPictureCode(Call &call)
+{
+    if (!call.session || call.session->pictureCode.isEmpty())
+        return false;
+    const QString expected = call.session->pictureCode;
+    call.session->pictureCode.clear();
+    return call.param("verify").compare(expected, Qt::CaseInsensitive) == 0;
 }
 
 void ApiServer::addLessonRoutes()

@@ -42,6 +42,8 @@ public:
     // Serves the zip at "/packages/<its file name>" with byte ranges, as the package download asks
     // for it; false when it cannot be read.
     bool addUpgradePackageRoute(const QString &zipPath);
+    // Every picture shows this code instead of a fresh one (for tests).
+    void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
 
 private:
     enum class Access
@@ -57,6 +59,7 @@ private:
         QString userId;
         bool isTeacher = false;
         QString pendingMobile; // the mobile an SMS code was sent to
+        QString pictureCode;   // the code of the last picture fetched; good for one check
         qint64 lastUsedSecs = 0;
     };
 
@@ -87,6 +90,9 @@ private:
     Session *liveSession(const QString &sessionId);
     void forgetExpiredSessions();
     void addAccountRoutes();
+    void addVerifyPictureRoute();
+    // Whether the call's "verify" is the code of the session's last picture; the code is used up either way.
+    bool checkPictureCode(Call &call);
     void addLessonRoutes();
     void addClassRoutes();
     void addTeacherRoutes();
@@ -107,4 +113,5 @@ private:
     QHash<QString, Session> m_sessions;
     ApiServerLimits m_limits;
     int m_registered = 0;
+    QString m_fixedVerifyCode;
 };

@@ -63,8 +63,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption packageOption(QStringLiteral("package"),
         QStringLiteral("Version package (scripts/make-package.sh) served with byte ranges under /packages/."),
         QStringLiteral("zip"));
+    const QCommandLineOption verifyCodeOption(QStringLiteral("verify-code"),
+        QStringLiteral("Draw this code on every verify picture instead of a fresh one (for tests)."),
+        QStringLiteral("code"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption});
+        dataDirOption, packageOption, verifyCodeOption});
     parser.process(app);
 
     bool portOk = false;
@@ -111,6 +114,8 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    if (parser.isSet(verifyCodeOption))
+        server.setFixedVerifyCode(parser.value(verifyCodeOption));
     if (parser.isSet(dataDirOption))
         server.addLogUploadRoute(parser.value(dataDirOption));
     if (parser.isSet(packageOption) && !server.addUpgradePackageRoute(parser.value(packageOption)))
