@@ -1,11 +1,22 @@
 #include "classroom/WidgetClassRoom.h"
 
 #include "core/SignalQueueMgr.h"
+#include "net/ClassInfoEntity.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
 
 WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     : QWidget(parent)
+    , m_userList(new UserList)
 {
     setObjectName(QStringLiteral("WidgetClassRoom"));
+}
+
+WidgetClassRoom::~WidgetClassRoom()
+{
+    delete m_userList;
+    m_userList = nullptr;
+    emit signal_releaseUserList();
 }
 
 void WidgetClassRoom::startClass(const QString &classId)
@@ -13,4 +24,51 @@ void WidgetClassRoom::startClass(const QString &classId)
     m_classId = classId;
     // A later restart request re-enters this class.
     SignalQueueMgr::instance()->signalClassroomStarted(classId);
+}
+
+void WidgetClassRoom::initUserList(const ClassInfoEntity &classInfo)
+{
+    if (!m_userList)
+        return;
+    m_userList->clear();
+
+    Utility::UserInfo teacher;
+    teacher.uid = classInfo.teacher.tid;
+    teacher.name = classInfo.teacher.nickname;
+    teacher.type = UserList::kTeacherType;
+    teacher.avatar = classInfo.teacher.pic;
+    teacher.praiseCount = 0;
+    teacher.disabledFunctions = 0;
+    teacher.penColor = classInfo.teacher.pen_color;
+    m_userList->append(teacher);
+    m_userList->setTeacherIdx(0);
+
+    const QString ownUid = GlobalCurrentUser::uid();
+    QVector<Utility::UserInfo> others;
+    for (const ClassUserInfo &student : classInfo.students) {
+        // Each student starts from the default record: a reused one would hand the own
+        // student's new-protocol version to every student listed after it.
+        Utility::UserInfo info;
+        info.uid = student.sid;
+        info.name = student.nickname;
+        info.type = UserList::kStudentType;
+        info.avatar = student.pic;
+        bool isNumber = false;
+        const int likes = student.like_num.toInt(&isNumber, 10);
+        info.praiseCount = isNumber ? likes : 0;
+        info.lastAwardSid = student.lastAwardsInfo.sid;
+        info.lastAwardId = student.lastAwardsInfo.award_id;
+        info.lastAwardTime = student.lastAwardsInfo.award_time;
+        info.penColor = student.pen_color;
+        info.paletteType = student.palette_type;
+        if (!ownUid.isEmpty() && info.uid == ownUid) {
+            info.imProtocolVersion = 3;
+            m_userList->append(info);
+            m_userList->setCurUserIdx(m_userList->size() - 1);
+        } else {
+            others.append(info);
+        }
+    }
+    for (const Utility::UserInfo &info : others)
+        m_userList->append(info);
 }
