@@ -1,0 +1,235 @@
+#include "classroom/WidgetVideoItem.h"
+
+#include "core/BuiltinSettings.h"
+#include "rtc/SDKProxy.h"
+#include "session/GlobalCurrentUser.h"
+#include "ui_WidgetVideoItem.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QtDebug>
+
+namespace {
+
+const char kSignalSheet[] = "QLabel{background-image: url(:image/class/%1);background-color:rgba(0,0,0,0);}";
+
+QString address(const void *p)
+{
+    return QString::number(quintptr(p), 16);
+}
+
+} // namespace
+
+WidgetVideoItem::WidgetVideoItem(QWidget *parent)
+    : IWidget(parent)
+    , ui(std::make_unique<Ui::WidgetVideoItem>())
+{
+    qInfo().noquote() << QStringLiteral("myvideo: construct WidgetVideoItem, this:%1").arg(address(this));
+    ui->setupUi(this);
+    muteVideo(true);
+    ui->labelCounter->setText(QString());
+    ui->labelCountDownMsg->setText(QString());
+    m_signalIcon = new QLabel(this);
+    m_signalIcon->setObjectName(QStringLiteral("labelSignal"));
+    m_signalIcon->setGeometry(width() - 50, 40, 36, 36);
+    m_signalIcon->setStyleSheet(QString::fromLatin1(kSignalSheet).arg(QStringLiteral("icon_signal2.png")));
+    m_signalIcon->hide();
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+WidgetVideoItem::~WidgetVideoItem() = default;
+
+QWidget *WidgetVideoItem::formChild(const char *name) const
+{
+    return findChild<QWidget *>(QLatin1String(name));
+}
+
+void WidgetVideoItem::addTool(QWidget *tool)
+{
+    ui->layoutTool->addWidget(tool);
+}
+
+void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
+{
+    m_userInfo = info;
+    QString display = info.name;
+    if (!isStudentRole() && info.type == UserList::kStudentType) {
+        display = info.name + QLatin1Char('-') + info.uid;
+        setLabelStyle(info.penColor);
+    }
+    ui->nickName->setText(display);
+    ui->nickName->show();
+    ui->videoWidget->setUid(info.name + QLatin1Char('-') + info.uid);
+    setPraiseCount(info.praiseCount);
+    if (info.uid == GlobalCurrentUser::uid())
+        m_signalIcon->show();
+}
+
+void WidgetVideoItem::setNickNameText(const QString &text)
+{
+    ui->nickName->setText(text);
+}
+
+WidgetVideo *WidgetVideoItem::getVideoWidget() const
+{
+    return ui->videoWidget;
+}
+
+void WidgetVideoItem::setJoined(bool joined)
+{
+    m_joined = joined;
+    m_signalIcon->setVisible(joined);
+}
+
+void WidgetVideoItem::setSignalVisible(bool visible)
+{
+    m_signalIcon->setVisible(visible);
+}
+
+void WidgetVideoItem::muteVideo(bool bMute)
+{
+    qInfo() << "<Item MuteVideo> bMute:" << bMute;
+    ui->videoWidget->setVideoMuted(bMute);
+}
+
+void WidgetVideoItem::setAlertMsg(const QString &text)
+{
+    ui->labelAlertMsg->setText(text);
+}
+
+void WidgetVideoItem::setCountDownMsg(const QString &text)
+{
+    ui->labelCountDownMsg->setText(text);
+}
+
+QString WidgetVideoItem::countDownText(int seconds, bool show)
+{
+    if (!show)
+        return QString();
+    const int m = seconds / 60;
+    const int s = seconds % 60;
+    return s >= 10 ? QStringLiteral("%1:%2").arg(m).arg(s) : QStringLiteral("%1:0%2").arg(m).arg(s);
+}
+
+void WidgetVideoItem::setCountDown(int seconds, bool show)
+{
+    ui->labelCounter->setText(countDownText(seconds, show));
+}
+
+void WidgetVideoItem::setPraiseCount(int count)
+{
+    ui->labelPraiseNum->setText(QStringLiteral("x%1").arg(count));
+}
+
+QString WidgetVideoItem::labelStyleFor(double colors)
+{
+    quint32 v = quint32(qint64(colors));
+    if (v == 0)
+        v = 0xFFFF0000u;
+    return QStringLiteral("color: rgba(%1,%2,%3,%4); font: 75 18px \"微软雅黑\";background-color: rgba( 0, 0, 0, 0% );")
+        .arg(v & 0xFF)
+        .arg((v >> 8) & 0xFF)
+        .arg((v >> 16) & 0xFF)
+        .arg(v >> 24);
+}
+
+void WidgetVideoItem::setLabelStyle(double colors)
+{
+    ui->nickName->setStyleSheet(labelStyleFor(colors));
+}
+
+void WidgetVideoItem::setNetworkQuality(const QString &uid, int txQuality, int rxQuality)
+{
+    const int q = uid == GlobalCurrentUser::uid() ? rxQuality : txQuality;
+    QString image;
+    if (q == 1 || q == 2)
+        image = QStringLiteral("icon_signal1.png");
+    else if (q == 3)
+        image = QStringLiteral("icon_signal2.png");
+    else if (q == 4)
+        image = QStringLiteral("icon_signal3.png");
+    else if (q >= 5)
+        image = QStringLiteral("icon_signal4.png");
+    else
+        return;
+    m_signalIcon->setStyleSheet(QString::fromLatin1(kSignalSheet).arg(image));
+}
+
+void WidgetVideoItem::setShowEnlargeBtn(bool show)
+{
+    const bool effective = show && !isStudentRole();
+    ui->btnVideoEnlarge->setVisible(effective);
+    qInfo().noquote() << QStringLiteral("enlargeVideo:setShowEnlargeBtn, enbable: %1").arg(effective);
+}
+
+void WidgetVideoItem::setVideoCrop(bool crop)
+{
+    ui->videoWidget->setCropToFit(crop);
+}
+
+bool WidgetVideoItem::switchVideoWidget(WidgetVideo *view)
+{
+    const int n = int(m_userInfo.uid.toUInt());
+    const int result = m_userInfo.uid == GlobalCurrentUser::uid() ? SDKProxy::instance()->setupLocalVideo(n, view)
+                                                                  : SDKProxy::instance()->setupRemoteVideo(n, view);
+    if (result != 0)
+        qCritical() << "switch video widget failured.";
+    ui->videoWidget->update();
+    return result == 0;
+}
+
+bool WidgetVideoItem::attachVideoView()
+{
+    return switchVideoWidget(ui->videoWidget);
+}
+
+bool WidgetVideoItem::detachVideoView()
+{
+    return switchVideoWidget(nullptr);
+}
+
+void WidgetVideoItem::switchSmallVideo()
+{
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> start switchSmallVideo, this:%1").arg(address(this));
+    setAlertMsg(QString());
+    switchVideoWidget(ui->videoWidget);
+    muteVideo(false);
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> end switchSmallVideo, this:%1").arg(address(this));
+}
+
+void WidgetVideoItem::hideOverlay()
+{
+    ui->widget_top->hide();
+    setToolVisible(false);
+}
+
+void WidgetVideoItem::slot_deliverImage(int uid, QImage img)
+{
+    if (uid == m_userInfo.uid.toInt())
+        ui->videoWidget->setVideoImage(img);
+}
+
+void WidgetVideoItem::mouseIn()
+{
+    if (m_joined)
+        updateTools(true);
+}
+
+void WidgetVideoItem::mouseOut()
+{
+    updateTools(false);
+}
+
+void WidgetVideoItem::resizeEvent(QResizeEvent *event)
+{
+    IWidget::resizeEvent(event);
+    m_signalIcon->setGeometry(width() - 50, 40, 36, 36);
+}
+
+void WidgetVideoItem::closeEvent(QCloseEvent *event)
+{
+    m_joined = false;
+    IWidget::closeEvent(event);
+}

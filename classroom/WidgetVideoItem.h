@@ -1,0 +1,81 @@
+// One class member's video tile: picture, name, praise count, alert and count-down lines, signal
+// icon and the role tool bar shown on hover once the member has joined.
+#pragma once
+
+#include "session/UserList.h"
+#include "widgets/IWidget.h"
+
+#include <QImage>
+
+#include <memory>
+
+class QLabel;
+class WidgetVideo;
+
+namespace Ui {
+class WidgetVideoItem;
+}
+
+class WidgetVideoItem : public IWidget
+{
+    Q_OBJECT
+public:
+    explicit WidgetVideoItem(QWidget *parent = nullptr);
+    ~WidgetVideoItem() override;
+
+    virtual void setVolume(int volume) { (void)volume; }
+    virtual void setUserInfo(const Utility::UserInfo &info);
+    virtual void setToolVisible(bool visible) { (void)visible; }
+    virtual void updateTools(bool hovered) { (void)hovered; }
+    virtual void setAudioMuted(bool muted) { (void)muted; }
+    virtual void setAudioBtnEnabled(bool enabled) { (void)enabled; }
+    virtual void modifyTchVideoBtnStyle() { }
+    virtual void updateVideoAudioBtnStatus() { }
+    virtual void switchSmallVideo();
+    virtual void hideOverlay();
+
+    Utility::UserInfo getUserInfo() const { return m_userInfo; }
+    WidgetVideo *getVideoWidget() const;
+    bool isJoined() const { return m_joined; }
+    void setJoined(bool joined);
+    void setSignalVisible(bool visible);
+    void muteVideo(bool bMute);
+    void setAlertMsg(const QString &text);
+    void setCountDownMsg(const QString &text);
+    void setCountDown(int seconds, bool show);
+    void setPraiseCount(int count);
+    void setNetworkQuality(const QString &uid, int txQuality, int rxQuality);
+    void setShowEnlargeBtn(bool show);
+    void setVideoCrop(bool crop);
+    bool switchVideoWidget(WidgetVideo *view);
+    bool attachVideoView();
+    bool detachVideoView();
+    // Writes over the name, as the tile list does for the own tile.
+    void setNickNameText(const QString &text);
+
+    static QString countDownText(int seconds, bool show);
+    static QString labelStyleFor(double colors);
+
+signals:
+    void signal_setEnableVideo(QString uid, bool bEnable);
+    void signal_onSelfEnableVideo(bool enable);
+
+public slots:
+    void setLabelStyle(double colors);
+    void slot_deliverImage(int uid, QImage img);
+    virtual void on_btnVideoEnlarge_clicked() { }
+    void mouseIn() override;
+    void mouseOut() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Places the role tool bar in the form's tool row.
+    void addTool(QWidget *tool);
+    QWidget *formChild(const char *name) const;
+
+    std::unique_ptr<Ui::WidgetVideoItem> ui;
+    QLabel *m_signalIcon = nullptr;
+    Utility::UserInfo m_userInfo;
+    bool m_joined = false;
+};

@@ -1,0 +1,104 @@
+#include "classroom/WidgetVideoItemList.h"
+
+#include "classroom/WidgetVideoItemS.h"
+#include "classroom/WidgetVideoItemT.h"
+#include "core/Translatelanguage.h"
+#include "session/UserList.h"
+
+#include <QtDebug>
+
+WidgetVideoItemList::WidgetVideoItemList(QObject *parent)
+    : QObject(parent)
+{ }
+
+WidgetVideoItemList::~WidgetVideoItemList()
+{
+    clear();
+}
+
+void WidgetVideoItemList::addWidgets(UserList *users, QWidget *parent)
+{
+    if (users == nullptr) {
+        qWarning() << "userList is null.";
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("addWidgets, userCount:%1").arg(users->size());
+    m_teacherIdx = users->getTeacherIdx();
+    m_curUserIdx = users->getCurUserIdx();
+    for (int i = 0; i < users->size(); ++i) {
+        const Utility::UserInfo member = users->at(i);
+        WidgetVideoItem *item = nullptr;
+        if (member.type == UserList::kStudentType)
+            item = new WidgetVideoItemS(parent);
+        else if (member.type == UserList::kTeacherType)
+            item = new WidgetVideoItemT(parent);
+        if (item == nullptr) {
+            // Keeps indexes in step with the roster.
+            qWarning().noquote()
+                << QStringLiteral("addWidgets: member %1 of type %2 has no tile.").arg(member.uid).arg(member.type);
+            m_items.append(nullptr);
+            continue;
+        }
+        item->setUserInfo(member);
+        m_items.append(item);
+        qInfo().noquote() << QStringLiteral("created videoItem, userName:%1, uid:%2, type:%3")
+                                 .arg(member.name, member.uid)
+                                 .arg(member.type);
+        if (i == m_curUserIdx)
+            item->setNickNameText(Translatelanguage::instance()->translate(QStringLiteral("Me"), 0));
+    }
+}
+
+WidgetVideoItem *WidgetVideoItemList::at(int idx) const
+{
+    if (idx < 0 || idx >= m_items.size()) {
+        qCritical().noquote() << QStringLiteral("idx is incorrect. idx:%1").arg(idx);
+        return nullptr;
+    }
+    return m_items.at(idx);
+}
+
+WidgetVideoItem *WidgetVideoItemList::getTeacherItem() const
+{
+    if (m_teacherIdx < 0 || m_teacherIdx >= m_items.size()) {
+        qCritical().noquote()
+            << QStringLiteral("teacherIdx is incorrect, you may not initialized. teacheIdx:%1").arg(m_teacherIdx);
+        return nullptr;
+    }
+    return m_items.at(m_teacherIdx);
+}
+
+WidgetVideoItem *WidgetVideoItemList::getCurUserItem() const
+{
+    if (m_curUserIdx < 0 || m_curUserIdx >= m_items.size()) {
+        qCritical().noquote()
+            << QStringLiteral("curUserIdx is incorrect, you may not initialized. curUserIdx:%1").arg(m_curUserIdx);
+        return nullptr;
+    }
+    return m_items.at(m_curUserIdx);
+}
+
+WidgetVideoItem *WidgetVideoItemList::getItemByUid(const QString &uid) const
+{
+    for (WidgetVideoItem *item : m_items) {
+        if (item != nullptr && item->getUserInfo().uid == uid)
+            return item;
+    }
+    qCritical().noquote() << QStringLiteral("not found WidgetVideoItem, uid:%1").arg(uid);
+    return nullptr;
+}
+
+void WidgetVideoItemList::clear()
+{
+    m_items.clear();
+    m_teacherIdx = -1;
+    m_curUserIdx = -1;
+}
+
+void WidgetVideoItemList::setStudentItemsVisible(bool visible)
+{
+    for (WidgetVideoItem *item : qAsConst(m_items)) {
+        if (item != nullptr && item->getUserInfo().type == UserList::kStudentType)
+            item->setVisible(visible);
+    }
+}

@@ -1,0 +1,31 @@
+// The video tiles of one class window, in roster order, with the teacher's and the own tile.
+#pragma once
+
+#include <QObject>
+#include <QVector>
+
+class UserList;
+class WidgetVideoItem;
+class QWidget;
+
+class WidgetVideoItemList : public QObject
+{
+public:
+    explicit WidgetVideoItemList(QObject *parent = nullptr);
+    ~WidgetVideoItemList() override;
+
+    // One tile per roster member, parented to the class window; the list does not own them.
+    void addWidgets(UserList *users, QWidget *parent);
+    int count() const { return m_items.size(); }
+    WidgetVideoItem *at(int idx) const;
+    WidgetVideoItem *getTeacherItem() const;
+    WidgetVideoItem *getCurUserItem() const;
+    WidgetVideoItem *getItemByUid(const QString &uid) const;
+    void clear();
+    void setStudentItemsVisible(bool visible);
+
+private:
+    QVector<WidgetVideoItem *> m_items;
+    int m_teacherIdx = -1;
+    int m_curUserIdx = -1;
+};

@@ -1,0 +1,203 @@
+#include "classroom/WidgetVideoToolStudentRole.h"
+
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/DottingLog.h"
+#include "core/GlobalDataMgr.h"
+#include "core/TimeUtil.h"
+#include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
+#include "ui_WidgetVideoToolStudentRole.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(QWidget *parent, std::function<qint64()> clockSecs)
+    : WidgetVideoTool(parent)
+    , ui(std::make_unique<Ui::WidgetVideoToolStudentRole>())
+    , m_clockSecs(clockSecs ? std::move(clockSecs) : std::function<qint64()>(&currentSecsSinceEpoch))
+{
+    ui->setupUi(this);
+    ui->btnVideo->hide();
+    if (!isStudentRole()) {
+        AppContext *context = AppContext::instance();
+        m_classBegin = context->classBeginTime() - context->timeOffset() / 1000;
+        m_encourageTimer = new QTimer;
+        connect(m_encourageTimer, &QTimer::timeout, this, &WidgetVideoToolStudentRole::waitForEncourageTimeout);
+        m_encourageTimer->start(1000);
+    }
+}
+
+WidgetVideoToolStudentRole::~WidgetVideoToolStudentRole()
+{
+    delete m_encourageTimer;
+}
+
+void WidgetVideoToolStudentRole::setVolume(int volume)
+{
+    applyVolume(ui->btnAudio, volume);
+}
+
+void WidgetVideoToolStudentRole::updateButtons(bool hovered, bool joined)
+{
+    if (!joined) {
+        ui->btnDraw->hide();
+        ui->btnPraise->hide();
+        ui->btnZoom->hide();
+        ui->widget_bg->hide();
+        ui->btnTriggerWeb->hide();
+        return;
+    }
+    if (isStudentRole()) {
+        ui->widget_bg->show();
+        ui->btnDraw->hide();
+        ui->btnTriggerWeb->hide();
+        ui->btnPraise->hide();
+        ui->btnZoom->hide();
+        ui->widget_spacer->hide();
+        if (m_userInfo.uid == GlobalCurrentUser::uid())
+            ui->btnAudio->setEnabled(false);
+        return;
+    }
+    if (!m_zoomed) {
+        ui->widget_bg->show();
+        ui->btnDraw->setVisible(hovered);
+        ui->btnPraise->setVisible(hovered);
+        ui->btnZoom->setVisible(hovered);
+        ui->widget_spacer->hide();
+        if (AppContext::instance()->classMaterialType() == 1)
+            ui->btnTriggerWeb->setVisible(hovered);
+        return;
+    }
+    ui->btnZoom->show();
+    ui->widget_spacer->show();
+    ui->widget_bg->hide();
+    ui->btnDraw->hide();
+    ui->btnPraise->hide();
+    ui->btnVideo->hide();
+    ui->btnTriggerWeb->hide();
+}
+
+void WidgetVideoToolStudentRole::setVideoChecked(bool checked)
+{
+    ui->btnVideo->setChecked(checked);
+    m_videoEnabled = !checked;
+}
+
+void WidgetVideoToolStudentRole::setZoomEnabled(bool enabled)
+{
+    ui->btnZoom->setEnabled(enabled);
+}
+
+void WidgetVideoToolStudentRole::setZoomChecked(bool checked)
+{
+    ui->btnZoom->setChecked(checked);
+    m_zoomed = checked;
+    updateButtons(true, true);
+}
+
+void WidgetVideoToolStudentRole::setAudioBtnEnabled(bool enabled)
+{
+    ui->btnAudio->setEnabled(enabled);
+}
+
+void WidgetVideoToolStudentRole::restartEncourageTimer()
+{
+    if (m_encourageTimer == nullptr)
+        return;
+    m_encourageTimer->stop();
+    m_encourageTimer->start(1000);
+}
+
+void WidgetVideoToolStudentRole::on_btnAudio_clicked()
+{
+    qInfo() << "on_btnAudio_clicked";
+    m_audioEnabled = !m_audioEnabled;
+    ActionLog::instance()->actionClick(QStringLiteral("click_student_mute_audio"),
+        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_audioEnabled ? 1 : 0));
+    writeMuteEvent(1, m_audioEnabled);
+    emit signal_setEnableAudio(m_audioEnabled);
+}
+
+void WidgetVideoToolStudentRole::on_btnDraw_clicked()
+{
+    m_drawEnabled = !m_drawEnabled;
+    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_draw"),
+        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_drawEnabled ? 1 : 0));
+    writeMuteEvent(3, m_drawEnabled);
+    emit signal_setEnableDraw(m_drawEnabled);
+}
+
+void WidgetVideoToolStudentRole::on_btnTriggerWeb_clicked()
+{
+    m_triggerEnabled = !m_triggerEnabled;
+    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_trigger"),
+        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_triggerEnabled ? 1 : 0));
+    writeMuteEvent(5, m_triggerEnabled);
+    emit signal_setEnableTrigger(m_triggerEnabled);
+}
+
+void WidgetVideoToolStudentRole::on_btnVideo_clicked()
+{
+    m_videoEnabled = !m_videoEnabled;
+    ActionLog::instance()->actionClick(QStringLiteral("click_student_mute_video"),
+        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_videoEnabled ? 1 : 0));
+    writeMuteEvent(2, m_videoEnabled);
+    emit signal_setEnableVideo(m_videoEnabled);
+}
+
+void WidgetVideoToolStudentRole::on_btnPraise_clicked()
+{
+    ActionLog::instance()->actionClick(QStringLiteral("click_praise"), QStringLiteral("{}"));
+    DottingLog::instance()->write(
+        QStringLiteral("\"event_id\":266,\"event_name\":\"encourage_user\",\"attribute\":{\"room\":\"%1\",\"user\":%2}")
+            .arg(roomId())
+            .arg(userNumber()));
+    m_encourageCount = 0;
+    if (m_encourageTimer != nullptr)
+        m_encourageTimer->stop();
+    emit signal_clickePraise();
+}
+
+void WidgetVideoToolStudentRole::writeHighlightEvent(int mode) const
+{
+    DottingLog::instance()->write(
+        QStringLiteral("\"event_id\":265,\"event_name\":\"highlight_user\",\"attribute\":{\"room\":\"%1\",\"user\":%2,"
+                       "\"mode\":%3}")
+            .arg(roomId())
+            .arg(userNumber())
+            .arg(mode));
+}
+
+void WidgetVideoToolStudentRole::on_btnZoom_clicked()
+{
+    if (!m_zoomed) {
+        emit signal_switchBigVideo();
+        writeHighlightEvent(0);
+        m_zoomed = true;
+        updateButtons(true, true);
+        ActionLog::instance()->actionClick(
+            QStringLiteral("click_zoom"), QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(1));
+        return;
+    }
+    writeHighlightEvent(1);
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_zoom"), QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(0));
+    emit signal_switchSmallVideo();
+}
+
+void WidgetVideoToolStudentRole::waitForEncourageTimeout()
+{
+    if (!m_encourageStarted) {
+        if (m_clockSecs() < m_classBegin)
+            return;
+        m_encourageStarted = true;
+    }
+    ++m_encourageCount;
+    if (m_encourageCount >= m_encourageLimit) {
+        m_encourageCount = 0;
+        if (m_encourageTimer != nullptr)
+            m_encourageTimer->stop();
+        emit signal_notifyToShowPriseTip();
+    }
+}

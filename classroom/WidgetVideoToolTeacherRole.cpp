@@ -1,0 +1,99 @@
+#include "classroom/WidgetVideoToolTeacherRole.h"
+
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "rtc/SDKProxy.h"
+#include "ui_WidgetVideoToolTeacherRole.h"
+
+#include <QtDebug>
+
+WidgetVideoToolTeacherRole::WidgetVideoToolTeacherRole(QWidget *parent)
+    : WidgetVideoTool(parent)
+    , ui(std::make_unique<Ui::WidgetVideoToolTeacherRole>())
+{
+    ui->setupUi(this);
+}
+
+WidgetVideoToolTeacherRole::~WidgetVideoToolTeacherRole() = default;
+
+void WidgetVideoToolTeacherRole::setVolume(int volume)
+{
+    applyVolume(ui->btnAudio, volume);
+}
+
+void WidgetVideoToolTeacherRole::updateButtons(bool hovered, bool joined)
+{
+    if (!joined) {
+        ui->btnVideo->hide();
+        ui->widget_bg->hide();
+        return;
+    }
+    ui->widget_bg->show();
+    if (isStudentRole()) {
+        ui->btnVideo->hide();
+        ui->btnAudio->setEnabled(false);
+    } else {
+        ui->btnVideo->setVisible(hovered);
+    }
+}
+
+bool WidgetVideoToolTeacherRole::getAudioEnableStatus() const
+{
+    qInfo().noquote() << QStringLiteral("enlargeVideo: getAudioEnableStatus bAudioEnable: %1").arg(m_audioEnabled);
+    return m_audioEnabled;
+}
+
+bool WidgetVideoToolTeacherRole::getVideoEnableStatus() const
+{
+    qInfo().noquote() << QStringLiteral("enlargeVideo: getVideoEnableStatus bAudioEnable: %1").arg(m_videoEnabled);
+    return m_videoEnabled;
+}
+
+void WidgetVideoToolTeacherRole::resetAudioButton()
+{
+    ui->btnAudio->setChecked(false);
+}
+
+void WidgetVideoToolTeacherRole::resetVideoButton()
+{
+    ui->btnVideo->setChecked(false);
+    m_videoEnabled = true;
+}
+
+void WidgetVideoToolTeacherRole::setAudioChecked(bool checked)
+{
+    ui->btnAudio->setChecked(checked);
+    m_audioEnabled = !checked;
+}
+
+void WidgetVideoToolTeacherRole::setAudioBtnEnabled(bool enabled)
+{
+    ui->btnAudio->setEnabled(enabled);
+}
+
+void WidgetVideoToolTeacherRole::on_btnAudio_clicked()
+{
+    qInfo() << "on_btnAudio_clicked";
+    m_audioEnabled = !m_audioEnabled;
+    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_audio"),
+        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_audioEnabled ? 1 : 0));
+    writeMuteEvent(1, m_audioEnabled);
+    const int result = SDKProxy::instance()->enableLocalAudio(m_audioEnabled);
+    if (result != 0) {
+        // The microphone did not change: the button must not claim it did.
+        qWarning().noquote()
+            << QStringLiteral("on_btnAudio_clicked: enableLocalAudio(%1) failed: %2").arg(m_audioEnabled).arg(result);
+        m_audioEnabled = !m_audioEnabled;
+        ui->btnAudio->setChecked(!m_audioEnabled);
+    }
+}
+
+void WidgetVideoToolTeacherRole::on_btnVideo_clicked()
+{
+    qInfo() << "on_btnVideo_clicked";
+    m_videoEnabled = !m_videoEnabled;
+    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_video"),
+        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_videoEnabled ? 1 : 0));
+    writeMuteEvent(2, m_videoEnabled);
+    emit signal_setEnableVideo(m_videoEnabled);
+}

@@ -1,0 +1,40 @@
+// Tool bar of the teacher's tile: the level of the teacher's microphone and, for the teacher
+// herself, switches for her own microphone and camera.
+#pragma once
+
+#include "classroom/WidgetVideoTool.h"
+
+#include <memory>
+
+namespace Ui {
+class WidgetVideoToolTeacherRole;
+}
+
+class WidgetVideoToolTeacherRole : public WidgetVideoTool
+{
+    Q_OBJECT
+public:
+    explicit WidgetVideoToolTeacherRole(QWidget *parent = nullptr);
+    ~WidgetVideoToolTeacherRole() override;
+
+    void setVolume(int volume) override;
+    void updateButtons(bool hovered, bool joined) override;
+    bool getAudioEnableStatus() const;
+    bool getVideoEnableStatus() const;
+    void resetAudioButton();
+    void resetVideoButton();
+    void setAudioChecked(bool checked);
+    void setAudioBtnEnabled(bool enabled);
+
+signals:
+    void signal_setEnableVideo(bool enable);
+
+public slots:
+    void on_btnAudio_clicked();
+    void on_btnVideo_clicked();
+
+private:
+    std::unique_ptr<Ui::WidgetVideoToolTeacherRole> ui;
+    bool m_videoEnabled = true;
+    bool m_audioEnabled = true;
+};

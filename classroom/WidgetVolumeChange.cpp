@@ -1,0 +1,5 @@
+#include "classroom/WidgetVolumeChange.h"
+
+WidgetVolumeChange::WidgetVolumeChange(QWidget *parent)
+    : QWidget(parent)
+{ }

@@ -1,0 +1,81 @@
+// Shared by the frame observers: checks and converts I420 frames, turns them, and hands at most one
+// image per view to the GUI thread; also lets a view that goes away leave every observer's map.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+// Implemented by every frame observer so that a view can leave all of them when it is deleted.
+class IVideoViewHolder
+{
+public:
+    virtual ~IVideoViewHolder() = default;
+    virtual void forgetView(QObject *view) = 0;
+};
+
+class VideoFrameHandOff
+{
+public:
+    static constexpr int kMaxSide = 4096;
+    static constexpr qint64 kWarnIntervalMs = 10000;
+
+    struct I420Planes
+    {
+        const uint8_t *y = nullptr;
+        const uint8_t *u = nullptr;
+        const uint8_t *v = nullptr;
+        int strideY = 0;
+        int strideU = 0;
+        int strideV = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    VideoFrameHandOff();
+
+    // Why the frame cannot be read safely, or null when it can.
+    static const char *rejectReason(const I420Planes &planes);
+    // Bytes a contiguous I420 buffer of this size needs (chroma sizes rounded up).
+    static qint64 contiguousLength(int width, int height);
+    static I420Planes contiguousPlanes(const uint8_t *data, int width, int height);
+    // Converts into a buffer of its own that the image frees; false when libyuv refuses.
+    static bool toArgb(const I420Planes &planes, bool turn180, QImage *out);
+    // Turns a packed 32-bit image by 180 degrees in place; every pixel moves once.
+    static void turn180(uint32_t *pixels, int width, int height);
+
+    // Posts the image towards the view's "setVideoImage"; a newer image replaces one not yet taken.
+    void post(QObject *view, const QImage &image);
+    // Drops the pending image of a view that leaves; nothing more reaches it from here.
+    void drop(QObject *view);
+
+    // At most one true per key in every warning interval.
+    bool mayWarn(qint64 key);
+    void setClock(std::function<qint64()> clockMs) { m_clockMs = std::move(clockMs); }
+
+    static void addHolder(IVideoViewHolder *holder);
+    static void removeHolder(IVideoViewHolder *holder);
+    // Called by a view's destructor: it leaves every observer's map under that observer's mutex.
+    static void forgetViewEverywhere(QObject *view);
+
+private:
+    struct Mailbox
+    {
+        QMutex mutex;
+        QImage image;
+        bool inFlight = false;
+        bool dropped = false;
+    };
+
+    QMutex m_boxesMutex;
+    QHash<QObject *, std::shared_ptr<Mailbox>> m_boxes;
+    QMutex m_warnMutex;
+    QHash<qint64, qint64> m_lastWarnMs;
+    std::function<qint64()> m_clockMs;
+};
