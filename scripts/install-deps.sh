@@ -14,6 +14,9 @@ packages=(
     # Chinese texts of the forms and the string table; first family of the style sheets.
     fonts-wqy-microhei
     openssl
+    # The sanitizer build and the fuzz targets (scripts/sanitize.sh): clang with its sanitizer and
+    # libFuzzer runtimes.
+    clang libclang-rt-14-dev
 )
 
 sudo=""
