@@ -81,6 +81,11 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
         return false;
     }
 
+    if (entry->st_size < 0 || entry->st_size > kMaxZipEntrySize) {
+        qCritical().noquote() << QStringLiteral("zip entry too large:%1, size:%2").arg(name).arg(entry->st_size);
+        return false;
+    }
+
     const bool isFolderEntry = name.endsWith(QLatin1Char('/'));
     const QStringList parts = name.split(QLatin1Char('/'), Qt::KeepEmptyParts);
     const QString fileName = parts.last();
@@ -128,6 +133,9 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir)
         if (file.write(buffer.data(), read) < read)
             return fail(QStringLiteral("write file error") + path);
         total += read;
+        // The directory's size is what was checked against the limit; a stream that runs past it stops here.
+        if (total > entry->st_size)
+            return fail(QStringLiteral("zip entry size error:%1, size:%2, written more").arg(name).arg(entry->st_size));
         if (read < kChunkSize)
             break;
     }
