@@ -10,7 +10,7 @@ struct zzip_dirent;
 // a few hundred MB, their entries number a few thousand). An archive beyond them is refused whole, so that a
 // broken or hostile package cannot fill the disk.
 constexpr qint64 kMaxZipEntrySize = 1024LL * 1024 * 1024;
-constexpr int kMaxZipEntries = 50000;
+constexpr int kMaxZipEntries = 20000;
 
 // Writes one entry of an open zip under targetDir, laid out as its name says ("dist/app.js" becomes
 // targetDir/dist/app.js); a name ending in "/" only creates the folder. Copies in 100 KB chunks. False

@@ -4,6 +4,7 @@
 # corpus. Extra arguments go to CMake. PELTO_FUZZ_SECONDS sets the time per fuzz target (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 build_dir=${PELTO_SANITIZE_BUILD_DIR:-build-asan}
 jobs=$(nproc)
 

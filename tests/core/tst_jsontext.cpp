@@ -55,7 +55,7 @@ void TestJsonText::parse_data()
     QTest::addColumn<QString>("value"); // of key "a"
     QTest::newRow("object") << QByteArray(R"({"a":"x"})") << int(QJsonParseError::NoError) << "x";
     QTest::newRow("key twice") << QByteArray(R"({"a":"x","a":"y"})") << int(QJsonParseError::IllegalValue) << QString();
-    QTest::newRow("not JSON") << QByteArray(R"({"a":)") << int(QJsonParseError::IllegalValue) << QString();
+    QTest::newRow("not JSON") << QByteArray(R"({"a":)") << int(QJsonParseError::UnterminatedObject) << QString();
 }
 
 void TestJsonText::parse()

@@ -246,7 +246,7 @@ void TestUnzipFile::refusesPackagesBeyondTheLimits_data()
     ZipItems many;
     for (int i = 0; i <= kMaxZipEntries; ++i)
         many << ZipItem {"f" + QByteArray::number(i), QByteArray(), false, 0, true};
-    QTest::newRow("one entry more than the limit") << many << "zip has more than 50000 entries, package refused";
+    QTest::newRow("one entry more than the limit") << many << "zip has more than 20000 entries, package refused";
 }
 
 void TestUnzipFile::refusesPackagesBeyondTheLimits()
