@@ -1,5 +1,7 @@
 #include "net/AppConfigData.h"
 
+#include "core/JsonText.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -80,7 +82,7 @@ void parseTidsAndSids(const QJsonValue &value, QString &sids, QString &tids)
         RecordReaders::logUnreadable(field, value, "the text of a JSON object", "no ids");
     const QString text = value.toString();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
     if (!text.isEmpty() && !document.isObject())
         RecordReaders::logUnreadable(field, value, "the text of a JSON object", "no ids");
     const QJsonObject ids = document.object();

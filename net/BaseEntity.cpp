@@ -1,5 +1,6 @@
 #include "net/BaseEntity.h"
 
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "net/RecordReaders.h"
 
@@ -21,7 +22,7 @@ char *toString(const BaseEntity &entity)
 bool parseBaseEntity(const QString &json, BaseEntity &entity)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(json)));
         return false;

@@ -1,5 +1,6 @@
 #include "net/RecordReaders.h"
 
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "net/JsonStringVector.h"
 
@@ -166,7 +167,7 @@ const char *secretState(const QString &secret)
 bool parseResponseObject(const QString &text, QJsonObject &object)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(text)));
         return false;

@@ -1,5 +1,6 @@
 #include "net/RequestAudioInfos.h"
 
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
@@ -14,7 +15,7 @@
 int parseAudioDuration(const QString &answer)
 {
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(answer.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(answer));
         return 0;

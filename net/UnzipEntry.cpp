@@ -86,6 +86,10 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, con
         return false;
     }
 
+    if (entry->st_size < 0 || entry->st_size > kMaxZipEntrySize) {
+        qCritical().noquote() << QStringLiteral("zip entry too large:%1, size:%2").arg(name).arg(entry->st_size);
+        return false;
+    }
     // A link could point anywhere; a later entry written through it would leave the folder.
     if (attributes && S_ISLNK(attributes->unixMode)) {
         qCritical().noquote() << QStringLiteral("zip entry is a link:") + name;
@@ -140,6 +144,9 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, con
         if (file.write(buffer.data(), read) < read)
             return fail(QStringLiteral("write file error") + path);
         total += read;
+        // The directory's size is what was checked against the limit; a stream that runs past it stops here.
+        if (total > entry->st_size)
+            return fail(QStringLiteral("zip entry size error:%1, size:%2, written more").arg(name).arg(entry->st_size));
         crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), uInt(read));
         if (read < kChunkSize)
             break;

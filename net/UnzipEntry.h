@@ -7,12 +7,18 @@ struct zzip_dir;
 struct zzip_dirent;
 struct ZipEntryAttributes;
 
+// Limits of one package, far above any real courseware or installer package (their largest file is a library of
+// a few hundred MB, their entries number a few thousand). An archive beyond them is refused whole, so that a
+// broken or hostile package cannot fill the disk.
+constexpr qint64 kMaxZipEntrySize = 1024LL * 1024 * 1024;
+constexpr int kMaxZipEntries = 20000;
+
 // Writes one entry of an open zip under targetDir, laid out as its name says ("dist/app.js" becomes
 // targetDir/dist/app.js); a name ending in "/" only creates the folder. Copies in 100 KB chunks. False
-// (with a critical log line) for a name that would leave targetDir, a failed read, a short write or
-// fewer bytes than the entry's size; the file of a failed entry is removed. With the entry's attributes
-// from the central directory it also refuses a link, checks the CRC-32 of what was written and gives
-// the file the entry's Unix permission bits (never set-uid, set-gid or sticky).
+// (with a critical log line) for a name that would leave targetDir, an entry over kMaxZipEntrySize, a failed
+// read, a short write or a byte count other than the entry's size; the file of a failed entry is removed.
+// With the entry's attributes from the central directory it also refuses a link, checks the CRC-32 of what
+// was written and gives the file the entry's Unix permission bits (never set-uid, set-gid or sticky).
 bool unzipEntry(
     zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes = nullptr);
 

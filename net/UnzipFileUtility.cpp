@@ -48,7 +48,7 @@ void UnzipFileUtility::unzip()
         emit signal_unzipFinished(true);
         return;
     }
-    if (!allEntriesStayInside()) {
+    if (!allEntriesAcceptable()) {
         emit signal_unzipFinished(false);
         return;
     }
@@ -65,13 +65,24 @@ void UnzipFileUtility::unzip()
     emit signal_unzipFinished(success);
 }
 
-bool UnzipFileUtility::allEntriesStayInside()
+bool UnzipFileUtility::allEntriesAcceptable()
 {
     zzip_rewinddir(m_dir);
+    int count = 0;
     while (ZZIP_DIRENT *entry = zzip_readdir(m_dir)) {
         const QString name = QString::fromUtf8(entry->d_name ? entry->d_name : "");
         if (!zipEntryStaysInside(m_targetDir, name)) {
             qCritical().noquote() << QStringLiteral("zip entry outside the target, package refused:") + name;
+            return false;
+        }
+        if (entry->st_size < 0 || entry->st_size > kMaxZipEntrySize) {
+            qCritical().noquote()
+                << QStringLiteral("zip entry too large, package refused:%1, size:%2").arg(name).arg(entry->st_size);
+            return false;
+        }
+        if (++count > kMaxZipEntries) {
+            qCritical().noquote()
+                << QStringLiteral("zip has more than %1 entries, package refused").arg(kMaxZipEntries);
             return false;
         }
     }

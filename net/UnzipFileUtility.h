@@ -9,7 +9,7 @@
 struct zzip_dir;
 union _zzip_plugin_io;
 
-// The zip stays open from construction to destruction. unzip() checks every entry name before it
+// The zip stays open from construction to destruction. unzip() checks every entry name and size before it
 // writes anything: one name that would leave the target refuses the whole package.
 class UnzipFileUtility : public QObject
 {
@@ -25,7 +25,8 @@ signals:
     void signal_unzipFinished(bool success);
 
 private:
-    bool allEntriesStayInside();
+    // Every name stays inside the target and the package is within the size and count limits.
+    bool allEntriesAcceptable();
 
     QString m_zipPath;
     QString m_targetDir;

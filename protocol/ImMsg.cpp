@@ -1,15 +1,24 @@
 #include "protocol/ImMsg.h"
 
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 
 #include <QDebug>
 
 namespace ImMsgParsing {
 
+bool acceptsSize(qint64 size, const char *transport)
+{
+    if (size <= kMaxMessageSize)
+        return true;
+    qWarning("%s message of %lld bytes dropped, longer than the limit of %d.", transport, size, kMaxMessageSize);
+    return false;
+}
+
 bool parseObject(const QString &text, QJsonObject &object)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QString::asprintf(
             "parse json error:%d, json:%s", int(error.error), maskSecrets(text).toUtf8().constData());

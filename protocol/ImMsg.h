@@ -9,6 +9,12 @@
 #include <QString>
 
 namespace ImMsgParsing {
+// The longest message text accepted from any transport, in bytes of UTF-8 (or characters of a text already
+// decoded). The longest real messages, a stroke's points or a chat line, stay below a few tens of KB; anything
+// longer is dropped before it is parsed, so one sender cannot make every member's program parse megabytes.
+constexpr int kMaxMessageSize = 256 * 1024;
+// Whether a text of this size is accepted; logs the warning line and answers false when it is not.
+bool acceptsSize(qint64 size, const char *transport);
 // Parses a message text; on failure logs the critical parse line and answers false. A top level that is not an
 // object reads as an empty object.
 bool parseObject(const QString &text, QJsonObject &object);

@@ -20,6 +20,9 @@ packages=(
     openssl
     # scripts/make-package.sh zips a build into a version package.
     zip
+    # The sanitizer build and the fuzz targets (scripts/sanitize.sh): clang with its sanitizer and
+    # libFuzzer runtimes.
+    clang libclang-rt-14-dev
 )
 
 sudo=""

@@ -1,6 +1,7 @@
 #include "session/AppContext.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/JsonText.h"
 #include "core/TimeUtil.h"
 #include "net/RecordReaders.h"
 #include "session/GlobalCurrentUser.h"
@@ -56,7 +57,7 @@ void readCameraNoBitrateDetector(const QString &text, CameraNoBitrateConfig &con
 // Whether the current user is in the role's id list ("sids" or "tids") of a JSON text.
 bool isUserInIdLists(const QString &text)
 {
-    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject object = parseJsonText(text.toUtf8()).object();
     if (object.isEmpty())
         return false;
     const QJsonValue ids = object.value(isStudentRole() ? QLatin1String("sids") : QLatin1String("tids"));

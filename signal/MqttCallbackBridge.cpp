@@ -2,6 +2,8 @@
 
 #include "signal/MqttImSdk.h"
 
+#include "protocol/ImMsg.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
@@ -167,7 +169,8 @@ void MqttCallbackBridge::onDeliveryComplete(void *context, MQTTAsync_token token
 
 int MqttCallbackBridge::onMessageArrived(void *context, char *topicName, int topicLen, MQTTAsync_message *message)
 {
-    if (context && message) {
+    // A payload over the limit is dropped here, before it is copied and queued to the GUI thread.
+    if (context && message && ImMsgParsing::acceptsSize(qMax(0, message->payloadlen), "MQTT")) {
         const QString topic = topicName
             ? (topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName))
             : QString();

@@ -7,6 +7,8 @@
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
+#include "core/JsonText.h"
+#include "core/LogMask.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
@@ -714,10 +716,10 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
 {
     ImMsgHeader info;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(strMsg.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(strMsg.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", int(error.error), strMsg.toUtf8().constData());
+            "parse json error:%d, json:%s", int(error.error), maskSecrets(strMsg).toUtf8().constData());
     } else {
         ImMsgHeader::fromJson(doc.object(), info);
     }

@@ -216,6 +216,9 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const Q
 void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
     const QString &channelId, const QString &uid, const QString &msg)
 {
+    // Checked before the message is logged whole.
+    if (!ImMsgParsing::acceptsSize(msg.size(), "RTM channel"))
+        return;
     qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
                              .arg(channelId, uid, maskSecrets(msg));
     receiveMsg(msg);
@@ -223,6 +226,9 @@ void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
 
 void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg)
 {
+    // Checked before the message is logged whole.
+    if (!ImMsgParsing::acceptsSize(msg.size(), "RTM peer"))
+        return;
     qInfo().noquote()
         << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, maskSecrets(msg));
     receiveMsg(msg);
@@ -230,18 +236,27 @@ void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, cons
 
 void SendAndReceiveMsg::slot_onTencentReceiveMsg(const QString &msg)
 {
+    // Checked before the message is logged whole.
+    if (!ImMsgParsing::acceptsSize(msg.size(), "IM"))
+        return;
     qDebug() << "Receive tencent im message." << maskSecrets(msg);
     receiveMsg(msg);
 }
 
 void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg)
 {
+    // Checked before the message is logged whole.
+    if (!ImMsgParsing::acceptsSize(strMsg.size(), "MQTT"))
+        return;
     qDebug() << "MQTT receive: " << maskSecrets(strMsg);
     receiveMsg(strMsg);
 }
 
 void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg)
 {
+    // Checked before the message is logged whole.
+    if (!ImMsgParsing::acceptsSize(msg.size(), "signalling channel"))
+        return;
     Q_UNUSED(channelId)
     Q_UNUSED(uid)
     qDebug() << "Agora receive: " << maskSecrets(msg);
@@ -262,6 +277,10 @@ void SendAndReceiveMsg::slot_receiveDataStreamMsg(const QString &uid, const QStr
 
 void SendAndReceiveMsg::receiveMsg(const QString &text)
 {
+    // 0. Too long to come from a class member's program: dropped unread.
+    if (!ImMsgParsing::acceptsSize(text.size(), "classroom"))
+        return;
+
     // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody.
     ImMsgHeader header;
     QJsonObject message;

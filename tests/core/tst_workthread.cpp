@@ -35,7 +35,7 @@ void TestWorkThread::runsInOrderOffTheGuiThread()
     QSemaphore done;
     for (int i = 0; i < 100; ++i) {
         WorkThread::instance()->post([&, i] {
-            onGui = onGui || QThread::currentThread() == qApp->thread();
+            onGui = onGui || QThread::currentThread() == QCoreApplication::instance()->thread();
             {
                 QMutexLocker lock(&mutex);
                 order.append(i);

@@ -1,3 +1,4 @@
+#include "core/JsonText.h"
 #include "net/AppConfigData.h"
 #include "net/JsonStringVector.h"
 #include "net/MaterialRecords.h"
@@ -252,6 +253,9 @@ void TestRecordsReading::answerParser_data()
                                << "keep";
     QTest::newRow("empty text") << QByteArray("") << false << 99 << "old"
                                 << "keep";
+    QTest::newRow("a key twice") << QByteArray(R"({"errorCode":200,"data":{"url":"a"},"data":{"url":"b"}})") << false
+                                 << 99 << "old"
+                                 << "keep";
 }
 
 void TestRecordsReading::answerParser()
@@ -273,7 +277,7 @@ void TestRecordsReading::answerParser()
     QCOMPARE(record.url, url);
 
     QJsonParseError error;
-    QJsonDocument::fromJson(text, &error);
+    parseJsonText(text, &error);
     const QStringList expected = parsed
         ? QStringList()
         : QStringList {

@@ -1,4 +1,6 @@
 #include "net/UnzipFileUtility.h"
+
+#include "net/UnzipEntry.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
@@ -11,6 +13,7 @@
 
 #include <zip.h>
 #include <zlib.h>
+#include <zzip/lib.h>
 
 using pelto::test::MessageCapture;
 
@@ -21,13 +24,14 @@ struct ZipItem
     QByteArray name;
     QByteArray data;
     bool isRaw = false; // data is written as the deflated bytes, under claimedSize
-    int claimedSize = 0;
+    qint64 claimedSize = 0;
+    bool isStored = false; // written without compression
 };
 using ZipItems = QList<ZipItem>;
 
 ZipItem item(const char *name, const QByteArray &data = QByteArray())
 {
-    return ZipItem {name, data, false, 0};
+    return ZipItem {name, data, false, 0, false};
 }
 
 // Raw deflate bytes of data: zlib's stream without its 2-byte header and 4-byte checksum.
@@ -55,8 +59,8 @@ bool writeZip(const QString &path, const ZipItems &items)
             ok &= zipWriteInFileInZip(zip, it.data.constData(), static_cast<unsigned>(it.data.size())) == ZIP_OK;
             ok &= zipCloseFileInZipRaw(zip, static_cast<uLong>(it.claimedSize), 0x12345678) == ZIP_OK;
         } else {
-            ok &= zipOpenNewFileInZip(zip, it.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                      Z_DEFAULT_COMPRESSION)
+            ok &= zipOpenNewFileInZip(zip, it.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                      it.isStored ? 0 : Z_DEFLATED, it.isStored ? 0 : Z_DEFAULT_COMPRESSION)
                 == ZIP_OK;
             if (!it.data.isEmpty())
                 ok &= zipWriteInFileInZip(zip, it.data.constData(), static_cast<unsigned>(it.data.size())) == ZIP_OK;
@@ -108,6 +112,9 @@ private slots:
     void refusesEntriesLeavingTheTarget_data();
     void refusesEntriesLeavingTheTarget();
     void refusesLinkOutOfTheTarget();
+    void refusesPackagesBeyondTheLimits_data();
+    void refusesPackagesBeyondTheLimits();
+    void entryOverTheLimitIsNotWritten();
     void failedEntryEndsTheExtraction_data();
     void failedEntryEndsTheExtraction();
     void zipThatDoesNotOpen_data();
@@ -223,6 +230,55 @@ void TestUnzipFile::refusesLinkOutOfTheTarget()
     QVERIFY(QFile::link(target() + QStringLiteral("/real"), target() + QStringLiteral("/sub")));
     QVERIFY(runUnzip(zipPath()));
     QCOMPARE(contentOf(target() + QStringLiteral("/real/x.js")), QByteArray("evil"));
+}
+
+void TestUnzipFile::refusesPackagesBeyondTheLimits_data()
+{
+    QTest::addColumn<ZipItems>("items");
+    QTest::addColumn<QString>("line");
+    // The sizes are what the central directory claims; the data behind them is a few bytes.
+    QTest::newRow("entry over the size limit")
+        << ZipItems {item("first.js", "kept"), ZipItem {"huge.bin", deflated("x"), true, kMaxZipEntrySize + 1, false}}
+        << "zip entry too large, package refused:huge.bin, size:1073741825";
+    QTest::newRow("size that reads as negative")
+        << ZipItems {ZipItem {"huge.bin", deflated("x"), true, 0x80000000LL, false}}
+        << "zip entry too large, package refused:huge.bin, size:-2147483648";
+    ZipItems many;
+    for (int i = 0; i <= kMaxZipEntries; ++i)
+        many << ZipItem {"f" + QByteArray::number(i), QByteArray(), false, 0, true};
+    QTest::newRow("one entry more than the limit") << many << "zip has more than 20000 entries, package refused";
+}
+
+void TestUnzipFile::refusesPackagesBeyondTheLimits()
+{
+    QFETCH(ZipItems, items);
+    QFETCH(QString, line);
+    QVERIFY(writeZip(zipPath(), items));
+    QVERIFY(QDir().mkpath(target()));
+    MessageCapture log;
+
+    QVERIFY(!runUnzip(zipPath()));
+    QCOMPARE(treeOf(target()), QStringList());
+    QVERIFY2(log.hasMessage(QtCriticalMsg, line), qPrintable(log.text()));
+}
+
+// The package deployment extracts entry by entry, without the package check first.
+void TestUnzipFile::entryOverTheLimitIsNotWritten()
+{
+    QVERIFY(writeZip(zipPath(), {ZipItem {"huge.bin", deflated("x"), true, kMaxZipEntrySize + 1, false}}));
+    QVERIFY(QDir().mkpath(target()));
+    ZZIP_DIR *dir = zzip_opendir(QFile::encodeName(zipPath()).constData());
+    QVERIFY(dir);
+    ZZIP_DIRENT *entry = zzip_readdir(dir);
+    QVERIFY(entry);
+    MessageCapture log;
+
+    const bool written = unzipEntry(dir, entry, target());
+    zzip_closedir(dir);
+    QVERIFY(!written);
+    QCOMPARE(treeOf(target()), QStringList());
+    QVERIFY2(log.hasMessage(QtCriticalMsg, QStringLiteral("zip entry too large:huge.bin, size:1073741825")),
+        qPrintable(log.text()));
 }
 
 void TestUnzipFile::failedEntryEndsTheExtraction_data()

@@ -152,6 +152,10 @@ void TestMsgDispatch::receipt_data()
     QTest::newRow("deep nesting") << QStringList {QString(3000, QLatin1Char('[')) + QString(3000, QLatin1Char(']'))}
                                   << QStringList {"version::0"} << QStringList {"im_receive_Null"}
                                   << "parse json error:";
+    // The parser would keep the second "data" and never free the first.
+    QTest::newRow("a key twice") << QStringList {R"({"type":301,"sender":"7","data":{"toPage":2},"data":{"toPage":3}})"}
+                                 << QStringList {"version::0"} << QStringList {"im_receive_Null"}
+                                 << "json text refused: an object holds one key twice";
     QTest::newRow("type outside the table")
         << QStringList {peerMessage(999, kPeer, uuidOf(3))} << QStringList {"version:7:3"} << QStringList()
         << "Receive not support message type:999, msg:";
@@ -190,6 +194,14 @@ void TestMsgDispatch::receipt_data()
         304, kPeer, uuidOf(11), WBTextData {"1", 1, 0, {}, "Sans", 9, "cat"}.toJson())}
                                 << QStringList {"version:7:3", "wbtext:7:cat"} << QStringList {"im_receive_WBText"}
                                 << QString();
+    const QString atLimit = peerMessage(301, kPeer, uuidOf(13), TurnToPageData {"880021", "m7", 0, 5}.toJson());
+    QTest::newRow("at the size limit") << QStringList {atLimit.leftJustified(ImMsgParsing::kMaxMessageSize)}
+                                       << QStringList {"version:7:3", "page:7:5"} << QStringList {"im_receive_WBPage"}
+                                       << QString();
+    const QString overLimit = peerMessage(301, kPeer, uuidOf(14), TurnToPageData {"880021", "m7", 0, 6}.toJson());
+    QTest::newRow("over the size limit")
+        << QStringList {overLimit.leftJustified(ImMsgParsing::kMaxMessageSize + 1)} << QStringList() << QStringList()
+        << "RTM channel message of 262145 bytes dropped, longer than the limit of 262144.";
     QTest::newRow("type without a row") << QStringList {peerMessage(
         612, kPeer, uuidOf(12), QJsonObject {{"deviceType", 3}})}
                                         << QStringList {"version:7:3"} << QStringList {"im_receive_DeviceDetet"}

@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
+#include "protocol/ImMsg.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 #include "signal/MqttCallbackBridge.h"
@@ -429,6 +430,13 @@ void TestMqttImSdk::arrivals_data()
                                          << QStringList();
     QTest::newRow("111 from sender with '+'")
         << envelope(111, QStringLiteral("+"), data) << QStringList {"arrived:111"} << QStringList();
+    // Padded with spaces after the JSON: the size alone decides.
+    const QByteArray join = envelope(111, kPeerUid, data);
+    QTest::newRow("111 at the size limit")
+        << join + QByteArray(ImMsgParsing::kMaxMessageSize - join.size(), ' ')
+        << QStringList {"joined:7", "arrived:111"} << QStringList {p2pTopic(kPeerUid)};
+    QTest::newRow("111 over the size limit")
+        << join + QByteArray(ImMsgParsing::kMaxMessageSize + 1 - join.size(), ' ') << QStringList() << QStringList();
 }
 
 void TestMqttImSdk::arrivals()

@@ -1,0 +1,15 @@
+// Parsing of JSON texts that others wrote: classroom messages, server answers.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+// Whether an object anywhere in the text holds one key twice (keys compared after their escapes are read).
+// A text that is not well-formed answers false, and the JSON parser then reports it.
+bool jsonHasDuplicateKeys(const QByteArray &json);
+
+// QJsonDocument::fromJson, except that a text with a key twice in one object is refused as IllegalValue.
+// Qt 5.15's parser keeps only the last of such values and never frees an object or array it dropped, so
+// every such message would cost memory for the rest of the run.
+QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error = nullptr);

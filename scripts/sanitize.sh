@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The sanitizer pass: the whole suite built with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# in a build folder of its own, run headless, then every fuzz target for a short bounded time on its
+# corpus. Extra arguments go to CMake. PELTO_FUZZ_SECONDS sets the time per fuzz target (default 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build_dir=${PELTO_SANITIZE_BUILD_DIR:-build-asan}
+jobs=$(nproc)
+
+# -O1 with line tables: a third quicker to build than the release flags, and every report still
+# names its source line.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
+    -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
+cmake --build "$build_dir" -j"$jobs"
+
+# Any report fails the test that caused it.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0}
+
+ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
+PELTO_FUZZ_BUILD_DIR=$build_dir scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"

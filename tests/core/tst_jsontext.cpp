@@ -1,0 +1,76 @@
+#include "core/JsonText.h"
+
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonObject>
+
+using pelto::test::MessageCapture;
+
+class TestJsonText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void duplicateKeys_data();
+    void duplicateKeys();
+    void parse_data();
+    void parse();
+};
+
+void TestJsonText::duplicateKeys_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("hasDuplicates");
+    QTest::newRow("distinct keys") << QByteArray(R"({"a":1,"b":2})") << false;
+    QTest::newRow("a key twice") << QByteArray(R"({"a":1,"a":2})") << true;
+    QTest::newRow("a key twice with objects") << QByteArray(R"({"a":{"b":1},"a":{"c":2}})") << true;
+    QTest::newRow("twice in a nested object") << QByteArray(R"({"x":[{"a":[],"b":0,"a":[]}]})") << true;
+    QTest::newRow("same key in sibling objects") << QByteArray(R"([{"a":1},{"a":2}])") << false;
+    QTest::newRow("same key at two levels") << QByteArray(R"({"a":{"a":1}})") << false;
+    QTest::newRow("key after a closed object") << QByteArray(R"({"a":{"b":1},"b":2})") << false;
+    QTest::newRow("key text inside values") << QByteArray(R"({"a":"\"a\":1","b":"a"})") << false;
+    QTest::newRow("array of equal strings") << QByteArray(R"(["a","a"])") << false;
+    QTest::newRow("escaped spelling of the same key") << QByteArray(R"({"a":1,"\u0061":2})") << true;
+    QTest::newRow("escaped quote, same key") << QByteArray(R"({"a\"b":1,"a\"b":2})") << true;
+    QTest::newRow("escaped quote, other key") << QByteArray(R"({"a\"b":1,"a":2})") << false;
+    QTest::newRow("non-ASCII key twice") << QByteArray("{\"\xe8\xaf\xbe\":1,\"\\u8bfe\":2}") << true;
+    QTest::newRow("cut short") << QByteArray(R"({"a":1,"a)") << false;
+    QTest::newRow("broken escape") << QByteArray(R"({"\u00zz":1,"\u00zz":2})") << false;
+    QTest::newRow("closing without opening") << QByteArray("}]") << false;
+    QTest::newRow("deep nesting") << QByteArray(3000, '[') + QByteArray(3000, ']') << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestJsonText::duplicateKeys()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, hasDuplicates);
+    QCOMPARE(jsonHasDuplicateKeys(json), hasDuplicates);
+}
+
+void TestJsonText::parse_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("value"); // of key "a"
+    QTest::newRow("object") << QByteArray(R"({"a":"x"})") << int(QJsonParseError::NoError) << "x";
+    QTest::newRow("key twice") << QByteArray(R"({"a":"x","a":"y"})") << int(QJsonParseError::IllegalValue) << QString();
+    QTest::newRow("not JSON") << QByteArray(R"({"a":)") << int(QJsonParseError::UnterminatedObject) << QString();
+}
+
+void TestJsonText::parse()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, error);
+    QFETCH(QString, value);
+    MessageCapture log;
+    QJsonParseError parseError;
+    const QJsonDocument document = parseJsonText(json, &parseError);
+    QCOMPARE(int(parseError.error), error);
+    QCOMPARE(document.object().value(QLatin1String("a")).toString(), value);
+    QCOMPARE(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: an object holds one key twice")),
+        jsonHasDuplicateKeys(json));
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestJsonText)
+#include "tst_jsontext.moc"
