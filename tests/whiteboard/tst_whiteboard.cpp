@@ -53,18 +53,18 @@ DrawLayer *segment(const QString &owner, const QPoint &from, const QPoint &to)
 }
 
 // Units and their test names on the page, in list order.
-using UnitSpec = QPair<QString, QString>; // (owner, "x0,y0-x1,y1" or "text")
+using UnitRow = QPair<QString, QString>; // (owner, "x0,y0-x1,y1" or "text")
 
-DrawLayer *makeUnit(const UnitSpec &spec)
+DrawLayer *makeUnit(const UnitRow &row)
 {
-    if (spec.second == QLatin1String("text"))
-        return new TextUnit(Qt::red, spec.first, QStringLiteral("DejaVu Sans"));
-    const QStringList ends = spec.second.split(QLatin1Char('-'));
+    if (row.second == QLatin1String("text"))
+        return new TextUnit(Qt::red, row.first, QStringLiteral("DejaVu Sans"));
+    const QStringList ends = row.second.split(QLatin1Char('-'));
     auto point = [](const QString &text) {
         const QStringList xy = text.split(QLatin1Char(','));
         return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
     };
-    return segment(spec.first, point(ends.at(0)), point(ends.at(1)));
+    return segment(row.first, point(ends.at(0)), point(ends.at(1)));
 }
 
 QWheelEvent wheel(const QPoint &angle)
@@ -413,47 +413,47 @@ void TestWhiteBoard::arrowKeysSkipTextInput()
 
 void TestWhiteBoard::undoAndErase_data()
 {
-    QTest::addColumn<QList<UnitSpec>>("units");
+    QTest::addColumn<QList<UnitRow>>("units");
     QTest::addColumn<QString>("operation"); // "undo <uid>" or "erase <uid>"
     QTest::addColumn<QList<int>>("remaining"); // indices into units; -1 alone: no entry left
 
     const QString a = QStringLiteral("alice");
     const QString b = QStringLiteral("bob");
-    QTest::newRow("three chained segments go together") << QList<UnitSpec> {{a, "100,100-200,200"},
+    QTest::newRow("three chained segments go together") << QList<UnitRow> {{a, "100,100-200,200"},
         {a, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
                                                         << QStringLiteral("undo alice") << QList<int> {0};
     QTest::newRow("a text breaks the chain")
-        << QList<UnitSpec> {{a, "500,500-600,600"}, {a, "text"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
+        << QList<UnitRow> {{a, "500,500-600,600"}, {a, "text"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
         << QStringLiteral("undo alice") << QList<int> {0, 1};
     QTest::newRow("another user's chained unit stays")
-        << QList<UnitSpec> {{b, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
+        << QList<UnitRow> {{b, "500,500-600,600"}, {a, "600,600-700,700"}, {a, "700,700-800,800"}}
         << QStringLiteral("undo alice") << QList<int> {0};
     QTest::newRow("the last own stroke under someone else's")
-        << QList<UnitSpec> {{a, "100,100-200,200"}, {a, "200,200-300,300"}, {b, "300,300-400,400"}}
+        << QList<UnitRow> {{a, "100,100-200,200"}, {a, "200,200-300,300"}, {b, "300,300-400,400"}}
         << QStringLiteral("undo alice") << QList<int> {2};
     QTest::newRow("nothing of that user")
-        << QList<UnitSpec> {{b, "100,100-200,200"}} << QStringLiteral("undo alice") << QList<int> {0};
+        << QList<UnitRow> {{b, "100,100-200,200"}} << QStringLiteral("undo alice") << QList<int> {0};
     QTest::newRow("undo keeps an emptied entry")
-        << QList<UnitSpec> {{a, "100,100-200,200"}} << QStringLiteral("undo alice") << QList<int> {};
+        << QList<UnitRow> {{a, "100,100-200,200"}} << QStringLiteral("undo alice") << QList<int> {};
     QTest::newRow("erase removes only theirs")
-        << QList<UnitSpec> {{a, "100,100-200,200"}, {b, "200,200-300,300"}, {a, "text"}, {b, "400,400-500,500"}}
+        << QList<UnitRow> {{a, "100,100-200,200"}, {b, "200,200-300,300"}, {a, "text"}, {b, "400,400-500,500"}}
         << QStringLiteral("erase alice") << QList<int> {1, 3};
     QTest::newRow("erase is case-sensitive")
-        << QList<UnitSpec> {{a, "100,100-200,200"}} << QStringLiteral("erase Alice") << QList<int> {0};
+        << QList<UnitRow> {{a, "100,100-200,200"}} << QStringLiteral("erase Alice") << QList<int> {0};
     QTest::newRow("erase drops an emptied entry")
-        << QList<UnitSpec> {{a, "100,100-200,200"}, {a, "text"}} << QStringLiteral("erase alice") << QList<int> {-1};
+        << QList<UnitRow> {{a, "100,100-200,200"}, {a, "text"}} << QStringLiteral("erase alice") << QList<int> {-1};
 }
 
 void TestWhiteBoard::undoAndErase()
 {
-    QFETCH(QList<UnitSpec>, units);
+    QFETCH(QList<UnitRow>, units);
     QFETCH(QString, operation);
     QFETCH(QList<int>, remaining);
     auto *board = openFakeBoard({QSizeF(2000, 1000)});
     QVERIFY(board);
     QList<DrawLayer *> made;
-    for (const UnitSpec &spec : units) {
-        made << makeUnit(spec);
+    for (const UnitRow &row : units) {
+        made << makeUnit(row);
         board->addUnit(0, made.last());
     }
     board->addUnit(0, nullptr);
