@@ -1,44 +1,15 @@
-// Play / pause state of an audio row and the look of its play button.
+// Play / pause state of an audio row and the look of its play button: the video player's state
+// machine, whose resume logs no class name here.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QString>
+#include "media/MediaPlayPauseControlUtil.h"
 
-class QWidget;
-
-class AudioMediaPlayPauseControlUtil : public QObject
+class AudioMediaPlayPauseControlUtil : public MediaPlayPauseControlUtil
 {
     Q_OBJECT
 public:
     explicit AudioMediaPlayPauseControlUtil(QObject *parent = nullptr);
 
-    bool isPlaying() const { return m_isPlaying; }
-    bool isPaused() const { return m_isPaused; }
-    // Nothing is shown until the next state change.
-    void setPlayButton(QWidget *button, const QString &playImage, const QString &pauseImage);
-
-signals:
-    void signal_onPlay();
-    void signal_onPause();
-    void signal_onResume();
-
 public slots:
-    // The one entry of a play button's click handler: play, pause or resume by the state.
-    virtual void onPlayButtonClicked();
-    virtual void onFinished();
-    virtual void onPlay();
-    virtual void onPause();
-    virtual void onResume();
-
-protected:
-    void setIsPlaying(bool value);
-    void setIsPaused(bool value);
-    void showImage(const QString &image);
-
-    bool m_isPlaying = false;
-    bool m_isPaused = false;
-    QPointer<QWidget> m_playButton;
-    QString m_playImage;
-    QString m_pauseImage;
+    void onResume() override;
 };

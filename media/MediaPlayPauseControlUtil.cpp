@@ -49,6 +49,11 @@ void MediaPlayPauseControlUtil::onPause()
 void MediaPlayPauseControlUtil::onResume()
 {
     qInfo("MediaPlayPauseControlUtil:onResume");
+    resumeLook();
+}
+
+void MediaPlayPauseControlUtil::resumeLook()
+{
     setIsPaused(false);
     qInfo("makePlayButtonPauseStatus");
     showImage(m_pauseImage);

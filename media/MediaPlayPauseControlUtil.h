@@ -1,4 +1,4 @@
-// Play / pause state of a video player and the look of its play button.
+// Play / pause state of a video player and the look of its play button; the audio rows share it.
 #pragma once
 
 #include <QObject>
@@ -32,6 +32,8 @@ public slots:
     virtual void onResume();
 
 protected:
+    // The state and button change of a resume, without the log line naming this class.
+    void resumeLook();
     void setIsPlaying(bool value);
     void setIsPaused(bool value);
     void showImage(const QString &image);
