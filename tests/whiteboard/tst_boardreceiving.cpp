@@ -88,6 +88,24 @@ QString describe(const DrawLayer *layer)
     return layer->ownerId() + QLatin1Char(' ') + kind + (unit->isFill() ? QStringLiteral(" filled") : QString());
 }
 
+// A line that counts how often it is painted.
+class CountingLine : public DrawLineUnit
+{
+public:
+    explicit CountingLine(int y)
+        : DrawLineUnit(2, Qt::black, QStringLiteral("t1"))
+    {
+        appendPoint(QPoint(1000, y));
+        appendPoint(QPoint(2000, y));
+    }
+    void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override
+    {
+        ++paints;
+        DrawLineUnit::draw(target, offsetX, offsetY, width, height);
+    }
+    int paints = 0;
+};
+
 DrawLayer *line(const QString &owner, int y)
 {
     auto *unit = new DrawLineUnit(2, Qt::black, owner);
@@ -108,6 +126,7 @@ private slots:
     void receive_data();
     void receive();
     void pointsAndColours();
+    void burstRepaintsOnlyTheNewSegments();
     void classCancel_data();
     void classCancel();
     void cancelPromptIsFreedWhenClosed();
@@ -315,6 +334,28 @@ void TestBoardReceiving::pointsAndColours()
         dynamic_cast<DrawUnit *>(units.at(1))->points(), (QVector<QPoint> {QPoint(100, 65535), QPoint(5000, 2500)}));
     const QImage shot = m_board->grab().toImage();
     QCOMPARE(QColor(shot.pixel(200, 250)), QColor(Qt::blue));
+}
+
+void TestBoardReceiving::burstRepaintsOnlyTheNewSegments()
+{
+    QList<CountingLine *> lines;
+    for (int i = 0; i < 20; ++i) {
+        lines << new CountingLine(500 + i * 400);
+        m_board->addUnit(0, lines.last());
+    }
+    m_board->grab();
+    for (const CountingLine *line : lines)
+        QCOMPARE(line->paints, 1);
+    QVector<int> points;
+    for (int i = 0; i < 120; ++i)
+        points.append(packed(100 + 50 * i, 3000));
+    for (int start = 0; start < 120; start += 49)
+        deliver(300, kOtherUid, segment(kClassId, 1, 1, 1, 0, points.mid(start, 50)));
+    m_board->grab();
+    QCOMPARE(m_board->pageUnits(0).size(), 23);
+    // The earlier units stay in the cache; only the three segments were painted into it.
+    for (const CountingLine *line : lines)
+        QCOMPARE(line->paints, 1);
 }
 
 void TestBoardReceiving::classCancel_data()
