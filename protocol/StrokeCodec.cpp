@@ -15,7 +15,8 @@ int packPoint(const QPoint &point)
 
 QPoint unpackPoint(int packed)
 {
-    return QPoint(packed & 0xffff, packed >> 16);
+    // An unsigned shift: a set top bit must not spread into the y value.
+    return QPoint(packed & 0xffff, int(quint32(packed) >> 16));
 }
 
 double packColor(const QColor &color)
@@ -33,14 +34,16 @@ QColor unpackColor(double packed)
     return QColor(int(value & 0xffu), int((value >> 8) & 0xffu), int((value >> 16) & 0xffu), int(value >> 24));
 }
 
-QVector<QVector<int>> splitIntoSegments(const QVector<int> &packedPoints)
+QVector<QVector<int>> splitIntoSegments(const QVector<int> &packedPoints, int maxPoints)
 {
+    // A segment of one point would repeat that point for ever.
+    const int limit = qMax(2, maxPoints);
     QVector<QVector<int>> segments;
     QVector<int> segment;
-    segment.reserve(kSegmentPoints);
+    segment.reserve(limit);
     for (const int point : packedPoints) {
         segment.append(point);
-        if (segment.size() >= kSegmentPoints) {
+        if (segment.size() >= limit) {
             segments.append(segment);
             segment.clear();
             segment.append(point);
@@ -51,27 +54,35 @@ QVector<QVector<int>> splitIntoSegments(const QVector<int> &packedPoints)
     return segments;
 }
 
-QVector<DrawUnitData> segmentMessages(const DrawUnitEntity &stroke)
+DrawObjectDetail segmentDetail(const DrawUnitEntity &stroke, const QVector<int> &segment)
+{
+    DrawObjectDetail detail;
+    detail.version = DrawObjectDetail::kVersion;
+    detail.element.page = stroke.page;
+    detail.element.type = DrawUnitEntity::kCurve;
+    detail.element.size = stroke.size;
+    detail.element.color = stroke.color;
+    detail.element.ptArray = segment;
+    detail.element.isFill = stroke.isFill;
+    return detail;
+}
+
+DrawUnitData segmentData(const DrawUnitEntity &stroke, const DrawObjectDetail &detail)
+{
+    DrawUnitData data;
+    data.objecttype = detail.element.type;
+    data.atPage = stroke.page;
+    data.classid = stroke.classid;
+    data.mtlid = stroke.mtlid;
+    data.objectdetail = detail.toJsonString();
+    return data;
+}
+
+QVector<DrawUnitData> segmentMessages(const DrawUnitEntity &stroke, int maxPoints)
 {
     QVector<DrawUnitData> messages;
-    for (const QVector<int> &points : splitIntoSegments(stroke.ptArray)) {
-        DrawObjectDetail detail;
-        detail.version = DrawObjectDetail::kVersion;
-        detail.element.page = stroke.page;
-        detail.element.type = DrawUnitEntity::kCurve;
-        detail.element.size = stroke.size;
-        detail.element.color = stroke.color;
-        detail.element.ptArray = points;
-        detail.element.isFill = stroke.isFill;
-
-        DrawUnitData data;
-        data.objecttype = detail.element.type;
-        data.atPage = stroke.page;
-        data.classid = stroke.classid;
-        data.mtlid = stroke.mtlid;
-        data.objectdetail = detail.toJsonString();
-        messages.append(data);
-    }
+    for (const QVector<int> &points : splitIntoSegments(stroke.ptArray, maxPoints))
+        messages.append(segmentData(stroke, segmentDetail(stroke, points)));
     return messages;
 }
 

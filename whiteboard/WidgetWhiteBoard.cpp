@@ -3,13 +3,17 @@
 #include "ui_WidgetWhiteBoard.h"
 
 #include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
+#include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/TextUnit.h"
+#include "whiteboard/studentclasscancelprompt.h"
 #include "widgets/LoadingWidget.h"
 
 #include <QAbstractSpinBox>
@@ -119,6 +123,13 @@ void WidgetWhiteBoard::setPreviewFlag(bool preview)
 {
     qInfo().noquote() << QStringLiteral("preview: setPreviewFlag: ") << preview;
     m_previewMode = preview;
+}
+
+void WidgetWhiteBoard::setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl)
+{
+    m_materialId = materialId;
+    m_mainUrl = mainUrl;
+    m_backupUrl = backupUrl;
 }
 
 void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
@@ -295,7 +306,10 @@ void WidgetWhiteBoard::on_btnNextPage_clicked()
     qInfo().noquote() << QStringLiteral("clicked next page, pageIdx:%1").arg(page);
 }
 
-void WidgetWhiteBoard::on_btnErase_clicked() { }
+void WidgetWhiteBoard::on_btnErase_clicked()
+{
+    sendErasureMsg();
+}
 
 void WidgetWhiteBoard::on_btnUndo_clicked() { }
 
@@ -534,17 +548,264 @@ void WidgetWhiteBoard::undoOwnLastStroke(int page)
     removeLastStroke(currentUserId(), page);
 }
 
-// ---- messages -------------------------------------------------------------------------------
-// The receiving side fills these in; the board only declares them so role boards can override.
+// ---- sharing --------------------------------------------------------------------------------
 
-void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo &, const DrawUnitData &) { }
+QString WidgetWhiteBoard::senderUid() const
+{
+    return m_userList ? m_userList->getCurrentUser().uid : QString();
+}
 
-void WidgetWhiteBoard::slot_receiveNewDrawMsg(const ImMsgInfo &, const DrawUnitEntity &) { }
+template<typename T> void WidgetWhiteBoard::sendToClass(const T &data, int type)
+{
+    if (!m_userList)
+        return;
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, type, senderUid());
+}
 
-void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo &, const WBTextData &) { }
+BoardMessages::Page WidgetWhiteBoard::boardPage() const
+{
+    return BoardMessages::Page {m_classId, m_materialId, m_currentPage, m_pageImage.size()};
+}
 
-void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &, const ErasureData &) { }
+double WidgetWhiteBoard::packColor(const QColor &color)
+{
+    return BoardMessages::packColor(color);
+}
 
-void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &, const UndoDrawData &) { }
+QVector<QPoint> WidgetWhiteBoard::arrowPoints(const DrawUnit &unit) const
+{
+    return BoardMessages::arrowPoints(unit, m_pageImage.size());
+}
 
-void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &, const ClassCancelHint &) { }
+QVector<QPoint> WidgetWhiteBoard::ellipsePoints(const DrawUnit &unit) const
+{
+    return BoardMessages::ellipsePoints(unit, m_pageImage.size());
+}
+
+DrawObjectDetail WidgetWhiteBoard::makeSegmentDetail(const DrawUnitEntity &header, const QVector<int> &segment)
+{
+    return BoardMessages::makeSegmentDetail(header, segment);
+}
+
+DrawUnitData WidgetWhiteBoard::makeDrawUnitData(const DrawObjectDetail &detail) const
+{
+    return BoardMessages::makeDrawUnitData(detail, boardPage());
+}
+
+WBTextData WidgetWhiteBoard::makeTextData(const TextUnit &unit) const
+{
+    return BoardMessages::makeTextData(unit, boardPage());
+}
+
+void WidgetWhiteBoard::sendStroke(DrawUnit *unit)
+{
+    if (!unit || !m_userList)
+        return;
+    if (m_userList->allInChannelSupportNewProtocol()) {
+        qInfo().noquote() << QStringLiteral("send 305 protocol");
+        sendToClass(BoardMessages::makeEntity(*unit, boardPage()), SendAndReceiveMsg::MsgType_WBDraw_New);
+    } else {
+        qInfo().noquote() << QStringLiteral("send 300 protocol");
+        sendSegmentedDrawMsg(unit, BoardMessages::kSegmentPoints);
+    }
+}
+
+void WidgetWhiteBoard::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
+{
+    if (!unit || !m_userList)
+        return;
+    const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, boardPage());
+    int segments = 0;
+    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
+        sendDrawMsg(makeDrawUnitData(makeSegmentDetail(header, segment)));
+        ++segments;
+    }
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")
+                             .arg(header.page)
+                             .arg(header.ptArray.size())
+                             .arg(segments);
+}
+
+void WidgetWhiteBoard::sendDrawMsg(const DrawUnitData &data)
+{
+    sendToClass(data, SendAndReceiveMsg::MsgType_WBDraw);
+}
+
+void WidgetWhiteBoard::sendErasureMsg(const ErasureData &data)
+{
+    sendToClass(data, SendAndReceiveMsg::MsgType_WBErasure);
+}
+
+void WidgetWhiteBoard::sendErasureMsg()
+{
+    ErasureData data;
+    data.classid = m_classId;
+    data.mtlid = m_materialId;
+    data.toPage = m_currentPage + 1;
+    sendErasureMsg(data);
+}
+
+void WidgetWhiteBoard::sendInputTextMsg(const WBTextData &data)
+{
+    sendToClass(data, SendAndReceiveMsg::MsgType_WBText);
+}
+
+void WidgetWhiteBoard::sendUndoMsg(const UndoDrawData &data)
+{
+    sendToClass(data, SendAndReceiveMsg::MsgType_WBUndo);
+}
+
+void WidgetWhiteBoard::sendUndoMsg()
+{
+    UndoDrawData data;
+    data.classid = m_classId;
+    data.toPage = m_currentPage + 1;
+    sendUndoMsg(data);
+}
+
+void WidgetWhiteBoard::sendTurnToPageMsg(const TurnToPageData &data)
+{
+    sendToClass(data, SendAndReceiveMsg::MsgType_WBPage);
+}
+
+void WidgetWhiteBoard::sendPageTurn(int page)
+{
+    sendTurnToPageMsg(TurnToPageData {m_classId, m_materialId, 0, page});
+    if (!isStudentRole())
+        emit signal_turnPage(page);
+}
+
+// ---- receiving ------------------------------------------------------------------------------
+
+void WidgetWhiteBoard::readDrawUnitElement(const QJsonValue &value, DrawObjectElement &element)
+{
+    BoardMessages::readDrawUnitElement(value, element);
+}
+
+DrawUnit *WidgetWhiteBoard::unitFromDrawData(const ImMsgInfo &info, const DrawUnitData &data, int *page) const
+{
+    return BoardMessages::unitFromDrawData(info.uid, data, page);
+}
+
+DrawUnit *WidgetWhiteBoard::unitFromEntity(const ImMsgInfo &info, const DrawUnitEntity &data, int *page) const
+{
+    return BoardMessages::unitFromEntity(info.uid, data, page);
+}
+
+TextUnit *WidgetWhiteBoard::textUnitFromData(const ImMsgInfo &info, const WBTextData &data, int *page) const
+{
+    return BoardMessages::textUnitFromData(info.uid, data, page);
+}
+
+bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const
+{
+    if (classId != m_classId) {
+        if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
+            qWarning().noquote()
+                << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2").arg(classId, m_classId);
+        else
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: class %3, this board's %4")
+                                        .arg(type)
+                                        .arg(info.uid, classId, m_classId);
+        return false;
+    }
+    if (!m_userList || m_userList->getUserType(info.uid) == 0) {
+        qWarning().noquote()
+            << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class").arg(type).arg(info.uid);
+        return false;
+    }
+    return true;
+}
+
+void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
+{
+    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw))
+        return;
+    int page = 0;
+    DrawUnit *unit = unitFromDrawData(info, drawData, &page);
+    // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
+    addUnit(page, unit);
+    qInfo().noquote()
+        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.atPage).arg(info.uid, drawData.classid);
+}
+
+void WidgetWhiteBoard::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
+{
+    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New))
+        return;
+    int page = 0;
+    DrawUnit *unit = unitFromEntity(info, drawData, &page);
+    addUnit(page, unit);
+    qInfo().noquote()
+        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.page).arg(info.uid, drawData.classid);
+}
+
+void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
+{
+    if (!acceptsDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText))
+        return;
+    int page = 0;
+    TextUnit *unit = textUnitFromData(info, textData, &page);
+    addUnit(page, unit);
+    qInfo().noquote()
+        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(textData.page).arg(info.uid, textData.classid);
+}
+
+void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
+{
+    if (!m_userList || !acceptsDrawing(info, erasureData.classid, SendAndReceiveMsg::MsgType_WBErasure))
+        return;
+    const int page = erasureData.toPage - 1;
+    if (m_userList->getUserType(info.uid) == UserList::kTeacherType)
+        clearPage(page);
+    else
+        clearUserUnits(info.uid, page);
+    qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(erasureData.toPage).arg(erasureData.classid);
+}
+
+void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
+{
+    if (!m_userList || !acceptsDrawing(info, undoData.classid, SendAndReceiveMsg::MsgType_WBUndo))
+        return;
+    removeLastStroke(info.uid, undoData.toPage - 1);
+    qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(undoData.toPage).arg(undoData.classid);
+}
+
+void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
+{
+    if (!m_userList)
+        return;
+    const QString teacher = m_userList->getTeacher().uid;
+    if (teacher.isEmpty() || info.uid != teacher) {
+        qWarning().noquote()
+            << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
+        return;
+    }
+    gotoPage(pageData.toPage - 1, m_scalePercent);
+}
+
+void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint)
+{
+    qInfo().noquote() << QStringLiteral("slot_receiveClassCancelMsg...");
+    // Only the class's teacher or the service cancels this class: the dispatcher refuses a student's notice, and
+    // a notice that does not name this class is not about it.
+    if (m_classId.isEmpty() || hint.class_id != m_classId) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: class %2, this board's %3")
+                                    .arg(info.uid, hint.class_id, m_classId);
+        return;
+    }
+    if (m_userList && m_userList->getUserType(info.uid) == UserList::kStudentType) {
+        qWarning().noquote()
+            << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: sent by a student").arg(info.uid);
+        return;
+    }
+    if (m_cancelPrompt) {
+        m_cancelPrompt->raise();
+        return;
+    }
+    m_cancelPrompt = new studentclasscancelprompt(nullptr);
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    m_cancelPrompt->setGeometry(topLeft.x() + width() / 2 - m_cancelPrompt->width() / 2,
+        topLeft.y() + height() / 2 - m_cancelPrompt->height() / 2, m_cancelPrompt->width(), m_cancelPrompt->height());
+    m_cancelPrompt->show();
+}

@@ -2,6 +2,7 @@
 // it, page turns, zoom and scrolling.
 #pragma once
 
+#include "whiteboard/BoardMessages.h"
 #include "whiteboard/DrawLayer.h"
 #include "widgets/IWidget.h"
 
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -19,14 +21,14 @@ class DrawUnit;
 class LoadingWidget;
 class MaterialDoc;
 class QKeyEvent;
+class TextUnit;
 class UserList;
+class studentclasscancelprompt;
 struct ClassCancelHint;
-struct DrawUnitData;
-struct DrawUnitEntity;
 struct ErasureData;
 struct ImMsgInfo;
+struct TurnToPageData;
 struct UndoDrawData;
-struct WBTextData;
 
 namespace Ui {
 class WidgetWhiteBoard;
@@ -56,6 +58,8 @@ public:
     virtual void showHelpdesk();
 
     void setPreviewFlag(bool preview);
+    void setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl);
+    QString materialId() const { return m_materialId; }
     void connectDrawMsgSignals(bool connect);
     void resetBoard();
 
@@ -81,6 +85,30 @@ public:
     QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.value(page); }
     bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
 
+    // ---- sharing: every message goes to the whole class, sent as the roster's current user ----
+
+    // A finished unit: one 305 when every member in the channel reads it, else 300 segments.
+    void sendStroke(DrawUnit *unit);
+    void sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints);
+    // A 301 for a 1-based page; a teacher's board also tells the class window.
+    void sendPageTurn(int page);
+    static double packColor(const QColor &color);
+    QVector<QPoint> arrowPoints(const DrawUnit &unit) const;
+    QVector<QPoint> ellipsePoints(const DrawUnit &unit) const;
+    static DrawObjectDetail makeSegmentDetail(const DrawUnitEntity &header, const QVector<int> &segment);
+    DrawUnitData makeDrawUnitData(const DrawObjectDetail &detail) const;
+    // The 304 record of a committed text.
+    WBTextData makeTextData(const TextUnit &unit) const;
+    // The current page and its image, as the wire computations take them.
+    BoardMessages::Page boardPage() const;
+
+    // ---- receiving: units rebuilt from other members' messages, owned by the sender ----
+
+    DrawUnit *unitFromDrawData(const ImMsgInfo &info, const DrawUnitData &data, int *page) const;
+    DrawUnit *unitFromEntity(const ImMsgInfo &info, const DrawUnitEntity &data, int *page) const;
+    TextUnit *textUnitFromData(const ImMsgInfo &info, const WBTextData &data, int *page) const;
+    static void readDrawUnitElement(const QJsonValue &value, DrawObjectElement &element);
+
 signals:
     // Both 1-based.
     void returnPageNum(int page, int pageCount);
@@ -97,6 +125,14 @@ public slots:
     virtual void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
     virtual void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
 
+    void sendDrawMsg(const DrawUnitData &data);
+    void sendErasureMsg(const ErasureData &data);
+    void sendErasureMsg();
+    void sendInputTextMsg(const WBTextData &data);
+    void sendUndoMsg(const UndoDrawData &data);
+    void sendUndoMsg();
+    void sendTurnToPageMsg(const TurnToPageData &data);
+
     void on_btnZoomIn_clicked();
     void on_btnZoomOut_clicked();
     void on_btnZoomReset_clicked();
@@ -106,6 +142,7 @@ public slots:
     void slot_releaseUserList();
     void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData);
     void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData);
+    void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);
     void slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint);
 
 protected:
@@ -124,6 +161,11 @@ private:
     bool acceptsKeys() const;
     QString currentUserId() const;
     void invalidateCache();
+    // The sender of this board's messages; empty without a roster.
+    QString senderUid() const;
+    template<typename T> void sendToClass(const T &data, int type);
+    // Whether a drawing message may change this board: it names this class and its sender is in the roster.
+    bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
     void rebuildCache();
     bool cacheMatchesView() const;
 
@@ -152,6 +194,8 @@ private:
     int m_toolMode = TOOL_NONE;
     bool m_previewMode = false;
     QString m_materialPath;
+    // At most one class-cancelled prompt at a time; it frees itself when closed.
+    QPointer<studentclasscancelprompt> m_cancelPrompt;
 
     // What is drawn under the unit being drawn: the page image and the finished units of the
     // current page, so a repaint does not grow with the number of strokes.

@@ -200,6 +200,8 @@ void TestPayloads::pointPacking_data()
     QTest::newRow("right edge") << QPoint(10000, 0) << 10000;
     QTest::newRow("bottom edge") << QPoint(0, 10000) << 655360000;
     QTest::newRow("far corner") << QPoint(10000, 10000) << 655370000;
+    // The top bit set: y reads back unsigned, not as -1.
+    QTest::newRow("high half set") << QPoint(100, 65535) << -65436;
 }
 
 void TestPayloads::pointPacking()

@@ -1,0 +1,103 @@
+#include "tests/whiteboard/BoardFixture.h"
+
+#include "core/BuiltinSettings.h"
+#include "session/StudentCurrentUser.h"
+#include "session/StudentUserInfo.h"
+#include "session/TeacherCurrentUser.h"
+#include "session/TeacherUserInfo.h"
+#include "tests/support/FakePdfEngine.h"
+#include "whiteboard/MaterialDoc.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+#include <QUuid>
+
+namespace pelto::test {
+
+const QString kClassId = QStringLiteral("880021");
+const QString kTeacherUid = QStringLiteral("t1");
+const QString kOwnUid = QStringLiteral("s1");
+const QString kOtherUid = QStringLiteral("s2");
+const QString kThirdUid = QStringLiteral("s3");
+const QString kQuietUid = QStringLiteral("s4");
+
+void fillRoster(UserList &roster, const QString &ownUid)
+{
+    roster.clear();
+    const QStringList uids {kTeacherUid, kOwnUid, kOtherUid, kThirdUid, kQuietUid};
+    for (const QString &uid : uids) {
+        Utility::UserInfo info;
+        info.uid = uid;
+        info.name = uid;
+        info.type = uid == kTeacherUid ? UserList::kTeacherType : UserList::kStudentType;
+        info.imProtocolVersion = 3;
+        info.inChannel = true;
+        roster.append(info);
+    }
+    roster.setTeacherIdx(0);
+    roster.setCurUserIdx(uids.indexOf(ownUid));
+}
+
+void useRole(const QString &dir, bool student, const QString &uid)
+{
+    const QString path = dir + (student ? QStringLiteral("/student.ini") : QStringLiteral("/teacher.ini"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n")
+                       .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
+                       .toUtf8());
+        file.close();
+    }
+    setBuiltinSettingsFileForTesting(path);
+    if (student) {
+        StudentUserInfo info;
+        info.id = uid;
+        StudentCurrentUser::instance()->setUserInfo(info);
+    } else {
+        TeacherUserInfo info;
+        info.id = uid;
+        TeacherCurrentUser::instance()->setUserInfo(info);
+    }
+}
+
+QString memberMessage(int type, const QString &sender, const QJsonObject &data)
+{
+    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 1},
+        {QStringLiteral("type"), type}, {QStringLiteral("src"), sender == kTeacherUid ? 0 : 1},
+        {QStringLiteral("sender"), sender},
+        {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        {QStringLiteral("video_local_play_capability"), 1}, {QStringLiteral("data"), data}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject envelopeOf(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+BoardWindow::BoardWindow()
+{
+    m_window.resize(1000, 500);
+}
+
+BoardWindow::~BoardWindow() = default;
+
+WidgetWhiteBoard *BoardWindow::open(int pages)
+{
+    m_engine = std::make_unique<FakePdfEngine>(QVector<QSizeF>(pages, QSizeF(2000, 1000)));
+    auto *board
+        = new WidgetWhiteBoard(&m_window, false, std::make_unique<MaterialDoc>(m_engine.get(), &FakePdfEngine::keep));
+    board->setGeometry(0, 0, 1000, 500);
+    m_window.show();
+    if (!QTest::qWaitForWindowExposed(&m_window))
+        return nullptr;
+    QFile file(m_dir.filePath(QStringLiteral("fake.pdf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4") != 8)
+        return nullptr;
+    file.close();
+    return board->openMaterialFile(file.fileName()) ? board : nullptr;
+}
+
+} // namespace pelto::test

@@ -1,0 +1,87 @@
+// What the whiteboard sharing tests share: a class roster, a board over a fake PDF, the role and own user, and
+// the classroom messages the dispatcher hands to its transports.
+#pragma once
+
+#include "protocol/dispatch/MsgTransports.h"
+#include "session/UserList.h"
+
+#include <QJsonObject>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+class WidgetWhiteBoard;
+
+namespace pelto::test {
+
+class FakePdfEngine;
+
+extern const QString kClassId;
+extern const QString kTeacherUid; // "t1"
+extern const QString kOwnUid; // "s1", the logged-in student
+extern const QString kOtherUid; // "s2"
+extern const QString kThirdUid; // "s3"
+extern const QString kQuietUid; // "s4", a member who draws nothing
+
+// The channel messages the dispatcher sent, as envelope texts in order; with forward set they also go out on
+// the program's MQTT transport.
+class ChannelCapture final : public MsgTransports
+{
+public:
+    explicit ChannelCapture(std::shared_ptr<QStringList> texts, bool forward = false)
+        : m_texts(std::move(texts))
+        , m_forward(forward ? std::make_unique<SingletonMsgTransports>() : nullptr)
+    { }
+    void rtmSendChannelMessage(const QString &) override { }
+    void rtmSendPeerMessage(const QString &, const QString &) override { }
+    void imSendChannelMessage(const QString &, const QString &) override { }
+    void imSendC2CMessage(const QString &, const QString &, int, const QString &) override { }
+    int mqttSendChannelMsg(const QString &text) override
+    {
+        m_texts->append(text);
+        return m_forward ? m_forward->mqttSendChannelMsg(text) : 1;
+    }
+    int mqttSendPeerMsg(const QString &, const QString &) override { return 1; }
+    int mqttSendServerMsg(const QString &) override { return 1; }
+    int mqttSendRtcChangeMsg(const QString &) override { return 1; }
+
+private:
+    std::shared_ptr<QStringList> m_texts;
+    std::unique_ptr<SingletonMsgTransports> m_forward;
+};
+
+// Teacher t1, then the own student s1, then s2, s3 and s4; all in the channel at protocol version 3.
+void fillRoster(UserList &roster, const QString &ownUid = kOwnUid);
+
+// Writes a built-in settings file of the role into dir and logs uid in.
+void useRole(const QString &dir, bool student, const QString &uid);
+
+// The envelope of a message another member's program sends.
+QString memberMessage(int type, const QString &sender, const QJsonObject &data);
+
+// The envelope's fields of a sent text; an empty object when it is not JSON.
+QJsonObject envelopeOf(const QString &text);
+
+// A window with a 1000 x 500 board over one fake page of 2000 x 1000 points, so the page image is 1000 x 500.
+class BoardWindow
+{
+public:
+    BoardWindow();
+    ~BoardWindow();
+    // Null when the window does not show or the page does not open.
+    WidgetWhiteBoard *open(int pages = 3);
+    QWidget *window() { return &m_window; }
+
+private:
+    QTemporaryDir m_dir;
+    // The board's document uses the engine until the window is gone.
+    std::unique_ptr<FakePdfEngine> m_engine;
+    QWidget m_window;
+};
+
+} // namespace pelto::test

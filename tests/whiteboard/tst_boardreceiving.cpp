@@ -1,0 +1,531 @@
+#include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
+#include "core/GlobalDataMgr.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "signal/MqttImSdk.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
+#include "tests/support/TestMain.h"
+#include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/BoardMessages.h"
+#include "whiteboard/DrawArrowLineUnit.h"
+#include "whiteboard/DrawCircleUnit.h"
+#include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/DrawEllipseUnit.h"
+#include "whiteboard/DrawLineUnit.h"
+#include "whiteboard/DrawRectUnit.h"
+#include "whiteboard/DrawSquareUnit.h"
+#include "whiteboard/TextUnit.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+#include "whiteboard/studentclasscancelprompt.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kOtherClass = QStringLiteral("990000");
+const QString kStranger = QStringLiteral("x9");
+// Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
+const int kWait = 10000;
+
+int packed(int x, int y)
+{
+    return StrokeCodec::packPoint(QPoint(x, y));
+}
+
+QJsonObject segment(
+    const QString &classId, int atPage, int elementPage, int type, int isFill, const QVector<int> &points)
+{
+    DrawObjectDetail detail;
+    detail.version = 1;
+    detail.element = DrawObjectElement {elementPage, type, 3, 4278190335.0, points, isFill};
+    return DrawUnitData {type, atPage, classId, QStringLiteral("m7"), detail.toJsonString()}.toJson();
+}
+
+QJsonObject whole(
+    const QString &classId, int type, int isFill, const QVector<int> &points, double colour = 4278190335.0)
+{
+    return DrawUnitEntity {classId, QStringLiteral("m7"), 1, 3, colour, type, points, isFill}.toJson();
+}
+
+QJsonObject text(const QString &classId, const QVector<int> &rect, int fontSize = 380)
+{
+    return WBTextData {classId, 1, 4281353205.0, rect, QStringLiteral("DejaVu Sans"), fontSize, QStringLiteral("Hi")}
+        .toJson();
+}
+
+QJsonObject erase(const QString &classId)
+{
+    return ErasureData {classId, QStringLiteral("m7"), 1, {}}.toJson();
+}
+
+QJsonObject undo(const QString &classId)
+{
+    return UndoDrawData {classId, 1}.toJson();
+}
+
+// "<owner> <kind>[ filled]" of a unit on a page.
+QString describe(const DrawLayer *layer)
+{
+    if (dynamic_cast<const TextUnit *>(layer))
+        return layer->ownerId() + QStringLiteral(" text");
+    const auto *unit = dynamic_cast<const DrawUnit *>(layer);
+    static const QStringList kinds {"none", "curve", "line", "rect", "square", "ellipse", "circle", "arrow"};
+    const QString kind
+        = unit->type() >= 0 && unit->type() < kinds.size() ? kinds.at(unit->type()) : QStringLiteral("?");
+    return layer->ownerId() + QLatin1Char(' ') + kind + (unit->isFill() ? QStringLiteral(" filled") : QString());
+}
+
+// A line that counts how often it is painted.
+class CountingLine : public DrawLineUnit
+{
+public:
+    explicit CountingLine(int y)
+        : DrawLineUnit(2, Qt::black, QStringLiteral("t1"))
+    {
+        appendPoint(QPoint(1000, y));
+        appendPoint(QPoint(2000, y));
+    }
+    void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override
+    {
+        ++paints;
+        DrawLineUnit::draw(target, offsetX, offsetY, width, height);
+    }
+    int paints = 0;
+};
+
+DrawLayer *line(const QString &owner, int y)
+{
+    auto *unit = new DrawLineUnit(2, Qt::black, owner);
+    unit->appendPoint(QPoint(1000, y));
+    unit->appendPoint(QPoint(2000, y));
+    return unit;
+}
+
+} // namespace
+
+class TestBoardReceiving : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void receive_data();
+    void receive();
+    void pointsAndColours();
+    void burstRepaintsOnlyTheNewSegments();
+    void classCancel_data();
+    void classCancel();
+    void cancelPromptIsFreedWhenClosed();
+    void liveBroker();
+
+private:
+    void deliver(int type, const QString &sender, const QJsonObject &data);
+    QStringList unitsOn(int page) const;
+    QList<studentclasscancelprompt *> prompts() const;
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<BoardWindow> m_window;
+    WidgetWhiteBoard *m_board = nullptr;
+    UserList m_roster;
+};
+
+void TestBoardReceiving::initTestCase()
+{
+    registerProtocolMetaTypes();
+    QVERIFY(m_tmp.isValid());
+}
+
+void TestBoardReceiving::init()
+{
+    useRole(m_tmp.path(), true, kOwnUid);
+    SendAndReceiveMsg::instance()->setTransportsForTesting(
+        std::make_unique<ChannelCapture>(std::make_shared<QStringList>()));
+    m_window = std::make_unique<BoardWindow>();
+    m_board = m_window->open();
+    QVERIFY(m_board);
+    fillRoster(m_roster);
+    m_board->setUserList(&m_roster, kClassId);
+    m_board->connectDrawMsgSignals(true);
+    // The class window connects the page turn.
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, m_board,
+        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+}
+
+void TestBoardReceiving::cleanup()
+{
+    for (studentclasscancelprompt *prompt : prompts())
+        delete prompt;
+    m_window.reset();
+    m_board = nullptr;
+    Singleton<SendAndReceiveMsg>::destroy();
+    setBuiltinSettingsFileForTesting(QString());
+}
+
+void TestBoardReceiving::deliver(int type, const QString &sender, const QJsonObject &data)
+{
+    SendAndReceiveMsg::instance()->receiveMsg(memberMessage(type, sender, data));
+}
+
+QStringList TestBoardReceiving::unitsOn(int page) const
+{
+    if (!m_board->hasPageEntry(page))
+        return {QStringLiteral("<no entry>")};
+    QStringList units;
+    for (const DrawLayer *unit : m_board->pageUnits(page))
+        units.append(describe(unit));
+    return units;
+}
+
+QList<studentclasscancelprompt *> TestBoardReceiving::prompts() const
+{
+    QList<studentclasscancelprompt *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *prompt = qobject_cast<studentclasscancelprompt *>(widget))
+            found.append(prompt);
+    }
+    return found;
+}
+
+void TestBoardReceiving::receive_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QJsonObject>("data");
+    QTest::addColumn<int>("page"); // the page looked at afterwards, 0-based
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<int>("currentPage");
+    QTest::addColumn<QString>("log"); // a line part the message leaves, if any
+
+    // Page 0 starts with a line of each of t1, s2 and s3.
+    const QStringList base {"t1 line", "s2 line", "s3 line"};
+    auto with = [&base](const QString &unit) { return QStringList(base) << unit; };
+    const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
+    const QVector<int> five {
+        packed(1000, 1000), packed(3000, 1000), packed(3000, 3000), packed(1000, 3000), packed(1000, 1000)};
+    const QVector<int> rect {packed(1000, 2000), packed(4000, 5000)};
+    const QString s2 = kOtherUid;
+    const QString none;
+
+    QTest::newRow("300 filed by its element's page")
+        << s2 << 300 << segment(kClassId, 2, 3, 1, 0, two) << 2 << QStringList {"s2 curve"} << 0 << "pageNum:2 uid:s2";
+    QTest::newRow("300 filled segment") << s2 << 300 << segment(kClassId, 1, 1, 1, 1, five) << 0
+                                        << with("s2 curve filled") << 0 << none;
+    QTest::newRow("300 of another element type")
+        << s2 << 300 << segment(kClassId, 1, 1, 2, 0, two) << 0 << base << 0 << "element type 2";
+    QTest::newRow("300 with one point") << s2 << 300 << segment(kClassId, 1, 1, 1, 0, {packed(5, 5)}) << 0 << base << 0
+                                        << "cannot be painted";
+    QJsonObject broken = segment(kClassId, 1, 1, 1, 0, two);
+    broken.insert(QStringLiteral("objectdetail"), QStringLiteral("{\"element\":"));
+    QTest::newRow("300 unparsable objectdetail") << s2 << 300 << broken << 0 << base << 0 << "is not JSON";
+    QTest::newRow("300 of another class") << s2 << 300 << segment(kOtherClass, 1, 1, 1, 0, two) << 0 << base << 0
+                                          << "接到不是当前课堂画笔消息，msgClassID:990000, currentClassID:880021";
+    QTest::newRow("300 from a non-member")
+        << kStranger << 300 << segment(kClassId, 1, 1, 1, 0, two) << 0 << base << 0 << "not a member of the class";
+
+    QTest::newRow("305 curve") << s2 << 305 << whole(kClassId, 1, 1, two) << 0 << with("s2 curve") << 0
+                               << "pageNum:1 uid:s2 classId:880021";
+    QTest::newRow("305 line") << s2 << 305 << whole(kClassId, 2, 0, two) << 0 << with("s2 line") << 0 << none;
+    QTest::newRow("305 rectangle") << s2 << 305 << whole(kClassId, 3, 0, two) << 0 << with("s2 rect") << 0 << none;
+    QTest::newRow("305 filled rectangle")
+        << s2 << 305 << whole(kClassId, 3, 1, two) << 0 << with("s2 rect filled") << 0 << none;
+    QTest::newRow("305 type 8 filled") << s2 << 305 << whole(kClassId, 8, 1, two) << 0 << with("s2 rect filled") << 0
+                                       << none;
+    QTest::newRow("305 type 8 unfilled") << s2 << 305 << whole(kClassId, 8, 0, two) << 0 << with("s2 rect") << 0
+                                         << none;
+    QTest::newRow("305 square") << s2 << 305 << whole(kClassId, 4, 0, two) << 0 << with("s2 square") << 0 << none;
+    QTest::newRow("305 ellipse") << s2 << 305 << whole(kClassId, 5, 0, two) << 0 << with("s2 ellipse") << 0 << none;
+    QTest::newRow("305 circle") << s2 << 305 << whole(kClassId, 6, 0, two) << 0 << with("s2 circle") << 0 << none;
+    QTest::newRow("305 type 7") << s2 << 305 << whole(kClassId, 7, 0, two) << 0 << base << 0 << "type 7";
+    QTest::newRow("305 type -1") << s2 << 305 << whole(kClassId, -1, 0, two) << 0 << base << 0 << "type -1";
+    QTest::newRow("305 rectangle without points")
+        << s2 << 305 << whole(kClassId, 3, 0, {}) << 0 << base << 0 << "cannot be painted";
+    const QJsonObject wrongTypes {{"classid", kClassId}, {"page", "one"}, {"type", "3"}, {"ptArray", "1,2"}};
+    QTest::newRow("305 with wrong JSON types") << s2 << 305 << wrongTypes << 0 << base << 0 << "dropped";
+    QTest::newRow("305 of another class") << s2 << 305 << whole(kOtherClass, 1, 0, two) << 0 << base << 0
+                                          << "接到不是当前课堂画笔消息，msgClassID:990000";
+    QTest::newRow("305 from a non-member")
+        << kStranger << 305 << whole(kClassId, 1, 0, two) << 0 << base << 0 << "not a member of the class";
+
+    QTest::newRow("304 text") << s2 << 304 << text(kClassId, rect) << 0 << with("s2 text") << 0
+                              << "pageNum:1 uid:s2 classId:880021";
+    QTest::newRow("304 with one rect entry") << s2 << 304 << text(kClassId, {rect.first()}) << 0 << base << 0
+                                             << "receive WBTextData is wrong, rect point is less than 2.";
+    QTest::newRow("304 of font size 0") << s2 << 304 << text(kClassId, rect, 0) << 0 << base << 0 << "shows nothing";
+    QTest::newRow("304 upside down") << s2 << 304 << text(kClassId, {rect.last(), rect.first()}) << 0 << base << 0
+                                     << "shows nothing";
+    QTest::newRow("304 of another class") << s2 << 304 << text(kOtherClass, rect) << 0 << base << 0 << "class 990000";
+    QTest::newRow("304 from a non-member")
+        << kStranger << 304 << text(kClassId, rect) << 0 << base << 0 << "not a member of the class";
+
+    QTest::newRow("303 from the teacher")
+        << kTeacherUid << 303 << erase(kClassId) << 0 << QStringList {"<no entry>"} << 0 << "page:1  classId:880021";
+    QTest::newRow("303 from a student") << s2 << 303 << erase(kClassId) << 0 << QStringList {"t1 line", "s3 line"} << 0
+                                        << none;
+    QTest::newRow("303 of another class")
+        << kTeacherUid << 303 << erase(kOtherClass) << 0 << base << 0 << "class 990000";
+    QTest::newRow("303 from a non-member")
+        << kStranger << 303 << erase(kClassId) << 0 << base << 0 << "not a member of the class";
+
+    QTest::newRow("306 from a student") << kThirdUid << 306 << undo(kClassId) << 0 << QStringList {"t1 line", "s2 line"}
+                                        << 0 << "page:1  classId:880021";
+    QTest::newRow("306 from a member with nothing there")
+        << kQuietUid << 306 << undo(kClassId) << 0 << base << 0 << none;
+    QTest::newRow("306 of another class") << s2 << 306 << undo(kOtherClass) << 0 << base << 0 << "class 990000";
+    QTest::newRow("306 from a non-member")
+        << kStranger << 306 << undo(kClassId) << 0 << base << 0 << "not a member of the class";
+
+    const QJsonObject turn = TurnToPageData {kClassId, QStringLiteral("m7"), 0, 2}.toJson();
+    QTest::newRow("301 from the teacher") << kTeacherUid << 301 << turn << 0 << base << 1 << none;
+    QTest::newRow("301 from a student") << s2 << 301 << turn << 0 << base << 0 << "not the class's teacher";
+}
+
+void TestBoardReceiving::receive()
+{
+    QFETCH(QString, sender);
+    QFETCH(int, type);
+    QFETCH(QJsonObject, data);
+    QFETCH(int, page);
+    QFETCH(QStringList, units);
+    QFETCH(int, currentPage);
+    QFETCH(QString, log);
+    m_board->addUnit(0, line(kTeacherUid, 1000));
+    m_board->addUnit(0, line(kOtherUid, 2000));
+    m_board->addUnit(0, line(kThirdUid, 3000));
+
+    MessageCapture capture;
+    deliver(type, sender, data);
+    QCOMPARE(unitsOn(page), units);
+    QCOMPARE(m_board->currentPageIndex(), currentPage);
+    if (!log.isEmpty())
+        QVERIFY2(capture.contains(log), qPrintable(capture.text()));
+
+    // Whatever arrived, painting the page raises no warning.
+    capture.clear();
+    m_board->grab();
+    m_board->grab();
+    QVERIFY2(capture.messages(QtWarningMsg).isEmpty() && capture.messages(QtCriticalMsg).isEmpty(),
+        qPrintable(capture.text()));
+}
+
+void TestBoardReceiving::pointsAndColours()
+{
+    // A colour of 0 paints opaque blue; a point whose top bit is set reads back unsigned.
+    deliver(305, kOtherUid, whole(kClassId, 2, 0, {packed(0, 5000), packed(10000, 5000)}, 0));
+    deliver(305, kOtherUid, whole(kClassId, 1, 0, {-65436, 163845000}));
+    const QList<DrawLayer *> units = m_board->pageUnits(0);
+    QCOMPARE(units.size(), 2);
+    QCOMPARE(units.at(0)->color(), QColor(0, 0, 255, 255));
+    QCOMPARE(units.at(1)->color(), QColor(255, 0, 0, 255));
+    QCOMPARE(
+        dynamic_cast<DrawUnit *>(units.at(1))->points(), (QVector<QPoint> {QPoint(100, 65535), QPoint(5000, 2500)}));
+    const QImage shot = m_board->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(200, 250)), QColor(Qt::blue));
+}
+
+void TestBoardReceiving::burstRepaintsOnlyTheNewSegments()
+{
+    QList<CountingLine *> lines;
+    for (int i = 0; i < 20; ++i) {
+        lines << new CountingLine(500 + i * 400);
+        m_board->addUnit(0, lines.last());
+    }
+    m_board->grab();
+    for (const CountingLine *line : lines)
+        QCOMPARE(line->paints, 1);
+    QVector<int> points;
+    for (int i = 0; i < 120; ++i)
+        points.append(packed(100 + 50 * i, 3000));
+    for (int start = 0; start < 120; start += 49)
+        deliver(300, kOtherUid, segment(kClassId, 1, 1, 1, 0, points.mid(start, 50)));
+    m_board->grab();
+    QCOMPARE(m_board->pageUnits(0).size(), 23);
+    // The earlier units stay in the cache; only the three segments were painted into it.
+    for (const CountingLine *line : lines)
+        QCOMPARE(line->paints, 1);
+}
+
+void TestBoardReceiving::classCancel_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("a student of the class") << kOtherUid << kClassId << 1 << 0;
+    QTest::newRow("the teacher, another class") << kTeacherUid << kOtherClass << 1 << 0;
+    QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << 1 << 0;
+    QTest::newRow("the teacher") << kTeacherUid << kClassId << 1 << 1;
+    QTest::newRow("the service") << QStringLiteral("server") << kClassId << 1 << 1;
+    QTest::newRow("the teacher twice") << kTeacherUid << kClassId << 2 << 1;
+}
+
+void TestBoardReceiving::classCancel()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, classId);
+    QFETCH(int, sends);
+    QFETCH(int, shown);
+    QStringList members;
+    for (int i = 0; i < m_roster.size(); ++i)
+        members << m_roster.at(i).uid;
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members);
+    const QJsonObject notice {{"class_id", classId}, {"content_cn", "x"}, {"content_en", "x"}};
+    for (int i = 0; i < sends; ++i)
+        deliver(631, sender, notice);
+    const QList<studentclasscancelprompt *> found = prompts();
+    QCOMPARE(found.size(), shown);
+    if (shown) {
+        QVERIFY(found.first()->isVisible());
+        const QPoint centre = m_board->mapToGlobal(QPoint(500, 250));
+        QVERIFY((found.first()->geometry().center() - centre).manhattanLength() <= 2);
+    }
+}
+
+void TestBoardReceiving::cancelPromptIsFreedWhenClosed()
+{
+    const QJsonObject notice {{"class_id", kClassId}};
+    deliver(631, kTeacherUid, notice);
+    QCOMPARE(prompts().size(), 1);
+    QPointer<studentclasscancelprompt> first = prompts().first();
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    deliver(631, kTeacherUid, notice);
+    QCOMPARE(prompts().size(), 1);
+}
+
+void TestBoardReceiving::liveBroker()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QString topic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+    auto sent = std::make_shared<QStringList>();
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<ChannelCapture>(sent, true));
+    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
+    GlobalDataMgr::instance()->initMqttAddr();
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    mqtt->init(kOwnUid);
+    QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
+    mqtt->login(kClassId, kOwnUid, QStringLiteral("cookie"));
+    QVERIFY(loggedIn.wait(kWait));
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->joinChannel(kClassId, kOwnUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    MqttTestPeer peer(QStringLiteral("member"));
+    QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
+    QVERIFY2(peer.subscribe(topic), qPrintable(peer.errorString()));
+
+    // Board A draws on its page 2; board B (this test's board) is the other member's.
+    BoardWindow windowA;
+    WidgetWhiteBoard *boardA = windowA.open();
+    QVERIFY(boardA);
+    UserList rosterA;
+    fillRoster(rosterA);
+    boardA->setUserList(&rosterA, kClassId);
+    boardA->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+    QVERIFY(boardA->gotoPage(1, boardA->scalePercent()));
+
+    std::vector<std::unique_ptr<DrawUnit>> drawn;
+    auto draw = [&drawn](DrawUnit *unit, const QVector<QPoint> &points) {
+        for (const QPoint &point : points)
+            unit->appendPoint(point);
+        drawn.emplace_back(unit);
+        return unit;
+    };
+    const QColor colour(QStringLiteral("#f54330"));
+    const QVector<QPoint> corners {QPoint(1000, 2000), QPoint(3000, 6000)};
+    QVector<QPoint> curve;
+    for (int i = 0; i < 120; ++i)
+        curve.append(QPoint(100 + 50 * i, 3000 + (i % 7) * 10));
+    boardA->sendStroke(draw(new DrawCurveUnit(3, colour, kOwnUid, false), curve.mid(0, 30)));
+    boardA->sendStroke(draw(new DrawLineUnit(3, colour, kOwnUid), corners));
+    boardA->sendStroke(draw(new DrawRectUnit(3, colour, kOwnUid, false), corners));
+    boardA->sendStroke(draw(new DrawRectUnit(3, colour, kOwnUid, true), corners));
+    boardA->sendStroke(draw(new DrawSquareUnit(3, colour, kOwnUid), corners));
+    boardA->sendStroke(draw(new DrawEllipseUnit(3, colour, kOwnUid), corners));
+    boardA->sendStroke(draw(new DrawCircleUnit(3, colour, kOwnUid), corners));
+    boardA->sendStroke(draw(new DrawArrowLineUnit(3, colour, kOwnUid), corners));
+    rosterA.setImProtocolVersion(kThirdUid, 2);
+    boardA->sendStroke(draw(new DrawCurveUnit(3, colour, kOwnUid, false), curve));
+    TextUnit note(colour, kOwnUid, QStringLiteral("DejaVu Sans"));
+    note.setText(QStringLiteral("Hi"));
+    note.setFontSize(380);
+    note.setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
+    boardA->sendInputTextMsg(boardA->makeTextData(note));
+    boardA->sendUndoMsg();
+    boardA->sendErasureMsg();
+    boardA->sendPageTurn(3);
+    const int count = 8 + 3 + 4;
+    QCOMPARE(sent->size(), count);
+
+    // Each reaches the peer as the exact envelope the dispatcher packed.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(topic).size(), count, kWait);
+    const QList<MqttTestPeer::Message> arrived = peer.messagesOn(topic);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(QString::fromUtf8(arrived.at(i).payload), sent->at(i));
+
+    // The peer sends the same again as another member (the page turn as the teacher), one message at a time.
+    auto relay = [&](int index) {
+        QJsonObject envelope = envelopeOf(sent->at(index));
+        const bool pageTurn = envelope.value(QLatin1String("type")).toInt() == 301;
+        envelope.insert(QStringLiteral("sender"), pageTurn ? kTeacherUid : kOtherUid);
+        envelope.insert(QStringLiteral("src"), pageTurn ? 0 : 1);
+        envelope.insert(QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        return peer.publish(topic, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    };
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(relay(i));
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->pageUnits(1).size(), 8 + 3 + 1, kWait);
+
+    // The same units on the same page: points, colour and the relaying member as owner.
+    const QList<DrawLayer *> rebuilt = m_board->pageUnits(1);
+    for (DrawLayer *layer : rebuilt) {
+        QCOMPARE(layer->ownerId(), kOtherUid);
+        QCOMPARE(layer->color(), colour);
+    }
+    auto pointsOf = [](DrawLayer *layer) { return dynamic_cast<DrawUnit *>(layer)->points(); };
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(pointsOf(rebuilt.at(i)), drawn.at(size_t(i))->points());
+    QCOMPARE(describe(rebuilt.at(3)), QStringLiteral("s2 rect filled"));
+    QCOMPARE(pointsOf(rebuilt.at(7)), boardA->arrowPoints(*drawn.at(7)));
+    QVector<QPoint> whole300 = pointsOf(rebuilt.at(8));
+    whole300 += pointsOf(rebuilt.at(9)).mid(1);
+    whole300 += pointsOf(rebuilt.at(10)).mid(1);
+    QCOMPARE(whole300, curve);
+    const auto *received = dynamic_cast<TextUnit *>(rebuilt.at(11));
+    QVERIFY(received);
+    QCOMPARE(received->rect(), note.rect());
+    QCOMPARE(received->text(), note.text());
+    QCOMPARE(received->fontSize(), note.fontSize());
+    QCOMPARE(received->fontFamily(), note.fontFamily());
+
+    // Undo takes the text back, erase the member's whole page, and the teacher's turn shows page 3.
+    QVERIFY(relay(12));
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->pageUnits(1).size(), 11, kWait);
+    QVERIFY(relay(13));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_board->hasPageEntry(1), kWait);
+    QVERIFY(relay(14));
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->currentPageIndex(), 2, kWait);
+
+    peer.disconnectFrom();
+    mqtt->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<GlobalDataMgr>::destroy();
+    ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
+}
+
+PELTO_QTEST_MAIN(TestBoardReceiving)
+#include "tst_boardreceiving.moc"

@@ -1,0 +1,68 @@
+// The wire form of the whiteboard's drawing: units into classroom message records and back. Everything is
+// computed against a given page image size, so every board that draws over a page sends and rebuilds alike.
+#pragma once
+
+#include "protocol/DrawUnitData.h"
+#include "protocol/DrawUnitEntity.h"
+#include "protocol/WBTextData.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+class DrawUnit;
+class TextUnit;
+
+class BoardMessages
+{
+public:
+    // Where a board stands when it sends: its class, material, 0-based page and page image size.
+    struct Page
+    {
+        QString classId;
+        QString materialId;
+        int page = 0;
+        QSize imageSize;
+    };
+
+    // Points per 300 segment of a stroke.
+    static constexpr int kSegmentPoints = 50;
+
+    static double packColor(const QColor &color);
+    // A received 0 reads as opaque blue.
+    static QColor unpackColor(double packed);
+
+    // The 305 kind of a unit kind (the arrow's 7 is turned into a curve when its points are taken).
+    static int wireType(int unitKind);
+    // Start, tip, tip, second head end, tip, first head end; the head ends lie inside the image.
+    static QVector<QPoint> arrowPoints(const DrawUnit &unit, const QSize &image);
+    // A closed polyline around an ellipse or circle unit; empty for any other or an invalid unit.
+    static QVector<QPoint> ellipsePoints(const DrawUnit &unit, const QSize &image);
+    // The points the 300 form sends for a unit: its points, a closed rectangle, or the computed outline.
+    static QVector<QPoint> outlinePoints(const DrawUnit &unit, const QSize &image);
+
+    // The whole unit as one 305 record.
+    static DrawUnitEntity makeEntity(const DrawUnit &unit, const Page &page);
+    // Page, pen and fill of a unit sent as 300 segments, with its outline packed into ptArray.
+    static DrawUnitEntity strokeHeader(const DrawUnit &unit, const Page &page);
+    static DrawObjectDetail makeSegmentDetail(const DrawUnitEntity &header, const QVector<int> &segment);
+    static DrawUnitData makeDrawUnitData(const DrawObjectDetail &detail, const Page &page);
+    // The 304 record of a committed text.
+    static WBTextData makeTextData(const TextUnit &unit, const Page &page);
+
+    // Reads one objectdetail element with the payload records' own reader.
+    static void readDrawUnitElement(const QJsonValue &value, DrawObjectElement &element);
+    // The unit a message describes, owned by sender, and its 0-based page; null (with a log line) when the
+    // message gives no unit that can be shown.
+    static DrawUnit *unitFromDrawData(const QString &sender, const DrawUnitData &data, int *page);
+    static DrawUnit *unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page);
+    static TextUnit *textUnitFromData(const QString &sender, const WBTextData &data, int *page);
+
+private:
+    static QVector<int> packPoints(const QVector<QPoint> &points);
+    static void appendPoints(DrawUnit *unit, const QVector<int> &packed);
+    // Null, with a warning line, for a unit that could never be painted.
+    static DrawUnit *keepShowable(DrawUnit *unit, const QString &sender, int type);
+};
