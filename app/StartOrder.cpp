@@ -4,6 +4,7 @@
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
 #include "core/BuiltinSettings.h"
+#include "core/CourseMaterialType.h"
 #include "core/EventRecord.h"
 #include "core/FrozenDetectorMgr.h"
 #include "core/GlobalDataMgr.h"
@@ -38,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaType>
+#include <QPushButton>
 #include <QSysInfo>
 
 #include <cstdint>
@@ -47,6 +49,8 @@ void registerStartupMetaTypes()
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<PELTO_DEVICE_TYPE>("PELTO_DEVICE_TYPE");
     qRegisterMetaType<BaseEntity>("BaseEntity");
+    qRegisterMetaType<CourseMaterialType>("CourseMaterialType");
+    qRegisterMetaType<QPushButton *>("QPushButton*");
     registerRecordMetaTypes();
     registerProtocolMetaTypes();
 }

@@ -415,6 +415,13 @@
     </message>
 </context>
 <context>
+    <name>WidgetColorPallet</name>
+    <message>
+        <source>Select color</source>
+        <translation>颜色选择</translation>
+    </message>
+</context>
+<context>
     <name>WidgetVideoItem</name>
     <message>
         <source>Me</source>

@@ -181,8 +181,8 @@ void TestTranslatelanguage::catalogueHoldsEveryEntryOfItsSource()
             QCOMPARE(catalogue->translate(name.constData(), text.constData()), translation);
         }
     }
-    QCOMPARE(contexts, 26);
-    QCOMPARE(messages, 98);
+    QCOMPARE(contexts, 27);
+    QCOMPARE(messages, 99);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestTranslatelanguage)

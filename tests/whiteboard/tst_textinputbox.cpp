@@ -1,0 +1,110 @@
+// The text tool's box: its font from the style sheet, its growth with the text, the rectangle the
+// board reads back, and its end on close.
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestMain.h"
+#include "whiteboard/TextInputBox.h"
+
+#include <QFontMetrics>
+#include <QPointer>
+#include <QTextEdit>
+
+using pelto::test::MessageCapture;
+
+class TestTextInputBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshBoxHasAnEmptyRect();
+    void growsWithItsText();
+    void sameTextDoesNotResize();
+    void closingDeletesIt();
+};
+
+namespace {
+
+QTextEdit *editOf(TextInputBox *box)
+{
+    return box->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+}
+
+} // namespace
+
+void TestTextInputBox::freshBoxHasAnEmptyRect()
+{
+    QWidget board;
+    auto *box = new TextInputBox(&board, QColor(0xf5, 0x43, 0x30), 26, QString(), 75);
+    QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(box->lineCount(), 0);
+    QCOMPARE(box->textWidth(), 0);
+    QVERIFY(box->editRect().isEmpty());
+
+    // The style sheet carries the size and colour the board asked for.
+    QTextEdit *edit = editOf(box);
+    QCOMPARE(edit->font().pixelSize(), 26);
+    QVERIFY(edit->styleSheet().contains(QStringLiteral("color:#f54330;")));
+    const QFontMetrics metrics(edit->font());
+    QCOMPARE(box->lineHeightWithMargin(), metrics.lineSpacing() + 22);
+    QCOMPARE(box->size(), QSize(22 + 8 * metrics.averageCharWidth(), 22 + 2 * metrics.lineSpacing()));
+}
+
+void TestTextInputBox::growsWithItsText()
+{
+    QWidget board;
+    board.resize(600, 400);
+    auto *box = new TextInputBox(&board, Qt::black, 20, QString(), 75);
+    box->move(40, 30);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QTextEdit *edit = editOf(box);
+
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("c"));
+
+    QCOMPARE(box->plainText(), QStringLiteral("ab\nc"));
+    QCOMPARE(box->lineCount(), 2);
+    const QFontMetrics metrics(edit->font());
+    QCOMPARE(box->textWidth(), metrics.horizontalAdvance(QStringLiteral("ab")));
+    QCOMPARE(box->height(), metrics.lineSpacing() * 3 + 22);
+    QCOMPARE(box->width(), 8 * metrics.averageCharWidth() + 22 + metrics.horizontalAdvance(QStringLiteral("ab")));
+
+    MessageCapture capture;
+    const QRect rect = box->editRect();
+    QCOMPARE(rect.topLeft(), edit->pos() + QPoint(40, 30));
+    QCOMPARE(rect.size(), QSize(box->textWidth(), metrics.lineSpacing() * 2));
+    QVERIFY(capture.hasMessage(QtInfoMsg,
+        QStringLiteral("EditRect: (%1, %2, %3, %4) lineNum:2")
+            .arg(rect.left())
+            .arg(rect.top())
+            .arg(rect.right())
+            .arg(rect.bottom())));
+}
+
+void TestTextInputBox::sameTextDoesNotResize()
+{
+    QWidget board;
+    auto *box = new TextInputBox(&board, Qt::black, 20, QString(), 75);
+    QTextEdit *edit = editOf(box);
+    edit->setPlainText(QStringLiteral("one\ntwo three"));
+    QCOMPARE(box->lineCount(), 2);
+    box->resize(10, 10);
+    edit->setPlainText(QStringLiteral("one\ntwo three"));
+    QCOMPARE(box->size(), QSize(10, 10));
+    edit->setPlainText(QString());
+    QCOMPARE(box->lineCount(), 1);
+    QCOMPARE(box->height(), QFontMetrics(edit->font()).lineSpacing() * 2 + 22);
+}
+
+void TestTextInputBox::closingDeletesIt()
+{
+    QWidget board;
+    QPointer<TextInputBox> box = new TextInputBox(&board, Qt::black, 20, QString(), 75);
+    board.show();
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(box.isNull());
+}
+
+PELTO_QTEST_MAIN(TestTextInputBox)
+#include "tst_textinputbox.moc"

@@ -1,0 +1,112 @@
+#include "whiteboard/TextInputBox.h"
+
+#include "widgets/StyleSheetUtil.h"
+
+#include "ui_TextInputBox.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QTextDocument>
+
+TextInputBox::TextInputBox(
+    QWidget *board, const QColor &color, int fontPixelSize, const QString &fontFamily, int fontWeight)
+    : WidgetDragMove(board)
+    , ui(std::make_unique<Ui::TextInputBox>())
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui->textEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    setTextStyle(fontPixelSize, fontFamily, color, fontWeight);
+    // The sheet's font takes effect when the edit is polished; measure with it.
+    ui->textEdit->ensurePolished();
+    m_extraWidth = 8 * QFontMetrics(ui->textEdit->font()).averageCharWidth();
+    ui->textEdit->setFocus();
+    resize(m_marginX + m_extraWidth, m_marginY + 2 * lineSpacing());
+    connect(ui->textEdit, &QTextEdit::textChanged, this, &TextInputBox::on_textEdit_textChanged);
+    connect(ui->textEdit->document(), &QTextDocument::blockCountChanged, this, &TextInputBox::slot_blockCountChanged);
+}
+
+TextInputBox::~TextInputBox() = default;
+
+void TextInputBox::setTextStyle(int fontPixelSize, const QString &fontFamily, const QColor &color, int fontWeight)
+{
+    StyleSheetUtil().setProperties(ui->textEdit, QStringLiteral("QTextEdit"),
+        QStringLiteral("font-size: %1px;font-family: %2;font-weight: %3;color: %4")
+            .arg(fontPixelSize)
+            .arg(fontFamily)
+            .arg(fontWeight)
+            .arg(color.name()));
+}
+
+int TextInputBox::lineSpacing() const
+{
+    return QFontMetrics(ui->textEdit->font()).lineSpacing();
+}
+
+QString TextInputBox::plainText() const
+{
+    return ui->textEdit->toPlainText();
+}
+
+QString TextInputBox::fontFamily() const
+{
+    return ui->textEdit->font().family();
+}
+
+QFont::Style TextInputBox::fontStyle() const
+{
+    return ui->textEdit->font().style();
+}
+
+int TextInputBox::fontWeight() const
+{
+    return ui->textEdit->font().weight();
+}
+
+QRect TextInputBox::editRect() const
+{
+    const QRect rect(ui->textEdit->pos() + pos(), QSize(m_textWidth, lineSpacing() * m_lineCount));
+    qInfo().noquote() << QStringLiteral("EditRect: (%1, %2, %3, %4) lineNum:%5")
+                             .arg(rect.left())
+                             .arg(rect.top())
+                             .arg(rect.right())
+                             .arg(rect.bottom())
+                             .arg(m_lineCount);
+    return rect;
+}
+
+int TextInputBox::lineHeightWithMargin() const
+{
+    return lineSpacing() + m_marginY;
+}
+
+void TextInputBox::on_textEdit_textChanged()
+{
+    const QString text = ui->textEdit->toPlainText();
+    if (text == m_lastText)
+        return;
+    m_lastText = text;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QFont font = ui->textEdit->font();
+    int index = 0;
+    if (!longestLineWidth(font, lines, &m_textWidth, &index))
+        index = -1;
+    const int width = index >= 0 ? QFontMetrics(font).horizontalAdvance(lines.at(index)) : 0;
+    m_lineCount = qMax(1, int(lines.size()));
+    resize(m_extraWidth + m_marginX + width, lineSpacing() * (m_lineCount + 1) + m_marginY);
+}
+
+void TextInputBox::slot_blockCountChanged(int newBlockCount)
+{
+    Q_UNUSED(newBlockCount)
+}
+
+void TextInputBox::mouseIn()
+{
+    setCursor(Qt::SizeAllCursor);
+}
+
+void TextInputBox::mouseOut()
+{
+    setCursor(Qt::IBeamCursor);
+}
