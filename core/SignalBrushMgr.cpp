@@ -1,0 +1,6 @@
+#include "core/SignalBrushMgr.h"
+
+void SignalBrushMgr::emitBGMPlayFinished()
+{
+    emit signal_onBGMPlayFinished();
+}
