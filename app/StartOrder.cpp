@@ -27,6 +27,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/TencentSDK.h"
 #include "session/AppContext.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
@@ -82,6 +83,8 @@ void runBaseStartOrder(BaseApplication &app)
     connectUpperLayerCallbacks();
     FrozenDetectorMgr::instance()->init();
     MiniDumpMgr::instance()->init();
+    // The engine kinds the group can make; a class or an engine switch picks one.
+    TencentSDK::registerEngineFactory();
     AVSDK::init(BaseApplication::sdkLogDirJson());
     // A developer hears the material the stand-in engines are told to mix.
     if (apiEnvType() == 0)

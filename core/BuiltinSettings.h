@@ -13,7 +13,7 @@ QString appVersion();
 QString roleCode();
 
 // The application ids this deployment was issued for: the Agora one (shared by the media engine and
-// the messaging service) and the IM one.
+// the messaging service) and the Tencent-kind one (shared by the IM service and the media engine).
 QString agoraAppId();
 quint64 tencentImAppId();
 

@@ -432,6 +432,8 @@ void TestApiServer::badArguments_data()
     QTest::newRow("certificate without key") << QStringList {"--cert", "/nonexistent/cert.pem"};
     QTest::newRow("idle time-out not a number") << QStringList {"--idle-timeout-ms", "soon"};
     QTest::newRow("handshake time-out zero") << QStringList {"--handshake-timeout-ms", "0"};
+    QTest::newRow("engine kind without an engine") << QStringList {"--engine-kind", "2"};
+    QTest::newRow("engine kind not a number") << QStringList {"--engine-kind", "tencent"};
 }
 
 void TestApiServer::badArguments()

@@ -32,6 +32,8 @@ public:
 
     QString smsCode() const { return m_smsCode; }
     int engineKind() const { return m_engineKind; }
+    // The engine kind every class is handed, instead of the data file's "engine_kind".
+    void setEngineKind(int kind) { m_engineKind = kind; }
     int classMinutes() const { return m_classMinutes; }
 
     // Users are the data file's objects; an empty object when there is none.

@@ -66,8 +66,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption verifyCodeOption(QStringLiteral("verify-code"),
         QStringLiteral("Draw this code on every verify picture instead of a fresh one (for tests)."),
         QStringLiteral("code"));
+    const QCommandLineOption engineKindOption(QStringLiteral("engine-kind"),
+        QStringLiteral("Engine kind of every class: 1, 4 or 5 (the data file's \"engine_kind\" by default)."),
+        QStringLiteral("kind"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
         dataDirOption, packageOption, verifyCodeOption});
+    parser.addOption(engineKindOption);
     parser.process(app);
 
     bool portOk = false;
@@ -95,6 +99,12 @@ int main(int argc, char *argv[])
     QString error;
     if (!data.load(json, QDateTime::currentSecsSinceEpoch(), &error))
         return fail(QStringLiteral("%1: %2").arg(dataPath, error));
+    if (parser.isSet(engineKindOption)) {
+        const int kind = parser.value(engineKindOption).toInt();
+        if (kind != 1 && kind != 4 && kind != 5)
+            return fail(QStringLiteral("bad --engine-kind: %1").arg(parser.value(engineKindOption)));
+        data.setEngineKind(kind);
+    }
 
     QSslCertificate certificate;
     QSslKey key;
