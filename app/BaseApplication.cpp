@@ -56,7 +56,7 @@ bool BaseApplication::isQuitServerListening() const
     return m_quitServer->isListening();
 }
 
-baseloginwidget *BaseApplication::loginWidget() const
+LoginWindowBase *BaseApplication::loginWidget() const
 {
     return m_login.data();
 }
@@ -118,12 +118,12 @@ void BaseApplication::initialize()
     runBaseStartOrder(*this);
 }
 
-baseloginwidget *BaseApplication::createTeacherLoginWidget()
+LoginWindowBase *BaseApplication::createTeacherLoginWidget()
 {
     return nullptr;
 }
 
-baseloginwidget *BaseApplication::createStudentLoginWidget()
+LoginWindowBase *BaseApplication::createStudentLoginWidget()
 {
     return nullptr;
 }
@@ -162,7 +162,7 @@ void BaseApplication::migrateCarriedSettings()
 
 void BaseApplication::showLoginWidget(int argc, char *argv[])
 {
-    baseloginwidget *login = isStudentRole() ? createStudentLoginWidget() : createTeacherLoginWidget();
+    LoginWindowBase *login = isStudentRole() ? createStudentLoginWidget() : createTeacherLoginWidget();
     if (!login) {
         qCritical() << (isStudentRole() ? "basestudentloginwidget is null" : "baseloginwidget is null");
         return;

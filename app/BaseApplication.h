@@ -1,7 +1,7 @@
 // The role's application object: start order of the managers, login window, quit server.
 #pragma once
 
-#include "login/baseloginwidget.h"
+#include "login/LoginWindowBase.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,8 +18,8 @@ public:
 
     virtual void init(int argc, char *argv[]);
     virtual void initialize();
-    virtual baseloginwidget *createTeacherLoginWidget();
-    virtual baseloginwidget *createStudentLoginWidget();
+    virtual LoginWindowBase *createTeacherLoginWidget();
+    virtual LoginWindowBase *createStudentLoginWidget();
 
     void showLoginWidget(int argc, char *argv[]);
     void migrateCarriedSettings();
@@ -37,7 +37,7 @@ public:
     // Whether the quit server listens (false when another instance of this install holds it).
     bool isQuitServerListening() const;
     // The login window made by showLoginWidget (null when the role made none or it was closed).
-    baseloginwidget *loginWidget() const;
+    LoginWindowBase *loginWidget() const;
 
 signals:
     void signal_quit_app();
@@ -48,7 +48,7 @@ public slots:
 
 private:
     QLocalServer *m_quitServer = nullptr;
-    QPointer<baseloginwidget> m_login;
+    QPointer<LoginWindowBase> m_login;
 };
 
 // The application object of the built-in role.

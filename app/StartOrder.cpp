@@ -70,7 +70,8 @@ void connectUpperLayerCallbacks()
     LogUploadMgr::instance()->setUploadRequester([] { LocalCmdServer::instance()->requestLogUpload(); });
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
-    baseloginwidget::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
+    LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
+    LoginWindowBase::setRestartClear([] { AppRestart::instance()->setAppRestart(false); });
 }
 
 void runBaseStartOrder(BaseApplication &app)

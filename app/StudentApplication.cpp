@@ -9,7 +9,7 @@ void StudentApplication::initialize()
     runStudentStartOrder();
 }
 
-baseloginwidget *StudentApplication::createStudentLoginWidget()
+LoginWindowBase *StudentApplication::createStudentLoginWidget()
 {
     return new studentloginwidget;
 }

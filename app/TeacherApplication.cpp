@@ -9,7 +9,7 @@ void TeacherApplication::initialize()
     runTeacherStartOrder();
 }
 
-baseloginwidget *TeacherApplication::createTeacherLoginWidget()
+LoginWindowBase *TeacherApplication::createTeacherLoginWidget()
 {
     return new teacherloginwidget;
 }

@@ -10,5 +10,5 @@ public:
     using BaseApplication::BaseApplication;
 
     void initialize() override;
-    baseloginwidget *createTeacherLoginWidget() override;
+    LoginWindowBase *createTeacherLoginWidget() override;
 };

@@ -1,5 +1,6 @@
 #include "core/ConfigFile.h"
 
+#include "core/LogMask.h"
 #include "core/Paths.h"
 
 #include <QCryptographicHash>
@@ -25,7 +26,7 @@ bool isSecret(const QString &group, const QString &key)
 QString loggable(const QString &group, const QString &key, const QVariant &value)
 {
     if (!isSecret(group, key))
-        return value.toString();
+        return maskMobileNumber(value.toString());
     const QString text = value.toString();
     return text.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set, %1 chars>").arg(text.size());
 }
@@ -101,6 +102,6 @@ QString ConfigFile::possibleId()
 
 void ConfigFile::setPossibleId(const QString &id)
 {
-    qInfo("setPossibleId:%s", qUtf8Printable(id));
+    qInfo("setPossibleId:%s", qUtf8Printable(maskMobileNumber(id)));
     setValue(ConfigKeys::kPossibleId, id, ConfigKeys::kGroupUser);
 }

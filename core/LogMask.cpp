@@ -87,11 +87,26 @@ QString maskEmail(const QString &value)
     return kMask + value.mid(at);
 }
 
+bool isMobileNumberText(const QString &text)
+{
+    static const QRegularExpression mobile(QStringLiteral("^1\\d{10}$"));
+    return mobile.match(text).hasMatch();
+}
+
+// Students sign in with their mobile number: a user name may be one.
+bool mayHoldMobile(const QString &key)
+{
+    const QString k = normalisedKey(key);
+    return k == QLatin1String("username") || k == QLatin1String("possibleid");
+}
+
 // What a value of this key is logged as; a null text when the key is neither secret nor personal.
 QString maskedValue(const QString &key, const QString &value)
 {
     if (isSecretKey(key))
         return kMask;
+    if (mayHoldMobile(key) && isMobileNumberText(value))
+        return maskPhone(value);
     switch (personalKind(key)) {
     case Personal::Phone:
         return maskPhone(value);
@@ -179,7 +194,7 @@ QString maskPlainPairs(const QString &text)
         if (m.capturedStart() < last)
             continue;
         const QString key = m.captured(1);
-        if (!isSecretKey(key) && personalKind(key) == Personal::None)
+        if (!isSecretKey(key) && personalKind(key) == Personal::None && !mayHoldMobile(key))
             continue;
         int start = m.capturedEnd();
         int end = start;
@@ -200,8 +215,11 @@ QString maskPlainPairs(const QString &text)
         }
         if (end == start)
             continue; // an empty value tells that it is not set
+        const QString masked = maskedValue(key, text.mid(start, end - start));
+        if (masked.isNull())
+            continue; // a user name that is no mobile number
         out += text.midRef(last, start - last);
-        out += maskedValue(key, text.mid(start, end - start));
+        out += masked;
         last = end;
     }
     if (last == 0)
@@ -211,6 +229,11 @@ QString maskPlainPairs(const QString &text)
 }
 
 } // namespace
+
+QString maskMobileNumber(const QString &text)
+{
+    return isMobileNumberText(text) ? maskPhone(text) : text;
+}
 
 QString maskSecrets(const QString &text)
 {

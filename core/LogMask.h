@@ -8,3 +8,7 @@
 // except email addresses, which keep only their domain wherever they stand. A number keeps its
 // first 3 and last 4 digits. Records in memory keep the full values: this is for log lines only.
 QString maskSecrets(const QString &text);
+
+// "155****0001" for a mobile number (1 and ten more digits), the text itself otherwise: user names
+// and the settings that hold one, in log lines.
+QString maskMobileNumber(const QString &text);

@@ -46,47 +46,14 @@ const QString kRowRed2 = QStringLiteral("QWidget#widget_2\n{\nborder-bottom:1px 
 const QString kRowGrey3 = QStringLiteral("QWidget#widget_3\n{\nborder-bottom:1px solid #C7C7CC;\n}");
 const QString kRowRed3 = QStringLiteral("QWidget#widget_3\n{\nborder-bottom:1px solid red;\n}");
 
-std::function<bool()> &restartQuery()
-{
-    static std::function<bool()> query = [] { return false; };
-    return query;
-}
-
-QString uiText(const QString &key)
-{
-    return Translatelanguage::instance()->translate(key, 0);
-}
-
-// A text as the inside of a JSON string, so that a server message cannot break the event line.
-QString jsonEscaped(const QString &text)
-{
-    QString array = QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact));
-    return array.mid(2, array.size() - 4);
-}
-
-// Mobile numbers keep their first 3 and last 4 digits, email addresses their domain.
-QString loggableUserName(const QString &userName)
-{
-    if (isMobileNumber(userName))
-        return userName.left(3) + QStringLiteral("****") + userName.right(4);
-    return maskSecrets(userName);
-}
-
-void writeEvent(const QString &fragment)
-{
-    DottingLog::instance()->write(fragment);
-}
-
 } // namespace
 
-const QString baseloginwidget::kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
-
 baseloginwidget::baseloginwidget(QWidget *parent)
-    : BaseMainWidget(parent)
+    : LoginWindowBase(parent)
     , ui(std::make_unique<Ui::baseloginwidget>())
-    , m_remembered(std::make_unique<RememberedLogin>(isStudentRole()))
 {
     ui->setupUi(this);
+    setRecordFields({ui->editMobile, ui->editPassword, ui->chkRememberPassword, ui->chkAutoLogin});
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     // The window starts with the network panel closed.
@@ -113,11 +80,6 @@ baseloginwidget::~baseloginwidget()
     qInfo("network reply:baseloginwidget dies");
 }
 
-void baseloginwidget::setRestartQuery(std::function<bool()> query)
-{
-    restartQuery() = query ? std::move(query) : [] { return false; };
-}
-
 void baseloginwidget::init()
 {
     m_loadingTimer = new QTimer(this);
@@ -136,7 +98,6 @@ void baseloginwidget::init()
 
     connect(ui->editMobile, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editMobile);
     connect(ui->editPassword, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editPassword);
-    connect(ui->editPassword, &QLineEdit::textEdited, this, &baseloginwidget::onPasswordEdited);
     connect(ui->editMobile, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
     connect(ui->editPassword, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
 
@@ -151,19 +112,6 @@ QString baseloginwidget::checkInput(const QString &userName, const QString &pass
     if (password.isEmpty())
         return uiText(QStringLiteral("passwordEmpty"));
     return QString();
-}
-
-void baseloginwidget::setShouldAutoLogin(bool value)
-{
-    qInfo("autologin：setShouldAutoLogin value:%d", value ? 1 : 0);
-    m_autoLoginAllowed = value;
-}
-
-QString baseloginwidget::passwordDigest(const QString &password)
-{
-    if (!m_rememberedDigest.isEmpty() && password == kRememberedFiller)
-        return m_rememberedDigest;
-    return md5Hex(password);
 }
 
 void baseloginwidget::applyLoginButtonRule()
@@ -200,7 +148,7 @@ void baseloginwidget::on_btnLogin_clicked()
     }
 
     ConfigFile::setPossibleId(userName);
-    writeEvent(QStringLiteral("\"event_id\":209,\"event_name\":\"user_login_request\""));
+    writeLoginEvent(QStringLiteral("\"event_id\":209,\"event_name\":\"user_login_request\""));
 
     // One login at a time: an older answer must not open a second main window.
     if (m_loginHolder) {
@@ -212,7 +160,7 @@ void baseloginwidget::on_btnLogin_clicked()
         old->deleteLater();
     }
 
-    m_sentDigest = passwordDigest(password);
+    setSentDigest(passwordDigest(password));
     EntityNetworkReplyHolder *holder = sendLoginRequest(userName, password);
     m_loginHolder = holder;
     ActionLog::instance()->actionNormal(
@@ -242,7 +190,7 @@ void baseloginwidget::slot_edit_returnPressed()
 void baseloginwidget::on_lookedUp(const QHostInfo &host)
 {
     const int type = host.error() != QHostInfo::NoError ? 0 : 4;
-    writeEvent(
+    writeLoginEvent(
         QStringLiteral("\"event_id\":221,\"event_name\":\"network_changed\",\"attribute\":{\"type\":%1}").arg(type));
 }
 
@@ -252,7 +200,7 @@ void baseloginwidget::slot_onWebLoginStart()
     if (m_loadingTimer)
         m_loadingTimer->start(kLoadingIntervalMs);
     ActionLog::instance()->actionNormal(QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
-    writeEvent(QStringLiteral("\"event_id\":204,\"event_name\":\"user_login_start\""));
+    writeLoginEvent(QStringLiteral("\"event_id\":204,\"event_name\":\"user_login_start\""));
 }
 
 void baseloginwidget::onLoadingTimerTimeout()
@@ -272,7 +220,7 @@ void baseloginwidget::slot_onWebLoginSuccess(const QString &response)
 {
     // The answer carries the user's contact data and possibly tokens: logged masked only.
     qDebug("slot_onWebLoginSuccess, response:%s", qUtf8Printable(maskSecrets(response)));
-    writeEvent(QStringLiteral("\"event_id\":205,\"event_name\":\"user_login_success\""));
+    writeLoginEvent(QStringLiteral("\"event_id\":205,\"event_name\":\"user_login_success\""));
     m_loginHolder = nullptr;
 
     if (!parseLoginResponse(response)) {
@@ -281,26 +229,7 @@ void baseloginwidget::slot_onWebLoginSuccess(const QString &response)
         return;
     }
 
-    LoginAnswer answer;
-    if (parseLoginAnswer(response, answer)) {
-        if (answer.mqttList.isEmpty()) {
-            // Keeping the known brokers beats restarting the messaging client with none.
-            qWarning("newMqtt:no mqttAddrList in the answer, keeping the previous one");
-        } else {
-            GlobalDataMgr::instance()->setMqttAddrList(answer.mqttList);
-            QString list;
-            for (const QString &broker : qAsConst(answer.mqttList))
-                list += broker + QLatin1Char(',');
-            qInfo("newMqtt:got mqttAddrList from server:%s", qUtf8Printable(list));
-            GlobalDataMgr::instance()->initMqttAddr();
-        }
-    }
-
-    const QString uid = GlobalCurrentUser::uid();
-    ActionLog::instance()->actionNormal(QStringLiteral("user_login_ok"), QStringLiteral("{userid:%1}").arg(uid));
-
-    MqttImSdk::instance()->destroyClient();
-    MqttImSdk::instance()->init(uid);
+    applyLoginAnswer(response);
 
     qInfo("onLoginFinished");
     if (m_loadingTimer)
@@ -321,7 +250,7 @@ void baseloginwidget::slot_onWebLoginFailure(const BaseEntity &failure)
     const QString text = errorText(failure);
     ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
         QStringLiteral("type:2, code:%1, errMsg:%2").arg(failure.errorCode).arg(text));
-    writeEvent(QStringLiteral("\"event_id\":206,\"event_name\":\"user_login_failure\",\"attribute\":{\"error\":\"%1\"}")
+    writeLoginEvent(QStringLiteral("\"event_id\":206,\"event_name\":\"user_login_failure\",\"attribute\":{\"error\":\"%1\"}")
                    .arg(jsonEscaped(failure.errorMsg)));
     qInfo("onLoginFinished");
     if (m_loadingTimer)
@@ -340,32 +269,7 @@ void baseloginwidget::slot_onWebLoginAbort()
 
 QString baseloginwidget::errorText(const BaseEntity &failure)
 {
-    QString text;
-    switch (failure.errorCode) {
-    case 404:
-        text = uiText(QStringLiteral("userNotExist"));
-        break;
-    case 410:
-        text = uiText(QStringLiteral("wrongPassword"));
-        break;
-    case 500:
-        text = uiText(QStringLiteral("agoraCertificationFailure"));
-        break;
-    case 501:
-        text = uiText(QStringLiteral("agoraConfigFailure"));
-        break;
-    case -333:
-        text = uiText(QStringLiteral("wrongServerResponse"));
-        break;
-    default:
-        ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
-            QStringLiteral("type:2, code:%1, errMsg:%2")
-                .arg(failure.errorCode)
-                .arg(networkErrorText(-failure.errorCode)));
-        text = uiText(QStringLiteral("httpConnectionFailure")) + QStringLiteral("[%1]").arg(failure.errorCode);
-        break;
-    }
-
+    const QString text = loginErrorText(failure);
     if (failure.errorCode == 404) {
         ui->labelMobileErrorMsg->setText(text);
         ui->label_email->show();
@@ -387,7 +291,7 @@ void baseloginwidget::on_btnCancelLogin_clicked()
     qInfo("on_btnCancelLogin_clicked");
     ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
         QStringLiteral("type:1, code:-999, errMsg:%1").arg(QStringLiteral("user cancel login.")));
-    writeEvent(QStringLiteral("\"event_id\":207,\"event_name\":\"user_login_cancel\""));
+    writeLoginEvent(QStringLiteral("\"event_id\":207,\"event_name\":\"user_login_cancel\""));
     if (m_loginHolder)
         m_loginHolder->abort();
 }
@@ -400,24 +304,6 @@ void baseloginwidget::slot_textChanged_editMobile(const QString &)
 void baseloginwidget::slot_textChanged_editPassword(const QString &)
 {
     applyLoginButtonRule();
-}
-
-void baseloginwidget::onPasswordEdited(const QString &text)
-{
-    if (m_rememberedDigest.isEmpty())
-        return;
-    // Any edit ends the remembered login: what is left is what the user typed after the filler.
-    m_rememberedDigest.clear();
-    ui->editPassword->setText(text.startsWith(kRememberedFiller) ? text.mid(kRememberedFiller.size()) : QString());
-}
-
-void baseloginwidget::dropRememberedFiller()
-{
-    if (m_rememberedDigest.isEmpty())
-        return;
-    m_rememberedDigest.clear();
-    if (ui->editPassword->text() == kRememberedFiller)
-        ui->editPassword->clear();
 }
 
 void baseloginwidget::on_closePushButton_clicked()
@@ -434,74 +320,17 @@ void baseloginwidget::on_closePushButtonLoading_clicked()
 
 void baseloginwidget::on_chkAutoLogin_stateChanged(int state)
 {
-    if (state == Qt::Checked)
-        ui->chkRememberPassword->setChecked(true);
+    autoLoginChanged(state);
 }
 
 void baseloginwidget::on_chkRememberPassword_stateChanged(int state)
 {
-    if (state == Qt::Checked)
-        return;
-    ui->chkAutoLogin->setChecked(false);
-    // Not remembering means keeping no credential at all.
-    m_remembered->forget();
-    dropRememberedFiller();
+    rememberChanged(state);
 }
 
-void baseloginwidget::readLoginInfo()
+void baseloginwidget::loginFromRecord()
 {
-    qInfo("readLoginInfo");
-    const QString json = readStoredLoginRecord();
-    if (json.isEmpty()) {
-        qWarning("no jsonLoginInfo");
-        return;
-    }
-    LoginInfo info;
-    loginInfoFromJson(json, info);
-
-    if (!info.password.isEmpty()) {
-        // A record from an older version kept the password itself: keep at most its digest.
-        qWarning("readLoginInfo: the record holds a password, rewriting it without");
-        if (info.shouldRememberPassword == 1)
-            m_remembered->store(md5Hex(info.password.trimmed()));
-        info.password.clear();
-        writeStoredLoginRecord(info);
-    }
-
-    ui->editMobile->setText(info.username);
-    ui->chkRememberPassword->setChecked(info.shouldRememberPassword == 1);
-    ui->chkAutoLogin->setChecked(info.shouldAutoLogin == 1);
-    if (info.shouldRememberPassword == 1) {
-        const QString digest = m_remembered->load();
-        if (!digest.isEmpty()) {
-            ui->editPassword->setText(kRememberedFiller);
-            m_rememberedDigest = digest;
-        }
-    }
-
-    if (m_autoLoginAllowed && info.shouldAutoLogin != 0) {
-        qInfo("autologin:reason:really autologin");
-        on_btnLogin_clicked();
-    } else if (restartQuery()()) {
-        qInfo("autologin:reason:app restart");
-        on_btnLogin_clicked();
-    }
-}
-
-void baseloginwidget::writeLoginInfo()
-{
-    qInfo("writeLoginInfo");
-    LoginInfo info;
-    info.username = ui->editMobile->text().trimmed();
-    info.password.clear();
-    info.shouldRememberPassword = ui->chkRememberPassword->isChecked() ? 1 : 0;
-    info.shouldAutoLogin = ui->chkAutoLogin->isChecked() ? 1 : 0;
-    info.avatarUrl = StudentCurrentUser::instance()->userInfo().avatar;
-    if (info.shouldRememberPassword == 1 && !m_sentDigest.isEmpty())
-        m_remembered->store(m_sentDigest);
-    else if (info.shouldRememberPassword == 0)
-        m_remembered->forget();
-    writeStoredLoginRecord(info);
+    on_btnLogin_clicked();
 }
 
 void baseloginwidget::on_btnNetlink_clicked()
@@ -571,12 +400,7 @@ void baseloginwidget::on_btnForgot_clicked()
 
 void baseloginwidget::openHelp()
 {
-    const QString url = getHelpUrl();
-    const bool opened = openLoginUrl(QUrl(url));
-    qInfo("open help button is code:%d", opened ? 1 : 0);
-    qInfo("url:%s", qUtf8Printable(url));
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
+    openLoginHelp();
 }
 
 void baseloginwidget::on_pushButtonHelp_clicked()

@@ -3,12 +3,11 @@
 
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "widgets/BaseMainWidget.h"
+#include "login/LoginWindowBase.h"
 
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,24 +16,21 @@ class baseloginwidget;
 
 class QHostInfo;
 class QTimer;
-class RememberedLogin;
 class WidgetRegister;
 class WidgetResetPassword;
 
-class baseloginwidget : public BaseMainWidget
+class baseloginwidget : public LoginWindowBase
 {
     Q_OBJECT
 public:
     // How long a step of the loading dots lasts, and the delay before the line chooser tests its lines.
     static constexpr int kLoadingIntervalMs = 800;
     static constexpr int kNetPanelDelayMs = 500;
-    // Shown in the password field for a remembered login: neither the password nor its digest.
-    static const QString kRememberedFiller;
 
     explicit baseloginwidget(QWidget *parent = nullptr);
     ~baseloginwidget() override;
 
-    virtual void init();
+    void init() override;
     virtual QString checkInput(const QString &userName, const QString &password);
     // password: the field's text; passwordDigest() turns it into what is sent.
     virtual EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) = 0;
@@ -43,16 +39,6 @@ public:
     virtual void openForgotPassword() = 0;
     virtual void openHelp();
     virtual QString errorText(const BaseEntity &failure);
-
-    void setShouldAutoLogin(bool value);
-    bool shouldAutoLogin() const { return m_autoLoginAllowed; }
-    void readLoginInfo();
-    void writeLoginInfo();
-    QString loadingText() const { return m_loadingText; }
-    void setLoadingText(const QString &text) { m_loadingText = text; }
-
-    // Whether the program was restarted in-process; the composition root hands the answer in.
-    static void setRestartQuery(std::function<bool()> query);
 
     // The loading-dots timer (made by init) and the delay before the line tests, for tests.
     QTimer *loadingTimer() const { return m_loadingTimer; }
@@ -91,30 +77,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-    // What a login sends for the password field's text: the remembered digest while the field shows
-    // the filler, else the MD5 digest of the text.
-    QString passwordDigest(const QString &password);
+    void loginFromRecord() override;
 
     std::unique_ptr<Ui::baseloginwidget> ui;
 
 private:
     void applyLoginButtonRule();
     void resetErrorDisplay();
-    void dropRememberedFiller();
-    void onPasswordEdited(const QString &text);
     void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password);
 
     QPointer<EntityNetworkReplyHolder> m_loginHolder;
     int m_loadingDots = 0;
     QTimer *m_loadingTimer = nullptr;
     QTimer *m_netPanelTimer = nullptr;
-    bool m_autoLoginAllowed = true;
-    QString m_loadingText;
     QPointer<WidgetRegister> m_register;
     QPointer<WidgetResetPassword> m_resetPassword;
     int m_netPanelHeight = 100;
-
-    std::unique_ptr<RememberedLogin> m_remembered;
-    QString m_rememberedDigest; // set while editPassword shows the filler
-    QString m_sentDigest; // the digest of the login running now
 };

@@ -2,6 +2,8 @@
 
 #include "core/ConfigFile.h"
 #include "core/LogMask.h"
+#include "login/LoginUrlOpener.h"
+#include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "session/StudentCurrentUser.h"
@@ -9,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMessageBox>
+#include <QUrl>
 
 studentloginwidget::studentloginwidget(QWidget *parent)
     : basestudentloginwidget(parent)
@@ -16,13 +20,15 @@ studentloginwidget::studentloginwidget(QWidget *parent)
     setObjectName(QStringLiteral("studentloginwidget"));
 }
 
+void studentloginwidget::init()
+{
+    basestudentloginwidget::init();
+    setLoadingText(QStringLiteral("拼命加载中"));
+}
+
 EntityNetworkReplyHolder *studentloginwidget::sendLoginRequest(const QString &userName, const QString &password)
 {
-    EntityNetworkReplyHolder *holder
-        = StudentApis::instance()->loginWithDigest(this, userName, passwordDigest(password));
-    if (holder)
-        holder->setAutoDelete(true);
-    return holder;
+    return StudentApis::instance()->loginWithDigest(this, userName, passwordDigest(password));
 }
 
 bool studentloginwidget::parseLoginResponse(const QString &response)
@@ -42,5 +48,7 @@ bool studentloginwidget::parseLoginResponse(const QString &response)
 
 void studentloginwidget::openForgotPassword()
 {
-    // Students reset their password in the reset dialog the base opens.
+    QMessageBox::about(this, QStringLiteral("Pelto"), QStringLiteral("跳转到官网修改密码"));
+    if (!openLoginUrl(QUrl(getWebLoginUrl())))
+        qCritical("openUrl failed!");
 }

@@ -9,6 +9,7 @@ class studentloginwidget : public basestudentloginwidget
 public:
     explicit studentloginwidget(QWidget *parent = nullptr);
 
+    void init() override;
     EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) override;
     bool parseLoginResponse(const QString &response) override;
     void openForgotPassword() override;

@@ -129,7 +129,7 @@ start)
         set_key "$dev_config" mqtt "$mqtt_uri"
     fi
     echo "local API server: https://127.0.0.1:$port (log: $log)"
-    echo "sample logins: student mia / pelto-mia-1, teacher olsen / pelto-olsen-1 (a -DPELTO_ROLE=teacher build)"
+    echo "sample logins: student 15500000001 / pelto-mia-1 (SMS code 246810), teacher olsen / pelto-olsen-1 (a -DPELTO_ROLE=teacher build)"
     ;;
 stop)
     stop_server

@@ -466,7 +466,7 @@ void TestStartup::loginArguments()
     const int argc = argument.isNull() ? 1 : 2;
 
     std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
-    QPointer<baseloginwidget> login = app->loginWidget();
+    QPointer<LoginWindowBase> login = app->loginWidget();
     QVERIFY(login);
     QVERIFY(login->isVisible());
     QCOMPARE(login->objectName(),

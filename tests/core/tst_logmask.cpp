@@ -86,6 +86,14 @@ void TestLogMask::masks_data()
                                            << "report sent to ***@example.com, done";
     QTest::newRow("log sentence with a mobile") << "sendVerificationCode4Login mobile: 15500000001"
                                                 << "sendVerificationCode4Login mobile: 155****0001";
+    QTest::newRow("student login form: the user name is a mobile")
+        << "password=e10adc3949ba59abbe56e057f20f883e&username=15500000001&version=1"
+        << "password=***&username=155****0001&version=1";
+    QTest::newRow("user name that is no mobile stays") << R"({"username":"olsen","possible_id":"20001"})"
+                                                       << R"({"username":"olsen","possible_id":"20001"})";
+    QTest::newRow("possible id and JSON user name holding a mobile")
+        << R"(possible_id=15500000001 {"username":"15500000002"})"
+        << R"(possible_id=155****0001 {"username":"155****0002"})";
     QTest::newRow("microphone setting is no phone") << R"({"disable_micphone_agc":"1"})"
                                                     << R"({"disable_micphone_agc":"1"})";
 

@@ -178,12 +178,12 @@ void TestApiServer::studentLoginScheduleAndClass()
     Outcome outcome = await(api->getClassList(&parent));
     QVERIFY(!outcome.succeeded);
     QCOMPARE(outcome.failure.errorCode, 401);
-    outcome = await(api->login(&parent, QStringLiteral("mia"), QStringLiteral("not her password")));
+    outcome = await(api->login(&parent, QStringLiteral("15500000001"), QStringLiteral("not her password")));
     QCOMPARE(outcome.failure.errorCode, 410);
     outcome = await(api->login(&parent, QStringLiteral("nobody"), QStringLiteral("pelto-mia-1")));
     QCOMPARE(outcome.failure.errorCode, 404);
 
-    outcome = await(api->login(&parent, QStringLiteral("mia"), QStringLiteral("pelto-mia-1")));
+    outcome = await(api->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1")));
     QVERIFY(outcome.succeeded);
     StudentUserInfo user;
     fromJsonStudentUserInfo(dataOf(outcome.body), user);
@@ -352,7 +352,7 @@ void TestApiServer::everyFacadePathAnswered()
     TeacherApis *t = TeacherApis::instance();
     QObject parent;
     const Outcome login = await(isTeacher ? t->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1"))
-                                          : s->login(&parent, QStringLiteral("mia"), QStringLiteral("pelto-mia-1")));
+                                          : s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1")));
     QVERIFY(login.succeeded);
     const QString picture = m_dir.filePath(QStringLiteral("chat.png"));
     QFile file(picture);
