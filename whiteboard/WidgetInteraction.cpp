@@ -1,0 +1,5 @@
+#include "whiteboard/WidgetInteraction.h"
+
+WidgetInteraction::WidgetInteraction(QWidget *parent)
+    : QWidget(parent)
+{ }
