@@ -14,9 +14,9 @@
 #include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItemList.h"
-#include "classroom/studentclassperference.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "classroom/WidgetVideoItemT.h"
+#include "classroom/studentclassperference.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
@@ -57,9 +57,9 @@ constexpr int kCourseSeconds = 1500;
 constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
 
-const char kDemandButtonSheet[] =
-    "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
-    "border-top-left-radius:5px;border-bottom-left-radius:5px}";
+const char kDemandButtonSheet[]
+    = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
+      "border-top-left-radius:5px;border-bottom-left-radius:5px}";
 const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
 QString address(const void *p)
@@ -536,7 +536,8 @@ void ClassWidget::takeDemandsOf(const ClassUserInfo &student, int index, bool se
         // A column built again replaces the note of the earlier one.
         delete note;
         note = new StudentNewDemandsWidget(this);
-        note->setObjectName(setOne ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
+        note->setObjectName(
+            setOne ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
         connect(note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, this,
             setOne ? &ClassWidget::slot_onOneStuDemandClosed : &ClassWidget::slot_onTwoStuDemandClosed);
         note->setDemands(student.proposals);
@@ -651,13 +652,15 @@ void ClassWidget::cancelSelectVideo()
 
 int ClassWidget::hideSelectVideo(WidgetVideoItem *item)
 {
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
                              .arg(address(m_lastClickedVideoItem))
                              .arg(int(m_inSelecteSomeOne));
     if (m_lastClickedVideoItem != nullptr && item != nullptr
         && item->getUserInfo().uid == m_lastClickedVideoItem->getUserInfo().uid) {
         const QString uid = m_lastClickedVideoItem->getUserInfo().uid;
-        ActionLog::instance()->actionClick(QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
+        ActionLog::instance()->actionClick(
+            QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
         if (m_bigVideo != nullptr)
             m_bigVideo->setShowType(0);
         muteVideo(uid, false);
@@ -669,7 +672,8 @@ int ClassWidget::hideSelectVideo(WidgetVideoItem *item)
         m_lastClickedVideoItem = nullptr;
         m_inSelecteSomeOne = false;
     }
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
                              .arg(address(m_lastClickedVideoItem))
                              .arg(int(m_inSelecteSomeOne));
     return 0;
@@ -700,9 +704,8 @@ void ClassWidget::muteVideo(const QString &uid, bool bMute)
 {
     if (m_videoWidgets == nullptr)
         return;
-    qInfo().noquote() << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3")
-                             .arg(address(m_videoWidgets), uid)
-                             .arg(int(bMute));
+    qInfo().noquote()
+        << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3").arg(address(m_videoWidgets), uid).arg(int(bMute));
     for (int i = 0; i < m_videoWidgets->count(); ++i) {
         if (m_userList == nullptr) {
             qWarning() << "userList is nullptr";

@@ -34,7 +34,8 @@ void CNsLookup::lookupHost(const QString &host)
 {
     if (testResolver()) {
         const QString address = testResolver()(host);
-        QMetaObject::invokeMethod(this, [this, address] { emit signal_serverName(address); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, address] { emit signal_serverName(address); }, Qt::QueuedConnection);
         return;
     }
     if (m_lookupId >= 0)
@@ -53,6 +54,7 @@ void CNsLookup::onLookedUp(const QHostInfo &info)
         }
     }
     if (address.isEmpty())
-        qWarning().noquote() << QStringLiteral("CNsLookup: %1 not resolved: %2").arg(info.hostName(), info.errorString());
+        qWarning().noquote()
+            << QStringLiteral("CNsLookup: %1 not resolved: %2").arg(info.hostName(), info.errorString());
     emit signal_serverName(address);
 }

@@ -1,4 +1,5 @@
-// Base of the class window's drawing tool bar panels (a placeholder with the panels' slots until the tool bars are built).
+// Base of the class window's drawing tool bar panels (a placeholder with the panels' slots until the tool bars are
+// built).
 #pragma once
 
 #include <QWidget>

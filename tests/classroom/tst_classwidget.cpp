@@ -1,18 +1,18 @@
 // The class window skeleton: construction by role, init, the tile column (sizes, demands, mode
 // entry, selection, enlarge button, audio buttons), the mode switch and the views leaving the engine.
+#include "chat/WidgetChatBase.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/SwitchModeCombobox.h"
-#include "chat/WidgetChatBase.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
-#include "classroom/WidgetVideoItemS.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
 #include "classroom/studentclassperference.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
@@ -57,8 +57,8 @@ namespace {
 const char kTeacherUid[] = "9001";
 const char kMiaUid[] = "1001";
 
-ClassUserInfo student(const QString &sid, const QString &name, const QVector<QString> &proposals = {},
-    bool isNew = false)
+ClassUserInfo student(
+    const QString &sid, const QString &name, const QVector<QString> &proposals = {}, bool isNew = false)
 {
     ClassUserInfo info;
     info.sid = sid;
@@ -281,7 +281,8 @@ void TestClassWidget::initBuildsChildren()
     QVERIFY(window.getAnimationCoursewareView() && window.getAnimationCoursewareView()->isHidden());
     QCOMPARE(window.getAnimationCoursewareView()->minimumHeight(), 511);
     QVERIFY(window.chatWidget() && window.chatWidget()->isHidden());
-    QCOMPARE(window.chatWidget()->objectName(), student ? QStringLiteral("WidgetChatStu") : QStringLiteral("WidgetChat"));
+    QCOMPARE(
+        window.chatWidget()->objectName(), student ? QStringLiteral("WidgetChatStu") : QStringLiteral("WidgetChat"));
     QVERIFY(window.bigVideo() && window.bigVideo()->isHidden());
     QCOMPARE(window.bigVideo()->showType(), 0);
     QVERIFY(window.enlargedTeacherVideo() && window.enlargedTeacherVideo()->isHidden());
@@ -378,14 +379,12 @@ void TestClassWidget::createVideoDemands_data()
     const ClassUserInfo adaNone = student(QStringLiteral("1003"), QStringLiteral("Ada"));
     QTest::newRow("new, then old proposals")
         << "teacher" << QVector<ClassUserInfo> {miaNew, leoOld} << true << false << true << slower << songs;
-    QTest::newRow("old proposals first")
-        << "teacher" << QVector<ClassUserInfo> {leoOld} << false << true << false << songs << QVector<QString>();
-    QTest::newRow("empty proposals")
-        << "teacher" << QVector<ClassUserInfo> {adaNone, leoOld} << false << false << true << QVector<QString>()
-        << songs;
-    QTest::newRow("student window")
-        << "student" << QVector<ClassUserInfo> {miaNew, leoOld} << false << false << false << QVector<QString>()
-        << QVector<QString>();
+    QTest::newRow("old proposals first") << "teacher" << QVector<ClassUserInfo> {leoOld} << false << true << false
+                                         << songs << QVector<QString>();
+    QTest::newRow("empty proposals") << "teacher" << QVector<ClassUserInfo> {adaNone, leoOld} << false << false << true
+                                     << QVector<QString>() << songs;
+    QTest::newRow("student window") << "student" << QVector<ClassUserInfo> {miaNew, leoOld} << false << false << false
+                                    << QVector<QString>() << QVector<QString>();
 }
 
 void TestClassWidget::createVideoDemands()

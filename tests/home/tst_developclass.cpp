@@ -62,8 +62,8 @@ void TestDevelopClass::initTestCase()
     key.close();
 
     m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    m_server.setArguments({"--port", "0", "--mqtt", "tcp://127.0.0.1:18830", "--cert", cert.fileName(), "--key",
-        key.fileName()});
+    m_server.setArguments(
+        {"--port", "0", "--mqtt", "tcp://127.0.0.1:18830", "--cert", cert.fileName(), "--key", key.fileName()});
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start();
     QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
@@ -104,8 +104,12 @@ void TestDevelopClass::opensSoonLesson_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("ownUid");
-    QTest::newRow("student mia") << "student" << "mia" << "20001";
-    QTest::newRow("teacher olsen") << "teacher" << "olsen" << "30001";
+    QTest::newRow("student mia") << "student"
+                                 << "mia"
+                                 << "20001";
+    QTest::newRow("teacher olsen") << "teacher"
+                                   << "olsen"
+                                   << "30001";
 }
 
 void TestDevelopClass::opensSoonLesson()
