@@ -1,15 +1,26 @@
 #include "classroom/WidgetClassRoom.h"
 
+#include "classroom/ClassWidget.h"
 #include "core/SignalQueueMgr.h"
 #include "net/ClassInfoEntity.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
+
+#include <QVBoxLayout>
+#include <QtDebug>
 
 WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     : QWidget(parent)
     , m_userList(new UserList)
 {
     setObjectName(QStringLiteral("WidgetClassRoom"));
+    setWindowTitle(tr("Classroom"));
+    setMinimumSize(1024, 710);
+    resize(1024, 710);
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("layoutContent"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(1, 1, 1, 1);
 }
 
 WidgetClassRoom::~WidgetClassRoom()
@@ -71,4 +82,30 @@ void WidgetClassRoom::initUserList(const ClassInfoEntity &classInfo)
     }
     for (const Utility::UserInfo &info : others)
         m_userList->append(info);
+}
+
+void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
+{
+    startClass(classInfo.class_id);
+    initUserList(classInfo);
+    if (m_classWidget == nullptr) {
+        qInfo() << "<classroom> create ClassWidget instance.";
+        m_classWidget = new ClassWidget(this);
+        m_classWidget->init();
+        m_classWidget->setClassRoom(this);
+        layout()->addWidget(m_classWidget);
+    }
+    m_classWidget->startClass(this, classInfo);
+    m_classWidget->CreateVideo(m_userList);
+    show();
+}
+
+void WidgetClassRoom::setUserVideoWidget(const QString &uid, QWidget *widget)
+{
+    m_uidVideoWidgets.insert(uid, widget);
+}
+
+QWidget *WidgetClassRoom::getUserVideoWidget(const QString &uid) const
+{
+    return m_uidVideoWidgets.value(uid).data();
 }

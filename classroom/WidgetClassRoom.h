@@ -1,8 +1,11 @@
 // The classroom container window: title bar, mode area and the role's class window.
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
+class ClassWidget;
 class UserList;
 struct ClassInfoEntity;
 
@@ -14,11 +17,18 @@ public:
     ~WidgetClassRoom() override;
 
     void startClass(const QString &classId);
+    // The class information has arrived: the roster is filled and the class window shows its tiles.
+    void startClass(const ClassInfoEntity &classInfo);
+    ClassWidget *classWidget() const { return m_classWidget; }
     QString classId() const { return m_classId; }
 
     // Fills the roster: teacher, own student, then the other students in the class's order.
     void initUserList(const ClassInfoEntity &classInfo);
     UserList *getUserList() const { return m_userList; }
+
+    // Where each member's video is rendered; an entry is replaced by a later one.
+    void setUserVideoWidget(const QString &uid, QWidget *widget);
+    QWidget *getUserVideoWidget(const QString &uid) const;
 
 signals:
     // The roster is gone; holders drop their pointers.
@@ -27,4 +37,6 @@ signals:
 private:
     QString m_classId;
     UserList *m_userList = nullptr;
+    ClassWidget *m_classWidget = nullptr; // a child
+    QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
 };

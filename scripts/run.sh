@@ -99,7 +99,7 @@ forget_broker() {
     # The copy in the install root's version folders too (see the install layout below).
     for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
         if [ -f "$config" ]; then
-            sed -i '/^mqtt=/d' "$config"
+            sed -i '/^mqtt=/d;/^open_class=/d' "$config"
         fi
     done
 }
@@ -120,6 +120,17 @@ fi
 # and ca_certificates into dev_config.ini. Stopped with the broker.
 trap 'scripts/dev-servers.sh stop "$build_dir"; forget_broker; stop_broker' EXIT
 scripts/dev-servers.sh start "$build_dir"
+
+# PELTO_OPEN_CLASS=<class id> makes the develop client enter that class right after login
+# ("open_class" of dev_config.ini); it is taken out again on exit with the broker line.
+if [ -n "${PELTO_OPEN_CLASS:-}" ] && ! [[ $PELTO_OPEN_CLASS =~ ^[0-9]+$ ]]; then
+    echo "PELTO_OPEN_CLASS must be a class id (digits)" >&2
+    exit 1
+fi
+if [ "$build_env" = "develop" ] && [ -n "${PELTO_OPEN_CLASS:-}" ]; then
+    sed -i '/^open_class=/d' "$dev_config"
+    sed -i "1i open_class=$PELTO_OPEN_CLASS" "$dev_config"
+fi
 
 # --- Scripted members of the synthetic RTC engines ----------------------------------------------
 # The class window of a develop run shows the sample lessons' other members' synthetic video.

@@ -1,0 +1,7 @@
+#include "chat/WidgetChat.h"
+
+WidgetChat::WidgetChat(QWidget *parent)
+    : WidgetChatBase(parent)
+{
+    setObjectName(QStringLiteral("WidgetChat"));
+}

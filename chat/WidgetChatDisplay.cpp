@@ -1,0 +1,7 @@
+#include "chat/WidgetChatDisplay.h"
+
+WidgetChatDisplay::WidgetChatDisplay(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WidgetChatDisplay"));
+}

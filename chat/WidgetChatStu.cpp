@@ -1,0 +1,7 @@
+#include "chat/WidgetChatStu.h"
+
+WidgetChatStu::WidgetChatStu(QWidget *parent)
+    : WidgetChatBase(parent)
+{
+    setObjectName(QStringLiteral("WidgetChatStu"));
+}

@@ -1,0 +1,798 @@
+#include "classroom/ClassWidget.h"
+
+#include "chat/WidgetChat.h"
+#include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetChatStu.h"
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassWidgetSetting.h"
+#include "classroom/NetworkDisconnect.h"
+#include "classroom/StudentNewDemandsWidget.h"
+#include "classroom/TeacherEnlargeVideo.h"
+#include "classroom/WidgetAwardsList.h"
+#include "classroom/WidgetBigVideo.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetLargeVideoGuide.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "classroom/WidgetVideoItemT.h"
+#include "classroom/studentclassperference.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "device/CNsLookup.h"
+#include "net/ApiHost.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/TeacherApis.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/SDKEventsBus.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/MouthTimeUploader.h"
+#include "signal/AgoraIMChannelMgr.h"
+#include "ui_ClassWidget.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "core/SignalBrushMgr.h"
+#include "whiteboard/WidgetColorPallet.h"
+#include "whiteboard/WidgetInteraction.h"
+#include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <QUrl>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kCourseSeconds = 1500;
+constexpr int kHostLookupDelayMs = 200;
+constexpr int kCoursewareMinHeight = 511;
+
+const char kDemandButtonSheet[]
+    = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
+      "border-top-left-radius:5px;border-bottom-left-radius:5px}";
+const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
+
+QString address(const void *p)
+{
+    return QString::number(quintptr(p), 16);
+}
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+} // namespace
+
+ClassWidget::ClassWidget(WidgetClassRoom *room)
+    : WidgetClassMode(room)
+    , ui(std::make_unique<Ui::ClassWidget>())
+    , m_videoWidgets(new WidgetVideoItemList)
+{
+    m_modeType = kClassMode;
+    m_networkBanner = new NetworkDisconnect(this);
+    ui->setupUi(this);
+    m_host = room;
+
+    ui->pushButtonUpdateClass->hide();
+    ui->btnHelpdesk->setText(translated("helpdesk"));
+
+    if (isStudentRole()) {
+        ui->progressBarCourseTiming->hide();
+        ui->btnTips->hide();
+        ui->btnSwitch->hide();
+        ui->btnTurnPageControll->hide();
+        // Tells whether the API server's name resolves here; the answer goes to the network checks.
+        QTimer::singleShot(kHostLookupDelayMs, this, [this] {
+            auto *lookup = new CNsLookup(this);
+            connect(lookup, &CNsLookup::signal_serverName, this, &ClassWidget::slot_onHostAddress);
+            lookup->lookupHost(QUrl(getApiBaseUrl()).host());
+        });
+    } else {
+        ui->progressBarCourseTiming->setRange(0, kCourseSeconds);
+        ui->progressBarCourseTiming->setValue(0);
+        ui->labelCourseTiming->setText(QStringLiteral("25:00"));
+        ui->labelTimeProgress->hide();
+        m_splitter = new QSplitter(Qt::Vertical, ui->widget_whiteboard);
+        m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
+        m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
+        m_splitter->setOpaqueResize(true);
+        m_splitter->setHandleWidth(3);
+        m_splitter->setChildrenCollapsible(false);
+        ui->btnTips->setEnabled(false);
+    }
+
+    SignalQueueMgr::instance()->signalClassWidgetOpened();
+    GlobalDataMgr::instance()->setCurrentClassWidget(this);
+
+    createDemandWidgets();
+
+    m_timers = std::make_unique<ClassTimers>(this);
+    connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
+        &ClassWidget::slot_classCancel);
+    connect(m_timers->durationReportTimer, &QTimer::timeout, this, &ClassWidget::slot_reportClassDuration);
+    connect(m_timers->recordNowTimer, &QTimer::timeout, this, &ClassWidget::slot_recordClassNowTime);
+    connect(m_timers->teacherClockTimer, &QTimer::timeout, this, &ClassWidget::slot_updateTchTime);
+    connect(m_timers->studentClockTimer, &QTimer::timeout, this, &ClassWidget::slot_updateStuTime);
+
+    m_serverTimeReply = TeacherApis::instance()->getServerTime(this);
+    connect(m_serverTimeReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &ClassWidget::slot_onLoginCsTsCheckSuccess);
+}
+
+void ClassWidget::createDemandWidgets()
+{
+    const auto makeButton = [this](const char *name) {
+        auto *button = new QPushButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(QString());
+        button->setStyleSheet(QLatin1String(kDemandButtonSheet));
+        button->hide();
+        return button;
+    };
+    m_demandBtnOne = makeButton("btnStudentOneDemands");
+    connect(m_demandBtnOne, &QPushButton::clicked, this, &ClassWidget::slot_studentOneDemands);
+    m_perferenceOne = new studentclassperference(this);
+    m_perferenceOne->setObjectName(QStringLiteral("widgetStudentOnePerference"));
+    m_perferenceOne->hide();
+    connect(m_perferenceOne, &studentclassperference::signal_CloseStuOnePerference, this,
+        &ClassWidget::slot_ChangeStuOneWidget);
+
+    m_demandBtnTwo = makeButton("btnStudentTwoDemands");
+    connect(m_demandBtnTwo, &QPushButton::clicked, this, &ClassWidget::slot_studentTwoDemands);
+    m_perferenceTwo = new studentclassperference(this);
+    m_perferenceTwo->setObjectName(QStringLiteral("widgetStudentTwoPerference"));
+    m_perferenceTwo->hide();
+    connect(m_perferenceTwo, &studentclassperference::signal_CloseStuOnePerference, this,
+        &ClassWidget::slot_ChangeStuTwoWidget);
+}
+
+ClassWidget::~ClassWidget()
+{
+    MouthTimeUploader::instance()->flush();
+    MouthTimeUploader::instance()->stop();
+    m_failedTrackUrls.clear();
+
+    // A view leaves the engine before it is deleted, so no frame is posted to it afterwards.
+    if (m_enlargedVideo != nullptr)
+        m_enlargedVideo->releaseVideo();
+    if (m_bigVideo != nullptr)
+        m_bigVideo->detachVideoView();
+
+    delete m_enlargedVideo;
+    delete m_chat;
+    delete m_chatDisplay;
+    delete m_coursewareView;
+    delete m_awardsList;
+    delete m_tipsPanel;
+    delete m_board;
+    delete m_bigVideo;
+    delete m_networkBanner;
+    ui.reset();
+
+    // A window deleted without leaving the class must not stay the program's current one.
+    if (GlobalDataMgr::instance()->currentClassWidget() == this)
+        GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
+}
+
+void ClassWidget::init()
+{
+    m_channelMgr = AgoraIMChannelMgr::instance();
+
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_playingVideo, this, &ClassWidget::slot_playingVideo);
+    connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
+
+    connectMessageSignals();
+    connectEngineSignals();
+
+    if (isStudentRole())
+        m_chat = new WidgetChatStu(this);
+    else
+        m_chat = new WidgetChat(this);
+    m_chat->hide();
+    connect(m_chat, &WidgetChatBase::signal_sendChatMsg, this, &ClassWidget::slot_updateListChatWidget);
+    connect(m_chat, &WidgetChatBase::signal_closeChatWidget, this, &ClassWidget::slot_receiveChatWidgetClose);
+    m_chatDisplay = new WidgetChatDisplay(ui->widget_wb);
+    m_chatDisplay->hide();
+
+    layoutNetworkBanner();
+    m_networkBanner->hide();
+
+    m_board = createWhiteBoard();
+    if (m_board != nullptr) {
+        m_board->hide();
+        ui->Layout_wd->addWidget(m_board);
+    }
+
+    m_coursewareView = new AnimationCoursewareView(this);
+    m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
+    ui->Layout_wd->addWidget(m_coursewareView);
+    m_coursewareView->hide();
+
+    m_colorPallet = new WidgetColorPallet(this);
+    m_colorPallet->move(placePopup(m_colorPallet));
+    m_colorPallet->hide();
+    // The board takes its pen colour from the palette once the drawing tools are wired to it.
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+        connect(m_colorPallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
+    connect(m_colorPallet, &WidgetColorPallet::getColor, m_coursewareView, &AnimationCoursewareView::slot_setColor);
+    connect(m_colorPallet, &WidgetColorPallet::signal_mouseOut, m_coursewareView, &AnimationCoursewareView::mouseIn);
+
+    m_pens = new WidgetPens(this);
+    m_pens->hide();
+    m_pens->installEventFilter(this);
+    connect(m_pens, &WidgetPens::signal_getPenType, this, &ClassWidget::on_pen_selected);
+
+    m_interaction = createInteraction();
+    if (m_interaction != nullptr) {
+        ui->layout_interaction->addWidget(m_interaction);
+        if (m_board != nullptr || m_coursewareView != nullptr) {
+            SignalBrushMgr *brushes = SignalBrushMgr::instance();
+            connect(brushes, &SignalBrushMgr::signal_setClickedTextBtn, m_interaction,
+                &WidgetInteraction::slot_setClickedTextBtn);
+            connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, m_interaction,
+                &WidgetInteraction::slot_setClickedPenBtn);
+            connect(brushes, &SignalBrushMgr::signal_setEnablePenBtn, m_interaction,
+                &WidgetInteraction::slot_setEnablePenBtn);
+            connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, m_pens, &WidgetPens::slot_selectPenType);
+            connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, this, &ClassWidget::slot_hideWidgetPens);
+            connect(m_colorPallet, &WidgetColorPallet::signal_getColorIndex, m_interaction,
+                &WidgetInteraction::slot_setColorBtnImg);
+        }
+    }
+    m_deviceSetting = new ClassWidgetSetting(this);
+    ui->layout_setting->addWidget(m_deviceSetting);
+
+    m_bigVideo = new WidgetBigVideo(this);
+    m_bigVideo->setDragArea(width(), height(), 50, 50);
+    m_bigVideo->setShowType(0);
+
+    m_enlargedVideo = new TeacherEnlargeVideo(ui->widget_wb);
+    connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
+    m_enlargedVideo->setVideoVisible(false);
+
+    fillReasons();
+
+    updateBeijingClock();
+    if (isStudentRole()) {
+        ui->beiJingTimeLable->setText(QString());
+    } else {
+        connect(&m_timers->beijingClockTimer, &QTimer::timeout, this, &ClassWidget::onShowBeiJingTimeTimeout);
+        m_timers->beijingClockTimer.start(ClassTimers::kBeijingClockMs);
+    }
+
+    connect(hub, &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, this, &ClassWidget::slot_reEnterClass);
+}
+
+void ClassWidget::connectMessageSignals()
+{
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    connect(msg, &SendAndReceiveMsg::signal_onMessageSendError, this, &ClassWidget::slot_onMessageSendError);
+    connect(msg, &SendAndReceiveMsg::signal_receiveMessageWarn, this, &ClassWidget::slot_receiveMessageWarn);
+    connect(msg, &SendAndReceiveMsg::signal_receiveEncourageMsg, this, &ClassWidget::slot_receiveEncourageMsg);
+    connect(msg, &SendAndReceiveMsg::signal_protocolVersion, this, &ClassWidget::slot_protocolVersion);
+    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this, &ClassWidget::slot_receiveRemoteTextMsg);
+    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this, &ClassWidget::slot_updateListChatWidget);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassWidget::slot_receiveVistrelMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchCmd, this, &ClassWidget::slot_onReceiveSwitchSdkCmd);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchReply, this, &ClassWidget::slot_onReceiveSwitchSdkReply);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassWidget::slot_onReceiveUserVideoMuted);
+}
+
+void ClassWidget::connectEngineSignals()
+{
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
+    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
+    connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassWidget::slot_UserMuteVideo);
+    connect(bus, &SDKEventsBus::signal_onReuqestChannelKey, this, &ClassWidget::slot_onReuqestChannelKey);
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
+    connect(bus, &SDKEventsBus::signal_onError, this, &ClassWidget::slot_onSdkError);
+    connect(bus, &SDKEventsBus::signal_onDeviceError, this, &ClassWidget::slot_onSdkDeviceError);
+    connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassWidget::slot_onNetworkResume);
+    connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassWidget::slot_onCameraUsedError);
+}
+
+void ClassWidget::fillReasons()
+{
+    m_reasons.insert(1, QStringLiteral("Audio"));
+    m_reasons.insert(2, QStringLiteral("Camera"));
+    m_reasons.insert(3, QStringLiteral("Network"));
+    m_reasons.insert(4, QStringLiteral("Material"));
+    m_reasons.insert(5, QStringLiteral("Platform"));
+    m_reasons.insert(6, QStringLiteral("Other(Teachnology)"));
+    m_reasons.insert(101, QStringLiteral("Background Noise"));
+    m_reasons.insert(102, QStringLiteral("Family Issue"));
+    m_reasons.insert(103, QStringLiteral("Bad Behavior"));
+    m_reasons.insert(104, QStringLiteral("Poor Participation"));
+    m_reasons.insert(105, QStringLiteral("Other(Non-Teachnology)"));
+}
+
+void ClassWidget::createAwardsList()
+{
+    m_awardsList = new WidgetAwardsList(this);
+    m_awardsList->hide();
+    connect(m_awardsList, &WidgetAwardsList::signal_awardsWidgetClose, this, &ClassWidget::slot_onAwardsWidgetClose);
+    connect(m_awardsList, &WidgetAwardsList::signal_sendPraise, this, &ClassWidget::slot_onSendPraise);
+}
+
+QPoint ClassWidget::placePopup(QWidget *popup)
+{
+    if (popup == nullptr)
+        return QPoint(0, 0);
+    const QRect board = ui->widget_wb->geometry();
+    const int x = board.x() + (board.width() - popup->width()) / 2;
+    const int y = height() - ui->widget_tool->height() - popup->height() - 24;
+    return QPoint(x, y);
+}
+
+void ClassWidget::setSwitchModeVisible(bool visible)
+{
+    ui->widget_switchmode->setVisible(visible);
+}
+
+int ClassWidget::getCurrentUserPaletteType() const
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return 0;
+    }
+    return m_userList->getCurrentUser().paletteType;
+}
+
+void ClassWidget::layoutNetworkBanner()
+{
+    if (m_networkBanner == nullptr)
+        return;
+    m_networkBanner->move(0, 0);
+    m_networkBanner->resize(width(), m_networkBanner->height());
+    m_networkBanner->raise();
+}
+
+WidgetVideoItemList *ClassWidget::getVideoItemList()
+{
+    return m_videoWidgets;
+}
+
+QWidget *ClassWidget::createWhiteBoard()
+{
+    return new WidgetWhiteBoard(this, false);
+}
+
+WidgetInteraction *ClassWidget::createInteraction()
+{
+    return nullptr;
+}
+
+void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
+{
+    qInfo().noquote() << QStringLiteral("Start Class: cid: %1").arg(classInfo.class_id);
+    // The sign-in to the transports, the run data and the material follow with the class start.
+    m_classId = classInfo.class_id;
+    m_classInfo = classInfo;
+    m_userList = room != nullptr ? room->getUserList() : nullptr;
+    m_host = room;
+    if (room != nullptr)
+        connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
+            Qt::UniqueConnection);
+}
+
+void ClassWidget::slot_releaseUserList()
+{
+    m_userList = nullptr;
+    emit signal_releaseUserList();
+}
+
+void ClassWidget::slot_resetOriginVideoWidget()
+{
+    m_bNormalVideoWidget = true;
+    qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << m_bNormalVideoWidget;
+}
+
+bool ClassWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pens && event->type() == QEvent::Leave)
+        m_pens->hide();
+    return QObject::eventFilter(watched, event);
+}
+
+void ClassWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift) {
+        m_isPressShift = true;
+        qDebug() << "keyPressEvent isPressShift:" << m_isPressShift;
+    }
+    qInfo() << "key pressed. keyValue:" << event->key();
+    SignalQueueMgr::instance()->signalKeyEvent(event);
+    QWidget::keyPressEvent(event);
+}
+
+void ClassWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        m_isPressShift = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+void ClassWidget::paintEvent(QPaintEvent *event)
+{
+    layoutDemandWidgets();
+    if (m_largeVideoGuide && !m_largeVideoGuide->isHidden()) {
+        m_largeVideoGuide->setFixedSize(size());
+        m_largeVideoGuide->resize(size());
+        WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
+        if (teacher != nullptr) {
+            const QPoint at = teacher->mapTo(this, QPoint(0, 0));
+            m_largeVideoGuide->moveGuide(at.x(), at.y(), x(), y());
+        }
+    }
+    // A plain widget subclass paints its style-sheet background only when asked to.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    (void)event;
+}
+
+void ClassWidget::resizeEvent(QResizeEvent *event)
+{
+    WidgetClassMode::resizeEvent(event);
+    layoutNetworkBanner();
+    if (m_colorPallet != nullptr)
+        m_colorPallet->move(placePopup(m_colorPallet));
+    if (m_bigVideo != nullptr)
+        m_bigVideo->setDragArea(width(), height(), 50, 50);
+    adjustVideoWidget();
+}
+
+void ClassWidget::updateBeijingClock() { }
+
+// ---- The video area ----------------------------------------------------------------------------
+
+int ClassWidget::CreateVideo(UserList *users)
+{
+    qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(this));
+    if (m_videoWidgets != nullptr) {
+        qInfo() << "teacher schedule: clearVideoLayoutWidgets begin.";
+        m_videoWidgets->clear();
+        while (QLayoutItem *entry = ui->verticalLayoutVideo->takeAt(0)) {
+            if (QWidget *old = entry->widget()) {
+                old->setParent(nullptr);
+                // Nothing refers to a tile of the old column any more: it leaves the engine and goes.
+                if (auto *tile = qobject_cast<WidgetVideoItem *>(old))
+                    tile->detachVideoView();
+                old->deleteLater();
+            }
+            delete entry;
+        }
+        qInfo() << "teacher schedule: clearVideoLayoutWidgets end.";
+    }
+    if (m_videoWidgets == nullptr)
+        m_videoWidgets = new WidgetVideoItemList;
+    m_videoWidgets->addWidgets(users, this);
+
+    int matched = 0;
+    const bool teacherRole = !isStudentRole();
+    for (int i = 0; i < m_videoWidgets->count(); ++i) {
+        WidgetVideoItem *item = m_videoWidgets->at(i);
+        if (item == nullptr)
+            continue;
+        connect(item, &WidgetVideoItem::signal_setEnableVideo, this, &ClassWidget::slot_setEnableVideo);
+        connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, this, &ClassWidget::slot_onRoleSelfMuteVideo);
+        ui->verticalLayoutVideo->addWidget(item);
+
+        if (teacherRole) {
+            const QString uid = item->getUserInfo().uid;
+            for (int k = 0; k < m_classInfo.students.size(); ++k) {
+                const ClassUserInfo &student = m_classInfo.students.at(k);
+                if (student.sid != uid)
+                    continue;
+                if (matched % 2 == 0 && m_perferenceOne != nullptr) {
+                    takeDemandsOf(student, k, true);
+                    ++matched;
+                } else if (matched % 2 == 1 && m_perferenceTwo != nullptr) {
+                    takeDemandsOf(student, k, false);
+                }
+                break;
+            }
+        }
+
+        if (auto *teacher = qobject_cast<WidgetVideoItemT *>(item)) {
+            connect(teacher, &WidgetVideoItemT::signal_enlargeBigVideo, this, &ClassWidget::slot_enlargeTchVideo);
+        } else if (auto *student = qobject_cast<WidgetVideoItemS *>(item)) {
+            connect(student, &WidgetVideoItemS::signal_switchBigVideo, this, &ClassWidget::slot_switchBigVideo);
+            connect(student, &WidgetVideoItemS::signal_switchSmallVideo, this, &ClassWidget::slot_switchSmallVideo);
+            connect(student, &WidgetVideoItemS::signal_setEnableAudio, this, &ClassWidget::slot_setEnableAudio);
+            connect(student, &WidgetVideoItemS::signal_setEnableDraw, this, &ClassWidget::slot_setEnableDraw);
+            connect(student, &WidgetVideoItemS::signal_setEnableTrigger, this, &ClassWidget::slot_setEnableTrigger);
+            connect(student, &WidgetVideoItemS::signal_clickePraise, this, &ClassWidget::slot_clickePraise);
+        }
+    }
+    return m_videoWidgets->count();
+}
+
+void ClassWidget::takeDemandsOf(const ClassUserInfo &student, int index, bool setOne)
+{
+    QPushButton *button = setOne ? m_demandBtnOne : m_demandBtnTwo;
+    studentclassperference *popup = setOne ? m_perferenceOne : m_perferenceTwo;
+    StudentNewDemandsWidget *&note = setOne ? m_demandNoteOne : m_demandNoteTwo;
+    if (student.proposals.isEmpty()) {
+        button->hide();
+        return;
+    }
+    if (student.demand_is_new) {
+        // A column built again replaces the note of the earlier one.
+        delete note;
+        note = new StudentNewDemandsWidget(this);
+        note->setObjectName(
+            setOne ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
+        connect(note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, this,
+            setOne ? &ClassWidget::slot_onOneStuDemandClosed : &ClassWidget::slot_onTwoStuDemandClosed);
+        note->setDemands(student.proposals);
+        (setOne ? m_stuIndexOne : m_stuIndexTwo) = index;
+        button->hide();
+    } else {
+        button->show();
+    }
+    popup->setPreferences(student.proposals);
+}
+
+void ClassWidget::adjustVideoWidget()
+{
+    if (m_videoWidgets == nullptr) {
+        qInfo() << "enlargeVideo: adjustVideoWidget videoWidgets is null.";
+        return;
+    }
+    const int students = m_classInfo.students.size();
+    const int rows = students <= 2 ? 3 : students + 1;
+    // A window not yet laid out is smaller than the bars around the column.
+    const int tileHeight = qMax(0, (height() - 84) / rows);
+    const int tileWidth = tileHeight * 260 / 195;
+    for (int i = 0; i < m_videoWidgets->count(); ++i) {
+        WidgetVideoItem *item = m_videoWidgets->at(i);
+        if (item == nullptr)
+            return;
+        item->setFixedSize(tileWidth, tileHeight);
+        ui->widgetVideo->setFixedWidth(tileWidth);
+        ui->labelOccupied->setFixedWidth(qMax(0, tileWidth - 50));
+        m_videoItemWidth = tileWidth;
+    }
+
+    if (!m_bNormalVideoWidget || m_host == nullptr || m_board == nullptr)
+        return;
+    m_host->setFixedWidth(1024);
+    m_host->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_host->setFixedHeight(710);
+    m_host->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_host->showNormal();
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
+        // Showing another page and coming back redraws the page at the restored size.
+        const int page = board->currentPageIndex();
+        const int pages = board->pageCount();
+        if (page >= 0 && page < pages) {
+            board->showPage(page + 1);
+            board->showPage(page);
+        } else if (page == pages) {
+            board->showPage(page - 1);
+            board->showPage(page);
+        }
+    }
+    m_host->move(150, 150);
+    m_bNormalVideoWidget = false;
+    m_host->resize(1066, 720);
+}
+
+void ClassWidget::enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos)
+{
+    (void)room;
+    (void)videos;
+    setFocus(Qt::OtherFocusReason);
+    ui->widget_switchmode->setCurrentIndex(m_modeType);
+    if (m_videoWidgets == nullptr)
+        return;
+    const QString ownUid = GlobalCurrentUser::uid();
+    for (int i = 0; i < m_videoWidgets->count(); ++i) {
+        WidgetVideoItem *item = m_videoWidgets->at(i);
+        if (item == nullptr)
+            break;
+        const QString uid = item->getUserInfo().uid;
+        if (item->attachVideoView()) {
+            if (m_userList == nullptr)
+                break;
+            const bool inChannel = m_userList->getIsInChannel(uid);
+            if (inChannel || uid == ownUid) {
+                Utility::UserInfo member;
+                if (m_userList->getUserByUid(uid, member) && (member.disabledFunctions & 16) != 0) {
+                    item->muteVideo(true);
+                    item->setAlertMsg(member.type == UserList::kTeacherType
+                            ? translated("cameraNotOpen").arg(member.name)
+                            : translated("videoIsClosed"));
+                } else {
+                    item->muteVideo(false);
+                    item->setAlertMsg(QString());
+                }
+            } else {
+                item->muteVideo(true);
+                item->setAlertMsg(translated("notcomingyet"));
+                item->setSignalVisible(false);
+            }
+            if (!isStudentRole() && inChannel && uid != ownUid)
+                item->setJoined(true);
+        }
+        if (m_room != nullptr)
+            m_room->setUserVideoWidget(uid, item->getVideoWidget());
+    }
+}
+
+void ClassWidget::cancelSelectVideo()
+{
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
+                             .arg(address(m_lastClickedVideoItem));
+    if (m_lastClickedVideoItem == nullptr)
+        return;
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
+                             .arg(address(m_lastClickedVideoItem));
+    m_lastClickedVideoItem->switchSmallVideo();
+    if (m_room != nullptr)
+        m_room->setUserVideoWidget(m_lastClickedVideoItem->getUserInfo().uid, m_lastClickedVideoItem->getVideoWidget());
+    hideSelectVideo(m_lastClickedVideoItem);
+}
+
+int ClassWidget::hideSelectVideo(WidgetVideoItem *item)
+{
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
+                             .arg(address(m_lastClickedVideoItem))
+                             .arg(int(m_inSelecteSomeOne));
+    if (m_lastClickedVideoItem != nullptr && item != nullptr
+        && item->getUserInfo().uid == m_lastClickedVideoItem->getUserInfo().uid) {
+        const QString uid = m_lastClickedVideoItem->getUserInfo().uid;
+        ActionLog::instance()->actionClick(
+            QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
+        if (m_bigVideo != nullptr)
+            m_bigVideo->setShowType(0);
+        muteVideo(uid, false);
+        Utility::UserInfo member;
+        if (m_userList != nullptr && m_userList->getUserByUid(uid, member)) {
+            member.disabledFunctions &= ~16;
+            m_userList->fillUserByUid(member);
+        }
+        m_lastClickedVideoItem = nullptr;
+        m_inSelecteSomeOne = false;
+    }
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
+                             .arg(address(m_lastClickedVideoItem))
+                             .arg(int(m_inSelecteSomeOne));
+    return 0;
+}
+
+void ClassWidget::checkEnlargeVideoBeforePrizeMode(int modeType)
+{
+    qInfo() << "enlargeVideo: modeType:" << modeType;
+    if (isStudentRole() || m_videoWidgets == nullptr)
+        return;
+    WidgetVideoItem *teacher = m_videoWidgets->getTeacherItem();
+    if (teacher == nullptr)
+        return;
+    if (modeType == kPrizeMode) {
+        if (m_teacherVideoEnlarged) {
+            slot_ZoomOutTchVideo();
+            qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
+        }
+        teacher->setShowEnlargeBtn(false);
+        qInfo() << "enlargeVideo: setShowEnlargeBtn false";
+    } else {
+        teacher->setShowEnlargeBtn(true);
+        qInfo() << "enlargeVideo: setShowEnlargeBtn true";
+    }
+}
+
+void ClassWidget::muteVideo(const QString &uid, bool bMute)
+{
+    if (m_videoWidgets == nullptr)
+        return;
+    qInfo().noquote()
+        << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3").arg(address(m_videoWidgets), uid).arg(int(bMute));
+    for (int i = 0; i < m_videoWidgets->count(); ++i) {
+        if (m_userList == nullptr) {
+            qWarning() << "userList is nullptr";
+            break;
+        }
+        WidgetVideoItem *item = m_videoWidgets->at(i);
+        if (item != nullptr && item->getUserInfo().type == UserList::kStudentType)
+            item->setAudioBtnEnabled(!bMute);
+    }
+}
+
+void ClassWidget::showDemandThanks(int which)
+{
+    QPushButton *button = which == 1 ? m_demandBtnOne : m_demandBtnTwo;
+    QLabel *&label = which == 1 ? m_thanksOne : m_thanksTwo;
+    const QPixmap picture(QStringLiteral(":/image/teacherdemand/thanks.png"));
+    delete label;
+    label = new QLabel(this);
+    label->setObjectName(which == 1 ? QStringLiteral("labelThanksOne") : QStringLiteral("labelThanksTwo"));
+    label->setPixmap(picture);
+    label->resize(picture.size());
+    label->move(button->x() - 5 - picture.width(), button->y());
+    label->show();
+}
+
+// ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
+// ---- praise, layout and member control ---------------------------------------------------------
+
+void ClassWidget::exitMode() { }
+void ClassWidget::destoryMode() { }
+void ClassWidget::switchUserVideo(const QString &, bool) { }
+void ClassWidget::enlargeVideo(bool) { }
+void ClassWidget::joinVideoChannel(const QString &, const QString &, const QString &) { }
+void ClassWidget::onStartClass() { }
+void ClassWidget::updateSDK(int) { }
+void ClassWidget::openHelpUrl() { }
+void ClassWidget::slot_onChannelUserJoined(QString) { }
+void ClassWidget::slot_onChannelUserLeaved(QString) { }
+void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString) { }
+void ClassWidget::slot_onImLoginSuccess(quint32, int) { }
+void ClassWidget::slot_onRtmLoginSuccess(quint32, int) { }
+void ClassWidget::slot_switchBigVideo(WidgetVideoItem *) { }
+void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *) { }
+void ClassWidget::slot_enlargeTchVideo(WidgetVideoItem *) { }
+void ClassWidget::slot_ZoomOutTchVideo() { }
+void ClassWidget::slot_setEnableAudio(QString, bool) { }
+void ClassWidget::onShowBeiJingTimeTimeout() { }
+void ClassWidget::slot_updateDownCount() { }
+void ClassWidget::slot_reportClassDuration() { }
+void ClassWidget::slot_recordClassNowTime() { }
+void ClassWidget::slot_updateTchTime() { }
+void ClassWidget::slot_updateStuTime() { }
+void ClassWidget::slot_onLoginCsTsCheckSuccess(const QString &) { }
+void ClassWidget::slot_classCancel(const ImMsgInfo &, const ClassCancelHint &) { }
+void ClassWidget::slot_reEnterClass() { }
+void ClassWidget::slot_onMessageSendError(const QString &, int) { }
+void ClassWidget::slot_receiveMessageWarn() { }
+void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &, const EncourageMessage &) { }
+void ClassWidget::slot_protocolVersion(const ImMsgInfo &, int) { }
+void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &, const ChatMessage &) { }
+void ClassWidget::slot_updateListChatWidget(const QString &, const QString &) { }
+void ClassWidget::slot_receiveChatWidgetClose() { }
+void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &, const VistrelHelpdeskEntity &) { }
+void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &, const ProtocolSdkSwitchCmd &) { }
+void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &, const ProtocolSdkSwitchReply &) { }
+void ClassWidget::slot_onReceiveUserVideoMuted(const ImMsgInfo &, const ProtocolUserVideoMuted &) { }
+void ClassWidget::slot_UserMuteVideo(QString, bool) { }
+void ClassWidget::slot_onReuqestChannelKey() { }
+void ClassWidget::slot_onSdkError(AVSDK::SDKCore, int, QString) { }
+void ClassWidget::slot_onSdkDeviceError(AVSDK::SDKCore, QString, int, int, QString) { }
+void ClassWidget::slot_onNetworkResume() { }
+void ClassWidget::slot_onCameraUsedError() { }
+void ClassWidget::slot_onHostAddress(QString) { }
+void ClassWidget::slot_playingVideo(bool) { }
+void ClassWidget::slot_setEnableVideo(QString, bool) { }
+void ClassWidget::slot_onRoleSelfMuteVideo(bool) { }
+void ClassWidget::slot_setEnableDraw(QString, bool) { }
+void ClassWidget::slot_setEnableTrigger(QString, bool) { }
+void ClassWidget::slot_clickePraise(Utility::UserInfo) { }
+void ClassWidget::slot_studentOneDemands() { }
+void ClassWidget::slot_studentTwoDemands() { }
+void ClassWidget::slot_ChangeStuOneWidget() { }
+void ClassWidget::slot_ChangeStuTwoWidget() { }
+void ClassWidget::slot_onOneStuDemandClosed() { }
+void ClassWidget::slot_onTwoStuDemandClosed() { }
+void ClassWidget::slot_onAwardsWidgetClose() { }
+void ClassWidget::slot_onSendPraise(QList<QString>) { }
+void ClassWidget::slot_hideWidgetPens() { }
+void ClassWidget::on_pen_selected(DRAW_TYPE) { }
+void ClassWidget::layoutDemandWidgets() { }

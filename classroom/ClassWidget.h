@@ -1,0 +1,282 @@
+// The live class window: the board, the tile column and the tools of one class; the role windows build on it.
+#pragma once
+
+#include "classroom/WidgetClassMode.h"
+#include "net/ClassInfoEntity.h"
+#include "protocol/ChatMessage.h"
+#include "protocol/ClassCancelHint.h"
+#include "protocol/EncourageMessage.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/ProtocolSdkSwitchCmd.h"
+#include "protocol/ProtocolSdkSwitchReply.h"
+#include "protocol/ProtocolUserVideoMuted.h"
+#include "protocol/VistrelHelpdeskEntity.h"
+#include "rtc/CameraNoFrame.h"
+#include "rtc/ISDKEngine.h"
+#include "rtc/MicNoSoundDetector.h"
+#include "session/UserList.h"
+#include "whiteboard/DrawLayer.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class AgoraIMChannelMgr;
+class AnimationCoursewareView;
+class ClassTimers;
+class ClassWidgetSetting;
+class EntityNetworkReplyHolder;
+class NetworkDisconnect;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class StudentNewDemandsWidget;
+class TeacherEnlargeVideo;
+class WidgetAwardsList;
+class WidgetBigVideo;
+class WidgetChatBase;
+class WidgetChatDisplay;
+class WidgetColorPallet;
+class WidgetInteraction;
+class WidgetLargeVideoGuide;
+class WidgetPens;
+class WidgetVideoItem;
+class studentclassperference;
+
+namespace Ui {
+class ClassWidget;
+}
+
+class ClassWidget : public WidgetClassMode
+{
+    Q_OBJECT
+public:
+    // The container becomes the parent and the host.
+    explicit ClassWidget(WidgetClassRoom *room);
+    ~ClassWidget() override;
+
+    // Mode operations 1-7.
+    void enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos) override;
+    void exitMode() override;
+    void destoryMode() override;
+    void switchUserVideo(const QString &uid, bool attach) override;
+    WidgetVideoItemList *getVideoItemList() override;
+
+    // Operations 8-19; 20-27 are slots below.
+    virtual void init();
+    virtual void startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo);
+    virtual void cancelSelectVideo();
+    virtual void enlargeVideo(bool zoomIn);
+    virtual QWidget *createWhiteBoard();
+    virtual WidgetInteraction *createInteraction();
+    // Builds the tile column; returns the number of tiles.
+    virtual int CreateVideo(UserList *users);
+    virtual void joinVideoChannel(const QString &channel, const QString &uid, const QString &channelKey);
+    virtual void onStartClass();
+    virtual void updateSDK(int sdkType);
+    virtual void openHelpUrl();
+    virtual void muteVideo(const QString &uid, bool bMute);
+
+    void setSwitchModeVisible(bool visible);
+    void adjustVideoWidget();
+    int hideSelectVideo(WidgetVideoItem *item);
+    void checkEnlargeVideoBeforePrizeMode(int modeType);
+    void showDemandThanks(int which);
+    void createAwardsList();
+    // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
+    QPoint placePopup(QWidget *popup);
+
+    AnimationCoursewareView *getAnimationCoursewareView() const { return m_coursewareView; }
+    int getCurrentUserPaletteType() const;
+
+    // Read by tests and by the issues that fill the later parts.
+    QWidget *whiteBoard() const { return m_board; }
+    WidgetBigVideo *bigVideo() const { return m_bigVideo; }
+    TeacherEnlargeVideo *enlargedTeacherVideo() const { return m_enlargedVideo; }
+    WidgetPens *pensPopup() const { return m_pens; }
+    WidgetColorPallet *colorPallet() const { return m_colorPallet; }
+    WidgetChatBase *chatWidget() const { return m_chat; }
+    WidgetAwardsList *awardsList() const { return m_awardsList; }
+    QSplitter *splitter() const { return m_splitter; }
+    ClassTimers *timers() const { return m_timers.get(); }
+    QPushButton *demandButton(int which) const { return which == 1 ? m_demandBtnOne : m_demandBtnTwo; }
+    studentclassperference *preferencePopup(int which) const { return which == 1 ? m_perferenceOne : m_perferenceTwo; }
+    StudentNewDemandsWidget *demandNote(int which) const { return which == 1 ? m_demandNoteOne : m_demandNoteTwo; }
+    int demandStudentIndex(int which) const { return which == 1 ? m_stuIndexOne : m_stuIndexTwo; }
+    QLabel *thanksLabel(int which) const { return which == 1 ? m_thanksOne : m_thanksTwo; }
+    QMap<int, QString> reasons() const { return m_reasons; }
+    bool isPressShift() const { return m_isPressShift; }
+    int videoItemWidth() const { return m_videoItemWidth; }
+    bool isRestoreRequested() const { return m_bNormalVideoWidget; }
+    WidgetVideoItem *lastClickedVideoItem() const { return m_lastClickedVideoItem; }
+    bool isTeacherVideoEnlarged() const { return m_teacherVideoEnlarged; }
+
+signals:
+    void signal_startCutImage();
+    void signal_joinVideoChannelSuccess(QString channelId, QString uid);
+    void signal_notifySDKSwitched(int sdk_type);
+    void signal_notifySDKSwitchReply(int uid, int code);
+    void signal_releaseUserList();
+    void signal_openHomeTesting();
+
+public slots:
+    void slot_onChannelUserJoined(QString uid) override;
+    void slot_onChannelUserLeaved(QString uid) override;
+    // Operations 20-27.
+    virtual void slot_videoChannelJoinedSuccess(QString channelId, QString uid);
+    virtual void slot_onImLoginSuccess(quint32 uid, int fd);
+    virtual void slot_onRtmLoginSuccess(quint32 uid, int fd);
+    virtual void slot_switchBigVideo(WidgetVideoItem *item);
+    virtual void slot_switchSmallVideo(WidgetVideoItem *item);
+    virtual void slot_enlargeTchVideo(WidgetVideoItem *item);
+    virtual void slot_ZoomOutTchVideo();
+    virtual void slot_setEnableAudio(QString uid, bool enable);
+
+    void slot_releaseUserList();
+    void slot_resetOriginVideoWidget();
+    void onShowBeiJingTimeTimeout();
+    // Timers.
+    void slot_updateDownCount();
+    void slot_reportClassDuration();
+    void slot_recordClassNowTime();
+    void slot_updateTchTime();
+    void slot_updateStuTime();
+    void slot_onLoginCsTsCheckSuccess(const QString &response);
+    // Transports and received messages.
+    void slot_classCancel(const ImMsgInfo &info, const ClassCancelHint &hint);
+    void slot_reEnterClass();
+    void slot_onMessageSendError(const QString &msgId, int ecode);
+    void slot_receiveMessageWarn();
+    void slot_receiveEncourageMsg(const ImMsgInfo &info, const EncourageMessage &message);
+    void slot_protocolVersion(const ImMsgInfo &info, int version);
+    void slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message);
+    void slot_updateListChatWidget(const QString &content, const QString &msgId);
+    void slot_receiveChatWidgetClose();
+    void slot_receiveVistrelMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity);
+    void slot_onReceiveSwitchSdkCmd(const ImMsgInfo &info, const ProtocolSdkSwitchCmd &cmd);
+    void slot_onReceiveSwitchSdkReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply);
+    void slot_onReceiveUserVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &muted);
+    // Engine events.
+    void slot_UserMuteVideo(QString uid, bool muted);
+    void slot_onReuqestChannelKey();
+    void slot_onSdkError(AVSDK::SDKCore sdkType, int errCode, QString detail);
+    void slot_onSdkDeviceError(AVSDK::SDKCore sdkType, QString deviceId, int deviceType, int errCode, QString detail);
+    void slot_onNetworkResume();
+    void slot_onCameraUsedError();
+    void slot_onHostAddress(QString address);
+    void slot_playingVideo(bool playing);
+    // Tiles, demands, praise and pens.
+    void slot_setEnableVideo(QString uid, bool enable);
+    void slot_onRoleSelfMuteVideo(bool enable);
+    void slot_setEnableDraw(QString uid, bool enable);
+    void slot_setEnableTrigger(QString uid, bool enable);
+    void slot_clickePraise(Utility::UserInfo info);
+    void slot_studentOneDemands();
+    void slot_studentTwoDemands();
+    void slot_ChangeStuOneWidget();
+    void slot_ChangeStuTwoWidget();
+    void slot_onOneStuDemandClosed();
+    void slot_onTwoStuDemandClosed();
+    void slot_onAwardsWidgetClose();
+    void slot_onSendPraise(QList<QString> uids);
+    void slot_hideWidgetPens();
+
+public:
+    // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
+    void on_pen_selected(DRAW_TYPE type);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    void connectMessageSignals();
+    void connectEngineSignals();
+    void layoutNetworkBanner();
+    void layoutDemandWidgets();
+    void updateBeijingClock();
+    void createDemandWidgets();
+    void fillReasons();
+    void takeDemandsOf(const ClassUserInfo &student, int index, bool setOne);
+
+    std::unique_ptr<Ui::ClassWidget> ui;
+    WidgetClassRoom *m_host = nullptr; // not owned
+
+    // Children made by init.
+    QWidget *m_board = nullptr;
+    AnimationCoursewareView *m_coursewareView = nullptr;
+    WidgetInteraction *m_interaction = nullptr;
+    WidgetColorPallet *m_colorPallet = nullptr;
+    WidgetPens *m_pens = nullptr;
+    ClassWidgetSetting *m_deviceSetting = nullptr;
+    WidgetAwardsList *m_awardsList = nullptr;
+    WidgetChatBase *m_chat = nullptr;
+    WidgetChatDisplay *m_chatDisplay = nullptr;
+    WidgetBigVideo *m_bigVideo = nullptr;
+    TeacherEnlargeVideo *m_enlargedVideo = nullptr;
+    NetworkDisconnect *m_networkBanner = nullptr;
+    QWidget *m_tipsPanel = nullptr;
+    QSplitter *m_splitter = nullptr;
+
+    // Video.
+    WidgetVideoItemList *m_videoWidgets = nullptr; // handed between modes; not deleted here
+    WidgetVideoItem *m_lastClickedVideoItem = nullptr;
+    bool m_inSelecteSomeOne = false;
+    bool m_sharingDesktop = false;
+    bool m_teacherVideoEnlarged = false;
+    bool m_bNormalVideoWidget = false;
+    QPointer<WidgetLargeVideoGuide> m_largeVideoGuide;
+    int m_videoItemWidth = 265;
+
+    // Class.
+    QString m_classId;
+    ClassInfoEntity m_classInfo;
+    bool m_isPressShift = false;
+    bool m_playingVideo = false;
+    AgoraIMChannelMgr *m_channelMgr = nullptr;
+    MicNoSoundDetector m_noSoundDetector;
+    CameraNoFrame m_noFrameDetector;
+    std::unique_ptr<ClassTimers> m_timers;
+    QString m_beijingClockText = QStringLiteral("BJT ");
+    QStringList m_failedTrackUrls;
+
+    // Duration.
+    int m_nLateLimtedTime = 180;
+    bool m_bEnableLateLogic = false;
+    int m_classDuration = 0;
+    qint64 m_nRealBeginTime = 0;
+    int m_nClassOriginCount = 0;
+    qint64 m_totalLeaveTime = 0;
+    qint64 m_nTchLastLeaveTime = 0;
+    int m_runDataTick = 3;
+    qint64 m_serverTimeOffsetMs = 0;
+
+    // Teacher demands.
+    QPushButton *m_demandBtnOne = nullptr;
+    QPushButton *m_demandBtnTwo = nullptr;
+    studentclassperference *m_perferenceOne = nullptr;
+    studentclassperference *m_perferenceTwo = nullptr;
+    StudentNewDemandsWidget *m_demandNoteOne = nullptr;
+    StudentNewDemandsWidget *m_demandNoteTwo = nullptr;
+    int m_stuIndexOne = -1;
+    int m_stuIndexTwo = -1;
+    QLabel *m_thanksOne = nullptr;
+    QLabel *m_thanksTwo = nullptr;
+
+    // Tips and reasons.
+    QMap<QString, QStringList> m_pdfCourseTips;
+    QMap<QString, QStringList> m_h5CourseTips;
+    QMap<QString, QStringList> m_pdfCustomTips;
+    QMap<QString, QStringList> m_h5CustomTips;
+    QMap<int, QString> m_reasons;
+
+    // Replies held while a request runs.
+    QPointer<EntityNetworkReplyHolder> m_serverTimeReply;
+    QPointer<EntityNetworkReplyHolder> m_encourageReply;
+    QPointer<EntityNetworkReplyHolder> m_heartbeatReply;
+    QPointer<EntityNetworkReplyHolder> m_sdkInfoReply;
+};

@@ -1,0 +1,716 @@
+// The class window skeleton: construction by role, init, the tile column (sizes, demands, mode
+// entry, selection, enlarge button, audio buttons), the mode switch and the views leaving the engine.
+#include "chat/WidgetChatBase.h"
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/StudentNewDemandsWidget.h"
+#include "classroom/SwitchModeCombobox.h"
+#include "classroom/TeacherEnlargeVideo.h"
+#include "classroom/WidgetAwardsList.h"
+#include "classroom/WidgetBigVideo.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "classroom/studentclassperference.h"
+#include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
+#include "core/Translatelanguage.h"
+#include "device/CNsLookup.h"
+#include "net/HttpMgr.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+#include "session/UserList.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/WidgetPens.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QtTest>
+
+#include <memory>
+
+using pelto::test::FakeSdkEngine;
+using pelto::test::FakeSdkScript;
+using pelto::test::MessageCapture;
+using pelto::test::TestDevConfig;
+
+namespace {
+
+const char kTeacherUid[] = "9001";
+const char kMiaUid[] = "1001";
+
+ClassUserInfo student(
+    const QString &sid, const QString &name, const QVector<QString> &proposals = {}, bool isNew = false)
+{
+    ClassUserInfo info;
+    info.sid = sid;
+    info.nickname = name;
+    info.proposals = proposals;
+    info.demand_is_new = isNew;
+    return info;
+}
+
+ClassInfoEntity classWith(const QVector<ClassUserInfo> &students)
+{
+    ClassInfoEntity info;
+    info.class_id = QStringLiteral("50001");
+    info.teacher.tid = QLatin1String(kTeacherUid);
+    info.teacher.nickname = QStringLiteral("Olsen");
+    info.students = students;
+    return info;
+}
+
+QString text(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+template<typename T> T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1String(name));
+}
+
+// Reaches the selection state that the video selection sets in a running class.
+class ProbeClassWidget : public ClassWidget
+{
+public:
+    using ClassWidget::ClassWidget;
+    void select(WidgetVideoItem *item)
+    {
+        m_lastClickedVideoItem = item;
+        m_inSelecteSomeOne = item != nullptr;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ClassUserInfo)
+
+class TestClassWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void constructionByRole_data();
+    void constructionByRole();
+    void initBuildsChildren_data();
+    void initBuildsChildren();
+    void adjustVideoWidget_data();
+    void adjustVideoWidget();
+    void restoreRequestResizesContainer();
+    void createVideoDemands_data();
+    void createVideoDemands();
+    void createVideoTwiceEmptiesColumn();
+    void enterMode_data();
+    void enterMode();
+    void hideSelectVideo();
+    void enlargeButtonAroundPrizeMode();
+    void muteVideoStudentsOnly();
+    void modeSwitch();
+    void keysAndPenPopup();
+    void destructorTakesViewsOutOfEngine();
+    void containerOpensClassWindow();
+
+private:
+    // Role and own uid; the teacher's uid is the own one in the teacher role, Mia's in the student role.
+    void useRole(const QString &role);
+    std::unique_ptr<WidgetClassRoom> makeRoom(const ClassInfoEntity &info);
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::shared_ptr<FakeSdkScript> m_script;
+};
+
+void TestClassWidget::initTestCase()
+{
+    qRegisterMetaType<Utility::UserInfo>();
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    pelto::test::trustTestCa();
+    // The student window looks up the API server's name: answered here, never by a resolver outside.
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+}
+
+void TestClassWidget::init()
+{
+    m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QVERIFY(m_server->isListening());
+    m_server->setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"server_ts":0}})");
+    });
+    HttpMgr::instance()->init();
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    m_script = std::make_shared<FakeSdkScript>();
+    FakeSdkEngine::registerFactories(m_script);
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    QVERIFY(SDKProxy::instance()->switchSDK(5));
+    m_script->journal.clear();
+}
+
+void TestClassWidget::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
+    m_server.reset();
+    TestDevConfig::reset();
+}
+
+void TestClassWidget::useRole(const QString &role)
+{
+    TestDevConfig::pointAt(m_server->baseUrl(), role);
+    const bool studentRole = role == QLatin1String("student");
+    StudentUserInfo s;
+    s.id = studentRole ? QLatin1String(kMiaUid) : QString();
+    StudentCurrentUser::instance()->setUserInfo(s);
+    TeacherUserInfo t;
+    t.id = studentRole ? QString() : QLatin1String(kTeacherUid);
+    TeacherCurrentUser::instance()->setUserInfo(t);
+}
+
+std::unique_ptr<WidgetClassRoom> TestClassWidget::makeRoom(const ClassInfoEntity &info)
+{
+    auto room = std::make_unique<WidgetClassRoom>();
+    room->initUserList(info);
+    return room;
+}
+
+void TestClassWidget::constructionByRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("student") << "student";
+    QTest::newRow("teacher") << "teacher";
+}
+
+void TestClassWidget::constructionByRole()
+{
+    QFETCH(QString, role);
+    useRole(role);
+    const bool student = role == QLatin1String("student");
+    WidgetClassRoom room;
+    QSignalSpy opened(SignalQueueMgr::instance(), &SignalQueueMgr::signal_class_widget_opened);
+    ClassWidget window(&room);
+
+    QCOMPARE(window.parentWidget(), &room);
+    QCOMPARE(window.modeType(), 0);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(GlobalDataMgr::instance()->currentClassWidget(), &window);
+    QVERIFY(child<QPushButton>(&window, "pushButtonUpdateClass")->isHidden());
+    QVERIFY(!text("helpdesk").isEmpty());
+    QCOMPARE(child<QPushButton>(&window, "btnHelpdesk")->text(), text("helpdesk"));
+    QCOMPARE(window.videoItemWidth(), 265);
+
+    auto *progress = child<QProgressBar>(&window, "progressBarCourseTiming");
+    auto *tips = child<QPushButton>(&window, "btnTips");
+    QCOMPARE(progress->isHidden(), student);
+    QCOMPARE(tips->isHidden(), student);
+    QCOMPARE(child<QPushButton>(&window, "btnSwitch")->isHidden(), student);
+    QCOMPARE(child<QPushButton>(&window, "btnTurnPageControll")->isHidden(), student);
+    QCOMPARE(child<QLabel>(&window, "labelTimeProgress")->isHidden(), !student);
+    QCOMPARE(window.splitter() != nullptr, !student);
+    if (!student) {
+        QCOMPARE(progress->minimum(), 0);
+        QCOMPARE(progress->maximum(), 1500);
+        QCOMPARE(progress->value(), 0);
+        QCOMPARE(child<QLabel>(&window, "labelCourseTiming")->text(), QStringLiteral("25:00"));
+        QVERIFY(!tips->isEnabled());
+        QCOMPARE(window.splitter()->orientation(), Qt::Vertical);
+        QCOMPARE(window.splitter()->handleWidth(), 3);
+        QVERIFY(!window.splitter()->childrenCollapsible());
+    }
+    // Both demand sets exist, hidden, in both roles.
+    for (int which : {1, 2}) {
+        QVERIFY(window.demandButton(which) && window.demandButton(which)->isHidden());
+        QVERIFY(window.preferencePopup(which) && window.preferencePopup(which)->isHidden());
+    }
+    // The five class timers stand still until a class runs.
+    ClassTimers *timers = window.timers();
+    for (QTimer *timer : {timers->lateCountdownTimer, timers->durationReportTimer, timers->recordNowTimer,
+             timers->teacherClockTimer, timers->studentClockTimer})
+        QVERIFY(!timer->isActive());
+    // The server time is asked for in both roles, from the test server.
+    QTRY_COMPARE(m_server->requests(QStringLiteral("/PTV1/Time/now")).size(), 1);
+}
+
+void TestClassWidget::initBuildsChildren_data()
+{
+    constructionByRole_data();
+}
+
+void TestClassWidget::initBuildsChildren()
+{
+    QFETCH(QString, role);
+    useRole(role);
+    const bool student = role == QLatin1String("student");
+    WidgetClassRoom room;
+    MessageCapture capture;
+    ClassWidget window(&room);
+    window.init();
+    window.setClassRoom(&room);
+    QCOMPARE(window.classRoom(), &room);
+    QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
+    QVERIFY2(capture.messages(QtCriticalMsg).isEmpty(), qPrintable(capture.text()));
+
+    const QList<int> keys {1, 2, 3, 4, 5, 6, 101, 102, 103, 104, 105};
+    QCOMPARE(window.reasons().keys(), keys);
+    QCOMPARE(window.reasons().value(6), QStringLiteral("Other(Teachnology)"));
+    QCOMPARE(window.reasons().value(105), QStringLiteral("Other(Non-Teachnology)"));
+
+    QVERIFY(window.whiteBoard() && window.whiteBoard()->isHidden());
+    QVERIFY(window.getAnimationCoursewareView() && window.getAnimationCoursewareView()->isHidden());
+    QCOMPARE(window.getAnimationCoursewareView()->minimumHeight(), 511);
+    QVERIFY(window.chatWidget() && window.chatWidget()->isHidden());
+    QCOMPARE(
+        window.chatWidget()->objectName(), student ? QStringLiteral("WidgetChatStu") : QStringLiteral("WidgetChat"));
+    QVERIFY(window.bigVideo() && window.bigVideo()->isHidden());
+    QCOMPARE(window.bigVideo()->showType(), 0);
+    QVERIFY(window.enlargedTeacherVideo() && window.enlargedTeacherVideo()->isHidden());
+    QVERIFY(window.pensPopup() && window.pensPopup()->isHidden());
+    QCOMPARE(window.timers()->beijingClockTimer.isActive(), !student);
+    if (student)
+        QCOMPARE(child<QLabel>(&window, "beiJingTimeLable")->text(), QString());
+    QVERIFY(child<QWidget>(&window, "ClassWidgetSetting"));
+    // The awards list is the teacher window's, made on request.
+    QVERIFY(!window.awardsList());
+    window.createAwardsList();
+    QVERIFY(window.awardsList() && window.awardsList()->isHidden());
+}
+
+void TestClassWidget::adjustVideoWidget_data()
+{
+    QTest::addColumn<int>("students");
+    QTest::addColumn<int>("windowHeight");
+    QTest::addColumn<int>("tileHeight");
+    QTest::addColumn<int>("tileWidth");
+    // Three rows for up to two students, else one per member.
+    QTest::newRow("1 student, 800 high") << 1 << 800 << 238 << 317;
+    QTest::newRow("2 students, 800 high") << 2 << 800 << 238 << 317;
+    QTest::newRow("4 students, 800 high") << 4 << 800 << 143 << 190;
+    QTest::newRow("3 students, 724 high") << 3 << 724 << 160 << 213;
+}
+
+void TestClassWidget::adjustVideoWidget()
+{
+    QFETCH(int, students);
+    QFETCH(int, windowHeight);
+    QFETCH(int, tileHeight);
+    QFETCH(int, tileWidth);
+    useRole(QStringLiteral("teacher"));
+    QVector<ClassUserInfo> list;
+    for (int i = 0; i < students; ++i)
+        list.append(student(QString::number(1001 + i), QStringLiteral("S%1").arg(i)));
+    const ClassInfoEntity info = classWith(list);
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.startClass(room.get(), info);
+    QCOMPARE(window.CreateVideo(room->getUserList()), students + 1);
+    window.resize(1024, windowHeight);
+    window.adjustVideoWidget();
+
+    WidgetVideoItemList *tiles = window.getVideoItemList();
+    for (int i = 0; i < tiles->count(); ++i)
+        QCOMPARE(tiles->at(i)->size(), QSize(tileWidth, tileHeight));
+    QCOMPARE(window.videoItemWidth(), tileWidth);
+    QCOMPARE(child<QWidget>(&window, "widgetVideo")->minimumWidth(), tileWidth);
+    QCOMPARE(child<QWidget>(&window, "widgetVideo")->maximumWidth(), tileWidth);
+    QCOMPARE(child<QLabel>(&window, "labelOccupied")->maximumWidth(), tileWidth - 50);
+}
+
+void TestClassWidget::restoreRequestResizesContainer()
+{
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.init();
+    window.startClass(room.get(), info);
+    window.CreateVideo(room->getUserList());
+
+    // Without the request the container keeps its size.
+    room->resize(1300, 900);
+    window.adjustVideoWidget();
+    QCOMPARE(room->size(), QSize(1300, 900));
+
+    SignalQueueMgr::instance()->signalRestoredWidget();
+    QVERIFY(window.isRestoreRequested());
+    window.adjustVideoWidget();
+    QVERIFY(!window.isRestoreRequested());
+    QCOMPARE(room->size(), QSize(1066, 720));
+    QCOMPARE(room->pos(), QPoint(150, 150));
+    // The fixed sizes were lifted again.
+    QCOMPARE(room->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+void TestClassWidget::createVideoDemands_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QVector<ClassUserInfo>>("students");
+    QTest::addColumn<bool>("noteOne");
+    QTest::addColumn<bool>("buttonOneShown");
+    QTest::addColumn<bool>("buttonTwoShown");
+    QTest::addColumn<QVector<QString>>("preferencesOne");
+    QTest::addColumn<QVector<QString>>("preferencesTwo");
+
+    const QVector<QString> slower {QStringLiteral("Slower please"), QStringLiteral("More games")};
+    const QVector<QString> songs {QStringLiteral("Songs")};
+    const ClassUserInfo miaNew = student(QStringLiteral("1001"), QStringLiteral("Mia"), slower, true);
+    const ClassUserInfo leoOld = student(QStringLiteral("1002"), QStringLiteral("Leo"), songs, false);
+    const ClassUserInfo adaNone = student(QStringLiteral("1003"), QStringLiteral("Ada"));
+    QTest::newRow("new, then old proposals")
+        << "teacher" << QVector<ClassUserInfo> {miaNew, leoOld} << true << false << true << slower << songs;
+    QTest::newRow("old proposals first") << "teacher" << QVector<ClassUserInfo> {leoOld} << false << true << false
+                                         << songs << QVector<QString>();
+    QTest::newRow("empty proposals") << "teacher" << QVector<ClassUserInfo> {adaNone, leoOld} << false << false << true
+                                     << QVector<QString>() << songs;
+    QTest::newRow("student window") << "student" << QVector<ClassUserInfo> {miaNew, leoOld} << false << false << false
+                                    << QVector<QString>() << QVector<QString>();
+}
+
+void TestClassWidget::createVideoDemands()
+{
+    QFETCH(QString, role);
+    QFETCH(QVector<ClassUserInfo>, students);
+    QFETCH(bool, noteOne);
+    QFETCH(bool, buttonOneShown);
+    QFETCH(bool, buttonTwoShown);
+    QFETCH(QVector<QString>, preferencesOne);
+    QFETCH(QVector<QString>, preferencesTwo);
+    useRole(role);
+    const ClassInfoEntity info = classWith(students);
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.startClass(room.get(), info);
+    QCOMPARE(window.CreateVideo(room->getUserList()), students.size() + 1);
+
+    QCOMPARE(window.demandNote(1) != nullptr, noteOne);
+    if (noteOne) {
+        QCOMPARE(window.demandNote(1)->demands(), students.first().proposals);
+        QCOMPARE(window.demandStudentIndex(1), 0);
+    }
+    QVERIFY(!window.demandNote(2)); // old proposals never make a note
+    QCOMPARE(!window.demandButton(1)->isHidden(), buttonOneShown);
+    QCOMPARE(!window.demandButton(2)->isHidden(), buttonTwoShown);
+    QCOMPARE(window.preferencePopup(1)->preferences(), preferencesOne);
+    QCOMPARE(window.preferencePopup(2)->preferences(), preferencesTwo);
+
+    // The tiles are in the column in roster order, the teacher first.
+    auto *column = child<QWidget>(&window, "widget_videos")->layout();
+    QCOMPARE(column->count(), students.size() + 1);
+    QCOMPARE(column->itemAt(0)->widget(), window.getVideoItemList()->getTeacherItem());
+}
+
+void TestClassWidget::createVideoTwiceEmptiesColumn()
+{
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QStringLiteral("1001"), QStringLiteral("Mia")),
+        student(QStringLiteral("1002"), QStringLiteral("Leo"))});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.startClass(room.get(), info);
+    window.CreateVideo(room->getUserList());
+    QPointer<WidgetVideoItem> oldTile = window.getVideoItemList()->at(1);
+    QVERIFY(oldTile->attachVideoView());
+    m_script->journal.clear();
+
+    QCOMPARE(window.CreateVideo(room->getUserList()), 3);
+    auto *column = child<QWidget>(&window, "widget_videos")->layout();
+    QCOMPARE(column->count(), 3);
+    for (int i = 0; i < column->count(); ++i)
+        QVERIFY(column->itemAt(i)->widget() != oldTile.data());
+    // The old tile left the engine before it goes.
+    QVERIFY(m_script->journal.contains(QStringLiteral("5:setupRemoteVideo(1001,null)")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(oldTile.isNull());
+}
+
+void TestClassWidget::enterMode_data()
+{
+    QTest::addColumn<QString>("uid"); // whose tile is looked at
+    QTest::addColumn<bool>("inChannel");
+    QTest::addColumn<int>("disabledFunctions");
+    QTest::addColumn<QString>("alertId"); // the text's id; empty for no alert
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<bool>("joined");
+
+    const QString mia = QLatin1String(kMiaUid);
+    const QString teacher = QLatin1String(kTeacherUid);
+    QTest::newRow("student not come yet") << mia << false << 0 << "notcomingyet" << true << false;
+    QTest::newRow("student camera off") << mia << true << 16 << "videoIsClosed" << true << true;
+    QTest::newRow("student present") << mia << true << 0 << QString() << false << true;
+    QTest::newRow("student, other bits only") << mia << true << 1 << QString() << false << true;
+    // The own teacher tile counts as present even before the channel reports it.
+    QTest::newRow("own teacher camera off") << teacher << false << 16 << "cameraNotOpen" << true << false;
+    QTest::newRow("own teacher present") << teacher << false << 0 << QString() << false << false;
+}
+
+void TestClassWidget::enterMode()
+{
+    QFETCH(QString, uid);
+    QFETCH(bool, inChannel);
+    QFETCH(int, disabledFunctions);
+    QFETCH(QString, alertId);
+    QFETCH(bool, muted);
+    QFETCH(bool, joined);
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
+        student(QStringLiteral("1002"), QStringLiteral("Leo"))});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.init();
+    window.setClassRoom(room.get());
+    window.startClass(room.get(), info);
+    window.CreateVideo(room->getUserList());
+    UserList *roster = room->getUserList();
+    roster->setIsInChannel(uid, inChannel);
+    Utility::UserInfo member;
+    QVERIFY(roster->getUserByUid(uid, member));
+    member.disabledFunctions = disabledFunctions;
+    QVERIFY(roster->fillUserByUid(member));
+
+    window.enterMode(room.get(), nullptr);
+
+    QString alert;
+    if (!alertId.isEmpty())
+        alert = Translatelanguage::instance()->translate(alertId, 0);
+    if (alertId == QLatin1String("cameraNotOpen"))
+        alert = alert.arg(member.name); // the teacher's name
+    QVERIFY(alertId.isEmpty() || !alert.isEmpty());
+    WidgetVideoItem *tile = window.getVideoItemList()->getItemByUid(uid);
+    QVERIFY(tile);
+    QCOMPARE(child<QLabel>(tile, "labelAlertMsg")->text(), alert);
+    QCOMPARE(tile->getVideoWidget()->isVideoMuted(), muted);
+    QCOMPARE(tile->isJoined(), joined);
+    if (!inChannel && uid != QLatin1String(kTeacherUid))
+        QVERIFY(child<QLabel>(tile, "labelSignal")->isHidden());
+    // Every tile's view is where the container finds the member's video.
+    for (int i = 0; i < window.getVideoItemList()->count(); ++i) {
+        WidgetVideoItem *each = window.getVideoItemList()->at(i);
+        QCOMPARE(room->getUserVideoWidget(each->getUserInfo().uid), each->getVideoWidget());
+    }
+}
+
+void TestClassWidget::hideSelectVideo()
+{
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
+        student(QStringLiteral("1002"), QStringLiteral("Leo"))});
+    auto room = makeRoom(info);
+    ProbeClassWidget window(room.get());
+    window.init();
+    window.startClass(room.get(), info);
+    window.CreateVideo(room->getUserList());
+    WidgetVideoItem *mia = window.getVideoItemList()->getItemByUid(QLatin1String(kMiaUid));
+    WidgetVideoItem *leo = window.getVideoItemList()->getItemByUid(QStringLiteral("1002"));
+    Utility::UserInfo record;
+    QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), record));
+    record.disabledFunctions = 16 | 1;
+    room->getUserList()->fillUserByUid(record);
+    window.bigVideo()->setShowType(1);
+    window.select(mia);
+
+    {
+        MessageCapture capture;
+        QCOMPARE(window.hideSelectVideo(leo), 0);
+        QCOMPARE(window.lastClickedVideoItem(), mia);
+        QVERIFY(!window.bigVideo()->isHidden());
+        QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> start hideSelectVideo")));
+        QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> end hideSelectVideo")));
+    }
+    QCOMPARE(window.hideSelectVideo(mia), 0);
+    QVERIFY(!window.lastClickedVideoItem());
+    QVERIFY(window.bigVideo()->isHidden());
+    QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), record));
+    QCOMPARE(record.disabledFunctions, 1); // only the camera bit is cleared
+
+    // Cancelling with nothing selected does nothing more.
+    window.cancelSelectVideo();
+    QVERIFY(!window.lastClickedVideoItem());
+}
+
+void TestClassWidget::enlargeButtonAroundPrizeMode()
+{
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.startClass(room.get(), info);
+    window.CreateVideo(room->getUserList());
+    auto *enlarge = child<QPushButton>(window.getVideoItemList()->getTeacherItem(), "btnVideoEnlarge");
+    window.checkEnlargeVideoBeforePrizeMode(1);
+    QVERIFY(enlarge->isHidden());
+    window.checkEnlargeVideoBeforePrizeMode(0);
+    QVERIFY(!enlarge->isHidden());
+}
+
+void TestClassWidget::muteVideoStudentsOnly()
+{
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
+        student(QStringLiteral("1002"), QStringLiteral("Leo"))});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    WidgetVideoItemList *tiles = window.getVideoItemList();
+    // Before the class starts there is no roster: nothing is changed.
+    window.CreateVideo(room->getUserList());
+    {
+        MessageCapture capture;
+        window.muteVideo(QLatin1String(kMiaUid), true);
+        QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("userList is nullptr")));
+    }
+    window.startClass(room.get(), info);
+    window.muteVideo(QLatin1String(kMiaUid), true);
+    for (int i = 0; i < tiles->count(); ++i) {
+        WidgetVideoItem *tile = tiles->at(i);
+        const bool isStudent = tile->getUserInfo().type == UserList::kStudentType;
+        QCOMPARE(child<QPushButton>(tile, "btnAudio")->isEnabled(), !isStudent);
+    }
+    window.muteVideo(QLatin1String(kMiaUid), false);
+    for (int i = 0; i < tiles->count(); ++i)
+        QVERIFY(child<QPushButton>(tiles->at(i), "btnAudio")->isEnabled());
+}
+
+void TestClassWidget::modeSwitch()
+{
+    useRole(QStringLiteral("teacher"));
+    QSignalSpy switched(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode);
+    SwitchModeCombobox modeSwitch;
+    QVERIFY(switched.isEmpty()); // filling the list is no choice
+    auto *combo = child<QComboBox>(&modeSwitch, "comboBoxMode");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Class mode"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("Award mode"));
+    QCOMPARE(combo->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(modeSwitch.size(), QSize(130, 32));
+
+    {
+        MessageCapture capture;
+        modeSwitch.setCurrentIndex(1);
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(switched.takeFirst().at(0).toInt(), 1);
+        QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("selected 1 item")));
+        QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("selected Award mode item")));
+        QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("signalSwitchMode, mode:1")));
+    }
+    modeSwitch.setCurrentIndex(1);
+    QVERIFY(switched.isEmpty());
+
+    // A class window entering its mode sets its own index: from 0 to 0 raises nothing.
+    const ClassInfoEntity info = classWith({});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.setClassRoom(room.get());
+    window.enterMode(room.get(), nullptr);
+    QVERIFY(switched.isEmpty());
+    auto *windowSwitch = child<SwitchModeCombobox>(&window, "widget_switchmode");
+    window.setSwitchModeVisible(false);
+    QVERIFY(windowSwitch->isHidden());
+    window.setSwitchModeVisible(true);
+    QVERIFY(!windowSwitch->isHidden());
+}
+
+void TestClassWidget::keysAndPenPopup()
+{
+    useRole(QStringLiteral("teacher"));
+    WidgetClassRoom room;
+    ClassWidget window(&room);
+    window.init();
+    QList<int> forwarded;
+    QObject context;
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, &context,
+        [&](QKeyEvent *event) { forwarded.append(event->key()); });
+    {
+        MessageCapture capture;
+        QTest::keyPress(&window, Qt::Key_Shift);
+        QVERIFY(window.isPressShift());
+        QTest::keyPress(&window, Qt::Key_A);
+        QVERIFY(window.isPressShift());
+        QCOMPARE(forwarded, QList<int>({Qt::Key_Shift, Qt::Key_A}));
+        QVERIFY(capture.contains(QStringLiteral("key pressed. keyValue:")));
+    }
+    QTest::keyRelease(&window, Qt::Key_A);
+    QVERIFY(window.isPressShift());
+    QTest::keyRelease(&window, Qt::Key_Shift);
+    QVERIFY(!window.isPressShift());
+
+    window.pensPopup()->show();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window.pensPopup(), &leave);
+    QVERIFY(window.pensPopup()->isHidden());
+    // Other events leave it alone.
+    window.pensPopup()->show();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(window.pensPopup(), &enter);
+    QVERIFY(!window.pensPopup()->isHidden());
+}
+
+void TestClassWidget::destructorTakesViewsOutOfEngine()
+{
+    useRole(QStringLiteral("teacher"));
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
+    auto room = makeRoom(info);
+    auto *window = new ClassWidget(room.get());
+    window->init();
+    window->startClass(room.get(), info);
+    window->CreateVideo(room->getUserList());
+    Utility::UserInfo mia;
+    QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), mia));
+    window->bigVideo()->setUserInfo(mia);
+    QVERIFY(window->bigVideo()->attachVideoView());
+    QVERIFY(window->enlargedTeacherVideo()->setVideoUid(QStringLiteral("7")));
+    QCOMPARE(m_script->journal.mid(m_script->journal.size() - 2),
+        QStringList({QStringLiteral("5:setupRemoteVideo(1001,view)"), QStringLiteral("5:setupRemoteVideo(7,view)")}));
+    m_script->journal.clear();
+
+    delete window;
+    // The last word the engine had for each member is "no view": no frame can reach a freed one.
+    QCOMPARE(m_script->journal,
+        QStringList({QStringLiteral("5:setupRemoteVideo(7,null)"), QStringLiteral("5:setupRemoteVideo(1001,null)")}));
+    QVERIFY(GlobalDataMgr::instance()->currentClassWidget() == nullptr);
+}
+
+void TestClassWidget::containerOpensClassWindow()
+{
+    useRole(QStringLiteral("student"));
+    const ClassInfoEntity info = classWith({student(QStringLiteral("1002"), QStringLiteral("Leo")),
+        student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
+    WidgetClassRoom room;
+    MessageCapture capture;
+    room.startClass(info);
+    ClassWidget *window = room.classWidget();
+    QVERIFY(window);
+    QVERIFY(room.isVisible());
+    QCOMPARE(window->classRoom(), &room);
+    QCOMPARE(window->userList(), room.getUserList());
+    // The teacher's tile first, then the own one, then the others.
+    WidgetVideoItemList *tiles = window->getVideoItemList();
+    QCOMPARE(tiles->count(), 3);
+    QCOMPARE(tiles->at(0)->getUserInfo().uid, QLatin1String(kTeacherUid));
+    QCOMPARE(tiles->at(1)->getUserInfo().uid, QLatin1String(kMiaUid));
+    QCOMPARE(tiles->at(2)->getUserInfo().uid, QStringLiteral("1002"));
+    QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
+    // The roster goes first; the window drops its pointer.
+}
+
+PELTO_QTEST_MAIN(TestClassWidget)
+#include "tst_classwidget.moc"

@@ -1,0 +1,165 @@
+// A develop build enters the class named in dev_config.ini right after login: against the local API
+// server and its sample data, each role's main window opens the class window with its tiles.
+#include "classroom/ClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/Singleton.h"
+#include "device/CNsLookup.h"
+#include "home/CourseMainWidget.h"
+#include "home/TeacherCourseMainWidget.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/StudentApis.h"
+#include "net/TeacherApis.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using pelto::test::MessageCapture;
+using pelto::test::TestDevConfig;
+
+class TestDevelopClass : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void opensSoonLesson_data();
+    void opensSoonLesson();
+
+private:
+    bool login(const QString &role, const QString &user, const QString &password);
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QString m_baseUrl;
+};
+
+void TestDevelopClass::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    pelto::test::trustTestCa();
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+    QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
+    QVERIFY(cert.open(QIODevice::WriteOnly));
+    cert.write(pelto::test::serverCertificate().toPem());
+    cert.close();
+    QFile key(m_dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write(pelto::test::serverKey().toPem());
+    key.close();
+
+    m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+    m_server.setArguments(
+        {"--port", "0", "--mqtt", "tcp://127.0.0.1:18830", "--cert", cert.fileName(), "--key", key.fileName()});
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 10000);
+    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QLatin1String("listening 127.0.0.1:")), qPrintable(line));
+    m_baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(line.section(QLatin1Char(':'), 1).toInt());
+}
+
+void TestDevelopClass::cleanupTestCase()
+{
+    m_server.kill();
+    m_server.waitForFinished(5000);
+}
+
+void TestDevelopClass::cleanup()
+{
+    Singleton<HttpMgr>::destroy();
+    TestDevConfig::reset();
+}
+
+bool TestDevelopClass::login(const QString &role, const QString &user, const QString &password)
+{
+    TestDevConfig::pointAt(m_baseUrl, role);
+    HttpMgr::instance()->init();
+    QObject owner;
+    EntityNetworkReplyHolder *holder = role == QLatin1String("student")
+        ? StudentApis::instance()->login(&owner, user, password)
+        : TeacherApis::instance()->login(&owner, user, password);
+    QSignalSpy succeeded(holder, &EntityNetworkReplyHolder::signal_onSuccess);
+    QSignalSpy failed(holder, &EntityNetworkReplyHolder::signal_onFailure);
+    (void)QTest::qWaitFor([&] { return succeeded.count() + failed.count() > 0; }, 5000);
+    return succeeded.count() == 1;
+}
+
+void TestDevelopClass::opensSoonLesson_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("ownUid");
+    QTest::addColumn<QString>("userName");
+    // Students sign in with their mobile numbers.
+    QTest::newRow("student mia") << "student"
+                                 << "mia"
+                                 << "20001"
+                                 << "15500000001";
+    QTest::newRow("teacher olsen") << "teacher"
+                                   << "olsen"
+                                   << "30001"
+                                   << "olsen";
+}
+
+void TestDevelopClass::opensSoonLesson()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, user);
+    QFETCH(QString, ownUid);
+    QFETCH(QString, userName);
+    const bool student = role == QLatin1String("student");
+    QVERIFY(login(role, userName, QStringLiteral("pelto-%1-1").arg(user)));
+    StudentUserInfo s;
+    s.id = student ? ownUid : QString();
+    StudentCurrentUser::instance()->setUserInfo(s);
+    TeacherUserInfo t;
+    t.id = student ? QString() : ownUid;
+    TeacherCurrentUser::instance()->setUserInfo(t);
+    TestDevConfig::setDevConfigValue(QStringLiteral("open_class"), QStringLiteral("50001"));
+
+    std::unique_ptr<BaseCourseMainWidget> main;
+    if (student)
+        main = std::make_unique<CourseMainWidget>();
+    else
+        main = std::make_unique<TeacherCourseMainWidget>();
+    MessageCapture capture;
+    QTRY_VERIFY_WITH_TIMEOUT(main->classRoom() != nullptr, 10000);
+    std::unique_ptr<WidgetClassRoom> room(main->classRoom());
+    QVERIFY(room->isVisible());
+    ClassWidget *window = room->classWidget();
+    QVERIFY(window);
+
+    // The teacher's tile first, the student's below it.
+    WidgetVideoItemList *tiles = window->getVideoItemList();
+    QCOMPARE(tiles->count(), 2);
+    QCOMPARE(tiles->at(0)->getUserInfo().uid, QStringLiteral("30001"));
+    QCOMPARE(tiles->at(1)->getUserInfo().uid, QStringLiteral("20001"));
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_page_tool"))->isVisible());
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_wb"))->isVisible());
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_tool"))->isVisible());
+    QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("progressBarCourseTiming"))->isVisible(), !student);
+    if (!student)
+        QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_switchmode"))->isVisible());
+    if (!student)
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("labelCourseTiming"))->text(), QStringLiteral("25:00"));
+    QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.messages(QtWarningMsg).join('\n')));
+    QVERIFY2(capture.messages(QtCriticalMsg).isEmpty(), qPrintable(capture.messages(QtCriticalMsg).join('\n')));
+}
+
+PELTO_QTEST_MAIN(TestDevelopClass)
+#include "tst_developclass.moc"
