@@ -25,6 +25,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
+#include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "session/AppContext.h"
 #include "session/StudentCurrentUser.h"
@@ -78,6 +79,7 @@ void runBaseStartOrder(BaseApplication &app)
     connectUpperLayerCallbacks();
     FrozenDetectorMgr::instance()->init();
     MiniDumpMgr::instance()->init();
+    AgoraSDK::registerEngineKinds();
     AVSDK::init(BaseApplication::sdkLogDirJson());
     // A developer hears the material the stand-in engines are told to mix.
     if (apiEnvType() == 0)

@@ -66,8 +66,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption verifyCodeOption(QStringLiteral("verify-code"),
         QStringLiteral("Draw this code on every verify picture instead of a fresh one (for tests)."),
         QStringLiteral("code"));
+    const QCommandLineOption engineKindOption(QStringLiteral("engine-kind"),
+        QStringLiteral("Media engine kind the class information hands out: 1, 4 or 5 (the data file's by default)."),
+        QStringLiteral("kind"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption, verifyCodeOption});
+        dataDirOption, packageOption, verifyCodeOption, engineKindOption});
     parser.process(app);
 
     bool portOk = false;
@@ -95,6 +98,13 @@ int main(int argc, char *argv[])
     QString error;
     if (!data.load(json, QDateTime::currentSecsSinceEpoch(), &error))
         return fail(QStringLiteral("%1: %2").arg(dataPath, error));
+
+    if (parser.isSet(engineKindOption)) {
+        const QString kind = parser.value(engineKindOption);
+        if (kind != QLatin1String("1") && kind != QLatin1String("4") && kind != QLatin1String("5"))
+            return fail(QStringLiteral("bad --engine-kind: %1 (1, 4 or 5)").arg(kind));
+        data.setEngineKind(kind.toInt());
+    }
 
     QSslCertificate certificate;
     QSslKey key;
