@@ -92,6 +92,7 @@ private slots:
     void parameters();
     void localAudioChangeReachesBusOnce();
     void callbacksReachTheBus();
+    void kindFourReportsErrorsAsKindOne();
     void joinAndLeaveRecords();
     void volumeCountZeroDoesNothing();
     void uidZeroIsTheOwnUser();
@@ -488,6 +489,26 @@ void TestAgoraSdk::callbacksReachTheBus()
     QCOMPARE(m_logs->actions(QStringLiteral("rtc_occur_error")), QStringList {"error|{code:17}"});
     QCOMPARE(eventsWithId(238),
         QStringList {R"("event_id":238,"event_name":"agora_rtc_rejoin","attribute":{"room":"c1"})"});
+}
+
+void TestAgoraSdk::kindFourReportsErrorsAsKindOne()
+{
+    AgoraSDK *engine = makeEngine(true);
+    m_ownEngines << engine;
+    QCOMPARE(engine->init(QStringLiteral("{}")), 0);
+    QSignalSpy errors(SDKEventsBus::instance(), &SDKEventsBus::signal_onError);
+    QSignalSpy deviceErrors(SDKEventsBus::instance(), &SDKEventsBus::signal_onDeviceError);
+    engine->onError(110, "token expired");
+    engine->onLocalVideoStats({0, 0});
+    engine->onVideoDeviceStateChanged("cam-1", agora::rtc::VIDEO_CAPTURE_DEVICE, 8);
+    runQueued();
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first(), (QVariantList {1, 110, QString()}));
+    QCOMPARE(deviceErrors.count(), 2);
+    QCOMPARE(deviceErrors.at(0).at(0).toInt(), 1);
+    QCOMPARE(deviceErrors.at(0).at(3).toInt(), 10002);
+    QCOMPARE(deviceErrors.at(1).at(0).toInt(), 1);
+    QCOMPARE(deviceErrors.at(1).at(3).toInt(), 10001);
 }
 
 void TestAgoraSdk::joinAndLeaveRecords()
