@@ -26,6 +26,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
+#include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/TencentSDK.h"
 #include "session/AppContext.h"
@@ -86,6 +87,7 @@ void runBaseStartOrder(BaseApplication &app)
     MiniDumpMgr::instance()->init();
     // The engine kinds the group can make; a class or an engine switch picks one.
     TencentSDK::registerEngineFactory();
+    AgoraSDK::registerEngineKinds();
     AVSDK::init(BaseApplication::sdkLogDirJson());
     // A developer hears the material the stand-in engines are told to mix.
     if (apiEnvType() == 0)

@@ -18,6 +18,7 @@ public:
     static AgoraAudioMixingHelper *instance();
 
     void setEngine(agora::rtc::IRtcEngine *engine) { m_engine = engine; }
+    agora::rtc::IRtcEngine *engine() const { return m_engine; }
     bool isMixing() const { return m_mixing; }
     QString currentFile() const { return m_currentFile; }
 

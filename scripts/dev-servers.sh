@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops the local API server for a develop build and points the build at it.
 #
-#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI]   (URI defaults to $PELTO_MQTT_URI)
+#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5]
+#     (URI defaults to $PELTO_MQTT_URI, the engine kind of the class information to $PELTO_ENGINE_KIND,
+#     else the sample data's)
 #   scripts/dev-servers.sh stop [BUILD_DIR]
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
@@ -20,10 +22,15 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
     shift
 fi
 mqtt_uri=${PELTO_MQTT_URI:-}
+engine_kind=${PELTO_ENGINE_KIND:-}
 while [ $# -gt 0 ]; do
     case $1 in
     --mqtt)
         mqtt_uri=${2:?--mqtt needs a URI}
+        shift 2
+        ;;
+    --engine-kind)
+        engine_kind=${2:?--engine-kind needs 1, 4 or 5}
         shift 2
         ;;
     *)
@@ -104,6 +111,9 @@ start)
     if [ -n "$mqtt_uri" ]; then
         args+=(--mqtt "$mqtt_uri")
     fi
+    if [ -n "$engine_kind" ]; then
+        args+=(--engine-kind "$engine_kind")
+    fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
     echo $! >"$pid_file"
     port=""
@@ -135,7 +145,7 @@ stop)
     stop_server
     ;;
 *)
-    echo "usage: $0 start|stop [BUILD_DIR] [--mqtt URI]" >&2
+    echo "usage: $0 start|stop [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5]" >&2
     exit 2
     ;;
 esac

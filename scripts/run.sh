@@ -13,7 +13,11 @@ fi
 
 scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build-dev}
-PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF "$@"
+# The stand-in media engine wants an application id like any deployment; a local run has none
+# issued, so it gets a placeholder (an -DPELTO_AGORA_APP_ID= of the caller's wins).
+dev_app_id=00000000000000000000000000000001
+PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF \
+    -DPELTO_AGORA_APP_ID="$dev_app_id" "$@"
 
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)

@@ -229,7 +229,7 @@ void TestApiServer::studentLoginScheduleAndClass()
     QVERIFY(parseClassInfoResponse(outcome.body, info));
     QCOMPARE(info.data.class_id, soon.id);
     QCOMPARE(info.data.begin_time, soon.begin_time);
-    QCOMPARE(info.data.rtc_sdk_info.rtc_sdk_type, 5);
+    QCOMPARE(info.data.rtc_sdk_info.rtc_sdk_type, 1);
     QCOMPARE(info.data.teacher.tid, QStringLiteral("30001"));
     QCOMPARE(info.data.students.size(), 1);
     QCOMPARE(info.data.students.first().sid, QStringLiteral("20001"));

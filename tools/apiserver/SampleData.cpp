@@ -59,7 +59,7 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         }
     }
     m_smsCode = str(root, "sms_code");
-    m_engineKind = root.value(QStringLiteral("engine_kind")).toInt(5);
+    m_engineKind = root.value(QStringLiteral("engine_kind")).toInt(1);
     m_classMinutes = root.value(QStringLiteral("class_minutes")).toInt(25);
     for (const QJsonValue &v : root.value(QStringLiteral("students")).toArray())
         m_students << v.toObject();

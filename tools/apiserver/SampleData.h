@@ -32,7 +32,7 @@ public:
 
     QString smsCode() const { return m_smsCode; }
     int engineKind() const { return m_engineKind; }
-    // The engine kind every class is handed, instead of the data file's "engine_kind".
+    // The engine kind class information hands out (1, 4 or 5), over the data file's.
     void setEngineKind(int kind) { m_engineKind = kind; }
     int classMinutes() const { return m_classMinutes; }
 
@@ -90,7 +90,7 @@ private:
     QJsonArray fileList(const QJsonArray &items, const QStringList &fileKeys) const;
 
     QString m_smsCode;
-    int m_engineKind = 5;
+    int m_engineKind = 1;
     int m_classMinutes = 25;
     QList<QJsonObject> m_students;
     QList<QJsonObject> m_teachers;

@@ -67,11 +67,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Draw this code on every verify picture instead of a fresh one (for tests)."),
         QStringLiteral("code"));
     const QCommandLineOption engineKindOption(QStringLiteral("engine-kind"),
-        QStringLiteral("Engine kind of every class: 1, 4 or 5 (the data file's \"engine_kind\" by default)."),
+        QStringLiteral("Media engine kind the class information hands out: 1, 4 or 5 (the data file's by default)."),
         QStringLiteral("kind"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption, verifyCodeOption});
-    parser.addOption(engineKindOption);
+        dataDirOption, packageOption, verifyCodeOption, engineKindOption});
     parser.process(app);
 
     bool portOk = false;
@@ -99,11 +98,12 @@ int main(int argc, char *argv[])
     QString error;
     if (!data.load(json, QDateTime::currentSecsSinceEpoch(), &error))
         return fail(QStringLiteral("%1: %2").arg(dataPath, error));
+
     if (parser.isSet(engineKindOption)) {
-        const int kind = parser.value(engineKindOption).toInt();
-        if (kind != 1 && kind != 4 && kind != 5)
-            return fail(QStringLiteral("bad --engine-kind: %1").arg(parser.value(engineKindOption)));
-        data.setEngineKind(kind);
+        const QString kind = parser.value(engineKindOption);
+        if (kind != QLatin1String("1") && kind != QLatin1String("4") && kind != QLatin1String("5"))
+            return fail(QStringLiteral("bad --engine-kind: %1 (1, 4 or 5)").arg(kind));
+        data.setEngineKind(kind.toInt());
     }
 
     QSslCertificate certificate;

@@ -1,0 +1,17 @@
+#include "core/TeacherUid.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<unsigned int> s_teacherUid {0};
+} // namespace
+
+void setTeacherUid(unsigned int uid)
+{
+    s_teacherUid.store(uid, std::memory_order_relaxed);
+}
+
+unsigned int getTeacherUid()
+{
+    return s_teacherUid.load(std::memory_order_relaxed);
+}

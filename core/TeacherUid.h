@@ -1,0 +1,7 @@
+// The class teacher's numeric uid, published by the class window for the media engine's reports.
+#pragma once
+
+// One process-wide value, 0 until a class window stores its teacher; only ever overwritten. Read on
+// the media engine's threads, so it is a single atomic value.
+void setTeacherUid(unsigned int uid);
+unsigned int getTeacherUid();
