@@ -210,11 +210,37 @@ QString maskPlainPairs(const QString &text)
     return out;
 }
 
+// Whether any of the rules above can change the text. Every key they act on holds one of these
+// pieces once lower-cased and stripped of '_', '-' and '.', and an address holds '@'; a key is a
+// run of the text, so folding the whole text keeps its folded form as a run. Most classroom
+// messages hold none of them and skip the regular expressions, which cost far more than a parse.
+bool mayNeedMasking(const QString &text)
+{
+    static const char *const kPieces[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
+        "captcha", "sess", "mobile", "phone", "tel", "mail"};
+    QByteArray folded;
+    folded.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        // Lower-casing beyond ASCII can yield an ASCII letter (U+212A is a K): such texts take the full rules.
+        if (u >= 0x80 || u == '@')
+            return true;
+        if (u == '_' || u == '-' || u == '.')
+            continue;
+        folded.append(char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+    }
+    for (const char *piece : kPieces) {
+        if (folded.contains(piece))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString maskSecrets(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !mayNeedMasking(text))
         return text;
     QString masked = maskJsonMembers(text, jsonMember(), QStringLiteral("\""));
     masked = maskJsonMembers(masked, escapedJsonMember(), QStringLiteral("\\\""));
