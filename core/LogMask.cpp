@@ -218,8 +218,9 @@ bool mayNeedMasking(const QString &text)
 {
     static const char *const kPieces[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
         "captcha", "sess", "mobile", "phone", "tel", "mail"};
-    QByteArray folded;
-    folded.reserve(text.size());
+    QByteArray folded(text.size(), Qt::Uninitialized);
+    char *out = folded.data();
+    int length = 0;
     for (const QChar c : text) {
         const ushort u = c.unicode();
         // Lower-casing beyond ASCII can yield an ASCII letter (U+212A is a K): such texts take the full rules.
@@ -227,8 +228,9 @@ bool mayNeedMasking(const QString &text)
             return true;
         if (u == '_' || u == '-' || u == '.')
             continue;
-        folded.append(char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+        out[length++] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
     }
+    folded.truncate(length);
     for (const char *piece : kPieces) {
         if (folded.contains(piece))
             return true;
