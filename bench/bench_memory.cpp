@@ -49,9 +49,10 @@ int main(int argc, char *argv[])
     const bench::Options options = bench::parseOptions(argc, argv);
     bench::useRole(home.path(), true, kOwnUid);
     bench::quietLogs();
+    // The smoke run only shows that the class runs: two minutes at a fifth of the rates.
     const int minutes = options.smoke ? 2 : 10;
-    const int fps = 15;
-    const int strokeEveryMs = 100;
+    const int fps = options.smoke ? 3 : 15;
+    const int strokeEveryMs = options.smoke ? 500 : 100;
 
     const QString path = home.path() + QStringLiteral("/lesson.pdf");
     if (!bench::writeLessonPdf(path, 20, QSizeF(842, 595))) {

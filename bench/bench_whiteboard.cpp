@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -50,10 +51,13 @@ int main(int argc, char *argv[])
     const int runs = options.smoke ? 5 : 200;
     const int warmup = options.smoke ? 1 : 20;
     QRandomGenerator random(20261214);
+    // The smoke run only shows that the board paints: a tenth of the strokes.
+    const int scale = options.smoke ? 10 : 1;
+    const std::vector<int> counts {10, 1000 / scale, 10000 / scale};
     std::map<int, bench::Sample> strokeRepaint;
     std::map<int, bench::Sample> plainRepaint;
     QSize pageSize;
-    for (int strokes : {10, 1000, 10000}) {
+    for (int strokes : counts) {
         WidgetWhiteBoard board(nullptr, false);
         board.resize(1280, 720);
         board.show();
@@ -79,13 +83,13 @@ int main(int argc, char *argv[])
 
     const double frameNs = 1e9 / 60.0;
     const bench::Sample &few = strokeRepaint[10];
-    const bench::Sample &many = strokeRepaint[10000];
+    const bench::Sample &many = strokeRepaint[counts.back()];
     const double ratio = many.median / few.median;
     const bool met = ratio <= 1.5 && many.median < frameNs;
-    bench::printRow(QStringLiteral("4 Whiteboard repaint, 10,000 vs 10 strokes (%1x%2)").arg(pageSize.width()).arg(pageSize.height()),
+    bench::printRow(QStringLiteral("4 Whiteboard repaint, %1 vs 10 strokes (%2x%3)").arg(counts.back()).arg(pageSize.width()).arg(pageSize.height()),
         bench::formatNs(many.median), bench::formatNs(few.median), QString::number(ratio, 'f', 2),
         QStringLiteral("<= 1.50 and < 16.7 ms"), met ? QStringLiteral("yes") : QStringLiteral("no"));
-    for (int strokes : {10, 1000, 10000}) {
+    for (int strokes : counts) {
         bench::printDetail(bench::describe(QStringLiteral("new stroke and repaint, %1 strokes on the page").arg(strokes),
             strokeRepaint[strokes]));
         bench::printDetail(bench::describe(QStringLiteral("repaint alone, %1 strokes on the page").arg(strokes),
