@@ -170,7 +170,7 @@ int main(int argc, char *argv[])
         ++bareNext;
     };
 
-    const int runs = options.smoke ? 5 : 400;
+    const int runs = options.smoke ? 5 : 200;
     const int warmup = options.smoke ? 1 : 20;
     for (int i = 0; i < runs + warmup; ++i) {
         nextPing(oursTexts, oursIds);
