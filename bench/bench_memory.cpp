@@ -132,6 +132,7 @@ int main(int argc, char *argv[])
     qint64 nextStrokeMs = 0;
     int frameIndex = 0;
     std::vector<qint64> perMinuteKib;
+    qint64 strokesAfterFirstMinute = 0;
     for (int minute = 0; minute < minutes; ++minute) {
         for (int f = 0; f < 60 * fps; ++f, ++frameIndex) {
             classMs = qint64(frameIndex) * 1000 / fps;
@@ -157,6 +158,8 @@ int main(int argc, char *argv[])
             window.repaint();
         }
         perMinuteKib.push_back(bench::residentKib());
+        if (minute == 0)
+            strokesAfterFirstMinute = strokes;
     }
     for (unsigned i = 0; i < 4; ++i)
         observer.setView(100 + i, nullptr);
@@ -168,6 +171,11 @@ int main(int argc, char *argv[])
         QStringLiteral("%1 MiB (%2%3%)").arg(last / 1024.0, 0, 'f', 1).arg(growth >= 0 ? QStringLiteral("+") : QString()).arg(growth * 100, 0, 'f', 1),
         QStringLiteral("%1 MiB").arg(first / 1024.0, 0, 'f', 1), QString::number(double(last) / double(first), 'f', 3),
         QStringLiteral("<= 1.05"), growth <= 0.05 ? QStringLiteral("yes") : QStringLiteral("no"));
+    const qint64 laterStrokes = strokes - strokesAfterFirstMinute;
+    if (laterStrokes > 0)
+        bench::printDetail(QStringLiteral("growth after the first minute per stroke received: %1 bytes (%2 strokes)")
+                               .arg(double(last - first) * 1024 / double(laterStrokes), 0, 'f', 0)
+                               .arg(laterStrokes));
     QStringList trace;
     for (qint64 kib : perMinuteKib)
         trace << QString::number(kib / 1024.0, 'f', 1);

@@ -1,6 +1,9 @@
 #include "core/LogMask.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <string_view>
 
 namespace {
 
@@ -218,7 +221,8 @@ bool mayNeedMasking(const QString &text)
 {
     static const char *const kPieces[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
         "captcha", "sess", "mobile", "phone", "tel", "mail"};
-    QByteArray folded(text.size(), Qt::Uninitialized);
+    // Folded on the stack for texts of message size; a log line must not cost an allocation here.
+    QVarLengthArray<char, 2048> folded(text.size());
     char *out = folded.data();
     int length = 0;
     for (const QChar c : text) {
@@ -230,9 +234,9 @@ bool mayNeedMasking(const QString &text)
             continue;
         out[length++] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
     }
-    folded.truncate(length);
+    const std::string_view view(out, size_t(length));
     for (const char *piece : kPieces) {
-        if (folded.contains(piece))
+        if (view.find(piece) != std::string_view::npos)
             return true;
     }
     return false;
