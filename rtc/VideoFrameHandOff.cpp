@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QObject>
@@ -82,6 +83,18 @@ private:
     QList<BufferPool::Buffer *> m_free;
     size_t m_keptBytes = 0;
 };
+
+// The "setVideoImage(QImage)" slot of a view class; invalid when the class has none.
+QMetaMethod videoImageSlot(const QMetaObject *type)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, QMetaMethod> knownSlots;
+    QMutexLocker lock(&mutex);
+    auto it = knownSlots.constFind(type);
+    if (it == knownSlots.constEnd())
+        it = knownSlots.insert(type, type->method(type->indexOfMethod("setVideoImage(QImage)")));
+    return it.value();
+}
 
 void releaseBuffer(void *buffer)
 {
@@ -178,7 +191,12 @@ void VideoFrameHandOff::post(QObject *view, const QImage &image)
                 box->image = QImage();
                 box->inFlight = false;
             }
-            QMetaObject::invokeMethod(view, "setVideoImage", Qt::DirectConnection, Q_ARG(QImage, next));
+            // The slot is looked up once per view class: a call by name parses the signature every frame.
+            const QMetaMethod slot = videoImageSlot(view->metaObject());
+            if (slot.isValid())
+                slot.invoke(view, Qt::DirectConnection, Q_ARG(QImage, next));
+            else
+                QMetaObject::invokeMethod(view, "setVideoImage", Qt::DirectConnection, Q_ARG(QImage, next));
         },
         Qt::QueuedConnection);
 }
