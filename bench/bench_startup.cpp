@@ -14,12 +14,16 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -130,16 +134,28 @@ int main(int argc, char *argv[])
     }
     const int runs = options.smoke ? 1 : 11;
 
+    // The program keeps one instance per user and quits when it finds another process of its own
+    // executable name: started under a name of this run's own (a hard link beside it, so that the
+    // files it reads from its folder are there), it does not meet a pelto someone else runs.
+    const QString ownName = QStringLiteral("%1/pelto-bench-%2").arg(QFileInfo(pelto).absolutePath()).arg(QCoreApplication::applicationPid());
+    QString program = pelto;
+    if (::link(QFile::encodeName(pelto).constData(), QFile::encodeName(ownName).constData()) == 0)
+        program = ownName;
+    const auto removeLink = qScopeGuard([&] {
+        if (program == ownName)
+            QFile::remove(ownName);
+    });
+
     // One home for all runs, so that only the first finds it empty; that run is the warm-up.
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    launch(pelto, home.path(), true);
+    launch(program, home.path(), true);
     launch(empty, home.path(), false);
 
     std::vector<qint64> oursMs, bareMs, oursKib, bareKib;
     for (int i = 0; i < runs; ++i) {
-        const Launch a = launch(pelto, home.path(), true);
+        const Launch a = launch(program, home.path(), true);
         const Launch b = launch(empty, home.path(), false);
         if (a.startupMs < 0 || b.startupMs < 0) {
             std::fprintf(stderr, "a program did not show its window (%lld, %lld)\n", a.startupMs, b.startupMs);
