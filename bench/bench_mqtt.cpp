@@ -182,7 +182,6 @@ int main(int argc, char *argv[])
 
     sdk->leaveChannel();
     sdk->logout();
-    waitFor([] { return true; });
     sdk->destroyClient();
 
     const double ratio = oursSample.median / bareSample.median;
