@@ -214,12 +214,12 @@ QString maskPlainPairs(const QString &text)
 }
 
 // Whether any of the rules above can change the text. Every key they act on holds one of these
-// pieces once lower-cased and stripped of '_', '-' and '.', and an address holds '@'; a key is a
+// fragments once lower-cased and stripped of '_', '-' and '.', and an address holds '@'; a key is a
 // run of the text, so folding the whole text keeps its folded form as a run. Most classroom
 // messages hold none of them and skip the regular expressions, which cost far more than a parse.
 bool mayNeedMasking(const QString &text)
 {
-    static const char *const kPieces[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
+    static const char *const kFragments[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
         "captcha", "sess", "mobile", "phone", "tel", "mail"};
     // Folded on the stack for texts of message size; a log line must not cost an allocation here.
     QVarLengthArray<char, 2048> folded(text.size());
@@ -235,8 +235,8 @@ bool mayNeedMasking(const QString &text)
         out[length++] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
     }
     const std::string_view view(out, size_t(length));
-    for (const char *piece : kPieces) {
-        if (view.find(piece) != std::string_view::npos)
+    for (const char *fragment : kFragments) {
+        if (view.find(fragment) != std::string_view::npos)
             return true;
     }
     return false;
