@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVector>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The parser refuses deeper texts anyway.
@@ -77,46 +81,84 @@ bool readString(const QByteArray &json, int &at, QString *key)
 
 bool jsonHasDuplicateKeys(const QByteArray &json)
 {
+    // Keys of plain ASCII without escapes, nearly every key there is, are compared as runs of the
+    // text, without decoding or allocating: their runs sit on one stack shared by all levels. Other
+    // keys, and every key of an object with many of them, are compared decoded in a hash.
+    constexpr int kMaxLinearKeys = 32;
     struct Level
     {
         bool isObject = false;
         bool expectsKey = false;
-        QSet<QString> keys;
+        bool hashed = false;
+        int plainStart = 0; // this level's first entry on the plain-key stack
+        QSet<QString> keys; // decoded keys
     };
-    QVector<Level> levels;
+    std::vector<Level> levels;
+    levels.reserve(16);
+    std::vector<std::pair<int, int>> plainKeys; // offset and length in the text
+    const char *data = json.constData();
     int at = 0;
     while (at < json.size()) {
         const char c = json.at(at);
         if (c == '"') {
-            const bool isKey = !levels.isEmpty() && levels.last().isObject && levels.last().expectsKey;
-            QString key;
-            if (!readString(json, at, isKey ? &key : nullptr))
+            const bool isKey = !levels.empty() && levels.back().isObject && levels.back().expectsKey;
+            const int start = at;
+            if (!readString(json, at, nullptr))
                 return false;
-            if (isKey) {
-                Level &level = levels.last();
-                if (level.keys.contains(key))
+            if (!isKey)
+                continue;
+            Level &level = levels.back();
+            level.expectsKey = false;
+            const int keyStart = start + 1;
+            const int length = at - 1 - keyStart;
+            bool plain = true;
+            for (int i = keyStart; i < keyStart + length && plain; ++i)
+                plain = data[i] != '\\' && uchar(data[i]) < 0x80;
+            if (plain && !level.hashed) {
+                for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {
+                    if (plainKeys[i].second == length && std::memcmp(data + plainKeys[i].first, data + keyStart, size_t(length)) == 0)
+                        return true;
+                }
+                if (!level.keys.isEmpty() && level.keys.contains(QString::fromLatin1(data + keyStart, length)))
                     return true;
-                level.keys.insert(key);
-                level.expectsKey = false;
+                plainKeys.emplace_back(keyStart, length);
+                if (int(plainKeys.size()) - level.plainStart > kMaxLinearKeys) {
+                    for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i)
+                        level.keys.insert(QString::fromLatin1(data + plainKeys[i].first, plainKeys[i].second));
+                    plainKeys.resize(size_t(level.plainStart));
+                    level.hashed = true;
+                }
+                continue;
             }
+            QString key;
+            int again = start;
+            readString(json, again, &key);
+            if (level.keys.contains(key))
+                return true;
+            for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {
+                if (QLatin1String(data + plainKeys[i].first, plainKeys[i].second) == key)
+                    return true;
+            }
+            level.keys.insert(key);
             continue;
         }
         switch (c) {
         case '{':
         case '[':
-            if (levels.size() >= kMaxDepth)
+            if (int(levels.size()) >= kMaxDepth)
                 return false;
-            levels.append(Level {c == '{', c == '{', {}});
+            levels.push_back(Level {c == '{', c == '{', false, int(plainKeys.size()), {}});
             break;
         case '}':
         case ']':
-            if (levels.isEmpty())
+            if (levels.empty())
                 return false;
-            levels.removeLast();
+            plainKeys.resize(size_t(levels.back().plainStart));
+            levels.pop_back();
             break;
         case ',':
-            if (!levels.isEmpty() && levels.last().isObject)
-                levels.last().expectsKey = true;
+            if (!levels.empty() && levels.back().isObject)
+                levels.back().expectsKey = true;
             break;
         default:
             break;
@@ -128,6 +170,22 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
 
 QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
 {
+    // A classroom message is read twice in a row on the GUI thread (the transport reads its envelope,
+    // then the dispatcher the whole message): the last good result of a text of message size is kept
+    // per thread and answered for the same text again.
+    constexpr int kMaxRememberedSize = 256 * 1024;
+    struct Remembered
+    {
+        QByteArray text;
+        QJsonDocument document;
+        QJsonParseError error {};
+    };
+    thread_local Remembered last;
+    if (!last.text.isNull() && last.text == json) {
+        if (error)
+            *error = last.error;
+        return last.document;
+    }
     if (jsonHasDuplicateKeys(json)) {
         qWarning("json text refused: an object holds one key twice");
         if (error) {
@@ -136,5 +194,14 @@ QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
         }
         return QJsonDocument();
     }
-    return QJsonDocument::fromJson(json, error);
+    QJsonParseError result {};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &result);
+    if (error)
+        *error = result;
+    if (result.error == QJsonParseError::NoError && json.size() <= kMaxRememberedSize) {
+        last.text = json;
+        last.document = document;
+        last.error = result;
+    }
+    return document;
 }

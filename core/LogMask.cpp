@@ -1,6 +1,9 @@
 #include "core/LogMask.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <string_view>
 
 namespace {
 
@@ -228,6 +231,35 @@ QString maskPlainPairs(const QString &text)
     return out;
 }
 
+// Whether any of the rules above can change the text. Every key they act on holds one of these
+// fragments once lower-cased and stripped of '_', '-' and '.', and an address holds '@'; a key is a
+// run of the text, so folding the whole text keeps its folded form as a run. Most classroom
+// messages hold none of them and skip the regular expressions, which cost far more than a parse.
+bool mayNeedMasking(const QString &text)
+{
+    static const char *const kFragments[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
+        "captcha", "sess", "mobile", "phone", "tel", "mail"};
+    // Folded on the stack for texts of message size; a log line must not cost an allocation here.
+    QVarLengthArray<char, 2048> folded(text.size());
+    char *out = folded.data();
+    int length = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        // Lower-casing beyond ASCII can yield an ASCII letter (U+212A is a K): such texts take the full rules.
+        if (u >= 0x80 || u == '@')
+            return true;
+        if (u == '_' || u == '-' || u == '.')
+            continue;
+        out[length++] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+    }
+    const std::string_view view(out, size_t(length));
+    for (const char *fragment : kFragments) {
+        if (view.find(fragment) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString maskMobileNumber(const QString &text)
@@ -237,7 +269,7 @@ QString maskMobileNumber(const QString &text)
 
 QString maskSecrets(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !mayNeedMasking(text))
         return text;
     QString masked = maskJsonMembers(text, jsonMember(), QStringLiteral("\""));
     masked = maskJsonMembers(masked, escapedJsonMember(), QStringLiteral("\\\""));

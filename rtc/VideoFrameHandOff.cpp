@@ -1,6 +1,8 @@
 #include "rtc/VideoFrameHandOff.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QObject>
@@ -23,9 +25,80 @@ qint64 monotonicMs()
     return timer.elapsed();
 }
 
+// Frame buffers come back here when the last image on them goes, so that a stream at a steady size
+// reuses a few buffers instead of taking fresh pages from the system for every frame (faulting in
+// a 1280x720 frame's pages cost many times its conversion). Never destroyed: an image may go after
+// static destruction has begun.
+class BufferPool
+{
+public:
+    // Free buffers kept at most; beyond it a returned buffer is freed.
+    static constexpr size_t kMaxKeptBytes = size_t(24) * 1024 * 1024;
+
+    struct Buffer
+    {
+        size_t bytes;
+        std::unique_ptr<uint8_t[]> data;
+    };
+
+    static BufferPool &instance()
+    {
+        static auto *pool = new BufferPool;
+        return *pool;
+    }
+
+    Buffer *take(size_t bytes)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            for (int i = m_free.size() - 1; i >= 0; --i) {
+                if (m_free.at(i)->bytes == bytes) {
+                    Buffer *buffer = m_free.takeAt(i);
+                    m_keptBytes -= bytes;
+                    return buffer;
+                }
+            }
+        }
+        return new Buffer {bytes, std::unique_ptr<uint8_t[]>(new uint8_t[bytes])};
+    }
+
+    void give(Buffer *buffer)
+    {
+        QMutexLocker lock(&m_mutex);
+        // The oldest free buffers go first, so a stream that changed its size does not keep the old ones.
+        while (!m_free.isEmpty() && m_keptBytes + buffer->bytes > kMaxKeptBytes) {
+            m_keptBytes -= m_free.first()->bytes;
+            delete m_free.takeFirst();
+        }
+        if (buffer->bytes > kMaxKeptBytes) {
+            delete buffer;
+            return;
+        }
+        m_free.append(buffer);
+        m_keptBytes += buffer->bytes;
+    }
+
+private:
+    QMutex m_mutex;
+    QList<BufferPool::Buffer *> m_free;
+    size_t m_keptBytes = 0;
+};
+
+// The "setVideoImage(QImage)" slot of a view class; invalid when the class has none.
+QMetaMethod videoImageSlot(const QMetaObject *type)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, QMetaMethod> knownSlots;
+    QMutexLocker lock(&mutex);
+    auto it = knownSlots.constFind(type);
+    if (it == knownSlots.constEnd())
+        it = knownSlots.insert(type, type->method(type->indexOfMethod("setVideoImage(QImage)")));
+    return it.value();
+}
+
 void releaseBuffer(void *buffer)
 {
-    delete[] static_cast<uint8_t *>(buffer);
+    BufferPool::instance().give(static_cast<BufferPool::Buffer *>(buffer));
 }
 
 } // namespace
@@ -70,16 +143,17 @@ VideoFrameHandOff::I420Planes VideoFrameHandOff::contiguousPlanes(const uint8_t 
 
 bool VideoFrameHandOff::toArgb(const I420Planes &p, bool turn, QImage *out)
 {
-    auto *buffer = new uint8_t[size_t(p.width) * size_t(p.height) * 4];
+    BufferPool::Buffer *buffer = BufferPool::instance().take(size_t(p.width) * size_t(p.height) * 4);
+    uint8_t *pixels = buffer->data.get();
     const int result
-        = libyuv::I420ToARGB(p.y, p.strideY, p.u, p.strideU, p.v, p.strideV, buffer, p.width * 4, p.width, p.height);
+        = libyuv::I420ToARGB(p.y, p.strideY, p.u, p.strideU, p.v, p.strideV, pixels, p.width * 4, p.width, p.height);
     if (result != 0) {
-        delete[] buffer;
+        releaseBuffer(buffer);
         return false;
     }
     if (turn)
-        turn180(reinterpret_cast<uint32_t *>(buffer), p.width, p.height);
-    *out = QImage(buffer, p.width, p.height, p.width * 4, QImage::Format_ARGB32, &releaseBuffer, buffer);
+        turn180(reinterpret_cast<uint32_t *>(pixels), p.width, p.height);
+    *out = QImage(pixels, p.width, p.height, p.width * 4, QImage::Format_ARGB32, &releaseBuffer, buffer);
     return true;
 }
 
@@ -117,7 +191,12 @@ void VideoFrameHandOff::post(QObject *view, const QImage &image)
                 box->image = QImage();
                 box->inFlight = false;
             }
-            QMetaObject::invokeMethod(view, "setVideoImage", Qt::DirectConnection, Q_ARG(QImage, next));
+            // The slot is looked up once per view class: a call by name parses the signature every frame.
+            const QMetaMethod slot = videoImageSlot(view->metaObject());
+            if (slot.isValid())
+                slot.invoke(view, Qt::DirectConnection, Q_ARG(QImage, next));
+            else
+                QMetaObject::invokeMethod(view, "setVideoImage", Qt::DirectConnection, Q_ARG(QImage, next));
         },
         Qt::QueuedConnection);
 }

@@ -45,7 +45,8 @@ public:
     // Bytes a contiguous I420 buffer of this size needs (chroma sizes rounded up).
     static qint64 contiguousLength(int width, int height);
     static I420Planes contiguousPlanes(const uint8_t *data, int width, int height);
-    // Converts into a buffer of its own that the image frees; false when libyuv refuses.
+    // Converts into a buffer of its own; it goes back to a pool of frame buffers when the last copy of the
+    // image goes, and no other image gets it before. False when libyuv refuses.
     static bool toArgb(const I420Planes &planes, bool turn180, QImage *out);
     // Turns a packed 32-bit image by 180 degrees in place; every pixel moves once.
     static void turn180(uint32_t *pixels, int width, int height);

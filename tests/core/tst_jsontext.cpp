@@ -15,6 +15,7 @@ private slots:
     void duplicateKeys();
     void parse_data();
     void parse();
+    void sameTextTwice();
 };
 
 void TestJsonText::duplicateKeys_data()
@@ -34,6 +35,15 @@ void TestJsonText::duplicateKeys_data()
     QTest::newRow("escaped quote, same key") << QByteArray(R"({"a\"b":1,"a\"b":2})") << true;
     QTest::newRow("escaped quote, other key") << QByteArray(R"({"a\"b":1,"a":2})") << false;
     QTest::newRow("non-ASCII key twice") << QByteArray("{\"\xe8\xaf\xbe\":1,\"\\u8bfe\":2}") << true;
+    QTest::newRow("escaped spelling first") << QByteArray(R"({"\u0061":1,"b":2,"a":3})") << true;
+    QByteArray many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    QTest::newRow("many distinct keys") << many + "\"last\":0}" << false;
+    QTest::newRow("many keys, the first again") << many + "\"k0\":0}" << true;
+    QTest::newRow("many keys, the first escaped again") << many + "\"\\u006b0\":0}" << true;
+    QTest::newRow("parent key after a child with many keys")
+        << "{\"a\":" + many + "\"z\":1},\"k1\":2}" << false;
     QTest::newRow("cut short") << QByteArray(R"({"a":1,"a)") << false;
     QTest::newRow("broken escape") << QByteArray(R"({"\u00zz":1,"\u00zz":2})") << false;
     QTest::newRow("closing without opening") << QByteArray("}]") << false;
@@ -70,6 +80,28 @@ void TestJsonText::parse()
     QCOMPARE(document.object().value(QLatin1String("a")).toString(), value);
     QCOMPARE(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: an object holds one key twice")),
         jsonHasDuplicateKeys(json));
+}
+
+// The transport and the dispatcher read one message one after the other.
+void TestJsonText::sameTextTwice()
+{
+    const QByteArray text(R"({"a":"x","n":1})");
+    const QByteArray sameSizeOther(R"({"a":"y","n":2})");
+    for (const QByteArray &json : {text, text, sameSizeOther, text}) {
+        QJsonParseError error;
+        const QJsonDocument document = parseJsonText(json, &error);
+        QCOMPARE(int(error.error), int(QJsonParseError::NoError));
+        QCOMPARE(document, QJsonDocument::fromJson(json));
+    }
+    // A refused text is refused every time, with its warning.
+    const QByteArray twice(R"({"a":1,"a":2})");
+    for (int i = 0; i < 2; ++i) {
+        MessageCapture log;
+        QJsonParseError error;
+        QVERIFY(parseJsonText(twice, &error).isNull());
+        QCOMPARE(int(error.error), int(QJsonParseError::IllegalValue));
+        QVERIFY(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: an object holds one key twice")));
+    }
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestJsonText)

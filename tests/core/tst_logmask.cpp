@@ -97,6 +97,17 @@ void TestLogMask::masks_data()
     QTest::newRow("microphone setting is no phone") << R"({"disable_micphone_agc":"1"})"
                                                     << R"({"disable_micphone_agc":"1"})";
 
+    // Key names split by separators, in capitals or beyond ASCII are still found.
+    QTest::newRow("separators inside a key name") << R"({"pass_word":"a","p-w.d":"b","Mo_Bile":"15500000001"})"
+                                                  << R"({"pass_word":"***","p-w.d":"***","Mo_Bile":"155****0001"})";
+    QTest::newRow("capital key name") << "TOKEN=abc&X=1"
+                                      << "TOKEN=***&X=1";
+    QTest::newRow("kelvin sign lower-cases to k") << "{\"app\u212Aey\":\"k1\",\"n\":\"\u4F60\"}"
+                                                  << "{\"app\u212Aey\":\"***\",\"n\":\"\u4F60\"}";
+    QTest::newRow("classroom stroke stays")
+        << R"({"data":{"classid":"900","color":4294901760,"isFill":0,"mtlid":"m-5521","page":3,"ptArray":[196613,196618],"size":4,"type":1},"sender":"7","sequence":12,"src":0,"type":305,"uuid":"5b7f3c1e-0000-4000-8000-000000000305","version":3,"video_local_play_capability":1})"
+        << R"({"data":{"classid":"900","color":4294901760,"isFill":0,"mtlid":"m-5521","page":3,"ptArray":[196613,196618],"size":4,"type":1},"sender":"7","sequence":12,"src":0,"type":305,"uuid":"5b7f3c1e-0000-4000-8000-000000000305","version":3,"video_local_play_capability":1})";
+
     QTest::newRow("plain text") << "open file:C:/x"
                                 << "open file:C:/x";
     QTest::newRow("empty") << ""

@@ -385,6 +385,44 @@ private slots:
         QCOMPARE(view.images.first().size(), QSize(4, 2)); // the newest frame
     }
 
+    // A frame's buffer serves the next frame of its size once its image is gone, never while a copy lives.
+    void frameBuffersReusedOnlyWhenFree()
+    {
+        AgoraFrameObserver observer;
+        RecordingView view;
+        observer.setView(9, &view);
+        PaddedFrame blocks(4, 2);
+        NumberedFrame numbered(4, 2, 0);
+        const auto show = [&](agora::media::IVideoFrameObserver::VideoFrame &frame) {
+            QVERIFY(observer.onRenderVideoFrame(9, frame));
+            QCoreApplication::processEvents();
+        };
+        const auto showsBlocks = [](const QImage &image) {
+            for (int col = 0; col < 4; ++col) {
+                if (!near(image.pixel(col, 0), kBlocks[col / 2].rgb))
+                    return false;
+            }
+            return true;
+        };
+
+        show(blocks.frame);
+        show(numbered.frame);
+        QCOMPARE(view.images.size(), 2);
+        const QImage kept = view.images.first();
+        QVERIFY(kept.constBits() != view.images.last().constBits());
+        QVERIFY(showsBlocks(kept));
+
+        const uchar *freed = view.images.last().constBits();
+        view.images.removeLast();
+        show(blocks.frame);
+        QCOMPARE(view.images.size(), 2);
+        QCOMPARE(view.images.last().constBits(), freed);
+        QVERIFY(showsBlocks(view.images.last()));
+        // The image still held kept its own pixels through all of it.
+        QVERIFY(showsBlocks(kept));
+        QVERIFY(kept.constBits() != freed);
+    }
+
     void viewDeletedWhileFramesFlow()
     {
         AgoraFrameObserver observer;

@@ -1,0 +1,34 @@
+// A plain Paho asynchronous client for the MQTT benchmark: the baseline's two clients and the echo
+// peer both sides of the benchmark talk to.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class BarePahoClient
+{
+public:
+    // Called on the library's thread with the topic and the payload.
+    using Handler = std::function<void(const QByteArray &topic, const QByteArray &payload)>;
+
+    explicit BarePahoClient(const QString &clientId);
+    ~BarePahoClient();
+    BarePahoClient(const BarePahoClient &) = delete;
+    BarePahoClient &operator=(const BarePahoClient &) = delete;
+
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Both wait for the broker's answer, at most 10 s.
+    bool connectTo(const QString &uri);
+    bool subscribe(const QString &topic, int qos);
+    // Queues a publish; false when the library refuses it.
+    bool publish(const QByteArray &topic, const QByteArray &payload, int qos);
+
+private:
+    static int onMessage(void *context, char *topicName, int topicLen, void *message);
+
+    void *m_handle = nullptr;
+    QByteArray m_clientId;
+    Handler m_handler;
+};

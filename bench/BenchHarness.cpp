@@ -1,0 +1,171 @@
+#include "bench/BenchHarness.h"
+
+#include "core/BuiltinSettings.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <time.h>
+
+namespace bench {
+
+namespace {
+
+Sample summarise(std::vector<double> times)
+{
+    Sample s;
+    s.runs = int(times.size());
+    if (times.empty())
+        return s;
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double q) { return times[size_t(q * double(times.size() - 1) + 0.5)]; };
+    s.median = at(0.5);
+    s.spread = s.median > 0 ? (at(0.9) - at(0.1)) / s.median : 0;
+    return s;
+}
+
+double timeOnce(const std::function<void()> &fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed());
+}
+
+} // namespace
+
+Options parseOptions(int argc, char *argv[])
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--smoke"))
+            options.smoke = true;
+        else
+            options.rest << arg;
+    }
+    return options;
+}
+
+Sample measure(const std::function<void()> &fn, int warmup, int runs)
+{
+    for (int i = 0; i < warmup; ++i)
+        fn();
+    std::vector<double> times;
+    times.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i)
+        times.push_back(timeOnce(fn));
+    return summarise(std::move(times));
+}
+
+void measurePair(const std::function<void()> &ours, const std::function<void()> &baseline, int warmup, int runs,
+    Sample *oursOut, Sample *baselineOut)
+{
+    for (int i = 0; i < warmup; ++i) {
+        ours();
+        baseline();
+    }
+    std::vector<double> a;
+    std::vector<double> b;
+    a.reserve(size_t(runs));
+    b.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i) {
+        // Alternating which goes first keeps cache warmth from favouring one side.
+        if (i % 2 == 0) {
+            a.push_back(timeOnce(ours));
+            b.push_back(timeOnce(baseline));
+        } else {
+            b.push_back(timeOnce(baseline));
+            a.push_back(timeOnce(ours));
+        }
+    }
+    *oursOut = summarise(std::move(a));
+    *baselineOut = summarise(std::move(b));
+}
+
+qint64 processCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+qint64 residentKib(qint64 pid)
+{
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression line(QStringLiteral(R"(^VmRSS:\s+(\d+)\s+kB)"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+void useRole(const QString &folder, bool student, const QString &uid)
+{
+    const QString path = folder + (student ? QStringLiteral("/student.ini") : QStringLiteral("/teacher.ini"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n")
+                       .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
+                       .toUtf8());
+        file.close();
+    }
+    setBuiltinSettingsFileForTesting(path);
+    if (student) {
+        StudentUserInfo info;
+        info.id = uid;
+        StudentCurrentUser::instance()->setUserInfo(info);
+    } else {
+        TeacherUserInfo info;
+        info.id = uid;
+        TeacherCurrentUser::instance()->setUserInfo(info);
+    }
+}
+
+void quietLogs()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+}
+
+QString formatNs(double ns)
+{
+    if (ns >= 1e9)
+        return QStringLiteral("%1 s").arg(ns / 1e9, 0, 'f', 2);
+    if (ns >= 1e6)
+        return QStringLiteral("%1 ms").arg(ns / 1e6, 0, 'f', ns >= 1e7 ? 1 : 2);
+    if (ns >= 1e3)
+        return QStringLiteral("%1 us").arg(ns / 1e3, 0, 'f', ns >= 1e4 ? 1 : 2);
+    return QStringLiteral("%1 ns").arg(ns, 0, 'f', 0);
+}
+
+QString describe(const QString &what, const Sample &s)
+{
+    return QStringLiteral("%1: median %2, spread p10-p90 %3% of the median, %4 runs")
+        .arg(what, formatNs(s.median))
+        .arg(s.spread * 100, 0, 'f', 1)
+        .arg(s.runs);
+}
+
+void printRow(const QString &path, const QString &ours, const QString &baseline, const QString &ratio,
+    const QString &goal, const QString &met)
+{
+    const QString row = QStringList {QStringLiteral("ROW"), path, ours, baseline, ratio, goal, met}.join(QLatin1Char('\t'));
+    std::printf("%s\n", row.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void printDetail(const QString &text)
+{
+    std::printf("DETAIL\t%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace bench

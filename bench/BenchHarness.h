@@ -1,0 +1,56 @@
+// The small timing harness the benchmark programs share: warm-up, repetitions, median and spread,
+// and the one-line result rows that bench/run.sh gathers into its table.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace bench {
+
+struct Sample
+{
+    double median = 0; // nanoseconds per call
+    double spread = 0; // (p90 - p10) / median
+    int runs = 0;
+};
+
+struct Options
+{
+    bool smoke = false; // a few repetitions only: shows that the program runs, measures nothing
+    QStringList rest; // arguments the harness did not read
+};
+
+// Reads "--smoke"; the other arguments are left in rest.
+Options parseOptions(int argc, char *argv[]);
+
+// Times fn: warmup calls first, then runs calls, each timed on its own.
+Sample measure(const std::function<void()> &fn, int warmup, int runs);
+
+// Times two functions alternately, so that a change of machine load touches both alike.
+void measurePair(const std::function<void()> &ours, const std::function<void()> &baseline, int warmup, int runs,
+    Sample *oursOut, Sample *baselineOut);
+
+// CPU time of the whole process so far, in nanoseconds.
+qint64 processCpuNs();
+// Resident memory of a process (this one when pid is 0), in KiB; -1 when it cannot be read.
+qint64 residentKib(qint64 pid = 0);
+
+// "12.3 ms", "456 us", "789 ns".
+QString formatNs(double ns);
+// One line describing a sample, for the detail part of the output.
+QString describe(const QString &what, const Sample &s);
+
+// The built-in role and the logged-in user, as the program has them after login.
+void useRole(const QString &folder, bool student, const QString &uid);
+// Log lines are still formatted by their callers but go nowhere: the terminal would be the bottleneck.
+void quietLogs();
+
+// One row of the table: path, our figure, the baseline figure, ratio, goal, met ("yes", "no" or "-").
+void printRow(const QString &path, const QString &ours, const QString &baseline, const QString &ratio,
+    const QString &goal, const QString &met);
+// A detail line, printed under the table by run.sh.
+void printDetail(const QString &text);
+
+} // namespace bench

@@ -1,0 +1,187 @@
+// Memory over a class: four 320x240 video tiles at 15 fps from the synthetic engine's picture, and a
+// stroke from the teacher every 100 ms through the message path onto the whiteboard. Class time is
+// counted in frames and strokes, not waited for: ten minutes of class run as fast as they compute.
+// The resident memory after the first minute is the baseline; growth beyond it is what is judged.
+
+#include "bench/BenchHarness.h"
+#include "bench/LessonPdf.h"
+#include "classroom/WidgetVideo.h"
+#include "platform/rtc/synthetic/SyntheticPattern.h"
+#include "protocol/MsgPacker.h"
+#include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AgoraFrameObserver.h"
+#include "tests/support/TempDataRoot.h"
+#include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QRandomGenerator>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kClassId = QStringLiteral("900");
+const QString kTeacher = QStringLiteral("7");
+const QString kOwnUid = QStringLiteral("42");
+
+struct Tile
+{
+    unsigned uid;
+    std::vector<uint8_t> y, u, v;
+    uint32_t counter = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    pelto::test::TempDataRoot home;
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    home.applySettingsPaths();
+    const bench::Options options = bench::parseOptions(argc, argv);
+    bench::useRole(home.path(), true, kOwnUid);
+    bench::quietLogs();
+    // The smoke run only shows that the class runs: two minutes at a fifth of the rates.
+    const int minutes = options.smoke ? 2 : 10;
+    const int fps = options.smoke ? 3 : 15;
+    const int strokeEveryMs = options.smoke ? 500 : 100;
+
+    const QString path = home.path() + QStringLiteral("/lesson.pdf");
+    if (!bench::writeLessonPdf(path, 20, QSizeF(842, 595))) {
+        std::fprintf(stderr, "cannot write the sample PDF\n");
+        return 1;
+    }
+
+    // The class window, reduced to what runs all class long: four tiles above the board.
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *row = new QHBoxLayout;
+    column->addLayout(row);
+    AgoraFrameObserver observer;
+    std::vector<Tile> tiles;
+    for (unsigned i = 0; i < 4; ++i) {
+        auto *view = new WidgetVideo(&window);
+        view->setFixedSize(240, 180);
+        row->addWidget(view);
+        observer.setView(100 + i, view);
+        Tile t;
+        t.uid = 100 + i;
+        t.y.resize(320 * 240);
+        t.u.resize(160 * 120);
+        t.v.resize(160 * 120);
+        tiles.push_back(std::move(t));
+    }
+    auto *board = new WidgetWhiteBoard(&window, false);
+    board->setMinimumSize(1280, 720);
+    column->addWidget(board);
+    window.show();
+    QCoreApplication::processEvents();
+    if (!board->openMaterialFile(path)) {
+        std::fprintf(stderr, "the board cannot open the sample PDF\n");
+        return 1;
+    }
+
+    // Strokes arrive as messages; the board files each one as its receiving code does.
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    hub->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid});
+    board->connectDrawMsgSignals(true);
+    QObject::connect(hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, board,
+        [board](const ImMsgInfo &info, const DrawUnitEntity &entity) {
+            const QSize page = board->pageImageSize();
+            auto *unit = new DrawCurveUnit(entity.size, StrokeCodec::unpackColor(entity.color), info.uid, false);
+            for (int i = 0; i < entity.ptArray.size(); ++i) {
+                const QPoint relative = StrokeCodec::unpackPoint(entity.ptArray.at(i));
+                const QPoint p = DrawLayer::toAbsolutePoint(relative, page.width(), page.height());
+                if (i == 0)
+                    unit->begin(p.x(), p.y(), page.width(), page.height());
+                else
+                    unit->addPoint(p.x(), p.y(), page.width(), page.height());
+            }
+            board->addUnit(board->currentPageIndex(), unit);
+        });
+    MsgPacker packer;
+    QRandomGenerator random(20261214);
+    qint64 strokes = 0;
+    const auto sendStroke = [&] {
+        DrawUnitEntity e;
+        e.classid = kClassId;
+        e.mtlid = QStringLiteral("m-5521");
+        e.page = 1;
+        e.size = 4;
+        e.color = StrokeCodec::packColor(QColor::fromHsv(random.bounded(360), 220, 220));
+        e.type = DrawUnitEntity::kCurve;
+        QPoint p(random.bounded(10000), random.bounded(10000));
+        for (int i = 0; i < 30; ++i) {
+            p += QPoint(random.bounded(-100, 100), random.bounded(-100, 100));
+            p = QPoint(qBound(0, p.x(), 10000), qBound(0, p.y(), 10000));
+            e.ptArray.append(StrokeCodec::packPoint(p));
+        }
+        hub->receiveMsg(packer.packMsg(e, SendAndReceiveMsg::MsgType_WBDraw_New, kTeacher));
+        ++strokes;
+    };
+
+    qint64 classMs = 0;
+    qint64 nextStrokeMs = 0;
+    int frameIndex = 0;
+    std::vector<qint64> perMinuteKib;
+    qint64 strokesAfterFirstMinute = 0;
+    for (int minute = 0; minute < minutes; ++minute) {
+        for (int f = 0; f < 60 * fps; ++f, ++frameIndex) {
+            classMs = qint64(frameIndex) * 1000 / fps;
+            for (Tile &t : tiles) {
+                synthrtc::I420Planes planes {t.y.data(), t.u.data(), t.v.data(), 320, 160, 160};
+                synthrtc::fillPattern(planes, 320, 240, t.uid, ++t.counter);
+                agora::media::IVideoFrameObserver::VideoFrame frame;
+                frame.width = 320;
+                frame.height = 240;
+                frame.yStride = 320;
+                frame.uStride = 160;
+                frame.vStride = 160;
+                frame.yBuffer = t.y.data();
+                frame.uBuffer = t.u.data();
+                frame.vBuffer = t.v.data();
+                observer.onRenderVideoFrame(t.uid, frame);
+            }
+            while (nextStrokeMs <= classMs) {
+                sendStroke();
+                nextStrokeMs += strokeEveryMs;
+            }
+            QCoreApplication::processEvents();
+            window.repaint();
+        }
+        perMinuteKib.push_back(bench::residentKib());
+        if (minute == 0)
+            strokesAfterFirstMinute = strokes;
+    }
+    for (unsigned i = 0; i < 4; ++i)
+        observer.setView(100 + i, nullptr);
+
+    const qint64 first = perMinuteKib.front();
+    const qint64 last = perMinuteKib.back();
+    const double growth = first > 0 ? double(last - first) / double(first) : 0;
+    bench::printRow(QStringLiteral("7 Memory growth, class minute 1 to %1").arg(minutes),
+        QStringLiteral("%1 MiB (%2%3%)").arg(last / 1024.0, 0, 'f', 1).arg(growth >= 0 ? QStringLiteral("+") : QString()).arg(growth * 100, 0, 'f', 1),
+        QStringLiteral("%1 MiB").arg(first / 1024.0, 0, 'f', 1), QString::number(double(last) / double(first), 'f', 3),
+        QStringLiteral("<= 1.05"), growth <= 0.05 ? QStringLiteral("yes") : QStringLiteral("no"));
+    const qint64 laterStrokes = strokes - strokesAfterFirstMinute;
+    if (laterStrokes > 0)
+        bench::printDetail(QStringLiteral("growth after the first minute per stroke received: %1 bytes (%2 strokes)")
+                               .arg(double(last - first) * 1024 / double(laterStrokes), 0, 'f', 0)
+                               .arg(laterStrokes));
+    QStringList trace;
+    for (qint64 kib : perMinuteKib)
+        trace << QString::number(kib / 1024.0, 'f', 1);
+    bench::printDetail(QStringLiteral("resident memory at the end of each class minute, MiB: %1; %2 strokes, %3 frames")
+                           .arg(trace.join(QLatin1Char(' ')))
+                           .arg(strokes)
+                           .arg(frameIndex * 4));
+    return 0;
+}

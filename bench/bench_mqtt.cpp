@@ -1,0 +1,196 @@
+// MQTT round trip on a local mosquitto: a message published on the class channel through MqttImSdk,
+// answered by an echo client, received back through MqttImSdk; against two bare Paho clients doing
+// the same through the same echo client.
+
+#include "bench/BarePahoClient.h"
+#include "bench/BenchHarness.h"
+#include "core/GlobalDataMgr.h"
+#include "protocol/ChatMessage.h"
+#include "protocol/MsgPacker.h"
+#include "signal/MqttImSdk.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/TempDataRoot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const QString kClassId = QStringLiteral("900");
+const QString kOwnUid = QStringLiteral("42");
+const QByteArray kBareChannel("bench/bare/channel");
+const QByteArray kBareReply("bench/bare/p2p");
+const int kQos = 1; // what the transport publishes and subscribes with
+const int kMaxWaitMs = 5000;
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    pelto::test::TempDataRoot home;
+    QApplication app(argc, argv);
+    home.applySettingsPaths();
+    const bench::Options options = bench::parseOptions(argc, argv);
+    bench::useRole(home.path(), false, kOwnUid);
+    bench::quietLogs();
+
+    if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
+        std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
+        return 1;
+    }
+    pelto::test::MosquittoBroker broker;
+    if (!broker.start()) {
+        std::fprintf(stderr, "mosquitto: %s\n", qPrintable(broker.errorString()));
+        return 1;
+    }
+
+    MqttImSdk *sdk = MqttImSdk::instance();
+    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
+    GlobalDataMgr::instance()->initMqttAddr();
+    sdk->init(kOwnUid);
+    int logins = 0;
+    int joins = 0;
+    QObject::connect(sdk, &MqttImSdk::signal_loginSuccess, &app, [&logins] { ++logins; });
+    QObject::connect(sdk, &MqttImSdk::signal_joinChannelSuccess, &app, [&joins] { ++joins; });
+    sdk->login(kClassId, kOwnUid, QStringLiteral("bench-cookie"));
+    if (!waitFor([&] { return logins > 0; })) {
+        std::fprintf(stderr, "the transport did not log in\n");
+        return 1;
+    }
+    sdk->joinChannel(kClassId, kOwnUid);
+    if (!waitFor([&] { return joins >= 2; })) {
+        std::fprintf(stderr, "the transport did not join the class topics\n");
+        return 1;
+    }
+
+    // The echo client: another member's program answering on the sender's own topic, with its own id
+    // as the sender (the transport drops its own messages).
+    const QByteArray ourChannel = sdk->channelTopic().toUtf8();
+    const QByteArray ourReply = sdk->p2pTopic().toUtf8();
+    const QByteArray ownSender = QByteArray("\"sender\":\"") + kOwnUid.toUtf8() + '"';
+    const QByteArray peerSender("\"sender\":\"7\"");
+    BarePahoClient echo(QStringLiteral("bench_echo"));
+    echo.setHandler([&](const QByteArray &topic, const QByteArray &payload) {
+        if (!payload.contains("bench-ping"))
+            return;
+        QByteArray answer = payload;
+        answer.replace(ownSender, peerSender);
+        echo.publish(topic == kBareChannel ? kBareReply : ourReply, answer, kQos);
+    });
+    BarePahoClient bare(QStringLiteral("bench_bare"));
+    if (!echo.connectTo(broker.uri()) || !echo.subscribe(QString::fromUtf8(ourChannel), kQos)
+        || !echo.subscribe(QString::fromUtf8(kBareChannel), kQos) || !bare.connectTo(broker.uri())
+        || !bare.subscribe(QString::fromUtf8(kBareReply), kQos)) {
+        std::fprintf(stderr, "the bare clients could not connect\n");
+        return 1;
+    }
+
+    MsgPacker packer;
+    int timeouts = 0;
+
+    // Ours: the text is packed before the clock starts; the trip ends when the transport's arrival
+    // signal carries the answer on the GUI thread.
+    QString pending;
+    QEventLoop loop;
+    QObject::connect(sdk, &MqttImSdk::signal_messageArrived, &loop, [&](const QString &text) {
+        if (!pending.isEmpty() && text.contains(pending))
+            loop.quit();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        ++timeouts;
+        loop.quit();
+    });
+    std::vector<QString> oursTexts;
+    std::vector<QString> oursIds;
+    const auto nextPing = [&](std::vector<QString> &texts, std::vector<QString> &ids) {
+        ChatMessage chat;
+        chat.class_id = kClassId;
+        chat.content_cn = QStringLiteral("bench-ping");
+        chat.content_en = chat.content_cn;
+        chat.to_user = QStringLiteral("7");
+        const QString text = packer.packMsg(chat, 3, kOwnUid);
+        texts.push_back(text);
+        ids.push_back(QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("uuid")).toString());
+    };
+    size_t oursNext = 0;
+    const auto ours = [&] {
+        pending = oursIds[oursNext];
+        guard.start(kMaxWaitMs);
+        sdk->sendChannelMsg(oursTexts[oursNext]);
+        loop.exec();
+        guard.stop();
+        pending.clear();
+        ++oursNext;
+    };
+
+    // Bare: the library's arrival callback wakes the waiting thread.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    QByteArray barePending;
+    bool bareDone = false;
+    bare.setHandler([&](const QByteArray &, const QByteArray &payload) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!barePending.isEmpty() && payload.contains(barePending)) {
+            bareDone = true;
+            arrived.notify_one();
+        }
+    });
+    std::vector<QString> bareTexts;
+    std::vector<QString> bareIds;
+    size_t bareNext = 0;
+    const auto baseline = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        barePending = bareIds[bareNext].toUtf8();
+        bareDone = false;
+        bare.publish(kBareChannel, bareTexts[bareNext].toUtf8(), kQos);
+        if (!arrived.wait_for(lock, std::chrono::milliseconds(kMaxWaitMs), [&] { return bareDone; }))
+            ++timeouts;
+        barePending.clear();
+        ++bareNext;
+    };
+
+    const int runs = options.smoke ? 5 : 200;
+    const int warmup = options.smoke ? 1 : 20;
+    for (int i = 0; i < runs + warmup; ++i) {
+        nextPing(oursTexts, oursIds);
+        nextPing(bareTexts, bareIds);
+    }
+    bench::Sample oursSample;
+    bench::Sample bareSample;
+    bench::measurePair(ours, baseline, warmup, runs, &oursSample, &bareSample);
+
+    sdk->leaveChannel();
+    sdk->logout();
+    sdk->destroyClient();
+
+    const double ratio = oursSample.median / bareSample.median;
+    bench::printRow(QStringLiteral("3 MQTT round trip (median)"), bench::formatNs(oursSample.median),
+        bench::formatNs(bareSample.median), QString::number(ratio, 'f', 2), QStringLiteral("<= 1.50"),
+        ratio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no"));
+    bench::printDetail(bench::describe(QStringLiteral("round trip through MqttImSdk"), oursSample));
+    bench::printDetail(bench::describe(QStringLiteral("round trip between bare Paho clients"), bareSample));
+    if (timeouts > 0)
+        bench::printDetail(QStringLiteral("%1 round trips took longer than %2 ms").arg(timeouts).arg(kMaxWaitMs));
+    return 0;
+}

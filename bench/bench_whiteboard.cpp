@@ -1,0 +1,99 @@
+// Whiteboard: the cost of a repaint of a 1280x720 page when a stroke arrives, with 10, 1,000 and
+// 10,000 strokes already on the page. It must not grow with the strokes already drawn.
+
+#include "bench/BenchHarness.h"
+#include "bench/LessonPdf.h"
+#include "tests/support/TempDataRoot.h"
+#include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+DrawCurveUnit *randomStroke(QRandomGenerator &random, const QSize &page)
+{
+    auto *unit = new DrawCurveUnit(4, QColor::fromHsv(random.bounded(360), 220, 220), QStringLiteral("7"), false);
+    QPoint p(random.bounded(page.width()), random.bounded(page.height()));
+    unit->begin(p.x(), p.y(), page.width(), page.height());
+    for (int i = 0; i < 30; ++i) {
+        p += QPoint(random.bounded(-12, 12), random.bounded(-12, 12));
+        p = QPoint(qBound(0, p.x(), page.width()), qBound(0, p.y(), page.height()));
+        unit->addPoint(p.x(), p.y(), page.width(), page.height());
+    }
+    return unit;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    pelto::test::TempDataRoot home;
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    home.applySettingsPaths();
+    const bench::Options options = bench::parseOptions(argc, argv);
+    bench::useRole(home.path(), false, QStringLiteral("7"));
+    bench::quietLogs();
+
+    const QString path = home.path() + QStringLiteral("/lesson.pdf");
+    if (!bench::writeLessonPdf(path, 3, QSizeF(1280, 720))) {
+        std::fprintf(stderr, "cannot write the sample PDF\n");
+        return 1;
+    }
+
+    const int runs = options.smoke ? 5 : 200;
+    const int warmup = options.smoke ? 1 : 20;
+    QRandomGenerator random(20261214);
+    // The smoke run only shows that the board paints: a tenth of the strokes.
+    const int scale = options.smoke ? 10 : 1;
+    const std::vector<int> counts {10, 1000 / scale, 10000 / scale};
+    std::map<int, bench::Sample> strokeRepaint;
+    std::map<int, bench::Sample> plainRepaint;
+    QSize pageSize;
+    for (int strokes : counts) {
+        WidgetWhiteBoard board(nullptr, false);
+        board.resize(1280, 720);
+        board.show();
+        QCoreApplication::processEvents();
+        if (!board.openMaterialFile(path)) {
+            std::fprintf(stderr, "the board cannot open the sample PDF\n");
+            return 1;
+        }
+        pageSize = board.pageImageSize();
+        for (int i = 0; i < strokes; ++i)
+            board.addUnit(0, randomStroke(random, pageSize));
+        board.repaint();
+        // A stroke arrives and the board shows it.
+        strokeRepaint[strokes] = bench::measure(
+            [&] {
+                board.addUnit(0, randomStroke(random, pageSize));
+                board.repaint();
+            },
+            warmup, runs);
+        // A repaint with nothing new, as when a window above it moves.
+        plainRepaint[strokes] = bench::measure([&] { board.repaint(); }, warmup, runs);
+    }
+
+    const double frameNs = 1e9 / 60.0;
+    const bench::Sample &few = strokeRepaint[10];
+    const bench::Sample &many = strokeRepaint[counts.back()];
+    const double ratio = many.median / few.median;
+    const bool met = ratio <= 1.5 && many.median < frameNs;
+    bench::printRow(QStringLiteral("4 Whiteboard repaint, %1 vs 10 strokes (%2x%3)").arg(counts.back()).arg(pageSize.width()).arg(pageSize.height()),
+        bench::formatNs(many.median), bench::formatNs(few.median), QString::number(ratio, 'f', 2),
+        QStringLiteral("<= 1.50 and < 16.7 ms"), met ? QStringLiteral("yes") : QStringLiteral("no"));
+    for (int strokes : counts) {
+        bench::printDetail(bench::describe(QStringLiteral("new stroke and repaint, %1 strokes on the page").arg(strokes),
+            strokeRepaint[strokes]));
+        bench::printDetail(bench::describe(QStringLiteral("repaint alone, %1 strokes on the page").arg(strokes),
+            plainRepaint[strokes]));
+    }
+    return 0;
+}

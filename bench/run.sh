@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build-bench/ beside the sources, or $PELTO_BENCH_BUILD) and
+# prints one table: path, our figure, the baseline's, the ratio, the goal and whether it is met.
+# Run by hand on a quiet machine; the figures are ratios measured in the same run, so they travel
+# across machines. Extra arguments (for example --smoke) go to every benchmark.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELTO_BENCH_BUILD:-$root/build-bench}
+jobs=${PELTO_BENCH_JOBS:-4}
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+benches=(bench_messages bench_video bench_mqtt bench_whiteboard bench_pdf bench_startup bench_memory)
+cmake --build "$build" -j"$jobs" --target "${benches[@]}" bench_empty_window pelto >/dev/null
+
+export QT_QPA_PLATFORM=offscreen
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+failed=0
+for b in "${benches[@]}"; do
+    echo "running $b ..." >&2
+    if ! "$build/bin/$b" "$@" >>"$out" 2>/dev/null; then
+        echo "$b failed" >&2
+        failed=1
+    fi
+done
+
+echo
+echo "pelto benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
+echo
+{
+    printf 'Path\tOurs\tBaseline\tRatio\tGoal\tMet\n'
+    grep '^ROW' "$out" | cut -f2-
+} | column -t -s $'\t'
+echo
+grep '^DETAIL' "$out" | cut -f2- | sed 's/^/  /'
+exit $failed
