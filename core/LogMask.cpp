@@ -238,7 +238,7 @@ QString maskPlainPairs(const QString &text)
 bool mayNeedMasking(const QString &text)
 {
     static const char *const kFragments[] = {"pwd", "passw", "token", "secret", "sig", "key", "verify", "code",
-        "captcha", "sess", "mobile", "phone", "tel", "mail"};
+        "captcha", "sess", "mobile", "phone", "tel", "mail", "username", "possibleid"};
     // Folded on the stack for texts of message size; a log line must not cost an allocation here.
     QVarLengthArray<char, 2048> folded(text.size());
     char *out = folded.data();
