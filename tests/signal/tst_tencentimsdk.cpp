@@ -300,8 +300,9 @@ void TestTencentIMSdk::sendCompletions()
     QCOMPARE(id.isNull(), messageId.isNull());
     if (!success)
         QCOMPARE(failed.at(0).at(1).toInt(), failure);
+    // The failure line is written on the SDK's thread just after the signal.
     if (!logLine.isEmpty())
-        QVERIFY2(m_capture->contains(logLine), qPrintable(m_capture->text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_capture->contains(logLine), qPrintable(m_capture->text()), kWait);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestTencentIMSdk)
