@@ -18,6 +18,8 @@ class LoginWindowBase : public BaseMainWidget
 {
     Q_OBJECT
 public:
+    // Opens the help page in the browser and writes the click action (the registration pages share it).
+    static void openLoginHelp();
     // Shown in the password field for a remembered login: neither the password nor its digest.
     static const QString kRememberedFiller;
 
@@ -74,8 +76,6 @@ protected:
 
     // The failure-code text of both windows (and the extra action line for an unknown code).
     static QString loginErrorText(const BaseEntity &failure);
-    // Opens the help page in the browser and writes the click action.
-    static void openLoginHelp();
     // After a parsed login answer: the broker list, "user_login_ok" and the messaging client of the user.
     static void applyLoginAnswer(const QString &response);
     static void writeLoginEvent(const QString &fragment);

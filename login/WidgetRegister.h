@@ -1,19 +1,18 @@
-// The registration dialog (a stand-in until its pages are built): shown at the login window's place, hands back to it.
+// The registration dialog: phone and birthday, then the SMS code and password, then the done page.
 #pragma once
 
-#include "widgets/BaseMainWidget.h"
+#include "login/RegisterDialogBase.h"
 
-class WidgetRegister : public BaseMainWidget
+class WidgetRegisterFirst;
+
+class WidgetRegister : public RegisterDialogBase
 {
     Q_OBJECT
 public:
-    explicit WidgetRegister(QWidget *parent = nullptr);
+    WidgetRegister();
 
-    // Shows the dialog with its top-left corner at pos.
-    void showAt(const QPoint &pos);
+    WidgetRegisterFirst *firstPage() const { return m_first; }
 
-signals:
-    // Back to the login window, with the phone and password to sign in with (empty: just show it).
-    void signal_returnLogin(const QString &phone, const QString &password);
-    void signal_closeWidget();
+private:
+    WidgetRegisterFirst *m_first = nullptr;
 };

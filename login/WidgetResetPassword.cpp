@@ -1,28 +1,10 @@
 #include "login/WidgetResetPassword.h"
 
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "login/WidgetResetPasswordFirst.h"
 
-WidgetResetPassword::WidgetResetPassword(QWidget *parent)
-    : BaseMainWidget(parent)
+WidgetResetPassword::WidgetResetPassword()
 {
     setObjectName(QStringLiteral("WidgetResetPassword"));
-    setResizable(false);
-    resize(420, 560);
-    auto *layout = new QVBoxLayout(this);
-    auto *back = new QPushButton(tr("Back to login"), this);
-    back->setObjectName(QStringLiteral("btnReturnLogin"));
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    layout->addStretch();
-    layout->addWidget(back);
-    layout->addWidget(close);
-    connect(back, &QPushButton::clicked, this, [this] { emit signal_returnLogin(QString(), QString()); });
-    connect(close, &QPushButton::clicked, this, &WidgetResetPassword::signal_closeWidget);
-}
-
-void WidgetResetPassword::showAt(const QPoint &pos)
-{
-    move(pos);
-    show();
+    m_first = new WidgetResetPasswordFirst(stack());
+    setUpPages(m_first, WidgetRegisterSecond::ResetMode);
 }

@@ -1,20 +1,18 @@
-// The password reset dialog (a stand-in until its pages are built): shown at the login window's place, hands back to
-// it.
+// The password reset dialog: phone and picture code, then the SMS code and new password, then the done page.
 #pragma once
 
-#include "widgets/BaseMainWidget.h"
+#include "login/RegisterDialogBase.h"
 
-class WidgetResetPassword : public BaseMainWidget
+class WidgetResetPasswordFirst;
+
+class WidgetResetPassword : public RegisterDialogBase
 {
     Q_OBJECT
 public:
-    explicit WidgetResetPassword(QWidget *parent = nullptr);
+    WidgetResetPassword();
 
-    // Shows the dialog with its top-left corner at pos.
-    void showAt(const QPoint &pos);
+    WidgetResetPasswordFirst *firstPage() const { return m_first; }
 
-signals:
-    // Back to the login window, with the phone and password to sign in with (empty: just show it).
-    void signal_returnLogin(const QString &phone, const QString &password);
-    void signal_closeWidget();
+private:
+    WidgetResetPasswordFirst *m_first = nullptr;
 };

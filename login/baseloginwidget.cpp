@@ -395,7 +395,7 @@ void baseloginwidget::on_btnForgot_clicked()
         &baseloginwidget::slot_returnLoginFromResetPassword);
     connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &baseloginwidget::slot_closeRestPassword);
     hide();
-    m_resetPassword->showAt(pos());
+    m_resetPassword->showAt(x(), y());
 }
 
 void baseloginwidget::openHelp()

@@ -618,7 +618,7 @@ void basestudentloginwidget::on_btnRegister_clicked()
         m_register, &WidgetRegister::signal_returnLogin, this, &basestudentloginwidget::slot_returnLoginFromRegister);
     connect(m_register, &WidgetRegister::signal_closeWidget, this, &basestudentloginwidget::slot_closeRegister);
     hide();
-    m_register->showAt(pos());
+    m_register->showAt(x(), y());
 }
 
 void basestudentloginwidget::on_btnForgot_clicked()
@@ -636,7 +636,7 @@ void basestudentloginwidget::on_btnForgot_clicked()
     connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this,
         &basestudentloginwidget::slot_closeRestPassword);
     hide();
-    m_resetPassword->showAt(pos());
+    m_resetPassword->showAt(x(), y());
 }
 
 void basestudentloginwidget::returnFromDialog(QWidget *dialog, const QString &phone, const QString &password)

@@ -103,7 +103,7 @@ EntityNetworkReplyHolder *StudentApis::resetPasswordSubmit(
 {
     qInfo("resetPasswordSubmit");
     const ApiParams params {{QStringLiteral("password"), password}, {QStringLiteral("verify"), verify}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), params, kApiNoTimeout);
+    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), params, kLongTimeout);
 }
 
 // Schedule, lessons, configuration and class entry.

@@ -232,7 +232,7 @@ void TestRestFacades::everyCall_data()
     row("resetPasswordCheck") << s << QByteArray("POST") << "/PTV1/PcStudents/resetPasswordPrepare"
                               << Pairs {{"mobile", "155"}, {"source", "12"}, {"verify", "1234"}} << 15000;
     row("resetPasswordSubmit") << s << QByteArray("POST") << "/PTV1/PcStudents/resetPasswordSubmit"
-                               << Pairs {{"password", "e00246c3"}, {"source", "12"}, {"verify", "1234"}} << -1;
+                               << Pairs {{"password", "e00246c3"}, {"source", "12"}, {"verify", "1234"}} << 15000;
 
     // Schedule, lessons, configuration and class entry.
     row("getBookedClass") << s << QByteArray("GET") << "/PTV1/PcStudents/getBookedClass"

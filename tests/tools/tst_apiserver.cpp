@@ -5,6 +5,7 @@
 #include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
+#include "net/HttpUtil.h"
 #include "net/LogTrack.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
@@ -588,9 +589,27 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
         410);
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->registerCheck(&parent, QStringLiteral("15500000009"), kPictureCode, "2017", "")).succeeded);
-    QCOMPARE(await(s->registerSubmit(&parent, QStringLiteral("0123"), QStringLiteral("000000"))).failure.errorCode, 410);
+    const QString smsCode = QStringLiteral("246810");
+    const QString newDigest = md5Hex(QStringLiteral("kiwi-99"));
+    // The submit needs the SMS code asked for the checked mobile and the check's own action.
+    QCOMPARE(await(s->registerSubmit(&parent, newDigest, smsCode)).failure.errorCode, 400);
+    QCOMPARE(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000008"), "reg")).failure.errorCode, 400);
+    QCOMPARE(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000009"), "reset_pwd")).failure.errorCode, 400);
+    QVERIFY(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000009"), "reg")).succeeded);
+    QCOMPARE(await(s->resetPasswordSubmit(&parent, newDigest, smsCode)).failure.errorCode, 400);
+    QCOMPARE(await(s->registerSubmit(&parent, newDigest, QStringLiteral("000000"))).failure.errorCode, 410);
+    QCOMPARE(await(s->registerSubmit(&parent, QStringLiteral("kiwi-99"), smsCode)).failure.errorCode, 400);
+    QVERIFY(await(s->registerSubmit(&parent, newDigest, smsCode)).succeeded);
+    // The step is used up, and the new student signs in with the mobile and the password.
+    QCOMPARE(await(s->registerSubmit(&parent, newDigest, smsCode)).failure.errorCode, 400);
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000009"), QStringLiteral("kiwi-99"))).succeeded);
+
     QVERIFY(!fetchPicture().isEmpty());
     QVERIFY(await(s->resetPasswordCheck(&parent, QStringLiteral("15500000002"), kPictureCode)).succeeded);
+    QCOMPARE(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reg")).failure.errorCode, 400);
+    QVERIFY(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reset_pwd")).succeeded);
+    QVERIFY(await(s->resetPasswordSubmit(&parent, md5Hex(QStringLiteral("plum-77")), smsCode)).succeeded);
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000002"), QStringLiteral("plum-77"))).succeeded);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)

@@ -12,8 +12,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace {
+
+bool isPlainMobile(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^1\\d{10}$"));
+    return pattern.match(text).hasMatch();
+}
+
+bool isMd5Digest(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    return pattern.match(text).hasMatch();
+}
 
 constexpr int kNotFound = 404;
 constexpr int kWrongPassword = 410;
@@ -104,7 +119,7 @@ void ApiServer::addLogUploadRoute(const QString &dataDir)
 {
     m_logUploads = std::make_unique<LogUploadStore>(QDir(dataDir).filePath(QStringLiteral("uploads")));
     m_server->route(QStringLiteral("/PTV1/Public/pcLogUpload"),
-                    [this](const HttpRecordedRequest &request) { return m_logUploads->handle(request); });
+        [this](const HttpRecordedRequest &request) { return m_logUploads->handle(request); });
 }
 
 bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
@@ -121,7 +136,8 @@ bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
     qInfo().noquote() << QStringLiteral("package %1 size %2 md5 %3")
                              .arg(m_server->url(path))
                              .arg(content.size())
-                             .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
+                             .arg(QString::fromLatin1(
+                                 QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
     return true;
 }
 
@@ -252,7 +268,10 @@ void ApiServer::addAccountRoutes()
             return fail(kWrongPassword, QStringLiteral("wrong picture code"));
         if (m_data.studentByMobile(call.param("mobile")).isEmpty())
             return fail(kNotFound, QStringLiteral("no such user"));
-        openSession(call).pendingMobile = call.param("mobile");
+        Session &session = openSession(call);
+        session.pendingMobile = call.param("mobile");
+        session.pendingAction.clear();
+        session.smsSent = false;
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/loginBySms"), Access::Anyone, [this](Call &call) {
@@ -266,50 +285,79 @@ void ApiServer::addAccountRoutes()
         return ok(m_data.studentLoginData(m_data.studentById(call.session->userId), m_mqttList));
     });
 
-    // Registration and password reset: the picture code opens the check, the SMS code of the data file
-    // confirms the mobile at the submit.
-    add("POST", QStringLiteral("/PTV1/PcStudents/regCheck"), Access::Anyone, [this](Call &call) {
+    // Registration and password reset: the picture code opens the check, the SMS code is then asked
+    // for the checked mobile and action, and the data file's SMS code confirms it at the submit.
+    const auto startSmsStep = [](Session &session, const QString &mobile, const QString &action) {
+        session.pendingMobile = mobile;
+        session.pendingAction = action;
+        session.smsSent = false;
+    };
+    // Empty when the session has asked for the SMS code of this action and the call carries that code.
+    const auto smsStepRefusal = [this](Call &call, const QString &action) -> std::optional<Reply> {
+        if (!call.session || call.session->pendingMobile.isEmpty() || call.session->pendingAction != action
+            || !call.session->smsSent)
+            return fail(kBadRequest, QStringLiteral("check the mobile and ask for a code first"));
+        if (call.param("verify") != m_data.smsCode())
+            return fail(kWrongPassword, QStringLiteral("wrong code"));
+        return std::nullopt;
+    };
+    add("POST", QStringLiteral("/PTV1/PcStudents/regCheck"), Access::Anyone, [this, startSmsStep](Call &call) {
         if (!checkPictureCode(call))
             return fail(kWrongPassword, QStringLiteral("wrong picture code"));
+        if (!isPlainMobile(call.param("mobile")))
+            return fail(kBadRequest, QStringLiteral("not a mobile number"));
         if (!m_data.studentByMobile(call.param("mobile")).isEmpty())
             return fail(kBadRequest, QStringLiteral("mobile already registered"));
-        openSession(call).pendingMobile = call.param("mobile");
+        startSmsStep(openSession(call), call.param("mobile"), QStringLiteral("reg"));
         return ok();
     });
-    add("POST", QStringLiteral("/PTV1/PcStudents/regSubmit"), Access::Anyone, [this](Call &call) {
-        if (!call.session || call.session->pendingMobile.isEmpty())
+    add("POST", QStringLiteral("/PTV1/PcStudents/regSubmit"), Access::Anyone,
+        [this, startSmsStep, smsStepRefusal](Call &call) {
+            if (const auto refusal = smsStepRefusal(call, QStringLiteral("reg")))
+                return *refusal;
+            if (!m_data.studentByMobile(call.session->pendingMobile).isEmpty())
+                return fail(kBadRequest, QStringLiteral("mobile already registered"));
+            if (!isMd5Digest(call.param("password")))
+                return fail(kBadRequest, QStringLiteral("password must be an MD5 digest"));
+            const QString mobile = call.session->pendingMobile;
+            // Ids of registered students follow the sample ones without meeting them.
+            const QString id = QStringLiteral("29%1").arg(++m_registered, 3, 10, QLatin1Char('0'));
+            const QJsonObject student {{QStringLiteral("id"), id}, {QStringLiteral("username"), mobile},
+                {QStringLiteral("password_md5"), call.param("password")}, {QStringLiteral("nickname"), mobile},
+                {QStringLiteral("mobile"), mobile}};
+            m_data.addStudent(student);
+            startSmsStep(*call.session, QString(), QString());
+            return ok();
+        });
+    // The SMS code goes to the mobile the session's check accepted, for that check's action only.
+    add("POST", QStringLiteral("/PTV1/PcStudents/resend"), Access::Anyone, [](Call &call) {
+        if (!call.session || call.session->pendingAction.isEmpty()
+            || call.param("mobile") != call.session->pendingMobile
+            || call.param("action") != call.session->pendingAction)
             return fail(kBadRequest, QStringLiteral("check the mobile first"));
-        if (call.param("verify") != m_data.smsCode())
-            return fail(kWrongPassword, QStringLiteral("wrong code"));
-        const QString mobile = call.session->pendingMobile;
-        // Ids of registered students follow the sample ones without meeting them.
-        const QString id = QStringLiteral("29%1").arg(++m_registered, 3, 10, QLatin1Char('0'));
-        const QJsonObject student {{QStringLiteral("id"), id}, {QStringLiteral("username"), mobile},
-            {QStringLiteral("password_md5"), call.param("password")}, {QStringLiteral("nickname"), mobile},
-            {QStringLiteral("mobile"), mobile}};
-        m_data.addStudent(student);
-        call.session->pendingMobile.clear();
+        call.session->smsSent = true;
         return ok();
     });
-    add("POST", QStringLiteral("/PTV1/PcStudents/resend"), Access::Anyone, [](Call &) { return ok(); });
-    add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordPrepare"), Access::Anyone, [this](Call &call) {
-        if (!checkPictureCode(call))
-            return fail(kWrongPassword, QStringLiteral("wrong picture code"));
-        if (m_data.studentByMobile(call.param("mobile")).isEmpty())
-            return fail(kNotFound, QStringLiteral("no such user"));
-        openSession(call).pendingMobile = call.param("mobile");
-        return ok();
-    });
-    add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), Access::Anyone, [this](Call &call) {
-        if (!call.session || call.session->pendingMobile.isEmpty())
-            return fail(kBadRequest, QStringLiteral("check the mobile first"));
-        if (call.param("verify") != m_data.smsCode())
-            return fail(kWrongPassword, QStringLiteral("wrong code"));
-        const QJsonObject student = m_data.studentByMobile(call.session->pendingMobile);
-        m_data.setStudentPasswordHash(student.value(QStringLiteral("id")).toString(), call.param("password"));
-        call.session->pendingMobile.clear();
-        return ok();
-    });
+    add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordPrepare"), Access::Anyone,
+        [this, startSmsStep](Call &call) {
+            if (!checkPictureCode(call))
+                return fail(kWrongPassword, QStringLiteral("wrong picture code"));
+            if (m_data.studentByMobile(call.param("mobile")).isEmpty())
+                return fail(kNotFound, QStringLiteral("no such user"));
+            startSmsStep(openSession(call), call.param("mobile"), QStringLiteral("reset_pwd"));
+            return ok();
+        });
+    add("POST", QStringLiteral("/PTV1/PcStudents/resetPasswordSubmit"), Access::Anyone,
+        [this, startSmsStep, smsStepRefusal](Call &call) {
+            if (const auto refusal = smsStepRefusal(call, QStringLiteral("reset_pwd")))
+                return *refusal;
+            if (!isMd5Digest(call.param("password")))
+                return fail(kBadRequest, QStringLiteral("password must be an MD5 digest"));
+            const QJsonObject student = m_data.studentByMobile(call.session->pendingMobile);
+            m_data.setStudentPasswordHash(student.value(QStringLiteral("id")).toString(), call.param("password"));
+            startSmsStep(*call.session, QString(), QString());
+            return ok();
+        });
 }
 
 void ApiServer::addVerifyPictureRoute()

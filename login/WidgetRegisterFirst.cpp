@@ -1,0 +1,348 @@
+#include "login/WidgetRegisterFirst.h"
+
+#include "core/LogMask.h"
+#include "login/LineEditWithIcon.h"
+#include "login/LoginWindowBase.h"
+#include "login/RegisterPageLook.h"
+#include "login/VerifyCode.h"
+#include "login/WidgetDate.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "net/StudentApis.h"
+#include "widgets/LineEditEx.h"
+#include "widgets/LoadingIconWidget.h"
+#include "widgets/StyleSheetUtil.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFieldSheet = QStringLiteral("font-size:16px; border:none; color:rgb(100,100,100);");
+
+void setUpIconEdit(LineEditWithIcon *edit, const QString &placeholder)
+{
+    edit->setPlaceholderText(placeholder);
+    edit->hideIcon();
+    edit->setFontSize(16);
+    edit->setTextColor(QStringLiteral("#646464"));
+}
+
+} // namespace
+
+WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
+    : QWidget(parent)
+{
+    buildForm();
+    m_background = RegisterPageLook::backgroundPath();
+
+    setUpIconEdit(m_phone, QStringLiteral("输入手机号"));
+    setUpIconEdit(m_referrer, QStringLiteral("推荐人手机号(选填)"));
+    m_labelWarning->hide();
+    connect(m_birthday, &LineEditEx::clicked, this, &WidgetRegisterFirst::on_birthday_clicked);
+
+    m_spinner = new LoadingIconWidget(QString(), QString(), this);
+    m_spinner->resize(width(), height() - 55);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_spinner->hide();
+
+    getVerifyCode();
+
+    findChild<QWidget *>(QStringLiteral("widget"))
+        ->setStyleSheet(RegisterPageLook::isDay()
+                ? QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
+                                 "#7EA73E;background-color:#FFFFFF;}")
+                : QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
+                                 "#2E7A9D;background-color:#FFFFFF;}"));
+}
+
+void WidgetRegisterFirst::buildForm()
+{
+    setObjectName(QStringLiteral("WidgetRegisterFirst"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(392, 544);
+    setMinimumSize(100, 544);
+    setMaximumSize(395, 544);
+
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_widgetBg = new QWidget(this);
+    m_widgetBg->setObjectName(QStringLiteral("widget_bg"));
+    pageLayout->addWidget(m_widgetBg);
+    auto *bgLayout = new QVBoxLayout(m_widgetBg);
+    bgLayout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(m_widgetBg);
+    content->setObjectName(QStringLiteral("widget_content"));
+    bgLayout->addWidget(content);
+    auto *layout = new QVBoxLayout(content);
+    layout->setObjectName(QStringLiteral("verticalLayout_2"));
+    layout->setContentsMargins(26, 10, 26, 10);
+    layout->setSpacing(0);
+
+    auto *title = new QWidget(content);
+    title->setObjectName(QStringLiteral("widget_2"));
+    title->setMinimumSize(370, 30);
+    auto *help = new QPushButton(title);
+    help->setObjectName(QStringLiteral("pushBtnHelp"));
+    help->setGeometry(295, 0, 28, 28);
+    auto *close = new QPushButton(title);
+    close->setObjectName(QStringLiteral("closePushButton"));
+    close->setGeometry(332, 0, 28, 28);
+    layout->addWidget(title);
+    layout->addStretch(1);
+
+    auto *errorRow = new QHBoxLayout;
+    m_labelWarning = new QLabel(content);
+    m_labelWarning->setObjectName(QStringLiteral("label_warning"));
+    m_labelWarning->setFixedSize(16, 14);
+    m_labelWarning->setStyleSheet(QStringLiteral("background-image: url(:/image/login/icon_warning.png);"));
+    m_labelError = new QLabel(content);
+    m_labelError->setObjectName(QStringLiteral("label_phone_errMsg"));
+    m_labelError->setFixedSize(280, 20);
+    m_labelError->setStyleSheet(QStringLiteral("color: rgb(237, 53, 64);"));
+    errorRow->addStretch();
+    errorRow->addWidget(m_labelWarning);
+    errorRow->addWidget(m_labelError);
+    errorRow->addStretch();
+    layout->addLayout(errorRow);
+
+    auto *card = new QWidget(content);
+    card->setObjectName(QStringLiteral("widget"));
+    card->setFixedSize(340, 200);
+    m_phone = new LineEditWithIcon(card);
+    m_phone->setObjectName(QStringLiteral("widget_phone"));
+    m_phone->setGeometry(30, 20, 280, 40);
+    auto *birthdayBox = new QWidget(card);
+    birthdayBox->setObjectName(QStringLiteral("widget_birthday"));
+    birthdayBox->setGeometry(30, 60, 280, 40);
+    birthdayBox->setMaximumHeight(48);
+    auto *birthdayLayout = new QHBoxLayout(birthdayBox);
+    birthdayLayout->setContentsMargins(20, 4, 20, 4);
+    birthdayLayout->setSpacing(8);
+    m_birthday = new LineEditEx(birthdayBox);
+    m_birthday->setObjectName(QStringLiteral("lineEdit_birthday"));
+    m_birthday->setReadOnly(true);
+    m_birthday->setStyleSheet(kFieldSheet);
+    m_birthday->setPlaceholderText(QStringLiteral("输入孩子生日"));
+    birthdayLayout->addWidget(m_birthday);
+    auto *codeBox = new QWidget(card);
+    codeBox->setObjectName(QStringLiteral("widget_code"));
+    codeBox->setGeometry(30, 100, 280, 40);
+    auto *codeLayout = new QHBoxLayout(codeBox);
+    codeLayout->setContentsMargins(20, 4, 20, 4);
+    m_code = new QLineEdit(codeBox);
+    m_code->setObjectName(QStringLiteral("lineEdit_code"));
+    m_code->setFixedHeight(28);
+    m_code->setStyleSheet(kFieldSheet);
+    m_code->setPlaceholderText(QStringLiteral("输入图片验证码"));
+    m_btnCode = new QPushButton(codeBox);
+    m_btnCode->setObjectName(QStringLiteral("btnCode"));
+    m_btnCode->setFixedSize(74, 30);
+    m_btnCode->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/image/login/refresh.png)}"));
+    codeLayout->addWidget(m_code);
+    codeLayout->addWidget(m_btnCode);
+    m_referrer = new LineEditWithIcon(card);
+    m_referrer->setObjectName(QStringLiteral("widget_recommend"));
+    m_referrer->setGeometry(30, 140, 280, 40);
+    m_referrer->setMaximumHeight(35);
+    m_referrer->setStyleSheet(QStringLiteral("font:14px;"));
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addSpacing(20);
+
+    auto *next = new QPushButton(QStringLiteral("下一步"), content);
+    next->setObjectName(QStringLiteral("btnNextStep"));
+    next->setMinimumSize(258, 58);
+    next->setMaximumSize(1800, 58);
+    layout->addWidget(next, 0, Qt::AlignHCenter);
+
+    auto *loginRow = new QWidget(content);
+    loginRow->setObjectName(QStringLiteral("widget_login"));
+    auto *loginLayout = new QHBoxLayout(loginRow);
+    auto *back = new QPushButton(QStringLiteral("返回登录"), loginRow);
+    back->setObjectName(QStringLiteral("btnReturnLogin"));
+    back->setFixedSize(120, 24);
+    QFont font(QStringLiteral("黑体"), 12);
+    font.setBold(true);
+    back->setFont(font);
+    back->setCursor(Qt::PointingHandCursor);
+    loginLayout->addWidget(back, 0, Qt::AlignHCenter);
+    layout->addWidget(loginRow);
+
+    connect(next, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnNextStep_clicked);
+    connect(back, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnReturnLogin_clicked);
+    connect(m_btnCode, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnCode_clicked);
+    connect(close, &QPushButton::clicked, this, &WidgetRegisterFirst::on_closePushButton_clicked);
+    connect(help, &QPushButton::clicked, this, &WidgetRegisterFirst::on_pushBtnHelp_clicked);
+}
+
+void WidgetRegisterFirst::on_btnNextStep_clicked()
+{
+    const QString phone = m_phone->text();
+    const QString birthday = m_date ? m_date->date() : QString();
+    const QString code = m_code->text();
+    const QString referrer = m_referrer->text();
+    if (!checkInput(phone, birthday, code, referrer))
+        return;
+    delete m_checkHolder.data();
+    m_checkHolder = StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer);
+    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onStart, this,
+        &WidgetRegisterFirst::slot_onStart_registerCheck);
+    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &WidgetRegisterFirst::slot_onSuccess_registerCheck);
+    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &WidgetRegisterFirst::slot_onFailure_registerCheck);
+}
+
+bool WidgetRegisterFirst::checkInput(
+    const QString &phone, const QString &birthday, const QString &code, const QString &referrer)
+{
+    const struct
+    {
+        bool passes;
+        const char *message;
+    } checks[] = {
+        {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
+        {!birthday.isEmpty() && isYearMonthText(birthday), "请选择孩子的生日"},
+        {!code.isEmpty(), "请输入正确的验证码"},
+        {referrer.isEmpty() || isMobileNumber(referrer), "请输入推荐人正确的手机号"},
+    };
+    for (const auto &check : checks) {
+        if (!check.passes) {
+            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
+            return false;
+        }
+        RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    }
+    return true;
+}
+
+void WidgetRegisterFirst::getVerifyCode()
+{
+    m_codeHolder = ::getVerifyCode(this, m_btnCode);
+    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
+        &WidgetRegisterFirst::slot_onStart_getVerifyCode);
+    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
+    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+        &WidgetRegisterFirst::slot_onFailure_getVerifyCode);
+}
+
+void WidgetRegisterFirst::slot_onStart_getVerifyCode()
+{
+    qInfo("slot_onStart_getVerifyCode");
+}
+
+void WidgetRegisterFirst::slot_onSuccess_getVerifyCode(const QString &filePath)
+{
+    qInfo("slot_onSuccess_getVerifyCode, filePath:%s", qUtf8Printable(filePath));
+    showVerifyCodeImage(m_btnCode, filePath);
+}
+
+void WidgetRegisterFirst::slot_onFailure_getVerifyCode(int errorCode)
+{
+    qWarning("slot_onFailure_getVerifyCode, errorCode:%d", errorCode);
+    showVerifyCodeFallback(m_btnCode);
+}
+
+void WidgetRegisterFirst::slot_onStart_registerCheck()
+{
+    m_spinner->show();
+    m_spinner->raise();
+    m_spinner->setLoadingState(0);
+}
+
+void WidgetRegisterFirst::slot_onSuccess_registerCheck(const QString &response)
+{
+    qInfo("slot_onSuccess_registerCheck, response:%s", qUtf8Printable(maskSecrets(response)));
+    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    stopSpinner();
+    emit signal_nextStep();
+    emit signal_phoneNum(m_phone->text());
+}
+
+void WidgetRegisterFirst::slot_onFailure_registerCheck(const BaseEntity &baseEntity)
+{
+    qWarning("slot_onFailure_registerCheck, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
+    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    m_code->clear();
+    stopSpinner();
+    getVerifyCode();
+}
+
+void WidgetRegisterFirst::stopSpinner()
+{
+    m_spinner->setLoadingState(2);
+    m_spinner->hide();
+}
+
+void WidgetRegisterFirst::on_btnReturnLogin_clicked()
+{
+    emit signal_returnLogin();
+}
+
+void WidgetRegisterFirst::on_btnCode_clicked()
+{
+    getVerifyCode();
+}
+
+void WidgetRegisterFirst::on_closePushButton_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+    emit signal_close();
+}
+
+void WidgetRegisterFirst::on_pushBtnHelp_clicked()
+{
+    LoginWindowBase::openLoginHelp();
+}
+
+void WidgetRegisterFirst::on_birthday_clicked()
+{
+    if (!m_date) {
+        m_date = new WidgetDate(this);
+        connect(m_date, &WidgetDate::selecteDate, this, &WidgetRegisterFirst::slot_selectedDate);
+    }
+    placeDatePicker();
+    m_date->setVisible(m_date->isHidden());
+    if (m_date->isVisible())
+        m_date->raise();
+}
+
+void WidgetRegisterFirst::placeDatePicker()
+{
+    if (!m_date)
+        return;
+    const int x = (m_birthday->width() - m_date->width()) / 2 + 110;
+    const int y = m_birthday->mapTo(this, m_birthday->geometry().topLeft()).y() - 15;
+    m_date->move(x, y);
+}
+
+void WidgetRegisterFirst::slot_selectedDate(bool isSelected)
+{
+    if (!m_date)
+        return;
+    if (isSelected) {
+        m_date->hide();
+        m_birthday->setText(m_date->date());
+    } else {
+        m_birthday->clear();
+    }
+    m_code->setFocus(Qt::OtherFocusReason);
+}
+
+void WidgetRegisterFirst::paintEvent(QPaintEvent *)
+{
+    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
+}
+
+void WidgetRegisterFirst::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDatePicker();
+    if (m_spinner)
+        m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}

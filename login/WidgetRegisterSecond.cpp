@@ -1,0 +1,338 @@
+#include "login/WidgetRegisterSecond.h"
+
+#include "core/LogMask.h"
+#include "login/LineEditWithIcon.h"
+#include "login/LoginWindowBase.h"
+#include "login/RegisterPageLook.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpUtil.h"
+#include "net/StudentApis.h"
+#include "widgets/LoadingIconWidget.h"
+#include "widgets/StyleSheetUtil.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSendCodeText = QStringLiteral("发送验证码");
+const QString kCountDownText = QStringLiteral("%1s后重新获取");
+constexpr int kCountdownSeconds = 60;
+constexpr int kTickMs = 1000;
+
+void setUpPasswordEdit(LineEditWithIcon *edit, const QString &placeholder)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setPlaceholderText(placeholder);
+    edit->hideIcon();
+    edit->setFontSize(16);
+    edit->setTextColor(QStringLiteral("#646464"));
+}
+
+} // namespace
+
+WidgetRegisterSecond::WidgetRegisterSecond(QWidget *parent)
+    : QWidget(parent)
+    , m_timer(new QTimer(this))
+{
+    buildForm();
+    m_background = RegisterPageLook::backgroundPath();
+}
+
+void WidgetRegisterSecond::buildForm()
+{
+    setObjectName(QStringLiteral("WidgetRegisterSecond"));
+    setWindowTitle(QStringLiteral("Form"));
+    setFixedSize(400, 552);
+    setStyleSheet(QStringLiteral("QWidget#WidgetRegisterSecond{border-radius:10px;}"));
+
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_widgetBg = new QWidget(this);
+    m_widgetBg->setObjectName(QStringLiteral("widget_bg"));
+    pageLayout->addWidget(m_widgetBg);
+    auto *bgLayout = new QVBoxLayout(m_widgetBg);
+    bgLayout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(m_widgetBg);
+    content->setObjectName(QStringLiteral("widget_content"));
+    bgLayout->addWidget(content);
+    auto *layout = new QVBoxLayout(content);
+    layout->setObjectName(QStringLiteral("verticalLayout_2"));
+    layout->setContentsMargins(26, 10, 26, 10);
+    layout->setSpacing(0);
+
+    auto *title = new QWidget(content);
+    title->setObjectName(QStringLiteral("widget_9"));
+    title->setMinimumSize(370, 30);
+    auto *help = new QPushButton(title);
+    help->setObjectName(QStringLiteral("pushBtnHelp"));
+    help->setGeometry(305, 0, 28, 28);
+    auto *close = new QPushButton(title);
+    close->setObjectName(QStringLiteral("closePushButton"));
+    close->setGeometry(340, 0, 28, 28);
+    layout->addWidget(title);
+    layout->addStretch(1);
+
+    auto *errorRow = new QHBoxLayout;
+    m_labelWarning = new QLabel(content);
+    m_labelWarning->setObjectName(QStringLiteral("label_warning"));
+    m_labelWarning->setFixedSize(16, 14);
+    m_labelWarning->setStyleSheet(QStringLiteral("background-image: url(:/image/login/icon_warning.png);"));
+    m_labelError = new QLabel(content);
+    m_labelError->setObjectName(QStringLiteral("label_code_errMsg"));
+    m_labelError->setFixedSize(280, 20);
+    m_labelError->setStyleSheet(QStringLiteral("font:14px; color:#FF3737;"));
+    errorRow->addStretch();
+    errorRow->addWidget(m_labelWarning);
+    errorRow->addWidget(m_labelError);
+    errorRow->addStretch();
+    layout->addLayout(errorRow);
+
+    auto *card = new QWidget(content);
+    card->setObjectName(QStringLiteral("widget"));
+    card->setFixedSize(340, 200);
+    m_labelPhone = new QLabel(card);
+    m_labelPhone->setObjectName(QStringLiteral("label_phone"));
+    m_labelPhone->setGeometry(30, 5, 281, 37);
+    m_labelPhone->setAlignment(Qt::AlignCenter);
+    auto *codeBox = new QWidget(card);
+    codeBox->setObjectName(QStringLiteral("widget_code"));
+    codeBox->setGeometry(30, 43, 280, 48);
+    m_identify = new QLineEdit(codeBox);
+    m_identify->setObjectName(QStringLiteral("lineEdit_identify"));
+    m_identify->setGeometry(0, 10, 170, 28);
+    m_identify->setStyleSheet(
+        QStringLiteral("border:none; font-size:16px; padding-left:20px; color:rgb(100,100,100);"));
+    m_identify->setPlaceholderText(QStringLiteral("输入验证码"));
+    auto *buttonBox = new QWidget(codeBox);
+    buttonBox->setObjectName(QStringLiteral("widget_6"));
+    buttonBox->setGeometry(177, 12, 100, 24);
+    m_btnValidateCode = new QPushButton(kSendCodeText, buttonBox);
+    m_btnValidateCode->setObjectName(QStringLiteral("btnValidateCode"));
+    m_btnValidateCode->setGeometry(0, 0, 100, 22);
+    m_password = new LineEditWithIcon(card);
+    m_password->setObjectName(QStringLiteral("widget_password"));
+    m_password->setGeometry(30, 91, 280, 48);
+    auto *secondBox = new QWidget(card);
+    secondBox->setObjectName(QStringLiteral("widget_8"));
+    secondBox->setGeometry(30, 139, 280, 46);
+    m_secondPass = new LineEditWithIcon(secondBox);
+    m_secondPass->setObjectName(QStringLiteral("widget_secondPass"));
+    m_secondPass->setGeometry(0, 2, 280, 46);
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addSpacing(20);
+
+    auto *submit = new QPushButton(QStringLiteral("提 交"), content);
+    submit->setObjectName(QStringLiteral("btnSubmit"));
+    submit->setMinimumSize(258, 58);
+    submit->setMaximumSize(280, 58);
+    layout->addWidget(submit, 0, Qt::AlignHCenter);
+
+    auto *loginRow = new QWidget(content);
+    loginRow->setObjectName(QStringLiteral("widget_login"));
+    auto *loginLayout = new QHBoxLayout(loginRow);
+    auto *back = new QPushButton(QStringLiteral("返回登录"), loginRow);
+    back->setObjectName(QStringLiteral("btnReturnLogin"));
+    back->setFixedSize(120, 24);
+    QFont font(QStringLiteral("宋体"), 10);
+    font.setBold(true);
+    back->setFont(font);
+    back->setCursor(Qt::PointingHandCursor);
+    loginLayout->addWidget(back, 0, Qt::AlignHCenter);
+    layout->addWidget(loginRow);
+
+    connect(m_btnValidateCode, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnValidateCode_clicked);
+    connect(submit, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnSubmit_clicked);
+    connect(back, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnReturnLogin_clicked);
+    connect(close, &QPushButton::clicked, this, &WidgetRegisterSecond::on_closePushButton_clicked);
+    connect(help, &QPushButton::clicked, this, &WidgetRegisterSecond::on_pushBtnHelp_clicked);
+}
+
+void WidgetRegisterSecond::init(int mode)
+{
+    m_mode = mode;
+    setUpPasswordEdit(m_password, QStringLiteral("请设置6-12位密码"));
+    setUpPasswordEdit(m_secondPass, QStringLiteral("请再次输入密码"));
+    m_labelWarning->hide();
+    connect(m_timer, &QTimer::timeout, this, &WidgetRegisterSecond::on_btnValidateCode_update);
+
+    m_spinner = new LoadingIconWidget(QString(), QString(), this);
+    m_spinner->setGeometry(0, 0, width(), height() - 55);
+    m_spinner->hide();
+}
+
+void WidgetRegisterSecond::slot_phoneNum(const QString &phone)
+{
+    m_labelPhone->setText(QStringLiteral("您的手机号是：%1").arg(phone));
+    m_phone = phone;
+}
+
+void WidgetRegisterSecond::on_btnValidateCode_clicked()
+{
+    sendIndentifyCode(m_phone, m_mode == RegisterMode ? QStringLiteral("reg") : QStringLiteral("reset_pwd"));
+}
+
+void WidgetRegisterSecond::sendIndentifyCode(const QString &phone, const QString &action)
+{
+    qInfo("sendIndentifyCode, phoneNum:%s, action:%s", qUtf8Printable(maskMobileNumber(phone)), qUtf8Printable(action));
+    delete m_codeHolder.data();
+    m_codeHolder = StudentApis::instance()->sentIdentifyCode(this, phone, action);
+    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onStart, this,
+        &WidgetRegisterSecond::slot_onStart_sendIndentifyCode);
+    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode);
+    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &WidgetRegisterSecond::slot_onFailure_sendIndentifyCode);
+}
+
+void WidgetRegisterSecond::slot_onStart_sendIndentifyCode()
+{
+    m_spinner->raise();
+    m_spinner->setLoadingState(0);
+}
+
+void WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode(const QString &response)
+{
+    qInfo("slot_onSuccess_sendIndentifyCode, response:%s", qUtf8Printable(maskSecrets(response)));
+    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    m_countdown = kCountdownSeconds;
+    m_timer->start(kTickMs);
+    m_btnValidateCode->setEnabled(false);
+    m_btnValidateCode->setText(kCountDownText.arg(m_countdown));
+    stopSpinner();
+}
+
+void WidgetRegisterSecond::on_btnValidateCode_update()
+{
+    --m_countdown;
+    m_btnValidateCode->setText(kCountDownText.arg(m_countdown));
+    if (m_countdown < 1)
+        resetCodeButton();
+}
+
+void WidgetRegisterSecond::resetCodeButton()
+{
+    m_btnValidateCode->setText(kSendCodeText);
+    m_timer->stop();
+    m_btnValidateCode->setEnabled(true);
+}
+
+void WidgetRegisterSecond::slot_onFailure_sendIndentifyCode(const BaseEntity &baseEntity)
+{
+    qCritical("slot_onFailure_sendIndentifyCode, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
+    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    stopSpinner();
+}
+
+bool WidgetRegisterSecond::checkInput(const QString &code, const QString &password, const QString &confirmation)
+{
+    const struct
+    {
+        bool passes;
+        const char *message;
+    } checks[] = {
+        {!code.isEmpty(), "请输入正确的验证码"},
+        {!password.isEmpty(), "请输入正确的密码"},
+        {isPasswordLengthValid(password), "请输入6-12位密码"},
+        {confirmation == password, "密码输入请保持一致"},
+    };
+    for (const auto &check : checks) {
+        if (!check.passes) {
+            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
+            return false;
+        }
+        RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    }
+    return true;
+}
+
+void WidgetRegisterSecond::on_btnSubmit_clicked()
+{
+    const QString code = m_identify->text();
+    const QString password = m_password->text();
+    if (!checkInput(code, password, m_secondPass->text()))
+        return;
+    const QString digest = md5Hex(password);
+    // Neither the digest nor the SMS code goes to the log.
+    qInfo("on_btnSubmit_clicked, mode:%d", m_mode);
+    QPointer<EntityNetworkReplyHolder> *slot = nullptr;
+    if (m_mode == RegisterMode) {
+        delete m_registerHolder.data();
+        m_registerHolder = StudentApis::instance()->registerSubmit(this, digest, code);
+        slot = &m_registerHolder;
+    } else if (m_mode == ResetMode) {
+        delete m_resetHolder.data();
+        m_resetHolder = StudentApis::instance()->resetPasswordSubmit(this, digest, code);
+        slot = &m_resetHolder;
+    } else {
+        return;
+    }
+    EntityNetworkReplyHolder *holder = *slot;
+    connect(
+        holder, &EntityNetworkReplyHolder::signal_onStart, this, &WidgetRegisterSecond::slot_onStart_registerSubmit);
+    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &WidgetRegisterSecond::slot_onSuccess_registerSubmit);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &WidgetRegisterSecond::slot_onFailure_registerSubmit);
+}
+
+void WidgetRegisterSecond::slot_onStart_registerSubmit()
+{
+    m_spinner->raise();
+    m_spinner->setLoadingState(0);
+}
+
+void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response)
+{
+    qInfo("slot_onSuccess_registerSubmit, response:%s", qUtf8Printable(maskSecrets(response)));
+    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    resetCodeButton();
+    stopSpinner();
+    emit signal_password(m_password->text());
+    emit signal_nextStep();
+}
+
+void WidgetRegisterSecond::slot_onFailure_registerSubmit(const BaseEntity &baseEntity)
+{
+    qCritical("slot_onFailure_registerSubmit, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
+    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    stopSpinner();
+}
+
+void WidgetRegisterSecond::clearPasswords()
+{
+    m_password->setText(QString());
+    m_secondPass->setText(QString());
+}
+
+void WidgetRegisterSecond::stopSpinner()
+{
+    m_spinner->setLoadingState(2);
+    m_spinner->hide();
+}
+
+void WidgetRegisterSecond::on_btnReturnLogin_clicked()
+{
+    emit signal_returnLogin();
+}
+
+void WidgetRegisterSecond::on_closePushButton_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+    emit signal_close();
+}
+
+void WidgetRegisterSecond::on_pushBtnHelp_clicked()
+{
+    LoginWindowBase::openLoginHelp();
+}
+
+void WidgetRegisterSecond::paintEvent(QPaintEvent *)
+{
+    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
+}
