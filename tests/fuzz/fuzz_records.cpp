@@ -1,5 +1,6 @@
 // A REST answer: the envelope and every record reader of the facades. The first byte picks the
 // reader, the rest is the answer body as the server sent it.
+#include "login/LoginInfo.h"
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
@@ -62,6 +63,7 @@ const std::vector<std::function<void(const QString &)>> &readers()
         reader<LateCountDownConfig>(&parseLateCountDownResponse),
         reader<MicroClassInfoEntity>(&parseMicroClassInfoResponse),
         reader<ServerTimeEntity>(&parseServerTimeResponse),
+        reader<LoginAnswer>(&parseLoginAnswer),
     };
     return all;
 }
