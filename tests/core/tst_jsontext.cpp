@@ -34,6 +34,9 @@ void TestJsonText::duplicateKeys_data()
     QTest::newRow("escaped quote, same key") << QByteArray(R"({"a\"b":1,"a\"b":2})") << true;
     QTest::newRow("escaped quote, other key") << QByteArray(R"({"a\"b":1,"a":2})") << false;
     QTest::newRow("non-ASCII key twice") << QByteArray("{\"\xe8\xaf\xbe\":1,\"\\u8bfe\":2}") << true;
+    // The parser takes an unknown escape as the character itself.
+    QTest::newRow("unknown escape, same key") << QByteArray(R"({"a\?":{},"a\?":{}})") << true;
+    QTest::newRow("unknown escape spelling the key") << QByteArray(R"({"a?":{},"a\?":{}})") << true;
     QTest::newRow("cut short") << QByteArray(R"({"a":1,"a)") << false;
     QTest::newRow("broken escape") << QByteArray(R"({"\u00zz":1,"\u00zz":2})") << false;
     QTest::newRow("closing without opening") << QByteArray("}]") << false;
