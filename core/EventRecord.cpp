@@ -1,6 +1,7 @@
 #include "core/EventRecord.h"
 
 #include "core/DottingLog.h"
+#include "core/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -96,7 +97,7 @@ EventRecord &EventRecord::json(const QString &key, const QString &rawJson)
 {
     // Only a well-formed list or object goes in as it is; anything else would break the record.
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(rawJson.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(rawJson.toUtf8(), &error);
     // Written as given: re-serialising would sort the members of an object.
     if (error.error == QJsonParseError::NoError && !doc.isNull())
         addMember(key, rawJson.trimmed());

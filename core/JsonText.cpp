@@ -26,7 +26,7 @@ int hexValue(char c)
 }
 
 // Reads the string that starts at json[at] == '"' and leaves at past its closing quote. With a key, it holds the
-// string's text. False for a string that does not end or an escape that does not read.
+// string's text. False for a string that does not end or a \u escape that does not read.
 bool readString(const QByteArray &json, int &at, QString *key)
 {
     ++at;
@@ -68,9 +68,9 @@ bool readString(const QByteArray &json, int &at, QString *key)
             static const QByteArray from("\"\\/bfnrt");
             static const char to[] = {'"', '\\', '/', '\b', '\f', '\n', '\r', '\t'};
             const int index = from.indexOf(escape);
-            if (index < 0)
-                return false;
-            key->append(QLatin1Char(to[index]));
+            // The JSON parser reads an escape it does not know as the character itself ("\?" is "?"),
+            // so the key is compared as it will be stored.
+            key->append(index < 0 ? QLatin1Char(escape) : QLatin1Char(to[index]));
         }
         chunkStart = at;
     }

@@ -1,6 +1,7 @@
 #include "login/LoginInfo.h"
 
 #include "core/ConfigFile.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "net/JsonStringVector.h"
 
@@ -36,7 +37,7 @@ void readInt(const QJsonObject &object, const char *key, int &field)
 bool parseObject(const QString &json, QJsonObject &object)
 {
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // A login answer or record may carry secrets: the text is logged masked.
         qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(maskSecrets(json)));

@@ -1,6 +1,7 @@
 #include "login/studentloginwidget.h"
 
 #include "core/ConfigFile.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "login/LoginUrlOpener.h"
 #include "net/ApiHost.h"
@@ -34,7 +35,7 @@ EntityNetworkReplyHolder *studentloginwidget::sendLoginRequest(const QString &us
 bool studentloginwidget::parseLoginResponse(const QString &response)
 {
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(maskSecrets(response)));
         return false;

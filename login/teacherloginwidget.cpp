@@ -1,5 +1,6 @@
 #include "login/teacherloginwidget.h"
 
+#include "core/JsonText.h"
 #include "ui_baseloginwidget.h"
 
 #include "core/ConfigFile.h"
@@ -45,7 +46,7 @@ EntityNetworkReplyHolder *teacherloginwidget::sendLoginRequest(const QString &us
 bool teacherloginwidget::parseLoginResponse(const QString &response)
 {
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(maskSecrets(response)));
         return false;

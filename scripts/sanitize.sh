@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The sanitizer pass: the whole suite built with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build folder of its own, run headless, then every fuzz target for a short bounded time on its
-# corpus. Extra arguments go to CMake. PELTO_FUZZ_SECONDS sets the time per fuzz target (default 5).
+# corpus. Extra arguments go to CMake. PELTO_FUZZ_SECONDS sets the time per fuzz target (default 5),
+# PELTO_JOBS the parallel build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${PELTO_SANITIZE_BUILD_DIR:-build-asan}
-jobs=$(nproc)
+jobs=${PELTO_JOBS:-$(nproc)}
 
 # -O1 with line tables: a third quicker to build than the release flags, and every report still
 # names its source line.
@@ -18,7 +19,10 @@ cmake --build "$build_dir" -j"$jobs"
 # Any report fails the test that caused it.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
 ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
+if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
+    xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+fi
 PELTO_FUZZ_BUILD_DIR=$build_dir scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"

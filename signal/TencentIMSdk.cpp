@@ -1,6 +1,8 @@
 #include "signal/TencentIMSdk.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/JsonText.h"
+#include "core/LogMask.h"
 #include "platform/im/TimApi.h"
 #include "session/ClassRoster.h"
 
@@ -106,9 +108,9 @@ void TencentIMSdk::onRecvNewMsg(const char *jsonMsgArray, const void *userData)
 
 QStringList TencentIMSdk::parseMsg(const QString &json)
 {
-    qInfo().noquote() << QStringLiteral("TencentIMSdk::parseMsg: ") + json;
+    qInfo().noquote() << QStringLiteral("TencentIMSdk::parseMsg: ") + maskSecrets(json);
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         qWarning().noquote() << QStringLiteral("TencentIMSdk::parseMsg: the batch is not a JSON array");
         return {};
@@ -193,10 +195,10 @@ void TencentIMSdk::sendChannelMessage(const QString &text, const QString &)
 QString TencentIMSdk::messageIdOf(const QString &json)
 {
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = parseJsonText(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", int(error.error), json.toUtf8().constData());
+            "parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(json)));
         return QString();
     }
     const QJsonValue id = doc.object().value(QStringLiteral("message_unique_id"));

@@ -24,6 +24,9 @@ std::atomic<CrashCallback> s_callback {nullptr};
 std::atomic<bool> s_installed {false};
 // Set by the first thread that enters the handler; only one crash record is written per process.
 std::atomic<bool> s_claimed {false};
+// The handler may run at any moment until the process ends, so its stack is never freed; a static
+// buffer rather than the heap, where nothing but the kernel would point at it (a leak to checkers).
+alignas(16) char s_altStack[kAltStackSize];
 
 void restoreDefault(int signal)
 {
@@ -73,10 +76,7 @@ bool setUpAltStack()
     if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
         return true;
     stack_t stack {};
-    // Lives as long as the process: the handler may run at any moment until the end.
-    stack.ss_sp = std::malloc(kAltStackSize);
-    if (!stack.ss_sp)
-        return false;
+    stack.ss_sp = s_altStack;
     stack.ss_size = kAltStackSize;
     stack.ss_flags = 0;
     return ::sigaltstack(&stack, nullptr) == 0;

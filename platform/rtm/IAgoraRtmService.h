@@ -6,7 +6,9 @@
 namespace agora {
 namespace rtm {
 
-enum CONNECTION_STATE
+// Fixed to int: a newer service may report a state or reason this list does not know, and the
+// transport logs it; without a fixed type such a value would be undefined behaviour.
+enum CONNECTION_STATE : int
 {
     CONNECTION_STATE_DISCONNECTED = 1,
     CONNECTION_STATE_CONNECTING = 2,
@@ -15,7 +17,7 @@ enum CONNECTION_STATE
     CONNECTION_STATE_ABORTED = 5,
 };
 
-enum CONNECTION_CHANGE_REASON
+enum CONNECTION_CHANGE_REASON : int
 {
     CONNECTION_CHANGE_REASON_LOGIN = 1,
     CONNECTION_CHANGE_REASON_LOGIN_SUCCESS = 2,

@@ -552,7 +552,12 @@ void TestLocalCmdServer::helperStreamingDataIsDropped()
     }
     QCoreApplication::processEvents();
     const qint64 growth = residentBytes() - before;
+#ifndef PELTO_SANITIZED_BUILD
+    // AddressSanitizer holds freed blocks in quarantine, so the resident size says nothing there.
     QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+#else
+    Q_UNUSED(growth)
+#endif
     QCOMPARE(capture.messages().filter(QStringLiteral("read and dropped")).size(), 1);
 
     // A new helper is still served, and the change is logged.

@@ -18,7 +18,9 @@
 
 namespace {
 
-void writeThroughNull()
+// The faults below are the point of this helper: the undefined-behaviour checks of a sanitizer build
+// would report them and abort before the signal they are meant to raise.
+__attribute__((no_sanitize("undefined"))) void writeThroughNull()
 {
     *static_cast<volatile int *>(nullptr) = 1;
 }
@@ -37,7 +39,7 @@ void readPastEndOfMappedFile()
     (void)c;
 }
 
-void divideByZero()
+__attribute__((no_sanitize("undefined"))) void divideByZero()
 {
     // Both operands unknown to the compiler, so that a real division instruction runs.
     volatile int dividend = 1;

@@ -44,6 +44,9 @@ void TestJsonText::duplicateKeys_data()
     QTest::newRow("many keys, the first escaped again") << many + "\"\\u006b0\":0}" << true;
     QTest::newRow("parent key after a child with many keys")
         << "{\"a\":" + many + "\"z\":1},\"k1\":2}" << false;
+    // The parser takes an unknown escape as the character itself.
+    QTest::newRow("unknown escape, same key") << QByteArray(R"({"a\?":{},"a\?":{}})") << true;
+    QTest::newRow("unknown escape spelling the key") << QByteArray(R"({"a?":{},"a\?":{}})") << true;
     QTest::newRow("cut short") << QByteArray(R"({"a":1,"a)") << false;
     QTest::newRow("broken escape") << QByteArray(R"({"\u00zz":1,"\u00zz":2})") << false;
     QTest::newRow("closing without opening") << QByteArray("}]") << false;

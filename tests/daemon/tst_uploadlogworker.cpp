@@ -304,7 +304,8 @@ void TestUploadLogWorker::outcome()
         m_server->reply(kPath, HttpCannedAnswer::drop());
     } else if (kind == QLatin1String("hang")) {
         m_server->reply(kPath, HttpCannedAnswer::hang());
-        options.transferTimeoutMs = 100;
+        // Long enough for the request to arrive before it runs out, even in a sanitizer build under load.
+        options.transferTimeoutMs = 2000;
     } else if (kind == QLatin1String("closed-port")) {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));

@@ -1,5 +1,7 @@
 // A REST answer: the envelope and every record reader of the facades. The first byte picks the
 // reader, the rest is the answer body as the server sent it.
+#include "core/JsonText.h"
+#include "login/LoginInfo.h"
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
@@ -30,7 +32,8 @@ template<typename Record> std::function<void(const QString &)> reader(bool (*par
 template<typename Record> std::function<void(const QString &)> reader(void (*parse)(const QJsonValue &, Record &))
 {
     return [parse](const QString &text) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        // Parsed as the facade parses an answer, a text with a key twice refused.
+        const QJsonDocument document = parseJsonText(text.toUtf8());
         Record record;
         if (document.isArray())
             parse(document.array(), record);
@@ -62,6 +65,7 @@ const std::vector<std::function<void(const QString &)>> &readers()
         reader<LateCountDownConfig>(&parseLateCountDownResponse),
         reader<MicroClassInfoEntity>(&parseMicroClassInfoResponse),
         reader<ServerTimeEntity>(&parseServerTimeResponse),
+        reader<LoginAnswer>(&parseLoginAnswer),
     };
     return all;
 }

@@ -5,6 +5,7 @@
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
 #include "core/Paths.h"
+#include "login/LoginInfo.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDateTime>
@@ -30,8 +31,8 @@ void writeFile(const QString &path, const QByteArray &content)
 void readStore()
 {
     using namespace ConfigKeys;
-    const QList<QPair<QString, QString>> keys {{kGroupUser, kPossibleId}, {kGroupLogin, kLoginUser},
-        {kGroupSessId, kPhpSessId}, {QString(), kMqttAddr}, {kGroupDevice, kFirstUse},
+    const QList<QPair<QString, QString>> keys {{kGroupUser, kPossibleId}, {kGroupUser, kLoginDigestTeacher},
+        {kGroupUser, kLoginDigestStudent}, {kGroupSessId, kPhpSessId}, {QString(), kMqttAddr}, {kGroupDevice, kFirstUse},
         {kGroupDevice, kCourseNoviceGuid}, {kGroupDevice, kMinorNoviceGuid},
         {kGroupTeacherEnlargeVideo, kTeacherFirstEnlargeVideo}, {kGroupHelpdesk, kLatestMsgTime},
         {kGroupCourseMaterial, kCourseOverview}, {kGroupCourseMaterial, kTeachingMaterial},
@@ -45,6 +46,8 @@ void readStore()
         value.toLongLong();
     }
     ConfigFile::possibleId();
+    LoginInfo info;
+    loginInfoFromJson(readStoredLoginRecord(), info);
 }
 
 void readBuiltin(const QString &path)

@@ -171,6 +171,7 @@ void writeRecords(const QString &fixtures)
         {17, R"({"errorCode":200,"data":{"class_late_count_down":{"show":"1"}}})"},
         {18, R"({"errorCode":200,"data":{"id":"5","name":"micro"}})"},
         {19, R"({"errorCode":200,"errorMsg":"","data":{"client_local_ts":100.5,"server_local_ts":250}})"},
+        {20, R"({"errorCode":200,"errorMsg":"","data":{"mqtt_list":["ssl://mqtt.pelto.example:8883"]}})"},
     };
     for (const auto &answer : answers)
         write(QStringLiteral("records"), QStringLiteral("reader%1.json").arg(answer.first, 2, 10, QLatin1Char('0')),
@@ -181,7 +182,8 @@ void writeSettings()
 {
     write(QStringLiteral("settings"), QStringLiteral("store.ini"),
         QByteArray("\x00", 1)
-            + "[user]\npossible_id=20001\n[login]\nuser=mia\n[device]\nfirst_use=false\n"
+            + "[user]\npossible_id=20001\nlogin=\"{\\\"avatarUrl\\\":\\\"\\\",\\\"password\\\":\\\"\\\",\\\"shouldAutoLogin\\\":1,\\\"shouldRememberPassword\\\":1,\\\"username\\\":\\\"mia\\\"}\"\n"
+              "[device]\nfirst_use=false\n"
               "[helpdesk]\nlatest_msg_time=1700000000\n[coursematerial]\ncourse_overview=1\n"
               "[teacherenlargevdieo]\nteacher_first_enlarge_video10=@Variant(\\0\\0\\0\\x1\\x1)\n"
               "[General]\nkey9_mqtt_addr=ssl://mqtt.pelto.example:8883\n");

@@ -510,6 +510,8 @@ void TestTeacherLogin::loginInfoReader_data()
     QTest::newRow("missing keys") << "{}" << true << "" << 0 << 0;
     QTest::newRow("not json") << "{" << false << "" << 0 << 0;
     QTest::newRow("array") << "[1]" << false << "" << 0 << 0;
+    // The JSON parser would keep the last value and leak the object it dropped.
+    QTest::newRow("key twice") << R"({"username":"a","avatarUrl":{},"avatarUrl":{}})" << false << "" << 0 << 0;
 }
 
 void TestTeacherLogin::loginInfoReader()

@@ -188,6 +188,10 @@ void TestTencentIMSdk::receivedBatches_data()
     QTest::newRow("non-text first element")
         << R"([{"message_elem_array":[{"elem_type":1,"image_elem_orig_path":"x"}]}])" << QStringList() << false;
     QTest::newRow("empty batch") << "[]" << QStringList() << false;
+    // Refused whole: the JSON parser would leak the object it drops for the repeated key.
+    QTest::newRow("key twice in a message")
+        << R"([{"message_elem_array":[{"elem_type":0,"text_elem_content":"a"}],"x":{},"x":{}}])" << QStringList()
+        << true;
     QTest::newRow("not an array") << R"({"message_elem_array":[]})" << QStringList() << true;
     QTest::newRow("not JSON") << "[{" << QStringList() << true;
     QTest::newRow("message not an object") << R"(["text"])" << QStringList() << true;

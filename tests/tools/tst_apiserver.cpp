@@ -541,7 +541,7 @@ void TestApiServer::heldBytesCapped()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (socket.state() == QAbstractSocket::ConnectedState)
-        QVERIFY(socket.waitForDisconnected(10000));
+        QVERIFY(socket.waitForDisconnected(60000)); // only a guard: a sanitizer build under load is slow
     QVERIFY2(!socket.readAll().startsWith("HTTP/1.1"), "answered a request over the cap");
     server.kill();
     server.waitForFinished(5000);

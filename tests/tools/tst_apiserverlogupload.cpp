@@ -122,7 +122,7 @@ void TestApiServerLogUpload::posted()
     QNetworkReply *reply = network.post(QNetworkRequest(QUrl(m_url)), multiPart);
     multiPart->setParent(reply);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(60000)); // only a guard: 17 MB through a sanitizer build under load is slow
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
     reply->deleteLater();
 

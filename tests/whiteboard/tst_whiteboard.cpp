@@ -529,10 +529,11 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     QVERIFY(paintsAll(1));
 
     // Erase, undo and a page change paint everything again.
-    board->clearUserUnits(QStringLiteral("bob"), 0);
+    // bob's lines are deleted with his units: drop them from the list while they still exist.
     lines.erase(std::remove_if(
                     lines.begin(), lines.end(), [](CountingLine *l) { return l->ownerId() == QLatin1String("bob"); }),
         lines.end());
+    board->clearUserUnits(QStringLiteral("bob"), 0);
     board->grab();
     QVERIFY(paintsAll(2));
     QCOMPARE(extra->paints, 2);
