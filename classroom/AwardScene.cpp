@@ -6,8 +6,8 @@
 namespace {
 
 // Where each block sits in the background, by its top centre.
-const QPoint kBlockPlaces[AwardScene::kBlockCount] = {{985, 692}, {1428, 616}, {1605, 359}, {1600, 907},
-    {2007, 458}, {2179, 754}, {2341, 545}, {2686, 629}, {2941, 402}, {2991, 722}, {3473, 479}, {3474, 967}};
+const QPoint kBlockPlaces[AwardScene::kBlockCount] = {{985, 692}, {1428, 616}, {1605, 359}, {1600, 907}, {2007, 458},
+    {2179, 754}, {2341, 545}, {2686, 629}, {2941, 402}, {2991, 722}, {3473, 479}, {3474, 967}};
 const int kCycle[9] = {0, 1, 2, 3, 4, 3, 2, 1, 1};
 
 } // namespace
@@ -50,9 +50,9 @@ void AwardScene::paint(QPainter &painter, const QSize &area)
         for (int k = 0; k < kFrameCount; ++k) {
             composeSceneFrame(&m_background, m_blocks, k);
             ++m_composeCount;
-            m_frames[k] = m_background.isNull() ? QImage()
-                                                : m_background.scaled(area, Qt::KeepAspectRatioByExpanding,
-                                                    Qt::SmoothTransformation);
+            m_frames[k] = m_background.isNull()
+                ? QImage()
+                : m_background.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         }
         m_offset = QPoint((area.width() - m_frames[0].width()) / 2, (area.height() - m_frames[0].height()) / 2);
         m_builtSize = area;

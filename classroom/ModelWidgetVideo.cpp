@@ -110,8 +110,8 @@ void ModelWidgetVideo::setSelected(bool flag)
     const char *text = flag ? "#ffffff" : "#666666";
     m_strip->setStyleSheet(flag ? QStringLiteral("QWidget#widget_data{background-color:#f06450;}")
                                 : QStringLiteral("QWidget#widget_data{background-color:#ffffff;}"));
-    m_likePicture->setPixmap(QPixmap(
-        flag ? QStringLiteral(":/image/class/praise_light.png") : QStringLiteral(":/image/class/praise.png")));
+    m_likePicture->setPixmap(
+        QPixmap(flag ? QStringLiteral(":/image/class/praise_light.png") : QStringLiteral(":/image/class/praise.png")));
     m_nickname->setStyleSheet(labelSheet(18, text));
     m_likeNum->setStyleSheet(labelSheet(16, text));
 }

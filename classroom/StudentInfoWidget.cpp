@@ -42,7 +42,8 @@ StudentInfoWidget::StudentInfoWidget(QWidget *parent)
     row->addWidget(m_picture);
     row->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     m_name = label(this, "label_name",
-        QStringLiteral("  width: 41px;\n  height: 18px;\n  font: 10pt \"微软雅黑\";\n  font-size: 16px;\n  color: #666666;"));
+        QStringLiteral(
+            "  width: 41px;\n  height: 18px;\n  font: 10pt \"微软雅黑\";\n  font-size: 16px;\n  color: #666666;"));
     m_name->setMaximumHeight(60);
     m_name->setText(tr("Leo"));
     row->addWidget(m_name);
@@ -66,8 +67,8 @@ void StudentInfoWidget::setInfo(const QString &picturePath, int praiseCount, con
 {
     const QImage picture(picturePath);
     if (!picture.isNull())
-        m_picture->setPixmap(QPixmap::fromImage(
-            picture.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_picture->setPixmap(
+            QPixmap::fromImage(picture.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_likeNum->setText(QString::number(praiseCount));
     m_name->setText(name);
 }

@@ -258,8 +258,8 @@ private slots:
         mode.enterMode(room.get(), nullptr);
         m_script->journal.clear();
         mode.exitMode();
-        QCOMPARE(videoCalls(), (QStringList {"setupRemoteVideo(1002,null)", "setupRemoteVideo(1001,null)",
-                                   "setupLocalVideo(9001,null)"}));
+        QCOMPARE(videoCalls(),
+            (QStringList {"setupRemoteVideo(1002,null)", "setupRemoteVideo(1001,null)", "setupLocalVideo(9001,null)"}));
         QCOMPARE(mode.getVideoItemList()->count(), 3); // the tiles stay for the next entry
         m_script->journal.clear();
         mode.destoryMode();

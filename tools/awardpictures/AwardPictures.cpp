@@ -19,8 +19,8 @@ namespace {
 constexpr int kWidth = 4517;
 constexpr int kHeight = 3000;
 constexpr int kBlock = 240;
-const QPoint kPlaces[12] = {{985, 692}, {1428, 616}, {1605, 359}, {1600, 907}, {2007, 458}, {2179, 754},
-    {2341, 545}, {2686, 629}, {2941, 402}, {2991, 722}, {3473, 479}, {3474, 967}};
+const QPoint kPlaces[12] = {{985, 692}, {1428, 616}, {1605, 359}, {1600, 907}, {2007, 458}, {2179, 754}, {2341, 545},
+    {2686, 629}, {2941, 402}, {2991, 722}, {3473, 479}, {3474, 967}};
 
 QImage landscape()
 {
@@ -143,9 +143,8 @@ int main(int argc, char **argv)
                      out.filePath(QStringLiteral("background/background_blocks/%1_%2.jpg").arg(frame).arg(index)),
                      "JPG", 70)
                 && ok;
-    const auto praise = [](QColor colour) {
-        return icon(20, 20, [colour](QPainter &p) { p.fillPath(thumb(1.0), colour); });
-    };
+    const auto praise
+        = [](QColor colour) { return icon(20, 20, [colour](QPainter &p) { p.fillPath(thumb(1.0), colour); }); };
     ok = save(praise(QColor(0xf0, 0x96, 0x3c)), out.filePath(QStringLiteral("class/praise.png")), "PNG") && ok;
     ok = save(icon(34, 34,
                   [](QPainter &p) {
