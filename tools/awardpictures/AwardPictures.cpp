@@ -39,7 +39,7 @@ QImage landscape()
         QPainterPath path;
         const int base = 1300 + layer * 260;
         path.moveTo(0, kHeight);
-        for (int x = 0; x <= kWidth; x += 40)
+        for (int x = 0; x <= kWidth + 40; x += 40)
             path.lineTo(x, base - 220 * qSin(x / (700.0 - layer * 140) + layer) - 90 * qSin(x / 230.0 + layer * 2));
         path.lineTo(kWidth, kHeight);
         p.fillPath(path, hills[layer]);
