@@ -1,4 +1,4 @@
-// The trophy bubble a student tile shows when the teacher has not praised that student for a while.
+// The trophy bubble a student tile shows over its lower left part while a praise tip is due.
 #pragma once
 
 #include <QWidget>
@@ -13,5 +13,6 @@ signals:
     void signal_toSendPressMsg();
 
 protected:
+    // Any button; the press stays with the bubble and never reaches the tile beneath.
     void mousePressEvent(QMouseEvent *event) override;
 };

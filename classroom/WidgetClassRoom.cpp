@@ -1,5 +1,6 @@
 #include "classroom/WidgetClassRoom.h"
 
+#include "classroom/AwardModePanel.h"
 #include "classroom/ClassWidget.h"
 #include "core/SignalQueueMgr.h"
 #include "net/ClassInfoEntity.h"
@@ -94,6 +95,12 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
         m_classWidget->init();
         m_classWidget->setClassRoom(this);
         layout()->addWidget(m_classWidget);
+        m_currentMode = m_classWidget;
+        auto *award = new AwardModePanel(this);
+        award->setClassRoom(this);
+        award->hide();
+        m_modes = {m_classWidget, award};
+        connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode, this, &WidgetClassRoom::switchMode);
     }
     m_classWidget->startClass(this, classInfo);
     m_classWidget->CreateVideo(m_userList);
@@ -108,4 +115,31 @@ void WidgetClassRoom::setUserVideoWidget(const QString &uid, QWidget *widget)
 QWidget *WidgetClassRoom::getUserVideoWidget(const QString &uid) const
 {
     return m_uidVideoWidgets.value(uid).data();
+}
+
+WidgetClassMode *WidgetClassRoom::mode(int modeType) const
+{
+    for (WidgetClassMode *candidate : m_modes) {
+        if (candidate->modeType() == modeType)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void WidgetClassRoom::switchMode(int modeType)
+{
+    WidgetClassMode *next = mode(modeType);
+    if (next == nullptr || next == m_currentMode) {
+        qInfo().noquote() << QStringLiteral("switchMode: nothing to do for mode %1").arg(modeType);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("switchMode: %1 -> %2").arg(m_currentMode->modeName(), next->modeName());
+    WidgetClassMode *previous = m_currentMode;
+    previous->exitMode();
+    previous->hide();
+    layout()->removeWidget(previous);
+    next->enterMode(this, previous->getVideoItemList());
+    layout()->addWidget(next);
+    next->show();
+    m_currentMode = next;
 }

@@ -3,9 +3,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 class ClassWidget;
+class WidgetClassMode;
 class UserList;
 struct ClassInfoEntity;
 
@@ -30,6 +32,11 @@ public:
     void setUserVideoWidget(const QString &uid, QWidget *widget);
     QWidget *getUserVideoWidget(const QString &uid) const;
 
+    // Leaves the shown mode and enters the one of the type (0 class, 1 award); tiles pass between them.
+    void switchMode(int modeType);
+    WidgetClassMode *currentMode() const { return m_currentMode; }
+    WidgetClassMode *mode(int modeType) const;
+
 signals:
     // The roster is gone; holders drop their pointers.
     void signal_releaseUserList();
@@ -39,4 +46,6 @@ private:
     UserList *m_userList = nullptr;
     ClassWidget *m_classWidget = nullptr; // a child
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
+    QVector<WidgetClassMode *> m_modes; // children
+    WidgetClassMode *m_currentMode = nullptr;
 };

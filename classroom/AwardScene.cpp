@@ -1,0 +1,72 @@
+#include "classroom/AwardScene.h"
+
+#include <QPainter>
+#include <QtDebug>
+
+namespace {
+
+// Where each block sits in the background, by its top centre.
+const QPoint kBlockPlaces[AwardScene::kBlockCount] = {{985, 692}, {1428, 616}, {1605, 359}, {1600, 907}, {2007, 458},
+    {2179, 754}, {2341, 545}, {2686, 629}, {2941, 402}, {2991, 722}, {3473, 479}, {3474, 967}};
+const int kCycle[9] = {0, 1, 2, 3, 4, 3, 2, 1, 1};
+
+} // namespace
+
+AwardScene::AwardScene(QObject *parent, int intervalMs)
+    : QObject(parent)
+    , m_background(QStringLiteral(":/image/background/background.jpg"))
+{
+    if (m_background.isNull())
+        qWarning() << "award scene background missing";
+    m_blocks.resize(kFrameCount);
+    for (int i = 0; i < kFrameCount; ++i) {
+        m_blocks[i].resize(kBlockCount);
+        for (int j = 0; j < kBlockCount; ++j)
+            m_blocks[i][j] = QImage(QStringLiteral(":/image/background/background_blocks/%1_%2.jpg").arg(i).arg(j));
+    }
+    m_timer.setInterval(intervalMs);
+    m_timer.start();
+}
+
+void AwardScene::composeSceneFrame(QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame)
+{
+    if (device == nullptr || frame < 0 || frame >= blocks.size())
+        return;
+    QPainter painter(device);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QVector<QImage> &row = blocks.at(frame);
+    for (int j = 0; j < kBlockCount && j < row.size(); ++j)
+        painter.drawImage(QPoint(kBlockPlaces[j].x() - kBlockSize / 2, kBlockPlaces[j].y()), row.at(j));
+}
+
+int AwardScene::frameForTick(quint64 tick)
+{
+    return kCycle[tick % 9];
+}
+
+void AwardScene::paint(QPainter &painter, const QSize &area)
+{
+    if (area != m_builtSize) {
+        for (int k = 0; k < kFrameCount; ++k) {
+            composeSceneFrame(&m_background, m_blocks, k);
+            ++m_composeCount;
+            m_frames[k] = m_background.isNull()
+                ? QImage()
+                : m_background.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        }
+        m_offset = QPoint((area.width() - m_frames[0].width()) / 2, (area.height() - m_frames[0].height()) / 2);
+        m_builtSize = area;
+    }
+    const QImage &shown = m_frames[frameForTick(m_tick)];
+    if (!shown.isNull())
+        painter.drawImage(m_offset, shown);
+    if (m_tick == kTickReset)
+        m_tick = 0;
+}
+
+void AwardScene::setPicturesForTesting(const QImage &background, const QVector<QVector<QImage>> &blocks)
+{
+    m_background = background;
+    m_blocks = blocks;
+    m_builtSize = QSize(0, 0);
+}

@@ -1,0 +1,41 @@
+// A student's award tile: the class video item above a strip with the name and praise count. In the
+// teacher role a left click selects or deselects the student for the next award.
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+class ModelWidgetVideo : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ModelWidgetVideo(QWidget *parent = nullptr);
+
+    void addVideoItem(QWidget *item);
+    void setNickname(const QString &name);
+    void setPraiseCount(int count);
+    void setUid(const QString &uid) { m_uid = uid; }
+    QString uid() const { return m_uid; }
+    // Only the teacher role selects; in the student role it changes nothing.
+    void setSelected(bool flag);
+    bool isSelected() const { return m_selected; }
+
+signals:
+    void signal_isSelect(QString _uid, bool flag);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *m_videoArea = nullptr;
+    QVBoxLayout *m_videoLayout = nullptr;
+    QWidget *m_strip = nullptr;
+    QLabel *m_nickname = nullptr;
+    QLabel *m_likePicture = nullptr;
+    QLabel *m_likeNum = nullptr;
+    QString m_uid;
+    bool m_selected = true;
+};

@@ -1,0 +1,326 @@
+// The award mode base with the recording engine and a test roster: first and later entries, members
+// outside the channel, joins and leaves, the order of detaching on exit, and the container's switch.
+#include "classroom/AwardModePanel.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/ModelWidgetVideo.h"
+#include "classroom/PrizeModel.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/BuiltinSettings.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
+#include "core/Translatelanguage.h"
+#include "net/ClassInfoEntity.h"
+#include "net/HttpMgr.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+#include "session/UserList.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using pelto::test::FakeSdkEngine;
+using pelto::test::FakeSdkScript;
+using pelto::test::MessageCapture;
+using pelto::test::TestDevConfig;
+
+namespace {
+
+QString text(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+// Counts what the base asks of its panel.
+class ProbePrizeModel : public PrizeModel
+{
+public:
+    using PrizeModel::PrizeModel;
+    int created = 0;
+    int awardTypes = 0;
+    QStringList refreshed;
+
+protected:
+    void CreateVideo(UserList *users) override
+    {
+        ++created;
+        m_videoItems->addWidgets(users, this);
+    }
+    void refreshUserTile(const QString &uid) override { refreshed.append(uid); }
+    void setAwardType(const UserList &) override { ++awardTypes; }
+};
+
+Utility::UserInfo member(const QString &uid, const QString &name, int type)
+{
+    Utility::UserInfo info;
+    info.uid = uid;
+    info.name = name;
+    info.type = type;
+    return info;
+}
+
+WidgetVideoItem *tile(PrizeModel &mode, const QString &uid)
+{
+    return mode.getVideoItemList()->getItemByUid(uid);
+}
+
+QString alertOf(WidgetVideoItem *item)
+{
+    return item->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text();
+}
+
+bool signalShown(WidgetVideoItem *item)
+{
+    return !item->findChild<QLabel *>(QStringLiteral("labelSignal"))->isHidden();
+}
+
+} // namespace
+
+class TestAwardMode : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    std::shared_ptr<FakeSdkScript> m_script;
+
+    // Teacher 9001 (the own user), students 1001 Mia and 1002 Leo.
+    std::unique_ptr<WidgetClassRoom> makeRoom()
+    {
+        auto room = std::make_unique<WidgetClassRoom>();
+        UserList *users = room->getUserList();
+        users->append(member(QStringLiteral("9001"), QStringLiteral("Olsen"), UserList::kTeacherType));
+        users->append(member(QStringLiteral("1001"), QStringLiteral("Mia"), UserList::kStudentType));
+        users->append(member(QStringLiteral("1002"), QStringLiteral("Leo"), UserList::kStudentType));
+        users->setTeacherIdx(0);
+        users->setCurUserIdx(0);
+        return room;
+    }
+
+    QStringList videoCalls() const
+    {
+        QStringList calls;
+        for (const QString &entry : m_script->journal) {
+            if (entry.contains(QLatin1String("setupRemoteVideo")) || entry.contains(QLatin1String("setupLocalVideo")))
+                calls.append(entry.mid(entry.indexOf(QLatin1Char(':')) + 1));
+        }
+        return calls;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+        const QString path = m_tmp.filePath(QStringLiteral("t.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[EnvConfig]\nrole=teacher\nenv=master\n");
+        file.close();
+        setBuiltinSettingsFileForTesting(path);
+        TeacherUserInfo t;
+        t.id = QStringLiteral("9001");
+        TeacherCurrentUser::instance()->setUserInfo(t);
+    }
+
+    void init()
+    {
+        SdkMemory::reset();
+        AVSDK::SDKGroup::clearEngineFactories();
+        Singleton<SDKProxy>::destroy();
+        m_script = std::make_shared<FakeSdkScript>();
+        FakeSdkEngine::registerFactories(m_script);
+        QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+        QVERIFY(SDKProxy::instance()->switchSDK(5));
+        m_script->journal.clear();
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Singleton<SDKProxy>::destroy();
+        AVSDK::SDKGroup::clearEngineFactories();
+        SdkMemory::reset();
+    }
+
+    void cleanupTestCase() { setBuiltinSettingsFileForTesting(QString()); }
+
+    void firstAndLaterEntries()
+    {
+        auto room = makeRoom();
+        ProbePrizeModel mode(room.get());
+        mode.setClassRoom(room.get());
+        QCOMPARE(mode.modeType(), 1);
+        QCOMPARE(mode.modeName(), QStringLiteral("PrizeMode"));
+
+        mode.enterMode(room.get(), nullptr);
+        QCOMPARE(mode.created, 1);
+        QCOMPARE(mode.awardTypes, 1);
+        QVERIFY(mode.refreshed.isEmpty());
+        QCOMPARE(mode.getVideoItemList()->count(), 3);
+        QCOMPARE(room->getUserVideoWidget(QStringLiteral("1002")),
+            static_cast<QWidget *>(tile(mode, QStringLiteral("1002"))->getVideoWidget()));
+
+        // Mia is in the channel, Leo is not.
+        room->getUserList()->setIsInChannel(QStringLiteral("1001"), true);
+        mode.exitMode();
+        WidgetVideoItemList other;
+        mode.enterMode(room.get(), &other);
+        QCOMPARE(mode.created, 1);
+        QCOMPARE(mode.refreshed, (QStringList {"9001", "1001", "1002"}));
+        WidgetVideoItem *mia = tile(mode, QStringLiteral("1001"));
+        WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
+        QVERIFY(!mia->getVideoWidget()->isVideoMuted());
+        QCOMPARE(alertOf(mia), QString());
+        QVERIFY(leo->getVideoWidget()->isVideoMuted());
+        QCOMPARE(alertOf(leo), text("notcomingyet"));
+        QVERIFY(!signalShown(leo));
+
+        // A third entry re-attaches again without creating.
+        mode.exitMode();
+        mode.enterMode(room.get(), &other);
+        QCOMPARE(mode.created, 1);
+        QCOMPARE(mode.refreshed.size(), 6);
+    }
+
+    void refusedAttachKeepsLookButRecordsSurface()
+    {
+        auto room = makeRoom();
+        ProbePrizeModel mode(room.get());
+        mode.setClassRoom(room.get());
+        mode.enterMode(room.get(), nullptr);
+        WidgetVideoItemList other;
+        WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
+        leo->setAlertMsg(QStringLiteral("before"));
+        const bool mutedBefore = leo->getVideoWidget()->isVideoMuted();
+        m_script->results.insert(QStringLiteral("setupRemoteVideo"), -1);
+        room->setUserVideoWidget(QStringLiteral("1002"), nullptr);
+        mode.enterMode(room.get(), &other);
+        QCOMPARE(mode.refreshed, QStringList {"9001"}); // only the own (local) tile attached
+        QCOMPARE(alertOf(leo), QStringLiteral("before"));
+        QCOMPARE(leo->getVideoWidget()->isVideoMuted(), mutedBefore);
+        QVERIFY(room->getUserVideoWidget(QStringLiteral("1002")) != nullptr);
+    }
+
+    void joinAndLeave()
+    {
+        auto room = makeRoom();
+        ProbePrizeModel mode(room.get());
+        mode.setClassRoom(room.get());
+        mode.enterMode(room.get(), nullptr);
+        WidgetVideoItemList other;
+        mode.enterMode(room.get(), &other);
+        WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
+        QCOMPARE(alertOf(leo), text("notcomingyet"));
+
+        m_script->journal.clear();
+        mode.slot_onChannelUserJoined(QStringLiteral("1002"));
+        QVERIFY(room->getUserList()->getIsInChannel(QStringLiteral("1002")));
+        QVERIFY(!leo->getVideoWidget()->isVideoMuted());
+        QCOMPARE(alertOf(leo), QString());
+        QVERIFY(leo->isJoined());
+        QCOMPARE(videoCalls(), QStringList {"setupRemoteVideo(1002,view)"});
+
+        m_script->journal.clear();
+        mode.slot_onChannelUserLeaved(QStringLiteral("1002"));
+        QVERIFY(!room->getUserList()->getIsInChannel(QStringLiteral("1002")));
+        QVERIFY(leo->getVideoWidget()->isVideoMuted());
+        QCOMPARE(alertOf(leo), QStringLiteral("Leo") + text("alreadyleftclassroom"));
+        QVERIFY(!signalShown(leo));
+        QVERIFY(!leo->isJoined());
+        QCOMPARE(videoCalls(), QStringList {"setupRemoteVideo(1002,null)"});
+
+        // A uid without a tile only moves the roster's flag.
+        room->getUserList()->append(member(QStringLiteral("1003"), QStringLiteral("Ava"), UserList::kStudentType));
+        m_script->journal.clear();
+        mode.slot_onChannelUserJoined(QStringLiteral("1003"));
+        QVERIFY(room->getUserList()->getIsInChannel(QStringLiteral("1003")));
+        QVERIFY(videoCalls().isEmpty());
+        mode.slot_onChannelUserLeaved(QStringLiteral("1003"));
+        QVERIFY(!room->getUserList()->getIsInChannel(QStringLiteral("1003")));
+    }
+
+    void exitDetachesLastToFirst()
+    {
+        auto room = makeRoom();
+        ProbePrizeModel mode(room.get());
+        mode.enterMode(room.get(), nullptr);
+        m_script->journal.clear();
+        mode.exitMode();
+        QCOMPARE(videoCalls(),
+            (QStringList {"setupRemoteVideo(1002,null)", "setupRemoteVideo(1001,null)", "setupLocalVideo(9001,null)"}));
+        QCOMPARE(mode.getVideoItemList()->count(), 3); // the tiles stay for the next entry
+        m_script->journal.clear();
+        mode.destoryMode();
+        QCOMPARE(videoCalls().size(), 3);
+    }
+
+    void enterWithoutRoster()
+    {
+        ProbePrizeModel mode;
+        MessageCapture capture;
+        mode.enterMode(nullptr, nullptr);
+        QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("videoWidgets or videoWidgets is NULL.")));
+        QCOMPARE(mode.created, 0);
+        QCOMPARE(mode.awardTypes, 0);
+    }
+
+    void containerSwitchKeepsAwardTiles()
+    {
+        // The class window asks the API server for the class's extras: a local one answers.
+        LocalHttpServer server(pelto::test::serverCertificate(), pelto::test::serverKey());
+        QVERIFY(server.isListening());
+        server.setFallback([](const HttpRecordedRequest &) {
+            return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"server_ts":0}})");
+        });
+        pelto::test::trustTestCa();
+        TestDevConfig::pointAt(server.baseUrl(), QStringLiteral("teacher"));
+        HttpMgr::instance()->init();
+        auto room = std::make_unique<WidgetClassRoom>();
+        ClassInfoEntity info;
+        info.class_id = QStringLiteral("50001");
+        info.teacher.tid = QStringLiteral("9001");
+        info.teacher.nickname = QStringLiteral("Olsen");
+        ClassUserInfo mia;
+        mia.sid = QStringLiteral("1001");
+        mia.nickname = QStringLiteral("Mia");
+        mia.like_num = QStringLiteral("12");
+        info.students = {mia};
+        room->startClass(info);
+        QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
+
+        SignalQueueMgr::instance()->signalSwitchMode(1);
+        auto *award = qobject_cast<AwardModePanel *>(room->currentMode());
+        QVERIFY(award != nullptr);
+        QVERIFY(award->isVisible());
+        QVERIFY(room->classWidget()->isHidden());
+        ModelWidgetVideo *miaTile = award->awardTile(QStringLiteral("1001"));
+        QVERIFY(miaTile != nullptr);
+        QCOMPARE(miaTile->findChild<QLabel *>(QStringLiteral("label_nickname"))->text(), QStringLiteral("Mia"));
+        QCOMPARE(miaTile->findChild<QLabel *>(QStringLiteral("label_likenum"))->text(), QStringLiteral("x12"));
+
+        SignalQueueMgr::instance()->signalSwitchMode(0);
+        QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
+        QVERIFY(award->isHidden());
+        SignalQueueMgr::instance()->signalSwitchMode(1);
+        QCOMPARE(award->createCount(), 1);
+        QCOMPARE(award->awardTile(QStringLiteral("1001")), miaTile);
+        room.reset();
+        Singleton<HttpMgr>::destroy();
+        TestDevConfig::reset();
+    }
+};
+
+PELTO_QTEST_MAIN(TestAwardMode)
+#include "tst_awardmode.moc"
