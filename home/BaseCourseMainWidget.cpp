@@ -351,6 +351,9 @@ void BaseCourseMainWidget::requestAppConfig()
         &BaseCourseMainWidget::slot_onSuccess_getAppConfig);
     connect(appConfigReply, &EntityNetworkReplyHolder::signal_onFinish, this,
         &BaseCourseMainWidget::slot_onFinish_getAppConfig);
+    // A transport failure ends the request without its finish signal; the class information follows anyway.
+    connect(appConfigReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &BaseCourseMainWidget::slot_onFinish_getAppConfig);
     bJoinedChannel = false;
 }
 
@@ -390,6 +393,11 @@ void BaseCourseMainWidget::slot_onSuccess_getAppConfig(QString response)
 
 void BaseCourseMainWidget::slot_onFinish_getAppConfig()
 {
+    // An unreadable answer reports a failure and then finishes: one class information request per reply.
+    QObject *from = sender();
+    if (from && from == m_appConfigAnswered)
+        return;
+    m_appConfigAnswered = from;
     qInfo("slot_onFinish_getAppConfig");
     requestClassInfo(curClassId);
 }

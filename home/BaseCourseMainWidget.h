@@ -170,6 +170,8 @@ private:
     void schedule(int ms, std::function<void()> call);
     static qint64 nowMs();
 
+    QPointer<QObject> m_appConfigAnswered;
+
     // Develop builds only: "open_class" of dev_config.ini names a class to enter at once.
     void openDevelopClass();
 };

@@ -18,6 +18,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "widgets/MessageBoxGate.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -52,6 +53,9 @@ void TestDevelopClass::initTestCase()
     QVERIFY(m_dir.isValid());
     pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+    // This run has no devices; the device check is not what is tested here.
+    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
+    MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
     QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
     QVERIFY(cert.open(QIODevice::WriteOnly));
     cert.write(pelto::test::serverCertificate().toPem());
