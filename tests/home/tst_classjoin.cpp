@@ -85,6 +85,7 @@ private slots:
     void classInfoFailure_data();
     void classInfoFailure();
     void joinDecisions();
+    void supervisorJoin();
     void channelJoinWatch();
     void recordsAndFirstUse();
     void webPlayerCopy();
@@ -340,6 +341,18 @@ void TestClassJoin::joinDecisions()
     QTRY_VERIFY(!w->classRoom());
     w->joinClass(QStringLiteral("50001"));
     QCOMPARE(m_boxes.size(), 2);
+}
+
+void TestClassJoin::supervisorJoin()
+{
+    analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=t0&classId=50001"));
+    QVERIFY(isSupervision());
+    m_devicesUsable = false;
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(!w->isVisible());
 }
 
 void TestClassJoin::channelJoinWatch()
