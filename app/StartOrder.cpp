@@ -14,6 +14,7 @@
 #include "core/LogUploadMgr.h"
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/BaseCourseMainWidget.h"
 #include "login/baseloginwidget.h"
 #include "net/BaseEntity.h"
 #include "net/DownloadResourceMgr.h"
@@ -73,6 +74,10 @@ void connectUpperLayerCallbacks()
         &AppRestart::setCurClassId, Qt::UniqueConnection);
     LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
     LoginWindowBase::setRestartClear([] { AppRestart::instance()->setAppRestart(false); });
+    BaseCourseMainWidget::setRestartKind([] {
+        AppRestart *restart = AppRestart::instance();
+        return restart->isAppRestart() ? restart->launchKind() : -1;
+    });
 }
 
 void runBaseStartOrder(BaseApplication &app)

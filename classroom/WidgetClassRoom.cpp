@@ -3,10 +3,12 @@
 #include "classroom/AwardModePanel.h"
 #include "classroom/ClassWidget.h"
 #include "core/SignalQueueMgr.h"
+#include "session/AppContext.h"
 #include "net/ClassInfoEntity.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -104,7 +106,29 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
     }
     m_classWidget->startClass(this, classInfo);
     m_classWidget->CreateVideo(m_userList);
+    AppContext *context = AppContext::instance();
+    context->setCurClassId(classInfo.class_id);
+    bool isNumber = false;
+    const int beginTime = classInfo.begin_time.toInt(&isNumber);
+    context->setClassBeginTime(isNumber ? beginTime : 0);
+    context->setInClass(true);
+    const bool opening = !m_inClass;
+    m_inClass = true;
     show();
+    if (opening)
+        SignalQueueMgr::instance()->signalClassroomOpen();
+}
+
+void WidgetClassRoom::closeEvent(QCloseEvent *event)
+{
+    const bool wasInClass = m_inClass;
+    m_inClass = false;
+    if (wasInClass) {
+        emit signal_closingClassRoom(true);
+        AppContext::instance()->resetClassState();
+        SignalQueueMgr::instance()->signalClassroomClose();
+    }
+    QWidget::closeEvent(event);
 }
 
 void WidgetClassRoom::setUserVideoWidget(const QString &uid, QWidget *widget)

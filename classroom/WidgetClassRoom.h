@@ -23,6 +23,8 @@ public:
     void startClass(const ClassInfoEntity &classInfo);
     ClassWidget *classWidget() const { return m_classWidget; }
     QString classId() const { return m_classId; }
+    // From the start of a class until the window closes.
+    bool isInClass() const { return m_inClass; }
 
     // Fills the roster: teacher, own student, then the other students in the class's order.
     void initUserList(const ClassInfoEntity &classInfo);
@@ -40,9 +42,18 @@ public:
 signals:
     // The roster is gone; holders drop their pointers.
     void signal_releaseUserList();
+    // The class's video channel was joined (channel id, own uid).
+    void signal_joinVideoChannelSuccess(QString channelId, QString uid);
+    // The window is closing (true) or stays (false).
+    void signal_closingClassRoom(bool bClosing);
+
+protected:
+    // Ends the class: the hub's close signal and the context's class state.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QString m_classId;
+    bool m_inClass = false;
     UserList *m_userList = nullptr;
     ClassWidget *m_classWidget = nullptr; // a child
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;

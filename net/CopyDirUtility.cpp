@@ -45,6 +45,32 @@ void CopyDirUtility::startCopyThread()
     copyDir(m_sourceDir, m_targetDir, true);
 }
 
+void CopyDirUtility::startCopyAndSwap()
+{
+    const QString target = QDir::cleanPath(m_targetDir);
+    const QString staging = target + QStringLiteral(".copying");
+    const QString retired = target + QStringLiteral(".old");
+    QDir(staging).removeRecursively();
+    QDir(retired).removeRecursively();
+    bool ok = QDir::root().mkpath(staging) && copyDir(m_sourceDir, staging, true);
+    if (ok) {
+        QDir root = QDir::root();
+        const bool hadTarget = QFileInfo::exists(target);
+        if (hadTarget && !root.rename(target, retired)) {
+            ok = false;
+        } else if (!root.rename(staging, target)) {
+            ok = false;
+            if (hadTarget)
+                root.rename(retired, target);
+        }
+    }
+    if (!ok)
+        qWarning().noquote() << QStringLiteral("web player copy failed, kept: ") + target;
+    QDir(staging).removeRecursively();
+    QDir(retired).removeRecursively();
+    emit signal_copyFinished(ok);
+}
+
 bool CopyDirUtility::copyDir(const QString &sourceDir, const QString &targetDir, bool overwrite)
 {
     const QDir source(sourceDir);

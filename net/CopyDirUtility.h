@@ -19,6 +19,12 @@ public:
 public slots:
     // Empties or creates the target, then copies; reports nothing.
     void startCopyThread();
+    // Copies into a folder beside the target and swaps it in by rename, so a reader never sees a
+    // half-copied tree; the target stays as it was when the copy fails. Reports its end.
+    void startCopyAndSwap();
+
+signals:
+    void signal_copyFinished(bool ok);
 
 private:
     QString m_sourceDir;

@@ -4,6 +4,8 @@
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 
+class QWidget;
+
 class UpgradeMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -14,6 +16,13 @@ public:
     // The only writer of the launch configuration: target and blackList by launch mode
     // (InstallRoot.h); writes nothing unless the program runs from an install root.
     void updateLaunchConfig(const QString &version, int launchMode);
+
+    // The update prompt and the background installer download; no-ops until the upgrade flow exists.
+    void setPromptWidget(QWidget *widget);
+    void removePromptWidget(QWidget *widget);
+    void goCheck(bool manual);
+    void stopDownloadBelowRatio();
+    void resumeInstallerDownload();
 
 private:
     UpgradeMgr() = default;

@@ -5,6 +5,7 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/Singleton.h"
+#include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "home/CourseMainWidget.h"
 #include "home/TeacherCourseMainWidget.h"
@@ -12,12 +13,14 @@
 #include "net/HttpMgr.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
+#include "session/AppContext.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "widgets/MessageBoxGate.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -52,6 +55,10 @@ void TestDevelopClass::initTestCase()
     QVERIFY(m_dir.isValid());
     pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+    // This run has no devices; the device check is not what is tested here.
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
+    MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
     QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
     QVERIFY(cert.open(QIODevice::WriteOnly));
     cert.write(pelto::test::serverCertificate().toPem());
@@ -83,6 +90,8 @@ void TestDevelopClass::cleanup()
 {
     Singleton<HttpMgr>::destroy();
     TestDevConfig::reset();
+    // The room of a row is freed without closing: its class state stays behind.
+    AppContext::instance()->resetClassState();
 }
 
 bool TestDevelopClass::login(const QString &role, const QString &user, const QString &password)
@@ -138,7 +147,7 @@ void TestDevelopClass::opensSoonLesson()
     else
         main = std::make_unique<TeacherCourseMainWidget>();
     MessageCapture capture;
-    QTRY_VERIFY_WITH_TIMEOUT(main->classRoom() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->classRoom() && main->classRoom()->isInClass(), 10000);
     std::unique_ptr<WidgetClassRoom> room(main->classRoom());
     QVERIFY(room->isVisible());
     ClassWidget *window = room->classWidget();
