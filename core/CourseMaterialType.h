@@ -3,7 +3,9 @@
 
 #include <QMetaType>
 
-enum CourseMaterialType
+// A fixed underlying type: the value comes from class information and may be one this build does not
+// know, which must stay a plain number, not undefined behaviour.
+enum CourseMaterialType : int
 {
     COURSE_MATERIAL_PDF = 0, // PDF pages on the whiteboard
     COURSE_MATERIAL_ANIMATION = 1, // H5 courseware

@@ -26,7 +26,7 @@ class QThread;
 class QTimer;
 class SettingWidget;
 class WidgetClassRoom;
-struct BaseEntity;
+class BaseEntity;
 struct ClassKickOut;
 struct ImMsgInfo;
 struct RefreshApp;
