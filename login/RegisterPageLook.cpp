@@ -3,6 +3,7 @@
 #include "net/BaseEntity.h"
 #include "widgets/StyleSheetHelper.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,4 +60,23 @@ void RegisterPageLook::clearError(QLabel *warning, QLabel *line)
 {
     warning->hide();
     line->clear();
+}
+
+void RegisterPageLook::addErrorRow(QWidget *parent, QVBoxLayout *column, const QString &lineName,
+    const QString &lineSheet, QLabel *&warning, QLabel *&line)
+{
+    auto *row = new QHBoxLayout;
+    warning = new QLabel(parent);
+    warning->setObjectName(QStringLiteral("label_warning"));
+    warning->setFixedSize(16, 14);
+    warning->setStyleSheet(QStringLiteral("background-image: url(:/image/login/icon_warning.png);"));
+    line = new QLabel(parent);
+    line->setObjectName(lineName);
+    line->setFixedSize(280, 20);
+    line->setStyleSheet(lineSheet);
+    row->addStretch();
+    row->addWidget(warning);
+    row->addWidget(line);
+    row->addStretch();
+    column->addLayout(row);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 class BaseEntity;
 
@@ -21,4 +22,7 @@ public:
     // Shows or clears a page's error line.
     static void showError(QLabel *warning, QLabel *line, const QString &message);
     static void clearError(QLabel *warning, QLabel *line);
+    // Adds the centred error row of a page (the warning icon and the message line) to its column.
+    static void addErrorRow(QWidget *parent, QVBoxLayout *column, const QString &lineName,
+        const QString &lineSheet, QLabel *&warning, QLabel *&line);
 };

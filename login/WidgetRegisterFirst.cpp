@@ -94,20 +94,7 @@ void WidgetRegisterFirst::buildForm()
     layout->addWidget(title);
     layout->addStretch(1);
 
-    auto *errorRow = new QHBoxLayout;
-    m_labelWarning = new QLabel(content);
-    m_labelWarning->setObjectName(QStringLiteral("label_warning"));
-    m_labelWarning->setFixedSize(16, 14);
-    m_labelWarning->setStyleSheet(QStringLiteral("background-image: url(:/image/login/icon_warning.png);"));
-    m_labelError = new QLabel(content);
-    m_labelError->setObjectName(QStringLiteral("label_phone_errMsg"));
-    m_labelError->setFixedSize(280, 20);
-    m_labelError->setStyleSheet(QStringLiteral("color: rgb(237, 53, 64);"));
-    errorRow->addStretch();
-    errorRow->addWidget(m_labelWarning);
-    errorRow->addWidget(m_labelError);
-    errorRow->addStretch();
-    layout->addLayout(errorRow);
+    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"), QStringLiteral("color: rgb(237, 53, 64);"), m_labelWarning, m_labelError);
 
     auto *card = new QWidget(content);
     card->setObjectName(QStringLiteral("widget"));

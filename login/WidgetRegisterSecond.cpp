@@ -77,20 +77,7 @@ void WidgetRegisterSecond::buildForm()
     layout->addWidget(title);
     layout->addStretch(1);
 
-    auto *errorRow = new QHBoxLayout;
-    m_labelWarning = new QLabel(content);
-    m_labelWarning->setObjectName(QStringLiteral("label_warning"));
-    m_labelWarning->setFixedSize(16, 14);
-    m_labelWarning->setStyleSheet(QStringLiteral("background-image: url(:/image/login/icon_warning.png);"));
-    m_labelError = new QLabel(content);
-    m_labelError->setObjectName(QStringLiteral("label_code_errMsg"));
-    m_labelError->setFixedSize(280, 20);
-    m_labelError->setStyleSheet(QStringLiteral("font:14px; color:#FF3737;"));
-    errorRow->addStretch();
-    errorRow->addWidget(m_labelWarning);
-    errorRow->addWidget(m_labelError);
-    errorRow->addStretch();
-    layout->addLayout(errorRow);
+    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_code_errMsg"), QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
 
     auto *card = new QWidget(content);
     card->setObjectName(QStringLiteral("widget"));
