@@ -1,5 +1,8 @@
 #include "login/LoginWindowBase.h"
 
+#include "login/WidgetRegister.h"
+#include "login/WidgetResetPassword.h"
+
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/DottingLog.h"
@@ -260,4 +263,36 @@ void LoginWindowBase::applyLoginAnswer(const QString &response)
 
     MqttImSdk::instance()->destroyClient();
     MqttImSdk::instance()->init(uid);
+}
+
+void LoginWindowBase::slot_returnLoginFromRegister(const QString &phone, const QString &password)
+{
+    if (m_register)
+        returnFromDialog(m_register, phone, password);
+}
+
+void LoginWindowBase::slot_closeRegister()
+{
+    if (!m_register)
+        return;
+    WidgetRegister *dialog = m_register;
+    m_register = nullptr;
+    dialog->close();
+    close();
+}
+
+void LoginWindowBase::slot_returnLoginFromResetPassword(const QString &phone, const QString &password)
+{
+    if (m_resetPassword)
+        returnFromDialog(m_resetPassword, phone, password);
+}
+
+void LoginWindowBase::slot_closeRestPassword()
+{
+    if (!m_resetPassword)
+        return;
+    WidgetResetPassword *dialog = m_resetPassword;
+    m_resetPassword = nullptr;
+    dialog->close();
+    close();
 }

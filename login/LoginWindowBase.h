@@ -5,6 +5,7 @@
 #include "net/BaseEntity.h"
 #include "widgets/BaseMainWidget.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,8 @@
 class QCheckBox;
 class QLineEdit;
 class RememberedLogin;
+class WidgetRegister;
+class WidgetResetPassword;
 
 class LoginWindowBase : public BaseMainWidget
 {
@@ -48,7 +51,20 @@ public:
     // "155****0001" for a mobile number, the masked text otherwise: user names in logs.
     static QString loggableUserName(const QString &userName);
 
+public slots:
+    // The registration and reset dialogs hand back a phone and password to sign in with, or close.
+    void slot_returnLoginFromRegister(const QString &phone, const QString &password);
+    void slot_closeRegister();
+    void slot_returnLoginFromResetPassword(const QString &phone, const QString &password);
+    void slot_closeRestPassword();
+
 protected:
+    // Shows the window again where the dialog stood and signs in with what it handed back.
+    virtual void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password) = 0;
+
+    QPointer<WidgetRegister> m_register;
+    QPointer<WidgetResetPassword> m_resetPassword;
+
     struct RecordFields
     {
         QLineEdit *userName = nullptr;

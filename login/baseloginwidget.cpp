@@ -392,8 +392,8 @@ void baseloginwidget::on_btnForgot_clicked()
     m_resetPassword = new WidgetResetPassword;
     m_resetPassword->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
-        &baseloginwidget::slot_returnLoginFromResetPassword);
-    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &baseloginwidget::slot_closeRestPassword);
+        &LoginWindowBase::slot_returnLoginFromResetPassword);
+    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &LoginWindowBase::slot_closeRestPassword);
     hide();
     m_resetPassword->showAt(x(), y());
 }
@@ -420,38 +420,6 @@ void baseloginwidget::returnFromDialog(QWidget *dialog, const QString &phone, co
         ui->editPassword->setText(password);
         on_btnLogin_clicked();
     }
-}
-
-void baseloginwidget::slot_returnLoginFromRegister(const QString &phone, const QString &password)
-{
-    if (m_register)
-        returnFromDialog(m_register, phone, password);
-}
-
-void baseloginwidget::slot_closeRegister()
-{
-    if (!m_register)
-        return;
-    WidgetRegister *dialog = m_register;
-    m_register = nullptr;
-    dialog->close();
-    close();
-}
-
-void baseloginwidget::slot_returnLoginFromResetPassword(const QString &phone, const QString &password)
-{
-    if (m_resetPassword)
-        returnFromDialog(m_resetPassword, phone, password);
-}
-
-void baseloginwidget::slot_closeRestPassword()
-{
-    if (!m_resetPassword)
-        return;
-    WidgetResetPassword *dialog = m_resetPassword;
-    m_resetPassword = nullptr;
-    dialog->close();
-    close();
 }
 
 void baseloginwidget::jumpToMainWidget()

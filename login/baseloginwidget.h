@@ -63,10 +63,6 @@ public slots:
     void on_chkRememberPassword_stateChanged(int state);
     void on_pushButtonHelp_clicked();
     void on_btnNetlink_clicked();
-    void slot_returnLoginFromRegister(const QString &phone, const QString &password);
-    void slot_closeRegister();
-    void slot_returnLoginFromResetPassword(const QString &phone, const QString &password);
-    void slot_closeRestPassword();
 
 public:
     // Not slots: the form connects "on_" slots by name, and these have no widget of that name.
@@ -84,13 +80,11 @@ protected:
 private:
     void applyLoginButtonRule();
     void resetErrorDisplay();
-    void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password);
+    void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password) override;
 
     QPointer<EntityNetworkReplyHolder> m_loginHolder;
     int m_loadingDots = 0;
     QTimer *m_loadingTimer = nullptr;
     QTimer *m_netPanelTimer = nullptr;
-    QPointer<WidgetRegister> m_register;
-    QPointer<WidgetResetPassword> m_resetPassword;
     int m_netPanelHeight = 100;
 };

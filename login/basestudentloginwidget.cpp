@@ -615,8 +615,8 @@ void basestudentloginwidget::on_btnRegister_clicked()
     m_register = new WidgetRegister;
     m_register->setAttribute(Qt::WA_DeleteOnClose);
     connect(
-        m_register, &WidgetRegister::signal_returnLogin, this, &basestudentloginwidget::slot_returnLoginFromRegister);
-    connect(m_register, &WidgetRegister::signal_closeWidget, this, &basestudentloginwidget::slot_closeRegister);
+        m_register, &WidgetRegister::signal_returnLogin, this, &LoginWindowBase::slot_returnLoginFromRegister);
+    connect(m_register, &WidgetRegister::signal_closeWidget, this, &LoginWindowBase::slot_closeRegister);
     hide();
     m_register->showAt(x(), y());
 }
@@ -632,9 +632,9 @@ void basestudentloginwidget::on_btnForgot_clicked()
     m_resetPassword = new WidgetResetPassword;
     m_resetPassword->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
-        &basestudentloginwidget::slot_returnLoginFromResetPassword);
+        &LoginWindowBase::slot_returnLoginFromResetPassword);
     connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this,
-        &basestudentloginwidget::slot_closeRestPassword);
+        &LoginWindowBase::slot_closeRestPassword);
     hide();
     m_resetPassword->showAt(x(), y());
 }
@@ -655,38 +655,6 @@ void basestudentloginwidget::returnFromDialog(QWidget *dialog, const QString &ph
     ui->editMobile->setText(phone);
     ui->editPassword->setText(password);
     on_btnLogin_clicked();
-}
-
-void basestudentloginwidget::slot_returnLoginFromRegister(const QString &phone, const QString &password)
-{
-    if (m_register)
-        returnFromDialog(m_register, phone, password);
-}
-
-void basestudentloginwidget::slot_closeRegister()
-{
-    if (!m_register)
-        return;
-    WidgetRegister *dialog = m_register;
-    m_register = nullptr;
-    dialog->close();
-    close();
-}
-
-void basestudentloginwidget::slot_returnLoginFromResetPassword(const QString &phone, const QString &password)
-{
-    if (m_resetPassword)
-        returnFromDialog(m_resetPassword, phone, password);
-}
-
-void basestudentloginwidget::slot_closeRestPassword()
-{
-    if (!m_resetPassword)
-        return;
-    WidgetResetPassword *dialog = m_resetPassword;
-    m_resetPassword = nullptr;
-    dialog->close();
-    close();
 }
 
 void basestudentloginwidget::openHelp()

@@ -79,10 +79,6 @@ public slots:
     void on_chkRememberPassword_stateChanged(int state);
     void on_btnNetlink_clicked();
     void on_btnRegister_clicked();
-    void slot_returnLoginFromRegister(const QString &phone, const QString &password);
-    void slot_closeRegister();
-    void slot_returnLoginFromResetPassword(const QString &phone, const QString &password);
-    void slot_closeRestPassword();
     void on_btnLoginMode_clicked();
     void on_btnVerifyCode_clicked();
     void slot_onStart_updateVerifyCode();
@@ -114,7 +110,7 @@ private:
     void showError(const QString &text);
     void abortRunning(QPointer<EntityNetworkReplyHolder> &holder, const char *what);
     void backToForm();
-    void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password);
+    void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password) override;
     void applySendCodeLook(const QString &background, const QString &fontSize);
     void setNetArrow(bool closed);
 
@@ -122,8 +118,6 @@ private:
     int m_loadingDots = 0;
     QTimer *m_loadingTimer = nullptr;
     QTimer *m_netPanelTimer = nullptr;
-    QPointer<WidgetRegister> m_register;
-    QPointer<WidgetResetPassword> m_resetPassword;
     int m_netPanelHeight = 100;
     bool m_isSmsMode = false;
     QPointer<NetWorkDownloadReplyHolder> m_pictureCodeHolder;
