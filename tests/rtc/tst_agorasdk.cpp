@@ -724,11 +724,13 @@ void TestAgoraSdk::asyncReleaseFromTaskRunner()
     AgoraSDK *engine = makeEngine(false);
     QCOMPARE(engine->init(QStringLiteral("{}")), 0);
     QPointer<AgoraSDK> alive(engine);
-    QThread *releasedOn = nullptr;
-    QSignalSpy released(SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased);
+    // Connected before the spy: the spy's wait may return as soon as its own slot has run, so the
+    // thread must already be recorded by then.
+    std::atomic<QThread *> releasedOn{nullptr};
     const auto watch = connect(
         SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased, this,
         [&] { releasedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QSignalSpy released(SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased);
     // Posted before the release, served after it: they must leave the released engine alone.
     QMetaObject::invokeMethod(engine, "slot_onDeviceChanged", Qt::QueuedConnection);
     QMetaObject::invokeMethod(engine, "slot_onJoinChannelSuccess", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("c1")),
@@ -742,7 +744,8 @@ void TestAgoraSdk::asyncReleaseFromTaskRunner()
     disconnect(watch);
     QVERIFY(heard);
     QCOMPARE(released.first().at(0).toInt(), 1);
-    QVERIFY(releasedOn != nullptr && releasedOn != QThread::currentThread());
+    QThread *const releaser = releasedOn.load();
+    QVERIFY(releaser != nullptr && releaser != QThread::currentThread());
     QTRY_VERIFY(alive.isNull());
     QVERIFY(!capture.contains(QStringLiteral("onDevicesStateChanged")));
     QVERIFY(!capture.contains(QStringLiteral("deviceMgr is null")));
