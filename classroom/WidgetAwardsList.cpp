@@ -1,8 +1,98 @@
 #include "classroom/WidgetAwardsList.h"
 
+#include "classroom/StudentAwardsListItem.h"
+#include "core/SignalQueueMgr.h"
+#include "session/UserList.h"
+#include "ui_WidgetAwardsList.h"
+
+#include <QListWidgetItem>
+#include <QtDebug>
+
 WidgetAwardsList::WidgetAwardsList(QWidget *parent)
-    : QWidget(parent)
+    : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::WidgetAwardsList>())
 {
-    setObjectName(QStringLiteral("WidgetAwardsList"));
-    resize(480, 320);
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint);
+    m_selection.clear();
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_updateStudentState, this, &WidgetAwardsList::slot_onUpdateStudentInChannelState);
+    connect(hub, &SignalQueueMgr::signal_updateStudentAvatar, this, &WidgetAwardsList::slot_onUpdateStudentAvatar);
+}
+
+WidgetAwardsList::~WidgetAwardsList() = default;
+
+void WidgetAwardsList::setUserList(UserList *users)
+{
+    if (!users) {
+        qInfo() << "Class user list is null.";
+        return;
+    }
+    const QVector<Utility::UserInfo> members = users->getUserInfos();
+    const QString teacherUid = users->getTeacher().uid;
+    for (const Utility::UserInfo &member : members) {
+        if (member.uid == teacherUid)
+            continue;
+        auto *row = new StudentAwardsListItem();
+        connect(row, &StudentAwardsListItem::signal_checkedState, this, &WidgetAwardsList::slot_onCheckedState);
+        row->setUserInfo(member);
+        auto *item = new QListWidgetItem(ui->listWidget);
+        item->setFlags(Qt::NoItemFlags);
+        item->setBackground(QColor(229, 233, 232));
+        item->setSizeHint(QSize(270, 60));
+        ui->listWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        ui->listWidget->setItemWidget(item, row);
+    }
+    ui->btnSend->setEnabled(!m_selection.isEmpty());
+}
+
+QList<StudentAwardsListItem *> WidgetAwardsList::rows() const
+{
+    QList<StudentAwardsListItem *> list;
+    for (int i = 0; i < ui->listWidget->count(); ++i) {
+        if (auto *row = qobject_cast<StudentAwardsListItem *>(ui->listWidget->itemWidget(ui->listWidget->item(i))))
+            list.append(row);
+    }
+    return list;
+}
+
+StudentAwardsListItem *WidgetAwardsList::rowOf(const QString &uid) const
+{
+    for (StudentAwardsListItem *row : rows()) {
+        if (row->uid() == uid)
+            return row;
+    }
+    return nullptr;
+}
+
+void WidgetAwardsList::slot_onCheckedState(QString uid, bool state)
+{
+    if (state)
+        m_selection.append(uid);
+    else
+        m_selection.removeOne(uid);
+    ui->btnSend->setEnabled(!m_selection.isEmpty());
+}
+
+void WidgetAwardsList::slot_onUpdateStudentInChannelState(QString uid, bool isInChannel)
+{
+    if (StudentAwardsListItem *row = rowOf(uid))
+        row->setChecked(isInChannel);
+}
+
+void WidgetAwardsList::slot_onUpdateStudentAvatar(QString uid, QString picPath)
+{
+    if (StudentAwardsListItem *row = rowOf(uid))
+        row->setAvatar(picPath);
+}
+
+void WidgetAwardsList::on_btnClose_clicked()
+{
+    close();
+    emit signal_awardsWidgetClose();
+}
+
+void WidgetAwardsList::on_btnSend_clicked()
+{
+    emit signal_sendPraise(m_selection);
 }

@@ -1,23 +1,50 @@
-// The teacher's list of students to praise (a placeholder with the list's signals until awards are built).
+// The teacher's "Trophy distribution" panel: a row per student of the class, checked while in the
+// channel; "Send" hands the checked uids, in the order they were checked, to the class window.
 #pragma once
 
-#include <QList>
-#include <QWidget>
+#include "widgets/BaseMainWidget.h"
 
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class StudentAwardsListItem;
 class UserList;
 
-class WidgetAwardsList : public QWidget
+namespace Ui {
+class WidgetAwardsList;
+}
+
+class WidgetAwardsList : public BaseMainWidget
 {
     Q_OBJECT
 public:
     explicit WidgetAwardsList(QWidget *parent = nullptr);
+    ~WidgetAwardsList() override;
 
-    void setUserList(UserList *users) { m_users = users; }
+    // Makes the rows once, from the roster; the teacher gets none.
+    void setUserList(UserList *users);
+
+    QList<QString> selection() const { return m_selection; }
+    QList<StudentAwardsListItem *> rows() const;
 
 signals:
     void signal_awardsWidgetClose();
-    void signal_sendPraise(QList<QString> uids);
+    void signal_sendPraise(QList<QString> userList);
+
+public slots:
+    void slot_onCheckedState(QString uid, bool state);
+    void slot_onUpdateStudentInChannelState(QString uid, bool isInChannel);
+    void slot_onUpdateStudentAvatar(QString uid, QString picPath);
+
+private slots:
+    void on_btnClose_clicked();
+    void on_btnSend_clicked();
 
 private:
-    UserList *m_users = nullptr; // not owned
+    StudentAwardsListItem *rowOf(const QString &uid) const;
+
+    std::unique_ptr<Ui::WidgetAwardsList> ui;
+    QList<QString> m_selection;
 };

@@ -1,7 +1,8 @@
 # The install layout a user's machine has, made by `cmake --install <build> --prefix <root>`:
 #   <root>/Kestrane                 the launcher (the teacher build installs it as Tolvarin too)
 #   <root>/config/                  LaunchConfig.ini and VersionsConfig.ini, written by pelto
-#   <root>/<version>/               pelto, Wardeno, the string table and the deploy.s marker
+#   <root>/<version>/               pelto, Wardeno, the string table, the award pictures
+#                                   (resources/), the effect sounds (audioTest/) and the deploy.s marker
 # The marker is removed first and written last, so an interrupted install is never started.
 # Install rules run in the order they are declared here (CMP0082).
 set(PELTO_VERSION_DIR ${PELTO_APP_VERSION})
@@ -13,6 +14,8 @@ install(CODE "
 ")
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
+install(FILES ${PELTO_PROGRAM_PICTURES} DESTINATION ${PELTO_VERSION_DIR}/resources)
+install(FILES ${PELTO_EFFECT_SOUNDS} DESTINATION ${PELTO_VERSION_DIR}/audioTest)
 install(TARGETS Kestrane RUNTIME DESTINATION .)
 if(PELTO_ROLE STREQUAL "teacher")
     # The teacher role's shut-down starts the launcher under this name.

@@ -1,6 +1,9 @@
 // Draws the project's own award pictures: the evening landscape behind the award tiles, its twelve
 // animated blocks in five frames (lamps pulse, flags wave, water ripples), and the small icons of the
-// award widgets. Usage: awardpictures <resources/images folder>
+// award widgets, and the praise show's pictures. Usage: awardpictures <resources/images folder>;
+// the pictures installed beside the program go to <resources/images>/../program.
+#include "PraisePictures.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -186,5 +189,6 @@ int main(int argc, char **argv)
                   }),
              out.filePath(QStringLiteral("trophy/trophyTips0.png")), "PNG")
         && ok;
+    ok = drawPraisePictures(out, QDir(out.filePath(QStringLiteral("../program")))) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,30 @@
+// The flowers of the two flower scatters (the praise show's and the award layer's) and the random
+// draw both use. The tables are built on first use and live until the program ends.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace PraiseFlowers {
+
+struct Entry
+{
+    QString picture;
+    QSize size; // the picture's own size
+};
+
+// Seven flowers for the praise show.
+const QVector<Entry> &tableA();
+// Fourteen flowers for the award layer; the first seven are table A's.
+const QVector<Entry> &tableB();
+
+// A non-negative random number: by default the generator is seeded with the milliseconds since
+// midnight and the product of its next two values (each 0 to 32767) is returned.
+quint64 draw();
+// Replaces the draw (tests use a seeded sequence); an empty function restores the default.
+void setRandomSource(std::function<quint64()> source);
+
+} // namespace PraiseFlowers

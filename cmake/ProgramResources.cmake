@@ -1,0 +1,22 @@
+# Files beside the program: the award and effect pictures under "resources" (drawn by
+# tools/awardpictures, committed in resources/program) and the effect sounds under "audioTest"
+# (made by ffmpeg at build time, scripts/make-sounds.sh). The install rules are in InstallLayout.cmake.
+file(GLOB PELTO_PROGRAM_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/program/*.png)
+set(pelto_program_outputs)
+foreach(picture ${PELTO_PROGRAM_PICTURES})
+    get_filename_component(name ${picture} NAME)
+    set(copy ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/${name})
+    add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${picture} ${copy}
+        DEPENDS ${picture}
+        VERBATIM)
+    list(APPEND pelto_program_outputs ${copy})
+endforeach()
+
+set(PELTO_EFFECT_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/praiseSoundEffect.mp3)
+add_custom_command(OUTPUT ${PELTO_EFFECT_SOUNDS}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-sounds.sh ${PELTO_FFMPEG} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-sounds.sh
+    COMMENT "Making the effect sounds"
+    VERBATIM)
+add_custom_target(pelto_program_resources ALL DEPENDS ${pelto_program_outputs} ${PELTO_EFFECT_SOUNDS})

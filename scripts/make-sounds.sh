@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Makes the project's own effect sounds: the praise chime (three rising notes that fade), as MP3.
+# Usage: make-sounds.sh FFMPEG OUTDIR
+set -euo pipefail
+
+ffmpeg="$1"
+out="$2"
+mkdir -p "$out"
+# Commas inside a filter argument are escaped.
+note() { echo "0.35*sin(2*PI*$1*(t-$2))*exp(-$3*(t-$2))*gte(t\\,$2)"; }
+chime="$(note 523.25 0 5)+$(note 659.25 0.14 5)+$(note 783.99 0.28 3.5)+$(note 1046.5 0.42 3)"
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=${chime}:s=44100:d=1.6" \
+    -c:a libmp3lame -b:a 96k -fflags +bitexact "$out/praiseSoundEffect.mp3.tmp.mp3"
+# Renamed only when complete, so an interrupted run never leaves a half file behind.
+mv -f "$out/praiseSoundEffect.mp3.tmp.mp3" "$out/praiseSoundEffect.mp3"
