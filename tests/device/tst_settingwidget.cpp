@@ -59,6 +59,8 @@ private slots:
     void init();
     void cleanup();
     void form();
+    void publicHost_data();
+    void publicHost();
     void pages_data();
     void pages();
     void roundTripLevels_data();
@@ -147,6 +149,26 @@ void TestSettingWidget::form()
     QCOMPARE(window.channelTimeoutMs(), 15000);
     QVERIFY(QMovie(QStringLiteral(":/image/loading/loading.gif")).isValid());
     QVERIFY(!QPixmap(QStringLiteral(":/image/setting/settingLogo.png")).isNull());
+}
+
+void TestSettingWidget::publicHost_data()
+{
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("configured"); // public_host of dev_config.ini
+    QTest::addColumn<QString>("expected"); // null: the built-in setting
+    QTest::newRow("develop, configured") << "develop" << "10.9.8.7" << "10.9.8.7";
+    QTest::newRow("develop, not configured: this machine") << "develop" << "" << "127.0.0.1";
+    QTest::newRow("master: the built-in host") << "master" << "10.9.8.7" << QString();
+}
+
+void TestSettingWidget::publicHost()
+{
+    QFETCH(QString, env);
+    QFETCH(QString, configured);
+    QFETCH(QString, expected);
+    TestDevConfig::useBuiltin(env);
+    TestDevConfig::setDevConfigValue(QStringLiteral("public_host"), configured);
+    QCOMPARE(SettingWidget::publicHostName(), expected.isNull() ? builtinPublicHost() : expected);
 }
 
 void TestSettingWidget::pages_data()

@@ -247,6 +247,9 @@ void TestApiHost::fixedUrls()
     TestDevConfig::useBuiltin(QStringLiteral("develop"), role);
     QCOMPARE(getHelpUrl(), help);
     QCOMPARE(getWebLoginUrl(), QStringLiteral("https://www.pelto.example/index/login"));
+    // A develop build reports to the develop server; the others to the log service.
+    QCOMPARE(getLogTrackUrl(), devApiServer() + QStringLiteral("/logstores/pelto-platform-log/track"));
+    TestDevConfig::useBuiltin(QStringLiteral("master"), role);
     QCOMPARE(getLogTrackUrl(), QStringLiteral("http://pelto-log.example/logstores/pelto-platform-log/track"));
 }
 
