@@ -14,6 +14,7 @@
 #include "core/LogUploadMgr.h"
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
 #include "login/baseloginwidget.h"
 #include "net/BaseEntity.h"
@@ -54,6 +55,7 @@ void registerStartupMetaTypes()
     qRegisterMetaType<BaseEntity>("BaseEntity");
     qRegisterMetaType<CourseMaterialType>("CourseMaterialType");
     qRegisterMetaType<QPushButton *>("QPushButton*");
+    qRegisterMetaType<NETLINK_TYPE>("NETLINK_TYPE");
     registerRecordMetaTypes();
     registerProtocolMetaTypes();
 }

@@ -60,6 +60,11 @@ QString appVersion()
     return builtinValue(QStringLiteral("App/version"), QString());
 }
 
+QString builtinPublicHost()
+{
+    return builtinValue(QStringLiteral("Network/public_host"), QString()).trimmed();
+}
+
 QString roleCode()
 {
     return isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");

@@ -9,6 +9,8 @@ bool isStudentRole();
 bool isOneFileLog();
 bool isTempLog();
 QString appVersion();
+// The public host the settings window's network test probes for the local node.
+QString builtinPublicHost();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 

@@ -40,6 +40,9 @@ bool isDevelopEnv()
 QString lineBaseUrl(int netLinkType)
 {
     qDebug() << "netLinkType:" << netLinkType;
+    // A developer's run reaches only the develop server, whichever line is chosen.
+    if (isDevelopEnv())
+        return devApiServer().trimmed();
     switch (netLinkType) {
     case kLineUs:
         return kHttps + kUsApiHost;
@@ -149,5 +152,7 @@ QString getHelpUrl()
 
 QString getLogTrackUrl()
 {
+    if (isDevelopEnv())
+        return devApiServer().trimmed() + QStringLiteral("/logstores/pelto-platform-log/track");
     return QStringLiteral("http://") + kLogTrackHost + QStringLiteral("/logstores/pelto-platform-log/track");
 }

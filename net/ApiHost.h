@@ -8,7 +8,7 @@ class QUrl;
 // The API base URL in force (no trailing "/"): the developer's server in the develop
 // environment, else the chosen line's host.
 QString getApiBaseUrl();
-// The line table's base URL for a line type, whatever the environment.
+// The line table's base URL for a line type; the develop server for every line in the develop environment.
 QString getApiBaseUrlForNetLink(int netLinkType);
 // Base URL + path, forced to https or http.
 QString getUrl(const QString &path, bool isHttps);

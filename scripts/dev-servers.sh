@@ -8,7 +8,7 @@
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
 # https), starts BUILD_DIR/bin/pelto-apiserver on a free loopback port in the background, and
-# writes BUILD_DIR/bin/dev_config.ini: api_server, ca_certificates and, with a URI, mqtt. Log zips
+# writes BUILD_DIR/bin/dev_config.ini: api_server, ca_certificates, public_host and, with a URI, mqtt. Log zips
 # uploaded by the helper daemon land in BUILD_DIR/dev-servers/uploads/.
 # stop: ends the server this script started (its id is kept in BUILD_DIR/dev-servers/).
 set -euo pipefail
@@ -135,6 +135,8 @@ start)
     dev_config=$bin_dir/dev_config.ini
     set_key "$dev_config" api_server "https://127.0.0.1:$port"
     set_key "$dev_config" ca_certificates "$tls/ca.pem"
+    # The settings window's network test probes this host for its local node.
+    set_key "$dev_config" public_host 127.0.0.1
     if [ -n "$mqtt_uri" ]; then
         set_key "$dev_config" mqtt "$mqtt_uri"
     fi

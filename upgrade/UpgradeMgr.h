@@ -4,7 +4,8 @@
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 class UpgradeMgr : public SingletonMgrBase
 {
@@ -20,10 +21,18 @@ public:
     // The update prompt and the background installer download; no-ops until the upgrade flow exists.
     void setPromptWidget(QWidget *widget);
     void removePromptWidget(QWidget *widget);
+    // The window that asked for the running check; null when none did.
+    QWidget *getPromptWidget() const;
     void goCheck(bool manual);
     void stopDownloadBelowRatio();
     void resumeInstallerDownload();
 
+signals:
+    // A check found nothing newer than the running version.
+    void signal_on_no_new_version();
+
 private:
     UpgradeMgr() = default;
+
+    QPointer<QWidget> m_promptWidget;
 };

@@ -95,8 +95,14 @@ void TestApiHost::developServer()
     setNetLinkType(2);
     const bool develop = env.compare(QLatin1String("develop"), Qt::CaseInsensitive) == 0;
     QCOMPARE(getApiBaseUrl(), develop ? expected : QStringLiteral("https://api-eu.pelto.example"));
-    // The line probes look at the line table whatever the environment.
-    QCOMPARE(getApiBaseUrlForNetLink(0), QStringLiteral("https://api.pelto.example"));
+    // A develop build probes the develop server on every line; the others use the line table.
+    if (develop) {
+        for (int line = 0; line <= 4; ++line)
+            QCOMPARE(getApiBaseUrlForNetLink(line), expected);
+    } else {
+        QCOMPARE(getApiBaseUrlForNetLink(0), QStringLiteral("https://api.pelto.example"));
+    }
+    QCOMPARE(getLogTrackUrl().startsWith(expected), develop);
     if (develop)
         QCOMPARE(devApiServer(), expected);
 }
@@ -241,6 +247,9 @@ void TestApiHost::fixedUrls()
     TestDevConfig::useBuiltin(QStringLiteral("develop"), role);
     QCOMPARE(getHelpUrl(), help);
     QCOMPARE(getWebLoginUrl(), QStringLiteral("https://www.pelto.example/index/login"));
+    // A develop build reports to the develop server; the others to the log service.
+    QCOMPARE(getLogTrackUrl(), devApiServer() + QStringLiteral("/logstores/pelto-platform-log/track"));
+    TestDevConfig::useBuiltin(QStringLiteral("master"), role);
     QCOMPARE(getLogTrackUrl(), QStringLiteral("http://pelto-log.example/logstores/pelto-platform-log/track"));
 }
 

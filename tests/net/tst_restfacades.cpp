@@ -503,9 +503,9 @@ void TestRestFacades::ownUrls()
 
 void TestRestFacades::netLinkTestUsesTheLine()
 {
-    // Even in the develop environment the probe goes to the line's own host; the local server
+    // Outside the develop environment the probe goes to the line's own host; the local server
     // stands in for it as an HTTP proxy, so nothing leaves the machine.
-    TestDevConfig::pointAt(m_server->baseUrl());
+    TestDevConfig::useBuiltin(QStringLiteral("master"));
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_plain->port()));
     QObject parent;

@@ -115,6 +115,7 @@ private slots:
     void quietConnectionsClosed();
     void heldBytesCapped();
     void pictureCodeGuardsTheSmsSteps();
+    void lineTestFailsOnceInSix();
 
 private:
     // A server of the test's own, with the extra arguments; false when it does not come up.
@@ -415,6 +416,8 @@ void TestApiServer::everyFacadePathAnswered()
         [&] { return t->getServerTime(&parent); },
         [&] { return t->wakeUpH5(&parent, 50001); },
         [&] { return t->backupHeartbeat(&parent, 50001, 1500); },
+        [&] { return s->testNetLink(&parent, 2, 3000); },
+        [&] { return s->trackLogEvent(&parent, 0, 2, GlobalCurrentUser::uid(), QStringLiteral("{}")); },
     };
     for (int i = 0; i < calls.size(); ++i) {
         EntityNetworkReplyHolder *holder = calls.at(i)();
@@ -610,6 +613,19 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
     QVERIFY(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reset_pwd")).succeeded);
     QVERIFY(await(s->resetPasswordSubmit(&parent, md5Hex(QStringLiteral("plum-77")), smsCode)).succeeded);
     QVERIFY(await(s->login(&parent, QStringLiteral("15500000002"), QStringLiteral("plum-77"))).succeeded);
+}
+
+void TestApiServer::lineTestFailsOnceInSix()
+{
+    // The line panel of a develop run shows every icon and a retried line: one answer in six fails.
+    QObject parent;
+    QList<int> failures;
+    for (int i = 0; i < 6; ++i) {
+        const Outcome outcome = await(StudentApis::instance()->testNetLink(&parent, i % 5, 3000));
+        if (!outcome.succeeded)
+            failures.append(outcome.failure.errorCode);
+    }
+    QCOMPARE(failures, QList<int> {500});
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)

@@ -547,6 +547,17 @@ void ApiServer::addOtherRoutes()
     });
     // No newer version: an empty record offers nothing.
     add("GET", QStringLiteral("/PTV1/Public/pcNewUpdate"), Access::Anyone, [](Call &) { return ok(); });
-    add("GET", QStringLiteral("/PTV1/Public/test"), Access::Anyone, [](Call &) { return ok(); });
+    // The line probes: answers come after delays taken in turn from a repeating list, now and then a
+    // failure, so the line panel shows every signal icon.
+    m_server->route(QStringLiteral("/PTV1/Public/test"), [this](const HttpRecordedRequest &request) {
+        static const int kDelaysMs[] = {50, 350, 700, -1, 150, 900};
+        const int delayMs = kDelaysMs[m_lineTests++ % int(sizeof kDelaysMs / sizeof kDelaysMs[0])];
+        HttpCannedAnswer answer = dispatch(request, "GET", Access::Anyone,
+            [delayMs](Call &) { return delayMs < 0 ? fail(500, QStringLiteral("line test failed")) : ok(); });
+        answer.delayMs = qMax(0, delayMs);
+        return answer;
+    });
+    // The log service's track calls of a develop build.
+    add("GET", QStringLiteral("/logstores/pelto-platform-log/track"), Access::Anyone, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/Public/kv"), Access::Anyone, [](Call &) { return ok(); });
 }

@@ -115,5 +115,6 @@ private:
     QHash<QString, Session> m_sessions;
     ApiServerLimits m_limits;
     int m_registered = 0;
+    int m_lineTests = 0;
     QString m_fixedVerifyCode;
 };
