@@ -1,5 +1,7 @@
 #include "home/CourseMainWidget.h"
 
+#include "core/TimeUtil.h"
+#include "home/TodayLessonList.h"
 #include "session/StudentCurrentUser.h"
 
 #include <QLabel>
@@ -16,4 +18,9 @@ CourseMainWidget::CourseMainWidget(QWidget *parent)
     name->setObjectName(QStringLiteral("labelNickname"));
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
+    m_todayLessons = new TodayLessonList(this);
+    layout->addWidget(m_todayLessons, 1);
+    connect(m_todayLessons, &TodayLessonList::signal_clickedJoinClass, this,
+        [this](const BookedCourseDetail &lesson) { joinClass(lesson.id); });
+    m_todayLessons->reload(getZeroTimestamp());
 }

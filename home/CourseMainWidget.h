@@ -1,11 +1,18 @@
-// The student's schedule window (a plain window showing who signed in until the schedule window is built).
+// The student's schedule window (a plain window with who signed in and today's lessons until the real one is built).
 #pragma once
 
 #include "home/BaseCourseMainWidget.h"
+
+class TodayLessonList;
 
 class CourseMainWidget : public BaseCourseMainWidget
 {
     Q_OBJECT
 public:
     explicit CourseMainWidget(QWidget *parent = nullptr);
+
+    TodayLessonList *todayLessons() const { return m_todayLessons; }
+
+private:
+    TodayLessonList *m_todayLessons = nullptr;
 };

@@ -86,6 +86,8 @@ private slots:
     void classInfoFailure();
     void joinDecisions();
     void supervisorJoin();
+    void earlyJoinNotice_data();
+    void earlyJoinNotice();
     void channelJoinWatch();
     void recordsAndFirstUse();
     void webPlayerCopy();
@@ -353,6 +355,31 @@ void TestClassJoin::supervisorJoin()
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
     QVERIFY(m_boxes.isEmpty());
     QVERIFY(!w->isVisible());
+}
+
+void TestClassJoin::earlyJoinNotice_data()
+{
+    // The clock stands at 1400 ms with a lag of 48750 ms: the server's second is 50.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<qint64>("beginSecs");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("teacher, an hour early") << "teacher" << qint64(50 + 3600) << true;
+    QTest::newRow("teacher, 60 s early") << "teacher" << qint64(50 + 60) << false;
+    QTest::newRow("student, an hour early") << "student" << qint64(50 + 3600) << false;
+}
+
+void TestClassJoin::earlyJoinNotice()
+{
+    QFETCH(QString, role);
+    QFETCH(qint64, beginSecs);
+    QFETCH(bool, told);
+    m_server->reply(kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", beginSecs))));
+    auto w = makeWindow(role);
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    const bool notice = std::any_of(m_boxes.cbegin(), m_boxes.cend(), [](const MessageBoxGate::Request &r) {
+        return r.text.startsWith(QStringLiteral("This class will start in "));
+    });
+    QCOMPARE(notice, told);
 }
 
 void TestClassJoin::channelJoinWatch()
