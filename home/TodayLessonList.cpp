@@ -30,8 +30,10 @@ void TodayLessonList::reload(qint64 dayStart)
     }
     m_reply = StudentApis::instance()->getBookedClass(this, dayStart);
     m_reply->setAutoDelete(true);
-    connect(m_reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &TodayLessonList::slot_onSuccess_getBookedClass);
-    connect(m_reply, &EntityNetworkReplyHolder::signal_onFailure, this, &TodayLessonList::slot_onFailure_getBookedClass);
+    connect(
+        m_reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &TodayLessonList::slot_onSuccess_getBookedClass);
+    connect(
+        m_reply, &EntityNetworkReplyHolder::signal_onFailure, this, &TodayLessonList::slot_onFailure_getBookedClass);
 }
 
 void TodayLessonList::slot_onSuccess_getBookedClass(const QString &response)
@@ -60,9 +62,10 @@ void TodayLessonList::addLesson(const BookedCourseDetail &lesson)
     row->setObjectName(QStringLiteral("widgetLesson_") + lesson.id);
     auto *layout = new QHBoxLayout(row);
     const QDateTime begin = QDateTime::fromSecsSinceEpoch(lesson.begin_time.toLongLong());
-    auto *text = new QLabel(
-        QStringLiteral("%1  %2  %3").arg(begin.toString(QStringLiteral("HH:mm")), lesson.materials.cname, lesson.materials.mname),
-        row);
+    auto *text
+        = new QLabel(QStringLiteral("%1  %2  %3")
+                         .arg(begin.toString(QStringLiteral("HH:mm")), lesson.materials.cname, lesson.materials.mname),
+            row);
     text->setObjectName(QStringLiteral("labelLesson_") + lesson.id);
     auto *join = new QPushButton(tr("Join"), row);
     join->setObjectName(QStringLiteral("btnJoin_") + lesson.id);

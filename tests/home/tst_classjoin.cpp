@@ -96,6 +96,8 @@ private:
     std::unique_ptr<BaseCourseMainWidget> makeWindow(const QString &role = QStringLiteral("student"));
     bool joinAndStart(BaseCourseMainWidget *w, const QString &classId);
     void runScheduled(int ms);
+    // The key-value records of joining and leaving a class, in the order sent.
+    QStringList classRecords() const;
 
     std::unique_ptr<LocalHttpServer> m_server;
     QList<Scheduled> m_scheduled;
@@ -180,6 +182,17 @@ void TestClassJoin::runScheduled(int ms)
     }
 }
 
+QStringList TestClassJoin::classRecords() const
+{
+    QStringList records;
+    for (const HttpRecordedRequest &r : m_server->requests(kKvPath)) {
+        const QString record = r.formValue(QStringLiteral("json_str"));
+        if (record.contains(QStringLiteral("class/")))
+            records << record;
+    }
+    return records;
+}
+
 void TestClassJoin::orderAndFields_data()
 {
     QTest::addColumn<int>("appConfigStatus");
@@ -196,6 +209,8 @@ void TestClassJoin::orderAndFields()
     m_server->reply(kAppConfigPath, appConfigBody, appConfigStatus);
     ActionEventLogFiles logs;
     auto w = makeWindow();
+    // The start-up configuration request of the window comes first; the join's requests follow.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kAppConfigPath).size(), 1, 10000);
     QVector<QString> order;
     connect(m_server.get(), &LocalHttpServer::requestReceived, this,
         [&](const HttpRecordedRequest &r) { order.append(r.path); });
@@ -434,15 +449,15 @@ void TestClassJoin::recordsAndFirstUse()
     // A teacher joining more than 60 s early is told when the class starts.
     m_server->reply(kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", 48 + 3600))));
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
-    QTRY_COMPARE(m_server->requests(kKvPath).size(), 1);
-    QVERIFY(m_server->requests(kKvPath).first().formValue(QStringLiteral("json_str")).contains(QStringLiteral("class/join")));
+    QTRY_COMPARE(classRecords().size(), 1);
+    QVERIFY(classRecords().first().contains(QStringLiteral("class/join")));
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(m_boxes.first().text.startsWith(QStringLiteral("This class will start in ")));
     QVERIFY(w->joinCheck()->isActive());
 
     w->classRoom()->close();
-    QTRY_COMPARE(m_server->requests(kKvPath).size(), 2);
-    const QString exit = m_server->requests(kKvPath).at(1).formValue(QStringLiteral("json_str"));
+    QTRY_COMPARE(classRecords().size(), 2);
+    const QString exit = classRecords().at(1);
     QVERIFY(exit.contains(QStringLiteral("class/exit")));
     QVERIFY(exit.contains(QStringLiteral("50001")));
     QVERIFY(!w->joinCheck()->isActive());

@@ -483,7 +483,13 @@ void ApiServer::addClassRoutes()
         return ok(m_data.agoraInfo(*lesson, uid, nowSecs()));
     });
     add("POST", QStringLiteral("/PTV1/PcClass/checkToken"), Access::AnyUser, [this](Call &call) {
-        return m_data.lesson(call.param("class_id")) ? ok() : fail(kNotFound, QStringLiteral("no such class"));
+        // A web page hands the program the lesson's own launch token; any other is refused.
+        const SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        if (call.param("token") != SampleData::webLaunchToken(*lesson))
+            return fail(kWrongPassword, QStringLiteral("token refused"));
+        return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcClass/backupHeartbeat"), Access::Teacher, [this](Call &call) {
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
