@@ -7,6 +7,7 @@
 #include "core/CourseMaterialType.h"
 #include "core/EventRecord.h"
 #include "core/FrozenDetectorMgr.h"
+#include "core/GlobalAppMgr.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LanguageInternationalization.h"
 #include "core/LogEventMgr.h"
@@ -17,6 +18,8 @@
 #include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
 #include "login/baseloginwidget.h"
+#include "login/studentloginwidget.h"
+#include "login/teacherloginwidget.h"
 #include "net/BaseEntity.h"
 #include "net/DownloadResourceMgr.h"
 #include "net/HttpMgr.h"
@@ -47,6 +50,7 @@
 #include <QSysInfo>
 
 #include <cstdint>
+#include <utility>
 
 void registerStartupMetaTypes()
 {
@@ -68,6 +72,24 @@ bool isFrozenDetectSwitchOn()
     return context && context->isFrozenDetect();
 }
 
+QWidget *createLoginWindowForLogout()
+{
+    // The running application's own kind of window: a second application object would take this
+    // instance's quit server over.
+    LoginWindowBase *login = nullptr;
+    if (isStudentRole())
+        login = new studentloginwidget;
+    else
+        login = new teacherloginwidget;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    login->init();
+    if (auto *student = qobject_cast<basestudentloginwidget *>(login))
+        student->updateSkin(GlobalAppMgr::instance()->isDayTime());
+    login->setShouldAutoLogin(false);
+    login->readLoginInfo();
+    return login;
+}
+
 void connectUpperLayerCallbacks()
 {
     FrozenDetectorMgr::instance()->setDumpSwitch(&isFrozenDetectSwitchOn);
@@ -76,10 +98,16 @@ void connectUpperLayerCallbacks()
         &AppRestart::setCurClassId, Qt::UniqueConnection);
     LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
     LoginWindowBase::setRestartClear([] { AppRestart::instance()->setAppRestart(false); });
-    BaseCourseMainWidget::setRestartKind([] {
+    BaseCourseMainWidget::RestartState restartState;
+    restartState.kind = [] {
         AppRestart *restart = AppRestart::instance();
         return restart->isAppRestart() ? restart->launchKind() : -1;
-    });
+    };
+    restartState.classId = [] { return AppRestart::instance()->curClassId(); };
+    restartState.token = [] { return AppRestart::instance()->token(); };
+    restartState.clear = [] { AppRestart::instance()->setAppRestart(false); };
+    BaseCourseMainWidget::setRestartState(std::move(restartState));
+    BaseCourseMainWidget::setLoginWindowFactory(&createLoginWindowForLogout);
 }
 
 void runBaseStartOrder(BaseApplication &app)

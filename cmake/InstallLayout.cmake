@@ -16,6 +16,7 @@ install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
 install(FILES ${PELTO_PROGRAM_PICTURES} DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(FILES ${PELTO_EFFECT_SOUNDS} DESTINATION ${PELTO_VERSION_DIR}/audioTest)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/kickoutclass.wav DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(TARGETS Kestrane RUNTIME DESTINATION .)
 if(PELTO_ROLE STREQUAL "teacher")
     # The teacher role's shut-down starts the launcher under this name.

@@ -7,9 +7,12 @@
 #include "core/DevConfig.h"
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/LogEventMgr.h"
+#include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
 #include "core/TimeUtil.h"
 #include "core/Translatelanguage.h"
 #include "device/DeviceDetectingWidget.h"
@@ -22,30 +25,43 @@
 #include "net/CopyDirUtility.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/LogTrack.h"
+#include "net/MaterialRecords.h"
 #include "net/StudentApis.h"
+#include "protocol/ClassKickOut.h"
+#include "protocol/RefreshApp.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
+#include "session/AppContext2.h"
+#include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/TencentIMSdk.h"
+#include "upgrade/QPeltoUpdateWidget.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/QPeltoShadeWidget.h"
 #include "widgets/promptMessageWidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QMenu>
+#include <QSound>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 
@@ -69,9 +85,27 @@ BaseCourseMainWidget::DeviceCheck &deviceCheck()
     return current;
 }
 
-BaseCourseMainWidget::RestartKind &restartKind()
+BaseCourseMainWidget::RestartState &restartState()
 {
-    static BaseCourseMainWidget::RestartKind current;
+    static BaseCourseMainWidget::RestartState current;
+    return current;
+}
+
+BaseCourseMainWidget::LoginWindowFactory &loginWindowFactory()
+{
+    static BaseCourseMainWidget::LoginWindowFactory current;
+    return current;
+}
+
+BaseCourseMainWidget::ExitHandler &exitHandler()
+{
+    static BaseCourseMainWidget::ExitHandler current;
+    return current;
+}
+
+BaseCourseMainWidget::UrlOpener &urlOpener()
+{
+    static BaseCourseMainWidget::UrlOpener current;
     return current;
 }
 
@@ -113,7 +147,8 @@ bool readMillis(double value, qint64 &out)
 // record cannot tell a malformed value from an absent one.
 bool materialShapeIsSound(const QString &response)
 {
-    const QJsonObject data = QJsonDocument::fromJson(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
+    const QJsonObject data
+        = QJsonDocument::fromJson(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
     const QJsonValue material = data.value(QStringLiteral("material"));
     if (material.isUndefined() || material.isNull())
         return true;
@@ -141,7 +176,8 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
     connect(hub, &SignalQueueMgr::signal_classroom_reEnter, this, &BaseCourseMainWidget::slot_reEnterClassRoom);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveRefreshApp, this,
         &BaseCourseMainWidget::slot_receiveRefreshApp);
-    connect(this, &BaseCourseMainWidget::signal_joinchanneltimeout, this, &BaseCourseMainWidget::slot_joinChannelTimeout);
+    connect(
+        this, &BaseCourseMainWidget::signal_joinchanneltimeout, this, &BaseCourseMainWidget::slot_joinChannelTimeout);
     connect(hub, &SignalQueueMgr::signal_detectingWidget_open, this, &BaseCourseMainWidget::slot_detectingWidget_open);
     connect(
         hub, &SignalQueueMgr::signal_detectingWidget_closed, this, &BaseCourseMainWidget::slot_detectingWidget_closed);
@@ -164,10 +200,10 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
     qInfo("preGetAppconfig");
     requestPreAppConfig();
 
-    const int restart = restartKind() ? restartKind()() : -1;
+    const int restart = restartState().kind ? restartState().kind() : -1;
     if (restart >= 0) {
         if (restart == 3)
-            reJoinAfterRestart();
+            joinRestartClass();
         else if (restart == 1)
             checkWebLauncherToken();
     } else {
@@ -209,9 +245,24 @@ void BaseCourseMainWidget::setDeviceCheck(DeviceCheck next)
     deviceCheck() = std::move(next);
 }
 
-void BaseCourseMainWidget::setRestartKind(RestartKind next)
+void BaseCourseMainWidget::setRestartState(RestartState next)
 {
-    restartKind() = std::move(next);
+    restartState() = std::move(next);
+}
+
+void BaseCourseMainWidget::setLoginWindowFactory(LoginWindowFactory next)
+{
+    loginWindowFactory() = std::move(next);
+}
+
+void BaseCourseMainWidget::setExitHandler(ExitHandler next)
+{
+    exitHandler() = std::move(next);
+}
+
+void BaseCourseMainWidget::setUrlOpener(UrlOpener next)
+{
+    urlOpener() = std::move(next);
 }
 
 void BaseCourseMainWidget::setProgramDir(const QString &dir)
@@ -235,11 +286,6 @@ qint64 BaseCourseMainWidget::nowMs()
 QWidget *BaseCourseMainWidget::settingWidget()
 {
     return settingPopup;
-}
-
-void BaseCourseMainWidget::initMenu()
-{
-    qInfo("initMenu");
 }
 
 QWidget *BaseCourseMainWidget::shadeWidget()
@@ -295,8 +341,8 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
 
     if (!isSupervision() && !bDeviceCheckShown) {
         QString message;
-        const bool usable = deviceCheck() ? deviceCheck()(message)
-                                          : DeviceDetectingUtil::instance()->hasUseableDevices(message);
+        const bool usable
+            = deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message);
         if (!usable) {
             if (MessageBoxGate::warning(this, translated("pelto"), message, QMessageBox::Ok) == QMessageBox::Ok) {
                 bDeviceCheckShown = true;
@@ -494,7 +540,8 @@ void BaseCourseMainWidget::slot_onSuccess_getClassInfo(QString response)
             hide();
         joinCheckTimer->start(context->joinChannelTimeout() * 1000);
     }
-    ActionLog::instance()->actionNormal(QStringLiteral("get_calssinfo_success"), QStringLiteral("classid=") + curClassId);
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("get_calssinfo_success"), QStringLiteral("classid=") + curClassId);
     writeRoomEvent(232, "user_join_room_success", info.class_id);
 }
 
@@ -505,7 +552,10 @@ void BaseCourseMainWidget::slot_onFailure_getClassInfo(BaseEntity baseEntity)
                              .arg(baseEntity.errorMsg);
     qCritical().noquote() << line;
     ActionLog::instance()->actionError(QStringLiteral("get_classinfo_failure"),
-        QStringLiteral("{classid:%1,code:%2,errMsg:%3}").arg(curClassId).arg(baseEntity.errorCode).arg(baseEntity.errorMsg));
+        QStringLiteral("{classid:%1,code:%2,errMsg:%3}")
+            .arg(curClassId)
+            .arg(baseEntity.errorCode)
+            .arg(baseEntity.errorMsg));
     removeLoadingWidget();
     if (baseEntity.errorCode == 410) {
         showPromptMessage(baseEntity.errorMsg, this, 2);
@@ -603,8 +653,8 @@ void BaseCourseMainWidget::slot_detectingWidget_closed()
 
 void BaseCourseMainWidget::slot_initDevice()
 {
-    const QString firstUse =
-        ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString();
+    const QString firstUse
+        = ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString();
     if (!firstUse.isEmpty())
         return;
     qInfo("<slot_initDevice> first installed and use this program.");
@@ -614,8 +664,8 @@ void BaseCourseMainWidget::slot_initDevice()
 
 void BaseCourseMainWidget::slot_noviceGuid()
 {
-    const QString guide =
-        ConfigFile::getValue(QStringLiteral("minor_novice_guid"), QString(), QStringLiteral("device")).toString();
+    const QString guide
+        = ConfigFile::getValue(QStringLiteral("minor_novice_guid"), QString(), QStringLiteral("device")).toString();
     if (!guide.isEmpty())
         return;
     qInfo("<slot_noviceGuid> first installed and use this program.");
@@ -728,60 +778,337 @@ void BaseCourseMainWidget::copyWebPlayerIfChanged()
 
 void BaseCourseMainWidget::closeEvent(QCloseEvent *event)
 {
-    qInfo("closeEvent");
+    qInfo("BaseCourseMainWidget::closeEvent");
+    UpgradeMgr::instance()->removePromptWidget(this);
     BaseMainWidget::closeEvent(event);
+    SignalQueueMgr::instance()->signalMainAppClosed();
+    qInfo("clicked yes, also close classroom window");
 }
 
 void BaseCourseMainWidget::requestAppConfig2()
 {
-    qInfo("requestAppConfig2");
+    if (appConfig2Reply)
+        appConfig2Reply->deleteLater();
+    appConfig2Reply = StudentApis::instance()->getAppConfig2(this);
+    connect(appConfig2Reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &BaseCourseMainWidget::slot_onSuccess_GetAppConfig2);
+    connect(appConfig2Reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &BaseCourseMainWidget::slot_onFailure_GetAppConfig2);
+}
+
+void BaseCourseMainWidget::slot_onSuccess_GetAppConfig2(QString response)
+{
+    QJsonParseError error {};
+    const QJsonDocument doc = parseJsonText(response.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(maskSecrets(response)));
+        qCritical("from json to AppConfigData failed");
+        return;
+    }
+    AppConfig2 config;
+    parseAppConfig2Response(doc.object(), config);
+    qInfo().noquote() << "slot_onSuccess_GetAppConfig2" << maskSecrets(response);
+    // Made here when nothing made it before: the switches must not be lost for want of an instance.
+    AppContext2 *context = AppContext2::instance();
+    context->setAppConfig2(config);
+    if (!context->isMicAgcEnabled())
+        SDKProxy::instance()->disableAgoraMicphoneAgc();
+}
+
+void BaseCourseMainWidget::slot_onFailure_GetAppConfig2(BaseEntity baseEntity)
+{
+    qCritical("slot_onFailure_GetAppConfig2");
+    qCritical().noquote() << QStringLiteral("{code%1:}").arg(baseEntity.errorCode);
 }
 
 void BaseCourseMainWidget::requestPreAppConfig()
 {
-    qInfo("requestPreAppConfig");
+    if (preAppConfigReply)
+        preAppConfigReply->deleteLater();
+    preAppConfigReply = StudentApis::instance()->getAppConfig(this);
+    connect(preAppConfigReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &BaseCourseMainWidget::slot_onSuccess_preGetAppconfig);
 }
 
-void BaseCourseMainWidget::reJoinAfterRestart()
+void BaseCourseMainWidget::slot_onSuccess_preGetAppconfig(QString response)
 {
-    qInfo("<AppRestart> reJoinAfterRestart");
-}
-
-void BaseCourseMainWidget::checkWebLauncherToken()
-{
-    qInfo("checkWebLauncherToken");
+    AppConfigResponse answer;
+    if (!parseAppConfigResponse(response, answer)) {
+        qCritical("from json to AppConfigData failed");
+        return;
+    }
+    qInfo("slot_onSuccess_preGetAppconfig");
+    if (AppContext *context = Singleton<AppContext>::existing())
+        context->setAppConfig(answer.data);
+    SignalQueueMgr::instance()->signalPreAppconfigGetted();
 }
 
 void BaseCourseMainWidget::logLoginOkEvent()
 {
     qInfo("logLoginOkEvent");
+    StudentApis::instance()->logEventAutoDelete(
+        this, {KvEvent {LogEventMgr::eventCategory(), QStringLiteral("user/login"), QStringLiteral("1")}});
+}
+
+void BaseCourseMainWidget::joinRestartClass()
+{
+    const QString classId = restartState().classId ? restartState().classId() : QString();
+    qInfo().noquote() << "<AppRestart> joinRestartClass classId:" << classId;
+    if (!classId.isEmpty())
+        joinClass(classId);
+    if (restartState().clear)
+        restartState().clear();
+}
+
+void BaseCourseMainWidget::checkWebLauncherToken()
+{
+    const QString token = restartState().token ? restartState().token() : QString();
+    const QString classId = restartState().classId ? restartState().classId() : QString();
+    // The token itself is a credential: the line says only whether there is one.
+    qInfo().noquote() << QStringLiteral("checkWebLauncherToken, token:%1, classId:%2")
+                             .arg(token.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>"), classId);
+    if (webLauncherTokenReply)
+        webLauncherTokenReply->deleteLater();
+    webLauncherTokenReply = StudentApis::instance()->checkWebLauncherToken(this, token, classId);
+    connect(webLauncherTokenReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &BaseCourseMainWidget::slot_onSuccess_checkWebLauncherToken);
+    connect(webLauncherTokenReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &BaseCourseMainWidget::slot_onFailure_checkWebLauncherToken);
+}
+
+void BaseCourseMainWidget::slot_onSuccess_checkWebLauncherToken(QString response)
+{
+    Q_UNUSED(response)
+    qInfo("slot_onSuccess_checkWebLauncherToken");
+    joinRestartClass();
+}
+
+void BaseCourseMainWidget::slot_onFailure_checkWebLauncherToken(BaseEntity baseEntity)
+{
+    qCritical().noquote() << QStringLiteral("slot_onFailure_checkWebLauncherToken, %1").arg(baseEntity.toString());
+    MessageBoxGate::information(
+        this, translated("Pelto"), translated("checkTokenForWebLaunch"), QMessageBox::Ok, QMessageBox::Ok);
+    if (restartState().clear)
+        restartState().clear();
+}
+
+void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol)
+{
+    Q_UNUSED(info)
+    qInfo().noquote() << "slot_receiveKickOutMsg class_id: " + protocol.class_id + ", curclassId: " + curClassId;
+    if (protocol.class_id.compare(curClassId, Qt::CaseInsensitive) != 0) {
+        qInfo().noquote() << "The kicked out classid is not correct, curclassId: " + curClassId
+                + ", kicked_class: " + protocol.class_id;
+        return;
+    }
+    closeClassRoom();
+    SignalQueueMgr::instance()->signalNotifyRefreshSchedule();
+    if (isStudentRole()) {
+        const QString base = programDir().isEmpty() ? QCoreApplication::applicationDirPath() : programDir();
+        const QString path = base + QStringLiteral("/resources/kickoutclass.wav");
+        qInfo().noquote() << "verify_login: audiopath= " + path;
+        kickOutSound = new QSound(path, this);
+        kickOutSound->play();
+    }
 }
 
 void BaseCourseMainWidget::slot_onKicked()
 {
+    closeClassRoom();
+    MessageBoxGate::about(this, translated("pelto"), translated("loginedonanotherdevice"));
     qInfo("slot_onKicked");
 }
 
-void BaseCourseMainWidget::slot_receiveRefreshApp(const ImMsgInfo &, const RefreshApp &)
+void BaseCourseMainWidget::slot_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &protocol)
 {
-    qInfo("slot_receiveRefreshApp");
+    Q_UNUSED(info)
+    // The dispatch has already refused a student of the class as sender.
+    if (protocol.uid != GlobalCurrentUser::uid())
+        return;
+    switch (protocol.type) {
+    case 1: {
+        bool numeric = false;
+        const qint64 user = protocol.uid.toLongLong(&numeric);
+        EventRecord record(269, QStringLiteral("it_monitor"));
+        record.text(QStringLiteral("room"), protocol.classid)
+            .number(QStringLiteral("type"), 1)
+            .number(QStringLiteral("remark"), 1);
+        if (numeric)
+            record.number(QStringLiteral("user"), user);
+        else
+            record.text(QStringLiteral("user"), protocol.uid);
+        record.write();
+        break;
+    }
+    case 2:
+        schedule(kRefreshDelayMs, [this] { slot_refreshApp(); });
+        break;
+    case 3:
+        schedule(kRefreshDelayMs, [this] { slot_restartApp(); });
+        break;
+    default:
+        break;
+    }
 }
 
-void BaseCourseMainWidget::slot_UploadDevTestingInfo(int audioStat, int videoStat, int micStat)
+void BaseCourseMainWidget::slot_refreshApp()
 {
-    qInfo("slot_UploadDevTestingInfo audio:%d, video:%d, mic:%d", audioStat, videoStat, micStat);
-}
-
-void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &, const ClassKickOut &)
-{
-    qInfo("slot_receiveKickOutMsg");
+    qInfo("<AppRestart> slot_refreshApp");
+    SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
 }
 
 void BaseCourseMainWidget::slot_restartApp()
 {
     qInfo() << "<AppRestart> slot_restartApp";
     QApplication::closeAllWindows();
-    QCoreApplication::exit(773);
+    if (exitHandler())
+        exitHandler()(kRestartExitCode);
+    else
+        QCoreApplication::exit(kRestartExitCode);
+}
+
+bool BaseCourseMainWidget::logout()
+{
+    qInfo("application Logout...");
+    EventRecord(208, QStringLiteral("user_logout")).write();
+    // The next start shows the login window instead of signing in again; a remembered digest stays.
+    ConfigFile::removeValue(ConfigKeys::kPhpSessId, ConfigKeys::kGroupSessId);
+    const QString stored = ConfigFile::getValue(ConfigKeys::kLoginRecord, QString(), ConfigKeys::kGroupUser).toString();
+    QJsonObject record = parseJsonText(stored.toUtf8()).object();
+    if (!record.isEmpty()) {
+        record.insert(QStringLiteral("shouldAutoLogin"), 0);
+        ConfigFile::setValue(ConfigKeys::kLoginRecord,
+            QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), ConfigKeys::kGroupUser);
+    }
+    QWidget *login = loginWindowFactory() ? loginWindowFactory()() : nullptr;
+    if (!login) {
+        qCritical(isStudentRole() ? "basestudentloginwidget is null." : "baseloginwidget is null.");
+        return false;
+    }
+    login->show();
+    closeClassRoom();
+    return close();
+}
+
+bool BaseCourseMainWidget::closeWithConfirm()
+{
+    if (m_classRoom && AppContext::instance()->isInClass()) {
+        const auto answer = MessageBoxGate::warning(this, translated("pelto"), translated("suretoleaveplatform"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            qInfo("clicked no, stay current window");
+            return false;
+        }
+        closeClassRoom();
+    }
+    return close();
+}
+
+void BaseCourseMainWidget::slot_exit_triggered(bool checked)
+{
+    Q_UNUSED(checked)
+    logout();
+}
+
+void BaseCourseMainWidget::initMenu()
+{
+    qInfo("initMenu");
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("menuAccount"));
+        logoutAction = new QAction(menu);
+        logoutAction->setObjectName(QStringLiteral("actionLogout"));
+        menu->addAction(logoutAction);
+        connect(logoutAction, &QAction::triggered, this, &BaseCourseMainWidget::slot_exit_triggered);
+    }
+    logoutAction->setText(isStudentRole() ? QStringLiteral("退出登录") : QStringLiteral("logout"));
+}
+
+void BaseCourseMainWidget::slot_UploadDevTestingInfo(int audioStat, int videoStat, int micStat)
+{
+    if (deviceLogReply) {
+        deviceLogReply->abort();
+        deviceLogReply->deleteLater();
+    }
+    DeviceTestReport report;
+    report.source = isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
+    report.os = QSysInfo::productVersion();
+    report.version = appVersion();
+    report.audio = audioStat;
+    report.video = videoStat;
+    report.mic = micStat;
+    report.result = (audioStat == 1 && videoStat == 1 && micStat == 1) ? 1 : -1;
+    deviceLogReply = StudentApis::instance()->uploadDeviceLog(this, report);
+    connect(deviceLogReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &BaseCourseMainWidget::slot_onSuccess_UploadDeviceTestingInfo);
+    connect(deviceLogReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &BaseCourseMainWidget::slot_onFailure_UploadDeviceTestingInfo);
+    qInfo().noquote() << QStringLiteral("upload device testing info, audio:%1 video:%2 mic:%3")
+                             .arg(audioStat)
+                             .arg(videoStat)
+                             .arg(micStat);
+}
+
+void BaseCourseMainWidget::slot_onSuccess_UploadDeviceTestingInfo(QString response)
+{
+    qInfo("slot_onSuccess_UploadDeviceTestingInfo, response:%s", qUtf8Printable(maskSecrets(response)));
+}
+
+void BaseCourseMainWidget::slot_onFailure_UploadDeviceTestingInfo(BaseEntity entity)
+{
+    qCritical("slot_onFailure_UploadDeviceTestingInfo");
+    qCritical().noquote() << QStringLiteral("{code%1:}").arg(entity.errorCode);
+}
+
+void BaseCourseMainWidget::requestMemberCenterUrl()
+{
+    if (memberCenterReply) {
+        memberCenterReply->abort();
+        memberCenterReply->deleteLater();
+    }
+    memberCenterReply = StudentApis::instance()->getWebUrl(this);
+    connect(memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &BaseCourseMainWidget::slot_onSuccess_getMemberCenterUrl);
+}
+
+void BaseCourseMainWidget::slot_onSuccess_getMemberCenterUrl(QString response)
+{
+    WebUrlEntity entity;
+    if (!parseWebUrlResponse(response, entity)) {
+        qCritical("fromJson to WebUrlEntity Failed");
+        return;
+    }
+    qInfo("memberCenter url:%s", qUtf8Printable(maskSecrets(entity.url)));
+    const QUrl url(entity.url);
+    // Only a web page goes to the browser; any other scheme could start a program.
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        qWarning("memberCenter url refused: not a web address");
+        return;
+    }
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void BaseCourseMainWidget::setUpdateWidget(QPeltoUpdateWidget *widget)
+{
+    updateWidget = widget;
+    connectUpdateWidget();
+}
+
+void BaseCourseMainWidget::connectUpdateWidget()
+{
+    if (!updateWidget)
+        return;
+    connect(updateWidget.data(), &QPeltoUpdateWidget::SendClickedBtnsMessage, this,
+        &BaseCourseMainWidget::receiveMsgFromPeltoUpdateWidget, Qt::UniqueConnection);
+}
+
+void BaseCourseMainWidget::receiveMsgFromPeltoUpdateWidget(int currentBtnIndex)
+{
+    if (currentBtnIndex == 0 || currentBtnIndex == 1)
+        showDeviceCheckPopup();
 }
 
 void BaseCourseMainWidget::openDevelopClass()

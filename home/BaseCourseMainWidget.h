@@ -1,6 +1,8 @@
 // The main-window base of both roles: the one road into a class (device check, classroom container,
 // app configuration, class information, time lag, class start), the channel-join watch and re-enter,
-// the class join and exit records, the device check and settings windows.
+// the class join and exit records, the device check and settings windows; and the commands on the
+// login and the program: start-up configuration, restart and web launch, kick-out, login elsewhere,
+// the server's refresh and restart, logout, quit, the account menu, device-test upload, member centre.
 #pragma once
 
 #include "widgets/BaseMainWidget.h"
@@ -24,6 +26,7 @@ class QPeltoUpdateWidget;
 class QSound;
 class QThread;
 class QTimer;
+class QUrl;
 class SettingWidget;
 class WidgetClassRoom;
 class BaseEntity;
@@ -39,6 +42,10 @@ public:
     static constexpr int kInitDelayMs = 1000;
     static constexpr int kReEnterDelayMs = 1000;
     static constexpr int kClosingPostponeMs = 5000;
+    // The delay of the server's re-enter (602 type 2) and restart (602 type 3).
+    static constexpr int kRefreshDelayMs = 5000;
+    // The exit code on which the program's main starts the launcher again into the class.
+    static constexpr int kRestartExitCode = 773;
     // The loading panel's state while a join loads.
     static constexpr int kLoadingState = 0;
     // Shown with "startclassfailedchecknetwork" when the class information cannot be used.
@@ -46,8 +53,21 @@ public:
 
     using SingleShot = std::function<void(int ms, QObject *context, std::function<void()> call)>;
     using Clock = std::function<qint64()>;
-    // The launch kind of an in-process restart, or -1 when this run is not one.
-    using RestartKind = std::function<int()>;
+    // How this run was started, as the composition root keeps it.
+    struct RestartState
+    {
+        std::function<int()> kind; // the launch kind of an in-process restart, or -1 when this run is not one
+        std::function<QString()> classId; // the class to return to
+        std::function<QString()> token; // the web launch token
+        std::function<void()> clear; // ends the restart state
+    };
+    // Makes the role's login window for a logout: initialised, automatic login off, the stored record
+    // read; null when the role has none.
+    using LoginWindowFactory = std::function<QWidget *()>;
+    // Ends the event loop with a code; tests replace it.
+    using ExitHandler = std::function<void(int code)>;
+    // Opens a web page in the system browser; tests replace it.
+    using UrlOpener = std::function<void(const QUrl &url)>;
     // Whether the devices are usable, with the message naming the missing ones.
     using DeviceCheck = std::function<bool(QString &message)>;
 
@@ -59,6 +79,19 @@ public:
     virtual void joinClass(const QString &classId);
     virtual QObject *createClassRoom();
     virtual QWidget *shadeWidget();
+
+    // Ends the login and shows the role's login window; false when that window cannot be made.
+    bool logout();
+    // Closes the main window, asking first while a class is open; false when the user declines.
+    bool closeWithConfirm();
+    void checkWebLauncherToken();
+    void joinRestartClass();
+    void logLoginOkEvent();
+    void requestMemberCenterUrl();
+    // The upgrade side attaches its update prompt here.
+    void setUpdateWidget(QPeltoUpdateWidget *widget);
+    void connectUpdateWidget();
+    QMenu *accountMenu() const { return menu; }
 
     // The classroom this window opened, while it is open.
     WidgetClassRoom *classRoom() const;
@@ -83,8 +116,13 @@ public:
 
     static void setSingleShot(SingleShot singleShot);
     static void setClock(Clock clock);
+    // Now in milliseconds since the epoch, by the clock in force.
+    static qint64 nowMs();
     // The composition root registers how this run was started.
-    static void setRestartKind(RestartKind restartKind);
+    static void setRestartState(RestartState state);
+    static void setLoginWindowFactory(LoginWindowFactory factory);
+    static void setExitHandler(ExitHandler handler);
+    static void setUrlOpener(UrlOpener opener);
     // The device registry's check unless set.
     static void setDeviceCheck(DeviceCheck deviceCheck);
     // Where the shipped H5 player is found; the program folder unless set.
@@ -123,15 +161,23 @@ public slots:
     void slot_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &protocol);
     void slot_UploadDevTestingInfo(int audioStat, int videoStat, int micStat);
     void slot_receiveKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol);
+    void slot_exit_triggered(bool checked);
+    void slot_refreshApp();
+    void slot_onSuccess_checkWebLauncherToken(QString response);
+    void slot_onFailure_checkWebLauncherToken(BaseEntity baseEntity);
+    void slot_onSuccess_UploadDeviceTestingInfo(QString response);
+    void slot_onFailure_UploadDeviceTestingInfo(BaseEntity entity);
+    void slot_onSuccess_GetAppConfig2(QString response);
+    void slot_onFailure_GetAppConfig2(BaseEntity baseEntity);
+    void slot_onSuccess_preGetAppconfig(QString response);
+    void slot_onSuccess_getMemberCenterUrl(QString response);
+    void receiveMsgFromPeltoUpdateWidget(int currentBtnIndex);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
     void requestAppConfig2();
     void requestPreAppConfig();
-    void reJoinAfterRestart();
-    void checkWebLauncherToken();
-    void logLoginOkEvent();
 
     QMenu *menu = nullptr;
     QAction *logoutAction = nullptr;
@@ -160,7 +206,7 @@ protected:
     QPeltoShadeWidget *shade = nullptr;
     QDeviceDetectingWidget *deviceCheckPopup = nullptr;
     QPeltoSettingWidget *settingPopup = nullptr;
-    QPeltoUpdateWidget *updateWidget = nullptr;
+    QPointer<QPeltoUpdateWidget> updateWidget;
 
 private:
     void removeLoadingWidget();
@@ -168,7 +214,6 @@ private:
     void closeClassRoom();
     void failUnreadableClassInfo(const QString &reason);
     void schedule(int ms, std::function<void()> call);
-    static qint64 nowMs();
 
     QPointer<QObject> m_appConfigAnswered;
 

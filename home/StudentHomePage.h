@@ -1,11 +1,39 @@
-// The student's home page (a plain window showing who signed in until the home page is built).
+// The student's home page (a plain window with who signed in, the account menu and today's lessons until the real
+// one is built), with the student start-up answers and the lesson card clicks.
 #pragma once
 
 #include "home/BaseCourseMainWidget.h"
+#include "home/StudentStartupAnswers.h"
+
+class TodayLessonList;
 
 class StudentHomePage : public BaseCourseMainWidget
 {
     Q_OBJECT
 public:
     explicit StudentHomePage(QWidget *parent = nullptr);
+
+    TodayLessonList *todayLessons() const { return m_todayLessons; }
+
+public slots:
+    void slot_onLoginCsTsCheckStart();
+    void slot_onLoginCsTsCheckFinish();
+    void slot_onLoginCsTsCheckSuccess(QString response);
+    void slot_onLoginCsTsCheckFailure(BaseEntity baseEntity);
+    void slot_onLoginCsTsCheckAbort();
+    void slot_onLateCountDownStart() { }
+    void slot_onLateCountDownFinish() { }
+    void slot_onLateCountDownSuccess(QString response);
+    void slot_onLateCountDownFailure(BaseEntity baseEntity);
+    void slot_onLateCountDownAbort() { }
+    void slot_onClassMsgForStuStart() { }
+    void slot_onClassMsgForStuFinish() { }
+    void slot_onClassMsgForStuSuccess(QString response);
+    void slot_onClassMsgForStuFailure(BaseEntity baseEntity);
+    void slot_clickedJoinClass(BookedCourseDetail courseInfo);
+    void slot_clickedVideoPlayback(bool hasVideoPlayback, BookedCourseDetail courseInfo);
+
+private:
+    TodayLessonList *m_todayLessons = nullptr;
+    StudentStartupAnswers::Requests m_startupRequests;
 };

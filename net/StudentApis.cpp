@@ -193,8 +193,9 @@ EntityNetworkReplyHolder *StudentApis::getLateCountDown(QObject *parent)
 
 EntityNetworkReplyHolder *StudentApis::getServerTime(QObject *parent)
 {
+    // An answer that never comes would leave the event-log clock unset without a word.
     return apiPost(parent, QStringLiteral("/PTV1/Time/now"),
-        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kApiNoTimeout);
+        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getWebUrl(QObject *parent)

@@ -86,6 +86,8 @@ private slots:
     void classInfoFailure();
     void joinDecisions();
     void supervisorJoin();
+    void earlyJoinNotice_data();
+    void earlyJoinNotice();
     void channelJoinWatch();
     void recordsAndFirstUse();
     void webPlayerCopy();
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<BaseCourseMainWidget> makeWindow(const QString &role = QStringLiteral("student"));
     bool joinAndStart(BaseCourseMainWidget *w, const QString &classId);
     void runScheduled(int ms);
+    // The key-value records of joining and leaving a class, in the order sent.
+    QStringList classRecords() const;
 
     std::unique_ptr<LocalHttpServer> m_server;
     QList<Scheduled> m_scheduled;
@@ -178,6 +182,17 @@ void TestClassJoin::runScheduled(int ms)
     }
 }
 
+QStringList TestClassJoin::classRecords() const
+{
+    QStringList records;
+    for (const HttpRecordedRequest &r : m_server->requests(kKvPath)) {
+        const QString record = r.formValue(QStringLiteral("json_str"));
+        if (record.contains(QStringLiteral("class/")))
+            records << record;
+    }
+    return records;
+}
+
 void TestClassJoin::orderAndFields_data()
 {
     QTest::addColumn<int>("appConfigStatus");
@@ -194,6 +209,8 @@ void TestClassJoin::orderAndFields()
     m_server->reply(kAppConfigPath, appConfigBody, appConfigStatus);
     ActionEventLogFiles logs;
     auto w = makeWindow();
+    // The start-up configuration request of the window comes first; the join's requests follow.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kAppConfigPath).size(), 1, 10000);
     QVector<QString> order;
     connect(m_server.get(), &LocalHttpServer::requestReceived, this,
         [&](const HttpRecordedRequest &r) { order.append(r.path); });
@@ -355,6 +372,31 @@ void TestClassJoin::supervisorJoin()
     QVERIFY(!w->isVisible());
 }
 
+void TestClassJoin::earlyJoinNotice_data()
+{
+    // The clock stands at 1400 ms with a lag of 48750 ms: the server's second is 50.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<qint64>("beginSecs");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("teacher, an hour early") << "teacher" << qint64(50 + 3600) << true;
+    QTest::newRow("teacher, 60 s early") << "teacher" << qint64(50 + 60) << false;
+    QTest::newRow("student, an hour early") << "student" << qint64(50 + 3600) << false;
+}
+
+void TestClassJoin::earlyJoinNotice()
+{
+    QFETCH(QString, role);
+    QFETCH(qint64, beginSecs);
+    QFETCH(bool, told);
+    m_server->reply(kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", beginSecs))));
+    auto w = makeWindow(role);
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    const bool notice = std::any_of(m_boxes.cbegin(), m_boxes.cend(), [](const MessageBoxGate::Request &r) {
+        return r.text.startsWith(QStringLiteral("This class will start in "));
+    });
+    QCOMPARE(notice, told);
+}
+
 void TestClassJoin::channelJoinWatch()
 {
     auto w = makeWindow();
@@ -407,15 +449,15 @@ void TestClassJoin::recordsAndFirstUse()
     // A teacher joining more than 60 s early is told when the class starts.
     m_server->reply(kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", 48 + 3600))));
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
-    QTRY_COMPARE(m_server->requests(kKvPath).size(), 1);
-    QVERIFY(m_server->requests(kKvPath).first().formValue(QStringLiteral("json_str")).contains(QStringLiteral("class/join")));
+    QTRY_COMPARE(classRecords().size(), 1);
+    QVERIFY(classRecords().first().contains(QStringLiteral("class/join")));
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(m_boxes.first().text.startsWith(QStringLiteral("This class will start in ")));
     QVERIFY(w->joinCheck()->isActive());
 
     w->classRoom()->close();
-    QTRY_COMPARE(m_server->requests(kKvPath).size(), 2);
-    const QString exit = m_server->requests(kKvPath).at(1).formValue(QStringLiteral("json_str"));
+    QTRY_COMPARE(classRecords().size(), 2);
+    const QString exit = classRecords().at(1);
     QVERIFY(exit.contains(QStringLiteral("class/exit")));
     QVERIFY(exit.contains(QStringLiteral("50001")));
     QVERIFY(!w->joinCheck()->isActive());

@@ -197,8 +197,12 @@ void TestStudentLogin::init()
 
 void TestStudentLogin::cleanup()
 {
+    // A window frees its own top-level children (the main window's account menu): guarded pointers.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        delete w;
+        windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     ConfigFile::openStore()->clear();
     MqttImSdk::instance()->destroyClient();
     Singleton<HttpMgr>::destroy();

@@ -268,7 +268,7 @@ void TestRestFacades::everyCall_data()
     row("getLateCountDown") << s << QByteArray("POST") << "/PTV1/Config/getByKey"
                             << Pairs {{"keys", "class_late_count_down"}, {"source", "12"}} << 15000;
     row("getServerTime") << s << QByteArray("POST") << "/PTV1/Time/now"
-                         << Pairs {{"client_local_ts", kNow}, {"source", "12"}} << -1;
+                         << Pairs {{"client_local_ts", kNow}, {"source", "12"}} << 15000;
     row("getWebUrl") << s << QByteArray("GET") << "/PTV1/Public/webUrl" << Pairs {{"source", "12"}, {"type", "1"}}
                      << -1;
     row("getWebUrl in the teacher role") << t << QByteArray("GET") << "/PTV1/Public/webUrl"

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -396,7 +397,17 @@ void ApiServer::addLessonRoutes()
 {
     add("GET", QStringLiteral("/PTV1/PcStudents/getBookedClass"), Access::Student, [this](Call &call) {
         const qint64 day = call.param("date").toLongLong();
-        const auto lessons = m_data.lessonsBetween(call.session->userId, day, day + kDay);
+        auto lessons = m_data.lessonsBetween(call.session->userId, day, day + kDay);
+        // Today always lists the lessons whose door is open, also one that begins just after midnight.
+        const qint64 now = nowSecs();
+        if (now >= day && now < day + kDay) {
+            for (const auto &l : m_data.lessonsBetween(call.session->userId, now - kDay, now + kDay)) {
+                const bool listed = std::any_of(
+                    lessons.cbegin(), lessons.cend(), [&l](const SampleData::Lesson &x) { return x.id == l.id; });
+                if (!listed && m_data.canEnter(l, now))
+                    lessons << l;
+            }
+        }
         const QJsonObject group {{QStringLiteral("timestamp"), day},
             {QStringLiteral("data"), m_data.bookedCourseDetails(lessons, nowSecs())}};
         return ok(QJsonArray {group});
@@ -472,7 +483,13 @@ void ApiServer::addClassRoutes()
         return ok(m_data.agoraInfo(*lesson, uid, nowSecs()));
     });
     add("POST", QStringLiteral("/PTV1/PcClass/checkToken"), Access::AnyUser, [this](Call &call) {
-        return m_data.lesson(call.param("class_id")) ? ok() : fail(kNotFound, QStringLiteral("no such class"));
+        // A web page hands the program the lesson's own launch token; any other is refused.
+        const SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        if (call.param("token") != SampleData::webLaunchToken(*lesson))
+            return fail(kWrongPassword, QStringLiteral("token refused"));
+        return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcClass/backupHeartbeat"), Access::Teacher, [this](Call &call) {
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));

@@ -338,6 +338,17 @@ QJsonObject SampleData::classMaterial(const QJsonObject &m) const
         {QStringLiteral("animation_course"), course.value(QStringLiteral("animation_course"))}};
 }
 
+bool SampleData::canEnter(const Lesson &lesson, qint64 nowSecs) const
+{
+    const qint64 end = lesson.beginTime + qint64(m_classMinutes) * 60;
+    return lesson.state == QLatin1String("upcoming") && nowSecs >= lesson.beginTime - 30 * 60 && nowSecs < end;
+}
+
+QString SampleData::webLaunchToken(const Lesson &lesson)
+{
+    return QStringLiteral("web-launch-") + lesson.id;
+}
+
 QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs) const
 {
     const QJsonObject teacher = teacherById(lesson.teacherId);
@@ -351,8 +362,8 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
     const bool upcoming = lesson.state == QLatin1String("upcoming");
     const bool completed = lesson.state == QLatin1String("completed");
     const qint64 end = lesson.beginTime + qint64(m_classMinutes) * 60;
-    // The door opens half an hour before the start; cancelling closes two hours before it.
-    const bool canEnter = upcoming && nowSecs >= lesson.beginTime - 30 * 60 && nowSecs < end;
+    // Cancelling closes two hours before the start.
+    const bool canEnter = this->canEnter(lesson, nowSecs);
     const bool canCancel = upcoming && nowSecs < lesson.beginTime - 2 * 60 * 60;
     const QString classId = lesson.id;
     return QJsonObject {{QStringLiteral("id"), classId},
