@@ -78,7 +78,9 @@ void startBoardMaterial(QWidget *boardWidget, UserList *roster, const ClassInfoE
     else
         board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
     board->connectDrawMsgSignals(true);
-    if (AppContext::instance()->classMaterialType() != 0)
+    // A class record without any material has nothing for the board to show.
+    const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty();
+    if (AppContext::instance()->classMaterialType() != 0 || !hasMaterial)
         return;
     board->show();
     board->loadPdfMaterial();

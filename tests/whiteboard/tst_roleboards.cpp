@@ -71,6 +71,7 @@ private slots:
     void eraseAndUndoByRole();
     void studentFollowsTheTeacher_data();
     void studentFollowsTheTeacher();
+    void shippedSelfHelpPages();
     void helpdeskTags_data();
     void helpdeskTags();
     void helpdeskParentCheck_data();
@@ -284,6 +285,17 @@ void TestRoleBoards::studentFollowsTheTeacher()
     QCOMPARE(board->currentPageIndex(), currentPage);
     QCOMPARE(board->pageUnits(2).size(), unitsOnPage3);
     QVERIFY(board->pageUnits(0).isEmpty());
+}
+
+void TestRoleBoards::shippedSelfHelpPages()
+{
+    auto *board = qobject_cast<WidgetWhiteBoardStudent *>(openBoard(true));
+    QVERIFY(board);
+    // Read from the resources folder beside the program at construction.
+    const QMap<int, QString> html = board->selfRescuePages();
+    QCOMPARE(html.keys(), (QList<int> {0, 1, 2}));
+    for (const QString &page : html)
+        QVERIFY(page.startsWith(QLatin1String("<h3>")) && page.contains(QLatin1String("</ol>")));
 }
 
 void TestRoleBoards::helpdeskTags_data()
