@@ -86,7 +86,11 @@ void PdfMaterialLoader::loadPdfMaterial()
 bool PdfMaterialLoader::findDownloadedMaterial(QString &path) const
 {
     const QString dir = courseResourceDir();
-    const QStringList forms {toHttpUrl(m_mainUrl), toHttpsUrl(m_mainUrl), getProxyUrl(m_mainUrl)};
+    // The proxy download itself is named after its https form.
+    const QString proxyUrl = getProxyUrl(m_mainUrl);
+    QStringList forms {toHttpUrl(m_mainUrl), toHttpsUrl(m_mainUrl), proxyUrl};
+    if (toHttpsUrl(proxyUrl) != proxyUrl)
+        forms << toHttpsUrl(proxyUrl);
     for (const QString &form : forms) {
         if (form.trimmed().isEmpty() || !isFileAlreadyDownloaded(form, dir))
             continue;
