@@ -28,6 +28,7 @@
 #include "net/TeacherApis.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
+#include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
 #include "signal/AgoraIMChannelMgr.h"
@@ -38,6 +39,8 @@
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
+#include "whiteboard/WidgetWhiteBoardStudent.h"
+#include "whiteboard/WidgetWhiteBoardTeacher.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,6 +64,27 @@ const char kDemandButtonSheet[]
     = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
       "border-top-left-radius:5px;border-bottom-left-radius:5px}";
 const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
+
+// Hands the role whiteboard its class and shows the lesson PDF on it (H5 lessons keep it hidden).
+void startBoardMaterial(QWidget *boardWidget, UserList *roster, const ClassInfoEntity &classInfo)
+{
+    auto *board = qobject_cast<WidgetWhiteBoard *>(boardWidget);
+    if (board == nullptr)
+        return;
+    board->setUserList(roster, classInfo.class_id);
+    const ClassMaterial &material = classInfo.material;
+    if (isStudentRole())
+        board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
+    else
+        board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
+    board->connectDrawMsgSignals(true);
+    // A class record without any material has nothing for the board to show.
+    const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty();
+    if (AppContext::instance()->classMaterialType() != 0 || !hasMaterial)
+        return;
+    board->show();
+    board->loadPdfMaterial();
+}
 
 QString address(const void *p)
 {
@@ -225,8 +249,11 @@ void ClassWidget::init()
     m_colorPallet->move(placePopup(m_colorPallet));
     m_colorPallet->hide();
     // The board takes its pen colour from the palette once the drawing tools are wired to it.
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         connect(m_colorPallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
+        connect(m_colorPallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
+        connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList);
+    }
     connect(m_colorPallet, &WidgetColorPallet::getColor, m_coursewareView, &AnimationCoursewareView::slot_setColor);
     connect(m_colorPallet, &WidgetColorPallet::signal_mouseOut, m_coursewareView, &AnimationCoursewareView::mouseIn);
 
@@ -234,6 +261,8 @@ void ClassWidget::init()
     m_pens->hide();
     m_pens->installEventFilter(this);
     connect(m_pens, &WidgetPens::signal_getPenType, this, &ClassWidget::on_pen_selected);
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+        connect(m_pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
 
     m_interaction = createInteraction();
     if (m_interaction != nullptr) {
@@ -368,7 +397,9 @@ WidgetVideoItemList *ClassWidget::getVideoItemList()
 
 QWidget *ClassWidget::createWhiteBoard()
 {
-    return new WidgetWhiteBoard(this, false);
+    if (isStudentRole())
+        return new WidgetWhiteBoardStudent(this);
+    return new WidgetWhiteBoardTeacher(this);
 }
 
 WidgetInteraction *ClassWidget::createInteraction()
@@ -387,6 +418,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     if (room != nullptr)
         connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
             Qt::UniqueConnection);
+    startBoardMaterial(m_board, m_userList, classInfo);
 }
 
 void ClassWidget::slot_releaseUserList()

@@ -19,6 +19,10 @@ function(pelto_add_qtest folder topic)
         RUNTIME_OUTPUT_DIRECTORY ${outdir}
         OUTPUT_NAME tst_${topic})
     add_test(NAME ${folder}.${topic} COMMAND ${target} WORKING_DIRECTORY ${outdir})
+    # The self-help pages ship in the resources folder beside the program; every test program has them too.
+    foreach(page SelfRescue0.html SelfRescue1.html SelfRescue2.html)
+        configure_file(${CMAKE_SOURCE_DIR}/resources/selfrescue/${page} ${outdir}/resources/${page} COPYONLY)
+    endforeach()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()

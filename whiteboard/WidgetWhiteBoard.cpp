@@ -5,13 +5,23 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
+#include "whiteboard/DrawArrowLineUnit.h"
+#include "whiteboard/DrawCircleUnit.h"
+#include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/DrawEllipseUnit.h"
+#include "whiteboard/DrawLineUnit.h"
+#include "whiteboard/DrawRectUnit.h"
+#include "whiteboard/DrawSquareUnit.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
+#include "whiteboard/PdfMaterialLoader.h"
+#include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/studentclasscancelprompt.h"
 #include "widgets/LoadingWidget.h"
@@ -20,6 +30,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -68,6 +80,9 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     ui->layoutLoading->removeWidget(m_loadingWidget);
     ui->layoutLoading->insertWidget(1, m_loadingWidget);
     m_loadingWidget->setState(LoadingWidget::HiddenToo);
+    m_loader = new PdfMaterialLoader(
+        m_loadingWidget, [this](const QString &path) { return openMaterialFile(path); }, !isStudentRole(), this);
+    connect(m_loader, &PdfMaterialLoader::signal_completeDownload, this, &WidgetWhiteBoard::signal_completeDownload);
 
     connect(
         ui->horizontalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);
@@ -89,8 +104,12 @@ WidgetWhiteBoard::~WidgetWhiteBoard()
 
 void WidgetWhiteBoard::mouseIn()
 {
-    if (m_toolMode == TOOL_NONE)
-        setCursor(Qt::ArrowCursor);
+    if (m_previewMode)
+        return;
+    if (m_toolMode == TOOL_PEN)
+        setPenCursor();
+    else if (m_toolMode == TOOL_TEXT)
+        setCursor(Qt::IBeamCursor);
 }
 
 void WidgetWhiteBoard::mouseOut()
@@ -112,11 +131,6 @@ void WidgetWhiteBoard::slot_releaseUserList()
     m_userList = nullptr;
 }
 
-void WidgetWhiteBoard::setPenEnabled(bool enabled)
-{
-    Q_UNUSED(enabled)
-}
-
 void WidgetWhiteBoard::showHelpdesk() { }
 
 void WidgetWhiteBoard::setPreviewFlag(bool preview)
@@ -128,8 +142,17 @@ void WidgetWhiteBoard::setPreviewFlag(bool preview)
 void WidgetWhiteBoard::setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl)
 {
     m_materialId = materialId;
-    m_mainUrl = mainUrl;
-    m_backupUrl = backupUrl;
+    m_loader->setMaterialInfo(materialId, mainUrl, backupUrl);
+}
+
+void WidgetWhiteBoard::loadPdfMaterial()
+{
+    m_loader->loadPdfMaterial();
+}
+
+bool WidgetWhiteBoard::isCompleteDownload() const
+{
+    return m_loader->isCompleteDownload();
 }
 
 void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
@@ -401,7 +424,6 @@ void WidgetWhiteBoard::wheelEvent(QWheelEvent *event)
 
 void WidgetWhiteBoard::paintEvent(QPaintEvent *event)
 {
-    Q_UNUSED(event)
     if (!m_document->isOpened()) {
         QPainter painter(this);
         painter.fillRect(rect(), kEmptyBoardColor);
@@ -410,8 +432,12 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent *event)
     if (!m_cacheValid || !cacheMatchesView())
         rebuildCache();
     {
+        // Only the asked area comes from the cache: a pen move repaints a small rectangle.
         QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), m_cache);
+        const QRect area = event->rect();
+        const qreal ratio = m_cache.devicePixelRatio();
+        painter.drawImage(
+            area, m_cache, QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
     }
     if (m_drawingUnit)
         m_drawingUnit->draw(this, m_pageOffset.x(), m_pageOffset.y(), m_pageImage.width(), m_pageImage.height());
@@ -808,4 +834,324 @@ void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const C
     m_cancelPrompt->setGeometry(topLeft.x() + width() / 2 - m_cancelPrompt->width() / 2,
         topLeft.y() + height() / 2 - m_cancelPrompt->height() / 2, m_cancelPrompt->width(), m_cancelPrompt->height());
     m_cancelPrompt->show();
+}
+
+// ---- drawing input --------------------------------------------------------------------------
+
+void WidgetWhiteBoard::setPenCursor()
+{
+    const QPixmap pen(QStringLiteral(":/image/class/cursorPen.png"));
+    setCursor(QCursor(pen, 0, pen.height()));
+}
+
+TextInputBox *WidgetWhiteBoard::textBox() const
+{
+    return m_textBox;
+}
+
+bool WidgetWhiteBoard::isDrawingForbidden() const
+{
+    return m_userList && (m_userList->getCurrentUser().disabledFunctions & 1) != 0;
+}
+
+void WidgetWhiteBoard::dropUnfinishedUnit()
+{
+    m_mousePressed = false;
+    if (!m_drawingUnit)
+        return;
+    delete m_drawingUnit;
+    m_drawingUnit = nullptr;
+    update();
+}
+
+void WidgetWhiteBoard::on_btnPen_clicked(bool checked)
+{
+    if (checked) {
+        closeTextTool();
+        m_toolMode = TOOL_PEN;
+        setPenCursor();
+    } else {
+        dropUnfinishedUnit();
+        m_toolMode = TOOL_NONE;
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void WidgetWhiteBoard::on_btnText_clicked()
+{
+    if (m_toolMode == TOOL_TEXT) {
+        commitTextInput();
+        m_textBoxOpen = false;
+        setCursor(Qt::ArrowCursor);
+        m_toolMode = TOOL_NONE;
+        return;
+    }
+    dropUnfinishedUnit();
+    m_toolMode = TOOL_NONE;
+    SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+    SignalBrushMgr::instance()->emitHideWidgetPens();
+    setCursor(Qt::IBeamCursor);
+    m_toolMode = TOOL_TEXT;
+}
+
+void WidgetWhiteBoard::slot_getPenType(DRAW_TYPE penType)
+{
+    if (m_toolMode == TOOL_TEXT) {
+        commitTextInput();
+        m_textBoxOpen = false;
+        m_toolMode = TOOL_NONE;
+        SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
+    }
+    applyPenType(int(penType));
+    if (m_toolMode == TOOL_PEN)
+        setPenCursor();
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void WidgetWhiteBoard::applyPenType(int penType)
+{
+    if (penType == -1) {
+        dropUnfinishedUnit();
+        m_toolMode = TOOL_NONE;
+    } else {
+        // Another kind mid-gesture would file the old unit under the new kind's rules: the gesture ends.
+        if (penType != m_penType)
+            dropUnfinishedUnit();
+        m_penType = penType;
+        m_toolMode = TOOL_PEN;
+    }
+    SignalBrushMgr::instance()->emitSetClickedPenBtn(penType != -1);
+}
+
+void WidgetWhiteBoard::closeTextTool()
+{
+    if (m_toolMode != TOOL_TEXT)
+        return;
+    commitTextInput();
+    m_textBoxOpen = false;
+    m_toolMode = TOOL_NONE;
+    SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
+}
+
+void WidgetWhiteBoard::setColor(const QColor &color)
+{
+    m_penColor = color;
+}
+
+void WidgetWhiteBoard::setPenEnabled(bool enable)
+{
+    if (m_toolMode != TOOL_NONE && !enable) {
+        dropUnfinishedUnit();
+        setCursor(Qt::ArrowCursor);
+        m_toolMode = TOOL_NONE;
+        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+    }
+    SignalBrushMgr::instance()->emitSetEnablePenBtn(enable);
+}
+
+void WidgetWhiteBoard::resetPaintTool()
+{
+    if (m_toolMode == TOOL_PEN) {
+        dropUnfinishedUnit();
+        setCursor(Qt::ArrowCursor);
+        m_toolMode = TOOL_NONE;
+        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+    } else if (m_toolMode == TOOL_TEXT) {
+        commitTextInput();
+        m_textBoxOpen = false;
+        m_toolMode = TOOL_NONE;
+        SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
+    }
+}
+
+DrawUnit *WidgetWhiteBoard::createUnit(int type, int penWidth, const QColor &color, const QString &ownerId) const
+{
+    switch (type) {
+    case DRAW_CURVE:
+        return new DrawCurveUnit(penWidth, color, ownerId, false);
+    case DRAW_LINE:
+        return new DrawLineUnit(penWidth, color, ownerId);
+    case DRAW_RECT:
+        return new DrawRectUnit(penWidth, color, ownerId, false);
+    case DRAW_SQUARE:
+        return new DrawSquareUnit(penWidth, color, ownerId);
+    case DRAW_ELLIPSE:
+        return new DrawEllipseUnit(penWidth, color, ownerId);
+    case DRAW_CIRCLE:
+        return new DrawCircleUnit(penWidth, color, ownerId);
+    case DRAW_ARROW:
+        return new DrawArrowLineUnit(penWidth, color, ownerId);
+    case DRAW_FILLED_RECT:
+        return new DrawRectUnit(penWidth, color, ownerId, true);
+    default:
+        return nullptr;
+    }
+}
+
+bool WidgetWhiteBoard::clampToRect(QPoint &point, int x0, int y0, int x1, int y1)
+{
+    const bool inside = point.x() >= x0 && point.x() <= x1 && point.y() >= y0 && point.y() <= y1;
+    point.setX(std::clamp(point.x(), x0, std::max(x0, x1)));
+    point.setY(std::clamp(point.y(), y0, std::max(y0, y1)));
+    return inside;
+}
+
+void WidgetWhiteBoard::mousePressEvent(QMouseEvent *event)
+{
+    if (m_previewMode || !m_userList)
+        return;
+    const Utility::UserInfo user = m_userList->getCurrentUser();
+    if (event->button() != Qt::LeftButton || m_toolMode != TOOL_PEN || (user.disabledFunctions & 1) != 0)
+        return;
+    // A press that never got its release (the window lost the mouse) leaves nothing behind.
+    dropUnfinishedUnit();
+    QPoint point = event->pos() - m_pageOffset;
+    if (clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height())) {
+        m_drawingUnit = createUnit(m_penType, 3, m_penColor, user.uid);
+        if (m_drawingUnit) {
+            m_drawingUnit->begin(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
+            m_lastDrawPoint = point;
+        }
+    }
+    m_mousePressed = true;
+}
+
+QRect WidgetWhiteBoard::strokeUpdateRect(const QPoint &from, const QPoint &to) const
+{
+    // Room for the pen, its anti-aliasing and an arrow head.
+    constexpr int kMargin = 16;
+    QRect area = QRect(from, to).normalized();
+    if (m_drawingUnit && m_drawingUnit->type() != DRAW_CURVE && !m_drawingUnit->points().isEmpty()) {
+        // A shape is drawn again from its start: the old and the new outline, a square or circle
+        // by the larger side in both directions.
+        const QPoint start
+            = DrawLayer::toAbsolutePoint(m_drawingUnit->points().first(), m_pageImage.width(), m_pageImage.height());
+        const int side = std::max({std::abs(from.x() - start.x()), std::abs(from.y() - start.y()),
+            std::abs(to.x() - start.x()), std::abs(to.y() - start.y())});
+        area = QRect(start.x() - side, start.y() - side, 2 * side + 1, 2 * side + 1);
+    }
+    return area.translated(m_pageOffset).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
+
+void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_previewMode || m_toolMode != TOOL_PEN || !m_mousePressed || !m_drawingUnit)
+        return;
+    QPoint point = event->pos() - m_pageOffset;
+    clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height());
+    if (std::abs(point.x() - m_lastDrawPoint.x()) <= 3 && std::abs(point.y() - m_lastDrawPoint.y()) <= 3)
+        return;
+    const QRect area = strokeUpdateRect(m_lastDrawPoint, point);
+    m_drawingUnit->addPoint(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
+    m_lastDrawPoint = point;
+    update(area);
+}
+
+void WidgetWhiteBoard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_previewMode || m_toolMode == TOOL_NONE)
+        return;
+    if (event->button() == Qt::RightButton) {
+        if (m_toolMode == TOOL_TEXT) {
+            commitTextInput();
+            m_textBoxOpen = false;
+            m_toolMode = TOOL_NONE;
+            SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
+        } else if (m_toolMode == TOOL_PEN) {
+            dropUnfinishedUnit();
+            m_toolMode = TOOL_NONE;
+            SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+        }
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    qInfo().noquote() << QStringLiteral("mouse click: (%1, %2).").arg(event->pos().x()).arg(event->pos().y());
+    QPoint point = event->pos() - m_pageOffset;
+    const bool inside = clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height());
+    if (m_toolMode == TOOL_PEN && m_mousePressed && m_drawingUnit) {
+        DrawUnit *unit = m_drawingUnit;
+        m_drawingUnit = nullptr;
+        unit->end(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
+        if (unit->isValid()) {
+            addUnit(m_currentPage, unit);
+            sendStroke(unit);
+        } else {
+            delete unit;
+        }
+        update();
+    }
+    if (m_toolMode == TOOL_TEXT && inside) {
+        if (m_textBoxOpen)
+            commitTextInput();
+        else
+            openTextBox(event->pos().x(), event->pos().y());
+        // A box that did not open (drawing turned off) leaves the tool waiting for the next click.
+        m_textBoxOpen = !m_textBoxOpen && m_textBox;
+    }
+    m_mousePressed = false;
+}
+
+void WidgetWhiteBoard::openTextBox(int x, int y)
+{
+    if (isDrawingForbidden()) {
+        qInfo("<WhiteBoard> drawing is turned off: no text box.");
+        return;
+    }
+    const float fontSize = m_scalePercent / 100.0f * float(m_baseFontSize);
+    qDebug().noquote() << QStringLiteral("Text input: %1, %2").arg(double(m_scalePercent)).arg(double(fontSize));
+    if (m_textBox)
+        m_textBox->deleteLater();
+    m_textBox = new TextInputBox(this, m_penColor, int(fontSize), QString(), 75);
+    const int h = m_textBox->lineHeightWithMargin();
+    qInfo().noquote()
+        << QStringLiteral("pInputBox location: (%1, %2)  fontSize:%3").arg(x - 4).arg(y - h / 2).arg(double(fontSize));
+    // The box cannot grow past the right edge of the page.
+    m_textBox->setMaximumWidth(m_pageImage.width() + m_pageOffset.x() - x + 4);
+    m_textBox->move(x - 4, y - h / 2);
+    m_textBox->show();
+}
+
+void WidgetWhiteBoard::commitTextInput()
+{
+    if (!m_textBox)
+        return;
+    const QString text = m_textBox->plainText();
+    if (isDrawingForbidden()) {
+        qInfo("<WhiteBoard> drawing is turned off: the text is not placed.");
+    } else if (!text.trimmed().isEmpty()) {
+        if (TextUnit *unit = createTextUnit(m_textBox)) {
+            addUnit(m_currentPage, unit);
+            if (m_userList)
+                sendInputTextMsg(makeTextData(*unit));
+            update();
+        }
+    }
+    TextInputBox *box = m_textBox;
+    m_textBox = nullptr;
+    box->hide();
+    box->deleteLater();
+}
+
+TextUnit *WidgetWhiteBoard::createTextUnit(TextInputBox *box) const
+{
+    if (!m_userList || !box)
+        return nullptr;
+    auto *unit = new TextUnit(m_penColor, m_userList->getCurrentUser().uid, box->fontFamily());
+    unit->setRelativeFontSize(int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_pageImage.height());
+    unit->setText(box->plainText());
+    unit->setFontWeight(box->fontWeight());
+    unit->setFontStyle(int(box->fontStyle()));
+    const QRect r = box->editRect();
+    qInfo().noquote() << QStringLiteral("EditRect:([x]%1, [y]%2, [w]%3, [h]%4)")
+                             .arg(r.left())
+                             .arg(r.top())
+                             .arg(r.width())
+                             .arg(r.height());
+    const QPoint topLeft = r.topLeft() - m_pageOffset;
+    const QPoint bottomRight = r.bottomRight() - m_pageOffset;
+    unit->setRelativeRect(QRect(topLeft, bottomRight), m_pageImage.width(), m_pageImage.height());
+    return unit;
 }

@@ -4,6 +4,7 @@
 
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/DrawLayer.h"
+#include "whiteboard/IDrawingBoard.h"
 #include "widgets/IWidget.h"
 
 #include <QColor>
@@ -20,7 +21,9 @@
 class DrawUnit;
 class LoadingWidget;
 class MaterialDoc;
+class PdfMaterialLoader;
 class QKeyEvent;
+class TextInputBox;
 class TextUnit;
 class UserList;
 class studentclasscancelprompt;
@@ -34,7 +37,7 @@ namespace Ui {
 class WidgetWhiteBoard;
 }
 
-class WidgetWhiteBoard : public IWidget
+class WidgetWhiteBoard : public IWidget, public IDrawingBoard
 {
     Q_OBJECT
 public:
@@ -58,8 +61,30 @@ public:
     virtual void showHelpdesk();
 
     void setPreviewFlag(bool preview);
+    bool isPreviewMode() const { return m_previewMode; }
     void setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl);
     QString materialId() const { return m_materialId; }
+    QString classId() const { return m_classId; }
+    // Shows the material, from disk or by download; the loading panel tells how it goes.
+    void loadPdfMaterial();
+    // The material is open on a teacher's board.
+    bool isCompleteDownload() const;
+    PdfMaterialLoader *materialLoader() const { return m_loader; }
+
+    // ---- drawing input ----
+
+    QObject *drawingBoardObject() override { return this; }
+    // Drops the active tool (the class window, when the material changes).
+    void resetPaintTool();
+    int toolMode() const { return m_toolMode; }
+    int penType() const { return m_penType; }
+    QColor penColor() const { return m_penColor; }
+    bool isMousePressed() const { return m_mousePressed; }
+    bool isTextBoxOpen() const { return m_textBoxOpen; }
+    TextInputBox *textBox() const;
+    const DrawUnit *drawingUnit() const { return m_drawingUnit; }
+    // Moves point into the rectangle (bounds included); whether it was inside before.
+    static bool clampToRect(QPoint &point, int x0, int y0, int x1, int y1);
     void connectDrawMsgSignals(bool connect);
     void resetBoard();
 
@@ -117,10 +142,14 @@ signals:
     void signal_reEnterClass();
 
 public slots:
+    void on_btnPen_clicked(bool checked) override;
+    void on_btnText_clicked() override;
+    void slot_getPenType(DRAW_TYPE penType);
+    void setColor(const QColor &color);
     virtual void on_btnPrePage_clicked();
     virtual void on_btnNextPage_clicked();
-    virtual void on_btnErase_clicked();
-    virtual void on_btnUndo_clicked();
+    void on_btnErase_clicked() override;
+    void on_btnUndo_clicked() override;
     virtual void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
     virtual void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
     virtual void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
@@ -146,14 +175,35 @@ public slots:
     void slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
+    // Whether a drawing message may change this board: it names this class and its sender is in the roster.
+    bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
+    UserList *userList() const { return m_userList; }
     static void deleteUnits(QList<DrawLayer *> &units);
     static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
 
+    // The unit of a pen kind (1 to 8), or null.
+    DrawUnit *createUnit(int type, int penWidth, const QColor &color, const QString &ownerId) const;
+    void applyPenType(int penType);
+    void closeTextTool();
+    void openTextBox(int x, int y);
+    void commitTextInput();
+    TextUnit *createTextUnit(TextInputBox *box) const;
+
 private:
+    // The teacher turned this member's drawing off (strokes and text alike).
+    bool isDrawingForbidden() const;
+    // Leaving the pen tool ends the gesture: the unfinished unit goes and the press is forgotten.
+    void dropUnfinishedUnit();
+    // The board area a move of the unit being drawn from one point to another changes.
+    QRect strokeUpdateRect(const QPoint &from, const QPoint &to) const;
+    void setPenCursor();
     bool showPageAt(int page, float scale, bool force);
     // Places the image in the board and sets the scroll bars.
     void placePage();
@@ -164,8 +214,6 @@ private:
     // The sender of this board's messages; empty without a roster.
     QString senderUid() const;
     template<typename T> void sendToClass(const T &data, int type);
-    // Whether a drawing message may change this board: it names this class and its sender is in the roster.
-    bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
     void rebuildCache();
     bool cacheMatchesView() const;
 
@@ -176,9 +224,6 @@ private:
     QImage m_pageImage;
     QPoint m_pageOffset;
     QString m_materialId;
-    QString m_mainUrl;
-    QString m_backupUrl;
-    QString m_downloadUrl;
     QColor m_penColor = QColor(255, 0, 0);
     int m_penType = DRAW_CURVE;
     bool m_mousePressed = false;
@@ -186,11 +231,12 @@ private:
     DrawUnit *m_drawingUnit = nullptr;
     QPoint m_lastDrawPoint;
     bool m_textBoxOpen = false;
+    QPointer<TextInputBox> m_textBox;
     int m_baseFontSize = 19;
     UserList *m_userList = nullptr;
     QString m_classId;
     LoadingWidget *m_loadingWidget = nullptr;
-    bool m_downloadComplete = false;
+    PdfMaterialLoader *m_loader = nullptr;
     int m_toolMode = TOOL_NONE;
     bool m_previewMode = false;
     QString m_materialPath;

@@ -86,9 +86,17 @@ BoardWindow::~BoardWindow() = default;
 
 WidgetWhiteBoard *BoardWindow::open(int pages)
 {
-    m_engine = std::make_unique<FakePdfEngine>(QVector<QSizeF>(pages, QSizeF(2000, 1000)));
-    auto *board
-        = new WidgetWhiteBoard(&m_window, false, std::make_unique<MaterialDoc>(m_engine.get(), &FakePdfEngine::keep));
+    return openWith(
+        [](QWidget *parent, std::unique_ptr<MaterialDoc> document) {
+            return new WidgetWhiteBoard(parent, false, std::move(document));
+        },
+        pages);
+}
+
+WidgetWhiteBoard *BoardWindow::openWith(const MakeBoard &make, int pages, const QSizeF &pageSize)
+{
+    m_engine = std::make_unique<FakePdfEngine>(QVector<QSizeF>(pages, pageSize));
+    WidgetWhiteBoard *board = make(&m_window, std::make_unique<MaterialDoc>(m_engine.get(), &FakePdfEngine::keep));
     board->setGeometry(0, 0, 1000, 500);
     m_window.show();
     if (!QTest::qWaitForWindowExposed(&m_window))

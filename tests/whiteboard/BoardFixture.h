@@ -13,8 +13,10 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class MaterialDoc;
 class WidgetWhiteBoard;
 
 namespace pelto::test {
@@ -75,6 +77,9 @@ public:
     ~BoardWindow();
     // Null when the window does not show or the page does not open.
     WidgetWhiteBoard *open(int pages = 3);
+    // A board made by make (a role board) over pages of the given size in points.
+    using MakeBoard = std::function<WidgetWhiteBoard *(QWidget *parent, std::unique_ptr<MaterialDoc> document)>;
+    WidgetWhiteBoard *openWith(const MakeBoard &make, int pages = 3, const QSizeF &pageSize = QSizeF(2000, 1000));
     QWidget *window() { return &m_window; }
 
 private:

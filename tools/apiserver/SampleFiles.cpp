@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 #include <zlib.h>
@@ -44,26 +45,68 @@ QByteArray drawnPicture(const QString &name)
     return bytes;
 }
 
+// One lesson page: a big title, a picture made of simple shapes and a line to read.
+void drawLessonPage(QPainter &painter, const QRect &area, const QString &name, int page, int pages)
+{
+    painter.fillRect(area, QColor(255, 253, 244));
+    const int unit = std::min(area.width(), area.height()) / 12;
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), unit * 2), colourFor(name + QString::number(page)));
+    QFont title = painter.font();
+    title.setPixelSize(unit);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(area.left(), area.top(), area.width(), unit * 2), Qt::AlignCenter,
+        QStringLiteral("%1 - %2").arg(name).arg(page));
+
+    // The picture: a sun, a house and a tree, placed differently on every page.
+    const int baseY = area.top() + area.height() * 3 / 4;
+    const int shift = (page - 1) * unit;
+    painter.setPen(QPen(Qt::black, std::max(2, unit / 12)));
+    painter.setBrush(QColor(255, 204, 0));
+    painter.drawEllipse(QPoint(area.right() - 2 * unit - shift / 2, area.top() + 4 * unit), unit, unit);
+    painter.setBrush(QColor(222, 98, 72));
+    const QRect house(area.left() + 2 * unit + shift, baseY - 3 * unit, 4 * unit, 3 * unit);
+    painter.drawRect(house);
+    const QPolygon roof({house.topLeft() + QPoint(-unit / 2, 0), QPoint(house.center().x(), house.top() - 2 * unit),
+        house.topRight() + QPoint(unit / 2, 0)});
+    painter.setBrush(QColor(120, 72, 48));
+    painter.drawPolygon(roof);
+    painter.setBrush(QColor(84, 160, 72));
+    painter.drawEllipse(QPoint(house.right() + 3 * unit, baseY - 3 * unit), unit * 3 / 2, unit * 2);
+    painter.setBrush(QColor(120, 72, 48));
+    painter.drawRect(house.right() + 3 * unit - unit / 4, baseY - unit, unit / 2, unit);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(area.left() + unit, baseY, area.right() - unit, baseY);
+
+    QFont text = painter.font();
+    text.setPixelSize(unit * 2 / 3);
+    text.setBold(false);
+    painter.setFont(text);
+    painter.drawText(QRect(area.left(), baseY + unit / 2, area.width(), unit * 2), Qt::AlignCenter,
+        QStringLiteral("Page %1 of %2: draw and write here!").arg(page).arg(pages));
+}
+
+// A lesson-like material: four pages, the third one portrait where the others are landscape.
 QByteArray drawnPdf(const QString &name)
 {
+    constexpr int kPages = 4;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setTitle(name);
     writer.setCreator(QStringLiteral("pelto-apiserver"));
+    writer.setResolution(96);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter(&writer);
-    for (int page = 1; page <= 3; ++page) {
-        if (page > 1)
+    for (int page = 1; page <= kPages; ++page) {
+        if (page > 1) {
+            writer.setPageOrientation(page == 3 ? QPageLayout::Portrait : QPageLayout::Landscape);
             writer.newPage();
-        const QRect area = painter.viewport();
-        painter.fillRect(area, colourFor(name + QString::number(page)));
-        QFont font = painter.font();
-        font.setPointSize(36);
-        painter.setFont(font);
-        painter.drawText(area, Qt::AlignCenter, QStringLiteral("%1\npage %2").arg(name).arg(page));
+        }
+        drawLessonPage(painter, painter.viewport(), name, page, kPages);
     }
     painter.end();
     return bytes;

@@ -1,0 +1,465 @@
+#include "core/BuiltinSettings.h"
+#include "core/SignalBrushMgr.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "tests/support/TestMain.h"
+#include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/MaterialDoc.h"
+#include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QSignalSpy>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+// The board is 1000 x 500; a 1600 x 1000 point page fits at 50 %: an 800 x 500 image 100 px from the left.
+const QSizeF kPagePoints(1600, 1000);
+const QPoint kOffset(100, 0);
+const QSize kImage(800, 500);
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(
+        type, pos, widget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void press(QWidget *w, const QPoint &p, Qt::MouseButton b = Qt::LeftButton)
+{
+    sendMouse(w, QEvent::MouseButtonPress, p, b);
+}
+void move(QWidget *w, const QPoint &p)
+{
+    sendMouse(w, QEvent::MouseMove, p);
+}
+void release(QWidget *w, const QPoint &p, Qt::MouseButton b = Qt::LeftButton)
+{
+    sendMouse(w, QEvent::MouseButtonRelease, p, b);
+}
+
+QPoint rel(const QPoint &imagePoint)
+{
+    return DrawLayer::toRelativePoint(imagePoint, kImage.width(), kImage.height());
+}
+
+// Collects the areas the board is asked to repaint.
+class PaintAreas : public QObject
+{
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class TestDrawingInput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void moveThreshold_data();
+    void moveThreshold();
+    void dragOffThePageStaysOnItsBorder();
+    void pressOutsideThePageStartsNothing();
+    void clickWithoutMoveSendsTwoPointCurve();
+    void moveRepaintsOnlyTheNewSegment();
+    void rightClickMidStrokeLeavesNoUnit();
+    void toolChangesMidStrokeDropTheUnit_data();
+    void toolChangesMidStrokeDropTheUnit();
+    void textBoxWidthIsCappedAtThePageEdge_data();
+    void textBoxWidthIsCappedAtThePageEdge();
+    void textCommit_data();
+    void textCommit();
+    void penChoiceCommitsOpenText();
+    void forbiddenDrawingBlocksPenAndText_data();
+    void forbiddenDrawingBlocksPenAndText();
+    void previewIgnoresEveryGesture();
+
+private:
+    QList<QJsonObject> takeSent();
+    void typeIntoBox(const QString &text);
+    void forbidDrawing();
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<BoardWindow> m_window;
+    WidgetWhiteBoard *m_board = nullptr;
+    UserList m_roster;
+    std::shared_ptr<QStringList> m_sent;
+};
+
+void TestDrawingInput::initTestCase()
+{
+    registerProtocolMetaTypes();
+    QVERIFY(m_tmp.isValid());
+}
+
+void TestDrawingInput::init()
+{
+    useRole(m_tmp.path(), true, kOwnUid);
+    m_sent = std::make_shared<QStringList>();
+    SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<ChannelCapture>(m_sent));
+    m_window = std::make_unique<BoardWindow>();
+    m_board = m_window->openWith(
+        [](QWidget *parent, std::unique_ptr<MaterialDoc> doc) {
+            return new WidgetWhiteBoard(parent, false, std::move(doc));
+        },
+        3, kPagePoints);
+    QVERIFY(m_board);
+    QCOMPARE(m_board->pageImageSize(), kImage);
+    QCOMPARE(m_board->pageOffset(), kOffset);
+    fillRoster(m_roster);
+    m_board->setUserList(&m_roster, kClassId);
+    m_board->setMaterialInfo(QStringLiteral("m7"), QString(), QString());
+}
+
+void TestDrawingInput::cleanup()
+{
+    m_window.reset();
+    m_board = nullptr;
+    Singleton<SendAndReceiveMsg>::destroy();
+    setBuiltinSettingsFileForTesting(QString());
+}
+
+QList<QJsonObject> TestDrawingInput::takeSent()
+{
+    QList<QJsonObject> envelopes;
+    for (const QString &text : qAsConst(*m_sent))
+        envelopes.append(envelopeOf(text));
+    m_sent->clear();
+    return envelopes;
+}
+
+void TestDrawingInput::typeIntoBox(const QString &text)
+{
+    QVERIFY(m_board->textBox());
+    auto *edit = m_board->textBox()->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    QVERIFY(edit);
+    edit->setPlainText(text);
+}
+
+void TestDrawingInput::forbidDrawing()
+{
+    Utility::UserInfo own = m_roster.getCurrentUser();
+    own.disabledFunctions |= 1;
+    QVERIFY(m_roster.fillUserByUid(own));
+}
+
+void TestDrawingInput::moveThreshold_data()
+{
+    QTest::addColumn<QPoint>("step");
+    QTest::addColumn<int>("points");
+    QTest::newRow("3 px both ways") << QPoint(3, 3) << 1;
+    QTest::newRow("3 px back both ways") << QPoint(-3, -3) << 1;
+    QTest::newRow("4 px across") << QPoint(4, 0) << 2;
+    QTest::newRow("4 px down") << QPoint(0, 4) << 2;
+    QTest::newRow("4 px back, 3 up") << QPoint(-4, -3) << 2;
+}
+
+void TestDrawingInput::moveThreshold()
+{
+    QFETCH(QPoint, step);
+    QFETCH(int, points);
+    m_board->on_btnPen_clicked(true);
+    const QPoint start(400, 250);
+    press(m_board, start);
+    QVERIFY(m_board->drawingUnit());
+    move(m_board, start + step);
+    QCOMPARE(m_board->drawingUnit()->points().size(), points);
+}
+
+void TestDrawingInput::dragOffThePageStaysOnItsBorder()
+{
+    m_board->on_btnPen_clicked(true);
+    press(m_board, QPoint(400, 250));
+    move(m_board, QPoint(20, 250)); // left of the page
+    move(m_board, QPoint(20, 600)); // and below the board
+    release(m_board, QPoint(20, 600));
+    const QList<QJsonObject> sent = takeSent();
+    QCOMPARE(sent.size(), 1);
+    QVector<QPoint> points;
+    for (const QJsonValue &v :
+        sent.first().value(QLatin1String("data")).toObject().value(QLatin1String("ptArray")).toArray())
+        points.append(StrokeCodec::unpackPoint(v.toInt()));
+    const QVector<QPoint> expected {
+        rel(QPoint(300, 250)), rel(QPoint(0, 250)), rel(QPoint(0, 500)), rel(QPoint(0, 500))};
+    QCOMPARE(points, expected);
+}
+
+void TestDrawingInput::pressOutsideThePageStartsNothing()
+{
+    m_board->on_btnPen_clicked(true);
+    press(m_board, QPoint(50, 250));
+    QVERIFY(!m_board->drawingUnit());
+    QVERIFY(m_board->isMousePressed());
+    move(m_board, QPoint(400, 250));
+    release(m_board, QPoint(400, 250));
+    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(takeSent().isEmpty());
+    QVERIFY(!m_board->isMousePressed());
+}
+
+void TestDrawingInput::clickWithoutMoveSendsTwoPointCurve()
+{
+    m_board->on_btnPen_clicked(true);
+    press(m_board, QPoint(300, 200));
+    release(m_board, QPoint(300, 200));
+    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    const QList<QJsonObject> sent = takeSent();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(SendAndReceiveMsg::MsgType_WBDraw_New));
+    const QJsonObject data = sent.first().value(QLatin1String("data")).toObject();
+    QCOMPARE(data.value(QLatin1String("type")).toInt(), int(DRAW_CURVE));
+    const QJsonArray points = data.value(QLatin1String("ptArray")).toArray();
+    QCOMPARE(points.size(), 2);
+    QCOMPARE(points.at(0), points.at(1));
+    QCOMPARE(StrokeCodec::unpackPoint(points.at(0).toInt()), rel(QPoint(200, 200)));
+}
+
+void TestDrawingInput::moveRepaintsOnlyTheNewSegment()
+{
+    // A page full of strokes: a move still asks for only the new segment's neighbourhood.
+    for (int i = 0; i < 300; ++i) {
+        m_board->on_btnPen_clicked(true);
+        press(m_board, QPoint(110 + i % 700, 10 + i % 400));
+        move(m_board, QPoint(150 + i % 700, 60 + i % 400));
+        release(m_board, QPoint(150 + i % 700, 60 + i % 400));
+    }
+    QCOMPARE(m_board->pageUnits(0).size(), 300);
+    QApplication::processEvents();
+    PaintAreas areas;
+    m_board->installEventFilter(&areas);
+    press(m_board, QPoint(500, 300));
+    move(m_board, QPoint(510, 305));
+    QTRY_VERIFY(!areas.region.isEmpty());
+    const QRect painted = areas.region.boundingRect();
+    QVERIFY2(painted.width() < 60 && painted.height() < 60,
+        qPrintable(QStringLiteral("repainted %1x%2").arg(painted.width()).arg(painted.height())));
+    QVERIFY(painted.contains(QPoint(505, 302)));
+    m_board->removeEventFilter(&areas);
+}
+
+void TestDrawingInput::rightClickMidStrokeLeavesNoUnit()
+{
+    QSignalSpy penButton(SignalBrushMgr::instance(), &SignalBrushMgr::signal_setClickedPenBtn);
+    m_board->on_btnPen_clicked(true);
+    press(m_board, QPoint(300, 200));
+    move(m_board, QPoint(350, 220));
+    release(m_board, QPoint(350, 220), Qt::RightButton);
+    QVERIFY(!m_board->drawingUnit());
+    QVERIFY(!m_board->isMousePressed());
+    QCOMPARE(m_board->toolMode(), int(WidgetWhiteBoard::TOOL_NONE));
+    QCOMPARE(penButton.size(), 1);
+    QCOMPARE(penButton.first().at(0).toBool(), false);
+    // The left button's late release and a new stroke find nothing of the old one.
+    release(m_board, QPoint(360, 230));
+    m_board->on_btnPen_clicked(true);
+    press(m_board, QPoint(400, 300));
+    release(m_board, QPoint(400, 300));
+    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    const QList<QJsonObject> sent = takeSent();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QLatin1String("data")).toObject().value(QLatin1String("ptArray")).toArray().size(), 2);
+}
+
+void TestDrawingInput::toolChangesMidStrokeDropTheUnit_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::newRow("pen button unchecked") << QStringLiteral("pen off");
+    QTest::newRow("no pen type") << QStringLiteral("type -1");
+    QTest::newRow("text tool") << QStringLiteral("text");
+    QTest::newRow("drawing turned off") << QStringLiteral("disabled");
+    QTest::newRow("material changed") << QStringLiteral("reset");
+}
+
+void TestDrawingInput::toolChangesMidStrokeDropTheUnit()
+{
+    QFETCH(QString, exit);
+    m_board->on_btnPen_clicked(true);
+    press(m_board, QPoint(300, 200));
+    move(m_board, QPoint(350, 220));
+    QVERIFY(m_board->drawingUnit());
+    if (exit == QLatin1String("pen off"))
+        m_board->on_btnPen_clicked(false);
+    else if (exit == QLatin1String("type -1"))
+        m_board->slot_getPenType(DRAW_TYPE(-1));
+    else if (exit == QLatin1String("text"))
+        m_board->on_btnText_clicked();
+    else if (exit == QLatin1String("disabled"))
+        m_board->setPenEnabled(false);
+    else
+        m_board->resetPaintTool();
+    QVERIFY(!m_board->drawingUnit());
+    QVERIFY(!m_board->isMousePressed());
+    release(m_board, QPoint(360, 230));
+    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(takeSent().isEmpty());
+}
+
+void TestDrawingInput::textBoxWidthIsCappedAtThePageEdge_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::newRow("near the right edge") << 850;
+    QTest::newRow("at the right edge") << 900;
+    QTest::newRow("at the left edge") << 100;
+}
+
+void TestDrawingInput::textBoxWidthIsCappedAtThePageEdge()
+{
+    QFETCH(int, x);
+    m_board->on_btnText_clicked();
+    press(m_board, QPoint(x, 250));
+    release(m_board, QPoint(x, 250));
+    QVERIFY(m_board->isTextBoxOpen());
+    QVERIFY(m_board->textBox());
+    QCOMPARE(m_board->textBox()->maximumWidth(), kImage.width() + kOffset.x() - x + 4);
+    QCOMPARE(m_board->textBox()->x(), x - 4);
+}
+
+void TestDrawingInput::textCommit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("blanks only") << QStringLiteral("   \n  ") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("leading blanks") << QStringLiteral("  hello") << true;
+    QTest::newRow("two lines") << QStringLiteral("one\n two ") << true;
+}
+
+void TestDrawingInput::textCommit()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    m_board->on_btnText_clicked();
+    press(m_board, QPoint(300, 200));
+    release(m_board, QPoint(300, 200));
+    typeIntoBox(typed);
+    // The next click inside the page commits the box.
+    press(m_board, QPoint(600, 400));
+    release(m_board, QPoint(600, 400));
+    QVERIFY(!m_board->isTextBoxOpen());
+    QVERIFY(!m_board->textBox());
+    const QList<QJsonObject> sent = takeSent();
+    if (!kept) {
+        QVERIFY(m_board->pageUnits(0).isEmpty());
+        QVERIFY(sent.isEmpty());
+        return;
+    }
+    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    auto *unit = dynamic_cast<TextUnit *>(m_board->pageUnits(0).first());
+    QVERIFY(unit);
+    QCOMPARE(unit->text(), typed);
+    QCOMPARE(unit->ownerId(), kOwnUid);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QLatin1String("type")).toInt(), int(SendAndReceiveMsg::MsgType_WBText));
+    QCOMPARE(sent.first().value(QLatin1String("sender")).toString(), kOwnUid);
+    QCOMPARE(sent.first().value(QLatin1String("data")).toObject().value(QLatin1String("text")).toString(), typed);
+}
+
+void TestDrawingInput::penChoiceCommitsOpenText()
+{
+    QSignalSpy textButton(SignalBrushMgr::instance(), &SignalBrushMgr::signal_setClickedTextBtn);
+    m_board->on_btnText_clicked();
+    press(m_board, QPoint(300, 200));
+    release(m_board, QPoint(300, 200));
+    typeIntoBox(QStringLiteral("abc"));
+    m_board->slot_getPenType(DRAW_LINE);
+    QVERIFY(!m_board->textBox());
+    QVERIFY(!m_board->isTextBoxOpen());
+    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QCOMPARE(takeSent().size(), 1);
+    QCOMPARE(m_board->toolMode(), int(WidgetWhiteBoard::TOOL_PEN));
+    QCOMPARE(m_board->penType(), int(DRAW_LINE));
+    QCOMPARE(textButton.size(), 1);
+    QCOMPARE(textButton.first().at(0).toBool(), false);
+}
+
+void TestDrawingInput::forbiddenDrawingBlocksPenAndText_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("pen stroke") << QStringLiteral("pen");
+    QTest::newRow("opening a text box") << QStringLiteral("open box");
+    QTest::newRow("a box open before") << QStringLiteral("open before");
+}
+
+void TestDrawingInput::forbiddenDrawingBlocksPenAndText()
+{
+    QFETCH(QString, gesture);
+    if (gesture == QLatin1String("pen")) {
+        m_board->on_btnPen_clicked(true);
+        forbidDrawing();
+        press(m_board, QPoint(300, 200));
+        QVERIFY(!m_board->drawingUnit());
+        move(m_board, QPoint(350, 250));
+        release(m_board, QPoint(350, 250));
+    } else if (gesture == QLatin1String("open box")) {
+        forbidDrawing();
+        m_board->on_btnText_clicked();
+        press(m_board, QPoint(300, 200));
+        release(m_board, QPoint(300, 200));
+        QVERIFY(!m_board->textBox());
+        QVERIFY(!m_board->isTextBoxOpen());
+    } else {
+        m_board->on_btnText_clicked();
+        press(m_board, QPoint(300, 200));
+        release(m_board, QPoint(300, 200));
+        typeIntoBox(QStringLiteral("written before"));
+        forbidDrawing();
+        press(m_board, QPoint(600, 400));
+        release(m_board, QPoint(600, 400));
+        QVERIFY(!m_board->textBox());
+    }
+    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(takeSent().isEmpty());
+}
+
+void TestDrawingInput::previewIgnoresEveryGesture()
+{
+    m_board->setPreviewFlag(true);
+    m_board->on_btnPen_clicked(true);
+    m_board->setCursor(Qt::ArrowCursor);
+    m_board->mouseIn();
+    m_board->mouseOut();
+    press(m_board, QPoint(300, 200));
+    move(m_board, QPoint(350, 250));
+    release(m_board, QPoint(350, 250));
+    QVERIFY(!m_board->drawingUnit());
+    QCOMPARE(m_board->toolMode(), int(WidgetWhiteBoard::TOOL_PEN));
+    release(m_board, QPoint(350, 250), Qt::RightButton);
+    QCOMPARE(m_board->toolMode(), int(WidgetWhiteBoard::TOOL_PEN));
+    QCOMPARE(m_board->cursor().shape(), Qt::ArrowCursor);
+    m_board->on_btnText_clicked();
+    m_board->setCursor(Qt::ArrowCursor);
+    press(m_board, QPoint(300, 200));
+    release(m_board, QPoint(300, 200));
+    m_board->mouseIn();
+    QVERIFY(!m_board->textBox());
+    QCOMPARE(m_board->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(m_board->pageUnits(0).isEmpty());
+    QVERIFY(takeSent().isEmpty());
+}
+
+PELTO_QTEST_MAIN(TestDrawingInput)
+#include "tst_drawinginput.moc"
