@@ -26,7 +26,7 @@ set(layer_classroom whiteboard media chat device ${below_windows})
 set(layer_whiteboard ${below_windows})
 set(layer_media ${below_windows})
 set(layer_chat ${below_windows})
-set(layer_device ${below_windows})
+set(layer_device upgrade ${below_windows})
 set(layer_upgrade ${below_windows})
 set(layer_app login home classroom whiteboard media chat device upgrade ${below_windows})
 # The launcher is plain C++ and includes only itself; the daemon links only the shared library.
