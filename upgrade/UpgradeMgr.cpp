@@ -41,6 +41,23 @@ bool isHttps(const QString &url)
     return QUrl(url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// The table's text with its %1, %2, %3 filled in one pass; a text without them (a missing key) is
+// followed by the values instead.
+QString fillText(const QString &pattern, const QString &a, const QString &b, const QString &c)
+{
+    if (pattern.contains(QLatin1String("%1")) && pattern.contains(QLatin1String("%2"))
+        && pattern.contains(QLatin1String("%3")))
+        return pattern.arg(a, b, c);
+    return pattern + a + b + c;
+}
+
+QString fillText(const QString &pattern, const QString &a, const QString &b)
+{
+    if (pattern.contains(QLatin1String("%1")) && pattern.contains(QLatin1String("%2")))
+        return pattern.arg(a, b);
+    return pattern + a + b;
+}
+
 const char *truth(bool value)
 {
     return value ? "true" : "false";
@@ -245,9 +262,9 @@ void UpgradeMgr::stopPackageDownload()
 void UpgradeMgr::onHasNewVersion()
 {
     qWarning("onHasNewVersion");
-    const QString message = translate("versioncontent")
-                                .arg(translate("versiontoupgrade").arg(m_info.latestVersion, QStringLiteral("\n")),
-                                    QStringLiteral("\n"), m_info.updateLog);
+    const QString message = fillText(translate("versioncontent"),
+        fillText(translate("versiontoupgrade"), m_info.latestVersion, QStringLiteral("\n")), QStringLiteral("\n"),
+        m_info.updateLog);
     if (isStudentRole()) {
         // One prompt at a time: an earlier one that was only hidden goes.
         if (m_updatePrompt)
@@ -335,7 +352,8 @@ bool UpgradeMgr::onAutoInstall()
         qCritical("downloadProgressDlg is not null");
     auto *dialog = new UpgradeProcessDialog(m_promptWidget);
     m_packageDialog = dialog;
-    dialog->setInfoText(translate("versioncontent").arg(m_info.latestVersion, QStringLiteral("\n"), m_info.updateLog));
+    dialog->setInfoText(
+        fillText(translate("versioncontent"), m_info.latestVersion, QStringLiteral("\n"), m_info.updateLog));
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
