@@ -5,11 +5,11 @@
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "ui_QPeltoSettingWidget.h"
-#include "widgets/StyleSheetHelper.h"
 #include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployer.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QDebug>
 #include <QDesktopServices>

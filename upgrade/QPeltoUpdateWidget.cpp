@@ -1,9 +1,9 @@
 #include "upgrade/QPeltoUpdateWidget.h"
 
 #include "ui_QPeltoUpdateWidget.h"
-#include "widgets/StyleSheetHelper.h"
 #include "upgrade/HomeWindowAccess.h"
 #include "upgrade/UpgradeMgr.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QPushButton>
 

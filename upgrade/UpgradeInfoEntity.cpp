@@ -36,7 +36,8 @@ UpgradeAnswer parseUpgradeAnswer(const QString &response, UpgradeInfoEntity &inf
         return UpgradeAnswer::Unreadable;
     }
     if (!document.isObject()) {
-        qCritical("parse json error:%d, json:%s", int(QJsonParseError::IllegalValue), qUtf8Printable(maskSecrets(response)));
+        qCritical(
+            "parse json error:%d, json:%s", int(QJsonParseError::IllegalValue), qUtf8Printable(maskSecrets(response)));
         return UpgradeAnswer::Unreadable;
     }
     const QJsonValue data = document.object().value(QStringLiteral("data"));

@@ -334,9 +334,8 @@ bool UpgradeMgr::onAutoInstall()
     stopPackageDownload();
 
     if (isVersionDeployed(m_info.latestVersion, installRoot())) {
-        const auto answer = MessageBoxGate::question(
-            m_promptWidget, translate("upgrading"), translate("okToSwitch"), QMessageBox::Yes | QMessageBox::No,
-            QMessageBox::Yes);
+        const auto answer = MessageBoxGate::question(m_promptWidget, translate("upgrading"), translate("okToSwitch"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
             qInfo("cancel to try new version");
             return true;
@@ -424,8 +423,8 @@ void UpgradeMgr::slot_deployFinish(const QString &version, bool success)
         updateLaunchConfig(version, versionModeOf(m_info));
         switched = true;
     } else if (success) {
-        qCritical("the versions %s and %s are not same!", qUtf8Printable(version),
-            qUtf8Printable(m_info.latestVersion));
+        qCritical(
+            "the versions %s and %s are not same!", qUtf8Printable(version), qUtf8Printable(m_info.latestVersion));
     } else {
         qCritical("deploy error");
     }
@@ -509,9 +508,8 @@ void UpgradeMgr::slot_onStart_download()
         qCritical("downloadProgressDlg is not null");
         closeInstallerDialog();
     }
-    auto *dialog = new QProgressDialog(
-        translate("downloading"), translate("cancel"), 0, 100, m_promptWidget, Qt::Dialog | Qt::CustomizeWindowHint
-                                                                                   | Qt::WindowTitleHint);
+    auto *dialog = new QProgressDialog(translate("downloading"), translate("cancel"), 0, 100, m_promptWidget,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->setObjectName(QStringLiteral("installerProgressDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -557,7 +555,8 @@ void UpgradeMgr::slot_onSuccess_download(const QString &url, const QString &file
     const bool verified = isHttps(url) && isWellFormedMd5(serverMd5) && !fileMd5.isEmpty() && fileMd5 == serverMd5;
     if (!verified) {
         qCritical("wrong file md5:%s, server md5:%s", qUtf8Printable(fileMd5), qUtf8Printable(serverMd5));
-        MessageBoxGate::critical(m_promptWidget, translate("upgradingerror"), translate("filedamaged"), QMessageBox::Ok);
+        MessageBoxGate::critical(
+            m_promptWidget, translate("upgradingerror"), translate("filedamaged"), QMessageBox::Ok);
         return;
     }
     showPromptMessage(translate("downloadedtoinstall"), m_promptWidget, 2);
@@ -565,7 +564,8 @@ void UpgradeMgr::slot_onSuccess_download(const QString &url, const QString &file
     qWarning("start installer process filePath:%s", qUtf8Printable(filePath));
     if (!platform::installerStarter().start(filePath)) {
         qCritical("start installer failed:%s", qUtf8Printable(filePath));
-        MessageBoxGate::critical(m_promptWidget, translate("upgradingerror"), translate("upgradingerror"), QMessageBox::Ok);
+        MessageBoxGate::critical(
+            m_promptWidget, translate("upgradingerror"), translate("upgradingerror"), QMessageBox::Ok);
         return;
     }
     qWarning("exit the program because of the upgrade");

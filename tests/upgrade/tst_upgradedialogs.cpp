@@ -1,7 +1,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
-#include "core/Translatelanguage.h"
 #include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
 #include "device/QPeltoSettingWidget.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"

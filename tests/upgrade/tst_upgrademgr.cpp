@@ -117,7 +117,8 @@ private slots:
 
 private:
     // The answer's data object on offer: newer version, package, installer, flags as given.
-    QJsonObject offer(const QString &silent = QStringLiteral("0"), const QString &automatic = QStringLiteral("0")) const;
+    QJsonObject offer(
+        const QString &silent = QStringLiteral("0"), const QString &automatic = QStringLiteral("0")) const;
     void serve(const QJsonObject &data);
     void serveRaw(const QByteArray &body);
     // Runs a check and waits until its answer was handled.
@@ -153,10 +154,10 @@ void TestUpgradeMgr::initTestCase()
     for (int i = 0; i < 4000; ++i)
         m_package.append(char((i * 13 + 5) % 251));
     m_installer = QByteArrayLiteral("#!/bin/sh\necho installer ran\n");
-    m_server->route(kPackagePath, [this](const HttpRecordedRequest &request) {
-        return rangedFileAnswer(request, m_package, RangeMode::Honour);
-    });
-    m_server->route(kInstallerPath, [this](const HttpRecordedRequest &) { return HttpCannedAnswer::file(m_installer); });
+    m_server->route(kPackagePath,
+        [this](const HttpRecordedRequest &request) { return rangedFileAnswer(request, m_package, RangeMode::Honour); });
+    m_server->route(
+        kInstallerPath, [this](const HttpRecordedRequest &) { return HttpCannedAnswer::file(m_installer); });
     platform::setInstallerStarter(&m_starter);
     InstallerDeployMgr::instance();
 }
@@ -184,8 +185,8 @@ void TestUpgradeMgr::setRunningVersion(const QString &version, const QString &ro
 
 void TestUpgradeMgr::useInstallRoot(bool valid)
 {
-    const QString programDir = QDir(m_rootDir->path()).filePath(valid ? QStringLiteral("root/") + kRunning
-                                                                      : QStringLiteral("bin"));
+    const QString programDir
+        = QDir(m_rootDir->path()).filePath(valid ? QStringLiteral("root/") + kRunning : QStringLiteral("bin"));
     QDir().mkpath(programDir);
     if (valid)
         QDir().mkpath(QDir(m_rootDir->path()).filePath(QStringLiteral("root/config")));
@@ -305,13 +306,17 @@ void TestUpgradeMgr::answerReading_data()
     QTest::addColumn<int>("mode");
     QTest::newRow("numbers become texts")
         << QByteArray(R"({"errorCode":200,"data":{"LatestVer":"1.5.0.0","versionMode":1,"ignoreRatio":30}})")
-        << "1.5.0.0" << "30" << 1;
+        << "1.5.0.0"
+        << "30" << 1;
     QTest::newRow("missing keys stay empty")
-        << QByteArray(R"({"errorCode":200,"data":{"LatestVer":"1.5.0.0"}})") << "1.5.0.0" << "" << 0;
-    QTest::newRow("mode 2") << QByteArray(R"({"errorCode":200,"data":{"versionMode":"2"}})") << "" << "" << 2;
+        << QByteArray(R"({"errorCode":200,"data":{"LatestVer":"1.5.0.0"}})") << "1.5.0.0"
+        << "" << 0;
+    QTest::newRow("mode 2") << QByteArray(R"({"errorCode":200,"data":{"versionMode":"2"}})") << ""
+                            << "" << 2;
     QTest::newRow("other mode is normal") << QByteArray(R"({"errorCode":200,"data":{"versionMode":"7"}})") << ""
                                           << "" << 0;
-    QTest::newRow("data not an object") << QByteArray(R"({"errorCode":200,"data":["1.5.0.0"]})") << "" << "" << 0;
+    QTest::newRow("data not an object") << QByteArray(R"({"errorCode":200,"data":["1.5.0.0"]})") << ""
+                                        << "" << 0;
 }
 
 void TestUpgradeMgr::answerReading()
@@ -334,14 +339,30 @@ void TestUpgradeMgr::decisionTable_data()
     QTest::addColumn<QString>("silent");
     QTest::addColumn<QString>("automatic");
     QTest::addColumn<QString>("marker");
-    QTest::newRow("asked, silent automatic") << true << true << "1" << "1" << "onHasNewVersion";
-    QTest::newRow("asked, read-only") << true << false << "0" << "1" << "onHasNewVersion";
-    QTest::newRow("read-only, automatic") << false << false << "0" << "1" << "onHasNewVersion";
-    QTest::newRow("read-only, silent automatic") << false << false << "1" << "1" << "onHasNewVersion";
-    QTest::newRow("automatic") << false << true << "0" << "1" << "onAutoInstall";
-    QTest::newRow("neither") << false << true << "0" << "0" << "onHasNewVersion";
-    QTest::newRow("silent automatic") << false << true << "1" << "1" << "onSilentInstall";
-    QTest::newRow("silent only") << false << true << "1" << "0" << "";
+    QTest::newRow("asked, silent automatic") << true << true << "1"
+                                             << "1"
+                                             << "onHasNewVersion";
+    QTest::newRow("asked, read-only") << true << false << "0"
+                                      << "1"
+                                      << "onHasNewVersion";
+    QTest::newRow("read-only, automatic") << false << false << "0"
+                                          << "1"
+                                          << "onHasNewVersion";
+    QTest::newRow("read-only, silent automatic") << false << false << "1"
+                                                 << "1"
+                                                 << "onHasNewVersion";
+    QTest::newRow("automatic") << false << true << "0"
+                               << "1"
+                               << "onAutoInstall";
+    QTest::newRow("neither") << false << true << "0"
+                             << "0"
+                             << "onHasNewVersion";
+    QTest::newRow("silent automatic") << false << true << "1"
+                                      << "1"
+                                      << "onSilentInstall";
+    QTest::newRow("silent only") << false << true << "1"
+                                 << "0"
+                                 << "";
 }
 
 void TestUpgradeMgr::decisionTable()
@@ -387,13 +408,16 @@ void TestUpgradeMgr::versionTests_data()
     QTest::addColumn<bool>("deployed");
     QTest::addColumn<bool>("upgrade");
     QTest::newRow("mode 0, same version") << kRunning << kRunning << "0" << false << false;
-    QTest::newRow("mode 0, older offer") << kRunning << "1.3.9.9" << "0" << false << false;
+    QTest::newRow("mode 0, older offer") << kRunning << "1.3.9.9"
+                                         << "0" << false << false;
     QTest::newRow("mode 0, newer") << kRunning << kLatest << "0" << false << true;
     QTest::newRow("mode 0, three-part running") << "1.4.0" << kLatest << "0" << false << true;
     QTest::newRow("mode 1, deployed") << kRunning << kLatest << "1" << true << false;
-    QTest::newRow("mode 1, older not deployed") << kRunning << "1.3.0.0" << "1" << false << true;
+    QTest::newRow("mode 1, older not deployed") << kRunning << "1.3.0.0"
+                                                << "1" << false << true;
     QTest::newRow("mode 2") << kRunning << kLatest << "2" << false << false;
-    QTest::newRow("no version offered") << kRunning << "" << "0" << false << false;
+    QTest::newRow("no version offered") << kRunning << ""
+                                        << "0" << false << false;
 }
 
 void TestUpgradeMgr::versionTests()
@@ -522,9 +546,8 @@ void TestUpgradeMgr::stopRatio()
     QVERIFY(QTest::qWaitFor([&] { return download->isDownloading() && download->downloadPercent() == percent; }, 5000));
     UpgradeMgr::instance()->stopDownloadBelowRatio();
     QCOMPARE(!download->isDownloading(), stops);
-    m_server->route(kPackagePath, [this](const HttpRecordedRequest &request) {
-        return rangedFileAnswer(request, m_package, RangeMode::Honour);
-    });
+    m_server->route(kPackagePath,
+        [this](const HttpRecordedRequest &request) { return rangedFileAnswer(request, m_package, RangeMode::Honour); });
 }
 
 void TestUpgradeMgr::classCloseResumes()
