@@ -41,8 +41,10 @@
 #include "signal/TencentIMSdk.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
+#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/UpgradeMgr.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaType>
@@ -90,6 +92,44 @@ QWidget *createLoginWindowForLogout()
     return login;
 }
 
+namespace {
+
+// The main window the upgrade windows lean on: the open one of this run, if any.
+BaseCourseMainWidget *currentMainWindow()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *main = qobject_cast<BaseCourseMainWidget *>(window))
+            return main;
+    }
+    return nullptr;
+}
+
+void connectUpgradeCallbacks()
+{
+    UpgradeMgr::Hooks hooks;
+    hooks.stopHelper = [](int ms) { LocalCmdServer::instance()->killHelperProcess(ms); };
+    UpgradeMgr::instance()->setHooks(std::move(hooks));
+
+    HomeWindowAccess home;
+    home.mainWindow = [] { return static_cast<QWidget *>(currentMainWindow()); };
+    home.shade = [] {
+        BaseCourseMainWidget *main = currentMainWindow();
+        return main ? main->shadeWidget() : nullptr;
+    };
+    home.showShade = [] {
+        if (BaseCourseMainWidget *main = currentMainWindow())
+            main->showShadeWidget();
+    };
+    home.settingPanel = [] {
+        BaseCourseMainWidget *main = currentMainWindow();
+        return main ? main->settingWidget() : nullptr;
+    };
+    HomeWindowAccess::set(std::move(home));
+}
+
+} // namespace
+
 void connectUpperLayerCallbacks()
 {
     FrozenDetectorMgr::instance()->setDumpSwitch(&isFrozenDetectSwitchOn);
@@ -108,6 +148,7 @@ void connectUpperLayerCallbacks()
     restartState.clear = [] { AppRestart::instance()->setAppRestart(false); };
     BaseCourseMainWidget::setRestartState(std::move(restartState));
     BaseCourseMainWidget::setLoginWindowFactory(&createLoginWindowForLogout);
+    connectUpgradeCallbacks();
 }
 
 void runBaseStartOrder(BaseApplication &app)

@@ -1,17 +1,176 @@
 #include "device/QPeltoSettingWidget.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "core/BuiltinSettings.h"
+#include "core/Paths.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "ui_QPeltoSettingWidget.h"
+#include "upgrade/HomeWindowAccess.h"
+#include "upgrade/InstallerDeployer.h"
+#include "upgrade/UpgradeMgr.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+std::function<void()> &httpCacheClearer()
+{
+    static std::function<void()> clearer;
+    return clearer;
+}
+
+QString translated(const char *key)
+{
+    return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
+}
+
+} // namespace
+
+bool clearFolderContent(const QString &folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return false;
+    bool cleared = true;
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            cleared = deleteDirTree(entry.absoluteFilePath()) && cleared;
+        else
+            cleared = QFile::remove(entry.absoluteFilePath()) && cleared;
+    }
+    return cleared;
+}
 
 QPeltoSettingWidget::QPeltoSettingWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::QPeltoSettingWidget>())
 {
-    setObjectName(QStringLiteral("QPeltoSettingWidget"));
-    setWindowTitle(tr("Settings"));
-    resize(480, 360);
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(tr("Settings"), this);
-    label->setObjectName(QStringLiteral("labelTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    ui->setupUi(this);
+    setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/upgrade.qss")));
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFileWidgetsVisible(false);
+    setVersionWidgetsVisible(false);
+
+    connect(ui->fileMgrButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_fileMgrBtn);
+    connect(ui->verInforButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_verInforBtn);
+    connect(ui->closeBtn, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_close);
+    connect(ui->openDirButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_openDir);
+    connect(ui->clearDirButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_clearDir);
+    connect(ui->updateButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_updateVersion);
+    connect(UpgradeMgr::instance(), &UpgradeMgr::signal_on_no_new_version, this,
+        &QPeltoSettingWidget::slot_on_no_new_version);
+}
+
+QPeltoSettingWidget::~QPeltoSettingWidget()
+{
+    // The manager may already be gone at shut-down.
+    if (UpgradeMgr *upgrade = Singleton<UpgradeMgr>::existing())
+        upgrade->removePromptWidget(this);
+}
+
+void QPeltoSettingWidget::setHttpCacheClearer(std::function<void()> clearer)
+{
+    httpCacheClearer() = std::move(clearer);
+}
+
+void QPeltoSettingWidget::setSelected(QWidget *widget, const char *property, bool selected)
+{
+    widget->setProperty(property, selected);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+void QPeltoSettingWidget::setFileWidgetsVisible(bool visible)
+{
+    for (QWidget *widget : {static_cast<QWidget *>(ui->filePathEdit), static_cast<QWidget *>(ui->filePathLabel),
+             static_cast<QWidget *>(ui->openDirButton), static_cast<QWidget *>(ui->clearDirButton)})
+        widget->setVisible(visible);
+}
+
+void QPeltoSettingWidget::setVersionWidgetsVisible(bool visible)
+{
+    for (QWidget *widget : {static_cast<QWidget *>(ui->verInforLabel), static_cast<QWidget *>(ui->rightLabel),
+             static_cast<QWidget *>(ui->copyrightLabel), static_cast<QWidget *>(ui->updateButton)})
+        widget->setVisible(visible);
+}
+
+void QPeltoSettingWidget::slot_fileMgrBtn()
+{
+    setSelected(ui->fileMgrButton, "selected", true);
+    setSelected(ui->verInforButton, "selected", false);
+    ui->welcomeLabel->hide();
+    setVersionWidgetsVisible(false);
+    setFileWidgetsVisible(true);
+    ui->filePathEdit->setText(downloadResourceDir());
+}
+
+void QPeltoSettingWidget::slot_verInforBtn()
+{
+    setSelected(ui->verInforButton, "selected", true);
+    setSelected(ui->fileMgrButton, "selected", false);
+    ui->welcomeLabel->hide();
+    setFileWidgetsVisible(false);
+    setVersionWidgetsVisible(true);
+    ui->verInforLabel->setText(QStringLiteral("Version:") + appVersion());
+}
+
+void QPeltoSettingWidget::slot_openDir()
+{
+    setSelected(ui->openDirButton, "chosen", true);
+    setSelected(ui->clearDirButton, "chosen", false);
+    const QString dirName = ui->filePathEdit->text();
+    if (!QFileInfo(dirName).isDir())
+        downloadResourceDir(); // creates the course resource folder
+    if (!dirName.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(dirName));
+    qInfo("OpenFile dirName:%s", qUtf8Printable(dirName));
+}
+
+void QPeltoSettingWidget::slot_clearDir()
+{
+    setSelected(ui->clearDirButton, "chosen", true);
+    setSelected(ui->openDirButton, "chosen", false);
+    // Only the course resource folder is ever emptied, whatever the edit was changed to.
+    const QString dirName = downloadResourceDir();
+    if (!dirName.isEmpty()) {
+        if (!clearFolderContent(dirName))
+            qWarning("not everything in the folder could be deleted:%s", qUtf8Printable(dirName));
+        if (httpCacheClearer())
+            httpCacheClearer()();
+        MessageBoxGate::about(this, translated("pelto"), translated("allclear"));
+    }
+    qInfo("OpenFile dirName:%s", qUtf8Printable(dirName));
+    SignalQueueMgr::instance()->signalUpdateResDownloadIcon();
+}
+
+void QPeltoSettingWidget::slot_updateVersion()
+{
+    UpgradeMgr::instance()->setPromptWidget(this);
+    UpgradeMgr::instance()->goCheck(true);
+}
+
+void QPeltoSettingWidget::slot_on_no_new_version()
+{
+    qInfo("in slot_on_no_new_version");
+    if (UpgradeMgr::instance()->getPromptWidget() == this)
+        MessageBoxGate::about(this, translated("pelto"), translated("alreadylatestversion"));
+}
+
+void QPeltoSettingWidget::slot_close()
+{
+    if (QWidget *shade = HomeWindowAccess::currentShade())
+        shade->hide();
+    UpgradeMgr::instance()->removePromptWidget(this);
+    hide();
 }

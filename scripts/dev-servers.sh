@@ -2,8 +2,9 @@
 # Starts or stops the local API server for a develop build and points the build at it.
 #
 #   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5]
+#       [--package pelto-<version>.zip [--offer-upgrade prompt|auto|silent]]
 #     (URI defaults to $PELTO_MQTT_URI, the engine kind of the class information to $PELTO_ENGINE_KIND,
-#     else the sample data's)
+#     else the sample data's; the package to $PELTO_UPGRADE_PACKAGE, the offer to $PELTO_OFFER_UPGRADE)
 #   scripts/dev-servers.sh stop [BUILD_DIR]
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
@@ -23,6 +24,9 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
 fi
 mqtt_uri=${PELTO_MQTT_URI:-}
 engine_kind=${PELTO_ENGINE_KIND:-}
+# A version package to serve and, with an offer mode (prompt, auto or silent), to offer as newer.
+upgrade_package=${PELTO_UPGRADE_PACKAGE:-}
+offer_upgrade=${PELTO_OFFER_UPGRADE:-}
 while [ $# -gt 0 ]; do
     case $1 in
     --mqtt)
@@ -31,6 +35,14 @@ while [ $# -gt 0 ]; do
         ;;
     --engine-kind)
         engine_kind=${2:?--engine-kind needs 1, 4 or 5}
+        shift 2
+        ;;
+    --package)
+        upgrade_package=${2:?--package needs a pelto-<version>.zip}
+        shift 2
+        ;;
+    --offer-upgrade)
+        offer_upgrade=${2:?--offer-upgrade needs prompt, auto or silent}
         shift 2
         ;;
     *)
@@ -114,6 +126,12 @@ start)
     if [ -n "$engine_kind" ]; then
         args+=(--engine-kind "$engine_kind")
     fi
+    if [ -n "$upgrade_package" ]; then
+        args+=(--package "$upgrade_package")
+        if [ -n "$offer_upgrade" ]; then
+            args+=(--offer-upgrade "$offer_upgrade")
+        fi
+    fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
     echo $! >"$pid_file"
     port=""
@@ -147,7 +165,7 @@ stop)
     stop_server
     ;;
 *)
-    echo "usage: $0 start|stop [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5]" >&2
+    echo "usage: $0 start|stop [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5] [--package ZIP [--offer-upgrade MODE]]" >&2
     exit 2
     ;;
 esac

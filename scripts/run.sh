@@ -169,7 +169,18 @@ root_in_use() {
     done
     return 1
 }
+# A version deployed by an upgrade during the run gets the same dev_config.ini, so the new pelto
+# that the launcher starts finds these servers too.
+copy_dev_config() {
+    local version_dir
+    for version_dir in "$install_root"/*/; do
+        if [ -f "$version_dir/deploy.s" ] && [ ! -f "$version_dir/dev_config.ini" ] && [ -f "$build_dir/bin/dev_config.ini" ]; then
+            cp "$build_dir/bin/dev_config.ini" "$version_dir/dev_config.ini"
+        fi
+    done
+}
 "$install_root/Kestrane"
 while root_in_use; do
+    copy_dev_config
     sleep 1
 done

@@ -1,16 +1,46 @@
-// Stand-in for the update prompt (replaced by the upgrade dialogs): only the button signal the main
-// window listens to.
+// The student's new-version prompt: remind me next time, or update now with the full installer.
 #pragma once
 
+#include "upgrade/UpgradeInfoEntity.h"
+
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class QPeltoUpdateWidget;
+}
 
 class QPeltoUpdateWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit QPeltoUpdateWidget(QWidget *parent = nullptr);
+    ~QPeltoUpdateWidget() override;
+
+    void setUpgradeInfo(const UpgradeInfoEntity &info);
+    void setVersion(const QString &version);
+    void setUpdateLog(const QString &text);
+
+    const UpgradeInfoEntity &upgradeInfo() const { return m_info; }
+    QString version() const { return m_version; }
+    QString updateLog() const { return m_updateLog; }
 
 signals:
-    // The index of the prompt's button the user clicked.
-    void SendClickedBtnsMessage(int currentBtnIndex);
+    // The main window listens to it; nothing here emits it.
+    void SendClickedBtnsMessage(int index);
+    void SendClickedBtnsMessage();
+
+public slots:
+    void onButtonClose();
+    void onButtonNextTip();
+    void onButtonNowUpdate();
+
+private:
+    void initialize();
+
+    std::unique_ptr<Ui::QPeltoUpdateWidget> ui;
+    UpgradeInfoEntity m_info;
+    QString m_version;
+    QString m_updateLog;
 };

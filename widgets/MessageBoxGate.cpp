@@ -25,6 +25,18 @@ void MessageBoxGate::about(QWidget *parent, const QString &title, const QString 
     ask({About, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton});
 }
 
+QMessageBox::StandardButton MessageBoxGate::question(QWidget *parent, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    return ask({Question, parent, title, text, buttons, defaultButton});
+}
+
+QMessageBox::StandardButton MessageBoxGate::critical(QWidget *parent, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    return ask({Critical, parent, title, text, buttons, defaultButton});
+}
+
 void MessageBoxGate::setHandler(Handler next)
 {
     handler() = std::move(next);
@@ -44,6 +56,12 @@ QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
     case About:
         QMessageBox::about(request.parent, request.title, request.text);
         return QMessageBox::Ok;
+    case Question:
+        return QMessageBox::question(
+            request.parent, request.title, request.text, request.buttons, request.defaultButton);
+    case Critical:
+        return QMessageBox::critical(
+            request.parent, request.title, request.text, request.buttons, request.defaultButton);
     }
     return QMessageBox::NoButton;
 }

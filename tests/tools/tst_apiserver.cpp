@@ -19,6 +19,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "upgrade/UpgradeInfoEntity.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -114,6 +115,8 @@ private slots:
     void quietConnectionsClosed_data();
     void quietConnectionsClosed();
     void heldBytesCapped();
+    void upgradeOffer();
+    void upgradeOfferNeedsPackage();
     void pictureCodeGuardsTheSmsSteps();
     void lineTestFailsOnceInSix();
 
@@ -548,6 +551,61 @@ void TestApiServer::heldBytesCapped()
     QVERIFY2(!socket.readAll().startsWith("HTTP/1.1"), "answered a request over the cap");
     server.kill();
     server.waitForFinished(5000);
+}
+
+void TestApiServer::upgradeOffer()
+{
+    QObject parent;
+    const Outcome none = await(StudentApis::instance()->checkUpgrade(&parent));
+    QVERIFY(none.succeeded);
+    QVERIFY(dataOf(none.body).isEmpty());
+
+    const QByteArray zip("stand-in package bytes");
+    QFile file(m_dir.filePath(QStringLiteral("pelto-9.1.0.0.zip")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(zip);
+    file.close();
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--package", file.fileName(), "--offer-upgrade", "auto"}, port));
+    TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
+
+    const Outcome offered = await(StudentApis::instance()->checkUpgrade(&parent));
+    QVERIFY(offered.succeeded);
+    UpgradeInfoEntity info;
+    QCOMPARE(parseUpgradeAnswer(offered.body, info), UpgradeAnswer::Read);
+    QCOMPARE(info.latestVersion, QStringLiteral("9.1.0.0"));
+    QCOMPARE(info.zipMd5, QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex()));
+    QCOMPARE(info.zipUrl, QStringLiteral("https://127.0.0.1:%1/packages/pelto-9.1.0.0.zip").arg(port));
+    QCOMPARE(info.autoInstall2, QStringLiteral("1"));
+    QCOMPARE(info.silentMode2, QStringLiteral("0"));
+
+    // The installer it offers is what its MD5 says.
+    NetWorkDownloadReplyHolder *download = downloadInstaller(&parent, info.downloadMainUrl);
+    QSignalSpy done(download, &NetWorkDownloadReplyHolder::signal_onSuccess);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(getFileMd5(done.first().at(1).toString()), info.fileMd5);
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+void TestApiServer::upgradeOfferNeedsPackage()
+{
+    QFile package(m_dir.filePath(QStringLiteral("pelto-9.2.0.0.zip")));
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write("bytes");
+    package.close();
+    // No package, a package without a version in its name, an unknown mode: the server refuses to start.
+    for (const QStringList &arguments : {QStringList {"--offer-upgrade", "auto"},
+             QStringList {"--package", m_dir.filePath(QStringLiteral("cert.pem")), "--offer-upgrade", "auto"},
+             QStringList {"--package", package.fileName(), "--offer-upgrade", "later"}}) {
+        QProcess server;
+        server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+        server.setArguments(QStringList {"--port", "0"} + arguments);
+        server.start();
+        QVERIFY(server.waitForFinished(10000));
+        QVERIFY2(server.exitCode() != 0, qPrintable(arguments.join(QLatin1Char(' '))));
+    }
 }
 
 bool TestApiServer::startOwnServer(QProcess &server, const QStringList &extraArguments, quint16 &port)

@@ -134,11 +134,54 @@ bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
         return request.method == "GET" ? rangedFileAnswer(request, content)
                                        : HttpCannedAnswer::text("method not allowed", 405);
     });
-    qInfo().noquote() << QStringLiteral("package %1 size %2 md5 %3")
-                             .arg(m_server->url(path))
-                             .arg(content.size())
-                             .arg(QString::fromLatin1(
-                                 QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
+    m_packageUrl = m_server->url(path);
+    m_packageMd5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    const QString name = QFileInfo(zipPath).completeBaseName();
+    m_packageVersion = name.startsWith(QLatin1String("pelto-")) ? name.mid(6) : QString();
+    qInfo().noquote() << QStringLiteral("package %1 size %2 md5 %3").arg(m_packageUrl).arg(content.size()).arg(m_packageMd5);
+    return true;
+}
+
+bool ApiServer::offerUpgrade(const QString &mode)
+{
+    static const QRegularExpression versionName(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    if (m_packageUrl.isEmpty() || !versionName.match(m_packageVersion).hasMatch())
+        return false;
+    QString silent = QStringLiteral("0");
+    QString automatic = QStringLiteral("0");
+    if (mode == QLatin1String("auto")) {
+        automatic = QStringLiteral("1");
+    } else if (mode == QLatin1String("silent")) {
+        silent = QStringLiteral("1");
+        automatic = QStringLiteral("1");
+    } else if (mode != QLatin1String("prompt")) {
+        return false;
+    }
+    QFile script(QStringLiteral(":/apiserver/pelto-setup.sh"));
+    if (!script.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray installer = script.readAll();
+    const QString installerPath = QStringLiteral("/installers/pelto-setup.sh");
+    m_server->route(installerPath, [installer](const HttpRecordedRequest &request) {
+        return request.method == "GET" ? HttpCannedAnswer::file(installer)
+                                       : HttpCannedAnswer::text("method not allowed", 405);
+    });
+    m_upgradeOffer = QJsonObject {
+        {QStringLiteral("LatestVer"), m_packageVersion},
+        {QStringLiteral("UpdateLog"), QStringLiteral("1. A newer build of pelto for trying the upgrade.")},
+        {QStringLiteral("FileMd5"),
+            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex())},
+        {QStringLiteral("DownLoadMainUrl"), m_server->url(installerPath)},
+        {QStringLiteral("type"), 1},
+        {QStringLiteral("status"), 1},
+        {QStringLiteral("silentMode2"), silent},
+        {QStringLiteral("autoInstall2"), automatic},
+        {QStringLiteral("versionMode"), QStringLiteral("0")},
+        {QStringLiteral("zipUrl"), m_packageUrl},
+        {QStringLiteral("zipMd5"), m_packageMd5},
+        {QStringLiteral("ignoreRatio"), QStringLiteral("50")},
+    };
+    qInfo().noquote() << QStringLiteral("offering version %1 (%2)").arg(m_packageVersion, mode);
     return true;
 }
 
@@ -562,8 +605,9 @@ void ApiServer::addOtherRoutes()
             url += QStringLiteral("&class_id=") + call.param("class_id");
         return ok(QJsonObject {{QStringLiteral("url"), url}});
     });
-    // No newer version: an empty record offers nothing.
-    add("GET", QStringLiteral("/PTV1/Public/pcNewUpdate"), Access::Anyone, [](Call &) { return ok(); });
+    // No newer version unless one is offered: an empty record offers nothing.
+    add("GET", QStringLiteral("/PTV1/Public/pcNewUpdate"), Access::Anyone,
+        [this](Call &) { return ok(m_upgradeOffer); });
     // The line probes: answers come after delays taken in turn from a repeating list, now and then a
     // failure, so the line panel shows every signal icon.
     m_server->route(QStringLiteral("/PTV1/Public/test"), [this](const HttpRecordedRequest &request) {

@@ -7,6 +7,7 @@
 #include "tools/apiserver/SampleFiles.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QSslCertificate>
@@ -42,6 +43,11 @@ public:
     // Serves the zip at "/packages/<its file name>" with byte ranges, as the package download asks
     // for it; false when it cannot be read.
     bool addUpgradePackageRoute(const QString &zipPath);
+    // The version check offers the package served by addUpgradePackageRoute (its version from the
+    // file name pelto-<version>.zip) and the stand-in installer, with these flags: "prompt" (neither),
+    // "auto" (autoInstall2) or "silent" (silentMode2 and autoInstall2). False when no package is served
+    // or the mode is unknown.
+    bool offerUpgrade(const QString &mode);
     // Every picture shows this code instead of a fresh one (for tests).
     void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
 
@@ -107,6 +113,10 @@ private:
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
 
+    QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
+    QString m_packageUrl;
+    QString m_packageVersion;
+    QString m_packageMd5;
     SampleData m_data;
     SampleFiles m_files;
     QStringList m_mqttList;

@@ -69,8 +69,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption engineKindOption(QStringLiteral("engine-kind"),
         QStringLiteral("Media engine kind the class information hands out: 1, 4 or 5 (the data file's by default)."),
         QStringLiteral("kind"));
+    const QCommandLineOption offerUpgradeOption(QStringLiteral("offer-upgrade"),
+        QStringLiteral("The version check offers the --package version and a stand-in installer: prompt, auto or silent."),
+        QStringLiteral("MODE"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption, verifyCodeOption, engineKindOption});
+        dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption});
     parser.process(app);
 
     bool portOk = false;
@@ -130,6 +133,8 @@ int main(int argc, char *argv[])
         server.addLogUploadRoute(parser.value(dataDirOption));
     if (parser.isSet(packageOption) && !server.addUpgradePackageRoute(parser.value(packageOption)))
         return fail(QStringLiteral("cannot read the package %1").arg(parser.value(packageOption)));
+    if (parser.isSet(offerUpgradeOption) && !server.offerUpgrade(parser.value(offerUpgradeOption)))
+        return fail(QStringLiteral("--offer-upgrade needs --package pelto-<a.b.c.d>.zip and prompt, auto or silent"));
     if (!server.listen(quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     // One line a starter script or test reads to learn the port.
