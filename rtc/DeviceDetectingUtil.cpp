@@ -259,13 +259,14 @@ void DeviceDetectingUtil::stopRecord()
 
 void DeviceDetectingUtil::setRecordDevice(const QString &device)
 {
-    Q_UNUSED(device)
-    getDeviceManager(PELTO_DEVICE_MICROPHONE);
+    if (auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE)))
+        mic->setRecordInput(device);
 }
 
 void DeviceDetectingUtil::releaseRecordDevice()
 {
-    getDeviceManager(PELTO_DEVICE_MICROPHONE);
+    if (auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE)))
+        mic->setRecordInput(QString());
 }
 
 bool DeviceDetectingUtil::setMicrophoneVolume(int volume)
