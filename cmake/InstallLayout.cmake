@@ -13,6 +13,8 @@ install(CODE "
 ")
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/studentPlayerTest.mp3
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/teacherPlayerTest.mp3 DESTINATION ${PELTO_VERSION_DIR}/audioTest)
 install(TARGETS Kestrane RUNTIME DESTINATION .)
 if(PELTO_ROLE STREQUAL "teacher")
     # The teacher role's shut-down starts the launcher under this name.
