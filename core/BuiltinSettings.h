@@ -9,6 +9,8 @@ bool isStudentRole();
 bool isOneFileLog();
 bool isTempLog();
 QString appVersion();
+// The customer-service number the device check shows when a device fails.
+QString customerServicePhone();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 
