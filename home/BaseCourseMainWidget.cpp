@@ -45,6 +45,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QThread>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -335,9 +336,9 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
 void BaseCourseMainWidget::openDeviceCheckByRole()
 {
     if (isStudentRole())
-        showShadeAndDeviceCheck();
+        showDeviceCheck();
     else
-        openDeviceDetectingWidget();
+        showDeviceTestPage(this);
 }
 
 void BaseCourseMainWidget::requestAppConfig()
@@ -633,7 +634,7 @@ void BaseCourseMainWidget::showShadeWidget()
     shade->show();
 }
 
-void BaseCourseMainWidget::showDeviceCheckPopup()
+void BaseCourseMainWidget::showDeviceCheckWizard()
 {
     if (!isStudentRole())
         return;
@@ -647,10 +648,12 @@ void BaseCourseMainWidget::showDeviceCheckPopup()
     deviceCheckPopup->show();
 }
 
-void BaseCourseMainWidget::showShadeAndDeviceCheck()
+void BaseCourseMainWidget::showDeviceCheck()
 {
+    if (!isStudentRole())
+        return;
     showShadeWidget();
-    showDeviceCheckPopup();
+    showDeviceCheckWizard();
 }
 
 void BaseCourseMainWidget::showSettingPopup()
@@ -667,12 +670,17 @@ void BaseCourseMainWidget::showSettingPopup()
     settingPopup->show();
 }
 
-void BaseCourseMainWidget::openDeviceDetectingWidget()
+DeviceDetectingWidget *BaseCourseMainWidget::deviceTestPage() const
+{
+    return deviceDetectingWidget;
+}
+
+void BaseCourseMainWidget::showDeviceTestPage(QWidget *parent)
 {
     QElapsedTimer spent;
     spent.start();
     if (!deviceDetectingWidget) {
-        deviceDetectingWidget = new DeviceDetectingWidget(this);
+        deviceDetectingWidget = new DeviceDetectingWidget(parent);
         deviceDetectingWidget->setWindowFlag(Qt::Window);
         deviceDetectingWidget->setWindowModality(Qt::WindowModal);
     }
@@ -769,7 +777,16 @@ void BaseCourseMainWidget::slot_receiveRefreshApp(const ImMsgInfo &, const Refre
 
 void BaseCourseMainWidget::slot_UploadDevTestingInfo(int audioStat, int videoStat, int micStat)
 {
-    qInfo("slot_UploadDevTestingInfo audio:%d, video:%d, mic:%d", audioStat, videoStat, micStat);
+    const int result = audioStat == 1 && videoStat == 1 && micStat == 1 ? 1 : -1;
+    const DeviceTestReport report {
+        roleCode(), QSysInfo::productVersion(), appVersion(), audioStat, videoStat, micStat, result};
+    deviceLogReply = StudentApis::instance()->uploadDeviceLog(this, report);
+    // Nothing waits for the answer: the holder goes when the request ends.
+    deviceLogReply->setAutoDelete(true);
+    qInfo().noquote() << QStringLiteral("upload device testing info, audio:%1 video:%2 mic:%3")
+                             .arg(audioStat)
+                             .arg(videoStat)
+                             .arg(micStat);
 }
 
 void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &, const ClassKickOut &)
