@@ -130,7 +130,8 @@ DeviceEntry DeviceDetectingUtil::findValidDevice(
         return {};
     DeviceEntry found;
     for (const DeviceEntry &entry : *list) {
-        if (entry.deviceId == deviceId || entry.altId == deviceId) {
+        // Nothing stored matches no id: most entries have an empty alternative id.
+        if (!deviceId.isEmpty() && (entry.deviceId == deviceId || entry.altId == deviceId)) {
             found = entry;
             break;
         }
