@@ -26,8 +26,8 @@ QString text(const char *key)
     return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
 }
 
-const QString kCurrentStepStyle =
-    QStringLiteral("QLabel{color: #ffffff;font-size: 12px;border-radius: 18.5px;background-color: #f06450;}");
+const QString kCurrentStepStyle
+    = QStringLiteral("QLabel{color: #ffffff;font-size: 12px;border-radius: 18.5px;background-color: #f06450;}");
 const QString kLeftStepStyle = QStringLiteral("QLabel{color: #666666;font-size: 12px;border-radius: 18.5px;}");
 const QString kGoodIcon = QStringLiteral("border-image: url(:/image/setting/icon_Good.png);");
 const QString kFaultIcon = QStringLiteral("border-image: url(:/image/setting/icon_Fault.png);");
@@ -269,7 +269,8 @@ void DeviceDetectingWidget::slot_currentAudioVolume(int totalVolume)
 void DeviceDetectingWidget::slot_deviceStateChanged(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)
 {
     refreshDeviceList(type);
-    qInfo().noquote() << QStringLiteral("<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
+    qInfo().noquote() << QStringLiteral(
+        "<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
                              .arg(static_cast<int>(type))
                              .arg(deviceId)
                              .arg(deviceState);
@@ -298,8 +299,8 @@ void DeviceDetectingWidget::goToStep(int step, int result)
     enterStep(step, result);
     if (step != 4 || !isStudentRole())
         return;
-    SignalQueueMgr::instance()->signalUpdateDeviceInfo(m_state.stat(PELTO_DEVICE_SPEAKER),
-        m_state.stat(PELTO_DEVICE_CAMERA), m_state.stat(PELTO_DEVICE_MICROPHONE));
+    SignalQueueMgr::instance()->signalUpdateDeviceInfo(
+        m_state.stat(PELTO_DEVICE_SPEAKER), m_state.stat(PELTO_DEVICE_CAMERA), m_state.stat(PELTO_DEVICE_MICROPHONE));
     // The server's help text is shown as rich text: its markup is escaped.
     ui->labelDeviceFault->setText(QStringLiteral("<p>") + text("device testing for help")
         + QStringLiteral("</p><p><span style=\" color:#00aaff;\">")

@@ -85,8 +85,7 @@ void DeviceSettingInClassWidget::connectList(int kind)
         return;
     }
     disconnectList(kind);
-    m_listConnections[kind] =
-        connect(comboFor(kind), QOverload<int>::of(&QComboBox::currentIndexChanged), this, apply);
+    m_listConnections[kind] = connect(comboFor(kind), QOverload<int>::of(&QComboBox::currentIndexChanged), this, apply);
 }
 
 void DeviceSettingInClassWidget::disconnectList(int kind)
@@ -187,8 +186,8 @@ void DeviceSettingInClassWidget::slot_receiveSwitchDevice(const ImMsgInfo &info,
     qInfo().noquote() << "<switchDevice> slot_receiveSwitchDevice, strJsoin:"
                       << QString::fromUtf8(QJsonDocument(deviceInfo.toJson()).toJson(QJsonDocument::Compact));
 
-    const QJsonObject remark {{QStringLiteral("device_type"), deviceInfo.deviceType},
-        {QStringLiteral("device_name"), deviceInfo.deviceName}};
+    const QJsonObject remark {
+        {QStringLiteral("device_type"), deviceInfo.deviceType}, {QStringLiteral("device_name"), deviceInfo.deviceName}};
     EventRecord event(269, QStringLiteral("it_monitor"));
     event.text(QStringLiteral("room"), deviceInfo.classid)
         .number(QStringLiteral("type"), 4)

@@ -27,9 +27,9 @@ QString text(const char *key)
 
 const QString kPlayStyle = QStringLiteral("QPushButton{border-image: url(:/image/setting/play.png);}"
                                           "QPushButton:hover{border-image: url(:/image/setting/play_simple.png);}");
-const QString kPauseStyle =
-    QStringLiteral("QPushButton{border-image: url(:/image/setting/playPause.png);}"
-                   "QPushButton:hover{border-image: url(:/image/setting/playPause_simple.png);}");
+const QString kPauseStyle
+    = QStringLiteral("QPushButton{border-image: url(:/image/setting/playPause.png);}"
+                     "QPushButton:hover{border-image: url(:/image/setting/playPause_simple.png);}");
 const QString kGood = QStringLiteral("border-image: url(:/image/setting/good.png);");
 const QString kFault = QStringLiteral("border-image: url(:/image/setting/fault.png);");
 const QString kReadyIndent = QString(27, QLatin1Char(' '));
@@ -112,12 +112,11 @@ void QDeviceDetectingWidget::connectSignals()
 {
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &QDeviceDetectingWidget::setTabCurrentIndex);
     connect(ui->hearPlayButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedHearSpeakerPlay);
-    connect(ui->hearWarningPushButton, &QPushButton::pressed, this,
-        &QDeviceDetectingWidget::clickedHearSpeakerWarningBtn);
+    connect(
+        ui->hearWarningPushButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedHearSpeakerWarningBtn);
     connect(ui->hearOkPushButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedHearSpeakerOkBtn);
     connect(ui->microPlayButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedMicroPlayButton);
-    connect(ui->microWarningButton, &QPushButton::pressed, this,
-        &QDeviceDetectingWidget::clickedMicrophoneWarningBtn);
+    connect(ui->microWarningButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedMicrophoneWarningBtn);
     connect(ui->microOkButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedMicrophoneOkBtn);
     connect(ui->cameraWarningButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedCameraWarningBtn);
     connect(ui->camraOkBtn, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedCameraOkBtn);
@@ -384,7 +383,8 @@ void QDeviceDetectingWidget::slot_currentAudioVolume(int totalVolume)
 void QDeviceDetectingWidget::slot_deviceStateChanged(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)
 {
     refreshDeviceList(type);
-    qInfo().noquote() << QStringLiteral("<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
+    qInfo().noquote() << QStringLiteral(
+        "<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
                              .arg(static_cast<int>(type))
                              .arg(deviceId)
                              .arg(deviceState);

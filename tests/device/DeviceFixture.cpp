@@ -104,8 +104,8 @@ QString DeviceFixture::lastCall(const QString &operation) const
 
 QString DeviceFixture::stored(int kind)
 {
-    return ConfigFile::getValue(DeviceDetectingUtil::deviceTypeToString(kind).toLower(), QVariant(),
-        QStringLiteral("device"))
+    return ConfigFile::getValue(
+        DeviceDetectingUtil::deviceTypeToString(kind).toLower(), QVariant(), QStringLiteral("device"))
         .toString();
 }
 

@@ -52,7 +52,8 @@ QList<QJsonObject> events(const ActionEventLogFiles &logs, int id)
 {
     QList<QJsonObject> out;
     for (const QString &body : logs.eventBodies()) {
-        const QJsonObject event = QJsonDocument::fromJson((QLatin1Char('{') + body + QLatin1Char('}')).toUtf8()).object();
+        const QJsonObject event
+            = QJsonDocument::fromJson((QLatin1Char('{') + body + QLatin1Char('}')).toUtf8()).object();
         if (event.value(QStringLiteral("event_id")).toInt() == id)
             out << event;
     }
@@ -92,8 +93,9 @@ void TestDeviceInClass::initTestCase()
     AVSDK::registerSdkMetaTypes();
     registerProtocolMetaTypes();
     QCOMPARE(DeviceSettingInClassWidget::kSwitchDelayMs, 5000);
-    DeviceSettingInClassWidget::setSingleShot(
-        [this](int ms, QObject *, std::function<void()> call) { m_scheduled.append({ms, std::move(call)}); });
+    DeviceSettingInClassWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
+        m_scheduled.append({ms, std::move(call)});
+    });
 }
 
 void TestDeviceInClass::init()

@@ -41,8 +41,7 @@ QString defaultRemark()
     return uiText("defaultDevice");
 }
 
-template<typename T>
-T *child(QWidget *parent, const char *name)
+template<typename T> T *child(QWidget *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -163,7 +162,8 @@ void TestDeviceTestPage::fillDeviceComboBox()
     QCOMPARE(box->currentText(), expected.displayName());
     QCOMPARE(box->itemData(box->currentIndex(), Qt::ToolTipRole).toString(), expected.displayName());
     // The item finally shown is the device the engine uses.
-    QCOMPARE(p.fixture->lastCall(QStringLiteral("setAudioOutputDevice")), expected.deviceId + ',' + expected.deviceName);
+    QCOMPARE(
+        p.fixture->lastCall(QStringLiteral("setAudioOutputDevice")), expected.deviceId + ',' + expected.deviceName);
     delete p.page;
 }
 
@@ -224,8 +224,7 @@ void TestDeviceTestPage::report()
 
     // The student's answers reach the hub as audio, video, mic.
     QCOMPARE(answers.size(), 1);
-    QCOMPARE(answers.first(),
-        (QList<QVariant> {speaker ? 1 : -1, camera ? 1 : -1, microphone ? 1 : -1}));
+    QCOMPARE(answers.first(), (QList<QVariant> {speaker ? 1 : -1, camera ? 1 : -1, microphone ? 1 : -1}));
 
     // "Test again" leads back to the start; a second pass that is all yes hides it.
     if (!allOk) {

@@ -22,8 +22,7 @@ using pelto::test::deviceInfo;
 
 namespace {
 
-template<typename T>
-T *child(QWidget *parent, const char *name)
+template<typename T> T *child(QWidget *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -196,7 +195,8 @@ void TestDeviceWizard::reportAllYesClosesWithShade()
     QCOMPARE(tabs->currentIndex(), 3);
     for (const char *icon : {"testHearLabel", "testMicroLable", "testCameraLable"})
         QVERIFY(child<QLabel>(m_wizard, icon)->styleSheet().contains("good.png"));
-    QCOMPARE(child<QLabel>(m_wizard, "testDecriptionTextLable")->text(), QString(27, ' ') + QStringLiteral("您可以正常上课!"));
+    QCOMPARE(child<QLabel>(m_wizard, "testDecriptionTextLable")->text(),
+        QString(27, ' ') + QStringLiteral("您可以正常上课!"));
     auto *finish = child<QPushButton>(m_wizard, "testReportBtn");
     QCOMPARE(finish->text(), QStringLiteral("结束检测"));
     QVERIFY(child<QPushButton>(m_wizard, "testReportSureButton")->isHidden());

@@ -63,8 +63,9 @@ void TestDeviceCheckHooks::initTestCase()
 {
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot(
-        [this](int ms, QObject *, std::function<void()> call) { m_scheduled.append({ms, std::move(call)}); });
+    BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
+        m_scheduled.append({ms, std::move(call)});
+    });
     BaseCourseMainWidget::setDeviceCheck([this](QString &message) {
         if (!m_devicesUsable)
             message = QStringLiteral("camera missing");
@@ -121,10 +122,14 @@ void TestDeviceCheckHooks::upload_data()
     QTest::addColumn<int>("mic");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("result");
-    QTest::newRow("student, all work") << "student" << 1 << 1 << 1 << "12" << "1";
-    QTest::newRow("student, camera fails") << "student" << 1 << -1 << 1 << "12" << "-1";
-    QTest::newRow("teacher, all work") << "teacher" << 1 << 1 << 1 << "13" << "1";
-    QTest::newRow("teacher, microphone fails") << "teacher" << 1 << 1 << -1 << "13" << "-1";
+    QTest::newRow("student, all work") << "student" << 1 << 1 << 1 << "12"
+                                       << "1";
+    QTest::newRow("student, camera fails") << "student" << 1 << -1 << 1 << "12"
+                                           << "-1";
+    QTest::newRow("teacher, all work") << "teacher" << 1 << 1 << 1 << "13"
+                                       << "1";
+    QTest::newRow("teacher, microphone fails") << "teacher" << 1 << 1 << -1 << "13"
+                                               << "-1";
 }
 
 void TestDeviceCheckHooks::upload()
