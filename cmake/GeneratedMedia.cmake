@@ -14,3 +14,15 @@ function(pelto_generate_media target folder seconds)
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS ${files})
 endfunction()
+
+# pelto_generate_test_sounds(<target> <folder>): the device check's studentPlayerTest.mp3 and
+# teacherPlayerTest.mp3.
+function(pelto_generate_test_sounds target folder)
+    set(files ${folder}/studentPlayerTest.mp3 ${folder}/teacherPlayerTest.mp3)
+    add_custom_command(OUTPUT ${files}
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-test-sounds.sh ${PELTO_FFMPEG} ${folder}
+        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-test-sounds.sh
+        COMMENT "Making the speaker-test sounds in ${folder}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${files})
+endfunction()

@@ -17,6 +17,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATIO
 install(FILES ${PELTO_PROGRAM_PICTURES} DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(FILES ${PELTO_EFFECT_SOUNDS} DESTINATION ${PELTO_VERSION_DIR}/audioTest)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/kickoutclass.wav DESTINATION ${PELTO_VERSION_DIR}/resources)
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/studentPlayerTest.mp3
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/teacherPlayerTest.mp3 DESTINATION ${PELTO_VERSION_DIR}/audioTest)
 install(TARGETS Kestrane RUNTIME DESTINATION .)
 if(PELTO_ROLE STREQUAL "teacher")
     # The teacher role's shut-down starts the launcher under this name.

@@ -55,6 +55,11 @@ bool isTempLog()
     return isSwitchOn(QStringLiteral("Log/temp_log"));
 }
 
+QString customerServicePhone()
+{
+    return builtinValue(QStringLiteral("Support/customer_service_phone"), QString());
+}
+
 QString appVersion()
 {
     return builtinValue(QStringLiteral("App/version"), QString());

@@ -11,6 +11,8 @@ bool isTempLog();
 QString appVersion();
 // The public host the settings window's network test probes for the local node.
 QString builtinPublicHost();
+// The customer-service number the device check shows when a device fails.
+QString customerServicePhone();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 

@@ -1,11 +1,81 @@
-// The student's device check wizard over the shade (a plain window until the wizard is built).
+// The student's device check wizard over the main window's shade: speaker, microphone and camera
+// tabs walked in order, then a report. It is hidden at the end, never deleted, and keeps its state.
 #pragma once
 
+#include "device/DeviceTestState.h"
+#include "rtc/AVSDK.h"
+
+#include <QMap>
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class QDeviceDetectingWidget;
+}
+class QComboBox;
+class QTimer;
 
 class QDeviceDetectingWidget : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kRecordSeconds = 5;
+    static constexpr int kRecordTickMs = 1000;
+    static constexpr int kVolumeIntervalMs = 50;
+    static constexpr int kNoDeviceToastSeconds = 3;
+    static constexpr int kRecordToastSeconds = 2;
+
     explicit QDeviceDetectingWidget(QWidget *parent = nullptr);
+    ~QDeviceDetectingWidget() override;
+
+    // Deployment data shown when a device fails.
+    static QString customerServicePhone();
+
+    const DeviceTestState &state() const { return m_state; }
+    int currentStep() const { return m_currentStep; }
+    QTimer *recordTimer() const { return m_recordTimer; }
+
+public slots:
+    void setTabCurrentIndex(int index);
+    void clickedHearSpeakerPlay();
+    void clickedHearSpeakerWarningBtn();
+    void clickedHearSpeakerOkBtn();
+    void clickedMicroPlayButton();
+    void slot_recording();
+    void clickedMicrophoneWarningBtn();
+    void clickedMicrophoneOkBtn();
+    void clickedCameraWarningBtn();
+    void clickedCameraOkBtn();
+    void clickedTestReportBtn();
+    void clickedSureReportBtn();
+    void on_hearComboBox_currentIndexChanged(int index);
+    void on_microComboBox_currentIndexChanged(int index);
+    void on_cameraComboBox_currentIndexChanged(int index);
+    void slot_currentAudioVolume(int totalVolume);
+    void slot_deviceStateChanged(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState);
+
+private:
+    void answerSpeakerTest(int result);
+    void answerMicrophoneTest(int result);
+    void answerCameraTest(int result);
+    void completeStep(int step, bool ok);
+    void chooseDevice(int kind, int index);
+    void refreshDeviceList(int kind);
+    void saveSelectedDevice(int kind);
+    void setTestResult(int kind, bool result);
+    void stopRecordingTest();
+    void toggleSpeakerTest();
+    void showTestReport();
+    void initAppearance();
+    void connectSignals();
+    void hideWithShade();
+    QComboBox *comboFor(int kind) const;
+
+    std::unique_ptr<Ui::QDeviceDetectingWidget> ui;
+    DeviceTestState m_state;
+    QTimer *m_recordTimer = nullptr;
+    int m_countdown = kRecordSeconds;
+    int m_currentStep = 0;
+    QMap<int, int> m_answers; // by step 0..3; steps 0 to 2 hold 1 ok or 0
 };

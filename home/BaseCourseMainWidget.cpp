@@ -60,6 +60,7 @@
 #include <QSound>
 #include <QSysInfo>
 #include <QThread>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -381,9 +382,9 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
 void BaseCourseMainWidget::openDeviceCheckByRole()
 {
     if (isStudentRole())
-        showShadeAndDeviceCheck();
+        showDeviceCheck();
     else
-        openDeviceDetectingWidget();
+        showDeviceTestPage(this);
 }
 
 void BaseCourseMainWidget::requestAppConfig()
@@ -683,7 +684,7 @@ void BaseCourseMainWidget::showShadeWidget()
     shade->show();
 }
 
-void BaseCourseMainWidget::showDeviceCheckPopup()
+void BaseCourseMainWidget::showDeviceCheckWizard()
 {
     if (!isStudentRole())
         return;
@@ -697,10 +698,12 @@ void BaseCourseMainWidget::showDeviceCheckPopup()
     deviceCheckPopup->show();
 }
 
-void BaseCourseMainWidget::showShadeAndDeviceCheck()
+void BaseCourseMainWidget::showDeviceCheck()
 {
+    if (!isStudentRole())
+        return;
     showShadeWidget();
-    showDeviceCheckPopup();
+    showDeviceCheckWizard();
 }
 
 void BaseCourseMainWidget::showSettingPopup()
@@ -717,12 +720,17 @@ void BaseCourseMainWidget::showSettingPopup()
     settingPopup->show();
 }
 
-void BaseCourseMainWidget::openDeviceDetectingWidget()
+DeviceDetectingWidget *BaseCourseMainWidget::deviceTestPage() const
+{
+    return deviceDetectingWidget;
+}
+
+void BaseCourseMainWidget::showDeviceTestPage(QWidget *parent)
 {
     QElapsedTimer spent;
     spent.start();
     if (!deviceDetectingWidget) {
-        deviceDetectingWidget = new DeviceDetectingWidget(this);
+        deviceDetectingWidget = new DeviceDetectingWidget(parent);
         deviceDetectingWidget->setWindowFlag(Qt::Window);
         deviceDetectingWidget->setWindowModality(Qt::WindowModal);
     }

@@ -102,9 +102,14 @@ public:
 
     void clearListWidget(QListWidget *list);
     void showShadeWidget();
-    void showShadeAndDeviceCheck();
-    void showDeviceCheckPopup();
-    void openDeviceDetectingWidget();
+    // Student role: the shade, then the wizard on it.
+    void showDeviceCheck();
+    // Student role: the wizard, made once, on the shade when there is one, at (160, 80).
+    void showDeviceCheckWizard();
+    // The teacher's test page, made once and kept until it reports closing; window-modal.
+    void showDeviceTestPage(QWidget *parent);
+    QDeviceDetectingWidget *deviceCheckWizard() const { return deviceCheckPopup; }
+    DeviceDetectingWidget *deviceTestPage() const;
     void showSettingPopup();
     void openSettingWidget();
     void requestAppConfig();

@@ -71,6 +71,13 @@ public:
         m_recorder->record();
     }
     void stop() override { m_recorder->stop(); }
+    QVector<QPair<QString, QString>> audioInputs() const override
+    {
+        QVector<QPair<QString, QString>> inputs;
+        for (const QString &name : m_recorder->audioInputs())
+            inputs.append({name, m_recorder->audioInputDescription(name)});
+        return inputs;
+    }
 
 private:
     QAudioRecorder *m_recorder; // a child of the microphone manager
@@ -170,11 +177,46 @@ MicRecording MicrophoneMgr::recordingSettings()
     return recording;
 }
 
-void MicrophoneMgr::startRecord()
+IMicRecorder *MicrophoneMgr::recorder()
 {
     if (!m_recorder)
         m_recorder = std::make_unique<QtMicRecorder>(this);
-    m_recorder->record(recordingSettings());
+    return m_recorder.get();
+}
+
+void MicrophoneMgr::startRecord()
+{
+    MicRecording recording = recordingSettings();
+    recording.audioInput = m_recordInput;
+    recorder()->record(recording);
+}
+
+void MicrophoneMgr::setRecordInput(const QString &deviceName)
+{
+    m_recordInput.clear();
+    if (deviceName.isEmpty())
+        return;
+    const auto inputs = recorder()->audioInputs();
+    // An exact name first; else the first input whose name or description contains the other.
+    for (const auto &input : inputs) {
+        if (input.first.compare(deviceName, Qt::CaseInsensitive) == 0
+            || input.second.compare(deviceName, Qt::CaseInsensitive) == 0) {
+            m_recordInput = input.first;
+            break;
+        }
+    }
+    for (int i = 0; m_recordInput.isEmpty() && i < inputs.size(); ++i) {
+        const QString &description = inputs.at(i).second;
+        if (!description.isEmpty()
+            && (description.contains(deviceName, Qt::CaseInsensitive)
+                || deviceName.contains(description, Qt::CaseInsensitive)))
+            m_recordInput = inputs.at(i).first;
+    }
+    if (m_recordInput.isEmpty())
+        qWarning().noquote() << QStringLiteral("<DeviceManager> no recording input matches %1, recording the default input")
+                                    .arg(deviceName);
+    else
+        qInfo().noquote() << QStringLiteral("<DeviceManager> recording input:%1").arg(m_recordInput);
 }
 
 void MicrophoneMgr::stopRecord()

@@ -6,6 +6,8 @@
 
 #include <QAudioEncoderSettings>
 #include <QObject>
+#include <QPair>
+#include <QVector>
 #include <QUrl>
 
 #include <memory>
@@ -62,6 +64,8 @@ public:
     virtual ~IMicRecorder() = default;
     virtual void record(const MicRecording &recording) = 0;
     virtual void stop() = 0;
+    // The inputs it can record from, each as (name, description).
+    virtual QVector<QPair<QString, QString>> audioInputs() const { return {}; }
 };
 
 class MicrophoneMgr : public AgoraDeviceMgr
@@ -73,17 +77,25 @@ public:
     DeviceEntryList enumerateDevices() override;
     bool isValid() override;
 
-    // Records the default microphone into the recording file as 44.1 kHz mono WAV.
+    // Records the chosen input (the default one unless setRecordInput found a match) into the
+    // recording file as 44.1 kHz mono WAV.
     void startRecord();
     void stopRecord();
     static MicRecording recordingSettings();
+    // Picks the recorder input whose name or description matches the engine's device name; none
+    // matching leaves the default input, with a warning line. An empty name returns to the default.
+    void setRecordInput(const QString &deviceName);
+    QString recordInput() const { return m_recordInput; }
 
     // Tests: replaces the recorder.
     void setRecorder(std::unique_ptr<IMicRecorder> recorder);
 
 private:
     agora::rtc::IAudioDeviceManager *m_audioDeviceMgr = nullptr;
+    IMicRecorder *recorder();
+
     std::unique_ptr<IMicRecorder> m_recorder;
+    QString m_recordInput; // empty: the default input
 };
 
 class CameraMgr : public AgoraDeviceMgr

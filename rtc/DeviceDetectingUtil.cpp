@@ -130,7 +130,8 @@ DeviceEntry DeviceDetectingUtil::findValidDevice(
         return {};
     DeviceEntry found;
     for (const DeviceEntry &entry : *list) {
-        if (entry.deviceId == deviceId || entry.altId == deviceId) {
+        // Nothing stored matches no id: most entries have an empty alternative id.
+        if (!deviceId.isEmpty() && (entry.deviceId == deviceId || entry.altId == deviceId)) {
             found = entry;
             break;
         }
@@ -259,13 +260,14 @@ void DeviceDetectingUtil::stopRecord()
 
 void DeviceDetectingUtil::setRecordDevice(const QString &device)
 {
-    Q_UNUSED(device)
-    getDeviceManager(PELTO_DEVICE_MICROPHONE);
+    if (auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE)))
+        mic->setRecordInput(device);
 }
 
 void DeviceDetectingUtil::releaseRecordDevice()
 {
-    getDeviceManager(PELTO_DEVICE_MICROPHONE);
+    if (auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE)))
+        mic->setRecordInput(QString());
 }
 
 bool DeviceDetectingUtil::setMicrophoneVolume(int volume)

@@ -57,6 +57,8 @@ public:
 
     void startRecord();
     void stopRecord();
+    // The test recording records the input matching this engine device name (the default input
+    // when none matches) until releaseRecordDevice returns to the default.
     void setRecordDevice(const QString &device);
     void releaseRecordDevice();
 

@@ -66,8 +66,11 @@ void TestSettings::builtinResourceText()
     const QByteArray expected = QByteArray("[EnvConfig]\nenv = ") + PELTO_TEST_ENV + "\nrole = " + PELTO_TEST_ROLE
         + "\n\n[App]\nversion = 1.3.7.3\n\n[Network]\npublic_host = www.example.com\n\n[Log]\none_file = 0\ntemp_log = 0\n\n"
           "[TeacherShowTips]\nwaitingpriseshowtipseconds = 20\nshowprisetipseconds = 15\n\n"
-          "[AnimationClass]\nanimationdefault = 1\n";
+          "[AnimationClass]\nanimationdefault = 1\n\n"
+          "[Support]\n; the number the device check asks the user to call when a device fails\n"
+          "customer_service_phone = 400-555-0199\n";
     QCOMPARE(f.readAll(), expected);
+    QCOMPARE(customerServicePhone(), QStringLiteral("400-555-0199"));
     QCOMPARE(appVersion(), QStringLiteral("1.3.7.3"));
     QCOMPARE(isStudentRole(), QByteArray(PELTO_TEST_ROLE) == "student");
     QCOMPARE(apiEnvType(), QByteArray(PELTO_TEST_ENV) == "develop" ? 0 : 2);

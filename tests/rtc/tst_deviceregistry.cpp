@@ -157,6 +157,7 @@ void TestDeviceRegistry::findValidDevice_data()
     QTest::newRow("of two candidates the later wins") << "gone" << "headset mic" << "c3";
     QTest::newRow("empty stored name matches nothing") << "gone" << "" << "";
     QTest::newRow("no match") << "gone" << "Webcam" << "";
+    QTest::newRow("nothing stored matches nothing") << "" << "" << "";
 }
 
 void TestDeviceRegistry::findValidDevice()

@@ -207,19 +207,19 @@ int FakeSdkEngine::setVideoDevice(const QString &id, const QString &name)
 
 int FakeSdkEngine::getAudioInputDevices(QVector<AVSDK::DeviceInfo> &out)
 {
-    out = sampleDevices();
+    out = m_script->devices.value(2, sampleDevices());
     return record(QStringLiteral("getAudioInputDevices"));
 }
 
 int FakeSdkEngine::getAudioOutputDevices(QVector<AVSDK::DeviceInfo> &out)
 {
-    out = sampleDevices();
+    out = m_script->devices.value(1, sampleDevices());
     return record(QStringLiteral("getAudioOutputDevices"));
 }
 
 int FakeSdkEngine::getVideoDevices(QVector<AVSDK::DeviceInfo> &out)
 {
-    out = sampleDevices();
+    out = m_script->devices.value(3, sampleDevices());
     return record(QStringLiteral("getVideoDevices"));
 }
 

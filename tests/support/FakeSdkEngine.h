@@ -20,6 +20,9 @@ struct FakeSdkScript
     std::function<void()> whileLeaving; // runs from the event loop after leaveClass, before the leave event
     int created = 0;
     int destroyed = 0;
+    // The devices the getters hand back, by kind (1 speaker, 2 microphone, 3 camera); a kind not
+    // set gets sampleDevices().
+    QHash<int, QVector<AVSDK::DeviceInfo>> devices;
 };
 
 class FakeSdkEngine : public ISDKEngine

@@ -504,7 +504,13 @@ void ApiServer::addLessonRoutes()
         lesson->cancelled = true;
         return ok(QJsonObject {{QStringLiteral("success"), true}});
     });
-    add("POST", QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), Access::AnyUser, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), Access::AnyUser, [](Call &call) {
+        // The device-test answers carry nothing secret; a developer sees what the client reported.
+        qInfo().noquote() << QStringLiteral("device test: source %1 audio %2 video %3 mic %4 result %5")
+                                 .arg(call.param("source"), call.param("audio"), call.param("video"),
+                                     call.param("mic"), call.param("result"));
+        return ok();
+    });
 }
 
 void ApiServer::addClassRoutes()

@@ -1,0 +1,133 @@
+#include "tests/device/DeviceFixture.h"
+
+#include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
+#include "core/Singleton.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/DeviceMgrFactory.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+#include "widgets/promptMessageWidget.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+namespace pelto::test {
+
+AVSDK::DeviceInfo deviceInfo(const QString &id, const QString &name)
+{
+    AVSDK::DeviceInfo info;
+    info.id = info.id2 = id;
+    info.name = name;
+    return info;
+}
+
+DeviceFixture::DeviceFixture()
+    : script(std::make_shared<FakeSdkScript>())
+{
+    for (const char *key : {"device_speaker", "device_microphone", "device_camera"})
+        ConfigFile::removeValue(QString::fromLatin1(key), QStringLiteral("device"));
+}
+
+DeviceFixture::~DeviceFixture()
+{
+    Singleton<DeviceDetectingUtil>::destroy();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    if (auto *mic = qobject_cast<MicrophoneMgr *>(DeviceMgrFactory(PELTO_DEVICE_MICROPHONE))) {
+        mic->setRecordInput(QString());
+        mic->setRecorder(nullptr);
+    }
+    setBuiltinSettingsFileForTesting(QString());
+}
+
+void DeviceFixture::start()
+{
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    Singleton<DeviceDetectingUtil>::destroy();
+    FakeSdkEngine::registerFactories(script);
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    auto fake = std::make_unique<FakeMicRecorder>();
+    recorder = fake.get();
+    auto *mic = qobject_cast<MicrophoneMgr *>(DeviceMgrFactory(PELTO_DEVICE_MICROPHONE));
+    QVERIFY(mic);
+    mic->setRecorder(std::move(fake));
+    mic->setRecordInput(QString());
+}
+
+void DeviceFixture::useRole(bool student, const QString &uid)
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(QStringLiteral("role.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n[Support]\ncustomer_service_phone=400-555-0123\n")
+                   .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
+                   .toUtf8());
+    file.close();
+    setBuiltinSettingsFileForTesting(path);
+    if (student) {
+        StudentUserInfo info;
+        info.id = uid;
+        StudentCurrentUser::instance()->setUserInfo(info);
+    } else {
+        TeacherUserInfo info;
+        info.id = uid;
+        TeacherCurrentUser::instance()->setUserInfo(info);
+    }
+}
+
+QStringList DeviceFixture::calls(const QString &operation) const
+{
+    QStringList out;
+    const QString prefix = QStringLiteral(":%1(").arg(operation);
+    for (const QString &entry : script->journal) {
+        const int at = entry.indexOf(prefix);
+        if (at >= 0)
+            out << entry.mid(at + prefix.size()).chopped(1);
+    }
+    return out;
+}
+
+QString DeviceFixture::lastCall(const QString &operation) const
+{
+    const QStringList all = calls(operation);
+    return all.isEmpty() ? QStringLiteral("<none>") : all.last();
+}
+
+QString DeviceFixture::stored(int kind)
+{
+    return ConfigFile::getValue(
+        DeviceDetectingUtil::deviceTypeToString(kind).toLower(), QVariant(), QStringLiteral("device"))
+        .toString();
+}
+
+QStringList DeviceFixture::toasts(const QWidget *widget)
+{
+    QStringList out;
+    for (const promptMessageWidget *toast : widget->findChildren<promptMessageWidget *>())
+        out << toast->displayedText();
+    return out;
+}
+
+int DeviceFixture::toastSeconds(const QWidget *widget, const QString &text)
+{
+    for (const promptMessageWidget *toast : widget->findChildren<promptMessageWidget *>()) {
+        if (toast->displayedText() != text)
+            continue;
+        for (const QTimer *timer : toast->findChildren<QTimer *>()) {
+            if (timer->isSingleShot())
+                return timer->interval() / promptMessageWidget::secondMs();
+        }
+    }
+    return -1;
+}
+
+} // namespace pelto::test

@@ -1,0 +1,232 @@
+// The student's device check wizard on the fake engine: the tab lock, the hand-over of the answers
+// by role, the volume bar, the recording that a microphone change leaves running, and the report.
+#include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "device/QDeviceDetectingWidget.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "tests/device/DeviceFixture.h"
+#include "tests/support/TestMain.h"
+#include "widgets/QPeltoShadeWidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
+
+using pelto::test::DeviceFixture;
+using pelto::test::deviceInfo;
+
+namespace {
+
+template<typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+void press(QWidget *wizard, const char *button)
+{
+    emit child<QPushButton>(wizard, button)->pressed();
+}
+
+} // namespace
+
+class TestDeviceWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void tabClicksAreUndoneAndStopTests();
+    void answersByRole_data();
+    void answersByRole();
+    void volumeBar_data();
+    void volumeBar();
+    void microphoneChangeKeepsRecording();
+    void reportAllYesClosesWithShade();
+    void reportWithFaultOffersRetest();
+
+private:
+    void walk(bool speaker, bool microphone, bool camera);
+
+    std::unique_ptr<DeviceFixture> m_fixture;
+    QPeltoShadeWidget *m_shade = nullptr;
+    QDeviceDetectingWidget *m_wizard = nullptr;
+};
+
+void TestDeviceWizard::initTestCase()
+{
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    AVSDK::registerSdkMetaTypes();
+    QCOMPARE(QDeviceDetectingWidget::kRecordTickMs, 1000);
+}
+
+void TestDeviceWizard::init()
+{
+    m_fixture = std::make_unique<DeviceFixture>();
+    m_fixture->useRole(true);
+    m_fixture->setDevices(PELTO_DEVICE_SPEAKER, {deviceInfo("s1", "Speaker One")});
+    m_fixture->setDevices(PELTO_DEVICE_MICROPHONE, {deviceInfo("m1", "Mic One"), deviceInfo("m2", "Mic Two")});
+    m_fixture->setDevices(PELTO_DEVICE_CAMERA, {deviceInfo("c1", "Cam One")});
+    m_fixture->start();
+    m_shade = new QPeltoShadeWidget;
+    m_wizard = new QDeviceDetectingWidget;
+    m_wizard->setParent(m_shade);
+    m_shade->show();
+    m_wizard->show();
+}
+
+void TestDeviceWizard::cleanup()
+{
+    delete m_shade;
+    m_shade = nullptr;
+    m_wizard = nullptr;
+    GlobalDataMgr::instance()->setSdkType(1);
+    m_fixture.reset();
+}
+
+void TestDeviceWizard::walk(bool speaker, bool microphone, bool camera)
+{
+    press(m_wizard, speaker ? "hearOkPushButton" : "hearWarningPushButton");
+    press(m_wizard, microphone ? "microOkButton" : "microWarningButton");
+    press(m_wizard, camera ? "camraOkBtn" : "cameraWarningButton");
+}
+
+void TestDeviceWizard::tabClicksAreUndoneAndStopTests()
+{
+    auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
+    press(m_wizard, "hearPlayButton");
+    QVERIFY(m_wizard->state().inTestingSpeaker);
+    tabs->setCurrentIndex(2);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(!m_wizard->state().inTestingSpeaker);
+    QCOMPARE(m_fixture->calls(QStringLiteral("stopTestAudioOutput")).size(), 1);
+
+    press(m_wizard, "hearOkPushButton");
+    QCOMPARE(tabs->currentIndex(), 1);
+    press(m_wizard, "microPlayButton");
+    QVERIFY(m_wizard->state().inRecording);
+    tabs->setCurrentIndex(3);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(!m_wizard->state().inRecording);
+    QVERIFY(!m_wizard->recordTimer()->isActive());
+    QCOMPARE(m_fixture->recorder->stops, 1);
+    QVERIFY(child<QPushButton>(m_wizard, "microPlayButton")->isEnabled());
+}
+
+void TestDeviceWizard::answersByRole_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::newRow("student") << true;
+    QTest::newRow("teacher") << false;
+}
+
+void TestDeviceWizard::answersByRole()
+{
+    QFETCH(bool, student);
+    m_fixture->useRole(student);
+    QSignalSpy answers(SignalQueueMgr::instance(), &SignalQueueMgr::signal_UpdateDeviceInfo);
+    walk(true, true, true);
+    QCOMPARE(answers.size(), student ? 1 : 0);
+    if (student)
+        QCOMPARE(answers.first(), (QList<QVariant> {1, 1, 1}));
+    // Chosen devices are stored without any event.
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_MICROPHONE), QStringLiteral("m1,Mic One"));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_CAMERA), QStringLiteral("c1,Cam One"));
+}
+
+void TestDeviceWizard::volumeBar_data()
+{
+    QTest::addColumn<int>("engineKind");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("Tencent kind") << 5 << 100;
+    QTest::newRow("Agora kind") << 1 << 255;
+    QTest::newRow("Agora second profile") << 4 << 255;
+}
+
+void TestDeviceWizard::volumeBar()
+{
+    QFETCH(int, engineKind);
+    QFETCH(int, maximum);
+    GlobalDataMgr::instance()->setSdkType(engineKind);
+    auto *bar = child<QProgressBar>(m_wizard, "microProgressBar");
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+
+    emit registry->signal_currentAudioVolume(60);
+    QCOMPARE(bar->value(), 0); // no test runs: the bar stays still
+
+    press(m_wizard, "hearOkPushButton");
+    press(m_wizard, "microPlayButton");
+    emit registry->signal_currentAudioVolume(60);
+    QCOMPARE(bar->maximum(), maximum);
+    QCOMPARE(bar->value(), 60);
+}
+
+void TestDeviceWizard::microphoneChangeKeepsRecording()
+{
+    press(m_wizard, "hearOkPushButton");
+    press(m_wizard, "microPlayButton");
+    auto *button = child<QPushButton>(m_wizard, "microPlayButton");
+    QVERIFY(!button->isEnabled());
+    child<QComboBox>(m_wizard, "microComboBox")->setCurrentIndex(1);
+    QVERIFY(m_wizard->state().inRecording);
+    QVERIFY(m_wizard->recordTimer()->isActive());
+    QCOMPARE(m_fixture->recorder->stops, 0);
+    QCOMPARE(m_fixture->lastCall(QStringLiteral("setAudioInputDevice")), QStringLiteral("m2,Mic Two"));
+
+    for (int i = 0; i < 5; ++i)
+        m_wizard->slot_recording();
+    QVERIFY(button->isEnabled());
+    QCOMPARE(m_fixture->recorder->stops, 1);
+    QVERIFY(m_wizard->state().inTestingSpeaker);
+}
+
+void TestDeviceWizard::reportAllYesClosesWithShade()
+{
+    walk(true, true, true);
+    auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
+    QCOMPARE(tabs->currentIndex(), 3);
+    for (const char *icon : {"testHearLabel", "testMicroLable", "testCameraLable"})
+        QVERIFY(child<QLabel>(m_wizard, icon)->styleSheet().contains("good.png"));
+    QCOMPARE(child<QLabel>(m_wizard, "testDecriptionTextLable")->text(),
+        QString(27, ' ') + QStringLiteral("您可以正常上课!"));
+    auto *finish = child<QPushButton>(m_wizard, "testReportBtn");
+    QCOMPARE(finish->text(), QStringLiteral("结束检测"));
+    QVERIFY(child<QPushButton>(m_wizard, "testReportSureButton")->isHidden());
+
+    press(m_wizard, "testReportBtn");
+    QVERIFY(m_wizard->isHidden());
+    QVERIFY(m_shade->isHidden());
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(m_wizard->currentStep(), 0);
+}
+
+void TestDeviceWizard::reportWithFaultOffersRetest()
+{
+    walk(true, false, true);
+    QVERIFY(child<QLabel>(m_wizard, "testMicroLable")->styleSheet().contains("fault.png"));
+    QVERIFY(child<QLabel>(m_wizard, "testHearLabel")->styleSheet().contains("good.png"));
+    QCOMPARE(child<QLabel>(m_wizard, "testDecriptionTextLable")->text(),
+        QStringLiteral("   请联系客服 400-555-0123 帮您解决设备问题"));
+    QCOMPARE(child<QPushButton>(m_wizard, "testReportBtn")->text(), QStringLiteral("重新检测"));
+    QVERIFY(!child<QPushButton>(m_wizard, "testReportSureButton")->isHidden());
+
+    press(m_wizard, "testReportBtn");
+    QVERIFY(!m_wizard->isHidden());
+    QCOMPARE(child<QTabWidget>(m_wizard, "tabWidget")->currentIndex(), 0);
+
+    walk(true, false, true);
+    press(m_wizard, "testReportSureButton");
+    QVERIFY(m_wizard->isHidden());
+    QVERIFY(m_shade->isHidden());
+}
+
+PELTO_QTEST_MAIN(TestDeviceWizard)
+#include "tst_devicewizard.moc"
