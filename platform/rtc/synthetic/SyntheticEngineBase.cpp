@@ -682,6 +682,12 @@ void SyntheticEngineBase::setMixingPosition(int positionMs)
     rearmMixingEnd();
 }
 
+void SyntheticEngineBase::setDeviceList(DeviceKind kind, const std::vector<DeviceRecord> &list)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_devices[kindIndex(kind)] = list;
+}
+
 std::vector<DeviceRecord> SyntheticEngineBase::devices(DeviceKind kind) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);

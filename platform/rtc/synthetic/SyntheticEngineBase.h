@@ -114,6 +114,8 @@ protected:
 
     // Device lists by kind.
     std::vector<DeviceRecord> devices(DeviceKind kind) const;
+    // Replaces a kind's list without change events, before the engine is handed out.
+    void setDeviceList(DeviceKind kind, const std::vector<DeviceRecord> &list);
     bool hasDevice(DeviceKind kind, const std::string &id) const;
 
     struct Remote
