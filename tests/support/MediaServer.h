@@ -33,6 +33,7 @@ public:
     QString url() const; // the HTTP API, "http://127.0.0.2:<port>/janus"
     QString error() const { return m_error; }
     QString log();
+    qint64 processId() const { return m_process.processId(); }
 
     // Creates the class room with its pin; false with error() set.
     bool createRoom(quint64 room, const QString &pin);

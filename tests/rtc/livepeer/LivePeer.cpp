@@ -39,7 +39,7 @@ LivePeer::~LivePeer()
         m_engine->release(true);
 }
 
-bool LivePeer::start(const std::string &channel, const std::string &key, uint32_t uid)
+bool LivePeer::start(const std::string &channel, const std::string &key, uint32_t uid, bool receiveOnly)
 {
     m_engine = createAgoraRtcEngine();
     RtcEngineContext context;
@@ -54,6 +54,8 @@ bool LivePeer::start(const std::string &channel, const std::string &key, uint32_
     }
     m_engine->enableVideo();
     setParameter(R"({"che.audio.volume_indication":{"interval":200}})");
+    if (receiveOnly)
+        setParameter(R"({"rtc.video.mute_me":true,"rtc.audio.mute_me":true})");
     m_engine->startPreview();
     return m_engine->joinChannel(key.c_str(), channel.c_str(), nullptr, uid) == 0;
 }

@@ -31,7 +31,8 @@ public:
     LivePeer();
     ~LivePeer() override;
 
-    bool start(const std::string &channel, const std::string &key, uint32_t uid);
+    // receiveOnly: joins with camera and microphone muted, as a pure viewer.
+    bool start(const std::string &channel, const std::string &key, uint32_t uid, bool receiveOnly);
 
     // agora::rtc::IRtcEngineEventHandler
     void onError(int err, const char *msg) override;
