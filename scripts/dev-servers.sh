@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the local API server for a develop build and points the build at it.
 #
-#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5]
+#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5] [--media-server URL]
+#     (--media-server: the local media server, whose room-creation key is in $PELTO_MEDIA_ROOM_KEY)
 #     (URI defaults to $PELTO_MQTT_URI, the engine kind of the class information to $PELTO_ENGINE_KIND,
 #     else the sample data's)
 #   scripts/dev-servers.sh stop [BUILD_DIR]
@@ -23,6 +24,7 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
 fi
 mqtt_uri=${PELTO_MQTT_URI:-}
 engine_kind=${PELTO_ENGINE_KIND:-}
+media_server=""
 while [ $# -gt 0 ]; do
     case $1 in
     --mqtt)
@@ -31,6 +33,10 @@ while [ $# -gt 0 ]; do
         ;;
     --engine-kind)
         engine_kind=${2:?--engine-kind needs 1, 4 or 5}
+        shift 2
+        ;;
+    --media-server)
+        media_server=${2:?--media-server needs a URL}
         shift 2
         ;;
     *)
@@ -113,6 +119,9 @@ start)
     fi
     if [ -n "$engine_kind" ]; then
         args+=(--engine-kind "$engine_kind")
+    fi
+    if [ -n "$media_server" ]; then
+        args+=(--media-server "$media_server")
     fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
     echo $! >"$pid_file"

@@ -289,6 +289,7 @@ void TestLiveBackend::unreachableServerFailsTheJoin()
     const quint16 closedPort = probe.serverPort();
     probe.close();
     for (const std::string &url : {std::string(), std::string("ftp://127.0.0.1/janus"),
+             std::string("http://192.0.2.1/janus"), // the key would travel in the clear
              "http://127.0.0.1:" + std::to_string(closedPort) + "/janus"}) {
         LiveMediaConfig config;
         config.enabled = true;

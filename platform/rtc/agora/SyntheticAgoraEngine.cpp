@@ -63,6 +63,7 @@ SyntheticAgoraEngine::SyntheticAgoraEngine()
     if (config.enabled) {
         m_live = std::make_unique<LiveAgoraBridge>(*this, config);
         m_live->publishDevices();
+        takeLocalFramesFromOutside();
     }
 }
 

@@ -81,9 +81,16 @@ void JanusRoomClient::join(const std::string &channel, const std::string &pin, u
         m_listener->onLiveJoinFailed(-1, "no media server address");
         return;
     }
-    // A media server on this machine or the test network is reached directly, never through a proxy.
+    // The channel key goes to the server in the join: in the clear only to this machine; any other
+    // server is reached over https, whose certificate Qt verifies.
     const QHostAddress host(m_base.host());
-    if (host.isLoopback() || m_base.host() == QLatin1String("localhost"))
+    const bool local = host.isLoopback() || m_base.host() == QLatin1String("localhost");
+    if (m_base.scheme() == QLatin1String("http") && !local) {
+        m_listener->onLiveJoinFailed(-1, "a media server on another machine must be reached over https");
+        return;
+    }
+    // A media server on this machine is reached directly, never through a proxy.
+    if (local)
         m_network->setProxy(QNetworkProxy::NoProxy);
     m_channel = channel;
     m_pin = pin;
