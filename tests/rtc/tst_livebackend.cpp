@@ -227,6 +227,9 @@ void TestLiveBackend::joinFailures_data()
                                             << QByteArray(R"j({"janus":"error","error":{"code":490,"reason":"busy"}})j")
                                             << QStringLiteral("failed 490");
     QTest::newRow("garbage on create") << none << QByteArray("<html>proxy</html>") << QStringLiteral("failed -1");
+    QTest::newRow("oversized answer on create") << none << (QByteArray(R"j({"janus":"success","data":{"id":11},"pad":")j")
+                                                                  + QByteArray(3 << 20, 'x') + QByteArray(R"j("})j"))
+                                                << QStringLiteral("failed -1");
     QTest::newRow("session without id") << none << QByteArray(R"j({"janus":"success","data":{}})j")
                                         << QStringLiteral("failed -1");
 }

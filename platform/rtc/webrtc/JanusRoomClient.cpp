@@ -31,6 +31,15 @@ uint64_t idOf(const QJsonValue &value)
     return value.isDouble() && value.toDouble() > 0 ? uint64_t(value.toDouble()) : 0;
 }
 
+// An answer that grows past the bound is cut off, and its request fails, rather than filling memory.
+void limitAnswer(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes)
+            reply->abort();
+    });
+}
+
 } // namespace
 
 uint64_t roomIdForChannel(const std::string &channel)
@@ -129,6 +138,7 @@ void JanusRoomClient::post(const QString &path, QJsonObject body, Reply onReply,
     if (!body.contains(QLatin1String("transaction")))
         body.insert(QStringLiteral("transaction"), transactionId());
     QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    limitAnswer(reply);
     const uint64_t generation = m_generation;
     connect(reply, &QNetworkReply::finished, this, [this, reply, generation, onReply, onFailure] {
         reply->deleteLater();
@@ -179,6 +189,7 @@ void JanusRoomClient::poll()
     url.setPath(m_base.path() + QStringLiteral("/%1").arg(m_session));
     url.setQuery(QStringLiteral("maxev=10"));
     m_pollReply = m_network->get(QNetworkRequest(url));
+    limitAnswer(m_pollReply);
     const uint64_t generation = m_generation;
     connect(m_pollReply, &QNetworkReply::finished, this, [this, generation] {
         QNetworkReply *reply = m_pollReply;
