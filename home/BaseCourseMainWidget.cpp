@@ -22,6 +22,7 @@
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
+#include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "net/CopyDirUtility.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/LogTrack.h"
@@ -520,6 +521,12 @@ void BaseCourseMainWidget::slot_onSuccess_getClassInfo(QString response)
                              .arg(offset);
     ActionLog::instance()->setTimeOffset(offset);
     DottingLog::instance()->setTimeOffset(offset);
+
+    // The class's media server, for an engine on the live media back-end; the others ignore it.
+    const QString mediaServer
+        = !info.rtc_sdk_info.media_server.isEmpty() ? info.rtc_sdk_info.media_server : info.agorainfo.media_server;
+    if (!mediaServer.isEmpty())
+        liveRtc::setMediaServer(mediaServer.toStdString());
 
     AppContext *context = AppContext::instance();
     const bool h5 = !info.material.animation_course.main_url.isEmpty();

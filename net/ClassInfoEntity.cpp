@@ -37,6 +37,7 @@ void fromJsonAgoraInfo(const QJsonValue &value, AgoraInfo &record)
     in.read("record_key", record.record_key);
     in.read("rtm_token", record.rtm_token);
     in.read("expired_time", record.expired_time);
+    in.read("media_server", record.media_server);
 }
 
 void fromJsonRtcSdkInfo(const QJsonValue &value, RtcSdkInfo &record)
@@ -48,6 +49,7 @@ void fromJsonRtcSdkInfo(const QJsonValue &value, RtcSdkInfo &record)
     in.read("rtm_token", record.rtm_token);
     in.read("expired_time", record.expired_time);
     in.read("rtc_sdk_type", record.rtc_sdk_type);
+    in.read("media_server", record.media_server);
 }
 
 void fromJsonRtcSdkInfoList(const QJsonValue &value, QVector<RtcSdkInfo> &list)

@@ -53,6 +53,7 @@ struct AgoraInfo
     QString record_key;
     QString rtm_token;
     int expired_time = 0;
+    QString media_server; // the live media server of the class, when the class has one
 };
 
 // One engine's key set and its engine kind (1, 4 or 5; anything else is no engine kind).
@@ -65,6 +66,7 @@ struct RtcSdkInfo
     QString rtm_token;
     int expired_time = 0;
     int rtc_sdk_type = 0;
+    QString media_server; // the live media server of the class, when the class has one
 };
 
 // The class information answer's payload. Log it only through its QDebug form, which leaves the keys out.

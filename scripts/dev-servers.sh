@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops the local API server for a develop build and points the build at it.
 #
-#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5]
+#   scripts/dev-servers.sh start [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5] [--media-server URL]
 #       [--package pelto-<version>.zip [--offer-upgrade prompt|auto|silent]]
+#     (--media-server: the local media server, whose room-creation key is in $PELTO_MEDIA_ROOM_KEY)
 #     (URI defaults to $PELTO_MQTT_URI, the engine kind of the class information to $PELTO_ENGINE_KIND,
 #     else the sample data's; the package to $PELTO_UPGRADE_PACKAGE, the offer to $PELTO_OFFER_UPGRADE)
 #   scripts/dev-servers.sh stop [BUILD_DIR]
@@ -27,6 +28,7 @@ engine_kind=${PELTO_ENGINE_KIND:-}
 # A version package to serve and, with an offer mode (prompt, auto or silent), to offer as newer.
 upgrade_package=${PELTO_UPGRADE_PACKAGE:-}
 offer_upgrade=${PELTO_OFFER_UPGRADE:-}
+media_server=""
 while [ $# -gt 0 ]; do
     case $1 in
     --mqtt)
@@ -43,6 +45,10 @@ while [ $# -gt 0 ]; do
         ;;
     --offer-upgrade)
         offer_upgrade=${2:?--offer-upgrade needs prompt, auto or silent}
+        shift 2
+        ;;
+    --media-server)
+        media_server=${2:?--media-server needs a URL}
         shift 2
         ;;
     *)
@@ -131,6 +137,9 @@ start)
         if [ -n "$offer_upgrade" ]; then
             args+=(--offer-upgrade "$offer_upgrade")
         fi
+    fi
+    if [ -n "$media_server" ]; then
+        args+=(--media-server "$media_server")
     fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
     echo $! >"$pid_file"

@@ -14,6 +14,10 @@ packages=(
     zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev
     # The remembered login digest goes to the desktop's secret store; the keyring daemon serves its test.
     libsecret-1-dev gnome-keyring dbus
+    # Live media: capture, VP8/Opus, WebRTC (webrtcbin, DTLS-SRTP, ICE) and the media server.
+    gstreamer1.0-plugins-bad gstreamer1.0-nice gstreamer1.0-tools libnice-dev
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+    janus iproute2 util-linux
     xvfb xauth libgl1-mesa-dri fonts-dejavu-core
     # Chinese texts of the forms and the string table; first family of the style sheets.
     fonts-wqy-microhei

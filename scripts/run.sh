@@ -19,6 +19,34 @@ dev_app_id=00000000000000000000000000000001
 PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF \
     -DPELTO_AGORA_APP_ID="$dev_app_id" "$@"
 
+# --- Live media (PELTO_LIVE_MEDIA=1): everything in a private network ---------------------------
+# The media server gathers no ICE candidates on a loopback-flagged interface, so a live run starts
+# itself again in a network namespace of its own (root: unshare -n; others: a user namespace too)
+# with 127.0.0.2 on a private link; the servers and the clients use that address, nothing leaves
+# the machine. The display is reached through its socket file.
+media_address=127.0.0.2
+media_iface=peltomedia0
+if [ "${PELTO_LIVE_MEDIA:-}" = 1 ] && [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
+    command -v janus >/dev/null || {
+        echo "the media server is not installed (scripts/install-deps.sh installs janus)" >&2
+        exit 1
+    }
+    ns=(unshare -n)
+    userns=""
+    if [ "$(id -u)" -ne 0 ]; then
+        ns=(unshare -r -n)
+        userns=1
+    fi
+    exec env PELTO_IN_MEDIA_NET=1 PELTO_MEDIA_USERNS="$userns" "${ns[@]}" -- "$0" "$@"
+fi
+if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
+    ip link set lo up
+    ip link add "$media_iface" type veth peer name "${media_iface}p"
+    ip addr add "$media_address/32" dev "$media_iface"
+    ip link set "$media_iface" up
+    ip link set "${media_iface}p" up
+fi
+
 # --- A private mosquitto on a free loopback port (never the system service on 1883) ---------
 mosquitto_bin=$(command -v mosquitto || true)
 if [ -z "$mosquitto_bin" ] && [ -x /usr/sbin/mosquitto ]; then
@@ -57,6 +85,10 @@ persistence false
 max_queued_messages 0
 log_dest stderr
 EOF
+    # In a user namespace there is no other user to drop to: stay the mapped root.
+    if [ -n "${PELTO_MEDIA_USERNS:-}" ]; then
+        echo "user root" >>"$broker_dir/mosquitto.conf"
+    fi
     "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" &
     broker_pid=$!
     for _ in $(seq 1 100); do
@@ -119,11 +151,45 @@ if [ "$build_env" = "develop" ]; then
     fi
 fi
 
+# --- The local media server (live media only) --------------------------------------------------
+# Its configuration is made per run (HTTP and ICE on the private address only, the video room
+# plugin only, admin interface off, a fresh admin secret and room-creation key); the API server
+# opens a room with a pin of this run for every class and hands both out in the class information.
+media_pid=""
+stop_media() {
+    if [ -n "$media_pid" ]; then
+        kill "$media_pid" 2>/dev/null || true
+        wait "$media_pid" 2>/dev/null || true
+        media_pid=""
+    fi
+}
+media_args=()
+if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
+    media_dir=$broker_dir/media
+    media_port=$(( (RANDOM % 10000) + 30000 ))
+    PELTO_MEDIA_ROOM_KEY=$(scripts/janus-config.sh "$media_dir" "$media_address" "$media_port" "$media_iface" 10)
+    export PELTO_MEDIA_ROOM_KEY
+    janus -F "$media_dir" -C "$media_dir/janus.jcfg" >"$media_dir/janus.log" 2>&1 &
+    media_pid=$!
+    for _ in $(seq 1 100); do
+        (exec 3<>"/dev/tcp/$media_address/$media_port") 2>/dev/null && break
+        sleep 0.05
+    done
+    media_args=(--media-server "http://$media_address:$media_port/janus")
+    echo "local media server: http://$media_address:$media_port/janus (log: $media_dir/janus.log)"
+    # The engines run on the live back-end; without a camera and microphone the test pattern and tone
+    # stand in (PELTO_MEDIA_SOURCE=devices uses the machine's).
+    export PELTO_RTC_BACKEND=webrtc
+    export PELTO_MEDIA_ICE_ADDRESS=$media_address
+    export PELTO_MEDIA_SOURCE=${PELTO_MEDIA_SOURCE:-testpattern}
+fi
+
 # --- The local API server ---------------------------------------------------------------------
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
-trap 'scripts/dev-servers.sh stop "$build_dir"; forget_broker; stop_broker' EXIT
-scripts/dev-servers.sh start "$build_dir"
+trap 'scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker' EXIT
+scripts/dev-servers.sh start "$build_dir" "${media_args[@]}"
+unset PELTO_MEDIA_ROOM_KEY
 
 # PELTO_OPEN_CLASS=<class id> makes the develop client enter that class right after login
 # ("open_class" of dev_config.ini); it is taken out again on exit with the broker line.
@@ -138,7 +204,10 @@ fi
 
 # --- Scripted members of the synthetic RTC engines ----------------------------------------------
 # The class window of a develop run shows the sample lessons' other members' synthetic video.
-export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+# A live run has real members instead.
+if [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
+    export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+fi
 
 # --- The install layout of a user's machine --------------------------------------------------
 # <build>/install-root holds Kestrane, config/ and <version>/ with pelto, Wardeno and deploy.s.
@@ -180,6 +249,17 @@ copy_dev_config() {
     done
 }
 "$install_root/Kestrane"
+# PELTO_SECOND_CLIENT=<build folder>: a live run also starts that build's client (the other role's
+# develop build), pointed at the same servers, so that two class members meet.
+if [ -n "${PELTO_IN_MEDIA_NET:-}" ] && [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
+    second=$PELTO_SECOND_CLIENT/bin
+    if [ -x "$second/pelto" ]; then
+        grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second/dev_config.ini"
+        "$second/pelto" &
+    else
+        echo "PELTO_SECOND_CLIENT: no $second/pelto (build it first)" >&2
+    fi
+fi
 while root_in_use; do
     copy_dev_config
     sleep 1

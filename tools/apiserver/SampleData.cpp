@@ -425,11 +425,23 @@ QJsonObject SampleData::classListPage(const QList<Lesson> &lessons, int page, qi
 
 QJsonObject SampleData::agoraInfo(const Lesson &lesson, const QString &userId, qint64 nowSecs) const
 {
-    return QJsonObject {{QStringLiteral("sig_key"), sampleKey(QStringLiteral("sig"), lesson.id, userId)},
-        {QStringLiteral("media_key"), sampleKey(QStringLiteral("media"), lesson.id, userId)},
+    const QString roomPin = m_mediaPins.value(lesson.id);
+    QJsonObject info {{QStringLiteral("sig_key"), sampleKey(QStringLiteral("sig"), lesson.id, userId)},
+        {QStringLiteral("media_key"), roomPin.isEmpty() ? sampleKey(QStringLiteral("media"), lesson.id, userId) : roomPin},
         {QStringLiteral("record_key"), sampleKey(QStringLiteral("record"), lesson.id, userId)},
         {QStringLiteral("rtm_token"), sampleKey(QStringLiteral("rtm"), lesson.id, userId)},
         {QStringLiteral("expired_time"), int(nowSecs + kDay)}};
+    if (!m_mediaServer.isEmpty())
+        info.insert(QStringLiteral("media_server"), m_mediaServer);
+    return info;
+}
+
+QStringList SampleData::lessonIds() const
+{
+    QStringList ids;
+    for (const Lesson &lesson : m_lessons)
+        ids << lesson.id;
+    return ids;
 }
 
 QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, double clientLocalTs, qint64 nowMs) const

@@ -1,6 +1,8 @@
 // The local API server's invented people, materials and lessons, and the answer payloads made from them.
 #pragma once
 
+#include <QHash>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -35,6 +37,14 @@ public:
     // The engine kind class information hands out (1, 4 or 5), over the data file's.
     void setEngineKind(int kind) { m_engineKind = kind; }
     int classMinutes() const { return m_classMinutes; }
+    // The media server the class information names, and the pin of each class's room there, which
+    // every member of the class gets as its media key.
+    void setMediaRooms(const QString &serverUrl, const QHash<QString, QString> &pinByClass)
+    {
+        m_mediaServer = serverUrl;
+        m_mediaPins = pinByClass;
+    }
+    QStringList lessonIds() const;
 
     // Users are the data file's objects; an empty object when there is none.
     QJsonObject studentByName(const QString &userName) const;
@@ -95,6 +105,8 @@ private:
 
     QString m_smsCode;
     int m_engineKind = 1;
+    QString m_mediaServer;
+    QHash<QString, QString> m_mediaPins;
     int m_classMinutes = 25;
     QList<QJsonObject> m_students;
     QList<QJsonObject> m_teachers;

@@ -1,4 +1,5 @@
 #include "tools/apiserver/ApiServer.h"
+#include "tools/apiserver/MediaRooms.h"
 #include "tools/apiserver/SampleData.h"
 
 #include <QCommandLineParser>
@@ -72,8 +73,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption offerUpgradeOption(QStringLiteral("offer-upgrade"),
         QStringLiteral("The version check offers the --package version and a stand-in installer: prompt, auto or silent."),
         QStringLiteral("MODE"));
+    const QCommandLineOption mediaServerOption(QStringLiteral("media-server"),
+        QStringLiteral("The media server's HTTP API (a local one); a room with a pin made for this run is opened "
+                       "there for every class. Its room-creation key comes in PELTO_MEDIA_ROOM_KEY."),
+        QStringLiteral("url"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption});
+        dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption});
     parser.process(app);
 
     bool portOk = false;
@@ -107,6 +112,25 @@ int main(int argc, char *argv[])
         if (kind != QLatin1String("1") && kind != QLatin1String("4") && kind != QLatin1String("5"))
             return fail(QStringLiteral("bad --engine-kind: %1 (1, 4 or 5)").arg(kind));
         data.setEngineKind(kind.toInt());
+    }
+
+    if (parser.isSet(mediaServerOption)) {
+        const QUrl server(parser.value(mediaServerOption));
+        const QString roomKey = qEnvironmentVariable("PELTO_MEDIA_ROOM_KEY");
+        if (!server.isValid() || server.scheme() != QLatin1String("http"))
+            return fail(QStringLiteral("bad --media-server: %1").arg(parser.value(mediaServerOption)));
+        if (roomKey.isEmpty())
+            return fail(QStringLiteral("--media-server needs the room-creation key in PELTO_MEDIA_ROOM_KEY"));
+        MediaRooms rooms(server, roomKey);
+        QString roomError;
+        if (!rooms.createRooms(data.lessonIds(), &roomError))
+            return fail(QStringLiteral("media rooms: %1").arg(roomError));
+        QHash<QString, QString> pins;
+        for (const QString &id : data.lessonIds()) {
+            if (!rooms.pinFor(id).isEmpty())
+                pins.insert(id, rooms.pinFor(id));
+        }
+        data.setMediaRooms(server.toString(), pins);
     }
 
     QSslCertificate certificate;

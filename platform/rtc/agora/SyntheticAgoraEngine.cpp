@@ -1,7 +1,10 @@
 #include "platform/rtc/agora/SyntheticAgoraEngine.h"
 
+#include "platform/rtc/agora/LiveAgoraBridge.h"
 #include "platform/rtc/agora/SyntheticAgoraInterfaces.h"
 #include "platform/rtc/synthetic/SyntheticPattern.h"
+#include "platform/rtc/webrtc/LiveMediaConfig.h"
+#include "platform/rtc/webrtc/WebRtcPeer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,10 +58,18 @@ const ProfileSize kProfiles[] = {
 
 SyntheticAgoraEngine::SyntheticAgoraEngine()
     : SyntheticEngineBase("agora")
-{ }
+{
+    const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
+    if (config.enabled) {
+        m_live = std::make_unique<LiveAgoraBridge>(*this, config);
+        m_live->publishDevices();
+        takeLocalFramesFromOutside();
+    }
+}
 
 SyntheticAgoraEngine::~SyntheticAgoraEngine()
 {
+    m_live.reset();
     shutdown();
 }
 
@@ -96,6 +107,7 @@ void SyntheticAgoraEngine::release(bool sync)
 {
     recordCall("release", {flag(sync)}, nullptr);
     // Both forms return only when the threads have stopped: nothing may reach the handler afterwards.
+    m_live.reset();
     shutdown();
     delete this;
 }
@@ -139,6 +151,11 @@ int SyntheticAgoraEngine::joinChannel(const char *token, const char *channelId, 
     // Without a uid the engine picks one, as a vendor does.
     const uid_t assignedUid = uid != 0 ? uid : 100000u + uint32_t(std::hash<std::string>()(channelName) % 800000u);
     const uint64_t generation = beginJoin(channelName, assignedUid);
+    if (m_live) {
+        // The channel key opens the class's room on the media server; success comes from there.
+        m_live->join(channelName, token == nullptr ? std::string() : std::string(token), assignedUid, generation);
+        return 0;
+    }
     const int delay = timing().joinDelayMs;
     post(delay, [this, generation, delay] {
         if (!completeJoin(generation))
@@ -165,6 +182,8 @@ int SyntheticAgoraEngine::leaveChannel()
         m_peerVideoMuted.clear();
         m_peerAudioMuted.clear();
     }
+    if (m_live)
+        m_live->leave();
     if (wasActive) {
         post(timing().leaveDelayMs, [this] {
             RtcStats stats;
@@ -353,10 +372,15 @@ int SyntheticAgoraEngine::applyParameter(const std::string &key, const QJsonValu
         if (!value.isBool())
             return kErrInvalidArgument;
         setLocalAudioOn(!value.toBool());
+        if (m_live)
+            m_live->setLocalAudio(!value.toBool());
     } else if (key == "rtc.video.mute_me" || key == "che.video.local.send") {
         if (!value.isBool())
             return kErrInvalidArgument;
-        setLocalVideoOn(key == "rtc.video.mute_me" ? !value.toBool() : value.toBool());
+        const bool sending = key == "rtc.video.mute_me" ? !value.toBool() : value.toBool();
+        setLocalVideoOn(sending);
+        if (m_live)
+            m_live->setLocalVideo(sending);
         frameBarrier();
     } else if (key == "rtc.video.mute_peer" || key == "rtc.audio.mute_peer") {
         const QJsonObject peer = value.toObject();
@@ -371,6 +395,10 @@ int SyntheticAgoraEngine::applyParameter(const std::string &key, const QJsonValu
             else
                 muted.erase(uid);
         }
+        if (m_live && key == "rtc.video.mute_peer")
+            m_live->setPeerVideo(uid, peer.value(QLatin1String("mute")).toBool());
+        else if (m_live)
+            m_live->setPeerAudio(uid, peer.value(QLatin1String("mute")).toBool());
         frameBarrier();
     } else if (key == "che.audio.volume_indication") {
         const QJsonValue interval = value.toObject().value(QLatin1String("interval"));
@@ -456,7 +484,11 @@ int SyntheticAgoraEngine::setCurrentDevice(DeviceKind kind, const std::string &c
     int result = 0;
     if (!checkCall(call, {text(deviceId)}, &result))
         return result;
-    return deviceId != nullptr && hasDevice(kind, deviceId) ? 0 : kErrInvalidArgument;
+    if (deviceId == nullptr || !hasDevice(kind, deviceId))
+        return kErrInvalidArgument;
+    if (m_live)
+        m_live->selectDevice(int(kind), deviceId);
+    return 0;
 }
 
 int SyntheticAgoraEngine::setCameraTest(bool on, const void *view)
@@ -553,6 +585,10 @@ void SyntheticAgoraEngine::emitPeriodicReports()
 {
     if (!inChannel())
         return;
+    if (m_live) {
+        m_live->emitPeriodicReports();
+        return;
+    }
     StatsReport report;
     report.appCpuPercent = 6;
     report.totalCpuPercent = 21;
@@ -596,6 +632,10 @@ void SyntheticAgoraEngine::emitVolumes()
     std::vector<std::pair<uint32_t, int>> speakers;
     if (!inChannel())
         return;
+    if (m_live) {
+        m_live->emitVolumes();
+        return;
+    }
     const bool audioOn = localAudioOn();
     int total = 0;
     {
@@ -810,6 +850,126 @@ bool SyntheticAgoraEngine::deliverFrame(uint32_t uid, bool local, uint32_t count
         m_observer->onRenderVideoFrame(uid, frame);
     std::fill(buffer.begin(), buffer.end(), uint8_t(0xEE));
     return true;
+}
+
+// --- Live back-end ------------------------------------------------------------------------------
+
+void SyntheticAgoraEngine::liveJoined(uint64_t generation)
+{
+    if (!completeJoin(generation))
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_joinedAtMs = nowMs();
+    }
+    m_channelScratch = channel();
+    m_handler->onJoinChannelSuccess(m_channelScratch.c_str(), ownUid(), 0);
+    scrub(m_channelScratch);
+}
+
+void SyntheticAgoraEngine::liveRejoined()
+{
+    if (!inChannel())
+        return;
+    m_channelScratch = channel();
+    m_handler->onRejoinChannelSuccess(m_channelScratch.c_str(), ownUid(), 0);
+    scrub(m_channelScratch);
+}
+
+void SyntheticAgoraEngine::liveError(int code, const std::string &reason)
+{
+    std::string copy = reason;
+    m_handler->onError(code, copy.c_str());
+    scrub(copy);
+}
+
+void SyntheticAgoraEngine::liveRemoteJoined(uint32_t uid)
+{
+    if (inChannel())
+        m_handler->onUserJoined(uid, 0);
+}
+
+void SyntheticAgoraEngine::liveRemoteLeft(uint32_t uid, USER_OFFLINE_REASON_TYPE reason)
+{
+    if (inChannel())
+        m_handler->onUserOffline(uid, reason);
+}
+
+void SyntheticAgoraEngine::liveConnectionLost()
+{
+    if (inChannel())
+        m_handler->onConnectionLost();
+}
+
+void SyntheticAgoraEngine::liveLocalMediaFailed()
+{
+    m_handler->onLocalVideoStateChanged(LOCAL_STREAM_STATE_FAILED, LOCAL_STREAM_ERROR_FAILURE);
+}
+
+void SyntheticAgoraEngine::liveReports(
+    const StatsReport &report, const std::vector<std::pair<uint32_t, RemoteVideoStats>> &remotes)
+{
+    if (!inChannel())
+        return;
+    deliverStats(report, isCapturing());
+    // Quality from the measured loss: 1 (excellent) below 1 %, then one step worse per 3 % more.
+    const auto quality = [](double loss) { return loss < 1.0 ? 1 : std::min(6, 2 + int((loss - 1.0) / 3.0)); };
+    std::vector<QualityReport> qualities;
+    for (const auto &remote : remotes)
+        qualities.push_back({remote.first, quality(report.downLossPercent), quality(report.downLossPercent)});
+    deliverQuality({0, quality(report.upLossPercent), quality(report.downLossPercent)}, qualities);
+    for (const auto &remote : remotes) {
+        RemoteVideoStats stats = remote.second;
+        m_handler->onAudioQuality(remote.first, quality(report.downLossPercent),
+            static_cast<unsigned short>(std::max(0, report.rttMs / 2)),
+            static_cast<unsigned short>(report.downLossPercent));
+        m_handler->onRemoteVideoStats(stats);
+        scrub(stats);
+    }
+}
+
+void SyntheticAgoraEngine::liveVolumes(const std::vector<std::pair<uint32_t, int>> &levels)
+{
+    std::vector<std::pair<uint32_t, int>> speakers;
+    const bool audioOn = localAudioOn();
+    int total = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto &level : levels) {
+            if (level.first == 0 ? !audioOn : m_peerAudioMuted.count(level.first) != 0)
+                continue;
+            speakers.push_back(level);
+            total = std::max(total, level.second);
+        }
+    }
+    deliverVolumes(speakers, total);
+}
+
+void SyntheticAgoraEngine::liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame)
+{
+    std::lock_guard<std::mutex> observerGuard(m_observerMutex);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_videoEnabled || (!local && m_peerVideoMuted.count(uid) != 0))
+            return;
+    }
+    if ((local && !isCapturing()) || m_observer == nullptr)
+        return;
+    agora::media::IVideoFrameObserver::VideoFrame out;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.yStride = frame.strideY;
+    out.uStride = frame.strideU;
+    out.vStride = frame.strideV;
+    // The observer interface takes writable planes; observers only read them.
+    out.yBuffer = const_cast<uint8_t *>(frame.y);
+    out.uBuffer = const_cast<uint8_t *>(frame.u);
+    out.vBuffer = const_cast<uint8_t *>(frame.v);
+    out.renderTimeMs = nowMs();
+    if (local)
+        m_observer->onCaptureVideoFrame(out);
+    else
+        m_observer->onRenderVideoFrame(uid, out);
 }
 
 } // namespace synthrtc

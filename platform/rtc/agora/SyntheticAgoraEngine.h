@@ -4,6 +4,7 @@
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
 #include "platform/rtc/synthetic/SyntheticEngineBase.h"
 
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -11,7 +12,13 @@
 
 class QJsonValue;
 
+namespace liveRtc {
+struct LiveVideoFrame;
+}
+
 namespace synthrtc {
+
+class LiveAgoraBridge;
 
 class SyntheticAgoraEngine final : public agora::rtc::IRtcEngine, public SyntheticEngineBase
 {
@@ -62,6 +69,9 @@ public:
     int setPlaybackTest(bool on, const char *path);
     std::vector<DeviceRecord> deviceList(DeviceKind kind) const { return devices(kind); }
 
+    // Whether the live media back-end runs behind this engine (a setting); else it is synthetic.
+    bool isLive() const { return m_live != nullptr; }
+
 protected:
     ~SyntheticAgoraEngine() override;
 
@@ -77,6 +87,20 @@ protected:
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
+    friend class LiveAgoraBridge;
+    // From the live back-end, on the event thread; liveFrame on a media thread.
+    void liveJoined(uint64_t generation);
+    void liveRejoined();
+    void liveError(int code, const std::string &reason);
+    void liveRemoteJoined(uint32_t uid);
+    void liveRemoteLeft(uint32_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason);
+    void liveConnectionLost();
+    void liveLocalMediaFailed();
+    void liveReports(const StatsReport &report,
+        const std::vector<std::pair<uint32_t, agora::rtc::RemoteVideoStats>> &remotes);
+    void liveVolumes(const std::vector<std::pair<uint32_t, int>> &speakers);
+    void liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame);
+
     int applyParameter(const std::string &key, const QJsonValue &value);
     // Waits for a frame in flight, so that a stream stopped before it sends nothing afterwards.
     void frameBarrier();
@@ -104,6 +128,9 @@ private:
     // Held while a frame is handed over, so that unregistering waits for the frame in flight.
     std::mutex m_observerMutex;
     agora::media::IVideoFrameObserver *m_observer = nullptr;
+
+    // Set when the live back-end is chosen; destroyed before the event thread stops.
+    std::unique_ptr<LiveAgoraBridge> m_live;
 };
 
 } // namespace synthrtc

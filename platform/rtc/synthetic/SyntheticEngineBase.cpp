@@ -532,7 +532,8 @@ void SyntheticEngineBase::updateLocalStream()
     std::unique_ptr<SyntheticFrameStream> stopped;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        const bool wanted = (m_previewing || m_cameraTesting) && m_localVideoOn && !m_shutDown;
+        const bool wanted
+            = (m_previewing || m_cameraTesting) && m_localVideoOn && !m_shutDown && !m_localFramesFromOutside;
         if (wanted && !m_localStream) {
             m_localStream = std::make_unique<SyntheticFrameStream>(m_vendorTag + "-capture", m_clock, m_local.fps,
                 [this](uint32_t counter) { return deliverLocalFrame(counter); });
@@ -680,6 +681,21 @@ void SyntheticEngineBase::setMixingPosition(int positionMs)
             m_mixingStartedAt = m_clock->nowMs() - positionMs;
     }
     rearmMixingEnd();
+}
+
+void SyntheticEngineBase::takeLocalFramesFromOutside()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_localFramesFromOutside = true;
+    }
+    updateLocalStream();
+}
+
+void SyntheticEngineBase::setDeviceList(DeviceKind kind, const std::vector<DeviceRecord> &list)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_devices[kindIndex(kind)] = list;
 }
 
 std::vector<DeviceRecord> SyntheticEngineBase::devices(DeviceKind kind) const

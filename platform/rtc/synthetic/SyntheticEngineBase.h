@@ -114,6 +114,10 @@ protected:
 
     // Device lists by kind.
     std::vector<DeviceRecord> devices(DeviceKind kind) const;
+    // Captured frames come from a real source: the generated capture stream stays off.
+    void takeLocalFramesFromOutside();
+    // Replaces a kind's list without change events, before the engine is handed out.
+    void setDeviceList(DeviceKind kind, const std::vector<DeviceRecord> &list);
     bool hasDevice(DeviceKind kind, const std::string &id) const;
 
     struct Remote
@@ -170,6 +174,7 @@ private:
     bool m_cameraTesting = false;
     bool m_localVideoOn = true;
     bool m_localAudioOn = true;
+    bool m_localFramesFromOutside = false;
     std::unique_ptr<SyntheticFrameStream> m_localStream;
     int m_volumeIntervalMs = 0;
 

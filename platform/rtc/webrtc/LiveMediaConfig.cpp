@@ -1,0 +1,73 @@
+#include "platform/rtc/webrtc/LiveMediaConfig.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace liveRtc {
+
+namespace {
+
+std::mutex &configMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+LiveMediaConfig &storedConfig()
+{
+    static LiveMediaConfig config = [] {
+        std::string warning;
+        LiveMediaConfig fromEnv = configFromEnvironment(&warning);
+        if (!warning.empty())
+            std::fprintf(stderr, "<rtc> live media: %s\n", warning.c_str());
+        return fromEnv;
+    }();
+    return config;
+}
+
+std::string env(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+} // namespace
+
+LiveMediaConfig liveMediaConfig()
+{
+    std::lock_guard<std::mutex> guard(configMutex());
+    return storedConfig();
+}
+
+void setLiveMediaConfig(const LiveMediaConfig &config)
+{
+    std::lock_guard<std::mutex> guard(configMutex());
+    storedConfig() = config;
+}
+
+void setMediaServer(const std::string &url)
+{
+    std::lock_guard<std::mutex> guard(configMutex());
+    storedConfig().serverUrl = url;
+}
+
+LiveMediaConfig configFromEnvironment(std::string *warning)
+{
+    LiveMediaConfig config;
+    const std::string backend = env("PELTO_RTC_BACKEND");
+    config.enabled = backend == "webrtc";
+    if (!backend.empty() && backend != "webrtc" && backend != "synthetic" && warning != nullptr)
+        *warning = "unknown PELTO_RTC_BACKEND \"" + backend + "\", the synthetic engine stays";
+    config.serverUrl = env("PELTO_MEDIA_SERVER");
+    const std::string source = env("PELTO_MEDIA_SOURCE");
+    if (source == "testpattern")
+        config.source = SourceKind::TestPattern;
+    else if (!source.empty() && source != "devices" && warning != nullptr)
+        *warning = "unknown PELTO_MEDIA_SOURCE \"" + source + "\", the devices are used";
+    config.iceAddress = env("PELTO_MEDIA_ICE_ADDRESS");
+    config.playout = env("PELTO_MEDIA_PLAYOUT") != "0";
+    return config;
+}
+
+} // namespace liveRtc

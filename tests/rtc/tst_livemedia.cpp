@@ -1,0 +1,231 @@
+// Two class members in processes of their own see and hear each other through the private media
+// server: test pattern and tone in, the pattern recognised in the decoded frames and the tone's level
+// out; muting, leaving by a crash, a refused key and a media server restart.
+#include "tests/support/MediaServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <memory>
+
+using pelto::test::MediaServer;
+
+namespace {
+
+constexpr quint64 kRoom = 50001;
+constexpr int kTeacher = 1001;
+constexpr int kStudent = 2002;
+constexpr int kJoinMs = 15000;
+
+// One member's process and the lines it printed.
+class Member
+{
+public:
+    Member(const QString &serverUrl, const QString &key, int uid)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELTO_RTC_BACKEND"), QStringLiteral("webrtc"));
+        env.insert(QStringLiteral("PELTO_MEDIA_SERVER"), serverUrl);
+        env.insert(QStringLiteral("PELTO_MEDIA_SOURCE"), QStringLiteral("testpattern"));
+        env.insert(QStringLiteral("PELTO_MEDIA_ICE_ADDRESS"), QLatin1String(MediaServer::kAddress));
+        env.insert(QStringLiteral("PELTO_MEDIA_PLAYOUT"), QStringLiteral("0"));
+        m_process.setProcessEnvironment(env);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(PELTO_LIVE_PEER_PATH), {QString::number(kRoom), key, QString::number(uid)});
+    }
+    ~Member()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("quit\n");
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void send(const char *command) { m_process.write(command); }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool said(const QString &line) const { return m_lines.contains(line); }
+    // "frame <uid> <pattern> <latency> <count>" lines about one member.
+    QList<QStringList> frames(int uid) const
+    {
+        QList<QStringList> out;
+        for (const QString &line : m_lines) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 5 && parts[0] == QLatin1String("frame") && parts[1].toInt() == uid)
+                out.append(parts);
+        }
+        return out;
+    }
+    bool sawPatternOf(int uid) const
+    {
+        for (const QStringList &frame : frames(uid)) {
+            if (frame[2] == QLatin1String("1") && frame[3].toInt() >= 0)
+                return true;
+        }
+        return false;
+    }
+    quint64 frameCount(int uid) const
+    {
+        const QList<QStringList> all = frames(uid);
+        return all.isEmpty() ? 0 : all.last()[4].toULongLong();
+    }
+    int loudestLevelOf(int uid) const
+    {
+        int loudest = -1;
+        for (const QString &line : m_lines) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 3 && parts[0] == QLatin1String("level") && parts[1].toInt() == uid)
+                loudest = std::max(loudest, parts[2].toInt());
+        }
+        return loudest;
+    }
+    int count(const QString &prefix) const
+    {
+        int n = 0;
+        for (const QString &line : m_lines)
+            n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+    QString transcript() const { return m_lines.join(QLatin1Char('\n')).right(3000); }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+QString freshKey()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+} // namespace
+
+class TestLiveMedia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void membersSeeAndHearEachOther();
+    void mutedVideoStopsTheOtherSidesFrames();
+    void crashedMemberIsSeenLeaving();
+    void wrongKeyIsRefused();
+    void serverRestartEndsInLostAndRejoin();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<MediaServer> m_server;
+    QString m_key;
+    std::unique_ptr<Member> m_teacher;
+    std::unique_ptr<Member> m_student;
+};
+
+void TestLiveMedia::initTestCase()
+{
+    QString why;
+    if (!MediaServer::enterPrivateNetwork(&why)) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
+    }
+    m_server = std::make_unique<MediaServer>(4);
+    if (!m_server->start()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL(qPrintable(m_server->error()));
+        QSKIP(qPrintable(m_server->error()));
+    }
+    m_key = freshKey();
+    QVERIFY2(m_server->createRoom(kRoom, m_key), qPrintable(m_server->error()));
+}
+
+void TestLiveMedia::membersSeeAndHearEachOther()
+{
+    m_teacher = std::make_unique<Member>(m_server->url(), m_key, kTeacher);
+    m_student = std::make_unique<Member>(m_server->url(), m_key, kStudent);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_teacher->said(QStringLiteral("joined")), qPrintable(m_teacher->transcript()), kJoinMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_student->said(QStringLiteral("joined")), qPrintable(m_student->transcript()), kJoinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_teacher->said(QStringLiteral("user-joined %1").arg(kStudent)), kJoinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_student->said(QStringLiteral("user-joined %1").arg(kTeacher)), kJoinMs);
+
+    // Each recognises the other's pattern (the sender's colours and a readable time stamp) in
+    // what it decoded, and hears the other's tone above silence.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_teacher->sawPatternOf(kStudent), qPrintable(m_teacher->transcript()), kJoinMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_student->sawPatternOf(kTeacher), qPrintable(m_student->transcript()), kJoinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_teacher->loudestLevelOf(kStudent) > 64, kJoinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_student->loudestLevelOf(kTeacher) > 64, kJoinMs);
+    // Nobody is shown a picture as someone else's.
+    QVERIFY(m_teacher->frames(kTeacher).isEmpty());
+    QVERIFY(m_student->frames(kStudent).isEmpty());
+}
+
+void TestLiveMedia::mutedVideoStopsTheOtherSidesFrames()
+{
+    QVERIFY(m_teacher && m_student);
+    m_teacher->send("video off\n");
+    QTRY_VERIFY(m_teacher->said(QStringLiteral("ok")));
+    // The student's level reports (five a second) are the clock: frames in flight may still land
+    // during the first of them, none after.
+    const int reportsBefore = m_student->count(QStringLiteral("level"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_student->count(QStringLiteral("level")) >= reportsBefore + 5, kJoinMs);
+    const quint64 settled = m_student->frameCount(kTeacher);
+    const int reportsSettled = m_student->count(QStringLiteral("level"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_student->count(QStringLiteral("level")) >= reportsSettled + 10, kJoinMs);
+    QCOMPARE(m_student->frameCount(kTeacher), settled);
+    // The other direction keeps flowing.
+    const quint64 teacherSaw = m_teacher->frameCount(kStudent);
+    QTRY_VERIFY_WITH_TIMEOUT(m_teacher->frameCount(kStudent) > teacherSaw, kJoinMs);
+
+    m_teacher->send("video on\n");
+    QTRY_VERIFY_WITH_TIMEOUT(m_student->frameCount(kTeacher) > settled, kJoinMs);
+}
+
+void TestLiveMedia::crashedMemberIsSeenLeaving()
+{
+    QVERIFY(m_teacher && m_student);
+    m_student->kill();
+    // The media server drops a member whose session went silent after its time-out (4 s here).
+    QTRY_VERIFY2_WITH_TIMEOUT(m_teacher->said(QStringLiteral("user-offline %1 1").arg(kStudent)),
+        qPrintable(m_teacher->transcript()), 20000);
+    m_student.reset();
+}
+
+void TestLiveMedia::wrongKeyIsRefused()
+{
+    Member stranger(m_server->url(), freshKey(), 3003);
+    QTRY_VERIFY2_WITH_TIMEOUT(stranger.said(QStringLiteral("error 109")), qPrintable(stranger.transcript()), kJoinMs);
+    QVERIFY(!stranger.said(QStringLiteral("joined")));
+    QVERIFY(!m_teacher->said(QStringLiteral("user-joined 3003")));
+}
+
+void TestLiveMedia::serverRestartEndsInLostAndRejoin()
+{
+    QVERIFY(m_teacher);
+    m_server->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(m_teacher->said(QStringLiteral("lost")), qPrintable(m_teacher->transcript()), kJoinMs);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QVERIFY2(m_server->createRoom(kRoom, m_key), qPrintable(m_server->error()));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_teacher->said(QStringLiteral("rejoined")), qPrintable(m_teacher->transcript()), kJoinMs);
+    // And the media flows again to a member who joins afterwards.
+    m_student = std::make_unique<Member>(m_server->url(), m_key, kStudent);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_student->sawPatternOf(kTeacher), qPrintable(m_student->transcript()), kJoinMs);
+}
+
+void TestLiveMedia::cleanupTestCase()
+{
+    m_student.reset();
+    m_teacher.reset();
+    m_server.reset();
+}
+
+PELTO_QTEST_GUILESS_MAIN(TestLiveMedia)
+#include "tst_livemedia.moc"
