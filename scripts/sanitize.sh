@@ -16,12 +16,14 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER
     -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
 cmake --build "$build_dir" -j"$jobs"
 
-# Any report fails the test that caused it.
+# Any report fails the test that caused it. The live-media end-to-end test (label e2e) runs GStreamer
+# and the media server in child processes whose libraries keep their own pools; it runs in the
+# ordinary suite only.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
-ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
+ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
 if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
     xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi
