@@ -6,6 +6,8 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
+#include "net/Downloads.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
@@ -255,6 +257,28 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
     m_materialPath = path;
     // A new document is always rendered, even at the page and scale of the old one.
     return showPageAt(0, fitScale(), true);
+}
+
+void WidgetWhiteBoard::loadPdfMaterial()
+{
+    if (m_mainUrl.isEmpty()) {
+        qInfo() << "<WhiteBoard> loadPdfMaterial: no material address";
+        return;
+    }
+    NetWorkDownloadReplyHolder *download = downloadPdf(this, m_mainUrl);
+    const QString materialId = m_materialId;
+    connect(download, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+        [this, materialId](const QString &, const QString &filePath) {
+            // A class started again meanwhile has its own material.
+            if (materialId != m_materialId)
+                return;
+            if (!openMaterialFile(filePath))
+                qWarning().noquote() << QStringLiteral("<WhiteBoard> material %1 does not open").arg(materialId);
+        });
+    connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [materialId](int code) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> material %1 download failed, code:%2").arg(materialId).arg(code);
+    });
+    connect(download, &NetWorkDownloadReplyHolder::signal_onFinish, download, &QObject::deleteLater);
 }
 
 float WidgetWhiteBoard::fitScale() const

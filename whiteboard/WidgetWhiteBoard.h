@@ -74,6 +74,9 @@ public:
     void notifyCurrentPage();
     // Opens a local PDF and shows its first page at the fit scale.
     bool openMaterialFile(const QString &path);
+    // Fetches the material's main address into the PDF folder and opens it. Stand-in until the
+    // material loading with its backup address and progress lands.
+    void loadPdfMaterial();
     QString materialFilePath() const { return m_materialPath; }
 
     void addUnit(int page, DrawLayer *unit);

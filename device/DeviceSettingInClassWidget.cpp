@@ -1,0 +1,10 @@
+#include "device/DeviceSettingInClassWidget.h"
+
+DeviceSettingInClassWidget::DeviceSettingInClassWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DeviceSettingInClassWidget"));
+    hide();
+}
+
+DeviceSettingInClassWidget::~DeviceSettingInClassWidget() = default;
