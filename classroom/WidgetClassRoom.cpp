@@ -6,6 +6,7 @@
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetTitleBar.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
@@ -287,7 +288,9 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
         next->clearFocus();
     }
     m_curClassMode = next;
-    if (m_classWidget != nullptr) {
+    // Before the class starts there are no tiles to look at.
+    WidgetVideoItemList *classTiles = m_classWidget != nullptr ? m_classWidget->getVideoItemList() : nullptr;
+    if (classTiles != nullptr && classTiles->count() > 0) {
         qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode.";
         m_classWidget->checkEnlargeVideoBeforePrizeMode(next->modeType());
     }
