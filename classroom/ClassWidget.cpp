@@ -845,8 +845,7 @@ void ClassWidget::imLogin(int sdkType, const QString &rtmToken, const QString &t
     qInfo() << "Tencetn im login.";
     tencentImLogin(true, tencentUserSig);
 
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    Q_UNUSED(bus) // the volume, bitrate and quality reports reach the window with the engine-event work
+    // The engine's volume, bitrate and quality reports reach the window with the engine-event work.
 
     qInfo() << "im:login MQTT IM";
     MqttImSdk *mqtt = MqttImSdk::instance();
