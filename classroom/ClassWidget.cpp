@@ -3,10 +3,12 @@
 #include "chat/WidgetChat.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatStu.h"
+#include "classroom/ClassRunData.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/StudentNewDemandsWidget.h"
+#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
@@ -19,19 +21,28 @@
 #include "classroom/studentclassperference.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
 #include "net/TeacherApis.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
 #include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
+#include "session/Supervision.h"
+#include "session/UserListRoster.h"
 #include "signal/AgoraIMChannelMgr.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "core/SignalBrushMgr.h"
@@ -42,6 +53,8 @@
 #include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
 
+#include <QDateTime>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayoutItem>
@@ -80,8 +93,12 @@ void startBoardMaterial(QWidget *boardWidget, UserList *roster, const ClassInfoE
     board->connectDrawMsgSignals(true);
     // A class record without any material has nothing for the board to show.
     const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty();
-    if (AppContext::instance()->classMaterialType() != 0 || !hasMaterial)
+    if (AppContext::instance()->classMaterialType() != 0)
         return;
+    if (!hasMaterial) {
+        board->hide();
+        return;
+    }
     board->show();
     board->loadPdfMaterial();
 }
@@ -184,6 +201,8 @@ void ClassWidget::createDemandWidgets()
 
 ClassWidget::~ClassWidget()
 {
+    if (m_runData != nullptr)
+        m_runData->close();
     MouthTimeUploader::instance()->flush();
     MouthTimeUploader::instance()->stop();
     m_failedTrackUrls.clear();
@@ -407,23 +426,16 @@ WidgetInteraction *ClassWidget::createInteraction()
     return nullptr;
 }
 
-void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
-{
-    qInfo().noquote() << QStringLiteral("Start Class: cid: %1").arg(classInfo.class_id);
-    // The sign-in to the transports, the run data and the material follow with the class start.
-    m_classId = classInfo.class_id;
-    m_classInfo = classInfo;
-    m_userList = room != nullptr ? room->getUserList() : nullptr;
-    m_host = room;
-    if (room != nullptr)
-        connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
-            Qt::UniqueConnection);
-    startBoardMaterial(m_board, m_userList, classInfo);
-}
-
 void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
+    // The IM transport reads the roster through this adapter: it goes with the roster.
+    if (m_imRoster) {
+        m_imRoster->release();
+        delete m_imRoster.data();
+    }
+    if (m_awardsList != nullptr)
+        m_awardsList->setUserList(nullptr);
     emit signal_releaseUserList();
 }
 
@@ -763,14 +775,485 @@ void ClassWidget::showDemandThanks(int which)
     label->show();
 }
 
+// ---- Class start ------------------------------------------------------------------------------
+
+bool ClassWidget::isDecimalId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 20)
+        return false;
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
+{
+    qInfo().noquote() << QStringLiteral("Start Class: cid: %1").arg(classInfo.class_id);
+    const QString ownUid = GlobalCurrentUser::uid();
+    // The ids become MQTT topic levels, run-data names and engine rooms: anything else is refused.
+    if (!isDecimalId(classInfo.class_id) || !isDecimalId(ownUid)) {
+        qCritical().noquote() << QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id")
+                                     .arg(classInfo.class_id, ownUid);
+        return;
+    }
+    if (!AppContext::instance()->classInfoSwitch())
+        ui->btnSwitch->hide();
+
+    m_classId = classInfo.class_id;
+    m_classInfo = classInfo;
+    m_userList = room != nullptr ? room->getUserList() : nullptr;
+    m_host = room;
+    if (room != nullptr)
+        connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
+            Qt::UniqueConnection);
+
+    qInfo() << "open duration data";
+    if (m_runData != nullptr)
+        m_runData->close();
+    m_runData = std::make_unique<ClassRunData>(m_classId, ownUid);
+
+    if (classInfo.real_begin_time != 0) {
+        m_nRealBeginTime = classInfo.real_begin_time;
+        qInfo() << "classduration: StartClass nRealBeginTime: " << m_nRealBeginTime;
+    }
+
+    if (isStudentRole()) {
+        if (!classInfo.cmc.isEmpty()) {
+            ui->btnHelpdesk->setText(QStringLiteral("出门闯关"));
+            ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
+            ui->labelTimeProgress->show();
+        } else {
+            ui->btnHelpdesk->hide();
+        }
+    } else {
+        loadClassDuration();
+        if (m_timers != nullptr && m_timers->teacherClockTimer != nullptr) {
+            qInfo() << "classduration:start pUpdateTchTimer";
+            m_timers->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
+        }
+        initTeacherTips();
+    }
+
+    initClassMaterial(m_classInfo);
+    if (m_awardsList != nullptr)
+        m_awardsList->setUserList(m_userList);
+
+    const int sdkType = AVSDK::toValidSDKCore(classInfo.rtc_sdk_info.rtc_sdk_type);
+    QString tencentUserSig;
+    for (const RtcSdkInfo &entry : classInfo.rtc_sdk_info_list) {
+        if (entry.rtc_sdk_type == 5) {
+            tencentUserSig = entry.sig_key;
+            break;
+        }
+    }
+    imLogin(sdkType, classInfo.rtc_sdk_info.rtm_token, tencentUserSig);
+
+    SDKProxy *proxy = SDKProxy::instance();
+    if (sdkType == 5) {
+        proxy->switchSDK(5);
+        GlobalDataMgr::instance()->setSdkParam(classInfo.rtc_sdk_info.media_key);
+    } else {
+        proxy->switchSDK(1);
+        GlobalDataMgr::instance()->setSdkParam(QString());
+    }
+    GlobalDataMgr::instance()->setSdkType(sdkType);
+
+    joinVideoChannel(m_classId, ownUid, classInfo.rtc_sdk_info.media_key);
+    onStartClass();
+
+    MouthTimeUploader::instance()->flush();
+    MouthTimeUploader::instance()->start(m_classId, ownUid.toInt());
+    initChatRows();
+    m_noSoundDetector.setClassBeginTime(classInfo.begin_time);
+    m_noFrameDetector.setClassBeginTime(classInfo.begin_time);
+}
+
+void ClassWidget::imLogin(int sdkType, const QString &rtmToken, const QString &tencentUserSig)
+{
+    if (sdkType == 1) {
+        qInfo() << "Agora im login.";
+        rtmLogin(true, rtmToken);
+    }
+    qInfo() << "Tencetn im login.";
+    tencentImLogin(true, tencentUserSig);
+
+    // The engine's volume, bitrate and quality reports reach the window with the engine-event work.
+
+    qInfo() << "im:login MQTT IM";
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    // The broker takes the web session id as the password; it is never logged.
+    mqtt->login(m_classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    connect(mqtt, &MqttImSdk::signal_loginSuccess, this, &ClassWidget::slot_mqtt_loginSuccess, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_loginFailure, this, &ClassWidget::slot_mqtt_loginFailure, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_logoutSuccess, this, &ClassWidget::slot_mqtt_logoutSuccess, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_logoutFailure, this, &ClassWidget::slot_mqtt_logoutFailure, Qt::UniqueConnection);
+    connect(
+        mqtt, &MqttImSdk::signal_connectionLost, this, &ClassWidget::slot_mqtt_connectionLost, Qt::UniqueConnection);
+}
+
+void ClassWidget::rtmLogin(bool enable, const QString &rtmToken)
+{
+    qInfo() << "Agora im login signal value is:" << enable;
+    AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
+    if (enable) {
+        for (const QMetaObject::Connection &c : qAsConst(m_rtmConnections))
+            disconnect(c);
+        m_rtmConnections.clear();
+        m_rtmConnections << connect(rtm, &AgoraIMRtmMgr::signal_onLoginSuccess, this, &ClassWidget::slot_onRtmLoginSuccess);
+        rtm->login(GlobalCurrentUser::uid(), rtmToken);
+        EventRecord(453, QStringLiteral("agora_rtm_login_start")).text(QStringLiteral("room"), m_classId).write();
+    } else {
+        rtm->leaveChannel();
+        rtm->logout();
+        for (const QMetaObject::Connection &c : qAsConst(m_rtmConnections))
+            disconnect(c);
+        m_rtmConnections.clear();
+    }
+}
+
+void ClassWidget::tencentImLogin(bool login, const QString &userSig)
+{
+    qInfo() << "Tencent im login signal value is : " << login;
+    TencentIMSdk *im = TencentIMSdk::instance();
+    if (login) {
+        if (m_imRoster)
+            delete m_imRoster.data();
+        m_imRoster = new UserListRoster(m_userList, this);
+        im->login(GlobalCurrentUser::uid(), userSig, m_imRoster.data());
+        EventRecord(445, QStringLiteral("tencent_signal_login_start")).text(QStringLiteral("room"), m_classId).write();
+    } else {
+        im->logout();
+    }
+}
+
+void ClassWidget::slot_mqtt_loginSuccess(const QString &uid)
+{
+    MqttImSdk::instance()->joinChannel(m_classId, uid);
+}
+
+void ClassWidget::slot_mqtt_loginFailure(int errCode, const QString &errMsg)
+{
+    qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
+}
+
+void ClassWidget::slot_mqtt_logoutSuccess(const QString &uid)
+{
+    Q_UNUSED(uid)
+}
+
+void ClassWidget::slot_mqtt_logoutFailure(int errCode, const QString &errMsg)
+{
+    Q_UNUSED(errCode)
+    Q_UNUSED(errMsg)
+}
+
+void ClassWidget::slot_mqtt_connectionLost(const QString &cause)
+{
+    qWarning().noquote() << "newMqtt:slot_mqtt_connectionLost" << cause;
+}
+
+void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, const QString &channelKey)
+{
+    qInfo().noquote() << QStringLiteral("videoTxt start joinVideoChannel channel:%1, uid:%2").arg(channel, uid);
+    WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
+    SDKProxy *proxy = SDKProxy::instance();
+    if (isSupervision()) {
+        const int result = proxy->joinClass(channel, uid.toInt(), nullptr, channelKey);
+        if (result == 0)
+            qInfo() << "Join channel success.";
+        else
+            qCritical() << "join error";
+        proxy->enableLocalAudio(false);
+        qInfo() << "<ClassWidget::joinVideoChannel>: enable loacal audio is false";
+        return;
+    }
+    if (item != nullptr) {
+        qInfo() << "videoTxt pItem not NULL";
+        item->muteVideo(false);
+        QWidget *recorded = m_host != nullptr ? m_host->getUserVideoWidget(uid) : nullptr;
+        WidgetVideo *ownView = item->getVideoWidget();
+        QWidget *view = recorded != nullptr ? recorded : ownView;
+        if (auto *videoView = qobject_cast<WidgetVideo *>(view))
+            videoView->setVideoImage(QImage());
+        const int result = proxy->joinClass(channel, uid.toInt(), view, channelKey);
+        if (view != ownView)
+            item->muteVideo(true);
+        const QString name = item->getUserInfo().name;
+        if (result == 0) {
+            item->setJoined(true);
+            item->setAlertMsg(QString());
+            qInfo().noquote() << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+        } else {
+            qCritical().noquote()
+                << QStringLiteral("videoTxt join failure,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+        }
+    } else {
+        // Without the own tile there is nothing to show the own video in: the main window's join watch
+        // then offers to enter again.
+        qCritical().noquote() << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2")
+                                     .arg(channel, uid);
+    }
+    qInfo().noquote() << QStringLiteral("videoTxt end joinVideoChannel uid:%1").arg(uid);
+}
+
+void ClassWidget::loadClassDuration()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 offset = AppContext::instance()->timeOffset() / 1000;
+    if (m_nRealBeginTime == 0) {
+        qCritical() << "classduration:nRealBeginTime is 0, return";
+        return;
+    }
+    if (now + offset <= m_nRealBeginTime) {
+        qInfo() << "classduration: cur time < class time";
+        return;
+    }
+    m_nTchLastLeaveTime = m_runData != nullptr ? m_runData->value(QStringLiteral("last-leave")) : 0;
+    qInfo("classduration:nTchLastLeaveTime:%lld", m_nTchLastLeaveTime);
+    if (m_nTchLastLeaveTime == 0)
+        return;
+    const qint64 lastTotal = m_runData != nullptr ? m_runData->value(QStringLiteral("total-leave")) : 0;
+    m_totalLeaveTime = lastTotal + (now - m_nTchLastLeaveTime);
+    if (m_runData != nullptr)
+        m_runData->setValue(QStringLiteral("total-leave"), m_totalLeaveTime);
+    m_nClassOriginCount = int(now + offset - m_nRealBeginTime - m_totalLeaveTime);
+    qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
+        m_totalLeaveTime, m_nClassOriginCount);
+}
+
+void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo)
+{
+    if (m_userList == nullptr)
+        return;
+    CreateVideo(m_userList);
+    const Utility::UserInfo own = m_userList->getCurrentUser();
+    if (m_colorPallet != nullptr) {
+        if (isStudentRole())
+            m_colorPallet->changePalletType(own.paletteType);
+        m_colorPallet->setDefaultColor(own.penColor);
+    }
+    const int materialType = AppContext::instance()->classMaterialType();
+    qInfo().noquote() << QStringLiteral("This class init material type: ")
+            + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
+    if (materialType == 1)
+        showAnimationMaterial();
+    else
+        showPdfMaterial();
+    if (!isStudentRole())
+        createTipsPanel();
+    SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
+
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+        connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
+            Qt::UniqueConnection);
+    startBoardMaterial(m_board, m_userList, classInfo);
+}
+
+void ClassWidget::showAnimationMaterial()
+{
+    if (m_coursewareView == nullptr)
+        return;
+    ui->Layout_wd->addWidget(m_coursewareView);
+    m_coursewareView->show();
+    if (isStudentRole()) {
+        for (const char *name : {"btnZoomIn", "btnZoomOut", "btnZoomReset", "btnPrePage", "btnNextPage"}) {
+            if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
+                button->setEnabled(false);
+        }
+    } else {
+        ui->btnTurnPageControll->hide();
+    }
+}
+
+void ClassWidget::showPdfMaterial()
+{
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
+        board->connectDrawMsgSignals(true);
+        ui->Layout_wd->addWidget(board);
+        board->show();
+        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
+            &WidgetWhiteBoard::slot_receiveTurnToPageMsg, Qt::UniqueConnection);
+    }
+    ui->btnSwitch->hide();
+}
+
+void ClassWidget::createTipsPanel()
+{
+    if (m_splitter == nullptr) {
+        qCritical() << "New horizontal splillter failed.";
+        return;
+    }
+    const bool h5 = AppContext::instance()->classMaterialType() == 1;
+    QWidget *inUse = h5 ? static_cast<QWidget *>(m_coursewareView) : m_board;
+    QWidget *other = h5 ? m_board : static_cast<QWidget *>(m_coursewareView);
+    if (inUse != nullptr)
+        m_splitter->addWidget(inUse);
+    if (other != nullptr)
+        m_splitter->insertWidget(0, other);
+    delete m_courseTips;
+    m_courseTips = new TeacherNewCourseTips(this);
+    m_courseTips->hide();
+    m_splitter->addWidget(m_courseTips);
+    m_splitter->setStretchFactor(0, 8);
+    m_splitter->setStretchFactor(1, 2);
+    ui->Layout_wd->addWidget(m_splitter);
+}
+
+void ClassWidget::initTeacherTips()
+{
+    m_pdfCourseTips.clear();
+    m_h5CourseTips.clear();
+    m_pdfCustomTips.clear();
+    m_h5CustomTips.clear();
+    const ClassMaterial &material = m_classInfo.material;
+    if (!material.tch_tips.isEmpty())
+        makeTeacherTips(material.tch_tips, COURSE_MATERIAL_PDF, false);
+    if (!material.tch_tips_animation.isEmpty())
+        makeTeacherTips(material.tch_tips_animation, COURSE_MATERIAL_ANIMATION, false);
+    if (!material.self_tips.isEmpty())
+        makeTeacherTips(material.self_tips, COURSE_MATERIAL_PDF, true);
+    if (!material.self_tips_animation.isEmpty())
+        makeTeacherTips(material.self_tips_animation, COURSE_MATERIAL_ANIMATION, true);
+}
+
+void ClassWidget::makeTeacherTips(const QVector<TeacherTips> &tips, CourseMaterialType type, bool custom)
+{
+    const bool h5 = type == COURSE_MATERIAL_ANIMATION;
+    QMap<QString, QStringList> &map
+        = custom ? (h5 ? m_h5CustomTips : m_pdfCustomTips) : (h5 ? m_h5CourseTips : m_pdfCourseTips);
+    for (const TeacherTips &entry : tips) {
+        if (custom && entry.tips.isEmpty())
+            continue;
+        map.insert(QString::number(entry.page_no), QStringList(entry.tips.begin(), entry.tips.end()));
+    }
+}
+
+QMap<QString, QStringList> ClassWidget::courseTips(CourseMaterialType type, bool custom) const
+{
+    const bool h5 = type == COURSE_MATERIAL_ANIMATION;
+    return custom ? (h5 ? m_h5CustomTips : m_pdfCustomTips) : (h5 ? m_h5CourseTips : m_pdfCourseTips);
+}
+
+void ClassWidget::initChatRows()
+{
+    if (m_chat == nullptr) {
+        qInfo() << "newchat: pWidgetChatBase is null.";
+        return;
+    }
+    // The chat panels' rows arrive with the chat work; the phrases and students are known here.
+    if (!isStudentRole()) {
+        for (int i = 0; i < m_classInfo.students.size(); ++i) {
+            const ClassUserInfo &student = m_classInfo.students.at(i);
+            qInfo().noquote()
+                << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3").arg(i).arg(student.pic, student.nickname);
+        }
+    }
+}
+
+void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo)
+{
+    Q_UNUSED(classInfo)
+    // The courseware view loads its package with the H5 courseware work.
+    showAnimationMaterial();
+}
+
+void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo)
+{
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+        connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
+            Qt::UniqueConnection);
+    startBoardMaterial(m_board, m_userList, classInfo);
+}
+
+// ---- Class leave ------------------------------------------------------------------------------
+
+void ClassWidget::destoryMode()
+{
+    qInfo() << "destoryMode";
+    ActionLog::instance()->actionClick(QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(m_classId));
+    leaveVideoChannel();
+
+    if (m_videoWidgets != nullptr)
+        m_videoWidgets->setStudentItemsVisible(true);
+    ui->widget_spacer->show();
+    if (m_interaction != nullptr)
+        m_interaction->slot_setClickedChatBnt(false);
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
+        board->resetBoard();
+        board->setUserList(nullptr, m_classId);
+    }
+    exitMode();
+
+    if (m_userList != nullptr)
+        m_userList->clear();
+    if (m_videoWidgets != nullptr)
+        m_videoWidgets->clear();
+    m_lastClickedVideoItem = nullptr;
+    m_classId.clear();
+    m_isPressShift = false;
+
+    if (GlobalDataMgr::instance()->sdkType() == 1) {
+        rtmLogin(false, QString());
+    }
+    tencentImLogin(false, QString());
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    if (mqtt->isInChannel())
+        mqtt->leaveChannel();
+    if (mqtt->isConnected())
+        mqtt->logout();
+    GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
+}
+
+void ClassWidget::leaveVideoChannel()
+{
+    if (!isStudentRole() && m_heartbeatStarted) {
+        if (m_timers != nullptr) {
+            m_timers->durationReportTimer->stop();
+            m_timers->recordNowTimer->stop();
+        }
+        m_heartbeatStarted = false;
+        qInfo() << "slot_updateTchTime heartbeat timer stop.";
+        const int reported = qMin(m_classDuration, kCourseSeconds);
+        m_heartbeatReply = TeacherApis::instance()->backupHeartbeat(this, m_classId.toInt(), reported);
+        qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_classDuration);
+    }
+    SDKProxy::instance()->leaveClass();
+    WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getCurUserItem() : nullptr;
+    if (own != nullptr) {
+        own->setJoined(false);
+        own->muteVideo(true);
+        if (m_bigVideo != nullptr)
+            m_bigVideo->hide();
+        if (m_enlargedVideo != nullptr) {
+            m_enlargedVideo->setVideoVisible(false);
+            qInfo() << "enlargeVideo: showView false.";
+        }
+    }
+    if (!isStudentRole() && m_teacherVideoEnlarged)
+        slot_ZoomOutTchVideo();
+}
+
+void ClassWidget::exitMode()
+{
+    if (m_inSelecteSomeOne)
+        hideSelectVideo(m_lastClickedVideoItem);
+    if (m_videoWidgets != nullptr) {
+        for (int i = m_videoWidgets->count() - 1; i >= 0; --i) {
+            if (WidgetVideoItem *item = m_videoWidgets->at(i))
+                item->detachVideoView();
+        }
+    }
+    qInfo() << "signalClassWidgetClosed";
+    SignalQueueMgr::instance()->signalClassWidgetClosed();
+}
+
 // ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
 // ---- praise, layout and member control ---------------------------------------------------------
 
-void ClassWidget::exitMode() { }
-void ClassWidget::destoryMode() { }
 void ClassWidget::switchUserVideo(const QString &, bool) { }
 void ClassWidget::enlargeVideo(bool) { }
-void ClassWidget::joinVideoChannel(const QString &, const QString &, const QString &) { }
 void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
 void ClassWidget::openHelpUrl() { }

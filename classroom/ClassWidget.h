@@ -2,6 +2,7 @@
 #pragma once
 
 #include "classroom/WidgetClassMode.h"
+#include "core/CourseMaterialType.h"
 #include "net/ClassInfoEntity.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassCancelHint.h"
@@ -25,6 +26,9 @@
 
 class AgoraIMChannelMgr;
 class AnimationCoursewareView;
+class ClassRunData;
+class TeacherNewCourseTips;
+class UserListRoster;
 class ClassTimers;
 class ClassWidgetSetting;
 class EntityNetworkReplyHolder;
@@ -79,6 +83,22 @@ public:
     virtual void openHelpUrl();
     virtual void muteVideo(const QString &uid, bool bMute);
 
+    // The class start's steps.
+    void imLogin(int sdkType, const QString &rtmToken, const QString &tencentUserSig);
+    void rtmLogin(bool enable, const QString &rtmToken);
+    void tencentImLogin(bool login, const QString &userSig);
+    void loadClassDuration();
+    void initClassMaterial(const ClassInfoEntity &classInfo);
+    void showAnimationMaterial();
+    void showPdfMaterial();
+    void createTipsPanel();
+    void initTeacherTips();
+    void initChatRows();
+    // The class leave's first step: heartbeat, engine channel, own tile.
+    void leaveVideoChannel();
+    // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
+    static bool isDecimalId(const QString &id);
+
     void setSwitchModeVisible(bool visible);
     void adjustVideoWidget();
     int hideSelectVideo(WidgetVideoItem *item);
@@ -101,6 +121,13 @@ public:
     WidgetAwardsList *awardsList() const { return m_awardsList; }
     QSplitter *splitter() const { return m_splitter; }
     ClassTimers *timers() const { return m_timers.get(); }
+    QString classId() const { return m_classId; }
+    ClassRunData *runData() const { return m_runData.get(); }
+    TeacherNewCourseTips *tipsPanel() const { return m_courseTips; }
+    QMap<QString, QStringList> courseTips(CourseMaterialType type, bool custom) const;
+    qint64 realBeginTime() const { return m_nRealBeginTime; }
+    qint64 totalLeaveTime() const { return m_totalLeaveTime; }
+    int classOriginCount() const { return m_nClassOriginCount; }
     QPushButton *demandButton(int which) const { return which == 1 ? m_demandBtnOne : m_demandBtnTwo; }
     studentclassperference *preferencePopup(int which) const { return which == 1 ? m_perferenceOne : m_perferenceTwo; }
     StudentNewDemandsWidget *demandNote(int which) const { return which == 1 ? m_demandNoteOne : m_demandNoteTwo; }
@@ -135,6 +162,15 @@ public slots:
     virtual void slot_setEnableAudio(QString uid, bool enable);
 
     void slot_releaseUserList();
+    void loadingAnimationCourse(const ClassInfoEntity &classInfo);
+    void loadingPdfCourse(const ClassInfoEntity &classInfo);
+    void makeTeacherTips(const QVector<TeacherTips> &tips, CourseMaterialType type, bool custom = false);
+    // MQTT session of the class.
+    void slot_mqtt_loginSuccess(const QString &uid);
+    void slot_mqtt_loginFailure(int errCode, const QString &errMsg);
+    void slot_mqtt_logoutSuccess(const QString &uid);
+    void slot_mqtt_logoutFailure(int errCode, const QString &errMsg);
+    void slot_mqtt_connectionLost(const QString &cause);
     void slot_resetOriginVideoWidget();
     void onShowBeiJingTimeTimeout();
     // Timers.
@@ -279,4 +315,12 @@ protected:
     QPointer<EntityNetworkReplyHolder> m_encourageReply;
     QPointer<EntityNetworkReplyHolder> m_heartbeatReply;
     QPointer<EntityNetworkReplyHolder> m_sdkInfoReply;
+
+    // Class start and leave.
+    std::unique_ptr<ClassRunData> m_runData;
+    QPointer<UserListRoster> m_imRoster; // handed to the IM transport; dropped with the roster
+    TeacherNewCourseTips *m_courseTips = nullptr;
+    bool m_heartbeatStarted = false;
+    QVector<QMetaObject::Connection> m_rtmConnections;
+    QVector<QMetaObject::Connection> m_tencentConnections;
 };

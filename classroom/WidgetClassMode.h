@@ -35,6 +35,8 @@ public:
     WidgetClassRoom *classRoom() const { return m_room; }
     int modeType() const { return m_modeType; }
     UserList *userList() const { return m_userList; }
+    // The container's roster is about to go.
+    void releaseUserList() { m_userList = nullptr; }
     // "ClassMode", "PrizeMode", or empty for any other type.
     static QString modeName(int modeType);
     QString modeName() const { return modeName(m_modeType); }

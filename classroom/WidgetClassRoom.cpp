@@ -1,43 +1,126 @@
 #include "classroom/WidgetClassRoom.h"
 
-#include "classroom/AwardModePanel.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/PrizeModelWidget.h"
+#include "classroom/PrizemodelwidgetStu.h"
+#include "classroom/StudentClassWidget.h"
+#include "classroom/SupervisionClassWidget.h"
+#include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetTitleBar.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
+#include "device/DeviceSettingInClassWidget.h"
+#include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AsyncMicphoneVolumnKeeper.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
-#include "net/ClassInfoEntity.h"
+#include "session/AppContext2.h"
 #include "session/GlobalCurrentUser.h"
+#include "session/Supervision.h"
 #include "session/UserList.h"
+#include "ui_WidgetClassRoom.h"
 
 #include <QCloseEvent>
-#include <QVBoxLayout>
+#include <QDateTime>
 #include <QtDebug>
 
+namespace {
+
+constexpr int kClassSeconds = 1500;
+constexpr int kHomeTestingAfterSeconds = 1200;
+
+QString address(const void *p)
+{
+    return QString::number(quintptr(p), 16);
+}
+
+void writeModeEvent(const QString &classId, int mode)
+{
+    EventRecord(264, QStringLiteral("switch_class_mode"))
+        .text(QStringLiteral("room"), classId)
+        .number(QStringLiteral("mode"), mode)
+        .write();
+}
+
+} // namespace
+
 WidgetClassRoom::WidgetClassRoom(QWidget *parent)
-    : QWidget(parent)
+    : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::WidgetClassRoom>())
     , m_userList(new UserList)
 {
-    setObjectName(QStringLiteral("WidgetClassRoom"));
-    setWindowTitle(tr("Classroom"));
-    setMinimumSize(1024, 710);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocus(Qt::OtherFocusReason);
+    ui->setupUi(this);
     resize(1024, 710);
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("layoutContent"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(1, 1, 1, 1);
+
+    m_titleBar = new WidgetTitleBar(this, false);
+    ui->layoutTitlebar->addWidget(m_titleBar);
+    connect(m_titleBar, &WidgetTitleBar::signal_btnClose, this, &WidgetClassRoom::slot_closeWidget);
+
+    m_deviceSettingWidget = new DeviceSettingInClassWidget(this);
+
+    qInfo() << "<classroom> create ClassWidget instance.";
+    ClassWidget *window = nullptr;
+    if (!isStudentRole())
+        window = new TeacherClassWidget(this);
+    else if (isSupervision())
+        window = new SupervisionClassWidget(this);
+    else
+        window = new StudentClassWidget(this);
+    window->init();
+    window->setClassRoom(this);
+    connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::slot_joinVideoChannelSuccess);
+    connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
+    m_classWidget = window;
+    addClassMode(window);
+
+    WidgetClassMode *award = nullptr;
+    if (!isStudentRole())
+        award = new PrizeModelWidget(this);
+    else
+        award = new PrizemodelwidgetStu(this);
+    award->setClassRoom(this);
+    connect(this, &WidgetClassRoom::signal_releaseUserList, award, [award] { award->releaseUserList(); });
+    addClassMode(award);
+
+    setClassMode(WidgetClassMode::kClassMode);
+
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_switchClassMode, this, &WidgetClassRoom::slot_switchMode);
+    connect(hub, &SignalQueueMgr::signal_deviceSettingInClass, this, &WidgetClassRoom::slot_showDeviceSettingInClass);
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassModelControl, this,
+        &WidgetClassRoom::slot_receiveSwitchClassModel);
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
+    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
+
+    hub->signalClassroomOpen();
 }
 
 WidgetClassRoom::~WidgetClassRoom()
 {
+    // Every holder drops its pointer while the roster still exists; none can reach it afterwards.
+    emit signal_releaseUserList();
     delete m_userList;
     m_userList = nullptr;
-    emit signal_releaseUserList();
+    if (m_homeTestingView)
+        m_homeTestingView->deleteLater();
+    // A container destroyed without closing leaves no class for the command check.
+    if (!m_closed && !m_classId.isEmpty())
+        SendAndReceiveMsg::instance()->clearClassMembers();
+    m_modes.clear();
+    ui.reset();
 }
 
-void WidgetClassRoom::startClass(const QString &classId)
+bool WidgetClassRoom::isInClass() const
 {
-    m_classId = classId;
-    // A later restart request re-enters this class.
-    SignalQueueMgr::instance()->signalClassroomStarted(classId);
+    return !m_classId.isEmpty() && AppContext::instance()->isInClassOf(m_classId);
 }
 
 void WidgetClassRoom::initUserList(const ClassInfoEntity &classInfo)
@@ -89,46 +172,55 @@ void WidgetClassRoom::initUserList(const ClassInfoEntity &classInfo)
 
 void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
 {
-    startClass(classInfo.class_id);
-    initUserList(classInfo);
-    if (m_classWidget == nullptr) {
-        qInfo() << "<classroom> create ClassWidget instance.";
-        m_classWidget = new ClassWidget(this);
-        m_classWidget->init();
-        m_classWidget->setClassRoom(this);
-        layout()->addWidget(m_classWidget);
-        m_currentMode = m_classWidget;
-        auto *award = new AwardModePanel(this);
-        award->setClassRoom(this);
-        award->hide();
-        m_modes = {m_classWidget, award};
-        connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode, this, &WidgetClassRoom::switchMode);
-    }
-    m_classWidget->startClass(this, classInfo);
-    m_classWidget->CreateVideo(m_userList);
-    AppContext *context = AppContext::instance();
-    context->setCurClassId(classInfo.class_id);
+    m_classId = classInfo.class_id;
+    m_fps = classInfo.fps;
+    m_videoPlayMode = classInfo.video_play_mode;
+    m_isCommented = classInfo.is_commented;
     bool isNumber = false;
-    const int beginTime = classInfo.begin_time.toInt(&isNumber);
-    context->setClassBeginTime(isNumber ? beginTime : 0);
-    context->setInClass(true);
-    const bool opening = !m_inClass;
-    m_inClass = true;
-    show();
-    if (opening)
-        SignalQueueMgr::instance()->signalClassroomOpen();
-}
+    const int freeTry = classInfo.free_try.toInt(&isNumber, 10);
+    m_freeTry = isNumber ? freeTry : 0;
+    m_homeTestingUrl = classInfo.cmc;
 
-void WidgetClassRoom::closeEvent(QCloseEvent *event)
-{
-    const bool wasInClass = m_inClass;
-    m_inClass = false;
-    if (wasInClass) {
-        emit signal_closingClassRoom(true);
-        AppContext::instance()->resetClassState();
-        SignalQueueMgr::instance()->signalClassroomClose();
+    AppContext *context = AppContext::instance();
+    const uint beginTime = classInfo.begin_time.toUInt(&isNumber, 10);
+    context->setClassBeginTime(isNumber ? int(beginTime) : 0);
+    context->setClassDuration(kClassSeconds);
+    context->setCurClassId(m_classId);
+    context->setInClass(true);
+
+    initUserList(classInfo);
+    // Commands that steer others are taken only from this class's teacher (or the service).
+    QStringList members;
+    for (const Utility::UserInfo &info : m_userList->getUserInfos())
+        members << info.uid;
+    SendAndReceiveMsg::instance()->setClassMembers(m_classId, classInfo.teacher.tid, members);
+
+    // A restarted program enters this class again.
+    SignalQueueMgr::instance()->signalClassroomStarted(m_classId);
+    SendAndReceiveMsg::instance()->setVideoLocalPlayCapability(m_videoPlayMode == 1 ? 1 : 0);
+
+    if (m_classWidget != nullptr) {
+        qInfo() << "$$$ :" << 42 << m_fps;
+        AVSDK::VideoProfile profile;
+        profile.profile = m_fps < 0 ? 42 : m_fps;
+        profile.bitrate = 250000;
+        profile.width = 320;
+        profile.height = 240;
+        profile.fps = 15;
+        const int result = SDKProxy::instance()->setVideoProfile(profile);
+        if (result != 0) {
+            qCritical() << "setvideoProfile error, errCode:" << result;
+            EventRecord(271, QStringLiteral("agora_rtc_error"))
+                .text(QStringLiteral("room"), m_classId)
+                .number(QStringLiteral("error_code"), result)
+                .write();
+        }
+        qInfo() << "<classroom> start class, init ClassWidget";
+        m_classWidget->startClass(this, classInfo);
     }
-    QWidget::closeEvent(event);
+
+    setClassMode(WidgetClassMode::kClassMode);
+    m_titleBar->toggleMaximized();
 }
 
 void WidgetClassRoom::setUserVideoWidget(const QString &uid, QWidget *widget)
@@ -150,20 +242,195 @@ WidgetClassMode *WidgetClassRoom::mode(int modeType) const
     return nullptr;
 }
 
-void WidgetClassRoom::switchMode(int modeType)
+void WidgetClassRoom::addClassMode(WidgetClassMode *mode)
 {
-    WidgetClassMode *next = mode(modeType);
-    if (next == nullptr || next == m_currentMode) {
-        qInfo().noquote() << QStringLiteral("switchMode: nothing to do for mode %1").arg(modeType);
+    if (mode == nullptr) {
+        qWarning() << "you attempt to add a NULL obj!";
         return;
     }
-    qInfo().noquote() << QStringLiteral("switchMode: %1 -> %2").arg(m_currentMode->modeName(), next->modeName());
-    WidgetClassMode *previous = m_currentMode;
-    previous->exitMode();
-    previous->hide();
-    layout()->removeWidget(previous);
-    next->enterMode(this, previous->getVideoItemList());
-    layout()->addWidget(next);
+    if (m_modes.contains(mode))
+        return;
+    qInfo().noquote() << QStringLiteral("<classroom> add class mode:") + mode->modeName() + QStringLiteral(" ptr:")
+            + address(mode);
+    mode->hide();
+    m_modes.append(mode);
+}
+
+void WidgetClassRoom::setClassMode(int modeType)
+{
+    if (m_curClassMode != nullptr && m_curClassMode->modeType() == modeType)
+        return;
+    WidgetClassMode *next = mode(modeType);
+    if (next == nullptr) {
+        qCritical().noquote() << QStringLiteral("Can not find modeType(%1)'s mode object.)").arg(modeType);
+        return;
+    }
+    changeMode(next);
+    // The H5 courseware's refresh after a mode change arrives with the container's commands.
+}
+
+bool WidgetClassRoom::changeMode(WidgetClassMode *next)
+{
+    if (next == nullptr)
+        return false;
+    WidgetVideoItemList *tiles = nullptr;
+    if (m_curClassMode == nullptr) {
+        qInfo().noquote() << QStringLiteral("initialize to %1").arg(next->modeName());
+    } else {
+        WidgetClassMode *old = m_curClassMode;
+        qInfo().noquote() << QStringLiteral("<classroom> chage mode from %1 to %2").arg(old->modeName(), next->modeName());
+        ui->layoutContent->removeWidget(old);
+        old->exitMode();
+        old->hide();
+        qInfo().noquote() << QStringLiteral("<classroom> exit and hide mode:") + old->modeName() + QStringLiteral(" ptr:")
+                + address(old);
+        tiles = old->getVideoItemList();
+        next->clearFocus();
+    }
+    m_curClassMode = next;
+    // Before the class starts there are no tiles to look at.
+    WidgetVideoItemList *classTiles = m_classWidget != nullptr ? m_classWidget->getVideoItemList() : nullptr;
+    if (classTiles != nullptr && classTiles->count() > 0) {
+        qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode.";
+        m_classWidget->checkEnlargeVideoBeforePrizeMode(next->modeType());
+    }
+    next->enterMode(this, tiles);
+    // Into the layout first: taking the mode into the content area re-parents it, which would hide it again.
+    ui->layoutContent->addWidget(next);
     next->show();
-    m_currentMode = next;
+    qInfo().noquote() << QStringLiteral("<classroom> enter and show mode:") + next->modeName() + QStringLiteral(" ptr:")
+            + address(next);
+    if (!m_modes.contains(next))
+        m_modes.append(next);
+    return true;
+}
+
+void WidgetClassRoom::sendEnterorLeaveMsg(bool bEnterMsg)
+{
+    qInfo("entermsg:sendEnterorLeaveMsg bEnterMsg:%d", bEnterMsg ? 1 : 0);
+    ProtocolEnterOrLeaveClass presence;
+    presence.classid = m_classId;
+    presence.source = isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
+    presence.clientVersion = appVersion();
+    presence.video_local_play_capability = m_videoPlayMode == 1 ? 1 : 0;
+    presence.award_version = 3;
+    presence.supportAnimation = 1;
+    SendAndReceiveMsg::instance()->sendChannelMsg(presence,
+        bEnterMsg ? SendAndReceiveMsg::MsgType_EnterClass : SendAndReceiveMsg::MsgType_ExitClass,
+        GlobalCurrentUser::uid());
+}
+
+void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
+{
+    if (m_curClassMode == nullptr) {
+        qCritical() << "curClassMode is null.";
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid);
+    m_userList->setIsInChannel(uid, true);
+    // The newcomer learns of this client.
+    sendEnterorLeaveMsg(true);
+    m_curClassMode->slot_onChannelUserJoined(uid);
+    if (!isStudentRole()) {
+        ClassModelControl control;
+        control.type = m_curClassMode->modeType();
+        control.classid = m_classId;
+        SendAndReceiveMsg::instance()->sendPeerMsg(
+            control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid(), uid);
+        SignalQueueMgr::instance()->signalUpdateStudentState(uid, true);
+    }
+}
+
+void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
+{
+    if (m_curClassMode == nullptr) {
+        qCritical() << "curClassMode is NULL";
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("%1 leaved.").arg(uid);
+    m_userList->setIsInChannel(uid, false);
+    m_curClassMode->slot_onChannelUserLeaved(uid);
+    if (!isStudentRole())
+        SignalQueueMgr::instance()->signalUpdateStudentState(uid, false);
+}
+
+void WidgetClassRoom::slot_joinVideoChannelSuccess(QString channelId, QString uid)
+{
+    Q_UNUSED(channelId)
+    Q_UNUSED(uid)
+    AsyncMicphoneVolumnKeeper *keeper = AsyncMicphoneVolumnKeeper::instance();
+    if (!AppContext2::instance()->isMicAgcEnabled() && keeper != nullptr) {
+        QMetaObject::invokeMethod(keeper, "SlotStartKeep", Qt::QueuedConnection);
+        qInfo() << "BeginKeepMicphoneVolumn";
+    }
+}
+
+void WidgetClassRoom::slot_switchMode(int mode)
+{
+    if (m_curClassMode != nullptr && m_curClassMode->modeType() == mode)
+        return;
+    m_modeSwitched = true;
+    setClassMode(mode);
+    if (!isStudentRole()) {
+        ClassModelControl control;
+        control.type = mode;
+        control.classid = m_classId;
+        SendAndReceiveMsg::instance()->sendChannelMsg(
+            control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid());
+    }
+    const QString shown = m_curClassMode != nullptr ? m_curClassMode->modeName() : QString();
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_switch_classMode"), QStringLiteral("{modeName:%1}").arg(shown));
+    writeModeEvent(m_classId, mode);
+}
+
+void WidgetClassRoom::slot_receiveSwitchClassModel(const ImMsgInfo &info, const ClassModelControl &protocol)
+{
+    Q_UNUSED(info)
+    qInfo() << "slot_receiveSwitchClassModel";
+    m_modeSwitched = true;
+    setClassMode(protocol.type);
+    writeModeEvent(m_classId, protocol.type);
+}
+
+void WidgetClassRoom::slot_showDeviceSettingInClass()
+{
+    if (m_deviceSettingWidget != nullptr)
+        m_deviceSettingWidget->show();
+}
+
+void WidgetClassRoom::slot_closeWidget()
+{
+    emit signal_closingClassRoom(true);
+    // The confirmation arrives with the container's commands; until then the window closes at once.
+    AppContext *context = AppContext::instance();
+    const qint64 elapsed
+        = (context->timeOffset() + QDateTime::currentMSecsSinceEpoch()) / 1000 - context->classBeginTime();
+    qInfo().noquote() << QStringLiteral("<ClassReview> try to comment class, time:%1, isCommented:%2")
+                             .arg(elapsed)
+                             .arg(m_isCommented ? 1 : 0);
+    if (isStudentRole() && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_freeTry != 100
+        && !m_homeTestingUrl.isEmpty())
+        SignalQueueMgr::instance()->signalOpenHomeTesting(m_classId, m_homeTestingUrl);
+    close();
+    emit signal_close(false);
+}
+
+void WidgetClassRoom::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        sendEnterorLeaveMsg(false);
+        AsyncMicphoneVolumnKeeper *keeper = AsyncMicphoneVolumnKeeper::instance();
+        if (keeper != nullptr) {
+            QMetaObject::invokeMethod(keeper, "SlotStopKeep", Qt::QueuedConnection);
+            qInfo() << "EndKeepMicphoneVolumn";
+        }
+        AppContext::instance()->resetClassState();
+        for (WidgetClassMode *mode : m_modes)
+            mode->destoryMode();
+        SendAndReceiveMsg::instance()->clearClassMembers();
+        SignalQueueMgr::instance()->signalClassroomClose();
+    }
+    BaseMainWidget::closeEvent(event);
 }

@@ -1,30 +1,42 @@
-// The classroom container window: title bar, mode area and the role's class window.
+// The classroom container window: title bar, in-class device panel, the roster, and the mode area that
+// shows either the role's class window or its award mode.
 #pragma once
+
+#include "net/ClassInfoEntity.h"
+#include "protocol/ClassModelControl.h"
+#include "protocol/ImMsgInfo.h"
+#include "widgets/BaseMainWidget.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QVector>
-#include <QWidget>
+
+#include <memory>
 
 class ClassWidget;
-class WidgetClassMode;
+class DeviceSettingInClassWidget;
 class UserList;
-struct ClassInfoEntity;
+class WidgetClassMode;
+class WidgetTitleBar;
 
-class WidgetClassRoom : public QWidget
+namespace Ui {
+class WidgetClassRoom;
+}
+
+class WidgetClassRoom : public BaseMainWidget
 {
     Q_OBJECT
 public:
     explicit WidgetClassRoom(QWidget *parent = nullptr);
     ~WidgetClassRoom() override;
 
-    void startClass(const QString &classId);
-    // The class information has arrived: the roster is filled and the class window shows its tiles.
+    // The class information has arrived: stores it, fills the roster, sets the video profile and
+    // starts the class window.
     void startClass(const ClassInfoEntity &classInfo);
     ClassWidget *classWidget() const { return m_classWidget; }
     QString classId() const { return m_classId; }
-    // From the start of a class until the window closes.
-    bool isInClass() const { return m_inClass; }
+    // True while the program's class context takes this container's class.
+    bool isInClass() const;
 
     // Fills the roster: teacher, own student, then the other students in the class's order.
     void initUserList(const ClassInfoEntity &classInfo);
@@ -34,29 +46,65 @@ public:
     void setUserVideoWidget(const QString &uid, QWidget *widget);
     QWidget *getUserVideoWidget(const QString &uid) const;
 
-    // Leaves the shown mode and enters the one of the type (0 class, 1 award); tiles pass between them.
-    void switchMode(int modeType);
-    WidgetClassMode *currentMode() const { return m_currentMode; }
+    void addClassMode(WidgetClassMode *mode);
+    // Shows the first mode of the type (0 class, 1 award); the tiles pass from the old mode to the new.
+    void setClassMode(int modeType);
+    bool changeMode(WidgetClassMode *mode);
+    WidgetClassMode *currentMode() const { return m_curClassMode; }
     WidgetClassMode *mode(int modeType) const;
+    bool isModeSwitched() const { return m_modeSwitched; }
+
+    // Tells the class that this client entered (103) or left (104).
+    void sendEnterorLeaveMsg(bool bEnterMsg);
+
+    WidgetTitleBar *titleBar() const { return m_titleBar; }
+    DeviceSettingInClassWidget *deviceSettingWidget() const { return m_deviceSettingWidget; }
+    int fps() const { return m_fps; }
+    int videoPlayMode() const { return m_videoPlayMode; }
+    bool isCommented() const { return m_isCommented; }
+    int freeTry() const { return m_freeTry; }
+    QString homeTestingUrl() const { return m_homeTestingUrl; }
 
 signals:
-    // The roster is gone; holders drop their pointers.
-    void signal_releaseUserList();
+    void signal_close(bool bUpdateClass);
     // The class's video channel was joined (channel id, own uid).
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
     // The window is closing (true) or stays (false).
     void signal_closingClassRoom(bool bClosing);
+    void SignalAsyncGetMicphoneVolumn();
+    // The roster is about to go: every holder drops its pointer now.
+    void signal_releaseUserList();
+
+public slots:
+    void slot_switchMode(int mode);
+    void slot_receiveSwitchClassModel(const ImMsgInfo &info, const ClassModelControl &protocol);
+    void slot_videoChannelSomeOneJoined(QString uid);
+    void slot_videoChannelSomeOneLeaved(QString uid);
+    void slot_joinVideoChannelSuccess(QString channelId, QString uid);
+    void slot_showDeviceSettingInClass();
+    // The title bar's close button.
+    void slot_closeWidget();
 
 protected:
-    // Ends the class: the hub's close signal and the context's class state.
+    // Ends the class: leave message, class context, every mode's leave, the hub's close signal.
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QString m_classId;
-    bool m_inClass = false;
-    UserList *m_userList = nullptr;
+    std::unique_ptr<Ui::WidgetClassRoom> ui;
+    WidgetTitleBar *m_titleBar = nullptr; // a child
+    QVector<WidgetClassMode *> m_modes; // children, class window first
+    WidgetClassMode *m_curClassMode = nullptr;
     ClassWidget *m_classWidget = nullptr; // a child
+    UserList *m_userList = nullptr; // owned
+    QString m_classId;
+    int m_fps = -1;
+    int m_videoPlayMode = 1;
+    bool m_isCommented = false;
+    int m_freeTry = 0;
+    DeviceSettingInClassWidget *m_deviceSettingWidget = nullptr; // a child
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
-    QVector<WidgetClassMode *> m_modes; // children
-    WidgetClassMode *m_currentMode = nullptr;
+    bool m_modeSwitched = false;
+    QString m_homeTestingUrl;
+    QPointer<QWidget> m_homeTestingView;
+    bool m_closed = false;
 };

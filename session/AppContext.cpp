@@ -142,6 +142,7 @@ void AppContext::resetClassState()
     m_inClass = false;
     m_curClassId.clear();
     m_classBeginTime = 0;
+    m_classDuration = 0;
     m_timeOffset = 0;
     m_lateLimitTime = 0;
     m_showLateCountDown = 0;

@@ -42,6 +42,9 @@ public:
     QString curClassId() const { return m_curClassId; }
     void setClassBeginTime(const int &secs) { m_classBeginTime = secs; }
     int classBeginTime() const { return m_classBeginTime; }
+    // Seconds a class lasts.
+    void setClassDuration(int secs) { m_classDuration = secs; }
+    int classDuration() const { return m_classDuration; }
     // Server minus local clock, ms.
     void setTimeOffset(const qint64 &ms) { m_timeOffset = ms; }
     qint64 timeOffset() const { return m_timeOffset; }
@@ -74,6 +77,7 @@ private:
 
     QString m_curClassId;
     int m_classBeginTime = 0;
+    int m_classDuration = 0;
     qint64 m_timeOffset = 0;
     bool m_inClass = false;
     int m_lateLimitTime = 0;

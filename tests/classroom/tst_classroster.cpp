@@ -175,11 +175,12 @@ void TestClassRoster::releaseSignal()
 {
     auto *room = new WidgetClassRoom;
     QSignalSpy released(room, &WidgetClassRoom::signal_releaseUserList);
-    bool listGoneFirst = false;
-    connect(room, &WidgetClassRoom::signal_releaseUserList, this, [&] { listGoneFirst = !room->getUserList(); });
+    // Holders hear of it while the roster still exists, so none is left pointing at freed memory.
+    bool listStillThere = false;
+    connect(room, &WidgetClassRoom::signal_releaseUserList, this, [&] { listStillThere = room->getUserList() != nullptr; });
     delete room;
     QCOMPARE(released.count(), 1);
-    QVERIFY(listGoneFirst);
+    QVERIFY(listStillThere);
 }
 
 PELTO_QTEST_MAIN(TestClassRoster)

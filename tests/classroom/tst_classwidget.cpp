@@ -75,6 +75,8 @@ ClassInfoEntity classWith(const QVector<ClassUserInfo> &students)
     info.teacher.tid = QLatin1String(kTeacherUid);
     info.teacher.nickname = QStringLiteral("Olsen");
     info.students = students;
+    // The engine the fixture starts with, so that a class start keeps it.
+    info.rtc_sdk_info.rtc_sdk_type = 5;
     return info;
 }
 
@@ -249,8 +251,9 @@ void TestClassWidget::constructionByRole()
     for (QTimer *timer : {timers->lateCountdownTimer, timers->durationReportTimer, timers->recordNowTimer,
              timers->teacherClockTimer, timers->studentClockTimer})
         QVERIFY(!timer->isActive());
-    // The server time is asked for in both roles, from the test server.
-    QTRY_COMPARE(m_server->requests(QStringLiteral("/PTV1/Time/now")).size(), 1);
+    // The server time is asked for in both roles, from the test server: once by the container's own
+    // class window, once by this one.
+    QTRY_COMPARE(m_server->requests(QStringLiteral("/PTV1/Time/now")).size(), 2);
 }
 
 void TestClassWidget::initBuildsChildren_data()

@@ -16,6 +16,16 @@
 #include "session/AppContext.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/LoopbackSignalling.h"
+#include "tests/support/MosquittoBroker.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
@@ -47,6 +57,9 @@ private:
     bool login(const QString &role, const QString &user, const QString &password);
     QTemporaryDir m_dir;
     QProcess m_server;
+    // What a develop run has around the class: engines, messaging services and a broker.
+    std::unique_ptr<pelto::test::LoopbackSignalling> m_signalling;
+    std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
     QString m_baseUrl;
 };
 
@@ -88,6 +101,16 @@ void TestDevelopClass::cleanupTestCase()
 
 void TestDevelopClass::cleanup()
 {
+    // The class start logs in to the transports and the engine: they go before the next row.
+    MqttImSdk::instance()->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<AgoraIMRtmMgr>::destroy();
+    Singleton<TencentIMSdk>::destroy();
+    m_signalling.reset();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    m_broker.reset();
     Singleton<HttpMgr>::destroy();
     TestDevConfig::reset();
     // The room of a row is freed without closing: its class state stays behind.
@@ -140,6 +163,19 @@ void TestDevelopClass::opensSoonLesson()
     t.id = student ? QString() : ownUid;
     TeacherCurrentUser::instance()->setUserInfo(t);
     TestDevConfig::setDevConfigValue(QStringLiteral("open_class"), QStringLiteral("50001"));
+    PELTO_REQUIRE_MOSQUITTO();
+    m_broker = std::make_unique<pelto::test::MosquittoBroker>();
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), m_broker->uri());
+    MqttImSdk::instance()->init(ownUid);
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    pelto::test::FakeSdkEngine::registerFactories(std::make_shared<pelto::test::FakeSdkScript>());
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    m_signalling = std::make_unique<pelto::test::LoopbackSignalling>();
+    AgoraIMRtmMgr::instance()->init(m_dir.filePath(QStringLiteral("rtm.log")));
+    TencentIMSdk::instance()->init(m_dir.path());
 
     std::unique_ptr<BaseCourseMainWidget> main;
     if (student)
@@ -167,7 +203,10 @@ void TestDevelopClass::opensSoonLesson()
     if (!student)
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("labelCourseTiming"))->text(), QStringLiteral("25:00"));
     QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.messages(QtWarningMsg).join('\n')));
-    QVERIFY2(capture.messages(QtCriticalMsg).isEmpty(), qPrintable(capture.messages(QtCriticalMsg).join('\n')));
+    // A teacher's class that has not begun yet has no real begin time to count from.
+    QStringList critical = capture.messages(QtCriticalMsg);
+    critical.removeAll(QStringLiteral("classduration:nRealBeginTime is 0, return"));
+    QVERIFY2(critical.isEmpty(), qPrintable(critical.join('\n')));
 }
 
 PELTO_QTEST_MAIN(TestDevelopClass)

@@ -318,8 +318,10 @@ void TestApiServer::sampleFilesMatchTheirChecksums()
     const ClassMaterial &material = info.data.material;
 
     // (address, checksum of the data) of every file that carries one.
-    QList<QPair<QString, QString>> files {{material.tch_mainurl, material.tch_md5}, {material.mainurl, material.md5},
-        {material.animation_course.main_url, material.animation_course.file_md5}};
+    QList<QPair<QString, QString>> files {{material.tch_mainurl, material.tch_md5}, {material.mainurl, material.md5}};
+    // The class runs on its PDF: no H5 package is named until the courseware view can show one.
+    QVERIFY(material.animation_course.main_url.isEmpty());
+    QVERIFY(info.data.cmc.isEmpty());
     for (const VoiceMaterial &voice : material.voices)
         files.append({voice.voice, voice.voice_md5});
     QVERIFY(!material.voices.isEmpty());

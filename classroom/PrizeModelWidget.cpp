@@ -1,0 +1,7 @@
+#include "classroom/PrizeModelWidget.h"
+
+PrizeModelWidget::PrizeModelWidget(QWidget *parent)
+    : AwardModePanel(parent)
+{ }
+
+PrizeModelWidget::~PrizeModelWidget() = default;

@@ -1,0 +1,7 @@
+#include "classroom/PrizemodelwidgetStu.h"
+
+PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
+    : AwardModePanel(parent)
+{ }
+
+PrizemodelwidgetStu::~PrizemodelwidgetStu() = default;

@@ -1,0 +1,7 @@
+#include "classroom/StudentClassWidget.h"
+
+StudentClassWidget::StudentClassWidget(WidgetClassRoom *room)
+    : ClassWidget(room)
+{ }
+
+StudentClassWidget::~StudentClassWidget() = default;

@@ -1,0 +1,7 @@
+#include "classroom/TeacherClassWidget.h"
+
+TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room)
+    : ClassWidget(room)
+{ }
+
+TeacherClassWidget::~TeacherClassWidget() = default;

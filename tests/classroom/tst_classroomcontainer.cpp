@@ -1,0 +1,554 @@
+// The classroom container: construction by role, the class start (profile, context, capability), the
+// members joining the engine channel as seen on a real broker, the modes, the title bar, and closing.
+#include "classroom/ClassWidget.h"
+#include "classroom/PrizeModelWidget.h"
+#include "classroom/PrizemodelwidgetStu.h"
+#include "classroom/StudentClassWidget.h"
+#include "classroom/SupervisionClassWidget.h"
+#include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetTitleBar.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/ConfigFile.h"
+#include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
+#include "device/CNsLookup.h"
+#include "device/DeviceSettingInClassWidget.h"
+#include "net/HttpMgr.h"
+#include "protocol/dispatch/MsgTransports.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/AppContext.h"
+#include "session/StudentCurrentUser.h"
+#include "session/Supervision.h"
+#include "session/TeacherCurrentUser.h"
+#include "session/UserList.h"
+#include "session/UserListRoster.h"
+#include "signal/MqttImSdk.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kClassId = QStringLiteral("50001");
+const QString kTeacherUid = QStringLiteral("9001");
+const QString kMiaUid = QStringLiteral("1001");
+const QString kLeoUid = QStringLiteral("1002");
+constexpr int kWait = 5000;
+
+ClassInfoEntity classInfo()
+{
+    ClassInfoEntity info;
+    info.class_id = kClassId;
+    info.begin_time = QStringLiteral("1700000000");
+    info.free_try = QStringLiteral("x");
+    info.teacher.tid = kTeacherUid;
+    info.teacher.nickname = QStringLiteral("Olsen");
+    ClassUserInfo mia;
+    mia.sid = kMiaUid;
+    mia.nickname = QStringLiteral("Mia");
+    ClassUserInfo leo;
+    leo.sid = kLeoUid;
+    leo.nickname = QStringLiteral("Leo");
+    info.students = {mia, leo};
+    info.rtc_sdk_info.rtc_sdk_type = 1;
+    info.rtc_sdk_info.media_key = QStringLiteral("mk");
+    info.fps = 15;
+    return info;
+}
+
+// Keeps every text the dispatcher sends, with where it went.
+class SentCapture final : public MsgTransports
+{
+public:
+    explicit SentCapture(std::shared_ptr<QStringList> sent)
+        : m_sent(std::move(sent))
+    { }
+    void rtmSendChannelMessage(const QString &) override { }
+    void rtmSendPeerMessage(const QString &, const QString &) override { }
+    void imSendChannelMessage(const QString &, const QString &) override { }
+    void imSendC2CMessage(const QString &, const QString &, int, const QString &) override { }
+    int mqttSendChannelMsg(const QString &text) override
+    {
+        m_sent->append(QStringLiteral("channel ") + text);
+        return 1;
+    }
+    int mqttSendPeerMsg(const QString &dst, const QString &text) override
+    {
+        m_sent->append(QStringLiteral("peer %1 ").arg(dst) + text);
+        return 1;
+    }
+    int mqttSendServerMsg(const QString &) override { return 1; }
+    int mqttSendRtcChangeMsg(const QString &) override { return 1; }
+
+private:
+    std::shared_ptr<QStringList> m_sent;
+};
+
+QJsonObject envelope(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QJsonObject payload(const QJsonObject &message)
+{
+    const QJsonValue data = message.value(QStringLiteral("data"));
+    return data.isObject() ? data.toObject() : QJsonDocument::fromJson(data.toString().toUtf8()).object();
+}
+
+} // namespace
+
+class TestClassroomContainer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void constructionByRole_data();
+    void constructionByRole();
+    void startStoresClass_data();
+    void startStoresClass();
+    void failingProfileGoesOn();
+    void membersOnBroker_data();
+    void membersOnBroker();
+    void modes();
+    void receivedModeMessages();
+    void titleBar();
+    void closeReleasesRoster();
+
+private:
+    void useRole(const QString &role, const QString &ownUid, const QString &mqtt = QString());
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::shared_ptr<FakeSdkScript> m_script;
+    std::unique_ptr<ActionEventLogFiles> m_logs;
+    std::shared_ptr<QStringList> m_sent;
+};
+
+void TestClassroomContainer::initTestCase()
+{
+    pelto::test::trustTestCa();
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+    WidgetTitleBar::setUrlOpenerForTesting([](const QUrl &) { return false; });
+}
+
+void TestClassroomContainer::init()
+{
+    m_logs = std::make_unique<ActionEventLogFiles>();
+    m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QVERIFY(m_server->isListening());
+    m_server->setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"server_ts":0}})");
+    });
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    m_script = std::make_shared<FakeSdkScript>();
+    FakeSdkEngine::registerFactories(m_script);
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    SDKProxy::instance()->switchSDK(1); // the kind the sample classes name
+    m_script->journal.clear();
+    m_sent = std::make_shared<QStringList>();
+}
+
+void TestClassroomContainer::cleanup()
+{
+    // A test that stopped early leaves its window: it must not hear the next test's messages.
+    QList<QPointer<WidgetClassRoom>> rooms;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *room = qobject_cast<WidgetClassRoom *>(window))
+            rooms.append(room);
+    }
+    for (const QPointer<WidgetClassRoom> &room : rooms)
+        delete room.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
+    SendAndReceiveMsg::instance()->clearClassMembers();
+    MqttImSdk::instance()->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
+    Singleton<GlobalDataMgr>::destroy();
+    AppContext::instance()->resetClassState();
+    resetSupervisionForTesting();
+    m_server.reset();
+    m_logs.reset();
+    TestDevConfig::reset();
+}
+
+void TestClassroomContainer::useRole(const QString &role, const QString &ownUid, const QString &mqtt)
+{
+    TestDevConfig::pointAt(m_server->baseUrl(), role);
+    QString broker = mqtt;
+    if (broker.isEmpty()) {
+        // No broker answers here: a closed loopback port, never a service of the machine.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        broker = QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
+        SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentCapture>(m_sent));
+    }
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker);
+    HttpMgr::instance()->init();
+    const bool student = role == QLatin1String("student");
+    StudentUserInfo s;
+    s.id = student ? ownUid : QString();
+    StudentCurrentUser::instance()->setUserInfo(s);
+    TeacherUserInfo t;
+    t.id = student ? QString() : ownUid;
+    TeacherCurrentUser::instance()->setUserInfo(t);
+    MqttImSdk::instance()->init(ownUid);
+}
+
+void TestClassroomContainer::constructionByRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("supervising");
+    QTest::addColumn<QString>("classWindow");
+    QTest::addColumn<QString>("awardMode");
+    QTest::newRow("teacher") << "teacher" << false << "TeacherClassWidget" << "PrizeModelWidget";
+    QTest::newRow("student") << "student" << false << "StudentClassWidget" << "PrizemodelwidgetStu";
+    QTest::newRow("supervising student") << "student" << true << "SupervisionClassWidget" << "PrizemodelwidgetStu";
+}
+
+void TestClassroomContainer::constructionByRole()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, supervising);
+    QFETCH(QString, classWindow);
+    QFETCH(QString, awardMode);
+    useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
+    if (supervising)
+        analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=t&classId=50001"));
+    QSignalSpy opened(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_open);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    QVERIFY(room->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(room->minimumSize(), QSize(1024, 710));
+    QCOMPARE(room->size(), QSize(1024, 710));
+    QCOMPARE(room->windowTitle(), QStringLiteral("Classroom"));
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(room->classWidget()->metaObject()->className(), classWindow.toLatin1());
+    QCOMPARE(room->mode(1)->metaObject()->className(), awardMode.toLatin1());
+    QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
+    QVERIFY(room->mode(1)->isHidden());
+    QCOMPARE(room->titleBar()->parentWidget()->objectName(), QStringLiteral("widget_titlebar"));
+    QCOMPARE(room->classWidget()->parentWidget()->objectName(), QStringLiteral("widget_content"));
+    QVERIFY(room->deviceSettingWidget()->isHidden());
+    SignalQueueMgr::instance()->signalDeviceSettingInClass();
+    QVERIFY(!room->deviceSettingWidget()->isHidden());
+    QVERIFY(!room->isInClass());
+    delete room.data();
+}
+
+void TestClassroomContainer::startStoresClass_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("playMode");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("capability");
+    QTest::newRow("profile 15, local play") << 15 << 1 << 15 << 1;
+    QTest::newRow("no profile, server play") << -1 << 0 << 42 << 0;
+    QTest::newRow("profile 0, play mode 2") << 0 << 2 << 0 << 0;
+}
+
+void TestClassroomContainer::startStoresClass()
+{
+    QFETCH(int, fps);
+    QFETCH(int, playMode);
+    QFETCH(int, profile);
+    QFETCH(int, capability);
+    useRole(QStringLiteral("student"), kMiaUid);
+    ClassInfoEntity info = classInfo();
+    info.fps = fps;
+    info.video_play_mode = playMode;
+    info.cmc = QStringLiteral("https://cmc.test/after");
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->show();
+    QSignalSpy started(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted);
+    room->startClass(info);
+
+    QCOMPARE(m_script->journal.filter(QStringLiteral("setVideoProfile")).first(),
+        QStringLiteral("1:setVideoProfile(%1,250000,320,240,15)").arg(profile));
+    AppContext *context = AppContext::instance();
+    QCOMPARE(context->classDuration(), 1500);
+    QCOMPARE(context->classBeginTime(), 1700000000);
+    QVERIFY(context->isInClassOf(kClassId));
+    QVERIFY(room->isInClass());
+    QCOMPARE(room->freeTry(), 0); // "x" is not a number
+    QCOMPARE(room->homeTestingUrl(), info.cmc);
+    QCOMPARE(SendAndReceiveMsg::instance()->videoLocalPlayCapability(), capability);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().first().toString(), kClassId);
+    // The roster is filled and the class window has its tiles; the window is maximised.
+    QCOMPARE(room->getUserList()->size(), 3);
+    QCOMPARE(room->classWidget()->getVideoItemList()->count(), 3);
+    QVERIFY(room->isMaximized());
+    delete room.data();
+}
+
+void TestClassroomContainer::failingProfileGoesOn()
+{
+    useRole(QStringLiteral("student"), kMiaUid);
+    m_script->results.insert(QStringLiteral("setVideoProfile"), 7);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    MessageCapture capture;
+    room->startClass(classInfo());
+    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("setvideoProfile error, errCode: 4")));
+    QVERIFY(m_logs->eventBodies().contains(
+        QStringLiteral("\"event_id\":271,\"event_name\":\"agora_rtc_error\",\"attribute\":{\"room\":\"50001\",\"error_code\":4}")));
+    // The class window started all the same.
+    QVERIFY(m_script->journal.contains(QStringLiteral("1:joinClass(50001,1001,view,mk)")));
+    delete room.data();
+}
+
+void TestClassroomContainer::membersOnBroker_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("teacher sees a student join") << "teacher";
+    QTest::newRow("student sees the teacher join") << "student";
+}
+
+void TestClassroomContainer::membersOnBroker()
+{
+    QFETCH(QString, role);
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const bool teacher = role == QLatin1String("teacher");
+    const QString ownUid = teacher ? kTeacherUid : kMiaUid;
+    const QString joiner = teacher ? kMiaUid : kTeacherUid;
+    useRole(role, ownUid, broker.uri());
+    const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+    const QString joinerTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(joiner, kClassId);
+    const QString leoTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(kLeoUid, kClassId);
+    MqttTestPeer peer(QStringLiteral("observer"));
+    QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
+    QVERIFY(peer.subscribe(classTopic));
+    QVERIFY(peer.subscribe(joinerTopic));
+    QVERIFY(peer.subscribe(leoTopic));
+
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    QSignalSpy joined(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
+    room->startClass(classInfo());
+    // The own join message (111) is on the class topic once MQTT is in the channel.
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(classTopic).isEmpty(), kWait);
+    QCOMPARE(envelope(peer.messagesOn(classTopic).first().payload).value(QStringLiteral("type")).toInt(), 111);
+    peer.clear();
+
+    QSignalSpy state(SignalQueueMgr::instance(), &SignalQueueMgr::signal_updateStudentState);
+    SDKEventsBus::instance()->emitUserJoined(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), joiner.toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(room->getUserList()->getIsInChannel(joiner), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(classTopic).isEmpty(), kWait);
+    const QJsonObject presence = envelope(peer.messagesOn(classTopic).first().payload);
+    QCOMPARE(presence.value(QStringLiteral("type")).toInt(), 103);
+    const QJsonObject data = payload(presence);
+    QCOMPARE(data.value(QStringLiteral("classid")).toString(), kClassId);
+    QCOMPARE(data.value(QStringLiteral("source")).toString(), teacher ? QStringLiteral("13") : QStringLiteral("12"));
+    QCOMPARE(data.value(QStringLiteral("award_version")).toInt(), 3);
+    QCOMPARE(data.value(QStringLiteral("supportAnimation")).toInt(), 1);
+    QCOMPARE(data.value(QStringLiteral("video_local_play_capability")).toInt(), 1);
+    if (teacher) {
+        // The current mode goes to the newcomer alone.
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(joinerTopic).isEmpty(), kWait);
+        const QJsonObject mode = envelope(peer.messagesOn(joinerTopic).first().payload);
+        QCOMPARE(mode.value(QStringLiteral("type")).toInt(), 410);
+        QCOMPARE(payload(mode).value(QStringLiteral("type")).toInt(), 0);
+        QCOMPARE(payload(mode).value(QStringLiteral("classid")).toString(), kClassId);
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.first().at(0).toString(), joiner);
+        QCOMPARE(state.first().at(1).toBool(), true);
+    } else {
+        QCOMPARE(state.count(), 0);
+    }
+    QVERIFY(peer.messagesOn(leoTopic).isEmpty());
+
+    // Closing publishes the leave (104), then MQTT's own leave (112).
+    peer.clear();
+    room->close();
+    QTRY_VERIFY_WITH_TIMEOUT(peer.messagesOn(classTopic).size() >= 2, kWait);
+    QCOMPARE(envelope(peer.messagesOn(classTopic).at(0).payload).value(QStringLiteral("type")).toInt(), 104);
+    QCOMPARE(envelope(peer.messagesOn(classTopic).at(1).payload).value(QStringLiteral("type")).toInt(), 112);
+    QTRY_VERIFY(room.isNull());
+    peer.disconnectFrom();
+    ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
+}
+
+void TestClassroomContainer::modes()
+{
+    useRole(QStringLiteral("teacher"), kTeacherUid);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->startClass(classInfo());
+    ClassWidget *window = room->classWidget();
+    auto *award = qobject_cast<PrizeModelWidget *>(room->mode(1));
+    QVERIFY(award);
+    QWidget *classView = window->getVideoItemList()->getItemByUid(kMiaUid)->getVideoWidget();
+    m_sent->clear();
+
+    SignalQueueMgr::instance()->signalSwitchMode(1);
+    QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(award));
+    QVERIFY(window->isHidden() && !award->isHidden());
+    QVERIFY(room->isModeSwitched());
+    // The award mode took the tiles over: the members now render into its tiles.
+    QWidget *awardView = room->getUserVideoWidget(kMiaUid);
+    QVERIFY(awardView && awardView != classView);
+    QCOMPARE(awardView, static_cast<QWidget *>(award->getVideoItemList()->getItemByUid(kMiaUid)->getVideoWidget()));
+    QCOMPARE(m_sent->size(), 1);
+    QVERIFY(m_sent->first().startsWith(QStringLiteral("channel ")));
+    const QJsonObject sent = envelope(m_sent->first().mid(8).toUtf8());
+    QCOMPARE(sent.value(QStringLiteral("type")).toInt(), 410);
+    QCOMPARE(payload(sent).value(QStringLiteral("type")).toInt(), 1);
+    QCOMPARE(m_logs->actions(QStringLiteral("click_switch_classMode")),
+        QStringList(QStringLiteral("click|{modeName:PrizeMode}")));
+    QVERIFY(m_logs->eventBodies().contains(
+        QStringLiteral("\"event_id\":264,\"event_name\":\"switch_class_mode\",\"attribute\":{\"room\":\"50001\",\"mode\":1}")));
+
+    // The same mode again: nothing sent, nothing logged.
+    SignalQueueMgr::instance()->signalSwitchMode(1);
+    QCOMPARE(m_sent->size(), 1);
+    QCOMPARE(m_logs->actions(QStringLiteral("click_switch_classMode")).size(), 1);
+
+    // And back: the class window's tiles render again.
+    SignalQueueMgr::instance()->signalSwitchMode(0);
+    QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(window));
+    QCOMPARE(room->getUserVideoWidget(kMiaUid), classView);
+    delete room.data();
+}
+
+void TestClassroomContainer::receivedModeMessages()
+{
+    useRole(QStringLiteral("student"), kMiaUid);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->startClass(classInfo());
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    const auto deliver = [msg](int type, const QString &sender) {
+        ClassModelControl control;
+        control.type = type;
+        control.classid = kClassId;
+        msg->receiveMsg(msg->packMsg(control, SendAndReceiveMsg::MsgType_ClassMode, sender));
+    };
+    const auto modeEvents = [this] { return m_logs->eventBodies().filter(QStringLiteral("\"event_id\":264")); };
+
+    // A student may not switch the class.
+    deliver(1, kLeoUid);
+    QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
+    QVERIFY(modeEvents().isEmpty());
+
+    deliver(1, kTeacherUid);
+    QCOMPARE(room->currentMode(), room->mode(1));
+    QCOMPARE(modeEvents().size(), 1);
+
+    MessageCapture capture;
+    deliver(2, kTeacherUid);
+    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("Can not find modeType(2)'s mode object.)")));
+    QCOMPARE(room->currentMode(), room->mode(1));
+    QCOMPARE(modeEvents().size(), 2);
+    QVERIFY(modeEvents().last().endsWith(QStringLiteral("\"mode\":2}")));
+    delete room.data();
+}
+
+void TestClassroomContainer::titleBar()
+{
+    useRole(QStringLiteral("student"), kMiaUid);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->show();
+    room->startClass(classInfo());
+    QVERIFY(room->isMaximized());
+    WidgetTitleBar *bar = room->titleBar();
+    auto *maxButton = bar->findChild<QPushButton *>(QStringLiteral("pushButtonMax"));
+    QVERIFY(maxButton->styleSheet().contains(QStringLiteral("btn_remax.png")));
+    QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("labelLogo"))->size(), QSize(110, 30));
+
+    QSignalSpy restored(SignalQueueMgr::instance(), &SignalQueueMgr::signal_restoredWidget);
+    QTest::mouseClick(maxButton, Qt::LeftButton);
+    QVERIFY(!room->isMaximized());
+    QCOMPARE(restored.count(), 1);
+    QVERIFY(maxButton->styleSheet().contains(QStringLiteral("btn_max.png")));
+
+    // A double click on a button leaves the window as it is; one on the strip toggles it.
+    QTest::mouseDClick(maxButton, Qt::LeftButton);
+    QVERIFY(!room->isMaximized());
+    QTest::mouseDClick(bar->findChild<QWidget *>(QStringLiteral("widget_8")), Qt::LeftButton);
+    QVERIFY(room->isMaximized());
+
+    // Help opens the role's page; a failed open is logged with code 0.
+    QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("pushButtonHelp")), Qt::LeftButton);
+    QCOMPARE(m_logs->actions(QStringLiteral("click_help")).size(), 1);
+    QVERIFY(m_logs->actions(QStringLiteral("click_help")).first().startsWith(QStringLiteral("click|{code:0,url:https://")));
+
+    // Close: the container is told and closes itself, without a question for now.
+    QSignalSpy closing(room.data(), &WidgetClassRoom::signal_closingClassRoom);
+    QSignalSpy closed(room.data(), &WidgetClassRoom::signal_close);
+    QSignalSpy hubClosed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_close);
+    QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("closePushButton")), Qt::LeftButton);
+    QCOMPARE(closing.count(), 1);
+    QCOMPARE(closing.first().first().toBool(), true);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.first().first().toBool(), false);
+    QCOMPARE(hubClosed.count(), 1);
+    QVERIFY(!AppContext::instance()->isInClass());
+    QTRY_VERIFY(room.isNull());
+}
+
+void TestClassroomContainer::closeReleasesRoster()
+{
+    useRole(QStringLiteral("teacher"), kTeacherUid);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->startClass(classInfo());
+    ClassWidget *window = room->classWidget();
+    WidgetClassMode *award = room->mode(1);
+    SignalQueueMgr::instance()->signalSwitchMode(1);
+    SignalQueueMgr::instance()->signalSwitchMode(0);
+    QVERIFY(award->userList() == room->getUserList());
+    QVERIFY(!room->findChildren<UserListRoster *>().isEmpty());
+
+    bool released = false;
+    bool holdersClear = false;
+    connect(room.data(), &WidgetClassRoom::signal_releaseUserList, this, [&] {
+        released = true;
+        // The roster still exists while the signal runs; every holder has let go of it already.
+        holdersClear = room->getUserList() != nullptr && window->userList() == nullptr && award->userList() == nullptr
+            && room->findChildren<UserListRoster *>().isEmpty();
+    });
+    m_sent->clear();
+    room->close();
+    QTRY_VERIFY(room.isNull());
+    QVERIFY(released);
+    QVERIFY(holdersClear);
+    // The leave message went out before the class left, and the command check forgets the class.
+    QVERIFY(!m_sent->isEmpty());
+    QCOMPARE(envelope(m_sent->first().mid(8).toUtf8()).value(QStringLiteral("type")).toInt(), 104);
+    QVERIFY(!AppContext::instance()->isInClass());
+}
+
+PELTO_QTEST_MAIN(TestClassroomContainer)
+#include "tst_classroomcontainer.moc"
