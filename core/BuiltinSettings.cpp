@@ -60,6 +60,11 @@ QString appVersion()
     return builtinValue(QStringLiteral("App/version"), QString());
 }
 
+QString meetingHost()
+{
+    return builtinValue(QStringLiteral("Meeting/host"), QStringLiteral("https://zoom.us"));
+}
+
 QString roleCode()
 {
     return isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");

@@ -9,6 +9,8 @@ bool isStudentRole();
 bool isOneFileLog();
 bool isTempLog();
 QString appVersion();
+// The web host of the outside meeting service whose pages classes held there open ("https://host").
+QString meetingHost();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 

@@ -25,6 +25,12 @@ void MessageBoxGate::about(QWidget *parent, const QString &title, const QString 
     ask({About, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton});
 }
 
+QMessageBox::StandardButton MessageBoxGate::critical(QWidget *parent, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    return ask({Critical, parent, title, text, buttons, defaultButton});
+}
+
 void MessageBoxGate::setHandler(Handler next)
 {
     handler() = std::move(next);
@@ -40,6 +46,9 @@ QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
             request.parent, request.title, request.text, request.buttons, request.defaultButton);
     case Information:
         return QMessageBox::information(
+            request.parent, request.title, request.text, request.buttons, request.defaultButton);
+    case Critical:
+        return QMessageBox::critical(
             request.parent, request.title, request.text, request.buttons, request.defaultButton);
     case About:
         QMessageBox::about(request.parent, request.title, request.text);

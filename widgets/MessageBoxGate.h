@@ -9,7 +9,7 @@
 class MessageBoxGate
 {
 public:
-    enum Kind { Warning, Information, About };
+    enum Kind { Warning, Information, About, Critical };
 
     struct Request
     {
@@ -30,6 +30,9 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     static void about(QWidget *parent, const QString &title, const QString &text);
+    static QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // Replaces the modal boxes; an empty handler restores them.
     static void setHandler(Handler handler);
