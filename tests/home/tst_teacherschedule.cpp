@@ -240,19 +240,22 @@ void TestTeacherSchedule::selection_data()
 {
     QTest::addColumn<QString>("nineStatus");
     QTest::addColumn<QString>("tenStatus");
+    QTest::addColumn<QString>("nextDayStatus");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("first open row: 10:00") << "3" << "1" << "1002";
-    QTest::newRow("status 2 is open") << "2" << "1" << "1001";
-    QTest::newRow("none open: first row") << "3" << "4" << "1001";
+    QTest::newRow("first open row: 10:00") << "3" << "1" << "1" << "1002";
+    QTest::newRow("status 2 is open") << "2" << "1" << "1" << "1001";
+    QTest::newRow("first open row on a later day") << "3" << "4" << "1" << "1003";
+    QTest::newRow("none open: first row") << "3" << "4" << "0" << "1001";
 }
 
 void TestTeacherSchedule::selection()
 {
     QFETCH(QString, nineStatus);
     QFETCH(QString, tenStatus);
+    QFETCH(QString, nextDayStatus);
     QFETCH(QString, selected);
     serveSchedule({day(kToday, {row("1001", kToday + 9 * kHour, nineStatus), row("1002", kToday + 10 * kHour, tenStatus)}),
-        day(kToday + 24 * kHour, {row("1003", kToday + 33 * kHour, "1")})});
+        day(kToday + 24 * kHour, {row("1003", kToday + 33 * kHour, nextDayStatus)})});
     for (const char *id : {"1001", "1002", "1003"})
         m_courses.insert(id, course(id, kToday + 9 * kHour, 1));
     auto w = makeWindow();
