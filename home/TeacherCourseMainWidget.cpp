@@ -194,8 +194,8 @@ void TeacherCourseMainWidget::slot_onFailure_getTeacherCourseList(BaseEntity bas
     classLoadingWidget->setState(LoadingWidget::Failed);
     setLinesVisible(false);
     if (baseEntity.errorCode == kReloginCode) {
-        MessageBoxGate::critical(
-            this, QStringLiteral("pelto"), QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok);
+        MessageBoxGate::critical(this, QStringLiteral("pelto"),
+            QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok);
     }
 }
 
@@ -350,9 +350,9 @@ void TeacherCourseMainWidget::showClassDetails(const TeacherCourse &course)
     m_currentCourse = course;
     const QDateTime begin = QDateTime::fromSecsSinceEpoch(course.begin_time);
     const QString pattern = QStringLiteral("yyyy-MM-dd hh:mm");
-    ui->labelCST->setText(QStringLiteral("%1 local time (%2 BeiJing Time)")
-                              .arg(formatDateTime(begin, pattern),
-                                  formatBeijingTime(pattern, uint(qMax(0, course.begin_time)))));
+    ui->labelCST->setText(
+        QStringLiteral("%1 local time (%2 BeiJing Time)")
+            .arg(formatDateTime(begin, pattern), formatBeijingTime(pattern, uint(qMax(0, course.begin_time)))));
     ui->label_9->setText(QStringLiteral("Material: ") + course.material.ename);
     ui->classId->setText(course.id);
 
@@ -556,7 +556,8 @@ void TeacherCourseMainWidget::slot_giveHintForUser()
     restartRefreshTimer();
 }
 
-void TeacherCourseMainWidget::convertToDownloadFiles(const QVector<TeacherMediaItem> &resources, ResourceFileList &files)
+void TeacherCourseMainWidget::convertToDownloadFiles(
+    const QVector<TeacherMediaItem> &resources, ResourceFileList &files)
 {
     qInfo("resourcedownload:convertToDownloadFiles");
     files.clear();

@@ -17,7 +17,6 @@
 #include <QScrollArea>
 #include <QtTest>
 
-
 using pelto::test::ScopedTimeZone;
 using pelto::test::TestDevConfig;
 
@@ -41,8 +40,7 @@ QString icon(const char *picture)
     return QStringLiteral("background-image: url(:/image/class/%1)").arg(QLatin1String(picture));
 }
 
-template<typename T>
-T *child(QWidget *parent, const char *name)
+template<typename T> T *child(QWidget *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -96,15 +94,33 @@ void TestTeacherRows::typeLetter_data()
     QTest::addColumn<QString>("letter");
     for (const char *freeTry : {"0", "1", "100", "7", ""})
         QTest::addRow("public 12, free_try '%s'", freeTry) << "12" << freeTry << "P";
-    QTest::newRow("0 + 0") << "0" << "0" << "R";
-    QTest::newRow("0 + 1") << "0" << "1" << "F";
-    QTest::newRow("0 + 2") << "0" << "2" << "E";
-    QTest::newRow("0 + 3") << "0" << "3" << "P";
-    QTest::newRow("0 + 100") << "0" << "100" << "T";
-    QTest::newRow("0 + 7") << "0" << "7" << "";
-    QTest::newRow("0 + not a number") << "0" << "x" << "";
-    QTest::newRow("public id empty") << "" << "1" << "F";
-    QTest::newRow("public id not a number") << "abc" << "2" << "E";
+    QTest::newRow("0 + 0") << "0"
+                           << "0"
+                           << "R";
+    QTest::newRow("0 + 1") << "0"
+                           << "1"
+                           << "F";
+    QTest::newRow("0 + 2") << "0"
+                           << "2"
+                           << "E";
+    QTest::newRow("0 + 3") << "0"
+                           << "3"
+                           << "P";
+    QTest::newRow("0 + 100") << "0"
+                             << "100"
+                             << "T";
+    QTest::newRow("0 + 7") << "0"
+                           << "7"
+                           << "";
+    QTest::newRow("0 + not a number") << "0"
+                                      << "x"
+                                      << "";
+    QTest::newRow("public id empty") << ""
+                                     << "1"
+                                     << "F";
+    QTest::newRow("public id not a number") << "abc"
+                                            << "2"
+                                            << "E";
 }
 
 void TestTeacherRows::typeLetter()
@@ -202,10 +218,14 @@ void TestTeacherRows::clockAndDate_data()
     QTest::addColumn<QString>("date");
     const qint64 morning = QDateTime(QDate(2026, 1, 7), QTime(2, 40), Qt::UTC).toSecsSinceEpoch();
     const qint64 lateEvening = QDateTime(QDate(2026, 1, 7), QTime(23, 5), Qt::UTC).toSecsSinceEpoch();
-    QTest::newRow("UTC, 02:40") << QByteArray("UTC") << morning << "02:40" << "07/01/2026";
-    QTest::newRow("Shanghai, same instant") << QByteArray("Asia/Shanghai") << morning << "10:40" << "07/01/2026";
-    QTest::newRow("UTC, 23:05") << QByteArray("UTC") << lateEvening << "23:05" << "07/01/2026";
-    QTest::newRow("Shanghai, past midnight") << QByteArray("Asia/Shanghai") << lateEvening << "07:05" << "08/01/2026";
+    QTest::newRow("UTC, 02:40") << QByteArray("UTC") << morning << "02:40"
+                                << "07/01/2026";
+    QTest::newRow("Shanghai, same instant") << QByteArray("Asia/Shanghai") << morning << "10:40"
+                                            << "07/01/2026";
+    QTest::newRow("UTC, 23:05") << QByteArray("UTC") << lateEvening << "23:05"
+                                << "07/01/2026";
+    QTest::newRow("Shanghai, past midnight") << QByteArray("Asia/Shanghai") << lateEvening << "07:05"
+                                             << "08/01/2026";
 }
 
 void TestTeacherRows::clockAndDate()
@@ -247,8 +267,7 @@ void TestTeacherRows::genderPictures()
     student.gender = gender;
     StudentsInfoItem card;
     card.setStudentInfo(student);
-    QCOMPARE(child<QLabel>(&card, "labelStudentHead")->styleSheet(),
-        boy ? icon("boy.png") : icon("girl.png"));
+    QCOMPARE(child<QLabel>(&card, "labelStudentHead")->styleSheet(), boy ? icon("boy.png") : icon("girl.png"));
     QCOMPARE(child<QLabel>(&card, "label_gender")->styleSheet(), boy ? icon("icon_boy.png") : icon("icon_girl.png"));
     QCOMPARE(child<QLabel>(&card, "labelStudentName")->text(), QStringLiteral("Mia"));
     QCOMPARE(child<QLabel>(&card, "labelUid")->text(), QStringLiteral("20001"));

@@ -74,8 +74,8 @@ QJsonObject student(int n)
         {QStringLiteral("proposals"), QJsonArray()}};
 }
 
-QJsonObject course(const QString &id, qint64 begin, int status, int students = 1, int useTool = 2,
-    const QString &zoomId = QString())
+QJsonObject course(
+    const QString &id, qint64 begin, int status, int students = 1, int useTool = 2, const QString &zoomId = QString())
 {
     QJsonArray list;
     for (int i = 1; i <= students; ++i)
@@ -242,10 +242,22 @@ void TestTeacherSchedule::selection_data()
     QTest::addColumn<QString>("tenStatus");
     QTest::addColumn<QString>("nextDayStatus");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("first open row: 10:00") << "3" << "1" << "1" << "1002";
-    QTest::newRow("status 2 is open") << "2" << "1" << "1" << "1001";
-    QTest::newRow("first open row on a later day") << "3" << "4" << "1" << "1003";
-    QTest::newRow("none open: first row") << "3" << "4" << "0" << "1001";
+    QTest::newRow("first open row: 10:00") << "3"
+                                           << "1"
+                                           << "1"
+                                           << "1002";
+    QTest::newRow("status 2 is open") << "2"
+                                      << "1"
+                                      << "1"
+                                      << "1001";
+    QTest::newRow("first open row on a later day") << "3"
+                                                   << "4"
+                                                   << "1"
+                                                   << "1003";
+    QTest::newRow("none open: first row") << "3"
+                                          << "4"
+                                          << "0"
+                                          << "1001";
 }
 
 void TestTeacherSchedule::selection()
@@ -254,8 +266,9 @@ void TestTeacherSchedule::selection()
     QFETCH(QString, tenStatus);
     QFETCH(QString, nextDayStatus);
     QFETCH(QString, selected);
-    serveSchedule({day(kToday, {row("1001", kToday + 9 * kHour, nineStatus), row("1002", kToday + 10 * kHour, tenStatus)}),
-        day(kToday + 24 * kHour, {row("1003", kToday + 33 * kHour, nextDayStatus)})});
+    serveSchedule(
+        {day(kToday, {row("1001", kToday + 9 * kHour, nineStatus), row("1002", kToday + 10 * kHour, tenStatus)}),
+            day(kToday + 24 * kHour, {row("1003", kToday + 33 * kHour, nextDayStatus)})});
     for (const char *id : {"1001", "1002", "1003"})
         m_courses.insert(id, course(id, kToday + 9 * kHour, 1));
     auto w = makeWindow();
@@ -462,12 +475,24 @@ void TestTeacherSchedule::meetingUrl_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("url");
-    QTest::newRow("digits") << "https://meet.example" << "81234567890" << "https://meet.example/j/81234567890";
-    QTest::newRow("host with a slash") << "https://meet.example/" << "42" << "https://meet.example/j/42";
-    QTest::newRow("space") << "https://meet.example" << "812 345" << "";
-    QTest::newRow("query") << "https://meet.example" << "1?pwd=x" << "";
-    QTest::newRow("plain http host") << "http://meet.example" << "42" << "";
-    QTest::newRow("no host") << "" << "42" << "";
+    QTest::newRow("digits") << "https://meet.example"
+                            << "81234567890"
+                            << "https://meet.example/j/81234567890";
+    QTest::newRow("host with a slash") << "https://meet.example/"
+                                       << "42"
+                                       << "https://meet.example/j/42";
+    QTest::newRow("space") << "https://meet.example"
+                           << "812 345"
+                           << "";
+    QTest::newRow("query") << "https://meet.example"
+                           << "1?pwd=x"
+                           << "";
+    QTest::newRow("plain http host") << "http://meet.example"
+                                     << "42"
+                                     << "";
+    QTest::newRow("no host") << ""
+                             << "42"
+                             << "";
     QTest::newRow("non-ASCII digits") << "https://meet.example" << QString::fromUtf8("١٢٣") << "";
 }
 
@@ -491,7 +516,9 @@ void TestTeacherSchedule::studentRows()
     const auto cardsPerRow = [rows] {
         QList<int> counts;
         for (int i = 0; i < rows->count(); ++i) {
-            counts << rows->itemAt(i)->widget()->findChildren<StudentsInfoItem *>(QString(), Qt::FindDirectChildrenOnly)
+            counts << rows->itemAt(i)
+                          ->widget()
+                          ->findChildren<StudentsInfoItem *>(QString(), Qt::FindDirectChildrenOnly)
                           .size();
         }
         return counts;

@@ -81,7 +81,8 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         // "day" and "clock" place a lesson on a local day counted from today, at a wall-clock time.
         const QTime clock = QTime::fromString(str(o, "clock"), QStringLiteral("HH:mm"));
         if (o.contains(QStringLiteral("day")) && clock.isValid()) {
-            const QDate day = QDateTime::fromSecsSinceEpoch(nowSecs).date().addDays(o.value(QStringLiteral("day")).toInt());
+            const int dayOffset = o.value(QStringLiteral("day")).toInt();
+            const QDate day = QDateTime::fromSecsSinceEpoch(nowSecs).date().addDays(dayOffset);
             lesson.beginTime = QDateTime(day, clock).toSecsSinceEpoch();
         }
         lesson.status = str(o, "status");
