@@ -9,7 +9,8 @@ bool isStudentRole();
 bool isOneFileLog();
 bool isTempLog();
 QString appVersion();
-// The web host of the outside meeting service whose pages classes held there open ("https://host").
+// The web host of the outside meeting service whose pages classes held there open ("https://host"):
+// "host" of the "Meeting" group when a built-in settings file sets it, else the service's own host.
 QString meetingHost();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();

@@ -16,8 +16,10 @@
 #include "widgets/MessageBoxGate.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
