@@ -70,6 +70,11 @@ QString builtinPublicHost()
     return builtinValue(QStringLiteral("Network/public_host"), QString()).trimmed();
 }
 
+QString meetingHost()
+{
+    return builtinValue(QStringLiteral("Meeting/host"), QStringLiteral("https://zoom.us"));
+}
+
 QString roleCode()
 {
     return isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");

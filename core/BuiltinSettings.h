@@ -13,6 +13,9 @@ QString appVersion();
 QString builtinPublicHost();
 // The customer-service number the device check shows when a device fails.
 QString customerServicePhone();
+// The web host of the outside meeting service whose pages classes held there open ("https://host"):
+// "host" of the "Meeting" group when a built-in settings file sets it, else the service's own host.
+QString meetingHost();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 

@@ -1,19 +1,605 @@
 #include "home/TeacherCourseMainWidget.h"
 
-#include "session/TeacherCurrentUser.h"
+#include "ui_TeacherCourseMainWidget.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/LogMask.h"
+#include "core/Paths.h"
+#include "core/SignalQueueMgr.h"
+#include "core/TimeUtil.h"
+#include "core/Translatelanguage.h"
+#include "home/ClassListItem.h"
+#include "home/ClassTimeItem.h"
+#include "home/StudentsInfoItem.h"
+#include "net/ApiHost.h"
+#include "net/BaseEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpUtil.h"
+#include "net/MaterialRecords.h"
+#include "net/NetWorkReplyHolder.h"
+#include "net/StudentApis.h"
+#include "session/AppContext.h"
+#include "session/TeacherCurrentUser.h"
+#include "widgets/LoadingWidget.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/NetworkImageReplyHolder.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+TeacherCourseMainWidget::ZeroTimestamp &zeroSource()
+{
+    static TeacherCourseMainWidget::ZeroTimestamp source;
+    return source;
+}
+
+int &requestTimeout()
+{
+    static int ms = TeacherCourseMainWidget::kRequestTimeoutMs;
+    return ms;
+}
+
+const QString kBlueButtonSheet = QStringLiteral(
+    "QPushButton{\nborder-radius: 6px;\nbackground-color: #598EEF;\ncolor: #ffffff;\nfont-size: 15px;\n}\n"
+    "QPushButton:hover{\nbackground-color: #386FD3;\n}");
+const QString kGreyButtonSheet = QStringLiteral(
+    "QPushButton{\nborder-radius: 6px;\nbackground-color: #BEBEBE;\ncolor: #FFFFFF;\nfont-size: 15px;\n}");
+
+QFrame *makeLine(QWidget *parent, int y)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(y < 200 ? QStringLiteral("frameUpperLine") : QStringLiteral("frameLowerLine"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(287, y, 712, 1);
+    line->setStyleSheet(QStringLiteral("background-color:rgb(238,239,248);border:0px;"));
+    line->hide();
+    return line;
+}
+
+// Pictures named by the server or the login record: only web addresses are fetched.
+void showPicture(QObject *owner, const QString &address, QWidget *target, const QString &section, const char *what)
+{
+    if (address.isEmpty())
+        return;
+    if (!StudentsInfoItem::isWebAddress(QUrl(address))) {
+        qWarning("teacher schedule: %s is not a web address, default picture kept", what);
+        return;
+    }
+    NetworkImageReplyHolder::downloadImage(owner, address, target, section, true, true, QString(), QString());
+}
+
+} // namespace
 
 TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
     : BaseCourseMainWidget(parent)
+    , ui(std::make_unique<Ui::TeacherCourseMainWidget>())
 {
-    setObjectName(QStringLiteral("TeacherCourseMainWidget"));
-    setWindowTitle(QStringLiteral("pelto"));
-    resize(960, 600);
-    auto *layout = new QVBoxLayout(this);
-    auto *name = new QLabel(TeacherCurrentUser::instance()->userInfo().nickname, this);
-    name->setObjectName(QStringLiteral("labelNickname"));
-    name->setAlignment(Qt::AlignCenter);
-    layout->addWidget(name);
+    ui->setupUi(this);
+    setWindowFlag(Qt::FramelessWindowHint);
+    ui->btnToPelto2->hide();
+    connect(ui->teacherClassList, &QListWidget::currentItemChanged, this,
+        &TeacherCourseMainWidget::slot_currentItemChanged);
+    m_upperLine = makeLine(this, 102);
+    m_lowerLine = makeLine(this, 300);
+
+    qInfo("classLoadingWidget....");
+    classLoadingWidget = new LoadingWidget(ui->verticalLayoutCourse, this);
+    classLoadingWidget->setObjectName(QStringLiteral("classLoadingWidget"));
+    connect(classLoadingWidget, &LoadingWidget::signal_reload, this,
+        &TeacherCourseMainWidget::on_pushButtonUpClass_clicked);
+
+    const TeacherUserInfo teacher = TeacherCurrentUser::instance()->userInfo();
+    ui->labelUserName->setText(teacher.nickname);
+    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(teacher.avatar)));
+    showPicture(this, teacher.avatar, ui->btnUserHead, QStringLiteral("QPushButton#btnUserHead"), "teacher avatar");
+
+    loadClassList(true);
+    initResourceDownload();
+    requestHelpdesk();
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("timerRefreshClassList"));
+    connect(m_refreshTimer, &QTimer::timeout, this, &TeacherCourseMainWidget::timerUpdataClassList);
+    m_refreshTimer->setInterval(kRefreshIntervalMs);
+    m_refreshTimer->start();
+
+    connect(ui->pushButtonMore, &QPushButton::clicked, this, &TeacherCourseMainWidget::slot_goTo_memberCenter);
+    connect(ui->labelClassCover, &ClickableLabel::clicked, this, &TeacherCourseMainWidget::slot_on_cover_clicked);
+
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_preAppconfigGetted, this, &TeacherCourseMainWidget::slot_onPreAppconfigGetted);
+    connect(hub, &SignalQueueMgr::signal_updateResDownloadicon, this,
+        &TeacherCourseMainWidget::on_pushButtonUpClass_clicked);
+    connect(hub, &SignalQueueMgr::signal_downloadResOk, this, &TeacherCourseMainWidget::slot_giveHintForUser);
 }
+
+TeacherCourseMainWidget::~TeacherCourseMainWidget() = default;
+
+void TeacherCourseMainWidget::setZeroTimestamp(ZeroTimestamp source)
+{
+    zeroSource() = std::move(source);
+}
+
+void TeacherCourseMainWidget::setRequestTimeoutMs(int ms)
+{
+    requestTimeout() = ms > 0 ? ms : kRequestTimeoutMs;
+}
+
+uint TeacherCourseMainWidget::zeroTimestamp()
+{
+    return zeroSource() ? zeroSource()() : getZeroTimestamp();
+}
+
+void TeacherCourseMainWidget::armTimeout(EntityNetworkReplyHolder *reply)
+{
+    if (reply && reply->replyHolder())
+        reply->replyHolder()->armTimeout(requestTimeout());
+}
+
+void TeacherCourseMainWidget::setLinesVisible(bool visible)
+{
+    m_upperLine->setVisible(visible);
+    m_lowerLine->setVisible(visible);
+}
+
+void TeacherCourseMainWidget::loadClassList(bool flag)
+{
+    const uint date = zeroTimestamp();
+    qInfo() << "loadData dateTime:" << date;
+    if (m_listReply) {
+        m_listReply->disconnect(this);
+        m_listReply->abort();
+        m_listReply->deleteLater();
+    }
+    m_listReply = StudentApis::instance()->getScheduleByDay(this, date);
+    m_listReply->setAutoDelete(true);
+    connect(m_listReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList);
+    connect(m_listReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &TeacherCourseMainWidget::slot_onFailure_getTeacherCourseList);
+    armTimeout(m_listReply);
+    m_showLoading = flag;
+    if (flag)
+        classLoadingWidget->setState(LoadingWidget::Loading);
+    setLinesVisible(false);
+}
+
+void TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList(QString response)
+{
+    qInfo("slot_onSuccess_getTeacherCourseList response:%s", qUtf8Printable(maskSecrets(response)));
+    TeacherCourseListResponse answer;
+    if (!parseTeacherCourseListResponse(response, answer))
+        qWarning("teacher schedule: the class list answer is unreadable");
+    buildClassList(answer.data);
+}
+
+void TeacherCourseMainWidget::slot_onFailure_getTeacherCourseList(BaseEntity baseEntity)
+{
+    if (baseEntity.errorCode == kNotFoundCode) {
+        showNoClass();
+        return;
+    }
+    qCritical("slot_onFailure_getTeacherCourseList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+        qUtf8Printable(baseEntity.errorMsg));
+    classLoadingWidget->setState(LoadingWidget::Failed);
+    setLinesVisible(false);
+    if (baseEntity.errorCode == kReloginCode) {
+        MessageBoxGate::critical(this, QStringLiteral("pelto"),
+            QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok);
+    }
+}
+
+void TeacherCourseMainWidget::buildClassList(const QVector<TeacherClassDetails> &days)
+{
+    m_allFiles.clear();
+    ui->label_red->show();
+    QListWidget *list = ui->teacherClassList;
+    clearListWidget(list);
+    list->clear();
+
+    QListWidgetItem *firstRow = nullptr;
+    QListWidgetItem *firstOpenRow = nullptr;
+    QListWidgetItem *sameRow = nullptr;
+    for (const TeacherClassDetails &day : days) {
+        auto *header = new ClassTimeItem(list);
+        header->setDate(day.timestamp);
+        header->setEnabled(false);
+        auto *headerItem = new QListWidgetItem(list);
+        headerItem->setFlags(Qt::NoItemFlags);
+        headerItem->setSizeHint(QSize(header->width(), header->height()));
+        list->setItemWidget(headerItem, header);
+
+        if (day.data.isEmpty()) {
+            createClassItem(TeacherClassDetail(), true);
+            continue;
+        }
+        for (const TeacherClassDetail &detail : day.data) {
+            QListWidgetItem *row = createClassItem(detail, false);
+            if (!firstRow)
+                firstRow = row;
+            const int status = detail.status.toInt();
+            if (!firstOpenRow && (status == 1 || status == 2))
+                firstOpenRow = row;
+            if (!sameRow && detail.begin_time.toInt() == m_selectedBeginTime)
+                sameRow = row;
+            if (detail.use_tool == 2) {
+                ResourceFileList files;
+                convertToDownloadFiles(detail.resource, files);
+                m_allFiles += files;
+            }
+        }
+    }
+
+    QListWidgetItem *chosen = sameRow ? sameRow : (firstOpenRow ? firstOpenRow : firstRow);
+    if (chosen) {
+        list->setCurrentItem(chosen);
+    } else {
+        qWarning("no class at all");
+        showNoClass();
+    }
+    refreshAllDownloadStatus();
+}
+
+QListWidgetItem *TeacherCourseMainWidget::createClassItem(const TeacherClassDetail &detail, bool empty)
+{
+    QListWidget *list = ui->teacherClassList;
+    auto *row = new ClassListItem(list);
+    auto *item = new QListWidgetItem(list);
+    if (empty) {
+        row->setEmptyRow();
+        item->setFlags(Qt::NoItemFlags);
+    } else {
+        row->setClassInfo(detail);
+        row->setMaterialReady(isAllResourceDownloaded(detail.resource));
+    }
+    item->setSizeHint(QSize(row->width(), row->height()));
+    list->setItemWidget(item, row);
+    return item;
+}
+
+void TeacherCourseMainWidget::slot_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous)
+{
+    if (bClearingList)
+        return;
+    QListWidget *list = ui->teacherClassList;
+    auto *selected = current ? qobject_cast<ClassListItem *>(list->itemWidget(current)) : nullptr;
+    auto *before = previous ? qobject_cast<ClassListItem *>(list->itemWidget(previous)) : nullptr;
+    if (selected)
+        selected->setSelected(true);
+    if (before)
+        before->setSelected(false);
+    else
+        qInfo("previousWidget is null");
+    if (!selected) {
+        qInfo("selectWisget is NULL");
+        return;
+    }
+    m_selectedBeginTime = selected->beginTime();
+    selected->setStyleSheet(QStringLiteral("color:rgb(255,255,255);"));
+    m_selectedClassId = selected->classId();
+    qInfo().noquote() << "currentClassId:" << m_selectedClassId;
+    if (m_selectedClassId.isEmpty()) {
+        showNoClass();
+        qInfo("currentClassId is Empty");
+        return;
+    }
+    bool ok = false;
+    const int classId = m_selectedClassId.toInt(&ok);
+    if (!ok) {
+        // The details call takes a number; another id cannot be asked for.
+        qWarning("teacher schedule: the class id is not a number");
+        showNoClass();
+        return;
+    }
+    loadClassDetails(classId);
+}
+
+void TeacherCourseMainWidget::loadClassDetails(int classId)
+{
+    qInfo() << "loadClassDetails classId:" << classId;
+    if (m_detailsReply) {
+        m_detailsReply->disconnect(this);
+        m_detailsReply->abort();
+        m_detailsReply->deleteLater();
+    }
+    m_detailsReply = StudentApis::instance()->getTeacherClassInfo(this, classId);
+    m_detailsReply->setAutoDelete(true);
+    connect(m_detailsReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList);
+    connect(m_detailsReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &TeacherCourseMainWidget::slot_onFailure_getCourseDetailsList);
+    armTimeout(m_detailsReply);
+    if (m_showLoading)
+        classLoadingWidget->setState(LoadingWidget::Loading);
+    setLinesVisible(false);
+}
+
+void TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList(QString response)
+{
+    qInfo("slot_onSuccess_getCourseDetailsList response:%s", qUtf8Printable(maskSecrets(response)));
+    CourseDetailsListResponse answer;
+    if (!parseCourseDetailsListResponse(response, answer))
+        qWarning("teacher schedule: the class details answer is unreadable");
+    classLoadingWidget->setState(LoadingWidget::HiddenToo);
+    setLinesVisible(true);
+    applyCourseVersion(answer.data);
+    showClassDetails(answer.data);
+    upStudentListWidget(answer.data);
+    qInfo() << "slot_onSuccess_getCourseDetailsList begin_time:" << answer.data.begin_time;
+}
+
+void TeacherCourseMainWidget::slot_onFailure_getCourseDetailsList(BaseEntity baseEntity)
+{
+    qCritical("slot_onFailure_getCourseDetailsList failed, errorCode:%d", baseEntity.errorCode);
+    classLoadingWidget->setState(LoadingWidget::Failed);
+    setLinesVisible(false);
+}
+
+void TeacherCourseMainWidget::showClassDetails(const TeacherCourse &course)
+{
+    m_currentCourse = course;
+    const QDateTime begin = QDateTime::fromSecsSinceEpoch(course.begin_time);
+    const QString pattern = QStringLiteral("yyyy-MM-dd hh:mm");
+    ui->labelCST->setText(
+        QStringLiteral("%1 local time (%2 BeiJing Time)")
+            .arg(formatDateTime(begin, pattern), formatBeijingTime(pattern, uint(qMax(0, course.begin_time)))));
+    ui->label_9->setText(QStringLiteral("Material: ") + course.material.ename);
+    ui->classId->setText(course.id);
+
+    m_meetingTool = course.use_tool;
+    if (m_meetingTool == 1) {
+        m_meetingId = course.zoom_id;
+        ui->btnClassDownload->hide();
+    } else {
+        m_meetingId.clear();
+        ui->btnClassDownload->show();
+        refreshClassDownloadStatus(course);
+        if (m_versionType == 2) {
+            ui->widget_5->hide();
+            ui->widget_6->hide();
+            qInfo("teacher schedule: It is a 2.0 course.");
+        } else {
+            ui->widget_5->show();
+            qInfo("teacher schedule: It is a 1.0 course.");
+        }
+    }
+
+    const QString &sheet = course.status < 3 ? kBlueButtonSheet : kGreyButtonSheet;
+    ui->pushButtonJoinClass->setStyleSheet(sheet);
+    ui->btnToPelto2->setStyleSheet(sheet);
+    showPicture(this, course.material.pic, ui->labelClassCover, QStringLiteral("QLabel"), "class cover");
+}
+
+void TeacherCourseMainWidget::upStudentListWidget(const TeacherCourse &course)
+{
+    QLayout *rows = ui->studentFormLayout;
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *row = nullptr;
+    QHBoxLayout *rowLayout = nullptr;
+    for (int i = 0; i < course.student.size(); ++i) {
+        if (!row) {
+            row = new QWidget(ui->studentsWidget);
+            row->setObjectName(QStringLiteral("widgetStudentRow_%1").arg(i / 2));
+            rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->setSpacing(30);
+        }
+        const TeacherStudentInfo &student = course.student.at(i);
+        auto *card = new StudentsInfoItem(row);
+        card->setObjectName(QStringLiteral("StudentsInfoItem_%1").arg(student.id));
+        if (!student.proposals.isEmpty())
+            card->setProposals(QStringList(student.proposals.cbegin(), student.proposals.cend()));
+        else
+            card->hideProposals();
+        card->setStudentInfo(student);
+        rowLayout->addWidget(card);
+        if (i % 2 == 1 || i == course.student.size() - 1) {
+            rowLayout->addSpacerItem(new QSpacerItem(5, 5, QSizePolicy::Expanding, QSizePolicy::Minimum));
+            rows->addWidget(row);
+            qInfo("upStudentListWidget...i:%d", i);
+            row = nullptr;
+        }
+    }
+}
+
+void TeacherCourseMainWidget::showNoClass()
+{
+    classLoadingWidget->setState(LoadingWidget::NoData);
+    classLoadingWidget->setStateText(Translatelanguage::instance()->translate(QStringLiteral("noclass"), 0), 2);
+    setLinesVisible(false);
+}
+
+QUrl TeacherCourseMainWidget::meetingUrl(const QString &host, const QString &meetingId)
+{
+    if (meetingId.isEmpty())
+        return QUrl();
+    for (const QChar c : meetingId) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QUrl();
+    }
+    QUrl url(host);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QUrl();
+    url.setPath(QStringLiteral("/j/") + meetingId);
+    return url;
+}
+
+void TeacherCourseMainWidget::failMeeting(const char *why)
+{
+    qWarning("teacher schedule: meeting page not opened, %s", why);
+    MessageBoxGate::warning(this, QStringLiteral("pelto"),
+        QStringLiteral("Failed to open web page, please open it manually."), QMessageBox::Ok);
+}
+
+void TeacherCourseMainWidget::on_pushButtonJoinClass_clicked()
+{
+    if (m_meetingTool == 1) {
+        const QUrl url = meetingUrl(meetingHost(), m_meetingId);
+        if (url.isEmpty()) {
+            failMeeting("the meeting id is not digits only or the meeting host is not an https address");
+            return;
+        }
+        if (!QDesktopServices::openUrl(url))
+            failMeeting("the browser did not open it");
+        return;
+    }
+    if (m_currentCourse.status < 3 && !m_currentCourse.id.isEmpty()) {
+        joinClass(m_currentCourse.id);
+        DownloadResourceMgr::instance()->abortDownload();
+    }
+}
+
+void TeacherCourseMainWidget::restartRefreshTimer()
+{
+    if (m_refreshTimer->isActive())
+        m_refreshTimer->stop();
+    m_refreshTimer->start();
+}
+
+void TeacherCourseMainWidget::on_pushButtonUpClass_clicked()
+{
+    loadClassList(true);
+    restartRefreshTimer();
+}
+
+void TeacherCourseMainWidget::timerUpdataClassList()
+{
+    loadClassList(false);
+    requestHelpdesk();
+}
+
+void TeacherCourseMainWidget::slot_onPreAppconfigGetted()
+{
+    if (!AppContext::instance()->appConfig().isSelfFormatDatetime())
+        return;
+    qInfo("refresh class info");
+    loadClassList(true);
+}
+
+void TeacherCourseMainWidget::on_pushButtonMin_clicked()
+{
+    showMinimized();
+}
+
+void TeacherCourseMainWidget::on_btnSetting_clicked()
+{
+    openSettingWidget();
+}
+
+void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
+{
+    const QString url = getHelpUrl();
+    const bool opened = QDesktopServices::openUrl(QUrl(url));
+    qInfo("open help button is code:%d", opened ? 1 : 0);
+    qInfo("url:%s", qUtf8Printable(url));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
+}
+
+void TeacherCourseMainWidget::slot_goTo_memberCenter()
+{
+    if (m_memberCenterReply) {
+        m_memberCenterReply->disconnect(this);
+        m_memberCenterReply->abort();
+        m_memberCenterReply->deleteLater();
+    }
+    m_memberCenterReply = StudentApis::instance()->getWebUrl(this);
+    m_memberCenterReply->setAutoDelete(true);
+    connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [](const QString &response) {
+        WebUrlEntity page;
+        if (!parseWebUrlResponse(response, page)) {
+            qWarning("fromJson to WebUrlEntity Failed");
+            return;
+        }
+        const QUrl url(page.url);
+        if (!StudentsInfoItem::isWebAddress(url)) {
+            qWarning("memberCenter url is not a web address");
+            return;
+        }
+        qInfo("memberCenter url:%s", qUtf8Printable(maskSecrets(page.url)));
+        QDesktopServices::openUrl(url);
+    });
+}
+
+void TeacherCourseMainWidget::on_btnUserHead_clicked()
+{
+    slot_goTo_memberCenter();
+}
+
+void TeacherCourseMainWidget::on_closePushButton_clicked()
+{
+    close();
+}
+
+void TeacherCourseMainWidget::slot_on_cover_clicked()
+{
+    qInfo("slot_on_cover_clicked");
+}
+
+void TeacherCourseMainWidget::slot_giveHintForUser()
+{
+    m_downloadKind = 0;
+    loadClassList(true);
+    restartRefreshTimer();
+}
+
+void TeacherCourseMainWidget::convertToDownloadFiles(
+    const QVector<TeacherMediaItem> &resources, ResourceFileList &files)
+{
+    qInfo("resourcedownload:convertToDownloadFiles");
+    files.clear();
+    for (const TeacherMediaItem &item : resources) {
+        const QString folder = resourceDirFor(QString::number(item.mid));
+        files.append({item.path, folder});
+        if (!item.voice.isEmpty())
+            files.append({item.voice, folder});
+    }
+}
+
+bool TeacherCourseMainWidget::isAllResourceDownloaded(const QVector<TeacherMediaItem> &resources)
+{
+    ResourceFileList files;
+    convertToDownloadFiles(resources, files);
+    for (const ResourceFile &file : qAsConst(files)) {
+        if (!isFileAlreadyDownloaded(file.first, file.second))
+            return false;
+    }
+    return true;
+}
+
+void TeacherCourseMainWidget::initResourceDownload() { }
+
+void TeacherCourseMainWidget::applyCourseVersion(const TeacherCourse &course)
+{
+    m_platformType = course.platform;
+    m_versionType = course.version == 2 ? 2 : 1;
+}
+
+void TeacherCourseMainWidget::refreshAllDownloadStatus()
+{
+    for (const ResourceFile &file : qAsConst(m_allFiles)) {
+        if (!isFileAlreadyDownloaded(file.first, file.second))
+            return;
+    }
+    ui->label_red->hide();
+}
+
+void TeacherCourseMainWidget::refreshClassDownloadStatus(const TeacherCourse &course)
+{
+    convertToDownloadFiles(course.resource, m_currentFiles);
+}
+
+void TeacherCourseMainWidget::requestHelpdesk() { }

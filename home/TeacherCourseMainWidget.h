@@ -1,11 +1,121 @@
-// The teacher's main window (a plain window showing who signed in until the schedule window is built).
+// The teacher's main window: the day-grouped class list, the selected class's details in local and
+// Beijing time, its student cards, Start Class and the refresh.
 #pragma once
 
 #include "home/BaseCourseMainWidget.h"
+#include "net/DownloadResourceMgr.h"
+#include "net/TeacherRecords.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TeacherCourseMainWidget;
+}
+class BaseEntity;
+class EntityNetworkReplyHolder;
+class LoadingWidget;
+class QFrame;
+class QListWidgetItem;
+class QTimer;
+class QUrl;
 
 class TeacherCourseMainWidget : public BaseCourseMainWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kRefreshIntervalMs = 120000;
+    // The list and details requests carry no time-out of their own; a hung server would leave the
+    // loading pane spinning.
+    static constexpr int kRequestTimeoutMs = 15000;
+    static constexpr int kNotFoundCode = 404;
+    static constexpr int kReloginCode = 401;
+
+    using ZeroTimestamp = std::function<uint()>;
+
     explicit TeacherCourseMainWidget(QWidget *parent = nullptr);
+    ~TeacherCourseMainWidget() override;
+
+    void loadClassDetails(int classId);
+    void buildClassList(const QVector<TeacherClassDetails> &days);
+    QListWidgetItem *createClassItem(const TeacherClassDetail &detail, bool empty);
+    void showClassDetails(const TeacherCourse &course);
+    void upStudentListWidget(const TeacherCourse &course);
+    void showNoClass();
+
+    // The page of an outside meeting: the configured host, "/j/" and the id; empty unless the id is
+    // digits only and the host an https address.
+    static QUrl meetingUrl(const QString &host, const QString &meetingId);
+    // The material files of a resource list, each (path, folder) then (voice, folder) when it has one.
+    static void convertToDownloadFiles(const QVector<TeacherMediaItem> &resources, ResourceFileList &files);
+    static bool isAllResourceDownloaded(const QVector<TeacherMediaItem> &resources);
+
+    LoadingWidget *classLoading() const { return classLoadingWidget; }
+    QTimer *refreshTimer() const { return m_refreshTimer; }
+    TeacherCourse currentCourse() const { return m_currentCourse; }
+    QString selectedClassId() const { return m_selectedClassId; }
+
+    // Tests: today's midnight and the request time-out.
+    static void setZeroTimestamp(ZeroTimestamp source);
+    static void setRequestTimeoutMs(int ms);
+
+public slots:
+    void slot_on_cover_clicked();
+    void on_closePushButton_clicked();
+    void slot_goTo_memberCenter();
+    void slot_onFailure_getTeacherCourseList(BaseEntity baseEntity);
+    void slot_onSuccess_getTeacherCourseList(QString response);
+    void slot_onFailure_getCourseDetailsList(BaseEntity baseEntity);
+    void slot_onSuccess_getCourseDetailsList(QString response);
+    void slot_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void on_pushButtonJoinClass_clicked();
+    void on_pushButtonUpClass_clicked();
+    void on_pushButtonMin_clicked();
+    // true shows the loading pane, false refreshes silently.
+    void loadClassList(bool flag);
+    void on_btnSetting_clicked();
+    void timerUpdataClassList();
+    void on_pushButtonHelp_clicked();
+    void slot_onPreAppconfigGetted();
+    void on_btnUserHead_clicked();
+    void slot_giveHintForUser();
+
+private:
+    void setLinesVisible(bool visible);
+    void failMeeting(const char *why);
+    void restartRefreshTimer();
+    // Arms the time-out of a list or details request.
+    static void armTimeout(EntityNetworkReplyHolder *reply);
+    static uint zeroTimestamp();
+
+    // Hooks of the material downloads, the version switch and the helpdesk; filled by their own issue.
+    void initResourceDownload();
+    void applyCourseVersion(const TeacherCourse &course);
+    void refreshAllDownloadStatus();
+    void refreshClassDownloadStatus(const TeacherCourse &course);
+    void requestHelpdesk();
+
+    std::unique_ptr<Ui::TeacherCourseMainWidget> ui;
+    QPointer<EntityNetworkReplyHolder> m_listReply;
+    QPointer<EntityNetworkReplyHolder> m_detailsReply;
+    QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
+    LoadingWidget *classLoadingWidget = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    ResourceFileList m_currentFiles;
+    ResourceFileList m_allFiles;
+    TeacherCourse m_currentCourse;
+    int m_meetingTool = -1;
+    QString m_meetingId;
+    QFrame *m_upperLine = nullptr;
+    QFrame *m_lowerLine = nullptr;
+    QString m_selectedClassId;
+    int m_selectedBeginTime = 0;
+    int m_platformType = 0;
+    int m_versionType = 1;
+    int m_downloadKind = 0;
+    bool m_showLoading = false;
 };

@@ -266,15 +266,22 @@ void TestApiServer::teacherLoginScheduleAndClass()
     outcome = await(StudentApis::instance()->getScheduleByDay(&parent, uint(localDayStart(begin))));
     TeacherCourseListResponse schedule;
     QVERIFY(parseTeacherCourseListResponse(outcome.body, schedule));
-    QCOMPARE(schedule.data.size(), 1);
+    // The asked day and the three after it, each under its own day key.
+    QCOMPARE(schedule.data.size(), 4);
+    for (int i = 0; i < schedule.data.size(); ++i)
+        QCOMPARE(qint64(schedule.data.at(i).timestamp), localDayStart(begin) + i * 24 * 3600);
     QVERIFY(std::any_of(schedule.data.first().data.cbegin(), schedule.data.first().data.cend(),
-        [](const TeacherClassDetail &l) { return l.class_id == QLatin1String("50001"); }));
+        [](const TeacherClassDetail &l) { return l.class_id == QLatin1String("50001") && l.use_tool == 2; }));
 
     outcome = await(StudentApis::instance()->getTeacherClassInfo(&parent, 50001));
     CourseDetailsListResponse details;
     QVERIFY(parseCourseDetailsListResponse(outcome.body, details));
     QCOMPARE(details.data.begin_time, int(begin));
     QCOMPARE(details.data.student.size(), 1);
+    QCOMPARE(details.data.use_tool, 2);
+    QCOMPARE(details.data.version, 1);
+    QCOMPARE(details.data.student.first().gender, QStringLiteral("2"));
+    QVERIFY(details.data.student.first().avatar.endsWith(QLatin1String("avatar-20001.png")));
 
     outcome = await(TeacherApis::instance()->backupHeartbeat(&parent, 50001, 1500));
     ClassDurationEntity duration;

@@ -567,11 +567,18 @@ void ApiServer::addClassRoutes()
 void ApiServer::addTeacherRoutes()
 {
     add("GET", QStringLiteral("/PTV1/PcTeacher/getScheduleByDay"), Access::Teacher, [this](Call &call) {
-        const qint64 day = call.param("date").toLongLong();
-        QJsonArray lessons;
-        for (const auto &l : m_data.lessonsBetween(call.session->userId, day, day + kDay))
-            lessons.append(m_data.teacherClassDetail(l));
-        return ok(QJsonArray {QJsonObject {{QStringLiteral("timestamp"), day}, {QStringLiteral("data"), lessons}}});
+        // The asked day and the three after it, each with its own (possibly empty) class list.
+        constexpr int kScheduleDays = 4;
+        const qint64 first = call.param("date").toLongLong();
+        QJsonArray days;
+        for (int i = 0; i < kScheduleDays; ++i) {
+            const qint64 day = first + i * kDay;
+            QJsonArray lessons;
+            for (const auto &l : m_data.lessonsBetween(call.session->userId, day, day + kDay))
+                lessons.append(m_data.teacherClassDetail(l));
+            days.append(QJsonObject {{QStringLiteral("timestamp"), day}, {QStringLiteral("data"), lessons}});
+        }
+        return ok(days);
     });
     add("GET", QStringLiteral("/PTV1/PcTeacher/getClassInfo"), Access::Teacher, [this](Call &call) {
         SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));

@@ -1,6 +1,7 @@
 #include "tools/apiserver/SampleData.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ QString sampleKey(const QString &kind, const QString &classId, const QString &us
 
 QString statusOf(const SampleData::Lesson &lesson)
 {
+    if (!lesson.status.isEmpty() && !lesson.cancelled)
+        return lesson.status;
     if (lesson.cancelled)
         return QStringLiteral("5");
     if (lesson.state == QLatin1String("completed"))
@@ -75,6 +78,19 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         Lesson lesson;
         lesson.id = str(o, "id");
         lesson.beginTime = anchor + qint64(o.value(QStringLiteral("starts_in_minutes")).toInt()) * 60;
+        // "day" and "clock" place a lesson on a local day counted from today, at a wall-clock time.
+        const QTime clock = QTime::fromString(str(o, "clock"), QStringLiteral("HH:mm"));
+        if (o.contains(QStringLiteral("day")) && clock.isValid()) {
+            const int dayOffset = o.value(QStringLiteral("day")).toInt();
+            const QDate day = QDateTime::fromSecsSinceEpoch(nowSecs).date().addDays(dayOffset);
+            lesson.beginTime = QDateTime(day, clock).toSecsSinceEpoch();
+        }
+        lesson.status = str(o, "status");
+        if (o.contains(QStringLiteral("pub_cls_id")))
+            lesson.pubClsId = str(o, "pub_cls_id");
+        lesson.useTool = o.value(QStringLiteral("use_tool")).toInt(2);
+        lesson.zoomId = str(o, "zoom_id");
+        lesson.version = o.value(QStringLiteral("version")).toInt(1);
         lesson.state = str(o, "state");
         lesson.materialId = str(o, "material");
         lesson.teacherId = str(o, "teacher");
@@ -226,6 +242,8 @@ QSet<QString> SampleData::fileNames() const
         if (!name.isEmpty())
             names.insert(name);
     };
+    for (const QJsonObject &s : m_students)
+        add(str(s, "avatar_picture"));
     for (const QJsonObject &m : m_materials) {
         const QString mid = str(m, "mid");
         add(str(m, "pdf"));
@@ -517,7 +535,7 @@ QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const
     }
     return QJsonObject {{QStringLiteral("class_id"), lesson.id}, {QStringLiteral("room_id"), lesson.id},
         {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
-        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("pub_cls_id"), QStringLiteral("0")},
+        {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("pub_cls_id"), lesson.pubClsId},
         {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
         {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
         {QStringLiteral("cls_max_num"), QStringLiteral("4")},
@@ -534,7 +552,7 @@ QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const
                 {QStringLiteral("tid"), lesson.teacherId}, {QStringLiteral("nickname"), str(teacher, "nickname")}}},
         {QStringLiteral("students"), students},
         {QStringLiteral("resource"), teacherCourse(lesson).value(QStringLiteral("resource"))},
-        {QStringLiteral("use_tool"), 1}};
+        {QStringLiteral("use_tool"), lesson.useTool}};
 }
 
 QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
@@ -545,8 +563,10 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
     for (const QString &sid : lesson.studentIds) {
         const QJsonObject s = studentById(sid);
         students.append(QJsonObject {{QStringLiteral("id"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
-            {QStringLiteral("email"), str(s, "email")}, {QStringLiteral("gender"), QStringLiteral("0")},
-            {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("avatar"), str(s, "avatar")},
+            {QStringLiteral("email"), str(s, "email")}, {QStringLiteral("gender"), str(s, "gender")},
+            {QStringLiteral("age"), str(s, "age")},
+            {QStringLiteral("avatar"),
+                str(s, "avatar_picture").isEmpty() ? str(s, "avatar") : fileUrl(str(s, "avatar_picture"))},
             {QStringLiteral("grd_level"), str(s, "grd_level")},
             {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
             {QStringLiteral("demand_id"), 0}, {QStringLiteral("demand_is_new"), false}});
@@ -571,8 +591,9 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
     const auto count = [&m](const char *key) { return m.value(QLatin1String(key)).toArray().size(); };
     return QJsonObject {{QStringLiteral("id"), lesson.id}, {QStringLiteral("begin_time"), int(lesson.beginTime)},
         {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("status"), statusOf(lesson).toInt()},
-        {QStringLiteral("use_tool"), 1}, {QStringLiteral("free_try"), lesson.freeTry},
-        {QStringLiteral("zoom_id"), QString()}, {QStringLiteral("version"), 2}, {QStringLiteral("platform"), 1},
+        {QStringLiteral("use_tool"), lesson.useTool}, {QStringLiteral("free_try"), lesson.freeTry},
+        {QStringLiteral("zoom_id"), lesson.zoomId}, {QStringLiteral("version"), lesson.version},
+        {QStringLiteral("platform"), 1},
         {QStringLiteral("teacher"),
             QJsonObject {{QStringLiteral("id"), lesson.teacherId},
                 {QStringLiteral("nickname"), str(teacher, "nickname")},

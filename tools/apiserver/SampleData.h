@@ -27,6 +27,13 @@ public:
         QString freeTry;
         bool cancelled = false;
         bool commented = false;
+        // Teacher schedule: an explicit status ("" derives it from the state), the public class,
+        // where the class runs (2 this client, 1 an outside meeting with its id) and the client version.
+        QString status;
+        QString pubClsId = QStringLiteral("0");
+        int useTool = 2;
+        QString zoomId;
+        int version = 1;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.
