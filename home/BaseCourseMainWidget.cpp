@@ -1116,14 +1116,14 @@ void BaseCourseMainWidget::connectUpdateWidget()
 {
     if (!updateWidget)
         return;
-    connect(updateWidget.data(), &QPeltoUpdateWidget::SendClickedBtnsMessage, this,
+    connect(updateWidget.data(), QOverload<int>::of(&QPeltoUpdateWidget::SendClickedBtnsMessage), this,
         &BaseCourseMainWidget::receiveMsgFromPeltoUpdateWidget, Qt::UniqueConnection);
 }
 
 void BaseCourseMainWidget::receiveMsgFromPeltoUpdateWidget(int currentBtnIndex)
 {
     if (currentBtnIndex == 0 || currentBtnIndex == 1)
-        showDeviceCheckPopup();
+        showDeviceCheckWizard();
 }
 
 void BaseCourseMainWidget::openDevelopClass()

@@ -202,7 +202,10 @@ void TestDevelopClass::opensSoonLesson()
         QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_switchmode"))->isVisible());
     if (!student)
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("labelCourseTiming"))->text(), QStringLiteral("25:00"));
-    QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.messages(QtWarningMsg).join('\n')));
+    // The messaging service reports its "connecting" state as a warning, whenever it comes.
+    QStringList warnings = capture.messages(QtWarningMsg);
+    warnings.removeAll(QStringLiteral("SDK 正在登录 Agora RTM 系统。"));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     // A teacher's class that has not begun yet has no real begin time to count from.
     QStringList critical = capture.messages(QtCriticalMsg);
     critical.removeAll(QStringLiteral("classduration:nRealBeginTime is 0, return"));

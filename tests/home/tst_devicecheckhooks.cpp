@@ -183,17 +183,19 @@ void TestDeviceCheckHooks::closedPageRunsTheWaitingJoin()
 {
     ConfigFile::setValue(QStringLiteral("first_use"), 0, QStringLiteral("device"));
     auto w = makeWindow(QStringLiteral("teacher"));
+    // The window's own start-up configuration request comes first; the join's follows it.
+    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 1);
     m_devicesUsable = false;
     w->joinClass(QStringLiteral("50001"));
     QPointer<DeviceDetectingWidget> page = w->deviceTestPage();
     QVERIFY(page);
     QCOMPARE(page->windowModality(), Qt::WindowModal);
-    QCOMPARE(m_server->requests(kAppConfigPath).size(), 0);
+    QCOMPARE(m_server->requests(kAppConfigPath).size(), 1);
 
     m_devicesUsable = true;
     page->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
     QVERIFY(!w->deviceTestPage());
-    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 1);
+    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 2);
 }
 
 PELTO_QTEST_MAIN(TestDeviceCheckHooks)
