@@ -1,39 +1,12 @@
-// The student's schedule window (a plain window with who signed in, the account menu and today's lessons until the real
-// one is built), with the student start-up answers and the lesson card clicks.
+// The student's schedule window. Until it is built it is the home page's stand-in under its own name:
+// who signed in, the account menu, today's lessons and the student start-up answers.
 #pragma once
 
-#include "home/BaseCourseMainWidget.h"
-#include "home/StudentStartupAnswers.h"
+#include "home/StudentHomePage.h"
 
-class TodayLessonList;
-
-class CourseMainWidget : public BaseCourseMainWidget
+class CourseMainWidget : public StudentHomePage
 {
     Q_OBJECT
 public:
     explicit CourseMainWidget(QWidget *parent = nullptr);
-
-    TodayLessonList *todayLessons() const { return m_todayLessons; }
-
-public slots:
-    void slot_onLoginCsTsCheckStart();
-    void slot_onLoginCsTsCheckFinish();
-    void slot_onLoginCsTsCheckSuccess(QString response);
-    void slot_onLoginCsTsCheckFailure(BaseEntity baseEntity);
-    void slot_onLoginCsTsCheckAbort();
-    void slot_onLateCountDownStart() { }
-    void slot_onLateCountDownFinish() { }
-    void slot_onLateCountDownSuccess(QString response);
-    void slot_onLateCountDownFailure(BaseEntity baseEntity);
-    void slot_onLateCountDownAbort() { }
-    void slot_onClassMsgForStuStart() { }
-    void slot_onClassMsgForStuFinish() { }
-    void slot_onClassMsgForStuSuccess(QString response);
-    void slot_onClassMsgForStuFailure(BaseEntity baseEntity);
-    void slot_clickedJoinClass(BookedCourseDetail courseInfo);
-    void slot_clickedVideoPlayback(bool hasVideoPlayback, BookedCourseDetail courseInfo);
-
-private:
-    TodayLessonList *m_todayLessons = nullptr;
-    StudentStartupAnswers::Requests m_startupRequests;
 };
