@@ -10,9 +10,9 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("tools", os.path.join(HERE, "draw-tool-pictures.py"))
-tools = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(tools)
+module_spec = importlib.util.spec_from_file_location("tools", os.path.join(HERE, "draw-tool-pictures.py"))
+tools = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(tools)
 Canvas, hexrgb = tools.Canvas, tools.hexrgb
 
 GREY, DARK, BLUE = hexrgb("8a8a8a"), hexrgb("4a4a4a"), hexrgb("2f80ed")
