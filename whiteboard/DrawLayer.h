@@ -10,7 +10,7 @@
 class QPaintDevice;
 
 // The drawing tools; the boards create units from them.
-enum DRAW_TYPE
+enum DRAW_TYPE : int
 {
     DRAW_NONE = 0,
     DRAW_CURVE = 1,
