@@ -92,6 +92,9 @@ void GlobalDataMgr::onMqttLoginFailed()
 void GlobalDataMgr::onMqttLoginOk()
 {
     qInfo("newMqtt:onMqttLoginOk");
+    // A develop build signs in to its own broker, not one of the list: there is no index to keep.
+    if (apiEnvType() == 0)
+        return;
     if (m_curMqttIndex >= 0 && m_curMqttIndex < m_mqttAddrList.size())
         ConfigFile::setValue(ConfigKeys::kMqttAddr, m_mqttAddrList.at(m_curMqttIndex));
     else

@@ -179,6 +179,11 @@ void TestGlobalData::developBrokerWinsOverList()
     QCOMPARE(data->currentMqttAddr(), QStringLiteral("tcp://127.0.0.1:4883"));
     data->setMqttAddrList({});
     QCOMPARE(data->currentMqttAddr(), QStringLiteral("tcp://127.0.0.1:4883"));
+    // A login on the develop broker is no failure and stores no list address.
+    data->setMqttAddrList({kA, kB});
+    data->onMqttLoginOk();
+    QCOMPARE(s_lines.last(), QStringLiteral("I:newMqtt:onMqttLoginOk"));
+    QVERIFY(ConfigFile::getValue(ConfigKeys::kMqttAddr).isNull());
 }
 
 void TestGlobalData::commonPhrases_data()
