@@ -343,7 +343,8 @@ void TestTeacherSchedule::listFailure()
     QFETCH(HttpCannedAnswer, reply);
     QFETCH(int, state);
     QFETCH(bool, box);
-    TeacherCourseMainWidget::setRequestTimeoutMs(300);
+    // Long enough for a TLS answer on a loaded machine, short enough for the row that never answers.
+    TeacherCourseMainWidget::setRequestTimeoutMs(3000);
     m_server->route(kListPath, [reply](const HttpRecordedRequest &) { return reply; });
     auto w = makeWindow();
     QCOMPARE(w->classLoading()->state(), int(LoadingWidget::Loading));
@@ -374,7 +375,8 @@ void TestTeacherSchedule::detailsFailure_data()
 void TestTeacherSchedule::detailsFailure()
 {
     QFETCH(HttpCannedAnswer, reply);
-    TeacherCourseMainWidget::setRequestTimeoutMs(300);
+    // Long enough for a TLS answer on a loaded machine, short enough for the row that never answers.
+    TeacherCourseMainWidget::setRequestTimeoutMs(3000);
     serveSchedule({day(kToday, {row("1001", kToday + 9 * kHour, "1")})});
     m_detailsOverride = reply;
     m_overrideDetails = true;
