@@ -229,10 +229,7 @@ void DeviceDetectingWidget::on_btnRecording_clicked()
     m_recordTimer->start(kRecordTickMs);
     ui->btnRecording->setEnabled(false);
 
-    registry->setRecordDevice(m_state.currentDevices.value(PELTO_DEVICE_MICROPHONE).deviceName);
-    registry->testAudioInput(kVolumeIntervalMs);
-    registry->startRecord();
-    m_state.inRecording = true;
+    m_state.startRecording(kVolumeIntervalMs);
 }
 
 void DeviceDetectingWidget::slot_recording()
@@ -242,19 +239,12 @@ void DeviceDetectingWidget::slot_recording()
     if (m_countdown > 0)
         return;
     stopRecordingTest();
-    const QString path = recordingFilePath();
-    qInfo().noquote() << QStringLiteral("recording filePath:%1").arg(path);
-    DeviceDetectingUtil::instance()->testAudioOutput(path);
-    m_state.inTestingSpeaker = true;
+    m_state.playRecording();
 }
 
 void DeviceDetectingWidget::stopRecordingTest()
 {
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    registry->stopRecord();
-    registry->releaseRecordDevice();
-    registry->stopTestAudioInput();
-    m_state.inRecording = false;
+    m_state.stopRecording();
     m_recordTimer->stop();
     ui->btnRecording->setText(text("startRecording"));
     ui->btnRecording->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/Paths.h"
 #include "rtc/DeviceDetectingUtil.h"
 
 #include <QCoreApplication>
@@ -89,4 +90,30 @@ EventRecord deviceTestSetEvent(int kind, const QString &selected, const DeviceEn
         .number(QStringLiteral("type"), kind)
         .text(QStringLiteral("device_selected"), selected)
         .json(QStringLiteral("device_list"), QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
+}
+
+void DeviceTestState::startRecording(int volumeIntervalMs)
+{
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    registry->setRecordDevice(currentDevices.value(PELTO_DEVICE_MICROPHONE).deviceName);
+    registry->testAudioInput(volumeIntervalMs);
+    registry->startRecord();
+    inRecording = true;
+}
+
+void DeviceTestState::stopRecording()
+{
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    registry->stopRecord();
+    registry->releaseRecordDevice();
+    registry->stopTestAudioInput();
+    inRecording = false;
+}
+
+void DeviceTestState::playRecording()
+{
+    const QString path = recordingFilePath();
+    qInfo().noquote() << QStringLiteral("recording filePath:%1").arg(path);
+    DeviceDetectingUtil::instance()->testAudioOutput(path);
+    inTestingSpeaker = true;
 }

@@ -35,6 +35,12 @@ public:
     // Plays the test sound or stops it; logs the engine's answer.
     int startTestSound();
     int stopTestSound();
+
+    // The microphone test: records from the chosen microphone with volume reports every
+    // volumeIntervalMs, stops and frees the recorder, and plays the recording back.
+    void startRecording(int volumeIntervalMs);
+    void stopRecording();
+    void playRecording();
 };
 
 // The body of event 212: the chosen display name and every display name of the list, in order.

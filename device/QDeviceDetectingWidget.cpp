@@ -200,10 +200,7 @@ void QDeviceDetectingWidget::clickedMicroPlayButton()
                              .arg(m_state.inRecording ? 1 : 0);
     m_countdown = kRecordSeconds;
     m_recordTimer->start(kRecordTickMs);
-    registry->setRecordDevice(m_state.currentDevices.value(PELTO_DEVICE_MICROPHONE).deviceName);
-    registry->testAudioInput(kVolumeIntervalMs);
-    registry->startRecord();
-    m_state.inRecording = true;
+    m_state.startRecording(kVolumeIntervalMs);
 }
 
 void QDeviceDetectingWidget::slot_recording()
@@ -211,19 +208,12 @@ void QDeviceDetectingWidget::slot_recording()
     if (--m_countdown > 0)
         return;
     stopRecordingTest();
-    const QString path = recordingFilePath();
-    qInfo().noquote() << QStringLiteral("recording filePath:%1").arg(path);
-    DeviceDetectingUtil::instance()->testAudioOutput(path);
-    m_state.inTestingSpeaker = true;
+    m_state.playRecording();
 }
 
 void QDeviceDetectingWidget::stopRecordingTest()
 {
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    registry->stopRecord();
-    registry->releaseRecordDevice();
-    registry->stopTestAudioInput();
-    m_state.inRecording = false;
+    m_state.stopRecording();
     m_recordTimer->stop();
     ui->microPlayButton->setEnabled(true);
 }
