@@ -3,6 +3,8 @@
 #include "net/BaseEntity.h"
 #include "widgets/StyleSheetHelper.h"
 
+#include <QVBoxLayout>
+#include <QPushButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -79,4 +81,35 @@ void RegisterPageLook::addErrorRow(QWidget *parent, QVBoxLayout *column, const Q
     row->addWidget(line);
     row->addStretch();
     column->addLayout(row);
+}
+
+QVBoxLayout *RegisterPageLook::addContentColumn(QWidget *page, QWidget *&background)
+{
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    background = new QWidget(page);
+    background->setObjectName(QStringLiteral("widget_bg"));
+    pageLayout->addWidget(background);
+    auto *bgLayout = new QVBoxLayout(background);
+    bgLayout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(background);
+    content->setObjectName(QStringLiteral("widget_content"));
+    bgLayout->addWidget(content);
+    return new QVBoxLayout(content);
+}
+
+void RegisterPageLook::addTitleRow(QVBoxLayout *column, const QString &rowName, int helpX, int closeX,
+    QPushButton *&help, QPushButton *&close)
+{
+    QWidget *content = column->parentWidget();
+    auto *title = new QWidget(content);
+    title->setObjectName(rowName);
+    title->setMinimumSize(370, 30);
+    help = new QPushButton(title);
+    help->setObjectName(QStringLiteral("pushBtnHelp"));
+    help->setGeometry(helpX, 0, 28, 28);
+    close = new QPushButton(title);
+    close->setObjectName(QStringLiteral("closePushButton"));
+    close->setGeometry(closeX, 0, 28, 28);
+    column->addWidget(title);
 }

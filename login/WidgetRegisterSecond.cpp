@@ -50,31 +50,15 @@ void WidgetRegisterSecond::buildForm()
     setFixedSize(400, 552);
     setStyleSheet(QStringLiteral("QWidget#WidgetRegisterSecond{border-radius:10px;}"));
 
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_widgetBg = new QWidget(this);
-    m_widgetBg->setObjectName(QStringLiteral("widget_bg"));
-    pageLayout->addWidget(m_widgetBg);
-    auto *bgLayout = new QVBoxLayout(m_widgetBg);
-    bgLayout->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(m_widgetBg);
-    content->setObjectName(QStringLiteral("widget_content"));
-    bgLayout->addWidget(content);
-    auto *layout = new QVBoxLayout(content);
+    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
+    QWidget *content = layout->parentWidget();
     layout->setObjectName(QStringLiteral("verticalLayout_2"));
     layout->setContentsMargins(26, 10, 26, 10);
     layout->setSpacing(0);
 
-    auto *title = new QWidget(content);
-    title->setObjectName(QStringLiteral("widget_9"));
-    title->setMinimumSize(370, 30);
-    auto *help = new QPushButton(title);
-    help->setObjectName(QStringLiteral("pushBtnHelp"));
-    help->setGeometry(305, 0, 28, 28);
-    auto *close = new QPushButton(title);
-    close->setObjectName(QStringLiteral("closePushButton"));
-    close->setGeometry(340, 0, 28, 28);
-    layout->addWidget(title);
+    QPushButton *help = nullptr;
+    QPushButton *close = nullptr;
+    RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_9"), 305, 340, help, close);
     layout->addStretch(1);
 
     RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_code_errMsg"), QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);

@@ -42,17 +42,8 @@ void WidgetResetPasswordFirst::buildForm()
     resize(400, 552);
     setMaximumSize(401, 552);
 
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_widgetBg = new QWidget(this);
-    m_widgetBg->setObjectName(QStringLiteral("widget_bg"));
-    pageLayout->addWidget(m_widgetBg);
-    auto *bgLayout = new QVBoxLayout(m_widgetBg);
-    bgLayout->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(m_widgetBg);
-    content->setObjectName(QStringLiteral("widget_content"));
-    bgLayout->addWidget(content);
-    auto *layout = new QVBoxLayout(content);
+    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
+    QWidget *content = layout->parentWidget();
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto *titleBox = new QWidget(content);
