@@ -7,6 +7,7 @@
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
 #include "core/ConfigFile.h"
 #include "core/Singleton.h"
 #include "core/TeacherUid.h"
@@ -172,7 +173,11 @@ void TestClassEnlargeVideo::guideOncePerStore()
         return;
     QVERIFY(guide->isVisible());
     QCOMPARE(guideMarker().toInt(), 0);
+    // Every repaint fits the overlay to the window again.
+    window->resize(1200, 760);
+    window->grab();
     QCOMPARE(guide->size(), window->size());
+    QCOMPARE(guide->findChild<QWidget *>(QStringLiteral("widgetGray"))->size(), window->size());
     // The bubble's right edge 15 px right of the teacher tile's left edge, its top 40 px above the tile.
     WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
     const QPoint tileAt = tile->mapTo(window, QPoint(0, 0));
@@ -235,6 +240,7 @@ void TestClassEnlargeVideo::enlargeRefused()
     WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
     {
         // A tile whose member has not joined the channel.
+        tile->setJoined(false);
         MessageCapture capture;
         window->slot_enlargeTchVideo(tile);
         QVERIFY(capture.contains(QStringLiteral("enlargevideo: widget is NULL, or is not joined channel")));
