@@ -21,9 +21,11 @@
 #include "classroom/studentclassperference.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "core/TeacherUid.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/ApiHost.h"
@@ -475,12 +477,8 @@ void ClassWidget::paintEvent(QPaintEvent *event)
     layoutDemandWidgets();
     if (m_largeVideoGuide && !m_largeVideoGuide->isHidden()) {
         m_largeVideoGuide->setFixedSize(size());
-        m_largeVideoGuide->resize(size());
-        WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
-        if (teacher != nullptr) {
-            const QPoint at = teacher->mapTo(this, QPoint(0, 0));
-            m_largeVideoGuide->moveGuide(at.x(), at.y(), x(), y());
-        }
+        m_largeVideoGuide->resizeGuide(width(), height());
+        moveLargeVideoGuide(m_largeVideoGuide);
     }
     // A plain widget subclass paints its style-sheet background only when asked to.
     QStyleOption option;
@@ -775,6 +773,145 @@ void ClassWidget::showDemandThanks(int which)
     label->show();
 }
 
+// ---- Enlarged teacher video --------------------------------------------------------------------
+
+void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString)
+{
+    if (m_userList == nullptr)
+        return;
+    // The engine's quality records tell the teacher from the students by this value.
+    setTeacherUidText(m_userList->getTeacher().uid);
+    if (!isStudentRole())
+        showLargeVideoGuideOnce();
+}
+
+WidgetLargeVideoGuide *ClassWidget::largeVideoGuide() const
+{
+    return m_largeVideoGuide;
+}
+
+void ClassWidget::showLargeVideoGuideOnce()
+{
+    // Shown once per user settings store: the marker is written as the guide first shows.
+    using namespace ConfigKeys;
+    if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
+        return;
+    if (!m_largeVideoGuide)
+        m_largeVideoGuide = new WidgetLargeVideoGuide(this);
+    m_largeVideoGuide->setFixedSize(size());
+    m_largeVideoGuide->resizeGuide(width(), height());
+    m_largeVideoGuide->move(0, 0);
+    m_largeVideoGuide->show();
+    m_largeVideoGuide->raise();
+    moveLargeVideoGuide(m_largeVideoGuide);
+    ConfigFile::setValue(kTeacherFirstEnlargeVideo, 0, kGroupTeacherEnlargeVideo);
+}
+
+void ClassWidget::moveLargeVideoGuide(WidgetLargeVideoGuide *guide)
+{
+    if (guide == nullptr) {
+        qInfo() << "enlargeVideo: widget is null.";
+        return;
+    }
+    WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
+    if (teacher == nullptr)
+        return;
+    const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
+    const QPoint window = mapToGlobal(QPoint(0, 0));
+    guide->moveGuide(tile.x(), tile.y(), window.x(), window.y());
+}
+
+void ClassWidget::slot_enlargeTchVideo(WidgetVideoItem *item)
+{
+    if (item == nullptr || !item->isJoined() || m_enlargedVideo == nullptr || m_userList == nullptr) {
+        qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
+        return;
+    }
+    if (m_teacherVideoEnlarged) {
+        qCritical() << "enlargevideo: bIsEnlargedVideo is true.";
+        return;
+    }
+    const QString teacherUid = m_userList->getTeacher().uid;
+    EventRecord(341, QStringLiteral("zoom_in_teacher"))
+        .text(QStringLiteral("room"), m_classId)
+        .number(QStringLiteral("teacher_id"), teacherUid.toLongLong())
+        .number(QStringLiteral("zoom"), 1)
+        .write();
+    qInfo() << "enlargevideo:inSharingDesktop:" << m_sharingDesktop;
+    item->detachVideoView();
+    const bool bound = m_enlargedVideo->setVideoUid(teacherUid);
+    if (m_host != nullptr)
+        m_host->setUserVideoWidget(teacherUid, m_enlargedVideo->videoView());
+    if (!bound) {
+        qCritical() << "switch video widget failured.";
+        // The video goes back to its tile rather than showing nowhere.
+        item->attachVideoView();
+        if (m_host != nullptr)
+            m_host->setUserVideoWidget(teacherUid, item->getVideoWidget());
+        return;
+    }
+    item->setAlertMsg(translated("teacherVideoEnlarge"));
+    item->muteVideo(true);
+    item->modifyTchVideoBtnStyle();
+    item->setToolVisible(false);
+    item->setShowEnlargeBtn(false);
+    m_enlargedVideo->setVideoVisible(true);
+    m_teacherVideoEnlarged = true;
+    setTchEnlargedVideoPosition();
+}
+
+void ClassWidget::setTchEnlargedVideoPosition()
+{
+    if (m_enlargedVideo == nullptr) {
+        qInfo() << "enlargeVideo: enlargedVideo is null.";
+        return;
+    }
+    // Centred over the window's content, left of the tile column.
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QPoint centre(origin.x() + (width() - ui->widgetVideo->width()) / 2, origin.y() + height() / 2);
+    const QPoint topLeft = centre - QPoint(m_enlargedVideo->width() / 2, m_enlargedVideo->height() / 2);
+    m_enlargedVideo->move(ui->widget_wb->mapFromGlobal(topLeft));
+    m_enlargedVideo->raise();
+}
+
+void ClassWidget::slot_ZoomOutTchVideo()
+{
+    if (m_videoWidgets == nullptr || m_enlargedVideo == nullptr) {
+        qCritical() << "enlargeVideo: videoWidgets is null, or enlargedVideo is null.";
+        return;
+    }
+    if (!m_teacherVideoEnlarged) {
+        qCritical() << "enlargevideo: bIsEnlargedVideo is false.";
+        return;
+    }
+    WidgetVideoItem *teacher = m_videoWidgets->getTeacherItem();
+    if (teacher == nullptr) {
+        qCritical() << "enlargevideo: widget is NULL, or is not joined channel.";
+        return;
+    }
+    if (m_userList != nullptr)
+        EventRecord(341, QStringLiteral("zoom_in_teacher"))
+            .text(QStringLiteral("room"), m_classId)
+            .number(QStringLiteral("teacher_id"), m_userList->getTeacher().uid.toLongLong())
+            .number(QStringLiteral("zoom"), 0)
+            .write();
+    m_enlargedVideo->releaseVideo();
+    qInfo() << "enlargeVideo: zoomout to original window";
+    teacher->setAlertMsg(QString());
+    teacher->attachVideoView();
+    teacher->muteVideo(false);
+    teacher->setToolVisible(true);
+    teacher->setShowEnlargeBtn(true);
+    m_enlargedVideo->setVideoVisible(false);
+    m_teacherVideoEnlarged = false;
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    if (m_host != nullptr)
+        m_host->setUserVideoWidget(m_userList->getTeacher().uid, teacher->getVideoWidget());
+}
+
 // ---- Class start ------------------------------------------------------------------------------
 
 bool ClassWidget::isDecimalId(const QString &id)
@@ -1010,14 +1147,14 @@ void ClassWidget::loadClassDuration()
         qInfo() << "classduration: cur time < class time";
         return;
     }
-    m_nTchLastLeaveTime = m_runData != nullptr ? m_runData->value(QStringLiteral("last-leave")) : 0;
+    m_nTchLastLeaveTime = m_runData != nullptr ? m_runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
     qInfo("classduration:nTchLastLeaveTime:%lld", m_nTchLastLeaveTime);
     if (m_nTchLastLeaveTime == 0)
         return;
-    const qint64 lastTotal = m_runData != nullptr ? m_runData->value(QStringLiteral("total-leave")) : 0;
+    const qint64 lastTotal = m_runData != nullptr ? m_runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
     m_totalLeaveTime = lastTotal + (now - m_nTchLastLeaveTime);
     if (m_runData != nullptr)
-        m_runData->setValue(QStringLiteral("total-leave"), m_totalLeaveTime);
+        m_runData->setValue(ClassRunData::totalLeaveKey(), m_totalLeaveTime);
     m_nClassOriginCount = int(now + offset - m_nRealBeginTime - m_totalLeaveTime);
     qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
         m_totalLeaveTime, m_nClassOriginCount);
@@ -1259,13 +1396,10 @@ void ClassWidget::updateSDK(int) { }
 void ClassWidget::openHelpUrl() { }
 void ClassWidget::slot_onChannelUserJoined(QString) { }
 void ClassWidget::slot_onChannelUserLeaved(QString) { }
-void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString) { }
 void ClassWidget::slot_onImLoginSuccess(quint32, int) { }
 void ClassWidget::slot_onRtmLoginSuccess(quint32, int) { }
 void ClassWidget::slot_switchBigVideo(WidgetVideoItem *) { }
 void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *) { }
-void ClassWidget::slot_enlargeTchVideo(WidgetVideoItem *) { }
-void ClassWidget::slot_ZoomOutTchVideo() { }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
 void ClassWidget::onShowBeiJingTimeTimeout() { }
 void ClassWidget::slot_updateDownCount() { }

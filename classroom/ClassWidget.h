@@ -103,6 +103,11 @@ public:
     void adjustVideoWidget();
     int hideSelectVideo(WidgetVideoItem *item);
     void checkEnlargeVideoBeforePrizeMode(int modeType);
+    // The enlarged teacher video centred over the window's content.
+    void setTchEnlargedVideoPosition();
+    // The one-time guide to the enlarged video, placed by the teacher's tile.
+    void showLargeVideoGuideOnce();
+    void moveLargeVideoGuide(WidgetLargeVideoGuide *guide);
     void showDemandThanks(int which);
     void createAwardsList();
     // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
@@ -115,6 +120,7 @@ public:
     QWidget *whiteBoard() const { return m_board; }
     WidgetBigVideo *bigVideo() const { return m_bigVideo; }
     TeacherEnlargeVideo *enlargedTeacherVideo() const { return m_enlargedVideo; }
+    WidgetLargeVideoGuide *largeVideoGuide() const;
     WidgetPens *pensPopup() const { return m_pens; }
     WidgetColorPallet *colorPallet() const { return m_colorPallet; }
     WidgetChatBase *chatWidget() const { return m_chat; }

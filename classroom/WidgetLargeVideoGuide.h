@@ -1,14 +1,31 @@
-// The first-use guide over the enlarged teacher video (a placeholder until enlargement is built).
+// A one-time guide that points the teacher to the enlarged video: a translucent grey overlay over the
+// whole class window with a picture bubble and an "Ok,try it" button beside the teacher's video tile.
 #pragma once
 
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class WidgetLargeVideoGuide;
+}
 
 class WidgetLargeVideoGuide : public QWidget
 {
     Q_OBJECT
 public:
     explicit WidgetLargeVideoGuide(QWidget *parent = nullptr);
+    ~WidgetLargeVideoGuide() override;
 
-    // Places the guide's pointer at the teacher's tile.
-    void moveGuide(int tileX, int tileY, int windowX, int windowY);
+    // Places the bubble and the button by the tile: the tile's and the class window's global top-left.
+    void moveGuide(int anchorX, int anchorY, int windowX, int windowY);
+    // Resizes the overlay to the class window; a width or height of 0 changes nothing.
+    void resizeGuide(int width, int height);
+
+private slots:
+    // Hides the guide; it lives on until its parent goes.
+    void on_videoGuideBtn_clicked();
+
+private:
+    std::unique_ptr<Ui::WidgetLargeVideoGuide> ui;
 };

@@ -2,7 +2,8 @@
 #   <root>/Kestrane                 the launcher (the teacher build installs it as Tolvarin too)
 #   <root>/config/                  LaunchConfig.ini and VersionsConfig.ini, written by pelto
 #   <root>/<version>/               pelto, Wardeno, the string table, the award pictures
-#                                   (resources/), the effect sounds (audioTest/) and the deploy.s marker
+#                                   and the class-cancelled sound (resources/), the effect sounds
+#                                   (audioTest/) and the deploy.s marker
 # The marker is removed first and written last, so an interrupted install is never started.
 # Install rules run in the order they are declared here (CMP0082).
 set(PELTO_VERSION_DIR ${PELTO_APP_VERSION})
@@ -16,7 +17,8 @@ install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
 install(FILES ${PELTO_PROGRAM_PICTURES} DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(FILES ${PELTO_EFFECT_SOUNDS} DESTINATION ${PELTO_VERSION_DIR}/audioTest)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/kickoutclass.wav DESTINATION ${PELTO_VERSION_DIR}/resources)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/kickoutclass.wav ${PELTO_PROGRAM_SOUNDS}
+    DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/studentPlayerTest.mp3
     ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/teacherPlayerTest.mp3 DESTINATION ${PELTO_VERSION_DIR}/audioTest)
 install(TARGETS Kestrane RUNTIME DESTINATION .)

@@ -1,6 +1,6 @@
 # Files beside the program: the award and effect pictures under "resources" (drawn by
 # tools/awardpictures, committed in resources/program) and the effect sounds under "audioTest"
-# (made by ffmpeg at build time, scripts/make-sounds.sh). The install rules are in InstallLayout.cmake.
+# and the class-cancelled sound under "resources" (made by ffmpeg at build time, scripts/make-sounds.sh). The install rules are in InstallLayout.cmake.
 file(GLOB PELTO_PROGRAM_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/program/*.png)
 set(pelto_program_outputs)
 foreach(picture ${PELTO_PROGRAM_PICTURES})
@@ -14,9 +14,12 @@ foreach(picture ${PELTO_PROGRAM_PICTURES})
 endforeach()
 
 set(PELTO_EFFECT_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/praiseSoundEffect.mp3)
-add_custom_command(OUTPUT ${PELTO_EFFECT_SOUNDS}
+set(PELTO_PROGRAM_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/classcancel.mp3)
+add_custom_command(OUTPUT ${PELTO_EFFECT_SOUNDS} ${PELTO_PROGRAM_SOUNDS}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-sounds.sh ${PELTO_FFMPEG} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest
+        ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-sounds.sh
     COMMENT "Making the effect sounds"
     VERBATIM)
-add_custom_target(pelto_program_resources ALL DEPENDS ${pelto_program_outputs} ${PELTO_EFFECT_SOUNDS})
+add_custom_target(pelto_program_resources ALL DEPENDS ${pelto_program_outputs} ${PELTO_EFFECT_SOUNDS}
+    ${PELTO_PROGRAM_SOUNDS})

@@ -15,3 +15,10 @@ unsigned int getTeacherUid()
 {
     return s_teacherUid.load(std::memory_order_relaxed);
 }
+
+void setTeacherUidText(const QString &uid)
+{
+    bool ok = false;
+    const unsigned int number = uid.toUInt(&ok);
+    setTeacherUid(ok ? number : 0);
+}

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Makes the project's own effect sounds: the praise chime (three rising notes that fade), as MP3.
-# Usage: make-sounds.sh FFMPEG OUTDIR
+# Makes the project's own effect sounds, as MP3: the praise chime (three rising notes that fade) in
+# OUTDIR and the class-cancelled sound (two falling notes) in RESOURCESDIR.
+# Usage: make-sounds.sh FFMPEG OUTDIR RESOURCESDIR
 set -euo pipefail
 
 ffmpeg="$1"
 out="$2"
-mkdir -p "$out"
+resources="$3"
+mkdir -p "$out" "$resources"
 # Commas inside a filter argument are escaped.
 note() { echo "0.35*sin(2*PI*$1*(t-$2))*exp(-$3*(t-$2))*gte(t\\,$2)"; }
 chime="$(note 523.25 0 5)+$(note 659.25 0.14 5)+$(note 783.99 0.28 3.5)+$(note 1046.5 0.42 3)"
@@ -13,3 +15,8 @@ chime="$(note 523.25 0 5)+$(note 659.25 0.14 5)+$(note 783.99 0.28 3.5)+$(note 1
     -c:a libmp3lame -b:a 96k -fflags +bitexact "$out/praiseSoundEffect.mp3.tmp.mp3"
 # Renamed only when complete, so an interrupted run never leaves a half file behind.
 mv -f "$out/praiseSoundEffect.mp3.tmp.mp3" "$out/praiseSoundEffect.mp3"
+
+falling="$(note 659.25 0 4)+$(note 523.25 0.22 4)+$(note 392.00 0.44 3)"
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=${falling}:s=44100:d=1.5" \
+    -c:a libmp3lame -b:a 96k -fflags +bitexact "$resources/classcancel.mp3.tmp.mp3"
+mv -f "$resources/classcancel.mp3.tmp.mp3" "$resources/classcancel.mp3"

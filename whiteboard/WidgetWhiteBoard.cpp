@@ -813,27 +813,23 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
 void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint)
 {
     qInfo().noquote() << QStringLiteral("slot_receiveClassCancelMsg...");
-    // Only the class's teacher or the service cancels this class: the dispatcher refuses a student's notice, and
-    // a notice that does not name this class is not about it.
+    // Only the class's teacher or the service cancels this class (any member could otherwise make everyone
+    // see it), and a notice that does not name this class is not about it.
     if (m_classId.isEmpty() || hint.class_id != m_classId) {
         qWarning().noquote() << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: class %2, this board's %3")
                                     .arg(info.uid, hint.class_id, m_classId);
         return;
     }
-    if (m_userList && m_userList->getUserType(info.uid) == UserList::kStudentType) {
+    if (m_userList && m_userList->contains(info.uid) && info.uid != m_userList->getTeacher().uid) {
         qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: sent by a student").arg(info.uid);
+            << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: not the class's teacher").arg(info.uid);
         return;
     }
-    if (m_cancelPrompt) {
-        m_cancelPrompt->raise();
-        return;
-    }
-    m_cancelPrompt = new studentclasscancelprompt(nullptr);
+    // Each notice gets its own prompt, which hides and frees itself after its time.
+    auto *prompt = new studentclasscancelprompt(nullptr);
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    m_cancelPrompt->setGeometry(topLeft.x() + width() / 2 - m_cancelPrompt->width() / 2,
-        topLeft.y() + height() / 2 - m_cancelPrompt->height() / 2, m_cancelPrompt->width(), m_cancelPrompt->height());
-    m_cancelPrompt->show();
+    prompt->move(topLeft.x() + width() / 2 - prompt->width() / 2, topLeft.y() + height() / 2 - prompt->height() / 2);
+    prompt->show();
 }
 
 // ---- drawing input --------------------------------------------------------------------------

@@ -26,7 +26,6 @@ class QKeyEvent;
 class TextInputBox;
 class TextUnit;
 class UserList;
-class studentclasscancelprompt;
 struct ClassCancelHint;
 struct ErasureData;
 struct ImMsgInfo;
@@ -241,7 +240,6 @@ private:
     bool m_previewMode = false;
     QString m_materialPath;
     // At most one class-cancelled prompt at a time; it frees itself when closed.
-    QPointer<studentclasscancelprompt> m_cancelPrompt;
 
     // What is drawn under the unit being drawn: the page image and the finished units of the
     // current page, so a repaint does not grow with the number of strokes.

@@ -463,7 +463,7 @@ void TestClassStart::teacherTipsAndDuration()
     window->runData()->setValue(QStringLiteral("total-leave"), 50);
     window->loadClassDuration();
     QVERIFY(window->totalLeaveTime() >= 150);
-    QCOMPARE(window->runData()->value(QStringLiteral("total-leave")), window->totalLeaveTime());
+    QCOMPARE(window->runData()->value(QStringLiteral("total-leave")).toLongLong(), window->totalLeaveTime());
 }
 
 PELTO_QTEST_MAIN(TestClassStart)

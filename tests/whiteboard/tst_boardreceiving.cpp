@@ -129,7 +129,9 @@ private slots:
     void burstRepaintsOnlyTheNewSegments();
     void classCancel_data();
     void classCancel();
-    void cancelPromptIsFreedWhenClosed();
+    void classCancelCheckedByTheBoard_data();
+    void classCancelCheckedByTheBoard();
+    void cancelPromptsGoAfterTheirTime();
     void liveBroker();
 
 private:
@@ -369,7 +371,7 @@ void TestBoardReceiving::classCancel_data()
     QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << 1 << 0;
     QTest::newRow("the teacher") << kTeacherUid << kClassId << 1 << 1;
     QTest::newRow("the service") << QStringLiteral("server") << kClassId << 1 << 1;
-    QTest::newRow("the teacher twice") << kTeacherUid << kClassId << 2 << 1;
+    QTest::newRow("the teacher twice: two prompts") << kTeacherUid << kClassId << 2 << 2;
 }
 
 void TestBoardReceiving::classCancel()
@@ -394,16 +396,47 @@ void TestBoardReceiving::classCancel()
     }
 }
 
-void TestBoardReceiving::cancelPromptIsFreedWhenClosed()
+void TestBoardReceiving::classCancelCheckedByTheBoard_data()
 {
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a student of the class") << kOtherUid << kClassId << false;
+    QTest::newRow("the teacher, another class") << kTeacherUid << kOtherClass << false;
+    QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << false;
+    QTest::newRow("the teacher") << kTeacherUid << kClassId << true;
+    QTest::newRow("the service") << QStringLiteral("server") << kClassId << true;
+}
+
+// The board repeats the sender and class checks, whatever path the notice took to reach it.
+void TestBoardReceiving::classCancelCheckedByTheBoard()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, classId);
+    QFETCH(bool, shown);
+    MessageCapture capture;
+    ClassCancelHint hint;
+    hint.class_id = classId;
+    m_board->slot_receiveClassCancelMsg(ImMsgInfo {sender}, hint);
+    QCOMPARE(prompts().size(), shown ? 1 : 0);
+    QCOMPARE(capture.contains(QStringLiteral("<WhiteBoard> class-cancel from %1 dropped").arg(sender)), !shown);
+}
+
+void TestBoardReceiving::cancelPromptsGoAfterTheirTime()
+{
+    studentclasscancelprompt::setHideAfterMsForTesting(20);
     const QJsonObject notice {{"class_id", kClassId}};
     deliver(631, kTeacherUid, notice);
     QCOMPARE(prompts().size(), 1);
     QPointer<studentclasscancelprompt> first = prompts().first();
-    first->close();
-    QTRY_VERIFY(first.isNull());
-    deliver(631, kTeacherUid, notice);
+    QVERIFY(first->isVisible());
+    QSignalSpy gone(first.data(), &QObject::destroyed);
+    QVERIFY(gone.wait(5000));
+    QVERIFY(prompts().isEmpty());
+    // A later notice shows a prompt again.
+    deliver(631, QStringLiteral("server"), notice);
     QCOMPARE(prompts().size(), 1);
+    studentclasscancelprompt::setHideAfterMsForTesting(0);
 }
 
 void TestBoardReceiving::liveBroker()

@@ -1,0 +1,264 @@
+// The class window's use of the enlarged teacher video and its guide: the guide once per settings store
+// at the first channel join, enlarging the teacher's tile and zooming out again.
+#include "classroom/ClassWidget.h"
+#include "classroom/TeacherEnlargeVideo.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetLargeVideoGuide.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "core/ConfigFile.h"
+#include "core/Singleton.h"
+#include "core/TeacherUid.h"
+#include "core/Translatelanguage.h"
+#include "device/CNsLookup.h"
+#include "net/HttpMgr.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+#include "session/UserList.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using pelto::test::FakeSdkEngine;
+using pelto::test::FakeSdkScript;
+using pelto::test::MessageCapture;
+using pelto::test::TestDevConfig;
+
+namespace {
+
+const QString kTeacherUid = QStringLiteral("9001");
+const QString kMiaUid = QStringLiteral("1001");
+
+ClassInfoEntity sampleClass(const QString &teacherId = kTeacherUid)
+{
+    ClassInfoEntity info;
+    info.class_id = QStringLiteral("50001");
+    info.teacher.tid = teacherId;
+    info.teacher.nickname = QStringLiteral("Olsen");
+    ClassUserInfo mia;
+    mia.sid = kMiaUid;
+    mia.nickname = QStringLiteral("Mia");
+    info.students = {mia};
+    info.rtc_sdk_info.rtc_sdk_type = 5;
+    return info;
+}
+
+QVariant guideMarker()
+{
+    return ConfigFile::getValue(
+        ConfigKeys::kTeacherFirstEnlargeVideo, QVariant(), ConfigKeys::kGroupTeacherEnlargeVideo);
+}
+
+} // namespace
+
+class TestClassEnlargeVideo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void guideOncePerStore_data();
+    void guideOncePerStore();
+    void enlargeAndZoomOut();
+    void enlargeRefused();
+
+private:
+    void useRole(bool student);
+    // A started class window with its tiles, shown at 1280 x 800.
+    ClassWidget *openWindow(const ClassInfoEntity &info);
+
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::shared_ptr<FakeSdkScript> m_script;
+    std::unique_ptr<WidgetClassRoom> m_room;
+};
+
+void TestClassEnlargeVideo::initTestCase()
+{
+    qRegisterMetaType<Utility::UserInfo>();
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    pelto::test::trustTestCa();
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+}
+
+void TestClassEnlargeVideo::init()
+{
+    m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QVERIFY(m_server->isListening());
+    m_server->setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"server_ts":0}})");
+    });
+    HttpMgr::instance()->init();
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    m_script = std::make_shared<FakeSdkScript>();
+    FakeSdkEngine::registerFactories(m_script);
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    QVERIFY(SDKProxy::instance()->switchSDK(5));
+    m_script->journal.clear();
+    ConfigFile::removeValue(ConfigKeys::kTeacherFirstEnlargeVideo, ConfigKeys::kGroupTeacherEnlargeVideo);
+}
+
+void TestClassEnlargeVideo::cleanup()
+{
+    m_room.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
+    m_server.reset();
+    TestDevConfig::reset();
+}
+
+void TestClassEnlargeVideo::useRole(bool student)
+{
+    TestDevConfig::pointAt(m_server->baseUrl(), student ? QStringLiteral("student") : QStringLiteral("teacher"));
+    StudentUserInfo s;
+    s.id = student ? kMiaUid : QString();
+    StudentCurrentUser::instance()->setUserInfo(s);
+    TeacherUserInfo t;
+    t.id = student ? QString() : kTeacherUid;
+    TeacherCurrentUser::instance()->setUserInfo(t);
+}
+
+ClassWidget *TestClassEnlargeVideo::openWindow(const ClassInfoEntity &info)
+{
+    m_room = std::make_unique<WidgetClassRoom>();
+    m_room->startClass(info);
+    ClassWidget *window = m_room->classWidget();
+    if (window == nullptr)
+        return nullptr;
+    m_room->resize(1280, 800);
+    m_room->show();
+    window->resize(1280, 800);
+    return window;
+}
+
+void TestClassEnlargeVideo::guideOncePerStore_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::newRow("teacher") << false;
+    QTest::newRow("student") << true;
+}
+
+void TestClassEnlargeVideo::guideOncePerStore()
+{
+    QFETCH(bool, student);
+    useRole(student);
+    setTeacherUid(0);
+    ClassWidget *window = openWindow(sampleClass());
+    QVERIFY(window);
+    window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), student ? kMiaUid : kTeacherUid);
+    QCOMPARE(getTeacherUid(), 9001u);
+    WidgetLargeVideoGuide *guide = window->largeVideoGuide();
+    QCOMPARE(guide != nullptr, !student);
+    QCOMPARE(guideMarker().isValid(), !student);
+    if (student)
+        return;
+    QVERIFY(guide->isVisible());
+    QCOMPARE(guideMarker().toInt(), 0);
+    // Every repaint fits the overlay to the window again.
+    window->resize(1200, 760);
+    window->grab();
+    QCOMPARE(guide->size(), window->size());
+    QCOMPARE(guide->findChild<QWidget *>(QStringLiteral("widgetGray"))->size(), window->size());
+    // The bubble's right edge 15 px right of the teacher tile's left edge, its top 40 px above the tile.
+    WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
+    const QPoint tileAt = tile->mapTo(window, QPoint(0, 0));
+    QWidget *bubble = guide->findChild<QWidget *>(QStringLiteral("widgetVdeoGuide"));
+    const QPoint bubbleAt = bubble->mapTo(window, QPoint(0, 0));
+    QCOMPARE(bubbleAt.x() + bubble->width(), tileAt.x() + 15);
+    QCOMPARE(bubbleAt.y(), tileAt.y() - 40);
+    QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("videoGuideBtn")), Qt::LeftButton);
+    QVERIFY(guide->isHidden());
+
+    // The next class, and a second join in it, find the marker: no guide.
+    window = openWindow(sampleClass());
+    window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
+    window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
+    QVERIFY(window->largeVideoGuide() == nullptr);
+}
+
+void TestClassEnlargeVideo::enlargeAndZoomOut()
+{
+    useRole(false);
+    ClassWidget *window = openWindow(sampleClass());
+    QVERIFY(window);
+    WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
+    tile->setJoined(true);
+    TeacherEnlargeVideo *panel = window->enlargedTeacherVideo();
+    m_script->journal.clear();
+
+    window->slot_enlargeTchVideo(tile);
+    QVERIFY(window->isTeacherVideoEnlarged());
+    QVERIFY(panel->isVisible());
+    QVERIFY(!panel->videoView()->isVideoMuted());
+    // The teacher's own camera moves from the tile to the panel.
+    QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")),
+        QStringList({"5:setupLocalVideo(9001,null)", "5:setupLocalVideo(9001,view)"}));
+    QCOMPARE(m_room->getUserVideoWidget(kTeacherUid), panel->videoView());
+    // Centred over the content left of the tile column.
+    const QPoint panelCentre = panel->mapTo(window, panel->rect().center());
+    QVERIFY(qAbs(panelCentre.y() - window->height() / 2) <= 1);
+    {
+        MessageCapture capture;
+        window->slot_enlargeTchVideo(tile);
+        QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("enlargevideo: bIsEnlargedVideo is true.")));
+    }
+
+    m_script->journal.clear();
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnVideoZoomOut")), Qt::LeftButton);
+    QVERIFY(!window->isTeacherVideoEnlarged());
+    QVERIFY(panel->isHidden());
+    QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")),
+        QStringList({"5:setupLocalVideo(9001,null)", "5:setupLocalVideo(9001,view)"}));
+    QCOMPARE(m_room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(tile->getVideoWidget()));
+    QVERIFY(panel->videoUid().isEmpty());
+}
+
+void TestClassEnlargeVideo::enlargeRefused()
+{
+    useRole(false);
+    ClassWidget *window = openWindow(sampleClass());
+    QVERIFY(window);
+    WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
+    {
+        // A tile whose member has not joined the channel.
+        tile->setJoined(false);
+        MessageCapture capture;
+        window->slot_enlargeTchVideo(tile);
+        QVERIFY(capture.contains(QStringLiteral("enlargevideo: widget is NULL, or is not joined channel")));
+        QVERIFY(!window->isTeacherVideoEnlarged());
+    }
+    tile->setJoined(true);
+    m_script->results.insert(QStringLiteral("setupLocalVideo"), -1);
+    m_script->journal.clear();
+    MessageCapture capture;
+    window->slot_enlargeTchVideo(tile);
+    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("switch video widget failured.")));
+    QVERIFY(!window->isTeacherVideoEnlarged());
+    QVERIFY(window->enlargedTeacherVideo()->isHidden());
+    // The video is handed back to its tile.
+    QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")).mid(0, 3),
+        QStringList({"5:setupLocalVideo(9001,null)", "5:setupLocalVideo(9001,view)", "5:setupLocalVideo(9001,view)"}));
+    QCOMPARE(m_room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(tile->getVideoWidget()));
+}
+
+PELTO_QTEST_MAIN(TestClassEnlargeVideo)
+#include "tst_classenlargevideo.moc"
