@@ -1,21 +1,20 @@
 #include "chat/WidgetSendHelpdeskMsgSuccess.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_WidgetSendHelpdeskMsgSuccess.h"
 
 WidgetSendHelpdeskMsgSuccess::WidgetSendHelpdeskMsgSuccess(QWidget *parent)
-    : QWidget(parent)
+    : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::WidgetSendHelpdeskMsgSuccess>())
 {
-    setObjectName(QStringLiteral("WidgetSendHelpdeskMsgSuccess"));
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(tr("Your helpdesk message was sent."), this);
-    label->setObjectName(QStringLiteral("labelSent"));
-    layout->addWidget(label);
-    auto *close = new QPushButton(tr("OK"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    layout->addWidget(close);
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
 }
 
 WidgetSendHelpdeskMsgSuccess::~WidgetSendHelpdeskMsgSuccess() = default;
+
+void WidgetSendHelpdeskMsgSuccess::on_btnOk_clicked()
+{
+    close();
+}

@@ -1,12 +1,24 @@
-// The notice that a teacher's helpdesk request was sent (a least form until the helpdesk is built).
+// The notice that a teacher's helpdesk report was sent.
 #pragma once
 
-#include <QWidget>
+#include "widgets/BaseMainWidget.h"
 
-class WidgetSendHelpdeskMsgSuccess : public QWidget
+#include <memory>
+
+namespace Ui {
+class WidgetSendHelpdeskMsgSuccess;
+}
+
+class WidgetSendHelpdeskMsgSuccess : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetSendHelpdeskMsgSuccess(QWidget *parent);
+    explicit WidgetSendHelpdeskMsgSuccess(QWidget *parent = nullptr);
     ~WidgetSendHelpdeskMsgSuccess() override;
+
+public slots:
+    void on_btnOk_clicked();
+
+private:
+    std::unique_ptr<Ui::WidgetSendHelpdeskMsgSuccess> ui;
 };

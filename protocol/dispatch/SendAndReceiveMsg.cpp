@@ -20,6 +20,9 @@ namespace {
 
 // The engine kind for which RTM carries class messages.
 const int kRtmSdkType = 1;
+// Chat messages kept for a re-send, and MQTT results waited for.
+const int kMaxTrackedMsgs = 200;
+const int kMaxPendingTokens = 1000;
 
 // The payload of a received message, read from its "data" over the record's defaults.
 template<typename T> T readPayload(const QJsonObject &message)
@@ -55,6 +58,7 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     MqttImSdk *mqtt = MqttImSdk::instance();
     connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+    connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
     mqtt->setMsgPacker(&m_packer);
 }
 
@@ -131,13 +135,59 @@ void SendAndReceiveMsg::writeSendAction(const QString &text, int type)
 
 void SendAndReceiveMsg::sendChannelText(const QString &text, int type)
 {
+    publishChannelText(text);
+    writeSendAction(text, type);
+}
+
+int SendAndReceiveMsg::publishChannelText(const QString &text)
+{
     if (imSdkType() == kRtmSdkType) {
         m_transports->rtmSendChannelMessage(text);
         qInfo().noquote() << QStringLiteral("send IM msg, msg:%1 ").arg(maskSecrets(text));
     }
     m_transports->imSendChannelMessage(text, QString());
-    m_transports->mqttSendChannelMsg(text);
+    return m_transports->mqttSendChannelMsg(text);
+}
+
+QString SendAndReceiveMsg::sendTrackedChannelText(const QString &text, int type)
+{
+    ImMsgHeader header;
+    ImMsgHeader::fromJson(QJsonDocument::fromJson(text.toUtf8()).object(), header);
+    const QString msgId = header.uuid;
+    if (!m_trackedTexts.contains(msgId)) {
+        m_trackedOrder.append(msgId);
+        while (m_trackedOrder.size() > kMaxTrackedMsgs)
+            m_trackedTexts.remove(m_trackedOrder.takeFirst());
+    }
+    m_trackedTexts.insert(msgId, text);
+    trackToken(publishChannelText(text), msgId);
     writeSendAction(text, type);
+    return msgId;
+}
+
+bool SendAndReceiveMsg::resendTrackedMsg(const QString &msgId)
+{
+    const auto it = m_trackedTexts.constFind(msgId);
+    if (it == m_trackedTexts.constEnd()) {
+        qWarning().noquote() << QStringLiteral("no such msgId: ") + msgId;
+        return false;
+    }
+    trackToken(publishChannelText(it.value()), msgId);
+    return true;
+}
+
+void SendAndReceiveMsg::trackToken(int token, const QString &msgId)
+{
+    if (token < 0) {
+        // Reported after the caller has the id, as a delivery result would be.
+        QMetaObject::invokeMethod(
+            this, [this, msgId, token] { emit signal_onMessageSendError(msgId, token); }, Qt::QueuedConnection);
+        return;
+    }
+    // Results that never come must not pile up.
+    if (m_tokenMsgIds.size() >= kMaxPendingTokens)
+        m_tokenMsgIds.clear();
+    m_tokenMsgIds.insert(token, msgId);
 }
 
 void SendAndReceiveMsg::sendPeerText(const QString &text, int type, const QString &destination)
@@ -209,6 +259,16 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const Q
 {
     qCritical().noquote()
         << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3").arg(token).arg(errCode).arg(errMsg);
+    const QString msgId = m_tokenMsgIds.take(token);
+    if (!msgId.isEmpty())
+        emit signal_onMessageSendError(msgId, errCode);
+}
+
+void SendAndReceiveMsg::slot_mqtt_sendMsgSuccess(int token)
+{
+    const QString msgId = m_tokenMsgIds.take(token);
+    if (!msgId.isEmpty())
+        emit signal_onMessageSendSuccess(msgId);
 }
 
 // ---- receiving ----

@@ -42,8 +42,10 @@
 #include "protocol/dispatch/CommandSenderCheck.h"
 #include "protocol/dispatch/RecentUuids.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -155,6 +157,17 @@ public:
         return sendRtcChangeText(packMsg(data, type, sender), type);
     }
 
+    // Sends to the class like sendChannelMsg and returns the envelope's uuid. The MQTT publish result of that
+    // message comes back under the uuid as signal_onMessageSendSuccess or signal_onMessageSendError (queued, so
+    // the caller can bind the id first); the envelope is kept for resendTrackedMsg.
+    template<typename T> QString sendTrackedChannelMsg(const T &data, int type, const QString &sender)
+    {
+        return sendTrackedChannelText(packMsg(data, type, sender), type);
+    }
+    // Publishes the kept envelope of msgId again (receivers drop the copy they already have); false when the
+    // message is unknown or no longer kept.
+    bool resendTrackedMsg(const QString &msgId);
+
     // Emits signal_onChatOkMsg with its arguments (the in-class chat, after a reply).
     void emitChatOkMsg(const QString &content, const QString &msgId);
 
@@ -190,12 +203,15 @@ public slots:
     void slot_onTencentMsgSendFailure(const QString &messageId, int errCode);
     void slot_onTencentMsgSendSuccess(const QString &messageId);
     void slot_mqtt_sendMsgFailure(int token, int errCode, const QString &errMsg);
+    void slot_mqtt_sendMsgSuccess(int token);
 
 signals:
     // Emitter: emitChatOkMsg.
     void signal_onChatOkMsg(const QString &content, const QString &msgId);
     // Emitter: slot_onRtmMessageSendError, slot_onTencentMsgSendFailure.
     void signal_onMessageSendError(const QString &msgId, int ecode);
+    // Emitter: slot_mqtt_sendMsgSuccess, for a message of sendTrackedChannelMsg.
+    void signal_onMessageSendSuccess(const QString &msgId);
 
     // Emitter: receiveMsg, for every accepted message, before anything else is emitted for it.
     void signal_protocolVersion(const ImMsgInfo &info, int version);
@@ -249,6 +265,10 @@ private:
     int imSdkType() const;
     bool isUsablePeer(const QString &destination, int type) const;
     void sendChannelText(const QString &text, int type);
+    // The RTM, IM and MQTT sends of a class message; the MQTT token.
+    int publishChannelText(const QString &text);
+    QString sendTrackedChannelText(const QString &text, int type);
+    void trackToken(int token, const QString &msgId);
     void sendPeerText(const QString &text, int type, const QString &destination);
     int sendServerText(const QString &text, int type);
     int sendRtcChangeText(const QString &text, int type);
@@ -260,4 +280,9 @@ private:
     RecentUuids m_seenUuids;
     CommandSenderCheck m_commandCheck;
     std::unique_ptr<MsgTransports> m_transports;
+    // Envelopes of tracked messages by uuid, oldest first in m_trackedOrder; bounded.
+    QHash<QString, QString> m_trackedTexts;
+    QStringList m_trackedOrder;
+    // MQTT tokens still waiting for their result, with the uuid they report; bounded.
+    QHash<int, QString> m_tokenMsgIds;
 };

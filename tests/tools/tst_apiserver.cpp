@@ -119,6 +119,7 @@ private slots:
     void upgradeOfferNeedsPackage();
     void pictureCodeGuardsTheSmsSteps();
     void lineTestFailsOnceInSix();
+    void helpdeskPagesAndChatPictures();
 
 private:
     // A server of the test's own, with the extra arguments; false when it does not come up.

@@ -35,6 +35,9 @@ constexpr int kNotFound = 404;
 constexpr int kWrongPassword = 410;
 constexpr int kNoSession = 401;
 constexpr int kBadRequest = 400;
+// Chat pictures are kept in memory: the newest few, each of a bounded size.
+constexpr int kMaxChatPics = 50;
+constexpr int kMaxChatPicBytes = 8 * 1024 * 1024;
 constexpr qint64 kDay = 24 * 60 * 60;
 
 qint64 nowSecs()
@@ -96,7 +99,7 @@ bool ApiServer::answerFile(const HttpRecordedRequest &request, HttpCannedAnswer 
     if (prefix.isEmpty() || !request.path.startsWith(prefix) || request.method != "GET")
         return false;
     const QString name = request.path.mid(prefix.size());
-    const QByteArray content = m_files.content(name);
+    const QByteArray content = m_chatPics.contains(name) ? m_chatPics.value(name) : m_files.content(name);
     if (content.isEmpty())
         return false;
     if (request.query == QLatin1String("avinfo")) {
@@ -558,8 +561,27 @@ void ApiServer::addClassRoutes()
     });
     add("GET", QStringLiteral("/PTV1/Supervise/hasPermissionSupervise"), Access::Anyone, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/OpenMouth/upload"), Access::AnyUser, [](Call &) { return ok(); });
-    add("POST", QStringLiteral("/PTV1/Public/chatPic"), Access::AnyUser, [this](Call &) {
-        const QString key = QStringLiteral("chat/%1.png").arg(newSessionId().left(12));
+    add("POST", QStringLiteral("/PTV1/Public/chatPic"), Access::AnyUser, [this](Call &call) {
+        // Keeps the picture of the form control "chatPic" and serves it under the answered URL.
+        const HttpRecordedPart *picture = nullptr;
+        for (const HttpRecordedPart &part : call.request.parts) {
+            if (part.name() == QLatin1String("chatPic") && !part.fileName().isEmpty())
+                picture = &part;
+        }
+        if (!picture || picture->body.isEmpty())
+            return fail(kBadRequest, QStringLiteral("no chatPic file"));
+        if (picture->body.size() > kMaxChatPicBytes)
+            return fail(kBadRequest, QStringLiteral("picture too large"));
+        QString suffix = QFileInfo(picture->fileName()).suffix().toLower();
+        if (!QStringList {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                QStringLiteral("bmp")}
+                 .contains(suffix))
+            suffix = QStringLiteral("png");
+        const QString key = QStringLiteral("chat/%1.%2").arg(newSessionId().left(12), suffix);
+        m_chatPics.insert(key, picture->body);
+        m_chatPicOrder.append(key);
+        while (m_chatPicOrder.size() > kMaxChatPics)
+            m_chatPics.remove(m_chatPicOrder.takeFirst());
         return ok(QJsonObject {{QStringLiteral("key"), key}, {QStringLiteral("url"), m_data.fileUrl(key)}});
     });
 }
@@ -586,9 +608,23 @@ void ApiServer::addTeacherRoutes()
             return fail(kNotFound, QStringLiteral("no such class"));
         return ok(m_data.teacherCourse(*lesson));
     });
-    add("GET", QStringLiteral("/PTV1/PcTeacher/helpDeskList"), Access::Teacher, [this](Call &) {
+    add("GET", QStringLiteral("/PTV1/PcTeacher/helpDeskList"), Access::Teacher, [this](Call &call) {
+        // One page of the problems: "page" from 1, "page_size" rows (10 when missing).
+        constexpr int kDefaultPageSize = 10;
+        constexpr int kMaxPageSize = 100;
         const QJsonArray messages = m_data.helpdesk();
-        return ok(QJsonObject {{QStringLiteral("total"), messages.size()}, {QStringLiteral("data"), messages}});
+        bool pageOk = false;
+        bool sizeOk = false;
+        const int page = call.param("page").isEmpty() ? 1 : call.param("page").toInt(&pageOk);
+        const int size = call.param("page_size").isEmpty() ? kDefaultPageSize : call.param("page_size").toInt(&sizeOk);
+        if ((!call.param("page").isEmpty() && (!pageOk || page < 1))
+            || (!call.param("page_size").isEmpty() && (!sizeOk || size < 1 || size > kMaxPageSize)))
+            return fail(kBadRequest, QStringLiteral("bad page or page_size"));
+        QJsonArray rows;
+        const qint64 first = qint64(page - 1) * size;
+        for (qint64 i = first; i < messages.size() && i < first + size; ++i)
+            rows.append(messages.at(int(i)));
+        return ok(QJsonObject {{QStringLiteral("total"), messages.size()}, {QStringLiteral("data"), rows}});
     });
     add("POST", QStringLiteral("/PTV1/PcTeacher/readDemandOfStu"), Access::Teacher, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcTeacher/wakeUpH5"), Access::Teacher, [this](Call &call) {

@@ -123,6 +123,9 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LogUploadStore> m_logUploads;
     QHash<QString, Session> m_sessions;
+    // Uploaded chat pictures by their key under the file base, oldest first in m_chatPicOrder.
+    QHash<QString, QByteArray> m_chatPics;
+    QStringList m_chatPicOrder;
     ApiServerLimits m_limits;
     int m_registered = 0;
     int m_lineTests = 0;

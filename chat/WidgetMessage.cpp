@@ -1,0 +1,290 @@
+#include "chat/WidgetMessage.h"
+
+#include "chat/WidgetMessageItemHelpdesk.h"
+#include "chat/WidgetMessageItemLeft.h"
+#include "chat/WidgetMessageItemRight.h"
+#include "chat/WidgetScreen.h"
+#include "core/Translatelanguage.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/MaterialRecords.h"
+#include "net/StudentApis.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/UserList.h"
+#include "widgets/FileDialogGate.h"
+
+#include "ui_WidgetMessage.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QKeyEvent>
+#include <QListWidgetItem>
+
+namespace {
+
+constexpr int kTextMessage = 1;
+constexpr int kPictureMessage = 2;
+
+} // namespace
+
+WidgetMessage::WidgetMessage(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::WidgetMessage>())
+{
+    ui->setupUi(this);
+    ui->widgetMenu->hide();
+    ui->radioCtrlEnter->setChecked(m_sendKey == CtrlEnterKey);
+    ui->radioEnter->setChecked(m_sendKey == EnterKey);
+    ui->textInput->installEventFilter(this);
+    connect(ui->btnSend, &QPushButton::clicked, this, &WidgetMessage::slot_send);
+    connect(ui->radioCtrlEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioCtrlEnterClickFruits);
+    connect(ui->radioEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);
+    connect(this, &WidgetMessage::signal_clickCutImage, this, &WidgetMessage::slot_cutImage);
+
+    SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
+    connect(dispatcher, &SendAndReceiveMsg::signal_receiveTextMsg, this, &WidgetMessage::slot_receiveTextMsg);
+    connect(dispatcher, &SendAndReceiveMsg::signal_receiveImageMsg, this, &WidgetMessage::slot_receiveImageMsg);
+    connect(dispatcher, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this,
+        &WidgetMessage::slot_receiveVistrelHelpdeskMsg);
+}
+
+WidgetMessage::~WidgetMessage()
+{
+    // A capture still open ends with the chat.
+    if (m_screen)
+        m_screen->deleteLater();
+}
+
+QListWidget *WidgetMessage::messageList() const
+{
+    return ui->listMessage;
+}
+
+void WidgetMessage::addMessageRow(QWidget *row)
+{
+    auto *item = new QListWidgetItem(ui->listMessage);
+    item->setSizeHint(QSize(ui->listMessage->width(), row->height()));
+    ui->listMessage->setItemWidget(item, row);
+    ui->listMessage->scrollToBottom();
+}
+
+QString WidgetMessage::sendTextMsg(const TextMessage &message)
+{
+    return SendAndReceiveMsg::instance()->sendTrackedChannelMsg(
+        message, SendAndReceiveMsg::MsgType_Text, m_userList->getCurrentUser().uid);
+}
+
+QString WidgetMessage::sendImageMsg(const ImageMessage &message)
+{
+    return SendAndReceiveMsg::instance()->sendTrackedChannelMsg(
+        message, SendAndReceiveMsg::MsgType_Picture, m_userList->getCurrentUser().uid);
+}
+
+void WidgetMessage::uploadChatPic(const QString &filePath)
+{
+    EntityNetworkReplyHolder *holder = StudentApis::instance()->uploadChatPic(this, filePath);
+    connect(holder, &EntityNetworkReplyHolder::signal_onStart, this, &WidgetMessage::slot_onStart_getChatPicUrl);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFinish, this, &WidgetMessage::slot_onFinish_getChatPicUrl);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, &WidgetMessage::slot_onFailure_getChatPicUrl);
+    // Each answer belongs to its own file, also when several were chosen at once.
+    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        [this, filePath](const QString &response) { sendUploadedPicture(filePath, response); });
+}
+
+// ---- receiving ----
+
+void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage &textData)
+{
+    if (!m_userList)
+        return;
+    auto *row = new WidgetMessageItemLeft(ui->listMessage);
+    Utility::UserInfo member;
+    m_userList->getUserByUid(info.uid, member);
+    row->bindData(textData.content, kTextMessage, member.avatar, member.name);
+    addMessageRow(row);
+    qInfo().noquote() << QStringLiteral("text: ") + textData.content + QStringLiteral("  classId:") + textData.classid;
+}
+
+void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessage &imageData)
+{
+    if (!m_userList)
+        return;
+    auto *row = new WidgetMessageItemLeft(ui->listMessage);
+    Utility::UserInfo member;
+    m_userList->getUserByUid(info.uid, member);
+    row->bindData(imageData.url, kPictureMessage, member.avatar, imageData.nickname);
+    addMessageRow(row);
+    qInfo().noquote() << QStringLiteral("imageData.url: ") + imageData.url + QStringLiteral("  classId:")
+            + imageData.classid;
+}
+
+void WidgetMessage::slot_receiveVistrelHelpdeskMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
+{
+    Q_UNUSED(info)
+    if (!m_userList)
+        return;
+    auto *row = new WidgetMessageItemHelpdesk(ui->listMessage);
+    Utility::UserInfo member;
+    m_userList->getUserByUid(entity.user_id, member);
+    const QString classInfo = QStringLiteral("Lesson %1 %2-%3").arg(entity.classid, member.name, member.uid);
+    const QString issue = m_issueNames.value(entity.issue_tag);
+    row->setData(classInfo, issue, entity.status);
+    addMessageRow(row);
+    qInfo().noquote()
+        << QStringLiteral("classInfo:%1, issueType:%2, status:%3").arg(classInfo, issue).arg(entity.status);
+}
+
+// ---- sending ----
+
+void WidgetMessage::slot_send()
+{
+    if (!m_userList)
+        return;
+    ui->textInput->setFocus();
+    const QString text = ui->textInput->toPlainText();
+    if (text.isEmpty())
+        return;
+    auto *row = new WidgetMessageItemRight(ui->listMessage);
+    const Utility::UserInfo self = m_userList->getCurrentUser();
+    TextMessage message;
+    message.nickname = self.name;
+    message.classid = m_classId;
+    message.content = text;
+    const QString msgId = sendTextMsg(message);
+    row->bindData(text, kTextMessage, self.avatar, msgId);
+    addMessageRow(row);
+    ui->textInput->clear();
+    activateWindow();
+}
+
+void WidgetMessage::on_btnPic_clicked()
+{
+    const QStringList files = FileDialogGate::getOpenFileNames(this,
+        Translatelanguage::instance()->translate(QStringLiteral("choosepicture"), 0), QString(),
+        Translatelanguage::instance()->translate(QStringLiteral("Imagestype"), 0), QFileDialog::DontUseNativeDialog);
+    for (const QString &file : files)
+        slot_SendImage(file);
+}
+
+void WidgetMessage::on_btnCut_clicked()
+{
+    emit signal_clickCutImage();
+}
+
+void WidgetMessage::slot_cutImage()
+{
+    if (m_screen)
+        return;
+    m_cutting = true;
+    m_screen = new WidgetScreen(nullptr);
+    m_screen->setAttribute(Qt::WA_ShowModal);
+    // The capture ends in its own slot; it is deleted once control is back in the event loop.
+    connect(m_screen, &WidgetScreen::signal_quit, this, &WidgetMessage::slot_SendImage);
+    connect(m_screen, &WidgetScreen::signal_quit, m_screen, &QObject::deleteLater);
+    m_screen->startCapture();
+}
+
+void WidgetMessage::slot_SendImage(const QString &imageFile)
+{
+    qInfo().noquote() << QStringLiteral("slot_SendImage str:") + imageFile;
+    m_cutting = false;
+    emit signal_clickCutImageFinish();
+    if (imageFile.isEmpty())
+        return;
+    m_lastPicturePath = imageFile;
+    uploadChatPic(imageFile);
+}
+
+void WidgetMessage::slot_onStart_getChatPicUrl() {}
+
+void WidgetMessage::slot_onFinish_getChatPicUrl() {}
+
+void WidgetMessage::slot_onSuccess_getChatPicUrl(const QString &response)
+{
+    sendUploadedPicture(m_lastPicturePath, response);
+}
+
+void WidgetMessage::slot_onFailure_getChatPicUrl(const BaseEntity &baseEntity)
+{
+    qWarning().noquote() << QStringLiteral("newchat: picture upload failed, %1").arg(baseEntity.toString());
+}
+
+void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &response)
+{
+    if (!m_userList)
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
+        qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer is unreadable: ") + filePath;
+        return;
+    }
+    ChatPicEntity answer;
+    parseChatPicResponse(document.object(), answer);
+    if (answer.url.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer has no url: ") + filePath;
+        return;
+    }
+    auto *row = new WidgetMessageItemRight(ui->listMessage);
+    const Utility::UserInfo self = m_userList->getCurrentUser();
+    ImageMessage message;
+    message.nickname = self.name;
+    message.classid = m_classId;
+    message.type = filePath.right(4);
+    message.url = answer.url;
+    const QString msgId = sendImageMsg(message);
+    row->bindData(filePath, kPictureMessage, self.avatar, msgId);
+    addMessageRow(row);
+    qInfo().noquote() << QStringLiteral("slot_onSuccess_getChatPicUrl url:") + answer.url;
+}
+
+// ---- window controls ----
+
+void WidgetMessage::on_btnLogo_clicked()
+{
+    emit signal_hideMessageWidget();
+}
+
+bool WidgetMessage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->textInput && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const bool ctrl = key->modifiers() & Qt::ControlModifier;
+            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if ((m_sendKey == CtrlEnterKey && ctrl) || (m_sendKey == EnterKey && plain)) {
+                slot_send();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WidgetMessage::slot_messageWidgetHide()
+{
+    if (m_cutting)
+        return;
+    ui->widgetTitle->show();
+    ui->widgetMenu->hide();
+    ui->textInput->clearFocus();
+    qInfo("slot_messageWidgetHide");
+}
+
+void WidgetMessage::on_btnMenu_clicked()
+{
+    ui->widgetMenu->setVisible(ui->widgetMenu->isHidden());
+}
+
+void WidgetMessage::slot_RadioCtrlEnterClickFruits()
+{
+    m_sendKey = CtrlEnterKey;
+    ui->widgetMenu->hide();
+}
+
+void WidgetMessage::slot_RadioEnterClickFruits()
+{
+    m_sendKey = EnterKey;
+    ui->widgetMenu->hide();
+}

@@ -1,0 +1,55 @@
+// A chat row of the user's own message, with its send state: sending (animated), failed (click re-sends), sent.
+#pragma once
+
+#include "chat/WidgetMessageItemBase.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace Ui {
+class WidgetMessageItemRight;
+}
+
+class WidgetMessageItemRight : public WidgetMessageItemBase
+{
+    Q_OBJECT
+public:
+    enum SendState : int
+    {
+        Sending = 0,
+        Failed = 1,
+        Sent = 2,
+    };
+    static constexpr int kLoadingFrames = 12;
+    static constexpr int kLoadingIntervalMs = 300;
+
+    explicit WidgetMessageItemRight(QWidget *parent = nullptr);
+    ~WidgetMessageItemRight() override;
+
+    // type: 1 text, 2 picture (content is the local file); msgId is the message whose delivery the row follows.
+    void bindData(const QString &content, int type, const QString &headUrl, const QString &msgId);
+    void setSendState(int state, const QString &msgId);
+
+    int sendState() const { return m_sendState; }
+    QString msgId() const { return m_msgId; }
+    QString pictureSource() const { return m_pictureSource; }
+    bool isAnimating() const { return m_timer.isActive(); }
+
+public slots:
+    void slot_onMessageSendError(const QString &msgId, int ecode);
+    void slot_onMessageSendSuccess(const QString &msgId);
+    void slot_showLoadingImage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showFrame(int frame);
+
+    std::unique_ptr<Ui::WidgetMessageItemRight> ui;
+    QString m_pictureSource;
+    QString m_msgId;
+    int m_sendState = Sending;
+    QTimer m_timer;
+};
