@@ -13,10 +13,9 @@
 #include "core/Translatelanguage.h"
 #include "home/ClassListItem.h"
 #include "home/ClassTimeItem.h"
-#include "home/DownloadClassResourceUtil.h"
 #include "home/StudentsInfoItem.h"
+#include "home/TeacherMaterialDownloads.h"
 #include "home/WidgetAllClassDownloadResource.h"
-#include "home/WidgetDownloadResChange.h"
 #include "home/WidgetSingleClassDownloadResource.h"
 #include "net/ApiHost.h"
 #include "net/BaseEntity.h"
@@ -34,7 +33,6 @@
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
 #include "widgets/WebPageOpener.h"
-#include "widgets/promptMessageWidget.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -383,7 +381,7 @@ void TeacherCourseMainWidget::showClassDetails(const TeacherCourse &course)
         if (m_versionType == 2) {
             ui->widget_5->hide();
             ui->widget_6->hide();
-            m_singlePopup->hide();
+            m_downloads->singlePopup()->hide();
             qInfo("teacher schedule: It is a 2.0 course.");
         } else {
             ui->widget_5->show();
@@ -580,135 +578,63 @@ bool TeacherCourseMainWidget::isAllResourceDownloaded(const QVector<TeacherMedia
     return true;
 }
 
-
 // ---- Material downloads ----
 
 void TeacherCourseMainWidget::initResourceDownload()
 {
-    m_singleDownload = new DownloadClassResourceUtil(this);
-    m_singlePopup = new WidgetSingleClassDownloadResource(this);
-    connect(m_singlePopup, &WidgetSingleClassDownloadResource::signal_stop_download, this,
+    m_downloads = new TeacherMaterialDownloads(
+        {this, ui->widget_6, ui->btnClassDownload, ui->btnClassDownloadAll, ui->widget_arrow_bg, ui->label_red});
+    connect(m_downloads->singlePopup(), &WidgetSingleClassDownloadResource::signal_stop_download, this,
         &TeacherCourseMainWidget::slot_stopResDownload);
-    m_singlePopup->move(746, 195);
-    m_singleDownload->init(ui->widget_6, ui->btnClassDownload, false);
-    m_singleDownload->setPercentLabel(m_singlePopup);
-    m_singlePopup->hide();
-
-    m_allPopup = new WidgetAllClassDownloadResource(this);
-    connect(m_allPopup, &WidgetAllClassDownloadResource::signal_stop_download_allres, this,
+    connect(m_downloads->allPopup(), &WidgetAllClassDownloadResource::signal_stop_download_allres, this,
         &TeacherCourseMainWidget::slot_stopAllResDownload);
-    m_allPopup->move(42, 569);
-    m_allDownload = new DownloadClassResourceUtil(this);
-    m_allDownload->init(nullptr, ui->btnClassDownloadAll, true);
-    m_allDownload->setProgressWidget(m_allPopup);
-    m_allDownload->setDownloadButton(ui->widget_arrow_bg);
-    m_allDownload->setStatusLabel(ui->label_red);
-    m_allPopup->hide();
 }
 
 void TeacherCourseMainWidget::refreshAllDownloadStatus()
 {
-    m_allDownload->refreshDownloadStatus(QString::fromLatin1(kAllResourceId), m_allFiles);
-    for (const ResourceFile &file : qAsConst(m_allFiles)) {
-        if (!isFileAlreadyDownloaded(file.first, file.second))
-            return;
-    }
-    ui->label_red->hide();
+    m_downloads->refreshAll(m_allFiles);
 }
 
 void TeacherCourseMainWidget::refreshClassDownloadStatus(const TeacherCourse &course)
 {
     convertToDownloadFiles(course.resource, m_currentFiles);
-    m_singleDownload->refreshDownloadStatus(course.id, m_currentFiles);
+    m_downloads->refreshClass(course.id, m_currentFiles);
 }
 
 void TeacherCourseMainWidget::on_btnClassDownload_clicked()
 {
-    qInfo("resourcedownload:on_btnClassDownload_clicked");
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_download_class_res"), QStringLiteral("{classid:%1}").arg(m_currentCourse.id));
-    if (m_allDownload->isDownloading()) {
-        showPromptMessage(QStringLiteral("Download in progress, please try again later."), this, 2, true);
-        qInfo("teacher schedule: the all classes resource is downloading.");
-        return;
-    }
-    if (m_singleDownload->isDownloading()) {
-        slot_on_stop_download_resource();
-        return;
-    }
-    if (m_currentCourse.id.isEmpty()) {
-        qWarning("teacher schedule: no class is shown, nothing to download");
-        return;
-    }
-    m_downloadKind = OneClass;
-    m_singleDownload->start();
+    m_downloads->downloadClass(m_currentCourse.id);
 }
 
 void TeacherCourseMainWidget::on_btnClassDownloadAll_clicked()
 {
-    qInfo("resourcedownload:on_btnClassDownloadAll_clicked");
-    ActionLog::instance()->actionClick(QStringLiteral("click_all_downlaod_res"), QStringLiteral("{}"));
-    if (m_allDownload->isDownloading()) {
-        slot_on_stop_download_resource();
-        return;
-    }
-    if (m_singleDownload->isDownloading()) {
-        showPromptMessage(QStringLiteral("Download in progress, please try again later"), this, 2, true);
-        qInfo("teacher schedule: the single class resource is downloading.");
-        return;
-    }
-    m_downloadKind = AllClasses;
-    MessageBoxGate::about(this, QStringLiteral("pelto "),
-        QStringLiteral("Clicking the \"Ok\" button to download all the resources of classes for both today and "
-                       "tomorrow by One-Click,  including materials, audios, and videos.\nWhen you're entering into "
-                       "the classroom, downloading will stop automatically as not to influence the network.\nTo "
-                       "pause the downloading, click the downloading percent text"));
-    ui->label_red->hide();
-    m_allDownload->start();
-    ui->btnClassDownload->setText(QStringLiteral("Download"));
+    m_downloads->downloadAll();
 }
 
 void TeacherCourseMainWidget::slot_on_stop_download_resource()
 {
-    qInfo("slot_on_download_all_percent_clicked");
-    DownloadResourceMgr::instance()->abortDownload();
-    ui->btnClassDownload->setText(QStringLiteral("Download"));
+    m_downloads->stop();
 }
 
 void TeacherCourseMainWidget::slot_stopResDownload()
 {
-    if (m_singleDownload->isDownloading())
-        slot_on_stop_download_resource();
-    m_singlePopup->hide();
+    m_downloads->stopClass();
 }
 
 void TeacherCourseMainWidget::slot_stopAllResDownload()
 {
-    if (!m_singleDownload || !m_allDownload) {
+    if (!m_downloads) {
         qCritical("singleClassResDownloadUtil is null or allClassResDownloadUtil is null.");
         return;
     }
-    if (m_allDownload->isDownloading())
-        slot_on_stop_download_resource();
-    ui->widget_arrow_bg->setStopped(true);
-    DownloadClassResourceUtil::showArrowIdle(ui->btnClassDownloadAll);
-    ui->label_red->show();
-    m_allPopup->hide();
+    m_downloads->stopAll();
     loadClassList(true);
     restartRefreshTimer();
 }
 
 void TeacherCourseMainWidget::slot_giveHintForUser()
 {
-    // Both drivers report a completed set: the kind is cleared before telling, so it is told once.
-    const int kind = m_downloadKind;
-    m_downloadKind = NoDownload;
-    if (kind == OneClass) {
-        showPromptMessage(QStringLiteral("The course resources download have completed."), nullptr, 2, true);
-    } else if (kind == AllClasses) {
-        MessageBoxGate::about(
-            nullptr, QStringLiteral("pelto "), QStringLiteral("All course resources download have completed."));
-    }
+    m_downloads->giveHint();
     loadClassList(true);
     restartRefreshTimer();
 }
@@ -788,10 +714,7 @@ void TeacherCourseMainWidget::requestWakeUp()
         qCritical("There is no class now.");
         return;
     }
-    if (m_wakeUpReply) {
-        qInfo("teacher schedule: a wake-up request is running");
-        return;
-    }
+    // A running request is left to answer; the new one replaces it as the stored one.
     m_wakeUpReply = TeacherApis::instance()->wakeUpH5(this, classId);
     m_wakeUpReply->setAutoDelete(true);
     connect(m_wakeUpReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
@@ -830,7 +753,7 @@ void TeacherCourseMainWidget::on_closePushButton_clicked()
     if (ret == 0) {
         closeWithConfirm();
     } else if (ret == 1) {
-        if (m_allDownload->isDownloading())
+        if (m_downloads->isAllDownloading())
             slot_on_stop_download_resource();
         logout();
     }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "home/BaseCourseMainWidget.h"
-#include "net/DownloadResourceMgr.h"
 #include "home/TeacherStartupAnswers.h"
+#include "net/DownloadResourceMgr.h"
 #include "net/TeacherRecords.h"
 
 #include <QPointer>
@@ -19,12 +19,10 @@ namespace Ui {
 class TeacherCourseMainWidget;
 }
 class BaseEntity;
-class DownloadClassResourceUtil;
 class EntityNetworkReplyHolder;
 class LoadingWidget;
+class TeacherMaterialDownloads;
 class WidgetAlertMsg;
-class WidgetAllClassDownloadResource;
-class WidgetSingleClassDownloadResource;
 class QFrame;
 class QListWidgetItem;
 class QTimer;
@@ -40,10 +38,6 @@ public:
     static constexpr int kRequestTimeoutMs = 15000;
     static constexpr int kNotFoundCode = 404;
     static constexpr int kReloginCode = 401;
-    // The resource id of the all-classes set.
-    static constexpr char kAllResourceId[] = "pelto";
-    // Download kinds: what the completion tells the teacher.
-    enum DownloadKind : int { NoDownload = 0, OneClass = 1, AllClasses = 2 };
 
     using ZeroTimestamp = std::function<uint()>;
 
@@ -68,15 +62,11 @@ public:
     QTimer *refreshTimer() const { return m_refreshTimer; }
     TeacherCourse currentCourse() const { return m_currentCourse; }
     QString selectedClassId() const { return m_selectedClassId; }
-    int downloadKind() const { return m_downloadKind; }
+    TeacherMaterialDownloads *downloads() const { return m_downloads; }
     int versionType() const { return m_versionType; }
     int platformType() const { return m_platformType; }
     uint latestHelpdeskTime() const { return m_latestHelpdeskTime; }
     WidgetAlertMsg *helpdeskPanel() const { return m_alertPanel; }
-    WidgetSingleClassDownloadResource *singlePopup() const { return m_singlePopup; }
-    WidgetAllClassDownloadResource *allPopup() const { return m_allPopup; }
-    DownloadClassResourceUtil *singleDownload() const { return m_singleDownload; }
-    DownloadClassResourceUtil *allDownload() const { return m_allDownload; }
     // The settings group of the user's helpdesk state.
     static QString helpdeskGroup();
 
@@ -151,7 +141,7 @@ private:
     void setLinesVisible(bool visible);
     void failMeeting(const char *why);
     void restartRefreshTimer();
-    // Arms the time-out of a list or details request.
+    // Arms the window's request time-out (list, details, helpdesk and link requests).
     static void armTimeout(EntityNetworkReplyHolder *reply);
     static uint zeroTimestamp();
 
@@ -173,10 +163,7 @@ private:
     QPointer<EntityNetworkReplyHolder> m_helpdeskReply;
     QPointer<EntityNetworkReplyHolder> m_linkReply;
     TeacherStartupAnswers::Requests m_startupRequests;
-    DownloadClassResourceUtil *m_singleDownload = nullptr;
-    DownloadClassResourceUtil *m_allDownload = nullptr;
-    WidgetSingleClassDownloadResource *m_singlePopup = nullptr;
-    WidgetAllClassDownloadResource *m_allPopup = nullptr;
+    TeacherMaterialDownloads *m_downloads = nullptr;
     WidgetAlertMsg *m_alertPanel = nullptr;
     uint m_latestHelpdeskTime = 0;
     LoadingWidget *classLoadingWidget = nullptr;
@@ -192,6 +179,5 @@ private:
     int m_selectedBeginTime = 0;
     int m_platformType = 0;
     int m_versionType = 1;
-    int m_downloadKind = NoDownload;
     bool m_showLoading = false;
 };

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-
 namespace {
 
 bool parseAnswer(const QString &response, QJsonDocument &doc)

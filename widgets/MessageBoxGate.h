@@ -42,8 +42,8 @@ public:
 
     // A modal warning with the buttons in order and no escape button; the index of the one clicked,
     // -1 when the box was closed otherwise.
-    static int warningChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
-        int defaultIndex = 0);
+    static int warningChoice(
+        QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex = 0);
 
     // Replaces the modal boxes; an empty handler restores them.
     static void setHandler(Handler handler);

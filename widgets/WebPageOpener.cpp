@@ -35,8 +35,8 @@ bool WebPageOpener::open(const QString &address, const char *what, QWidget *boxP
 {
     const QUrl url(address.trimmed(), QUrl::TolerantMode);
     if (!isWebPage(url))
-        return fail(what, address.isEmpty() ? "the address is empty" : "the address is not an http or https page",
-            boxParent);
+        return fail(
+            what, address.isEmpty() ? "the address is empty" : "the address is not an http or https page", boxParent);
     const bool opened = handler() ? handler()(url) : QDesktopServices::openUrl(url);
     if (!opened)
         return fail(what, "the desktop did not take it", boxParent);

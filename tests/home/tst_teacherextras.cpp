@@ -11,6 +11,7 @@
 #include "core/Translatelanguage.h"
 #include "home/DownloadClassResourceUtil.h"
 #include "home/TeacherCourseMainWidget.h"
+#include "home/TeacherMaterialDownloads.h"
 #include "home/WidgetAllClassDownloadResource.h"
 #include "home/WidgetDownloadResChange.h"
 #include "home/WidgetSingleClassDownloadResource.h"
@@ -75,7 +76,8 @@ QJsonObject media(int mid, const QString &path, const QString &voice = QString()
 
 QJsonObject row(const QString &id, const QJsonArray &resource, int useTool = 2)
 {
-    return QJsonObject {{QStringLiteral("class_id"), id}, {QStringLiteral("begin_time"), QString::number(kToday + 36000)},
+    return QJsonObject {{QStringLiteral("class_id"), id},
+        {QStringLiteral("begin_time"), QString::number(kToday + 36000)},
         {QStringLiteral("pub_cls_id"), QStringLiteral("0")}, {QStringLiteral("free_try"), QStringLiteral("0")},
         {QStringLiteral("status"), QStringLiteral("1")}, {QStringLiteral("use_tool"), useTool},
         {QStringLiteral("material"), QJsonObject {{QStringLiteral("level"), QStringLiteral("2")}}},
@@ -146,10 +148,7 @@ private:
     std::unique_ptr<TeacherCourseMainWidget> makeWindow();
     bool waitForCourse(TeacherCourseMainWidget *w, const QString &id);
     void serveOneClass(const QJsonArray &resource, int version = 1, int platform = 1, int status = 1);
-    QPushButton *button(QWidget *w, const char *name) const
-    {
-        return w->findChild<QPushButton *>(QLatin1String(name));
-    }
+    QPushButton *button(QWidget *w, const char *name) const { return w->findChild<QPushButton *>(QLatin1String(name)); }
     QStringList boxTexts() const
     {
         QStringList texts;
@@ -280,8 +279,9 @@ bool TestTeacherExtras::waitForCourse(TeacherCourseMainWidget *w, const QString 
 
 void TestTeacherExtras::serveOneClass(const QJsonArray &resource, int version, int platform, int status)
 {
-    m_schedule = answer(200, QJsonArray {QJsonObject {{QStringLiteral("timestamp"), qint64(kToday)},
-                                 {QStringLiteral("data"), QJsonArray {row(QStringLiteral("1001"), resource)}}}});
+    m_schedule = answer(200,
+        QJsonArray {QJsonObject {{QStringLiteral("timestamp"), qint64(kToday)},
+            {QStringLiteral("data"), QJsonArray {row(QStringLiteral("1001"), resource)}}}});
     m_courses.insert(QStringLiteral("1001"), course(QStringLiteral("1001"), resource, version, platform, status));
 }
 
@@ -338,8 +338,9 @@ void TestTeacherExtras::zeroSizeFileIsMissing()
 void TestTeacherExtras::noClassOfThisClient()
 {
     const QJsonArray resource {media(701, m_server->url(QStringLiteral("/files/m.pdf")))};
-    m_schedule = answer(200, QJsonArray {QJsonObject {{QStringLiteral("timestamp"), qint64(kToday)},
-                                 {QStringLiteral("data"), QJsonArray {row(QStringLiteral("1001"), resource, 1)}}}});
+    m_schedule = answer(200,
+        QJsonArray {QJsonObject {{QStringLiteral("timestamp"), qint64(kToday)},
+            {QStringLiteral("data"), QJsonArray {row(QStringLiteral("1001"), resource, 1)}}}});
     m_courses.insert(QStringLiteral("1001"), course(QStringLiteral("1001"), resource));
     auto w = makeWindow();
     w->show();
@@ -352,8 +353,8 @@ void TestTeacherExtras::downloadOneClass()
 {
     m_server->reply(QStringLiteral("/files/1001.pdf"), HttpCannedAnswer::file("%PDF-1001"));
     m_server->reply(QStringLiteral("/files/1001.mp3"), HttpCannedAnswer::file("ID3-1001"));
-    serveOneClass({media(701, m_server->url(QStringLiteral("/files/1001.pdf")),
-        m_server->url(QStringLiteral("/files/1001.mp3")))});
+    serveOneClass({media(
+        701, m_server->url(QStringLiteral("/files/1001.pdf")), m_server->url(QStringLiteral("/files/1001.mp3")))});
     auto w = makeWindow();
     w->show();
     QVERIFY(waitForCourse(w.get(), QStringLiteral("1001")));
@@ -361,9 +362,9 @@ void TestTeacherExtras::downloadOneClass()
     QCOMPARE(button(w.get(), "btnClassDownload")->text(), QStringLiteral("Download"));
     QSignalSpy resOk(SignalQueueMgr::instance(), &SignalQueueMgr::signal_downloadResOk);
     QTest::mouseClick(button(w.get(), "btnClassDownload"), Qt::LeftButton);
-    QCOMPARE(w->downloadKind(), int(TeacherCourseMainWidget::OneClass));
+    QCOMPARE(w->downloads()->kind(), int(TeacherMaterialDownloads::OneClass));
     QTRY_COMPARE_WITH_TIMEOUT(resOk.count(), 2, 10000); // both drivers report the set
-    QCOMPARE(w->downloadKind(), int(TeacherCourseMainWidget::NoDownload));
+    QCOMPARE(w->downloads()->kind(), int(TeacherMaterialDownloads::NoDownload));
     QStringList texts;
     for (promptMessageWidget *prompt : prompts(w.get()))
         texts.append(prompt->displayedText());
@@ -379,7 +380,8 @@ void TestTeacherExtras::downloadOneClass()
 
 void TestTeacherExtras::classButtonDuringAllDownload()
 {
-    m_server->reply(QStringLiteral("/files/slow.mp4"), HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
+    m_server->reply(QStringLiteral("/files/slow.mp4"),
+        HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
     serveOneClass({media(701, m_server->url(QStringLiteral("/files/slow.mp4")))});
     auto w = makeWindow();
     w->show();
@@ -400,7 +402,7 @@ void TestTeacherExtras::classButtonDuringAllDownload()
         QStringLiteral("Download in progress, please try again later.")));
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QStringLiteral("pelto"));
     QCOMPARE(aborts.count(), 0);
-    QCOMPARE(w->downloadKind(), int(TeacherCourseMainWidget::AllClasses));
+    QCOMPARE(w->downloads()->kind(), int(TeacherMaterialDownloads::AllClasses));
 
     // The arrow again stops it.
     QTest::mouseClick(button(w.get(), "btnClassDownloadAll"), Qt::LeftButton);
@@ -411,7 +413,8 @@ void TestTeacherExtras::classButtonDuringAllDownload()
 
 void TestTeacherExtras::arrowDuringClassDownload()
 {
-    m_server->reply(QStringLiteral("/files/slow.mp4"), HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
+    m_server->reply(QStringLiteral("/files/slow.mp4"),
+        HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
     serveOneClass({media(701, m_server->url(QStringLiteral("/files/slow.mp4")))});
     auto w = makeWindow();
     w->show();
@@ -432,12 +435,13 @@ void TestTeacherExtras::arrowDuringClassDownload()
     QCOMPARE(aborts.count(), 1);
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QString());
     QCOMPARE(button(w.get(), "btnClassDownload")->text(), QStringLiteral("Download"));
-    QCOMPARE(w->downloadKind(), int(TeacherCourseMainWidget::OneClass));
+    QCOMPARE(w->downloads()->kind(), int(TeacherMaterialDownloads::OneClass));
 }
 
 void TestTeacherExtras::stopAllFromPopup()
 {
-    m_server->reply(QStringLiteral("/files/slow.mp4"), HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
+    m_server->reply(QStringLiteral("/files/slow.mp4"),
+        HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
     serveOneClass({media(701, m_server->url(QStringLiteral("/files/slow.mp4")))});
     auto w = makeWindow();
     w->show();
@@ -445,9 +449,10 @@ void TestTeacherExtras::stopAllFromPopup()
     QTest::mouseClick(button(w.get(), "btnClassDownloadAll"), Qt::LeftButton);
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QStringLiteral("pelto"));
     const int listRequests = m_server->requests(kListPath).size();
-    QTest::mouseClick(w->allPopup()->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+    QTest::mouseClick(
+        w->downloads()->allPopup()->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
     QCOMPARE(DownloadResourceMgr::instance()->currentResourceId(), QString());
-    QVERIFY(w->allPopup()->isHidden());
+    QVERIFY(w->downloads()->allPopup()->isHidden());
     QVERIFY(!w->findChild<QLabel *>(QStringLiteral("label_red"))->isHidden());
     QVERIFY(button(w.get(), "btnClassDownloadAll")->styleSheet().contains(QLatin1String("icon_dow.png")));
     QTRY_COMPARE(m_server->requests(kListPath).size(), listRequests + 1);
@@ -520,7 +525,8 @@ void TestTeacherExtras::switchInstalledClient()
         // Windows-style separators, as the installer writes them.
         QString folder = QDir::toNativeSeparators(dir.path());
         folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(NextGenClientLocator::kSettingsScope))
+        QSettings(
+            QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(NextGenClientLocator::kSettingsScope))
             .setValue(QString::fromLatin1(NextGenClientLocator::kFolderValue), folder);
         program = dir.path() + QStringLiteral("/PELTO_ENGLISH/PELTO_ENGLISH.EXE");
         if (install == QLatin1String("file")) {
@@ -551,10 +557,13 @@ void TestTeacherExtras::switchWebClassroom_data()
 {
     QTest::addColumn<QByteArray>("wakeUp");
     QTest::addColumn<QString>("opened"); // empty: nothing opened, the box instead
-    QTest::newRow("web classroom") << answer(200, QJsonObject {{QStringLiteral("url"), QStringLiteral("https://h5.example.test/room?id=1")}})
+    QTest::newRow("web classroom") << answer(
+        200, QJsonObject {{QStringLiteral("url"), QStringLiteral("https://h5.example.test/room?id=1")}})
                                    << "https://h5.example.test/room?id=1";
     QTest::newRow("empty url") << answer(200, QJsonObject {{QStringLiteral("url"), QString()}}) << "";
-    QTest::newRow("file url") << answer(200, QJsonObject {{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}) << "";
+    QTest::newRow("file url") << answer(
+        200, QJsonObject {{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}})
+                              << "";
     QTest::newRow("failure") << answer(500) << "";
 }
 
@@ -602,7 +611,8 @@ void TestTeacherExtras::closeBox()
     QFETCH(bool, allDownload);
     QFETCH(bool, windowOpen);
     QFETCH(bool, downloadAfter);
-    m_server->reply(QStringLiteral("/files/slow.mp4"), HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
+    m_server->reply(QStringLiteral("/files/slow.mp4"),
+        HttpCannedAnswer::file(QByteArray(4096, 'v'), HttpCannedAnswer::Kind::Stall));
     serveOneClass({media(701, m_server->url(QStringLiteral("/files/slow.mp4")))});
     auto w = makeWindow();
     w->show();
@@ -615,7 +625,8 @@ void TestTeacherExtras::closeBox()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().kind, MessageBoxGate::Warning);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Pelto English 1.0"));
-    QCOMPARE(m_boxes.first().text, QStringLiteral("Are you sure you want to close the platform? [Exit|Log out|Cancel]"));
+    QCOMPARE(
+        m_boxes.first().text, QStringLiteral("Are you sure you want to close the platform? [Exit|Log out|Cancel]"));
     QCOMPARE(w->isVisible(), windowOpen);
     QCOMPARE(!DownloadResourceMgr::instance()->currentResourceId().isEmpty(), downloadAfter);
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -629,7 +640,8 @@ void TestTeacherExtras::closeBox()
 void TestTeacherExtras::helpdeskTimeOnlyGrows()
 {
     const auto page = [](const QJsonArray &messages) {
-        return answer(200, QJsonObject {{QStringLiteral("total"), messages.size()}, {QStringLiteral("data"), messages}});
+        return answer(
+            200, QJsonObject {{QStringLiteral("total"), messages.size()}, {QStringLiteral("data"), messages}});
     };
     const auto message = [](const char *finishTime) {
         return QJsonObject {{QStringLiteral("id"), QStringLiteral("801")}, {QStringLiteral("finish_time"), finishTime}};
@@ -647,7 +659,8 @@ void TestTeacherExtras::helpdeskTimeOnlyGrows()
     QCOMPARE(first.queryValue(QStringLiteral("page")), QStringLiteral("1"));
     QCOMPARE(first.queryValue(QStringLiteral("page_size")), QStringLiteral("1"));
 
-    const QList<QByteArray> later {page({message("1500")}), page({}), page({message("not a time")}), QByteArray("{oops")};
+    const QList<QByteArray> later {
+        page({message("1500")}), page({}), page({message("not a time")}), QByteArray("{oops")};
     for (const QByteArray &next : later) {
         m_helpdesk = next;
         pelto::test::MessageCapture log;
@@ -766,8 +779,9 @@ void TestTeacherExtras::clockOffset()
     QFETCH(qint64, now);
     QFETCH(qint64, offset);
     BaseCourseMainWidget::setClock([now] { return now; });
-    m_time = answer(200, QJsonObject {{QStringLiteral("client_local_ts"), client},
-                             {QStringLiteral("server_delay"), delay}, {QStringLiteral("server_local_ts"), server}});
+    m_time = answer(200,
+        QJsonObject {{QStringLiteral("client_local_ts"), client}, {QStringLiteral("server_delay"), delay},
+            {QStringLiteral("server_local_ts"), server}});
     auto w = makeWindow();
     QTRY_COMPARE_WITH_TIMEOUT(DottingLog::instance()->timeOffset(), offset, 10000);
     HttpRecordedRequest ask = m_server->requests(kTimePath).first();
@@ -781,11 +795,13 @@ void TestTeacherExtras::heartbeatAndPhrases_data()
     QTest::addColumn<QByteArray>("phrases");
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<int>("phraseCount");
-    const QJsonArray two {QJsonObject {{QStringLiteral("content_cn"), QStringLiteral("好")}, {QStringLiteral("content_en"), QStringLiteral("Good")}},
-        QJsonObject {{QStringLiteral("content_cn"), QStringLiteral("再来")}, {QStringLiteral("content_en"), QStringLiteral("Again")}}};
-    QTest::newRow("both answered")
-        << answer(200, QJsonObject {{QStringLiteral("heartbeat_interval"), 30}})
-        << answer(200, QJsonObject {{QStringLiteral("class_msg_for_teacher"), two}}) << 30000 << 2;
+    const QJsonArray two {QJsonObject {{QStringLiteral("content_cn"), QStringLiteral("好")},
+                              {QStringLiteral("content_en"), QStringLiteral("Good")}},
+        QJsonObject {{QStringLiteral("content_cn"), QStringLiteral("再来")},
+            {QStringLiteral("content_en"), QStringLiteral("Again")}}};
+    QTest::newRow("both answered") << answer(200, QJsonObject {{QStringLiteral("heartbeat_interval"), 30}})
+                                   << answer(200, QJsonObject {{QStringLiteral("class_msg_for_teacher"), two}}) << 30000
+                                   << 2;
     QTest::newRow("keys absent") << answer(200, QJsonObject {}) << answer(200, QJsonObject {})
                                  << AppContext::kDefaultHeartBeatIntervalMs << 0;
     QTest::newRow("interval not a number, empty list")

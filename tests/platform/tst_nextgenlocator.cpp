@@ -29,7 +29,8 @@ void TestNextGenLocator::programPath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
-    QTest::newRow("no value") << "" << "/PELTO_ENGLISH/PELTO_ENGLISH.EXE";
+    QTest::newRow("no value") << ""
+                              << "/PELTO_ENGLISH/PELTO_ENGLISH.EXE";
     QTest::newRow("slashes") << "/opt/next"
                              << "/opt/next/PELTO_ENGLISH/PELTO_ENGLISH.EXE";
     QTest::newRow("backslashes turned") << "C:\\Program Files (x86)\\Next"

@@ -329,8 +329,8 @@ void TestApiServer::teacherVersionTwoAndPages()
     QCOMPARE(await(TeacherApis::instance()->wakeUpH5(&parent, 99999)).failure.errorCode, 404);
 
     HelpdeskMsgPage helpdesk;
-    QJsonDocument list = QJsonDocument::fromJson(
-        await(StudentApis::instance()->getHelpDeskList(&parent, 1, 1)).body.toUtf8());
+    QJsonDocument list
+        = QJsonDocument::fromJson(await(StudentApis::instance()->getHelpDeskList(&parent, 1, 1)).body.toUtf8());
     parseHelpdeskMsgListResponse(list.object(), helpdesk);
     QVERIFY(!helpdesk.data.isEmpty());
     bool timeRead = false;

@@ -64,7 +64,8 @@ void TestTeachingPlan::linkOpensStoredAddress_data()
         << QUrl(QStringLiteral("https://plan.example.test/plan?a=1&b=two words"), QUrl::TolerantMode).toString();
     QTest::newRow("http") << "http://plan.example.test/p"
                           << "http://plan.example.test/p";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("local file") << "file:///etc/passwd"
                                 << "";
     QTest::newRow("script") << "javascript:alert(1)"
@@ -102,7 +103,8 @@ void TestTeachingPlan::labelEscapesAddress()
     plan.setPlanUrl(QStringLiteral("https://x.example.test/?a=1&b=\"><img src=y>"));
     const QString text = plan.findChild<QLabel *>(QStringLiteral("labelAccess"))->text();
     QCOMPARE(text,
-        QStringLiteral("<a href=\"https://x.example.test/?a=1&amp;b=&quot;&gt;&lt;img src=y&gt;\">Access Lesson Plan</a>"));
+        QStringLiteral(
+            "<a href=\"https://x.example.test/?a=1&amp;b=&quot;&gt;&lt;img src=y&gt;\">Access Lesson Plan</a>"));
     QCOMPARE(plan.planUrl(), QStringLiteral("https://x.example.test/?a=1&b=\"><img src=y>"));
 }
 

@@ -620,7 +620,8 @@ void ApiServer::addOtherRoutes()
         const QString type = call.param("type");
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
         if (lesson && (type == QLatin1String("2") || type == QLatin1String("3"))) {
-            const QString page = type == QLatin1String("2") ? QStringLiteral("-memo.html") : QStringLiteral("-material.html");
+            const QString page
+                = type == QLatin1String("2") ? QStringLiteral("-memo.html") : QStringLiteral("-material.html");
             return ok(QJsonObject {{QStringLiteral("url"), m_data.fileUrl(lesson->id + page)}});
         }
         QString url = m_data.webUrl() + QStringLiteral("?type=") + call.param("type");

@@ -258,8 +258,8 @@ QByteArray h5Package(const QString &name)
 QByteArray htmlPage(const QString &name)
 {
     const QByteArray title = name.toHtmlEscaped().toUtf8();
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>"
-        + title + "</h1><p>A sample page of the local API server.</p></body></html>\n";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title
+        + "</h1><p>A sample page of the local API server.</p></body></html>\n";
 }
 
 } // namespace
