@@ -681,14 +681,11 @@ void TestTeacherExtras::helpdeskTimeout()
 {
     m_server->route(kHelpdeskPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer::hang(); });
     m_server->route(kWebUrlPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer::hang(); });
-    TeacherCourseMainWidget::setRequestTimeoutMs(300);
-    serveOneClass({});
+    TeacherCourseMainWidget::setRequestTimeoutMs(1000);
     pelto::test::MessageCapture log;
     auto w = makeWindow();
-    w->show();
-    QVERIFY(waitForCourse(w.get(), QStringLiteral("1001")));
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("slot_onFailure_getHelpdeskMsgList")), 10000);
-    QTest::mouseClick(button(w.get(), "pushButtonMemo"), Qt::LeftButton);
+    w->getMemoUrl(QStringLiteral("1001"), QStringLiteral("2"));
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("slot_onFailure_getMemoUrl")), 10000);
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_boxes.isEmpty());

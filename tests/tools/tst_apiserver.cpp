@@ -309,12 +309,18 @@ void TestApiServer::teacherVersionTwoAndPages()
     }
     // Web classroom, memo and material page are pages of the server itself, each its own.
     QStringList pages;
-    const QList<EntityNetworkReplyHolder *> asks {TeacherApis::instance()->wakeUpH5(&parent, 50021),
-        StudentApis::instance()->getWebUrlForClass(&parent, QStringLiteral("50021"), QStringLiteral("2")),
-        StudentApis::instance()->getWebUrlForClass(&parent, QStringLiteral("50021"), QStringLiteral("3"))};
-    for (EntityNetworkReplyHolder *ask : asks) {
+    // Asked one at a time, so each answer finds its waiter.
+    const QList<std::function<EntityNetworkReplyHolder *()>> asks {
+        [&] { return TeacherApis::instance()->wakeUpH5(&parent, 50021); },
+        [&] {
+            return StudentApis::instance()->getWebUrlForClass(&parent, QStringLiteral("50021"), QStringLiteral("2"));
+        },
+        [&] {
+            return StudentApis::instance()->getWebUrlForClass(&parent, QStringLiteral("50021"), QStringLiteral("3"));
+        }};
+    for (const auto &ask : asks) {
         WebUrlEntity page;
-        QVERIFY(parseWebUrlResponse(await(ask).body, page));
+        QVERIFY(parseWebUrlResponse(await(ask()).body, page));
         QVERIFY2(page.url.startsWith(m_baseUrl + QStringLiteral("/materials/50021-")), qPrintable(page.url));
         NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, page.url, m_dir.path());
         QSignalSpy fetched(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
