@@ -38,7 +38,14 @@ void DownloadClassResourceUtil::init(QWidget *buttonPanel, QPushButton *actionBu
 
 bool DownloadClassResourceUtil::isDownloading() const
 {
-    return DownloadResourceMgr::instance()->currentResourceId() == m_resourceId;
+    // An idle queue has no id either: a driver without a set of its own is not downloading.
+    return !m_resourceId.isEmpty() && DownloadResourceMgr::instance()->currentResourceId() == m_resourceId;
+}
+
+void DownloadClassResourceUtil::showArrowIdle(QPushButton *arrowButton)
+{
+    if (arrowButton)
+        arrowButton->setStyleSheet(QString::fromLatin1(kIdleStyle));
 }
 
 void DownloadClassResourceUtil::refreshDownloadStatus(const QString &resourceId, const ResourceFileList &files)
@@ -133,7 +140,7 @@ void DownloadClassResourceUtil::slot_classdownload_onSuccess(const QString &reso
     if (m_allClassesMode && m_activityBar && m_actionButton && m_statusLabel) {
         m_statusLabel->hide();
         m_activityBar->setStopped(true);
-        m_actionButton->setStyleSheet(QString::fromLatin1(kIdleStyle));
+        showArrowIdle(m_actionButton);
     }
     SignalQueueMgr::instance()->signalDownloadResOk();
     if (resourceId != m_resourceId) {

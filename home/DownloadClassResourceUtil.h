@@ -26,7 +26,10 @@ public:
     void setDownloadButton(WidgetDownloadResChange *activityBar) { m_activityBar = activityBar; }
     void setStatusLabel(QWidget *statusLabel) { m_statusLabel = statusLabel; }
 
+    // True while the queue's current set is this driver's own (never before it has one).
     bool isDownloading() const;
+    // The arrow button's look when no all-classes download runs.
+    static void showArrowIdle(QPushButton *arrowButton);
     void refreshDownloadStatus(const QString &resourceId, const ResourceFileList &files);
     void start();
     void setDownloadLabelPercent(double percent);

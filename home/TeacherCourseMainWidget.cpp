@@ -2,8 +2,10 @@
 
 #include "ui_TeacherCourseMainWidget.h"
 
+#include "chat/WidgetAlertMsg.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
@@ -12,6 +14,9 @@
 #include "home/ClassListItem.h"
 #include "home/ClassTimeItem.h"
 #include "home/StudentsInfoItem.h"
+#include "home/TeacherMaterialDownloads.h"
+#include "home/WidgetAllClassDownloadResource.h"
+#include "home/WidgetSingleClassDownloadResource.h"
 #include "net/ApiHost.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -19,17 +24,23 @@
 #include "net/MaterialRecords.h"
 #include "net/NetWorkReplyHolder.h"
 #include "net/StudentApis.h"
+#include "net/TeacherApis.h"
+#include "platform/os/NextGenClientLocator.h"
 #include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/WebPageOpener.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QUrl>
@@ -105,7 +116,8 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
 
     loadClassList(true);
     initResourceDownload();
-    requestHelpdesk();
+    m_latestHelpdeskTime = ConfigFile::getValue(QStringLiteral("latest_msg_time"), 0, helpdeskGroup()).toUInt();
+    requestLatestHelpdeskMsg();
 
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("timerRefreshClassList"));
@@ -121,6 +133,8 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
     connect(hub, &SignalQueueMgr::signal_updateResDownloadicon, this,
         &TeacherCourseMainWidget::on_pushButtonUpClass_clicked);
     connect(hub, &SignalQueueMgr::signal_downloadResOk, this, &TeacherCourseMainWidget::slot_giveHintForUser);
+
+    TeacherStartupAnswers::request(this, m_startupRequests);
 }
 
 TeacherCourseMainWidget::~TeacherCourseMainWidget() = default;
@@ -367,6 +381,7 @@ void TeacherCourseMainWidget::showClassDetails(const TeacherCourse &course)
         if (m_versionType == 2) {
             ui->widget_5->hide();
             ui->widget_6->hide();
+            m_downloads->singlePopup()->hide();
             qInfo("teacher schedule: It is a 2.0 course.");
         } else {
             ui->widget_5->show();
@@ -478,7 +493,7 @@ void TeacherCourseMainWidget::on_pushButtonUpClass_clicked()
 void TeacherCourseMainWidget::timerUpdataClassList()
 {
     loadClassList(false);
-    requestHelpdesk();
+    requestLatestHelpdeskMsg();
 }
 
 void TeacherCourseMainWidget::slot_onPreAppconfigGetted()
@@ -539,23 +554,6 @@ void TeacherCourseMainWidget::on_btnUserHead_clicked()
     slot_goTo_memberCenter();
 }
 
-void TeacherCourseMainWidget::on_closePushButton_clicked()
-{
-    close();
-}
-
-void TeacherCourseMainWidget::slot_on_cover_clicked()
-{
-    qInfo("slot_on_cover_clicked");
-}
-
-void TeacherCourseMainWidget::slot_giveHintForUser()
-{
-    m_downloadKind = 0;
-    loadClassList(true);
-    restartRefreshTimer();
-}
-
 void TeacherCourseMainWidget::convertToDownloadFiles(
     const QVector<TeacherMediaItem> &resources, ResourceFileList &files)
 {
@@ -580,26 +578,363 @@ bool TeacherCourseMainWidget::isAllResourceDownloaded(const QVector<TeacherMedia
     return true;
 }
 
-void TeacherCourseMainWidget::initResourceDownload() { }
+// ---- Material downloads ----
 
-void TeacherCourseMainWidget::applyCourseVersion(const TeacherCourse &course)
+void TeacherCourseMainWidget::initResourceDownload()
 {
-    m_platformType = course.platform;
-    m_versionType = course.version == 2 ? 2 : 1;
+    m_downloads = new TeacherMaterialDownloads(
+        {this, ui->widget_6, ui->btnClassDownload, ui->btnClassDownloadAll, ui->widget_arrow_bg, ui->label_red});
+    connect(m_downloads->singlePopup(), &WidgetSingleClassDownloadResource::signal_stop_download, this,
+        &TeacherCourseMainWidget::slot_stopResDownload);
+    connect(m_downloads->allPopup(), &WidgetAllClassDownloadResource::signal_stop_download_allres, this,
+        &TeacherCourseMainWidget::slot_stopAllResDownload);
 }
 
 void TeacherCourseMainWidget::refreshAllDownloadStatus()
 {
-    for (const ResourceFile &file : qAsConst(m_allFiles)) {
-        if (!isFileAlreadyDownloaded(file.first, file.second))
-            return;
-    }
-    ui->label_red->hide();
+    m_downloads->refreshAll(m_allFiles);
 }
 
 void TeacherCourseMainWidget::refreshClassDownloadStatus(const TeacherCourse &course)
 {
     convertToDownloadFiles(course.resource, m_currentFiles);
+    m_downloads->refreshClass(course.id, m_currentFiles);
 }
 
-void TeacherCourseMainWidget::requestHelpdesk() { }
+void TeacherCourseMainWidget::on_btnClassDownload_clicked()
+{
+    m_downloads->downloadClass(m_currentCourse.id);
+}
+
+void TeacherCourseMainWidget::on_btnClassDownloadAll_clicked()
+{
+    m_downloads->downloadAll();
+}
+
+void TeacherCourseMainWidget::slot_on_stop_download_resource()
+{
+    m_downloads->stop();
+}
+
+void TeacherCourseMainWidget::slot_stopResDownload()
+{
+    m_downloads->stopClass();
+}
+
+void TeacherCourseMainWidget::slot_stopAllResDownload()
+{
+    if (!m_downloads) {
+        qCritical("singleClassResDownloadUtil is null or allClassResDownloadUtil is null.");
+        return;
+    }
+    m_downloads->stopAll();
+    loadClassList(true);
+    restartRefreshTimer();
+}
+
+void TeacherCourseMainWidget::slot_giveHintForUser()
+{
+    m_downloads->giveHint();
+    loadClassList(true);
+    restartRefreshTimer();
+}
+
+// ---- Course version and the next-generation client ----
+
+void TeacherCourseMainWidget::applyCourseVersion(const TeacherCourse &course)
+{
+    qInfo("tch_schedule: platform: %d, version: %d", course.platform, course.version);
+    if (course.version == 1) {
+        m_versionType = 1;
+        ui->btnToPelto2->hide();
+        ui->pushButtonJoinClass->show();
+        ui->pushButtonMemo->show();
+    } else if (course.version == 2) {
+        m_versionType = 2;
+        m_platformType = course.platform;
+        if (course.platform == 1 || course.platform == 2) {
+            ui->btnToPelto2->setText(course.platform == 1 ? QStringLiteral("Switch to Pelto 2.0")
+                                                          : QStringLiteral("Go to Pelto 2.0 Website"));
+            ui->btnToPelto2->show();
+            ui->pushButtonJoinClass->hide();
+            ui->pushButtonMemo->hide();
+        }
+    }
+}
+
+void TeacherCourseMainWidget::showOpenFailure(const QString &text)
+{
+    MessageBoxGate::about(nullptr, QStringLiteral("pelto "), text);
+}
+
+void TeacherCourseMainWidget::on_btnToPelto2_clicked()
+{
+    qInfo("platFormType: %d, versionType: %d", m_platformType, m_versionType);
+    if (m_currentCourse.status >= 3) {
+        qInfo("class is over!");
+        return;
+    }
+    if (m_versionType == 1) {
+        qInfo("versionType == 1");
+        return;
+    }
+    if (m_platformType == 1)
+        startInstalledClient();
+    else if (m_platformType == 2)
+        requestWakeUp();
+    else
+        qInfo("teacher schedule: no next-generation platform %d", m_platformType);
+}
+
+void TeacherCourseMainWidget::startInstalledClient()
+{
+    MessageBoxGate::about(nullptr, QStringLiteral("pelto "), QStringLiteral("Please take classes in 2.0"));
+    const QString path = NextGenClientLocator::programPath(NextGenClientLocator::installFolder());
+    qInfo("tempstr: %s, appDir: %s", qUtf8Printable(path), qUtf8Printable(path));
+    const QString failed = QStringLiteral("Failed to open the application, please open it manually.");
+    // Only the installer's program is started, detached, so this window never waits for it.
+    if (!NextGenClientLocator::isClientProgram(path)) {
+        qCritical("teacher schedule: cocos 2.0 app is not exist, appDir:%s ", qUtf8Printable(path));
+        showOpenFailure(failed);
+        return;
+    }
+    if (!NextGenClientLocator::start(path)) {
+        qCritical("teacher schedule: call cocos 2.0 app failed!");
+        showOpenFailure(failed);
+        return;
+    }
+    qInfo("switch to cococs 2.0 started: %s", qUtf8Printable(path));
+}
+
+void TeacherCourseMainWidget::requestWakeUp()
+{
+    bool ok = false;
+    const int classId = m_selectedClassId.toInt(&ok);
+    if (m_selectedClassId.isEmpty() || !ok) {
+        qCritical("There is no class now.");
+        return;
+    }
+    // A running request is left to answer; the new one replaces it as the stored one.
+    m_wakeUpReply = TeacherApis::instance()->wakeUpH5(this, classId);
+    m_wakeUpReply->setAutoDelete(true);
+    connect(m_wakeUpReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &TeacherCourseMainWidget::slot_onH5WakeUpUrlSuccess);
+    connect(m_wakeUpReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &TeacherCourseMainWidget::slot_onH5WakeUpUrlFailure);
+}
+
+void TeacherCourseMainWidget::slot_onH5WakeUpUrlSuccess(QString response)
+{
+    WebUrlEntity page;
+    if (!parseWebUrlResponse(response, page)) {
+        qCritical(" parse WakeUpH5Url failed!");
+        return;
+    }
+    if (page.url.isEmpty())
+        qCritical("The h5 url is empty!");
+    if (WebPageOpener::open(page.url, "the 2.0 web classroom"))
+        qInfo("openUrl success.");
+    else
+        qCritical("openUrl failed!");
+}
+
+void TeacherCourseMainWidget::slot_onH5WakeUpUrlFailure(BaseEntity baseEntity)
+{
+    qCritical("slot_onH5WakeUpUrlFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+    showOpenFailure(QStringLiteral("Failed to open web page, please open it manually."));
+}
+
+void TeacherCourseMainWidget::on_closePushButton_clicked()
+{
+    const int ret = MessageBoxGate::warningChoice(this, QStringLiteral("Pelto English 1.0"),
+        QStringLiteral("Are you sure you want to close the platform?"),
+        {QStringLiteral("Exit"), QStringLiteral("Log out"), QStringLiteral("Cancel")}, 0);
+    qInfo("on_closePushButton_clicked...ret:%d", ret);
+    if (ret == 0) {
+        closeWithConfirm();
+    } else if (ret == 1) {
+        if (m_downloads->isAllDownloading())
+            slot_on_stop_download_resource();
+        logout();
+    }
+}
+
+// ---- Helpdesk and web links ----
+
+QString TeacherCourseMainWidget::helpdeskGroup()
+{
+    return QStringLiteral("%1/%2").arg(QStringLiteral("helpdesk"), GlobalCurrentUser::uid());
+}
+
+void TeacherCourseMainWidget::requestLatestHelpdeskMsg()
+{
+    if (m_helpdeskReply) {
+        m_helpdeskReply->disconnect(this);
+        m_helpdeskReply->abort();
+        m_helpdeskReply->deleteLater();
+    }
+    m_helpdeskReply = StudentApis::instance()->getHelpDeskList(this, 1, 1);
+    m_helpdeskReply->setAutoDelete(true);
+    connect(m_helpdeskReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &TeacherCourseMainWidget::onHelpdeskMsgListSuccess);
+    connect(m_helpdeskReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &TeacherCourseMainWidget::slot_onFailure_getHelpdeskMsgList);
+    armTimeout(m_helpdeskReply);
+}
+
+void TeacherCourseMainWidget::onHelpdeskMsgListSuccess(QString response)
+{
+    uint time = 0;
+    if (!TeacherStartupAnswers::firstHelpdeskTime(response, time) || m_latestHelpdeskTime >= time)
+        return;
+    m_latestHelpdeskTime = time;
+    ConfigFile::setValue(QStringLiteral("latest_msg_time"), time, helpdeskGroup());
+}
+
+void TeacherCourseMainWidget::slot_onFailure_getHelpdeskMsgList(BaseEntity baseEntity)
+{
+    qWarning("slot_onFailure_getHelpdeskMsgList, %s", qUtf8Printable(baseEntity.toString()));
+}
+
+void TeacherCourseMainWidget::on_btnAlert_clicked()
+{
+    if (!m_alertPanel)
+        m_alertPanel = new WidgetAlertMsg(this);
+    m_alertPanel->reloadList();
+    m_alertPanel->setVisible(m_alertPanel->isHidden());
+    if (!m_alertPanel->isHidden()) {
+        placeHelpdeskPanel();
+        m_alertPanel->raise();
+    }
+}
+
+void TeacherCourseMainWidget::placeHelpdeskPanel()
+{
+    // Everything below the 40 px title bar.
+    m_alertPanel->move(0, 40);
+    m_alertPanel->resize(width(), height() - 40);
+}
+
+void TeacherCourseMainWidget::resizeEvent(QResizeEvent *event)
+{
+    BaseCourseMainWidget::resizeEvent(event);
+    if (m_alertPanel && !m_alertPanel->isHidden())
+        placeHelpdeskPanel();
+}
+
+void TeacherCourseMainWidget::on_pushButtonMemo_clicked()
+{
+    getMemoUrl(m_currentCourse.id, QStringLiteral("2"));
+}
+
+void TeacherCourseMainWidget::on_pushButtonMeterial_clicked()
+{
+    getMemoUrl(m_currentCourse.id, QStringLiteral("3"));
+}
+
+void TeacherCourseMainWidget::getMemoUrl(const QString &classId, const QString &type)
+{
+    if (m_linkReply) {
+        m_linkReply->disconnect(this);
+        m_linkReply->abort();
+        m_linkReply->deleteLater();
+    }
+    m_linkReply = StudentApis::instance()->getWebUrlForClass(this, classId, type);
+    m_linkReply->setAutoDelete(true);
+    connect(m_linkReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &TeacherCourseMainWidget::slot_onSuccess_getMemoUrl);
+    connect(m_linkReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &TeacherCourseMainWidget::slot_onFailure_getMemoUrl);
+    armTimeout(m_linkReply);
+}
+
+void TeacherCourseMainWidget::slot_onSuccess_getMemoUrl(QString response)
+{
+    qInfo("slot_onSuccess_getMemoUrl response:%s", qUtf8Printable(maskSecrets(response)));
+    WebUrlEntity page;
+    if (!parseWebUrlResponse(response, page)) {
+        qWarning("teacher schedule: the web link answer is unreadable");
+        return;
+    }
+    WebPageOpener::open(page.url, "class web link");
+}
+
+void TeacherCourseMainWidget::slot_onFailure_getMemoUrl(BaseEntity baseEntity)
+{
+    qInfo("slot_onFailure_getMemoUrl, %s", qUtf8Printable(baseEntity.toString()));
+}
+
+void TeacherCourseMainWidget::slot_on_cover_clicked()
+{
+    qInfo("slot_on_cover_clicked");
+    WebPageOpener::open(m_currentCourse.material.pdf_tch, "teacher course document");
+}
+
+// ---- Start-up requests ----
+
+void TeacherCourseMainWidget::slot_onLoginCsTsCheckStart()
+{
+    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckStart");
+}
+
+void TeacherCourseMainWidget::slot_onLoginCsTsCheckFinish()
+{
+    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckFinish");
+}
+
+void TeacherCourseMainWidget::slot_onLoginCsTsCheckAbort()
+{
+    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckAbort");
+}
+
+void TeacherCourseMainWidget::slot_onLoginCsTsCheckSuccess(QString response)
+{
+    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckSuccess");
+    TeacherStartupAnswers::applyLoginCsTs(response, nowMs());
+}
+
+void TeacherCourseMainWidget::slot_onLoginCsTsCheckFailure(BaseEntity baseEntity)
+{
+    qDebug("TeacherCourseMainWidget::slot_onLoginCsTsCheckFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+}
+
+void TeacherCourseMainWidget::slot_onGetConfigStart()
+{
+    qInfo("slot_onGetConfigStart");
+}
+
+void TeacherCourseMainWidget::slot_onGetConfigFinish()
+{
+    qInfo("slot_onGetConfigFinish");
+}
+
+void TeacherCourseMainWidget::slot_onGetConfigAbort()
+{
+    qInfo("slot_onGetConfigAbort");
+}
+
+void TeacherCourseMainWidget::slot_onGetConfigSuccess(QString response)
+{
+    qInfo("slot_onGetConfigSuccess");
+    TeacherStartupAnswers::applyHeartbeatInterval(response);
+}
+
+void TeacherCourseMainWidget::slot_onGetConfigFailure(BaseEntity baseEntity)
+{
+    qWarning("slot_onGetConfigFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+}
+
+void TeacherCourseMainWidget::slot_onClassMsgForTeacherStart() { }
+
+void TeacherCourseMainWidget::slot_onClassMsgForTeacherFinish() { }
+
+void TeacherCourseMainWidget::slot_onClassMsgForTeacherSuccess(QString response)
+{
+    qInfo("slot_onClassMsgForTeacherSuccess");
+    TeacherStartupAnswers::applyClassMsgForTeacher(response);
+}
+
+void TeacherCourseMainWidget::slot_onClassMsgForTeacherFailure(BaseEntity baseEntity)
+{
+    qWarning("slot_onClassMsgForTeacherFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+}

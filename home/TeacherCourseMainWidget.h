@@ -1,8 +1,10 @@
 // The teacher's main window: the day-grouped class list, the selected class's details in local and
-// Beijing time, its student cards, Start Class and the refresh.
+// Beijing time, its student cards, Start Class and the refresh, material downloads, the switch to the
+// next-generation client, helpdesk news and the class's web links.
 #pragma once
 
 #include "home/BaseCourseMainWidget.h"
+#include "home/TeacherStartupAnswers.h"
 #include "net/DownloadResourceMgr.h"
 #include "net/TeacherRecords.h"
 
@@ -19,6 +21,8 @@ class TeacherCourseMainWidget;
 class BaseEntity;
 class EntityNetworkReplyHolder;
 class LoadingWidget;
+class TeacherMaterialDownloads;
+class WidgetAlertMsg;
 class QFrame;
 class QListWidgetItem;
 class QTimer;
@@ -58,6 +62,13 @@ public:
     QTimer *refreshTimer() const { return m_refreshTimer; }
     TeacherCourse currentCourse() const { return m_currentCourse; }
     QString selectedClassId() const { return m_selectedClassId; }
+    TeacherMaterialDownloads *downloads() const { return m_downloads; }
+    int versionType() const { return m_versionType; }
+    int platformType() const { return m_platformType; }
+    uint latestHelpdeskTime() const { return m_latestHelpdeskTime; }
+    WidgetAlertMsg *helpdeskPanel() const { return m_alertPanel; }
+    // The settings group of the user's helpdesk state.
+    static QString helpdeskGroup();
 
     // Tests: today's midnight and the request time-out.
     static void setZeroTimestamp(ZeroTimestamp source);
@@ -84,25 +95,77 @@ public slots:
     void on_btnUserHead_clicked();
     void slot_giveHintForUser();
 
+    // Material downloads.
+    void on_btnClassDownload_clicked();
+    void on_btnClassDownloadAll_clicked();
+    void slot_on_stop_download_resource();
+    void slot_stopResDownload();
+    void slot_stopAllResDownload();
+
+    // The next-generation client.
+    void on_btnToPelto2_clicked();
+    void slot_onH5WakeUpUrlSuccess(QString response);
+    void slot_onH5WakeUpUrlFailure(BaseEntity baseEntity);
+
+    // Helpdesk and web links.
+    void requestLatestHelpdeskMsg();
+    void onHelpdeskMsgListSuccess(QString response);
+    void slot_onFailure_getHelpdeskMsgList(BaseEntity baseEntity);
+    void on_btnAlert_clicked();
+    void getMemoUrl(const QString &classId, const QString &type);
+    void on_pushButtonMemo_clicked();
+    void on_pushButtonMeterial_clicked();
+    void slot_onSuccess_getMemoUrl(QString response);
+    void slot_onFailure_getMemoUrl(BaseEntity baseEntity);
+
+    // Start-up requests.
+    void slot_onLoginCsTsCheckStart();
+    void slot_onLoginCsTsCheckFinish();
+    void slot_onLoginCsTsCheckAbort();
+    void slot_onLoginCsTsCheckSuccess(QString response);
+    void slot_onLoginCsTsCheckFailure(BaseEntity baseEntity);
+    void slot_onGetConfigStart();
+    void slot_onGetConfigFinish();
+    void slot_onGetConfigAbort();
+    void slot_onGetConfigSuccess(QString response);
+    void slot_onGetConfigFailure(BaseEntity baseEntity);
+    void slot_onClassMsgForTeacherStart();
+    void slot_onClassMsgForTeacherFinish();
+    void slot_onClassMsgForTeacherSuccess(QString response);
+    void slot_onClassMsgForTeacherFailure(BaseEntity baseEntity);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void setLinesVisible(bool visible);
     void failMeeting(const char *why);
     void restartRefreshTimer();
-    // Arms the time-out of a list or details request.
+    // Arms the window's request time-out (list, details, helpdesk and link requests).
     static void armTimeout(EntityNetworkReplyHolder *reply);
     static uint zeroTimestamp();
 
-    // Hooks of the material downloads, the version switch and the helpdesk; filled by their own issue.
     void initResourceDownload();
     void applyCourseVersion(const TeacherCourse &course);
     void refreshAllDownloadStatus();
     void refreshClassDownloadStatus(const TeacherCourse &course);
-    void requestHelpdesk();
+    void placeHelpdeskPanel();
+    void startInstalledClient();
+    void requestWakeUp();
+    // The box of a client or web page that did not open.
+    static void showOpenFailure(const QString &text);
 
     std::unique_ptr<Ui::TeacherCourseMainWidget> ui;
     QPointer<EntityNetworkReplyHolder> m_listReply;
     QPointer<EntityNetworkReplyHolder> m_detailsReply;
     QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
+    QPointer<EntityNetworkReplyHolder> m_wakeUpReply;
+    QPointer<EntityNetworkReplyHolder> m_helpdeskReply;
+    QPointer<EntityNetworkReplyHolder> m_linkReply;
+    TeacherStartupAnswers::Requests m_startupRequests;
+    TeacherMaterialDownloads *m_downloads = nullptr;
+    WidgetAlertMsg *m_alertPanel = nullptr;
+    uint m_latestHelpdeskTime = 0;
     LoadingWidget *classLoadingWidget = nullptr;
     QTimer *m_refreshTimer = nullptr;
     ResourceFileList m_currentFiles;
@@ -116,6 +179,5 @@ private:
     int m_selectedBeginTime = 0;
     int m_platformType = 0;
     int m_versionType = 1;
-    int m_downloadKind = 0;
     bool m_showLoading = false;
 };

@@ -1,9 +1,10 @@
-// The all-classes download progress bar of the teacher schedule window.
+// The grey strip beside the download-all arrow that shows all classes' materials downloading.
 #pragma once
 
 #include <QWidget>
 
 class QProgressBar;
+class QPushButton;
 
 class WidgetAllClassDownloadResource : public QWidget
 {
@@ -14,6 +15,14 @@ public:
     void setProgress(int percent);
     int progress() const;
 
+signals:
+    // The close button was clicked; the popup stays until the window stops the download and hides it.
+    void signal_stop_download_allres();
+
+public slots:
+    void on_pushButton_clicked();
+
 private:
-    QProgressBar *m_bar;
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_closeButton = nullptr;
 };

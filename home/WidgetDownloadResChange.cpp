@@ -3,19 +3,19 @@
 #include <QPainter>
 
 namespace {
-constexpr int kStepCount = 14;
-}
+constexpr int kStepPx = 2;
+constexpr int kMaxHeightPx = 12;
+const QRect kBarArea(2, 5, 10, kMaxHeightPx);
+} // namespace
 
 WidgetDownloadResChange::WidgetDownloadResChange(QWidget *parent)
     : QWidget(parent)
-{
-    setObjectName(QStringLiteral("WidgetDownloadResChange"));
-}
+{ }
 
 void WidgetDownloadResChange::advance()
 {
-    m_step = (m_step < 12 ? m_step : 0) + 2;
     m_stopped = false;
+    m_barHeight = m_barHeight < kMaxHeightPx ? m_barHeight + kStepPx : kStepPx;
     update();
 }
 
@@ -28,10 +28,15 @@ void WidgetDownloadResChange::setStopped(bool stopped)
 void WidgetDownloadResChange::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
-    if (m_stopped)
+    if (m_barHeight <= 0)
         return;
-    // The filled share grows with the step, in the style's highlight colour.
     QPainter painter(this);
-    const int width = rect().width() * m_step / kStepCount;
-    painter.fillRect(QRect(0, 0, width, rect().height()), palette().highlight());
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_stopped) {
+        painter.eraseRect(kBarArea);
+        return;
+    }
+    // The bar is drawn, not styled: its height is the state.
+    painter.setBrush(QBrush(QColor(89, 142, 239)));
+    painter.drawRect(QRect(kBarArea.x(), kBarArea.y(), kBarArea.width(), m_barHeight));
 }

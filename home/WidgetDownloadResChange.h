@@ -1,4 +1,5 @@
-// The moving activity bar on the all-classes download button.
+// The 22 x 22 box behind the download-all arrow, in which a blue bar grows step by step while all
+// classes' materials download.
 #pragma once
 
 #include <QWidget>
@@ -9,17 +10,17 @@ class WidgetDownloadResChange : public QWidget
 public:
     explicit WidgetDownloadResChange(QWidget *parent = nullptr);
 
-    // One step further (2 to 14, then from 2 again); a stopped bar starts moving.
+    // One step on a progress report: the bar grows by 2 px up to 12, then starts again at 2.
     void advance();
-    // A stopped bar is painted empty.
+    // A stopped bar is erased; the next advance paints it again.
     void setStopped(bool stopped);
-    int step() const { return m_step; }
+    int barHeight() const { return m_barHeight; }
     bool isStopped() const { return m_stopped; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int m_step = 0;
-    bool m_stopped = true;
+    int m_barHeight = 0;
+    bool m_stopped = false;
 };

@@ -1,9 +1,10 @@
-// The one-class download progress bar of the teacher schedule window.
+// The speech-bubble popup under a class's details that shows its materials downloading.
 #pragma once
 
 #include <QWidget>
 
 class QProgressBar;
+class QPushButton;
 
 class WidgetSingleClassDownloadResource : public QWidget
 {
@@ -14,6 +15,14 @@ public:
     void setProgress(int percent);
     int progress() const;
 
+signals:
+    // The close button was clicked; the popup stays until the window stops the download and hides it.
+    void signal_stop_download();
+
+public slots:
+    void on_pushButton_clicked();
+
 private:
-    QProgressBar *m_bar;
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_closeButton = nullptr;
 };

@@ -1,9 +1,17 @@
 #include "widgets/MessageBoxGate.h"
 
+#include <QPushButton>
+
 namespace {
 MessageBoxGate::Handler &handler()
 {
     static MessageBoxGate::Handler current;
+    return current;
+}
+
+MessageBoxGate::ChoiceHandler &choiceHandler()
+{
+    static MessageBoxGate::ChoiceHandler current;
     return current;
 }
 } // namespace
@@ -35,6 +43,27 @@ QMessageBox::StandardButton MessageBoxGate::critical(QWidget *parent, const QStr
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     return ask({Critical, parent, title, text, buttons, defaultButton});
+}
+
+int MessageBoxGate::warningChoice(
+    QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex)
+{
+    const Request request {Warning, parent, title, text, QMessageBox::NoButton, QMessageBox::NoButton};
+    if (choiceHandler())
+        return choiceHandler()(request, buttons, defaultIndex);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QList<QPushButton *> added;
+    for (const QString &label : buttons)
+        added.append(box.addButton(label, QMessageBox::ActionRole));
+    if (defaultIndex >= 0 && defaultIndex < added.size())
+        box.setDefaultButton(added.at(defaultIndex));
+    box.exec();
+    return int(added.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+}
+
+void MessageBoxGate::setChoiceHandler(ChoiceHandler next)
+{
+    choiceHandler() = std::move(next);
 }
 
 void MessageBoxGate::setHandler(Handler next)

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,8 @@ public:
     };
 
     using Handler = std::function<QMessageBox::StandardButton(const Request &)>;
+    // Answers a warning with buttons of its own texts by the index of the one chosen (-1: none).
+    using ChoiceHandler = std::function<int(const Request &, const QStringList &buttons, int defaultIndex)>;
 
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
@@ -37,8 +40,14 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // A modal warning with the buttons in order and no escape button; the index of the one clicked,
+    // -1 when the box was closed otherwise.
+    static int warningChoice(
+        QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex = 0);
+
     // Replaces the modal boxes; an empty handler restores them.
     static void setHandler(Handler handler);
+    static void setChoiceHandler(ChoiceHandler handler);
 
 private:
     static QMessageBox::StandardButton ask(const Request &request);

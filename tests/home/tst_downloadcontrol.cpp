@@ -72,6 +72,8 @@ private slots:
     void partlyPresentIdleShowsDownload();
     void otherSetsProgressLeavesTheWidgets();
     void barShownUpTo99HiddenAbove();
+    void fractionalPercent_data();
+    void fractionalPercent();
     void oneClassSuccessResetsBothControls();
 
 private:
@@ -167,7 +169,7 @@ void TestDownloadControl::otherSetsProgressLeavesTheWidgets()
     QVERIFY(w.singleBar->isHidden());
     QCOMPARE(w.panel->isHidden(), panelHidden);
     QCOMPARE(w.allBar->progress(), 0);
-    QVERIFY(w.activity->isStopped());
+    QCOMPARE(w.activity->barHeight(), 0); // the box never moved
 }
 
 void TestDownloadControl::barShownUpTo99HiddenAbove()
@@ -187,6 +189,34 @@ void TestDownloadControl::barShownUpTo99HiddenAbove()
     QVERIFY(w.singleBar->isHidden());
     QVERIFY(w.panel->isHidden());
     QVERIFY(w.allBar->isHidden());
+}
+
+void TestDownloadControl::fractionalPercent_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("bar");
+    QTest::newRow("99.7 is done") << 99.7 << false << 0;
+    QTest::newRow("99.0 shows 99") << 99.0 << true << 99;
+    QTest::newRow("12.9 truncated") << 12.9 << true << 12;
+}
+
+void TestDownloadControl::fractionalPercent()
+{
+    QFETCH(double, percent);
+    QFETCH(bool, shown);
+    QFETCH(int, bar);
+    ScheduleWidgets w;
+    runForever(QStringLiteral("class-1"));
+    w.single.refreshDownloadStatus(QStringLiteral("class-1"), {entry("hang-class-1.mp4")});
+    w.all.refreshDownloadStatus(QStringLiteral("class-1"), {entry("hang-class-1.mp4")});
+    emit DownloadResourceMgr::instance()->signal_downloadProgress(QStringLiteral("class-1"), percent);
+    QCOMPARE(!w.singleBar->isHidden(), shown);
+    QCOMPARE(!w.allBar->isHidden(), shown);
+    QCOMPARE(w.singleBar->progress(), bar);
+    QCOMPARE(w.allBar->progress(), bar);
+    // The painted box moves once per shown report only.
+    QCOMPARE(w.activity->barHeight(), shown ? 2 : 0);
 }
 
 void TestDownloadControl::oneClassSuccessResetsBothControls()

@@ -455,7 +455,8 @@ void TestTeacherSchedule::startClass()
     QCOMPARE(join->styleSheet().contains(QLatin1String("#BEBEBE")), grey);
     QCOMPARE(join->styleSheet().contains(QLatin1String("#598EEF")), !grey);
     QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("btnToPelto2"))->styleSheet(), join->styleSheet());
-    QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("btnClassDownload"))->isVisibleTo(w.get()), useTool != 1);
+    // The button's own flag: its box shows only while files are missing.
+    QCOMPARE(!w->findChild<QPushButton *>(QStringLiteral("btnClassDownload"))->isHidden(), useTool != 1);
 
     QTest::mouseClick(join, Qt::LeftButton);
     QCOMPARE(w->joined, joins ? QStringList {QStringLiteral("1001")} : QStringList());

@@ -7,6 +7,7 @@
 #include "net/HttpMgr.h"
 #include "net/HttpUtil.h"
 #include "net/LogTrack.h"
+#include "net/MaterialRecords.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
 #include "net/RequestAudioInfos.h"
@@ -24,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,6 +106,7 @@ private slots:
 
     void studentLoginScheduleAndClass();
     void teacherLoginScheduleAndClass();
+    void teacherVersionTwoAndPages();
     void configurationAnswers();
     void sampleFilesMatchTheirChecksums();
     void everyFacadePathAnswered_data();
@@ -288,6 +291,57 @@ void TestApiServer::teacherLoginScheduleAndClass()
     ClassDurationEntity duration;
     QVERIFY(parseClassDurationResponse(outcome.body, duration));
     QCOMPARE(duration.real_begin_time, int(begin));
+}
+
+void TestApiServer::teacherVersionTwoAndPages()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+    // The two version-2 classes, one per platform.
+    for (const auto &[id, platform] : {std::pair {50020, 1}, std::pair {50021, 2}}) {
+        CourseDetailsListResponse details;
+        QVERIFY(parseCourseDetailsListResponse(
+            await(StudentApis::instance()->getTeacherClassInfo(&parent, id)).body, details));
+        QCOMPARE(details.data.version, 2);
+        QCOMPARE(details.data.platform, platform);
+        QVERIFY(!details.data.resource.isEmpty());
+    }
+    // Web classroom, memo and material page are pages of the server itself, each its own.
+    QStringList pages;
+    // Asked one at a time, so each answer finds its waiter.
+    const QList<std::function<EntityNetworkReplyHolder *()>> asks {
+        [&] { return TeacherApis::instance()->wakeUpH5(&parent, 50021); },
+        [&] {
+            return StudentApis::instance()->getWebUrlForClass(&parent, QStringLiteral("50021"), QStringLiteral("2"));
+        },
+        [&] {
+            return StudentApis::instance()->getWebUrlForClass(&parent, QStringLiteral("50021"), QStringLiteral("3"));
+        }};
+    for (const auto &ask : asks) {
+        WebUrlEntity page;
+        QVERIFY(parseWebUrlResponse(await(ask()).body, page));
+        QVERIFY2(page.url.startsWith(m_baseUrl + QStringLiteral("/materials/50021-")), qPrintable(page.url));
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, page.url, m_dir.path());
+        QSignalSpy fetched(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(fetched.wait(10000), qPrintable(page.url));
+        QFile file(fetched.first().at(1).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("<!DOCTYPE html>"));
+        pages.append(page.url);
+    }
+    QCOMPARE(QSet<QString>(pages.begin(), pages.end()).size(), 3);
+    // Another teacher's class, or none, has no web classroom.
+    QCOMPARE(await(TeacherApis::instance()->wakeUpH5(&parent, 99999)).failure.errorCode, 404);
+
+    HelpdeskMsgPage helpdesk;
+    QJsonDocument list
+        = QJsonDocument::fromJson(await(StudentApis::instance()->getHelpDeskList(&parent, 1, 1)).body.toUtf8());
+    parseHelpdeskMsgListResponse(list.object(), helpdesk);
+    QVERIFY(!helpdesk.data.isEmpty());
+    bool timeRead = false;
+    QVERIFY(helpdesk.data.first().finish_time.toUInt(&timeRead) > 0 && timeRead);
 }
 
 void TestApiServer::configurationAnswers()

@@ -110,7 +110,7 @@ bool ApiServer::answerFile(const HttpRecordedRequest &request, HttpCannedAnswer 
             QJsonDocument(QJsonObject {{QStringLiteral("format"), format}}).toJson(QJsonDocument::Compact));
         return true;
     }
-    answer = HttpCannedAnswer::file(content);
+    answer = SampleFiles::isPage(name) ? HttpCannedAnswer::text(content) : HttpCannedAnswer::file(content);
     return true;
 }
 
@@ -628,8 +628,11 @@ void ApiServer::addTeacherRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcTeacher/readDemandOfStu"), Access::Teacher, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcTeacher/wakeUpH5"), Access::Teacher, [this](Call &call) {
-        return ok(QJsonObject {
-            {QStringLiteral("url"), m_data.webUrl() + QStringLiteral("/h5?class_id=") + call.param("class_id")}});
+        // The web classroom of a class of this teacher: a page of this server.
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson || lesson->teacherId != call.session->userId)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        return ok(QJsonObject {{QStringLiteral("url"), m_data.fileUrl(lesson->id + QStringLiteral("-h5.html"))}});
     });
 }
 
@@ -649,6 +652,14 @@ void ApiServer::addOtherRoutes()
             {QStringLiteral("server_delay"), 0.0}});
     });
     add("GET", QStringLiteral("/PTV1/Public/webUrl"), Access::Anyone, [this](Call &call) {
+        // A class's memo ("2") and material page ("3") are pages of this server.
+        const QString type = call.param("type");
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (lesson && (type == QLatin1String("2") || type == QLatin1String("3"))) {
+            const QString page
+                = type == QLatin1String("2") ? QStringLiteral("-memo.html") : QStringLiteral("-material.html");
+            return ok(QJsonObject {{QStringLiteral("url"), m_data.fileUrl(lesson->id + page)}});
+        }
         QString url = m_data.webUrl() + QStringLiteral("?type=") + call.param("type");
         if (!call.param("class_id").isEmpty())
             url += QStringLiteral("&class_id=") + call.param("class_id");

@@ -91,6 +91,7 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         lesson.useTool = o.value(QStringLiteral("use_tool")).toInt(2);
         lesson.zoomId = str(o, "zoom_id");
         lesson.version = o.value(QStringLiteral("version")).toInt(1);
+        lesson.platform = o.value(QStringLiteral("platform")).toInt(1);
         lesson.state = str(o, "state");
         lesson.materialId = str(o, "material");
         lesson.teacherId = str(o, "teacher");
@@ -270,6 +271,11 @@ QSet<QString> SampleData::fileNames() const
     }
     for (const Lesson &lesson : m_lessons)
         add(lesson.id + QStringLiteral("-replay.mp4"));
+    // The teacher's pages of each class: plan, memo, material page and the web classroom.
+    for (const Lesson &lesson : m_lessons) {
+        for (const char *page : {"-plan.html", "-memo.html", "-material.html", "-h5.html"})
+            add(lesson.id + QLatin1String(page));
+    }
     return names;
 }
 
@@ -593,7 +599,7 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
         {QStringLiteral("class_time"), m_classMinutes}, {QStringLiteral("status"), statusOf(lesson).toInt()},
         {QStringLiteral("use_tool"), lesson.useTool}, {QStringLiteral("free_try"), lesson.freeTry},
         {QStringLiteral("zoom_id"), lesson.zoomId}, {QStringLiteral("version"), lesson.version},
-        {QStringLiteral("platform"), 1},
+        {QStringLiteral("platform"), lesson.platform},
         {QStringLiteral("teacher"),
             QJsonObject {{QStringLiteral("id"), lesson.teacherId},
                 {QStringLiteral("nickname"), str(teacher, "nickname")},

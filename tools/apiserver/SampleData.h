@@ -34,6 +34,8 @@ public:
         int useTool = 2;
         QString zoomId;
         int version = 1;
+        // A version-2 class: 1 the installed next-generation client, 2 its web classroom.
+        int platform = 1;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.

@@ -254,11 +254,24 @@ QByteArray h5Package(const QString &name)
     return local + central + end;
 }
 
+// A page of its own for each web link a window opens (plan, memo, material page, web classroom).
+QByteArray htmlPage(const QString &name)
+{
+    const QByteArray title = name.toHtmlEscaped().toUtf8();
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title
+        + "</h1><p>A sample page of the local API server.</p></body></html>\n";
+}
+
 } // namespace
 
 bool SampleFiles::isAudio(const QString &name)
 {
     return suffixOf(name) == QLatin1String("mp3");
+}
+
+bool SampleFiles::isPage(const QString &name)
+{
+    return suffixOf(name) == QLatin1String("html");
 }
 
 QByteArray SampleFiles::make(const QString &name)
@@ -274,6 +287,8 @@ QByteArray SampleFiles::make(const QString &name)
         return namedMp4(name);
     if (suffix == QLatin1String("zip"))
         return h5Package(name);
+    if (suffix == QLatin1String("html"))
+        return htmlPage(name);
     return QByteArray();
 }
 

@@ -20,6 +20,7 @@ public:
     QByteArray content(const QString &name);
     QString md5(const QString &name);
     static bool isAudio(const QString &name);
+    static bool isPage(const QString &name);
 
 private:
     static QByteArray make(const QString &name);
