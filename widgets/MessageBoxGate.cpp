@@ -1,9 +1,17 @@
 #include "widgets/MessageBoxGate.h"
 
+#include <QPushButton>
+
 namespace {
 MessageBoxGate::Handler &handler()
 {
     static MessageBoxGate::Handler current;
+    return current;
+}
+
+MessageBoxGate::ChoiceHandler &choiceHandler()
+{
+    static MessageBoxGate::ChoiceHandler current;
     return current;
 }
 } // namespace
@@ -64,4 +72,24 @@ QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
             request.parent, request.title, request.text, request.buttons, request.defaultButton);
     }
     return QMessageBox::NoButton;
+}
+
+int MessageBoxGate::warningChoice(
+    QWidget *parent, const QString &title, const QString &text, const QStringList &choices, int defaultChoice)
+{
+    if (choiceHandler())
+        return choiceHandler()({Warning, parent, title, text, QMessageBox::NoButton, QMessageBox::NoButton}, choices);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons << box.addButton(choice, QMessageBox::ActionRole);
+    if (defaultChoice >= 0 && defaultChoice < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(defaultChoice)));
+    box.exec();
+    return buttons.indexOf(box.clickedButton());
+}
+
+void MessageBoxGate::setChoiceHandler(ChoiceHandler next)
+{
+    choiceHandler() = std::move(next);
 }
