@@ -4,7 +4,8 @@
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 // GUI thread only; plain setters and getters.
 class GlobalAppMgr : public SingletonMgrBase
@@ -22,6 +23,10 @@ public:
     // The student main window, parent of the course items' message dialogs; not owned.
     void setMainWidget(QWidget *widget) { m_mainWidget = widget; }
     QWidget *mainWidget() const { return m_mainWidget; }
+    // The live student home page, which the update prompt and the device and settings popups reach;
+    // null once it is gone.
+    void setHomePage(QWidget *homePage) { m_homePage = homePage; }
+    QWidget *homePage() const { return m_homePage; }
 
 private:
     GlobalAppMgr() = default;
@@ -30,4 +35,5 @@ private:
     bool m_isRefreshing = false;
     bool m_hasUserBook = false;
     QWidget *m_mainWidget = nullptr;
+    QPointer<QWidget> m_homePage;
 };

@@ -267,6 +267,19 @@ void BaseCourseMainWidget::setUrlOpener(UrlOpener next)
     urlOpener() = std::move(next);
 }
 
+bool BaseCourseMainWidget::openWebPage(const QUrl &url)
+{
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        qWarning("web page refused: not a web address");
+        return false;
+    }
+    if (urlOpener()) {
+        urlOpener()(url);
+        return true;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
 void BaseCourseMainWidget::setProgramDir(const QString &dir)
 {
     programDir() = dir;

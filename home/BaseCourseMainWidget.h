@@ -128,6 +128,9 @@ public:
     static void setLoginWindowFactory(LoginWindowFactory factory);
     static void setExitHandler(ExitHandler handler);
     static void setUrlOpener(UrlOpener opener);
+    // Opens an http or https page through the opener in force; false for any other scheme (which
+    // could start a program) or when the browser cannot be reached.
+    static bool openWebPage(const QUrl &url);
     // The device registry's check unless set.
     static void setDeviceCheck(DeviceCheck deviceCheck);
     // Where the shipped H5 player is found; the program folder unless set.

@@ -41,6 +41,7 @@ void TodayLessonList::slot_onSuccess_getBookedClass(const QString &response)
     BookedCourseDetailsResponse answer;
     if (!parseBookedCourseDetailsResponse(response, answer)) {
         qCritical("from json to BookedCourseDetails failed");
+        emit signal_reloaded();
         return;
     }
     m_list->clear();
@@ -49,11 +50,13 @@ void TodayLessonList::slot_onSuccess_getBookedClass(const QString &response)
             addLesson(lesson);
     }
     qInfo("today's lessons: %d", m_list->count());
+    emit signal_reloaded();
 }
 
 void TodayLessonList::slot_onFailure_getBookedClass(const BaseEntity &baseEntity)
 {
     qWarning().noquote() << "getBookedClass failed:" << baseEntity.toString();
+    emit signal_reloaded();
 }
 
 void TodayLessonList::addLesson(const BookedCourseDetail &lesson)

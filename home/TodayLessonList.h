@@ -23,6 +23,8 @@ public:
 
 signals:
     void signal_clickedJoinClass(BookedCourseDetail courseInfo);
+    // A reload has ended, answered or failed.
+    void signal_reloaded();
 
 private:
     void slot_onSuccess_getBookedClass(const QString &response);

@@ -6,6 +6,7 @@
 #include "core/Singleton.h"
 #include "home/BaseCourseMainWidget.h"
 #include "home/StudentHomePage.h"
+#include "home/StudentMinorPage.h"
 #include "home/StudentStartupAnswers.h"
 #include "home/TodayLessonList.h"
 #include "net/HttpMgr.h"
@@ -250,7 +251,7 @@ void TestStudentStartup::homeWindowRequests()
     QTRY_VERIFY_WITH_TIMEOUT(DottingLog::instance()->timeOffset() != 777, 10000);
 
     // Today's lesson with its join button.
-    QTRY_COMPARE_WITH_TIMEOUT(home.todayLessons()->list()->count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.homePageProper()->lessonList()->list()->count(), 1, 10000);
     QVERIFY(home.findChild<QPushButton *>(QStringLiteral("btnJoin_50001")));
 }
 

@@ -509,7 +509,7 @@ void TestStudentLogin::restartLogin()
             QStringLiteral("\"event_id\":415,\"event_name\":\"user_get_login_info_success\"")));
         QTRY_VERIFY(w.isNull());
         QVERIFY(homePage());
-        QCOMPARE(homePage()->findChild<QLabel *>(QStringLiteral("labelNickname"))->text(), QStringLiteral("Mia"));
+        QCOMPARE(homePage()->findChild<QLabel *>(QStringLiteral("labStudentName"))->text(), QStringLiteral("Mia"));
         QCOMPARE(m_server->requests(kLoginPath).size(), 0);
         return;
     }

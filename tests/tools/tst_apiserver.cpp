@@ -105,6 +105,8 @@ private slots:
     void cleanupTestCase();
 
     void studentLoginScheduleAndClass();
+    void homePagePictures_data();
+    void homePagePictures();
     void teacherLoginScheduleAndClass();
     void teacherVersionTwoAndPages();
     void configurationAnswers();
@@ -249,6 +251,38 @@ void TestApiServer::studentLoginScheduleAndClass()
     QCOMPARE(outcome.failure.errorCode, 404);
     outcome = await(api->getStudentInfo(&parent));
     QVERIFY(outcome.succeeded);
+}
+
+void TestApiServer::homePagePictures_data()
+{
+    QTest::addColumn<QString>("mobile");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ownBackground");
+    QTest::newRow("Mia: the program's own day and night") << "15500000001" << "pelto-mia-1" << false;
+    QTest::newRow("Leo: the server's day picture") << "15500000002" << "pelto-leo-1" << true;
+}
+
+void TestApiServer::homePagePictures()
+{
+    QFETCH(QString, mobile);
+    QFETCH(QString, password);
+    QFETCH(bool, ownBackground);
+    QObject parent;
+    const Outcome login = await(StudentApis::instance()->login(&parent, mobile, password));
+    QVERIFY(login.succeeded);
+    QStringList pictures {dataOf(login.body).value(QStringLiteral("avatar")).toString()};
+    const QJsonObject background = dataOf(await(StudentApis::instance()->getAppBgImgs(&parent)).body);
+    QCOMPARE(background.value(QStringLiteral("is_day")).toInt(), 1);
+    QCOMPARE(background.value(QStringLiteral("pc")).toString().isEmpty(), !ownBackground);
+    if (ownBackground)
+        pictures << background.value(QStringLiteral("pc")).toString();
+    for (const QString &url : qAsConst(pictures)) {
+        QVERIFY2(url.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(url));
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, url, m_dir.path());
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(succeeded.wait(10000), qPrintable(url));
+        QVERIFY(!QImage(succeeded.first().at(1).toString()).isNull());
+    }
 }
 
 void TestApiServer::teacherLoginScheduleAndClass()

@@ -476,9 +476,9 @@ void ApiServer::addLessonRoutes()
             {QStringLiteral("test_lessons"), m_data.bookedCourseDetails(tests, nowSecs())},
             {QStringLiteral("assist_modules"), m_data.assistModules()}});
     });
-    add("GET", QStringLiteral("/PTV1/PcStudents/getAppBgImgs"), Access::Student, [](Call &) {
-        // No picture: the program keeps its own day and night backgrounds.
-        return ok(QJsonObject {{QStringLiteral("is_day"), 1}, {QStringLiteral("pc"), QString()}});
+    add("GET", QStringLiteral("/PTV1/PcStudents/getAppBgImgs"), Access::Student, [this](Call &call) {
+        // A student without a picture of their own keeps the program's day and night backgrounds.
+        return ok(m_data.appBackground(call.session->userId));
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/checkUserCanBookCls"), Access::Student, [](Call &) {
         return ok(QJsonObject {

@@ -105,6 +105,7 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
     m_helpdesk = root.value(QStringLiteral("helpdesk")).toArray();
     m_webUrl = str(root, "web_url");
     m_assistModules = root.value(QStringLiteral("assist_modules")).toObject();
+    m_appBackgrounds = root.value(QStringLiteral("app_backgrounds")).toObject();
     m_fileBase = str(root, "file_base");
     return true;
 }
@@ -203,12 +204,21 @@ QList<SampleData::Lesson> SampleData::lessonsBetween(const QString &userId, qint
     return result;
 }
 
+QJsonObject SampleData::appBackground(const QString &userId) const
+{
+    const QJsonObject own = m_appBackgrounds.value(userId).toObject();
+    return QJsonObject {{QStringLiteral("is_day"), own.value(QStringLiteral("is_day")).toInt(1)},
+        {QStringLiteral("pc"), fileUrl(str(own, "pc"))}};
+}
+
 QJsonObject SampleData::studentLoginData(const QJsonObject &student, const QStringList &mqttList) const
 {
     return QJsonObject {{QStringLiteral("id"), str(student, "id")},
         {QStringLiteral("nickname"), str(student, "nickname")}, {QStringLiteral("skype"), str(student, "skype")},
         {QStringLiteral("qq"), str(student, "qq")}, {QStringLiteral("mobile"), str(student, "mobile")},
-        {QStringLiteral("email"), str(student, "email")}, {QStringLiteral("avatar"), str(student, "avatar")},
+        {QStringLiteral("email"), str(student, "email")},
+        {QStringLiteral("avatar"),
+            str(student, "avatar_picture").isEmpty() ? str(student, "avatar") : fileUrl(str(student, "avatar_picture"))},
         {QStringLiteral("source"), QStringLiteral("12")},
         {QStringLiteral("sdk_type"), student.value(QStringLiteral("sdk_type")).toInt(m_engineKind)},
         {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
@@ -276,6 +286,8 @@ QSet<QString> SampleData::fileNames() const
         for (const char *page : {"-plan.html", "-memo.html", "-material.html", "-h5.html"})
             add(lesson.id + QLatin1String(page));
     }
+    for (const QJsonValue &background : m_appBackgrounds)
+        add(str(background.toObject(), "pc"));
     return names;
 }
 

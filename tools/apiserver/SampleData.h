@@ -95,6 +95,9 @@ public:
     QJsonArray helpdesk() const { return m_helpdesk; }
     QString webUrl() const { return m_webUrl; }
     QJsonObject assistModules() const { return m_assistModules; }
+    // The home page background of a student: "is_day" and the picture's address in "pc" (empty when the
+    // student has none, so the program's own day and night pictures show).
+    QJsonObject appBackground(const QString &userId) const;
     QString fileUrl(const QString &name) const;
 
     // Served files: a "file_base" starting with "/" is a path on this server, whose address is given here.
@@ -127,6 +130,7 @@ private:
     QJsonArray m_helpdesk;
     QString m_webUrl;
     QJsonObject m_assistModules;
+    QJsonObject m_appBackgrounds;
     QString m_fileBase;
     QString m_serverBase;
 };
