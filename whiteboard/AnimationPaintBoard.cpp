@@ -462,7 +462,8 @@ void AnimationPaintBoard::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
     const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, page);
     int segments = 0;
     for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
-        emit signal_sendDrawMsg(BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
+        emit signal_sendDrawMsg(
+            BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
         ++segments;
     }
     qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")

@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-void BoardPaintCache::rebuild(const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units)
+void BoardPaintCache::rebuild(
+    const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units)
 {
     m_image = QImage(view.boardSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(pixelRatio);

@@ -21,8 +21,8 @@ public:
     // Moves point into the rectangle (bounds included); whether it was inside before.
     static bool clampToRect(QPoint &point, int x0, int y0, int x1, int y1);
     // The board area a move of the unit being drawn from one surface point to another changes.
-    static QRect strokeUpdateRect(const DrawUnit *unit, const QPoint &from, const QPoint &to, const QPoint &offset,
-        const QSize &surface);
+    static QRect strokeUpdateRect(
+        const DrawUnit *unit, const QPoint &from, const QPoint &to, const QPoint &offset, const QSize &surface);
     // The text unit of a box on the board: its rectangle relative to the surface, its font size
     // relative to the surface height; null without a box.
     static TextUnit *textUnitFromBox(const TextInputBox *box, const QColor &color, const QString &ownerId,

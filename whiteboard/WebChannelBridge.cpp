@@ -51,8 +51,7 @@ WebChannelBridge::WebChannelBridge(QObject *parent)
     : QObject(parent)
 {
     handlers.insert(QStringLiteral("AMClassLoadJson"), [this](const QVariant &p) { return handleLoadJson(p); });
-    handlers.insert(
-        QStringLiteral("AMClassSignalCalled"), [this](const QVariant &p) { return handleSignalCalled(p); });
+    handlers.insert(QStringLiteral("AMClassSignalCalled"), [this](const QVariant &p) { return handleSignalCalled(p); });
     handlers.insert(QStringLiteral("AMClassResourceLoadFinished"),
         [this](const QVariant &p) { return handleResourceLoadFinished(p); });
     handlers.insert(QStringLiteral("playAudio"), [this](const QVariant &p) { return handlePlayAudio(p); });
@@ -217,8 +216,8 @@ QString WebChannelBridge::clipPathInside(const QString &path)
     // Dots are taken by the text first, so a missing or linked folder on the way changes nothing.
     const QString clip = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
     if (root.isEmpty() || clip.isEmpty() || !clip.startsWith(root + QLatin1Char('/'))) {
-        qWarning().noquote() << QStringLiteral("<H5> audio clip refused: not a file inside the courseware folder: %1")
-                                    .arg(path);
+        qWarning().noquote()
+            << QStringLiteral("<H5> audio clip refused: not a file inside the courseware folder: %1").arg(path);
         return QString();
     }
     return clip;

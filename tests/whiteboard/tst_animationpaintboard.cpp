@@ -517,8 +517,7 @@ void TestAnimationPaintBoard::receivedUndoAndErase_data()
     QTest::addColumn<int>("senderType");
     QTest::addColumn<QStringList>("left");
     const QStringList all {kOwnUid, kTeacherUid, kOtherUid, kTeacherUid};
-    QTest::newRow("306 from the teacher") << "306" << kTeacherUid << 2
-                                          << QStringList {kOwnUid, kTeacherUid, kOtherUid};
+    QTest::newRow("306 from the teacher") << "306" << kTeacherUid << 2 << QStringList {kOwnUid, kTeacherUid, kOtherUid};
     QTest::newRow("306 from a student") << "306" << kOtherUid << 1 << QStringList {kOwnUid, kTeacherUid, kTeacherUid};
     QTest::newRow("306 from one with nothing") << "306" << kQuietUid << 1 << all;
     QTest::newRow("303 from the teacher") << "303" << kTeacherUid << 2 << QStringList();

@@ -170,8 +170,7 @@ QString TestWebChannelBridge::callFromPage(const QString &name, const QString &p
 {
     const int before = eval(QStringLiteral("window.results.length")).toInt();
     eval(QStringLiteral("callNative(%1, %2)").arg(jsString(name), paramScript));
-    if (!QTest::qWaitFor(
-            [&] { return eval(QStringLiteral("window.results.length")).toInt() > before; }, kWaitMs))
+    if (!QTest::qWaitFor([&] { return eval(QStringLiteral("window.results.length")).toInt() > before; }, kWaitMs))
         return QStringLiteral("<no answer>");
     return eval(QStringLiteral("window.results[%1].result").arg(before)).toString();
 }
@@ -274,17 +273,19 @@ void TestWebChannelBridge::lessonJson()
     file.close();
     QCOMPARE(m_bridge->loadLessonJson(path, QStringLiteral("m42")), QString::fromUtf8(lesson));
 
-    const QJsonObject expected {{QStringLiteral("configuration"),
-                                    QJsonObject {{QStringLiteral("web_materials"), QStringLiteral("m42")},
-                                        {QStringLiteral("isdebugger"), false}, {QStringLiteral("native"), QStringLiteral("2")},
-                                        {QStringLiteral("extra"), QStringLiteral("#/preview")}}},
+    const QJsonObject expected {
+        {QStringLiteral("configuration"),
+            QJsonObject {{QStringLiteral("web_materials"), QStringLiteral("m42")},
+                {QStringLiteral("isdebugger"), false}, {QStringLiteral("native"), QStringLiteral("2")},
+                {QStringLiteral("extra"), QStringLiteral("#/preview")}}},
         {QStringLiteral("data"), QJsonDocument::fromJson(lesson).object()}};
     const QString answer = callFromPage(QStringLiteral("AMClassLoadJson"), QStringLiteral("{}"));
     QCOMPARE(answer, QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact)));
 
     // A missing file leaves the JSON the page already has.
     MessageCapture capture;
-    QCOMPARE(m_bridge->loadLessonJson(m_tmp.filePath(QStringLiteral("missing.json")), QStringLiteral("m43")), QString());
+    QCOMPARE(
+        m_bridge->loadLessonJson(m_tmp.filePath(QStringLiteral("missing.json")), QStringLiteral("m43")), QString());
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("could't open projects json")));
     QCOMPARE(callFromPage(QStringLiteral("AMClassLoadJson"), QStringLiteral("''")), answer);
     QCOMPARE(callFromPage(QStringLiteral("h5Log"), QStringLiteral("'page says hi'")), QString());
@@ -299,13 +300,20 @@ void TestWebChannelBridge::pageTriggers_data()
     QTest::newRow("702 relayed compact") << "AMClassSignalCalled"
                                          << R"({ "type": 702, "data": { "am_page": 3, "act": "pop" } })"
                                          << QStringList {R"({"act":"pop","am_page":3})"};
-    QTest::newRow("701") << "AMClassSignalCalled" << R"({"type":701,"data":{"am_page":3}})" << QStringList();
-    QTest::newRow("703") << "AMClassSignalCalled" << R"({"type":703,"data":{"am_page":3}})" << QStringList();
-    QTest::newRow("702 with array data") << "AMClassSignalCalled" << R"({"type":702,"data":[1,2]})" << QStringList();
-    QTest::newRow("702 with text data") << "AMClassSignalCalled" << R"({"type":702,"data":"x"})" << QStringList();
-    QTest::newRow("702 without data") << "AMClassSignalCalled" << R"({"type":702})" << QStringList();
-    QTest::newRow("not JSON") << "AMClassSignalCalled" << "702" << QStringList();
-    QTest::newRow("unknown handler") << "AMClassSignalCalledX" << R"({"type":702,"data":{}})" << QStringList();
+    QTest::newRow("701") << "AMClassSignalCalled"
+                         << R"({"type":701,"data":{"am_page":3}})" << QStringList();
+    QTest::newRow("703") << "AMClassSignalCalled"
+                         << R"({"type":703,"data":{"am_page":3}})" << QStringList();
+    QTest::newRow("702 with array data") << "AMClassSignalCalled"
+                                         << R"({"type":702,"data":[1,2]})" << QStringList();
+    QTest::newRow("702 with text data") << "AMClassSignalCalled"
+                                        << R"({"type":702,"data":"x"})" << QStringList();
+    QTest::newRow("702 without data") << "AMClassSignalCalled"
+                                      << R"({"type":702})" << QStringList();
+    QTest::newRow("not JSON") << "AMClassSignalCalled"
+                              << "702" << QStringList();
+    QTest::newRow("unknown handler") << "AMClassSignalCalledX"
+                                     << R"({"type":702,"data":{}})" << QStringList();
 }
 
 void TestWebChannelBridge::pageTriggers()
@@ -332,8 +340,8 @@ void TestWebChannelBridge::replacedClipEndsFirst()
     writeFile(b);
     QDir().mkpath(animationDir() + QStringLiteral("/dist"));
     QVERIFY(openPage());
-    QCOMPARE(callFromPage(QStringLiteral("playAudio"),
-                 QStringLiteral("{id:'c1', url:'../class/m1/a.mp3', native_type:'1'}")),
+    QCOMPARE(callFromPage(
+                 QStringLiteral("playAudio"), QStringLiteral("{id:'c1', url:'../class/m1/a.mp3', native_type:'1'}")),
         QString());
     QCOMPARE(pageCalls(), QStringList());
     callFromPage(QStringLiteral("playAudio"), QStringLiteral("{id:'c2', url:'../class/m1/b.mp3', native_type:'1'}"));
@@ -390,9 +398,10 @@ void TestWebChannelBridge::clipPaths()
     const QVariantMap clip {{QStringLiteral("id"), QStringLiteral("c1")}, {QStringLiteral("url"), url},
         {QStringLiteral("native_type"), QStringLiteral("1")}};
     QCOMPARE(m_bridge->callHandler(QStringLiteral("playAudio"), clip), QString());
-    const QString expected = QFileInfo(QDir::cleanPath(animationDir() + QStringLiteral("/dist/") + url)).canonicalFilePath();
-    QCOMPARE(mixingCalls(),
-        plays ? QStringList {QStringLiteral("startAudioMixing(%1,true)").arg(expected)} : QStringList());
+    const QString expected
+        = QFileInfo(QDir::cleanPath(animationDir() + QStringLiteral("/dist/") + url)).canonicalFilePath();
+    QCOMPARE(
+        mixingCalls(), plays ? QStringList {QStringLiteral("startAudioMixing(%1,true)").arg(expected)} : QStringList());
     QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("audio clip refused")).size(), plays ? 0 : 1);
     // A refused clip is not in play: the next one replaces nothing and plays nothing either.
     m_bridge->callHandler(QStringLiteral("playAudio"), clip);
