@@ -11,14 +11,8 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
-#include "whiteboard/DrawArrowLineUnit.h"
-#include "whiteboard/DrawCircleUnit.h"
-#include "whiteboard/DrawCurveUnit.h"
-#include "whiteboard/DrawEllipseUnit.h"
-#include "whiteboard/DrawLineUnit.h"
-#include "whiteboard/DrawRectUnit.h"
-#include "whiteboard/DrawSquareUnit.h"
 #include "whiteboard/DrawUnit.h"
+#include "whiteboard/DrawingRules.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/PdfMaterialLoader.h"
 #include "whiteboard/TextInputBox.h"
@@ -95,8 +89,6 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
 WidgetWhiteBoard::~WidgetWhiteBoard()
 {
     m_document->close();
-    for (auto &units : m_pageUnits)
-        deleteUnits(units);
     m_pageUnits.clear();
     delete m_drawingUnit;
     m_drawingUnit = nullptr;
@@ -188,8 +180,6 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 void WidgetWhiteBoard::resetBoard()
 {
     m_document->close();
-    for (auto &units : m_pageUnits)
-        deleteUnits(units);
     m_pageUnits.clear();
     invalidateCache();
 }
@@ -429,135 +419,72 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent *event)
         painter.fillRect(rect(), kEmptyBoardColor);
         return;
     }
-    if (!m_cacheValid || !cacheMatchesView())
+    if (!m_cache.isCurrent(cacheView()))
         rebuildCache();
     {
         // Only the asked area comes from the cache: a pen move repaints a small rectangle.
         QPainter painter(this);
-        const QRect area = event->rect();
-        const qreal ratio = m_cache.devicePixelRatio();
-        painter.drawImage(
-            area, m_cache, QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+        m_cache.paintTo(painter, event->rect());
     }
     if (m_drawingUnit)
         m_drawingUnit->draw(this, m_pageOffset.x(), m_pageOffset.y(), m_pageImage.width(), m_pageImage.height());
 }
 
-bool WidgetWhiteBoard::cacheMatchesView() const
+BoardPaintCache::View WidgetWhiteBoard::cacheView() const
 {
-    return m_cachePage == m_currentPage && m_cacheOffset == m_pageOffset && m_cacheSize == size()
-        && m_cacheImageKey == m_pageImage.cacheKey();
+    return BoardPaintCache::View {m_currentPage, m_pageOffset, size(), m_pageImage.size(), m_pageImage.cacheKey()};
 }
 
 void WidgetWhiteBoard::invalidateCache()
 {
-    m_cacheValid = false;
+    m_cache.invalidate();
     update();
 }
 
 void WidgetWhiteBoard::rebuildCache()
 {
-    const qreal ratio = devicePixelRatioF();
-    m_cache = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    m_cache.setDevicePixelRatio(ratio);
-    m_cache.fill(Qt::transparent);
-    {
-        QPainter painter(&m_cache);
-        painter.drawImage(m_pageOffset, m_pageImage);
-    }
-    const auto units = m_pageUnits.value(m_currentPage);
-    for (DrawLayer *unit : units)
-        unit->draw(&m_cache, m_pageOffset.x(), m_pageOffset.y(), m_pageImage.width(), m_pageImage.height());
-    m_cachePage = m_currentPage;
-    m_cacheOffset = m_pageOffset;
-    m_cacheSize = size();
-    m_cacheImageKey = m_pageImage.cacheKey();
-    m_cacheValid = true;
+    m_cache.rebuild(cacheView(), devicePixelRatioF(), m_pageImage, m_pageUnits.units(m_currentPage));
 }
 
 // ---- unit lists -----------------------------------------------------------------------------
 
 void WidgetWhiteBoard::addUnit(int page, DrawLayer *unit)
 {
-    if (!unit)
-        return;
-    m_pageUnits[page].append(unit);
-    if (page != m_currentPage)
+    if (!m_pageUnits.add(page, unit) || page != m_currentPage)
         return;
     // Only the new unit is painted: it lies on top of everything already in the picture.
-    if (m_cacheValid && cacheMatchesView())
-        unit->draw(&m_cache, m_pageOffset.x(), m_pageOffset.y(), m_pageImage.width(), m_pageImage.height());
+    if (m_cache.isCurrent(cacheView()))
+        m_cache.paintUnit(unit);
     else
-        m_cacheValid = false;
+        m_cache.invalidate();
     update();
 }
 
 void WidgetWhiteBoard::deleteUnits(QList<DrawLayer *> &units)
 {
-    qDeleteAll(units);
-    units.clear();
+    BoardUnits::deleteUnits(units);
 }
 
 void WidgetWhiteBoard::deleteUserUnits(QList<DrawLayer *> &units, const QString &uid)
 {
-    for (int i = units.size() - 1; i >= 0; --i) {
-        if (units.at(i)->ownerId() == uid)
-            delete units.takeAt(i);
-    }
+    BoardUnits::deleteUserUnits(units, uid);
 }
 
 void WidgetWhiteBoard::clearPage(int page)
 {
-    auto it = m_pageUnits.find(page);
-    if (it == m_pageUnits.end())
-        return;
-    deleteUnits(it.value());
-    m_pageUnits.erase(it);
-    if (page == m_currentPage)
+    if (m_pageUnits.clearPage(page) && page == m_currentPage)
         invalidateCache();
 }
 
 void WidgetWhiteBoard::clearUserUnits(const QString &uid, int page)
 {
-    auto it = m_pageUnits.find(page);
-    if (it == m_pageUnits.end())
-        return;
-    deleteUserUnits(it.value(), uid);
-    if (it.value().isEmpty())
-        m_pageUnits.erase(it);
-    if (page == m_currentPage)
+    if (m_pageUnits.clearUserUnits(uid, page) && page == m_currentPage)
         invalidateCache();
 }
 
 void WidgetWhiteBoard::removeLastStroke(const QString &uid, int page)
 {
-    auto it = m_pageUnits.find(page);
-    if (it == m_pageUnits.end())
-        return;
-    QList<DrawLayer *> &units = it.value();
-    int last = -1;
-    for (int i = units.size() - 1; i >= 0; --i) {
-        if (units.at(i)->ownerId() == uid) {
-            last = i;
-            break;
-        }
-    }
-    if (last < 0)
-        return;
-    // A stroke received as several segments joins end to start; only the same owner's segments
-    // belong to it, so another member's stroke that starts where this one ends stays.
-    auto chained = [&uid](const DrawLayer *earlier, const DrawLayer *later) {
-        const auto *a = dynamic_cast<const DrawUnit *>(earlier);
-        const auto *b = dynamic_cast<const DrawUnit *>(later);
-        return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
-            && a->points().last() == b->points().first();
-    };
-    int first = last;
-    while (first > 0 && chained(units.at(first - 1), units.at(first)))
-        --first;
-    for (int i = last; i >= first; --i)
-        delete units.takeAt(i);
-    if (page == m_currentPage)
+    if (m_pageUnits.removeLastStroke(uid, page) && page == m_currentPage)
         invalidateCache();
 }
 
@@ -963,34 +890,12 @@ void WidgetWhiteBoard::resetPaintTool()
 
 DrawUnit *WidgetWhiteBoard::createUnit(int type, int penWidth, const QColor &color, const QString &ownerId) const
 {
-    switch (type) {
-    case DRAW_CURVE:
-        return new DrawCurveUnit(penWidth, color, ownerId, false);
-    case DRAW_LINE:
-        return new DrawLineUnit(penWidth, color, ownerId);
-    case DRAW_RECT:
-        return new DrawRectUnit(penWidth, color, ownerId, false);
-    case DRAW_SQUARE:
-        return new DrawSquareUnit(penWidth, color, ownerId);
-    case DRAW_ELLIPSE:
-        return new DrawEllipseUnit(penWidth, color, ownerId);
-    case DRAW_CIRCLE:
-        return new DrawCircleUnit(penWidth, color, ownerId);
-    case DRAW_ARROW:
-        return new DrawArrowLineUnit(penWidth, color, ownerId);
-    case DRAW_FILLED_RECT:
-        return new DrawRectUnit(penWidth, color, ownerId, true);
-    default:
-        return nullptr;
-    }
+    return DrawingRules::createUnit(type, penWidth, color, ownerId);
 }
 
 bool WidgetWhiteBoard::clampToRect(QPoint &point, int x0, int y0, int x1, int y1)
 {
-    const bool inside = point.x() >= x0 && point.x() <= x1 && point.y() >= y0 && point.y() <= y1;
-    point.setX(std::clamp(point.x(), x0, std::max(x0, x1)));
-    point.setY(std::clamp(point.y(), y0, std::max(y0, y1)));
-    return inside;
+    return DrawingRules::clampToRect(point, x0, y0, x1, y1);
 }
 
 void WidgetWhiteBoard::mousePressEvent(QMouseEvent *event)
@@ -1013,23 +918,6 @@ void WidgetWhiteBoard::mousePressEvent(QMouseEvent *event)
     m_mousePressed = true;
 }
 
-QRect WidgetWhiteBoard::strokeUpdateRect(const QPoint &from, const QPoint &to) const
-{
-    // Room for the pen, its anti-aliasing and an arrow head.
-    constexpr int kMargin = 16;
-    QRect area = QRect(from, to).normalized();
-    if (m_drawingUnit && m_drawingUnit->type() != DRAW_CURVE && !m_drawingUnit->points().isEmpty()) {
-        // A shape is drawn again from its start: the old and the new outline, a square or circle
-        // by the larger side in both directions.
-        const QPoint start
-            = DrawLayer::toAbsolutePoint(m_drawingUnit->points().first(), m_pageImage.width(), m_pageImage.height());
-        const int side = std::max({std::abs(from.x() - start.x()), std::abs(from.y() - start.y()),
-            std::abs(to.x() - start.x()), std::abs(to.y() - start.y())});
-        area = QRect(start.x() - side, start.y() - side, 2 * side + 1, 2 * side + 1);
-    }
-    return area.translated(m_pageOffset).adjusted(-kMargin, -kMargin, kMargin, kMargin);
-}
-
 void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_previewMode || m_toolMode != TOOL_PEN || !m_mousePressed || !m_drawingUnit)
@@ -1038,7 +926,8 @@ void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent *event)
     clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height());
     if (std::abs(point.x() - m_lastDrawPoint.x()) <= 3 && std::abs(point.y() - m_lastDrawPoint.y()) <= 3)
         return;
-    const QRect area = strokeUpdateRect(m_lastDrawPoint, point);
+    const QRect area
+        = DrawingRules::strokeUpdateRect(m_drawingUnit, m_lastDrawPoint, point, m_pageOffset, m_pageImage.size());
     m_drawingUnit->addPoint(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
     m_lastDrawPoint = point;
     update(area);
@@ -1135,19 +1024,6 @@ TextUnit *WidgetWhiteBoard::createTextUnit(TextInputBox *box) const
 {
     if (!m_userList || !box)
         return nullptr;
-    auto *unit = new TextUnit(m_penColor, m_userList->getCurrentUser().uid, box->fontFamily());
-    unit->setRelativeFontSize(int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_pageImage.height());
-    unit->setText(box->plainText());
-    unit->setFontWeight(box->fontWeight());
-    unit->setFontStyle(int(box->fontStyle()));
-    const QRect r = box->editRect();
-    qInfo().noquote() << QStringLiteral("EditRect:([x]%1, [y]%2, [w]%3, [h]%4)")
-                             .arg(r.left())
-                             .arg(r.top())
-                             .arg(r.width())
-                             .arg(r.height());
-    const QPoint topLeft = r.topLeft() - m_pageOffset;
-    const QPoint bottomRight = r.bottomRight() - m_pageOffset;
-    unit->setRelativeRect(QRect(topLeft, bottomRight), m_pageImage.width(), m_pageImage.height());
-    return unit;
+    return DrawingRules::textUnitFromBox(box, m_penColor, m_userList->getCurrentUser().uid,
+        int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_pageOffset, m_pageImage.size());
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "whiteboard/BoardMessages.h"
+#include "whiteboard/BoardPaintCache.h"
+#include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawLayer.h"
 #include "whiteboard/IDrawingBoard.h"
 #include "widgets/IWidget.h"
@@ -106,7 +108,7 @@ public:
     void removeLastStroke(const QString &uid, int page);
     void undoOwnLastStroke(int page);
     // The units of a page in paint order; empty when the page has none.
-    QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.value(page); }
+    QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.units(page); }
     bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
 
     // ---- sharing: every message goes to the whole class, sent as the roster's current user ----
@@ -200,8 +202,6 @@ private:
     bool isDrawingForbidden() const;
     // Leaving the pen tool ends the gesture: the unfinished unit goes and the press is forgotten.
     void dropUnfinishedUnit();
-    // The board area a move of the unit being drawn from one point to another changes.
-    QRect strokeUpdateRect(const QPoint &from, const QPoint &to) const;
     void setPenCursor();
     bool showPageAt(int page, float scale, bool force);
     // Places the image in the board and sets the scroll bars.
@@ -214,7 +214,7 @@ private:
     QString senderUid() const;
     template<typename T> void sendToClass(const T &data, int type);
     void rebuildCache();
-    bool cacheMatchesView() const;
+    BoardPaintCache::View cacheView() const;
 
     std::unique_ptr<Ui::WidgetWhiteBoard> ui;
     std::unique_ptr<MaterialDoc> m_document;
@@ -226,7 +226,7 @@ private:
     QColor m_penColor = QColor(255, 0, 0);
     int m_penType = DRAW_CURVE;
     bool m_mousePressed = false;
-    QMap<int, QList<DrawLayer *>> m_pageUnits;
+    BoardUnits m_pageUnits;
     DrawUnit *m_drawingUnit = nullptr;
     QPoint m_lastDrawPoint;
     bool m_textBoxOpen = false;
@@ -243,10 +243,5 @@ private:
 
     // What is drawn under the unit being drawn: the page image and the finished units of the
     // current page, so a repaint does not grow with the number of strokes.
-    QImage m_cache;
-    bool m_cacheValid = false;
-    int m_cachePage = -1;
-    QPoint m_cacheOffset;
-    QSize m_cacheSize;
-    qint64 m_cacheImageKey = 0;
+    BoardPaintCache m_cache;
 };

@@ -1,0 +1,89 @@
+#include "whiteboard/BoardUnits.h"
+
+#include "whiteboard/DrawUnit.h"
+
+BoardUnits::~BoardUnits()
+{
+    clear();
+}
+
+bool BoardUnits::add(int page, DrawLayer *unit)
+{
+    if (!unit)
+        return false;
+    m_pages[page].append(unit);
+    return true;
+}
+
+void BoardUnits::deleteUnits(QList<DrawLayer *> &units)
+{
+    qDeleteAll(units);
+    units.clear();
+}
+
+void BoardUnits::deleteUserUnits(QList<DrawLayer *> &units, const QString &uid)
+{
+    for (int i = units.size() - 1; i >= 0; --i) {
+        if (units.at(i)->ownerId() == uid)
+            delete units.takeAt(i);
+    }
+}
+
+bool BoardUnits::clearPage(int page)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return false;
+    deleteUnits(it.value());
+    m_pages.erase(it);
+    return true;
+}
+
+bool BoardUnits::clearUserUnits(const QString &uid, int page)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return false;
+    deleteUserUnits(it.value(), uid);
+    if (it.value().isEmpty())
+        m_pages.erase(it);
+    return true;
+}
+
+bool BoardUnits::removeLastStroke(const QString &uid, int page)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return false;
+    QList<DrawLayer *> &units = it.value();
+    int last = -1;
+    for (int i = units.size() - 1; i >= 0; --i) {
+        if (units.at(i)->ownerId() == uid) {
+            last = i;
+            break;
+        }
+    }
+    if (last < 0)
+        return false;
+    // Only the same owner's segments belong to the stroke, so another member's stroke that starts
+    // where this one ends stays.
+    auto chained = [&uid](const DrawLayer *earlier, const DrawLayer *later) {
+        const auto *a = dynamic_cast<const DrawUnit *>(earlier);
+        const auto *b = dynamic_cast<const DrawUnit *>(later);
+        return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
+            && a->points().last() == b->points().first();
+    };
+    int first = last;
+    while (first > 0 && chained(units.at(first - 1), units.at(first)))
+        --first;
+    for (int i = last; i >= first; --i)
+        delete units.takeAt(i);
+    return true;
+}
+
+void BoardUnits::clear()
+{
+    for (auto &units : m_pages)
+        deleteUnits(units);
+    m_pages.clear();
+}

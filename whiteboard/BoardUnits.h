@@ -1,0 +1,38 @@
+// The drawing units of a board's pages: owned, in paint order, with the list rules every board shares
+// (erase a page, erase one member's units, take back a member's last stroke).
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class DrawLayer;
+
+class BoardUnits
+{
+public:
+    BoardUnits() = default;
+    ~BoardUnits();
+    BoardUnits(const BoardUnits &) = delete;
+    BoardUnits &operator=(const BoardUnits &) = delete;
+
+    // Takes the unit; a null unit is ignored (false).
+    bool add(int page, DrawLayer *unit);
+    // Each returns whether the page had an entry to change.
+    bool clearPage(int page);
+    bool clearUserUnits(const QString &uid, int page);
+    // The member's last unit and the units of the same member it continues (a stroke received as
+    // segments joins end to start); false when the member has nothing on the page.
+    bool removeLastStroke(const QString &uid, int page);
+    void clear();
+
+    // The units of a page in paint order; empty when the page has none.
+    QList<DrawLayer *> units(int page) const { return m_pages.value(page); }
+    bool contains(int page) const { return m_pages.contains(page); }
+
+    static void deleteUnits(QList<DrawLayer *> &units);
+    static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
+
+private:
+    QMap<int, QList<DrawLayer *>> m_pages;
+};
