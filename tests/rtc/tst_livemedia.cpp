@@ -113,6 +113,15 @@ public:
             n += line.startsWith(prefix) ? 1 : 0;
         return n;
     }
+    // The latest of "joined", "rejoined" and "lost": whether the member is connected now.
+    QString connection() const
+    {
+        for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
+            if (*it == QLatin1String("joined") || *it == QLatin1String("rejoined") || *it == QLatin1String("lost"))
+                return *it;
+        }
+        return QString();
+    }
     QString transcript() const { return m_lines.join(QLatin1Char('\n')).right(3000); }
 
 private:
@@ -191,7 +200,8 @@ void TestLiveMedia::initTestCase()
             QFAIL(qPrintable(why));
         QSKIP(qPrintable(why));
     }
-    m_server = std::make_unique<MediaServer>(4);
+    // Long enough that a member stalled by a loaded machine keeps its session, short enough to see a crash soon.
+    m_server = std::make_unique<MediaServer>(10);
     if (!m_server->start()) {
         if (qEnvironmentVariableIsSet("CI"))
             QFAIL(qPrintable(m_server->error()));
@@ -254,9 +264,9 @@ void TestLiveMedia::crashedMemberIsSeenLeaving()
     auto &student = pair().student;
     QVERIFY(teacher && student);
     student->kill();
-    // The media server drops a member whose session went silent after its time-out (4 s here).
+    // The media server drops a member whose session went silent after its time-out (10 s here).
     QTRY_VERIFY2_WITH_TIMEOUT(teacher->said(QStringLiteral("user-offline %1 %2").arg(kStudent).arg(kind.droppedReason)),
-        qPrintable(teacher->transcript()), 20000);
+        qPrintable(teacher->transcript()), 30000);
     student.reset();
 }
 
@@ -277,7 +287,10 @@ void TestLiveMedia::serverRestartEndsInLostAndRejoin()
     auto &teacher = pair().teacher;
     auto &student = pair().student;
     QVERIFY(teacher);
-    // Each row restarts the server once more: count this restart's lines only.
+    // Each row restarts the server once more: count this restart's lines only, from a connected
+    // member (one whose session a loaded machine let time out is rejoining first).
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        teacher->connection() != QLatin1String("lost"), qPrintable(teacher->transcript()), kJoinMs);
     const int lostBefore = teacher->count(QStringLiteral("lost"));
     const int rejoinedBefore = teacher->count(QStringLiteral("rejoined"));
     m_server->stop();
