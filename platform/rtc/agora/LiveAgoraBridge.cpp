@@ -1,11 +1,6 @@
 #include "platform/rtc/agora/LiveAgoraBridge.h"
 
 #include "platform/rtc/agora/SyntheticAgoraEngine.h"
-#include "platform/rtc/webrtc/CpuUsage.h"
-#include "platform/rtc/webrtc/LiveDevices.h"
-#include "platform/rtc/webrtc/LiveMediaSession.h"
-
-#include <cstdio>
 
 using namespace agora::rtc;
 
@@ -21,194 +16,81 @@ constexpr int kErrJoinRefused = 17;
 
 LiveAgoraBridge::LiveAgoraBridge(SyntheticAgoraEngine &engine, const liveRtc::LiveMediaConfig &config)
     : m_engine(engine)
-    , m_config(config)
+    , m_live(*this, config)
+{ }
+
+LiveAgoraBridge::~LiveAgoraBridge() = default;
+
+void LiveAgoraBridge::postToEvents(std::function<void()> fn)
 {
+    m_engine.post(0, std::move(fn));
 }
 
-LiveAgoraBridge::~LiveAgoraBridge()
+void LiveAgoraBridge::setLiveDevices(int kind, const std::vector<liveRtc::LiveDevice> &devices)
 {
-    m_session.reset();
+    std::vector<DeviceRecord> records;
+    for (const liveRtc::LiveDevice &device : devices)
+        records.push_back({device.id, device.name});
+    m_engine.setDeviceList(DeviceKind(kind), records);
 }
 
-void LiveAgoraBridge::publishDevices()
+void LiveAgoraBridge::liveJoined(uint64_t generation)
 {
-    std::vector<DeviceRecord> lists[3];
-    for (const liveRtc::LiveDevice &device : liveRtc::listDevices(m_config.source)) {
-        if (device.kind >= 1 && device.kind <= 3)
-            lists[device.kind - 1].push_back({device.id, device.name});
-    }
-    for (int kind = 1; kind <= 3; ++kind)
-        m_engine.setDeviceList(DeviceKind(kind), lists[kind - 1]);
+    m_engine.liveJoined(generation);
 }
 
-void LiveAgoraBridge::selectDevice(int kind, const std::string &id)
+void LiveAgoraBridge::liveRejoined()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_config.source == liveRtc::SourceKind::TestPattern)
-        return;
-    if (kind == int(DeviceKind::Camera))
-        m_config.cameraId = id;
-    else if (kind == int(DeviceKind::Microphone))
-        m_config.microphoneId = id;
-    else if (kind == int(DeviceKind::Speaker))
-        m_config.speakerId = id;
+    m_engine.liveRejoined();
 }
 
-void LiveAgoraBridge::join(const std::string &channel, const std::string &key, uint32_t uid, uint64_t generation)
+void LiveAgoraBridge::liveJoinFailed(bool keyRefused, const std::string &reason)
 {
-    liveRtc::LiveMediaConfig config;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_generation = generation;
-        m_remotes.clear();
-        m_levels.clear();
-        // The class information may have named another media server since the engine was made.
-        const std::string server = liveRtc::liveMediaConfig().serverUrl;
-        if (!server.empty())
-            m_config.serverUrl = server;
-        config = m_config;
-    }
-    if (!m_session)
-        m_session = std::make_unique<liveRtc::LiveMediaSession>(config, this);
-    if (config.source == liveRtc::SourceKind::TestPattern)
-        std::fprintf(stderr, "<rtc> live media sends a test pattern and a tone (setting), not the devices\n");
-    m_session->join(channel, key, uid);
+    m_engine.liveError(keyRefused ? kErrInvalidChannelKey : kErrJoinRefused, reason);
 }
 
-void LiveAgoraBridge::leave()
+void LiveAgoraBridge::liveRemoteJoined(uint32_t uid)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ++m_generation;
-        m_remotes.clear();
-    }
-    if (m_session)
-        m_session->leave();
+    m_engine.liveRemoteJoined(uid);
 }
 
-void LiveAgoraBridge::setLocalVideo(bool on)
+void LiveAgoraBridge::liveRemoteLeft(uint32_t uid, liveRtc::LeaveReason reason)
 {
-    if (m_session)
-        m_session->setLocalVideo(on);
+    m_engine.liveRemoteLeft(uid, reason == liveRtc::LeaveReason::Quit ? USER_OFFLINE_QUIT : USER_OFFLINE_DROPPED);
 }
 
-void LiveAgoraBridge::setLocalAudio(bool on)
+void LiveAgoraBridge::liveConnectionLost()
 {
-    if (m_session)
-        m_session->setLocalAudio(on);
+    m_engine.liveConnectionLost();
 }
 
-void LiveAgoraBridge::setPeerVideo(uint32_t uid, bool muted)
+void LiveAgoraBridge::liveLocalMediaFailed()
 {
-    if (m_session)
-        m_session->setRemoteVideo(uid, !muted);
+    m_engine.liveLocalMediaFailed();
 }
 
-void LiveAgoraBridge::setPeerAudio(uint32_t uid, bool muted)
+void LiveAgoraBridge::liveDeviceChanged(const liveRtc::LiveDevice &device, bool added)
 {
-    if (m_session)
-        m_session->setRemoteAudio(uid, !muted);
+    if (added)
+        m_engine.addDevice(DeviceKind(device.kind), device.id, device.name);
+    else
+        m_engine.removeDevice(DeviceKind(device.kind), device.id);
 }
 
-// --- From the session (its worker thread) ------------------------------------------------------
-
-void LiveAgoraBridge::onLiveJoined(bool rejoined)
+void LiveAgoraBridge::liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame)
 {
-    uint64_t generation;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        generation = m_generation;
-    }
-    m_engine.post(0, [this, generation, rejoined] {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            if (generation != m_generation)
-                return;
-        }
-        if (rejoined)
-            m_engine.liveRejoined();
-        else
-            m_engine.liveJoined(generation);
-    });
-}
-
-void LiveAgoraBridge::onLiveJoinFailed(int code, const std::string &reason)
-{
-    std::fprintf(stderr, "<rtc> live media join failed: %d %s\n", code, reason.c_str());
-    const int error = code == 433 ? kErrInvalidChannelKey : kErrJoinRefused;
-    m_engine.post(0, [this, error, reason] { m_engine.liveError(error, reason); });
-}
-
-void LiveAgoraBridge::onLiveRemoteJoined(uint32_t uid)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_remotes.insert(uid);
-    }
-    m_engine.post(0, [this, uid] { m_engine.liveRemoteJoined(uid); });
-}
-
-void LiveAgoraBridge::onLiveRemoteLeft(uint32_t uid, liveRtc::LeaveReason reason)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_remotes.erase(uid);
-        m_levels.erase(uid);
-        m_stats.remotes.erase(uid);
-    }
-    const auto why = reason == liveRtc::LeaveReason::Quit ? USER_OFFLINE_QUIT : USER_OFFLINE_DROPPED;
-    m_engine.post(0, [this, uid, why] { m_engine.liveRemoteLeft(uid, why); });
-}
-
-void LiveAgoraBridge::onLiveConnectionLost()
-{
-    m_engine.post(0, [this] { m_engine.liveConnectionLost(); });
-}
-
-void LiveAgoraBridge::onLiveLocalFrame(const liveRtc::LiveVideoFrame &frame)
-{
-    m_engine.liveFrame(0, true, frame);
-}
-
-void LiveAgoraBridge::onLiveRemoteFrame(uint32_t uid, const liveRtc::LiveVideoFrame &frame)
-{
-    m_engine.liveFrame(uid, false, frame);
-}
-
-void LiveAgoraBridge::onLiveAudioLevel(uint32_t uid, int level)
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (uid == 0 || m_remotes.count(uid) != 0)
-        m_levels[uid] = level;
-}
-
-void LiveAgoraBridge::onLiveStats(const liveRtc::LiveStats &stats)
-{
-    const liveRtc::CpuShares cpu = liveRtc::sampleCpu();
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_stats = stats;
-    m_appCpuPercent = cpu.processPercent;
-    m_totalCpuPercent = cpu.totalPercent;
-}
-
-void LiveAgoraBridge::onLiveMediaError(const std::string &error)
-{
-    std::fprintf(stderr, "<rtc> live media: %s\n", error.c_str());
-    m_engine.post(0, [this] { m_engine.liveLocalMediaFailed(); });
+    m_engine.liveFrame(uid, local, frame);
 }
 
 // --- Reports (event thread) ------------------------------------------------------------------
 
 void LiveAgoraBridge::emitPeriodicReports()
 {
-    liveRtc::LiveStats stats;
+    const liveRtc::LiveSnapshot snapshot = m_live.snapshot();
+    const liveRtc::LiveStats &stats = snapshot.stats;
     StatsReport report;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        stats = m_stats;
-        report.appCpuPercent = m_appCpuPercent;
-        report.totalCpuPercent = m_totalCpuPercent;
-    }
+    report.appCpuPercent = snapshot.appCpuPercent;
+    report.totalCpuPercent = snapshot.totalCpuPercent;
     report.rttMs = stats.rttMs;
     report.sentBitrateKbps = stats.sentKbps;
     report.sentFrameRate = stats.sentFps;
@@ -230,13 +112,7 @@ void LiveAgoraBridge::emitPeriodicReports()
 
 void LiveAgoraBridge::emitVolumes()
 {
-    std::vector<std::pair<uint32_t, int>> speakers;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        for (const auto &entry : m_levels)
-            speakers.emplace_back(entry.first, entry.second);
-    }
-    m_engine.liveVolumes(speakers);
+    m_engine.liveVolumes(m_live.snapshot().levels);
 }
 
 } // namespace synthrtc

@@ -62,7 +62,7 @@ SyntheticAgoraEngine::SyntheticAgoraEngine()
     const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
     if (config.enabled) {
         m_live = std::make_unique<LiveAgoraBridge>(*this, config);
-        m_live->publishDevices();
+        m_live->live().publishDevices();
         takeLocalFramesFromOutside();
     }
 }
@@ -153,7 +153,7 @@ int SyntheticAgoraEngine::joinChannel(const char *token, const char *channelId, 
     const uint64_t generation = beginJoin(channelName, assignedUid);
     if (m_live) {
         // The channel key opens the class's room on the media server; success comes from there.
-        m_live->join(channelName, token == nullptr ? std::string() : std::string(token), assignedUid, generation);
+        m_live->live().join(channelName, token == nullptr ? std::string() : std::string(token), assignedUid, generation);
         return 0;
     }
     const int delay = timing().joinDelayMs;
@@ -183,7 +183,7 @@ int SyntheticAgoraEngine::leaveChannel()
         m_peerAudioMuted.clear();
     }
     if (m_live)
-        m_live->leave();
+        m_live->live().leave();
     if (wasActive) {
         post(timing().leaveDelayMs, [this] {
             RtcStats stats;
@@ -373,14 +373,14 @@ int SyntheticAgoraEngine::applyParameter(const std::string &key, const QJsonValu
             return kErrInvalidArgument;
         setLocalAudioOn(!value.toBool());
         if (m_live)
-            m_live->setLocalAudio(!value.toBool());
+            m_live->live().setLocalAudio(!value.toBool());
     } else if (key == "rtc.video.mute_me" || key == "che.video.local.send") {
         if (!value.isBool())
             return kErrInvalidArgument;
         const bool sending = key == "rtc.video.mute_me" ? !value.toBool() : value.toBool();
         setLocalVideoOn(sending);
         if (m_live)
-            m_live->setLocalVideo(sending);
+            m_live->live().setLocalVideo(sending);
         frameBarrier();
     } else if (key == "rtc.video.mute_peer" || key == "rtc.audio.mute_peer") {
         const QJsonObject peer = value.toObject();
@@ -396,9 +396,9 @@ int SyntheticAgoraEngine::applyParameter(const std::string &key, const QJsonValu
                 muted.erase(uid);
         }
         if (m_live && key == "rtc.video.mute_peer")
-            m_live->setPeerVideo(uid, peer.value(QLatin1String("mute")).toBool());
+            m_live->live().setPeerVideo(uid, peer.value(QLatin1String("mute")).toBool());
         else if (m_live)
-            m_live->setPeerAudio(uid, peer.value(QLatin1String("mute")).toBool());
+            m_live->live().setPeerAudio(uid, peer.value(QLatin1String("mute")).toBool());
         frameBarrier();
     } else if (key == "che.audio.volume_indication") {
         const QJsonValue interval = value.toObject().value(QLatin1String("interval"));
@@ -487,7 +487,7 @@ int SyntheticAgoraEngine::setCurrentDevice(DeviceKind kind, const std::string &c
     if (deviceId == nullptr || !hasDevice(kind, deviceId))
         return kErrInvalidArgument;
     if (m_live)
-        m_live->selectDevice(int(kind), deviceId);
+        m_live->live().selectDevice(int(kind), deviceId);
     return 0;
 }
 
@@ -565,6 +565,12 @@ void SyntheticAgoraEngine::emitRemoteAudio(uint32_t uid, bool available, bool at
 
 void SyntheticAgoraEngine::emitDeviceChange(DeviceKind kind, const std::string &id, bool added)
 {
+    {
+        // A device may be plugged in before the engine is initialised: nobody to tell yet.
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_handler == nullptr)
+            return;
+    }
     std::string deviceId = id;
     const int state = added ? MEDIA_DEVICE_STATE_ACTIVE : MEDIA_DEVICE_STATE_UNPLUGGED;
     switch (kind) {

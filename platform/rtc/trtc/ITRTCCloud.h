@@ -20,6 +20,7 @@ enum TXLiteAVError : int
     ERR_SPEAKER_SET_PARAM_FAIL = -1322,
     ERR_SPEAKER_STOP_FAIL = -1323,
     ERR_INVALID_SDK_APPID = -3317,
+    ERR_USER_SIG_INVALID = -3320, // the room refused the user signature
 };
 
 enum TXLiteAVWarning : int

@@ -1,6 +1,8 @@
 #include "platform/rtc/trtc/SyntheticTrtcCloud.h"
 
 #include "platform/rtc/synthetic/SyntheticPattern.h"
+#include "platform/rtc/trtc/LiveTrtcBridge.h"
+#include "platform/rtc/webrtc/LiveMediaConfig.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,22 +70,18 @@ SyntheticTrtcCloud::SyntheticTrtcCloud()
 {
     // The microphone starts only with startLocalAudio.
     setLocalAudioOn(false);
+    const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
+    if (config.enabled) {
+        m_live = std::make_unique<LiveTrtcBridge>(*this, config);
+        m_live->live().publishDevices();
+        takeLocalFramesFromOutside();
+    }
 }
 
 SyntheticTrtcCloud::~SyntheticTrtcCloud()
 {
+    m_live.reset();
     shutdown();
-}
-
-template<typename F> void SyntheticTrtcCloud::forEachCallback(F &&f)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_callbackMutex);
-    const std::vector<ITRTCCloudCallback *> callbacks = m_callbacks;
-    for (ITRTCCloudCallback *callback : callbacks) {
-        // A callback removed by an earlier one in this round hears nothing more.
-        if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end())
-            f(callback);
-    }
 }
 
 bool SyntheticTrtcCloud::call(const std::string &name, std::initializer_list<std::string> args)
@@ -127,6 +125,12 @@ void SyntheticTrtcCloud::enterRoom(const TRTCParams &params, TRTCAppScene scene)
     uint32_t uid = 0;
     parseUid(params.userId, uid);
     const uint64_t generation = beginJoin(std::to_string(params.roomId), uid);
+    if (m_live) {
+        // The signature opens the class's room on the media server; the entry is reported from there.
+        m_live->enter(
+            params.roomId, params.userSig == nullptr ? std::string() : std::string(params.userSig), uid, generation);
+        return;
+    }
     post(delay, [this, generation, delay] {
         if (!completeJoin(generation))
             return;
@@ -148,6 +152,8 @@ void SyntheticTrtcCloud::exitRoom()
         m_viewsStarted.clear();
         m_mutedAudio.clear();
     }
+    if (m_live)
+        m_live->live().leave();
     if (wasActive)
         post(timing().leaveDelayMs, [this] { forEachCallback([](ITRTCCloudCallback *cb) { cb->onExitRoom(0); }); });
 }
@@ -175,14 +181,20 @@ void SyntheticTrtcCloud::setVideoEncoderParam(const TRTCVideoEncParam &params)
 
 void SyntheticTrtcCloud::startLocalPreview(TXView rendView)
 {
-    if (call("startLocalPreview", {pointer(rendView)}))
-        setPreviewing(true);
+    if (!call("startLocalPreview", {pointer(rendView)}))
+        return;
+    setPreviewing(true);
+    if (m_live)
+        m_live->updateLocalMedia();
 }
 
 void SyntheticTrtcCloud::stopLocalPreview()
 {
-    if (call("stopLocalPreview", {}))
-        setPreviewing(false);
+    if (!call("stopLocalPreview", {}))
+        return;
+    setPreviewing(false);
+    if (m_live)
+        m_live->updateLocalMedia();
 }
 
 void SyntheticTrtcCloud::muteLocalVideo(bool mute)
@@ -190,6 +202,8 @@ void SyntheticTrtcCloud::muteLocalVideo(bool mute)
     if (!call("muteLocalVideo", {flag(mute)}))
         return;
     setLocalVideoOn(!mute);
+    if (m_live)
+        m_live->updateLocalMedia();
     std::lock_guard<std::recursive_mutex> barrier(m_renderMutex);
 }
 
@@ -198,8 +212,12 @@ void SyntheticTrtcCloud::startRemoteView(const char *userId, TXView rendView)
     uint32_t uid = 0;
     if (!call("startRemoteView", {text(userId), pointer(rendView)}) || !parseUid(userId, uid))
         return;
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_viewsStarted.insert(uid);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_viewsStarted.insert(uid);
+    }
+    if (m_live)
+        m_live->live().setPeerVideo(uid, false);
 }
 
 void SyntheticTrtcCloud::stopRemoteView(const char *userId)
@@ -211,19 +229,28 @@ void SyntheticTrtcCloud::stopRemoteView(const char *userId)
         std::lock_guard<std::mutex> guard(m_mutex);
         m_viewsStarted.erase(uid);
     }
+    // A view nobody shows is not received either.
+    if (m_live)
+        m_live->live().setPeerVideo(uid, true);
     std::lock_guard<std::recursive_mutex> barrier(m_renderMutex);
 }
 
 void SyntheticTrtcCloud::startLocalAudio()
 {
-    if (call("startLocalAudio", {}))
-        setLocalAudioOn(true);
+    if (!call("startLocalAudio", {}))
+        return;
+    setLocalAudioOn(true);
+    if (m_live)
+        m_live->updateLocalMedia();
 }
 
 void SyntheticTrtcCloud::stopLocalAudio()
 {
-    if (call("stopLocalAudio", {}))
-        setLocalAudioOn(false);
+    if (!call("stopLocalAudio", {}))
+        return;
+    setLocalAudioOn(false);
+    if (m_live)
+        m_live->updateLocalMedia();
 }
 
 void SyntheticTrtcCloud::muteRemoteAudio(const char *userId, bool mute)
@@ -231,11 +258,15 @@ void SyntheticTrtcCloud::muteRemoteAudio(const char *userId, bool mute)
     uint32_t uid = 0;
     if (!call("muteRemoteAudio", {text(userId), flag(mute)}) || !parseUid(userId, uid))
         return;
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (mute)
-        m_mutedAudio.insert(uid);
-    else
-        m_mutedAudio.erase(uid);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (mute)
+            m_mutedAudio.insert(uid);
+        else
+            m_mutedAudio.erase(uid);
+    }
+    if (m_live)
+        m_live->live().setPeerAudio(uid, mute);
 }
 
 void SyntheticTrtcCloud::enableAudioVolumeEvaluation(uint32_t interval)
@@ -395,8 +426,8 @@ ITRTCDeviceCollection *SyntheticTrtcCloud::getCameraDevicesList()
 
 void SyntheticTrtcCloud::setCurrentDevice(DeviceKind kind, const std::string &name, const char *id)
 {
-    (void)kind;
-    call(name, {text(id)});
+    if (call(name, {text(id)}) && m_live && id != nullptr && hasDevice(kind, id))
+        m_live->live().selectDevice(int(kind), id);
 }
 
 void SyntheticTrtcCloud::setCurrentMicDevice(const char *micId)
@@ -655,6 +686,10 @@ void SyntheticTrtcCloud::emitDeviceChange(DeviceKind kind, const std::string &id
 
 void SyntheticTrtcCloud::emitPeriodicReports()
 {
+    if (m_live) {
+        m_live->emitPeriodicReports();
+        return;
+    }
     if (!inChannel())
         return;
     StatsReport report;
@@ -680,6 +715,10 @@ void SyntheticTrtcCloud::emitPeriodicReports()
 
 void SyntheticTrtcCloud::emitVolumes()
 {
+    if (m_live) {
+        m_live->emitVolumes();
+        return;
+    }
     if (!inChannel())
         return;
     const bool audioOn = localAudioOn();

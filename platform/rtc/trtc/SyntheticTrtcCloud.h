@@ -4,7 +4,9 @@
 #include "platform/rtc/synthetic/SyntheticEngineBase.h"
 #include "platform/rtc/trtc/ITRTCCloud.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,11 +14,16 @@
 
 namespace synthrtc {
 
+class LiveTrtcBridge;
+
 class SyntheticTrtcCloud final : public ITRTCCloud, public SyntheticEngineBase
 {
 public:
     SyntheticTrtcCloud();
     ~SyntheticTrtcCloud() override;
+
+    // Whether the live media back-end runs behind this cloud (a setting); else it is synthetic.
+    bool isLive() const { return m_live != nullptr; }
 
     void addCallback(ITRTCCloudCallback *callback) override;
     void removeCallback(ITRTCCloudCallback *callback) override;
@@ -84,6 +91,7 @@ protected:
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
+    friend class LiveTrtcBridge;
     template<typename F> void forEachCallback(F &&f);
     bool call(const std::string &name, std::initializer_list<std::string> args);
     void deliverStats(const StatsReport &report);
@@ -112,6 +120,20 @@ private:
     uint64_t m_speedTestGeneration = 0;
     int64_t m_enteredAtMs = 0;
     std::string m_version = "synthetic-trtc 1.0";
+
+    // Set when the live back-end is chosen; destroyed before the event thread stops.
+    std::unique_ptr<LiveTrtcBridge> m_live;
 };
+
+template<typename F> void SyntheticTrtcCloud::forEachCallback(F &&f)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_callbackMutex);
+    const std::vector<ITRTCCloudCallback *> callbacks = m_callbacks;
+    for (ITRTCCloudCallback *callback : callbacks) {
+        // A callback removed by an earlier one in this round hears nothing more.
+        if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end())
+            f(callback);
+    }
+}
 
 } // namespace synthrtc

@@ -22,7 +22,7 @@ synthrtc::SyntheticTrtcCloud *&instance()
 
 extern "C" ITRTCCloud *getTRTCShareInstance()
 {
-    // Only the synthetic back-end exists so far; a develop run may script its members in a file.
+    // The synthetic back-end, or the live one by setting; a develop run may script synthetic members in a file.
     static std::once_flag scenarioLoaded;
     std::call_once(scenarioLoaded, [] { synthrtc::loadScenarioFromEnvironment(); });
     std::lock_guard<std::mutex> guard(instanceMutex());

@@ -8,17 +8,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-extern "C" agora::rtc::IRtcEngine *createAgoraRtcEngine();
-
-using namespace agora::rtc;
-
 namespace {
 
 uint32_t nowStamp()
 {
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                        .count());
+    return uint32_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 } // namespace
@@ -29,46 +25,7 @@ LivePeer::LivePeer()
     connect(m_stdin, &QSocketNotifier::activated, this, &LivePeer::readCommand);
 }
 
-LivePeer::~LivePeer()
-{
-    if (m_media != nullptr) {
-        m_media->registerVideoFrameObserver(nullptr);
-        m_media->release();
-    }
-    if (m_engine != nullptr)
-        m_engine->release(true);
-}
-
-bool LivePeer::start(const std::string &channel, const std::string &key, uint32_t uid, bool receiveOnly)
-{
-    m_engine = createAgoraRtcEngine();
-    RtcEngineContext context;
-    context.appId = "00000000000000000000000000000001";
-    context.eventHandler = this;
-    if (m_engine->initialize(context) != 0)
-        return false;
-    void *media = nullptr;
-    if (m_engine->queryInterface(AGORA_IID_MEDIA_ENGINE, &media) == 0 && media != nullptr) {
-        m_media = static_cast<agora::media::IMediaEngine *>(media);
-        m_media->registerVideoFrameObserver(this);
-    }
-    m_engine->enableVideo();
-    setParameter(R"({"che.audio.volume_indication":{"interval":200}})");
-    if (receiveOnly)
-        setParameter(R"({"rtc.video.mute_me":true,"rtc.audio.mute_me":true})");
-    m_engine->startPreview();
-    return m_engine->joinChannel(key.c_str(), channel.c_str(), nullptr, uid) == 0;
-}
-
-void LivePeer::setParameter(const char *json)
-{
-    void *parameter = nullptr;
-    if (m_engine->queryInterface(AGORA_IID_RTC_ENGINE_PARAMETER, &parameter) != 0 || parameter == nullptr)
-        return;
-    auto *p = static_cast<IRtcEngineParameter *>(parameter);
-    p->setParameters(json);
-    p->release();
-}
+LivePeer::~LivePeer() = default;
 
 void LivePeer::readCommand()
 {
@@ -80,15 +37,15 @@ void LivePeer::readCommand()
     }
     const std::string text(buffer, size_t(n));
     if (text.find("video off") != std::string::npos)
-        setParameter(R"({"rtc.video.mute_me":true})");
+        setVideo(false);
     if (text.find("video on") != std::string::npos)
-        setParameter(R"({"rtc.video.mute_me":false})");
+        setVideo(true);
     if (text.find("audio off") != std::string::npos)
-        setParameter(R"({"rtc.audio.mute_me":true})");
+        setAudio(false);
     if (text.find("audio on") != std::string::npos)
-        setParameter(R"({"rtc.audio.mute_me":false})");
+        setAudio(true);
     if (text.find("leave") != std::string::npos)
-        m_engine->leaveChannel();
+        leave();
     if (text.find("quit") != std::string::npos)
         QCoreApplication::quit();
     say("ok");
@@ -102,83 +59,15 @@ void LivePeer::say(const std::string &line)
     std::fflush(stdout);
 }
 
-void LivePeer::onError(int err, const char *)
-{
-    say("error " + std::to_string(err));
-}
-
-void LivePeer::onJoinChannelSuccess(const char *, uid_t, int)
-{
-    say("joined");
-}
-
-void LivePeer::onRejoinChannelSuccess(const char *, uid_t, int)
-{
-    say("rejoined");
-}
-
-void LivePeer::onUserJoined(uid_t uid, int)
-{
-    say("user-joined " + std::to_string(uid));
-}
-
-void LivePeer::onUserOffline(uid_t uid, USER_OFFLINE_REASON_TYPE reason)
-{
-    say("user-offline " + std::to_string(uid) + " " + std::to_string(int(reason)));
-}
-
-void LivePeer::onConnectionLost()
-{
-    say("lost");
-}
-
-void LivePeer::onRtcStats(const RtcStats &stats)
-{
-    int kbps;
-    int fps;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        kbps = m_sentKbps;
-        fps = m_sentFps;
-    }
-    char line[128];
-    std::snprintf(line, sizeof line, "stats %d %d %d %.1f", kbps, fps, stats.gatewayRtt, stats.cpuAppUsage);
-    say(line);
-}
-
-void LivePeer::onLocalVideoStats(const LocalVideoStats &stats)
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_sentKbps = stats.sentBitrate;
-    m_sentFps = stats.sentFrameRate;
-}
-
-void LivePeer::onRemoteVideoStats(const RemoteVideoStats &stats)
-{
-    say("remote " + std::to_string(stats.uid) + " " + std::to_string(stats.receivedBitrate) + " "
-        + std::to_string(stats.receivedFrameRate));
-}
-
-void LivePeer::onAudioVolumeIndication(const AudioVolumeInfo *speakers, unsigned int speakerNumber, int)
-{
-    for (unsigned i = 0; i < speakerNumber; ++i) {
-        if (speakers[i].uid != 0)
-            say("level " + std::to_string(speakers[i].uid) + " " + std::to_string(speakers[i].volume));
-    }
-}
-
-bool LivePeer::onCaptureVideoFrame(VideoFrame &)
-{
-    return true;
-}
-
-bool LivePeer::onRenderVideoFrame(unsigned int uid, VideoFrame &frame)
+void LivePeer::reportFrame(uint32_t uid, const uint8_t *y, const uint8_t *u, const uint8_t *v, int strideY, int strideU,
+    int strideV, int width, int height)
 {
     const uint32_t received = nowStamp();
-    const synthrtc::I420Planes planes {static_cast<uint8_t *>(frame.yBuffer), static_cast<uint8_t *>(frame.uBuffer),
-        static_cast<uint8_t *>(frame.vBuffer), frame.yStride, frame.uStride, frame.vStride};
-    const bool pattern = liveRtc::showsPatternOf(planes, frame.width, frame.height, uid);
-    const std::optional<uint32_t> stamp = liveRtc::readStamp(planes, frame.width, frame.height);
+    // The planes are only read.
+    const synthrtc::I420Planes planes {
+        const_cast<uint8_t *>(y), const_cast<uint8_t *>(u), const_cast<uint8_t *>(v), strideY, strideU, strideV};
+    const bool pattern = liveRtc::showsPatternOf(planes, width, height, uid);
+    const std::optional<uint32_t> stamp = liveRtc::readStamp(planes, width, height);
     const int64_t latency = stamp ? liveRtc::stampDistance(*stamp, received) : -1;
     uint64_t frames;
     {
@@ -187,10 +76,9 @@ bool LivePeer::onRenderVideoFrame(unsigned int uid, VideoFrame &frame)
         frames = ++seen.frames;
         const auto now = std::chrono::steady_clock::now();
         if (frames > 1 && now - seen.lastSaid < std::chrono::milliseconds(250))
-            return true;
+            return;
         seen.lastSaid = now;
     }
     say("frame " + std::to_string(uid) + " " + (pattern ? "1" : "0") + " " + std::to_string(latency) + " "
         + std::to_string(frames));
-    return true;
 }

@@ -1,8 +1,7 @@
-// A class member in a process of its own for the live media tests and the benchmark: an Agora-kind
-// engine on the live back-end that joins a channel and reports what it sees, one line per event.
+// A class member in a process of its own for the live media tests and the benchmark: an engine of
+// one vendor kind on the live back-end that joins a channel and reports what it sees, one line per
+// event. The lines and commands are the same for every kind; each kind's subclass maps its engine.
 #pragma once
-
-#include "platform/rtc/agora/IAgoraRtcEngine.h"
 
 #include <QObject>
 
@@ -21,9 +20,7 @@ class QSocketNotifier;
 //   stats <sent kbps> <sent fps> <rtt ms> <app cpu %>
 //   remote <uid> <received kbps> <received fps>
 // Commands on stdin: "video off", "video on", "audio off", "audio on", "leave", "quit".
-class LivePeer final : public QObject,
-                       public agora::rtc::IRtcEngineEventHandler,
-                       public agora::media::IVideoFrameObserver
+class LivePeer : public QObject
 {
     Q_OBJECT
 
@@ -32,32 +29,21 @@ public:
     ~LivePeer() override;
 
     // receiveOnly: joins with camera and microphone muted, as a pure viewer.
-    bool start(const std::string &channel, const std::string &key, uint32_t uid, bool receiveOnly);
+    virtual bool start(const std::string &channel, const std::string &key, uint32_t uid, bool receiveOnly) = 0;
 
-    // agora::rtc::IRtcEngineEventHandler
-    void onError(int err, const char *msg) override;
-    void onJoinChannelSuccess(const char *channel, agora::rtc::uid_t uid, int elapsed) override;
-    void onRejoinChannelSuccess(const char *channel, agora::rtc::uid_t uid, int elapsed) override;
-    void onUserJoined(agora::rtc::uid_t uid, int elapsed) override;
-    void onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason) override;
-    void onConnectionLost() override;
-    void onRtcStats(const agora::rtc::RtcStats &stats) override;
-    void onLocalVideoStats(const agora::rtc::LocalVideoStats &stats) override;
-    void onRemoteVideoStats(const agora::rtc::RemoteVideoStats &stats) override;
-    void onAudioVolumeIndication(
-        const agora::rtc::AudioVolumeInfo *speakers, unsigned int speakerNumber, int totalVolume) override;
+protected:
+    virtual void setVideo(bool on) = 0;
+    virtual void setAudio(bool on) = 0;
+    virtual void leave() = 0;
 
-    // agora::media::IVideoFrameObserver
-    bool onCaptureVideoFrame(VideoFrame &frame) override;
-    bool onRenderVideoFrame(unsigned int uid, VideoFrame &frame) override;
+    static void say(const std::string &line);
+    // Reads the sender's pattern and time stamp from a decoded I420 frame and says so.
+    void reportFrame(uint32_t uid, const uint8_t *y, const uint8_t *u, const uint8_t *v, int strideY, int strideU,
+        int strideV, int width, int height);
 
 private:
     void readCommand();
-    void setParameter(const char *json);
-    static void say(const std::string &line);
 
-    agora::rtc::IRtcEngine *m_engine = nullptr;
-    agora::media::IMediaEngine *m_media = nullptr;
     QSocketNotifier *m_stdin = nullptr;
     std::mutex m_mutex;
     struct Seen
@@ -66,6 +52,4 @@ private:
         std::chrono::steady_clock::time_point lastSaid;
     };
     std::map<uint32_t, Seen> m_seen;
-    int m_sentKbps = 0;
-    int m_sentFps = 0;
 };
