@@ -19,6 +19,8 @@ public:
     qint64 value(const QString &key) const;
     void setValue(const QString &key, qint64 value);
     bool contains(const QString &key) const { return m_values.contains(key); }
+    // Writes the record out; the in-memory stand-in has nothing to write.
+    void save() { }
     void close();
     bool isOpen() const { return m_open; }
 
