@@ -4,8 +4,8 @@
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
-#include "classroom/WidgetVideo.h"
 #include "classroom/WidgetLargeVideoGuide.h"
+#include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
@@ -54,8 +54,8 @@ ClassEngineEvents::ClassEngineEvents(ClassWidget &window)
         &ClassEngineEvents::slot_detectNoSound);
     connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
         &ClassEngineEvents::slot_hearSoundAgain);
-    connect(&m_w.m_noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this,
-        &ClassEngineEvents::slot_detectNoBitRate);
+    connect(
+        &m_w.m_noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this, &ClassEngineEvents::slot_detectNoBitRate);
     connect(&m_w.m_noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
         &ClassEngineEvents::slot_haveBitRateAgain);
 }
@@ -93,8 +93,8 @@ void ClassEngineEvents::selfJoined(const QString &uid)
         m_w.m_timers->startLateCountdown();
         return;
     }
-    const QString seen = ConfigFile::getValue(QStringLiteral("teacher_first_enlarge_video10"), QString(),
-        QStringLiteral("teacherenlargevdieo"))
+    const QString seen = ConfigFile::getValue(
+        QStringLiteral("teacher_first_enlarge_video10"), QString(), QStringLiteral("teacherenlargevdieo"))
                              .toString();
     if (!seen.isEmpty())
         return;
@@ -222,9 +222,8 @@ void ClassEngineEvents::slot_haveBitRateAgain()
 
 void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
 {
-    qInfo().noquote() << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2")
-                             .arg(int(result))
-                             .arg(deviceType);
+    qInfo().noquote()
+        << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2").arg(int(result)).arg(deviceType);
     ActionLog::instance()->actionNormal(QStringLiteral("device_auto_check"),
         QStringLiteral("{classid:%1,devicetype:%2,result:%3}").arg(m_w.m_classId).arg(deviceType).arg(int(result)));
     DeviceDetectResult payload;
@@ -239,8 +238,10 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
 
 void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)
 {
-    qInfo().noquote()
-        << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3").arg(m_w.m_classId).arg(sdkType).arg(errCode);
+    qInfo().noquote() << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3")
+                             .arg(m_w.m_classId)
+                             .arg(sdkType)
+                             .arg(errCode);
     const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
     QString ids;
     QString names;
@@ -265,7 +266,8 @@ void ClassEngineEvents::sdkDeviceError(
             ids = ClassLogReports::getDeviceIdByName(deviceType, deviceId);
         }
     }
-    m_w.m_reports->postSdkInfo(agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
+    m_w.m_reports->postSdkInfo(
+        agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
 }
 
 void ClassEngineEvents::cameraUsedError()
@@ -274,8 +276,8 @@ void ClassEngineEvents::cameraUsedError()
         return;
     m_w.m_cameraBusyShown = true;
     // Opened without a nested event loop; a child of the window, so it goes with it.
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, &m_w);
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, &m_w);
     box->setObjectName(QStringLiteral("cameraBusyBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     ClassWidget *window = &m_w;
@@ -311,8 +313,8 @@ void ClassEngineEvents::startLocalPingTest()
     thread->setObjectName(QStringLiteral("localPingTest"));
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &NetworkSpeedTestThread::startTestSpeed);
-    connect(worker, &NetworkSpeedTestThread::signal_networkQuality, this,
-        &ClassEngineEvents::slot_onLocalNetworkQuality);
+    connect(
+        worker, &NetworkSpeedTestThread::signal_networkQuality, this, &ClassEngineEvents::slot_onLocalNetworkQuality);
     // The run is over once it has reported: the thread quits, and both go.
     QObject::connect(worker, &NetworkSpeedTestThread::signal_networkQuality, thread, &QThread::quit);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -332,8 +334,9 @@ void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
             ToastWidget::showToast(QStringLiteral("当前您的网络连接异常。为保证上课质量，请尝试重启路由器或更换网络。"),
                 &m_w, kToastShowMs, ToastWidget::Center);
         } else if (unsignedTime > 600) {
-            ToastWidget::showToast(QStringLiteral("当前您的网络连接不稳定。为保证上课质量，请尝试重启路由器或更换网络。"),
-                &m_w, kToastShowMs, ToastWidget::Center);
+            ToastWidget::showToast(
+                QStringLiteral("当前您的网络连接不稳定。为保证上课质量，请尝试重启路由器或更换网络。"), &m_w,
+                kToastShowMs, ToastWidget::Center);
         }
     }
     m_w.m_reports->postNetworkQuality(rtime);

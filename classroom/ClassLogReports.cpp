@@ -131,8 +131,8 @@ void ClassLogReports::postEncourage(const QString &classId, const QString &uid)
         return;
     reply->setAutoDelete(true);
     m_w.m_encourageReply = reply;
-    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
-        &ClassWidget::slot_onFailure_getPostEncourage);
+    QObject::connect(
+        reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w, &ClassWidget::slot_onFailure_getPostEncourage);
 }
 
 QString ClassLogReports::getDeviceIdByName(int deviceType, const QString &name)

@@ -21,8 +21,8 @@ public:
 
     void postClassEvent(int event);
     void postNetworkQuality(int quality);
-    void postSdkInfo(const QString &sdk, const QString &deviceId, const QString &deviceName, int code,
-        const QString &remark);
+    void postSdkInfo(
+        const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
     void postEncourage(const QString &classId, const QString &uid);
     void getDeviceIdAndName(int engineKind, int deviceType, QString &ids, QString &names);
 

@@ -23,8 +23,9 @@
 
 namespace {
 
-const char kNearEndSheet[] = "QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   background-color: #797979;\n}\n"
-                             " QProgressBar::chunk {\nborder-radius:10px;\n   background-color: #00BEC8;\n}";
+const char kNearEndSheet[]
+    = "QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   background-color: #797979;\n}\n"
+      " QProgressBar::chunk {\nborder-radius:10px;\n   background-color: #00BEC8;\n}";
 // An hour before the begin time the heartbeats start; one pre-class report falls in 3300..3540 s before it.
 constexpr qint64 kHeartbeatLeadSecs = 3600;
 constexpr qint64 kPreReportFromSecs = 3300;
@@ -167,7 +168,8 @@ void ClassTimers::onPreClassReported(const QString &response)
     const double seconds = begin.isDouble() ? begin.toDouble() : begin.toString().toDouble();
     m_w.m_nRealBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
     m_w.m_preClassReportCount = kPreReportAnswered;
-    qInfo().noquote() << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_w.m_nRealBeginTime);
+    qInfo().noquote()
+        << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_w.m_nRealBeginTime);
 }
 
 void ClassTimers::onReportFailed(const BaseEntity &entity)
@@ -295,7 +297,8 @@ void ClassTimers::onServerTime(const QString &response)
         qWarning() << "Time/now answer without server_local_ts: offset kept";
         return;
     }
-    m_w.m_serverTimeOffsetMs = serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay"));
+    m_w.m_serverTimeOffsetMs
+        = serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay"));
     qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_w.m_serverTimeOffsetMs);
 }
 
@@ -339,7 +342,8 @@ void ClassTimers::updateDownCount()
         m_w.m_nLateLimtedTime = AppContext::instance()->lateLimitTime();
         const qint64 realBegin = m_w.m_classInfo.real_begin_time;
         const qint64 diff = realBegin > begin ? realBegin - begin : 0;
-        qInfo().noquote() << QStringLiteral("slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
+        qInfo().noquote() << QStringLiteral(
+            "slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
                                  .arg(m_w.m_nLateLimtedTime)
                                  .arg(diff)
                                  .arg(realBegin);

@@ -74,8 +74,10 @@ void ClassTransportUpkeep::connectMqtt()
 {
     MqttImSdk *mqtt = MqttImSdk::instance();
     ClassWidget *w = &m_w;
-    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess, w, &ClassWidget::slot_mqtt_loginSuccess, Qt::UniqueConnection);
-    QObject::connect(mqtt, &MqttImSdk::signal_loginFailure, w, &ClassWidget::slot_mqtt_loginFailure, Qt::UniqueConnection);
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_loginSuccess, w, &ClassWidget::slot_mqtt_loginSuccess, Qt::UniqueConnection);
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_loginFailure, w, &ClassWidget::slot_mqtt_loginFailure, Qt::UniqueConnection);
     QObject::connect(
         mqtt, &MqttImSdk::signal_logoutSuccess, w, &ClassWidget::slot_mqtt_logoutSuccess, Qt::UniqueConnection);
     QObject::connect(
@@ -93,6 +95,13 @@ void ClassTransportUpkeep::scheduleMqttReconnect()
     qInfo() << "newMqtt:reconnectMqtt";
     qWarning("newMqtt:reconnectMqtt %d milliseconds later", m_retryDelayMs);
     m_mqttReconnect.start();
+}
+
+void ClassTransportUpkeep::stopRetries()
+{
+    m_mqttReconnect.stop();
+    m_rtmRelogin.stop();
+    m_simulatedLoss.stop();
 }
 
 void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
@@ -171,7 +180,8 @@ void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
                      << connect(rtm, &AgoraIMRtmMgr::signal_onChannelJoinFailed, this, &U::slot_ontRtmChannelJoinFailed)
                      << connect(rtm, &AgoraIMRtmMgr::signal_onChannelLeaved, this, &U::slot_ontRtmChannelLeaved)
                      << connect(rtm, &AgoraIMRtmMgr::signal_onChannelUserJoined, this, &U::slot_ontRtmChannelUserJoined)
-                     << connect(rtm, &AgoraIMRtmMgr::signal_onChannelUserLeaved, this, &U::slot_ontRtmChannelUserLeaved);
+                     << connect(
+                            rtm, &AgoraIMRtmMgr::signal_onChannelUserLeaved, this, &U::slot_ontRtmChannelUserLeaved);
     rtm->login(GlobalCurrentUser::uid(), rtmToken);
     writeRoomEvent(453, "agora_rtm_login_start", m_w.m_classId);
 }
@@ -262,13 +272,15 @@ void ClassTransportUpkeep::slot_ontRtmDisconnected(int ecode)
 void ClassTransportUpkeep::slot_ontRtmChannelJoined(const QString &channelId)
 {
     qInfo("im:slot_ontRtmChannelJoined channleId:%s", qUtf8Printable(channelId));
-    ActionLog::instance()->actionNormal(QStringLiteral("rtm_joinchannel_success"), QStringLiteral("{channelid:%1}").arg(channelId));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtm_joinchannel_success"), QStringLiteral("{channelid:%1}").arg(channelId));
     writeRoomEvent(459, "agora_rtm_join_success", channelId);
 }
 
 void ClassTransportUpkeep::slot_ontRtmChannelJoinFailed(const QString &channelId, int ecode)
 {
-    qCritical().noquote() << QStringLiteral("slot_ontRtmChannelJoinFailed, channelId:%1, errorCode: %2").arg(channelId).arg(ecode);
+    qCritical().noquote()
+        << QStringLiteral("slot_ontRtmChannelJoinFailed, channelId:%1, errorCode: %2").arg(channelId).arg(ecode);
     ActionLog::instance()->actionError(
         QStringLiteral("rtm_joinchannel_failure"), QStringLiteral("{channelid:%1, code:%2}").arg(channelId).arg(ecode));
     writeRoomEvent(460, "agora_rtm_join_failure", channelId, ecode);
@@ -276,7 +288,8 @@ void ClassTransportUpkeep::slot_ontRtmChannelJoinFailed(const QString &channelId
 
 void ClassTransportUpkeep::slot_ontRtmChannelLeaved(const QString &channelId, int ecode)
 {
-    qWarning().noquote() << QStringLiteral("slot_ontRtmChannelLeaved, channelId:%1, errorCode:%2").arg(channelId).arg(ecode);
+    qWarning().noquote()
+        << QStringLiteral("slot_ontRtmChannelLeaved, channelId:%1, errorCode:%2").arg(channelId).arg(ecode);
     ActionLog::instance()->actionNormal(
         QStringLiteral("rtm_channel_leave"), QStringLiteral("{channelid:%1, code:%2}").arg(channelId).arg(ecode));
 }

@@ -30,6 +30,8 @@ public:
     // At most one reconnect and one relogin wait at a time, however many failures arrive meanwhile.
     void scheduleMqttReconnect();
     void scheduleRelogin();
+    // At leave: a retry still waiting would log the user back in to a class they left.
+    void stopRetries();
 
     // Each login replaces the connections of the last, so no slot runs twice for one signal.
     void rtmLogin(bool enable, const QString &rtmToken);

@@ -891,8 +891,6 @@ void ClassWidget::imLogin(int sdkType, const QString &rtmToken, const QString &t
     qInfo() << "Tencetn im login.";
     tencentImLogin(true, tencentUserSig);
 
-    // The engine's volume, bitrate and quality reports reach the window with the engine-event work.
-
     qInfo() << "im:login MQTT IM";
     MqttImSdk *mqtt = MqttImSdk::instance();
     // The broker takes the web session id as the password; it is never logged.
@@ -1154,6 +1152,7 @@ void ClassWidget::destoryMode()
         rtmLogin(false, QString());
     }
     tencentImLogin(false, QString());
+    m_upkeep->stopRetries();
     MqttImSdk *mqtt = MqttImSdk::instance();
     if (mqtt->isInChannel())
         mqtt->leaveChannel();

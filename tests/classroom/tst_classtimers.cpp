@@ -189,7 +189,8 @@ void TestClassTimers::useRole(const QString &role, const QString &ownUid)
     TestDevConfig::pointAt(m_server->baseUrl(), role);
     QTcpServer probe; // no broker answers here: a closed loopback port
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort()));
+    TestDevConfig::setDevConfigValue(
+        QStringLiteral("mqtt"), QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort()));
     HttpMgr::instance()->init();
     const bool student = role == QLatin1String("student");
     StudentUserInfo s;
@@ -318,8 +319,7 @@ void TestClassTimers::preClassReport()
     QCOMPARE(window->heartbeatStarted(), heartbeat);
     QCOMPARE(window->timers()->durationReportTimer->isActive(), heartbeat);
     QCOMPARE(window->timers()->recordNowTimer->isActive(), heartbeat);
-    QCOMPARE(label->text(),
-        QStringLiteral(" This class will start in ") + formatClockTime(uint(secondsBefore.last())));
+    QCOMPARE(label->text(), QStringLiteral(" This class will start in ") + formatClockTime(uint(secondsBefore.last())));
     QVERIFY(!label->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), reports, kWait);
     for (const HttpRecordedRequest &request : m_server->requests(kHeartbeatPath))
@@ -358,8 +358,7 @@ void TestClassTimers::lateCountdown_data()
     QTest::addColumn<int>("realBeginLate"); // seconds after the begin time; 0: not begun
     QTest::addColumn<QStringList>("shown"); // the teacher tile's counter after each tick
     QTest::addColumn<bool>("running");
-    QTest::newRow("limit 120 counts down and stays at 0")
-        << 120 << 0 << QStringList {"1:59", "1:58"} << true;
+    QTest::newRow("limit 120 counts down and stays at 0") << 120 << 0 << QStringList {"1:59", "1:58"} << true;
     QTest::newRow("real begin 200 s late: stops at once") << 120 << 200 << QStringList {"", ""} << false;
     QTest::newRow("limit 300 is past the window: 0") << 300 << 0 << QStringList {"0:00", "0:00"} << true;
     QTest::newRow("real begin 60 s late shortens it") << 120 << 60 << QStringList {"0:59", "0:58"} << true;
@@ -373,8 +372,8 @@ void TestClassTimers::lateCountdown()
     QFETCH(bool, running);
     AppContext::instance()->setShowLateCountDown(1);
     AppContext::instance()->setLateLimitTime(limit);
-    ProbeClassWidget *window = openWindow(
-        QStringLiteral("student"), classInfo(realBeginLate == 0 ? 0 : kBegin + realBeginLate));
+    ProbeClassWidget *window
+        = openWindow(QStringLiteral("student"), classInfo(realBeginLate == 0 ? 0 : kBegin + realBeginLate));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
     QVERIFY(window->timers()->lateCountdownTimer->isActive());
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
@@ -422,12 +421,14 @@ void TestClassTimers::classCancel()
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")});
+    SendAndReceiveMsg::instance()->setClassMembers(
+        kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")});
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     teacher->setCountDown(42, true);
     const QString alertBefore = teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text();
 
-    const QJsonObject data {{QStringLiteral("class_id"), kClassId}, {QStringLiteral("content_en"), QStringLiteral("x")}};
+    const QJsonObject data {
+        {QStringLiteral("class_id"), kClassId}, {QStringLiteral("content_en"), QStringLiteral("x")}};
     const QJsonObject message {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 1},
         {QStringLiteral("type"), 631}, {QStringLiteral("src"), 1}, {QStringLiteral("sender"), sender},
         {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)}, {QStringLiteral("data"), data}};
@@ -463,9 +464,10 @@ void TestClassTimers::progress()
     window->updateClassProgress(seconds);
     QCOMPARE(bar->value(), value);
     QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), left);
-    const QString nearEndSheet = QStringLiteral("QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   "
-                                                "background-color: #797979;\n}\n QProgressBar::chunk {\nborder-radius:10px;\n"
-                                                "   background-color: #00BEC8;\n}");
+    const QString nearEndSheet
+        = QStringLiteral("QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   "
+                         "background-color: #797979;\n}\n QProgressBar::chunk {\nborder-radius:10px;\n"
+                         "   background-color: #00BEC8;\n}");
     QCOMPARE(bar->styleSheet() == nearEndSheet, nearEnd);
     // A negative count changes nothing.
     window->updateClassProgress(-5);
@@ -477,9 +479,11 @@ void TestClassTimers::serverOffset_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<qint64>("offset");
     QTest::newRow("half the round trip") << QByteArray(R"({"errorCode":200,"data":{"client_local_ts":1699999999800,
-        "server_local_ts":1700000004000,"server_delay":100}})") << qint64(4050);
+        "server_local_ts":1700000004000,"server_delay":100}})")
+                                         << qint64(4050);
     QTest::newRow("server 30 days ahead needs 64 bits") << QByteArray(R"({"errorCode":200,"data":{
-        "client_local_ts":1700000000000,"server_local_ts":1702592000000,"server_delay":0}})") << qint64(2592000000);
+        "client_local_ts":1700000000000,"server_local_ts":1702592000000,"server_delay":0}})")
+                                                        << qint64(2592000000);
     QTest::newRow("no JSON keeps the old offset") << QByteArray("not json") << qint64(0);
 }
 

@@ -289,8 +289,11 @@ void TestClassUpkeep::brokerUpkeep()
     QTRY_VERIFY_WITH_TIMEOUT(upkeep->mqttReconnectTimer().isActive(), kWait);
     window->slot_mqtt_loginFailure(-1, QStringLiteral("refused"));
     window->slot_mqtt_connectionLost(QStringLiteral("again"));
-    QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later")).size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect")) >= 2, kWait);
+    QCOMPARE(
+        capture.messages(QtWarningMsg).filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later")).size(),
+        1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect")) >= 2, kWait);
     // Each attempt was armed by one wait; at most the next one is pending.
     const int started = capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect"));
     QVERIFY(capture.messages(QtWarningMsg).filter(QStringLiteral("milliseconds later")).size() <= started + 1);
@@ -338,6 +341,12 @@ void TestClassUpkeep::rtmRelogin()
     QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("User relogin")));
     QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("<relogin> User list is nullptr")));
     QVERIFY(!upkeep->rtmReloginTimer().isActive());
+
+    // Leaving the class drops a reconnect still waiting: it would log back in to the class left.
+    window->scheduleMqttReconnect();
+    QVERIFY(upkeep->mqttReconnectTimer().isActive());
+    window->destoryMode();
+    QVERIFY(!upkeep->mqttReconnectTimer().isActive());
 }
 
 void TestClassUpkeep::transportConnections()
@@ -401,9 +410,10 @@ void TestClassUpkeep::memberEvents()
     QVERIFY(teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text().startsWith(QStringLiteral("Olsen")));
     const QStringList events = m_logs->eventBodies();
     QCOMPARE(events.filter(QStringLiteral("\"event_id\":322")),
-        QStringList(QStringLiteral("\"event_id\":322,\"event_name\":\"other_leave_room\",\"attribute\":{\"room\":\"%1\","
-                                   "\"user\":%2}")
-                        .arg(kClassId, kTeacherUid)));
+        QStringList(
+            QStringLiteral("\"event_id\":322,\"event_name\":\"other_leave_room\",\"attribute\":{\"room\":\"%1\","
+                           "\"user\":%2}")
+                .arg(kClassId, kTeacherUid)));
     QCOMPARE(events.filter(QStringLiteral("\"event_id\":234")).size(), 1);
 
     // Without a roster the tile work still runs; the roster steps are skipped.
@@ -460,11 +470,13 @@ void TestClassUpkeep::sdkReports()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 3, kWait);
     const HttpRecordedRequest quality = m_server->requests(kTrackPath).last();
     QCOMPARE(queryValue(quality, QStringLiteral("type")), QStringLiteral("NetworkWarning"));
-    const QJsonObject net = trackData(quality).value(QStringLiteral("perf")).toObject().value(QStringLiteral("net")).toObject();
+    const QJsonObject net
+        = trackData(quality).value(QStringLiteral("perf")).toObject().value(QStringLiteral("net")).toObject();
     QCOMPARE(net.value(QStringLiteral("pub")).toString(), QStringLiteral("1.5"));
     QCOMPARE(net.value(QStringLiteral("sdk")).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("0"));
     QCOMPARE(ClassLogReports::packetLogJson(0.5, 12, {}),
-        QStringLiteral(R"({"perf":{"cpu":"0.5","mem":"12","net":{"api":"","mqtt":"","pub":"","sdk":{"quality":0,"type":"0","ver":"0"}}}})"));
+        QStringLiteral(
+            R"({"perf":{"cpu":"0.5","mem":"12","net":{"api":"","mqtt":"","pub":"","sdk":{"quality":0,"type":"0","ver":"0"}}}})"));
 }
 
 void TestClassUpkeep::networkToasts_data()
@@ -473,13 +485,13 @@ void TestClassUpkeep::networkToasts_data()
     QTest::addColumn<QList<int>>("atSeconds");
     QTest::addColumn<QStringList>("shown"); // "abnormal" or "unstable", in order
     QTest::newRow("-1 is abnormal") << QList<int> {-1} << QList<int> {0} << QStringList {"abnormal"};
-    QTest::newRow("800 twice 10 s apart: one toast") << QList<int> {800, 800} << QList<int> {0, 10}
-                                                     << QStringList {"unstable"};
-    QTest::newRow("800 then 1200 20 s apart: two") << QList<int> {800, 1200} << QList<int> {0, 20}
-                                                   << QStringList {"unstable", "abnormal"};
+    QTest::newRow("800 twice 10 s apart: one toast")
+        << QList<int> {800, 800} << QList<int> {0, 10} << QStringList {"unstable"};
+    QTest::newRow("800 then 1200 20 s apart: two")
+        << QList<int> {800, 1200} << QList<int> {0, 20} << QStringList {"unstable", "abnormal"};
     QTest::newRow("600 is fine") << QList<int> {600} << QList<int> {0} << QStringList {};
-    QTest::newRow("a good result also holds off the next toast") << QList<int> {100, 900} << QList<int> {0, 5}
-                                                                 << QStringList {};
+    QTest::newRow("a good result also holds off the next toast")
+        << QList<int> {100, 900} << QList<int> {0, 5} << QStringList {};
 }
 
 void TestClassUpkeep::networkToasts()
@@ -495,7 +507,9 @@ void TestClassUpkeep::networkToasts()
         window->engineEvents()->slot_onLocalNetworkQuality(rtimes.at(i));
         if (toasts(window).size() > before) {
             const QString text = toastText(toasts(window).last());
-            seen << (text.contains(QStringLiteral("异常")) ? "abnormal" : text.contains(QStringLiteral("不稳定")) ? "unstable" : text);
+            seen << (text.contains(QStringLiteral("异常"))    ? "abnormal"
+                    : text.contains(QStringLiteral("不稳定")) ? "unstable"
+                                                              : text);
         }
     }
     QCOMPARE(seen, shown);
@@ -512,7 +526,7 @@ void TestClassUpkeep::pingProbe()
         ++made;
         auto *worker = new NetworkSpeedTestThread(1);
         worker->setEngineFactory([] { return std::make_unique<FixedPing>(800); });
-        worker->setPause([](int) { });
+        worker->setPause([](int) {});
         return worker;
     });
     MessageCapture capture;
