@@ -1,11 +1,66 @@
 #include "classroom/ClassTimers.h"
 
-ClassTimers::ClassTimers(QObject *window)
-    : lateCountdownTimer(new QTimer(window))
-    , durationReportTimer(new QTimer(window))
-    , recordNowTimer(new QTimer(window))
-    , teacherClockTimer(new QTimer(window))
-    , studentClockTimer(new QTimer(window))
+#include "classroom/ClassRunData.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/BuiltinSettings.h"
+#include "core/TimeUtil.h"
+#include "core/Translatelanguage.h"
+#include "net/BaseEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/TeacherApis.h"
+#include "session/AppContext.h"
+#include "signal/MqttImSdk.h"
+#include "ui_ClassWidget.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QMessageBox>
+#include <QtDebug>
+
+namespace {
+
+const char kNearEndSheet[]
+    = "QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   background-color: #797979;\n}\n"
+      " QProgressBar::chunk {\nborder-radius:10px;\n   background-color: #00BEC8;\n}";
+// An hour before the begin time the heartbeats start; one pre-class report falls in 3300..3540 s before it.
+constexpr qint64 kHeartbeatLeadSecs = 3600;
+constexpr qint64 kPreReportFromSecs = 3300;
+constexpr qint64 kPreReportToSecs = 3540;
+// Marks the pre-class report as answered, so no other is made.
+constexpr int kPreReportAnswered = 61;
+constexpr int kNearEndSeconds = 1480;
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+// The "data" object of a REST answer, or nothing when the text is no JSON object.
+bool readAnswerData(const QString &response, QJsonObject &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(response.left(512)));
+        return false;
+    }
+    data = document.object().value(QLatin1String("data")).toObject();
+    return true;
+}
+
+} // namespace
+
+ClassTimers::ClassTimers(ClassWidget &window)
+    : lateCountdownTimer(new QTimer(&window))
+    , durationReportTimer(new QTimer(&window))
+    , recordNowTimer(new QTimer(&window))
+    , teacherClockTimer(new QTimer(&window))
+    , studentClockTimer(new QTimer(&window))
+    , m_w(window)
 {
     lateCountdownTimer->setObjectName(QStringLiteral("lateCountdownTimer"));
     lateCountdownTimer->setInterval(kLateCountdownMs);
@@ -17,4 +72,319 @@ ClassTimers::ClassTimers(QObject *window)
     studentClockTimer->setObjectName(QStringLiteral("studentClockTimer"));
     beijingClockTimer.setObjectName(QStringLiteral("beijingClockTimer"));
     beijingClockTimer.setInterval(kBeijingClockMs);
+}
+
+void ClassTimers::setClock(std::function<qint64()> nowMs)
+{
+    m_clock = std::move(nowMs);
+}
+
+qint64 ClassTimers::nowMs() const
+{
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+int ClassTimers::heartbeatIntervalMs() const
+{
+    return m_heartbeatIntervalMs > 0 ? m_heartbeatIntervalMs : AppContext::instance()->heartBeatInterval();
+}
+
+void ClassTimers::setTickIntervalMs(int ms)
+{
+    for (QTimer *timer : {lateCountdownTimer, recordNowTimer, teacherClockTimer})
+        timer->setInterval(ms);
+    beijingClockTimer.setInterval(ms);
+}
+
+qint64 ClassTimers::serverNowSecs() const
+{
+    return nowSecs() + AppContext::instance()->timeOffset() / 1000;
+}
+
+QString ClassTimers::remainingText(int seconds)
+{
+    if (seconds >= kCourseSeconds)
+        return QStringLiteral("00:00");
+    const int left = kCourseSeconds - qMax(seconds, 0);
+    return zeroPad(left / 60, 2) + QLatin1Char(':') + zeroPad(left % 60, 2);
+}
+
+qint64 ClassTimers::serverOffsetMs(double nowMs, double clientLocalTs, double serverLocalTs, double serverDelay)
+{
+    const auto half = qint64((nowMs - clientLocalTs - serverDelay) * 0.5);
+    return qint64(double(half) + serverLocalTs - nowMs);
+}
+
+void ClassTimers::startHeartbeat()
+{
+    durationReportTimer->start(heartbeatIntervalMs());
+    recordNowTimer->start(recordNowTimer->interval());
+    m_w.m_heartbeatStarted = true;
+    qInfo() << "slot_updateTchTime heartbeat timer start.";
+}
+
+void ClassTimers::updateTchTime()
+{
+    const qint64 d = serverNowSecs() - m_w.m_classInfo.begin_time.toLongLong();
+    Ui::ClassWidget *ui = m_w.ui.get();
+    if (d < 0) {
+        const qint64 h = -d;
+        if (h <= kHeartbeatLeadSecs && !m_w.m_heartbeatStarted)
+            startHeartbeat();
+        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_w.m_preClassReportCount == 0) {
+            EntityNetworkReplyHolder *reply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.m_classId.toInt(), 0);
+            if (reply != nullptr) {
+                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+                    &ClassWidget::slot_onSuccess_sendClassDuration);
+                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+                    &ClassWidget::slot_onFailure_sendClassDuration);
+            }
+            ++m_w.m_preClassReportCount;
+        }
+        ui->labelTimeProgress->setText(QStringLiteral(" This class will start in ") + formatClockTime(uint(h)));
+        ui->labelTimeProgress->show();
+        ui->progressBarCourseTiming->hide();
+        ui->labelCourseTiming->hide();
+        return;
+    }
+    if (!m_w.m_heartbeatStarted)
+        startHeartbeat();
+    ui->labelTimeProgress->hide();
+    ui->progressBarCourseTiming->show();
+    ui->labelCourseTiming->show();
+    teacherClockTimer->stop();
+}
+
+void ClassTimers::onPreClassReported(const QString &response)
+{
+    qInfo() << "slot_onSuccess_sendClassDuration";
+    QJsonObject data;
+    if (!readAnswerData(response, data)) {
+        qCritical() << "from json to AgoraInfo failed";
+        return;
+    }
+    const QJsonValue begin = data.value(QLatin1String("real_begin_time"));
+    // A value that is no number is taken as "not begun", never as a wrapped huge time.
+    const double seconds = begin.isDouble() ? begin.toDouble() : begin.toString().toDouble();
+    m_w.m_nRealBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
+    m_w.m_preClassReportCount = kPreReportAnswered;
+    qInfo().noquote()
+        << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_w.m_nRealBeginTime);
+}
+
+void ClassTimers::onReportFailed(const BaseEntity &entity)
+{
+    qCritical().noquote() << QStringLiteral("slot_onFailure_sendClassDuration failured, errCode:%1, errMsg:%2")
+                                 .arg(entity.errorCode)
+                                 .arg(entity.errorMsg);
+}
+
+void ClassTimers::reportClassDuration()
+{
+    const qint64 local = nowSecs();
+    const qint64 offsetMs = AppContext::instance()->timeOffset();
+    const qint64 s = local + offsetMs / 1000;
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    const qint64 realBegin = m_w.m_nRealBeginTime;
+    if (realBegin == 0 || s < 0 || s <= realBegin) {
+        const int ret = mqtt->sendTchClassDuration(0);
+        qInfo().noquote() << QStringLiteral("slot_reportClassDuration class has not begin heartbeat curTime: %1, "
+                                            "timelag: %2, nRealBeginTime: %3, ret: %4")
+                                 .arg(local)
+                                 .arg(offsetMs)
+                                 .arg(realBegin)
+                                 .arg(ret);
+        return;
+    }
+    m_w.m_classDuration = int(s - realBegin - m_w.m_totalLeaveTime);
+    const int duration = m_w.m_classDuration;
+    if (duration > kCourseSeconds) {
+        const int ret = mqtt->sendTchClassDuration(kCourseSeconds);
+        qInfo().noquote() << QStringLiteral("slot_reportClassDuration heartbeat class is over duration: %1, curtime: "
+                                            "%2, timelag: %3, totalleavetime: %4, ret: %5")
+                                 .arg(kCourseSeconds)
+                                 .arg(local)
+                                 .arg(offsetMs)
+                                 .arg(m_w.m_totalLeaveTime)
+                                 .arg(ret);
+        return;
+    }
+    const int ret = mqtt->sendTchClassDuration(qMax(duration, 0));
+    qInfo().noquote() << QStringLiteral("slot_reportClassDuration heartbeat class is processing duration: %1, "
+                                        "curtime: %2, timelag: %3, totalleavetime: %4, ret: %5")
+                             .arg(duration)
+                             .arg(local)
+                             .arg(offsetMs)
+                             .arg(m_w.m_totalLeaveTime)
+                             .arg(ret);
+}
+
+void ClassTimers::recordClassNowTime()
+{
+    const qint64 s = serverNowSecs();
+    const qint64 realBegin = m_w.m_nRealBeginTime;
+    if (realBegin == 0 || s <= realBegin)
+        return;
+    if (ClassRunData *store = m_w.m_runData.get()) {
+        store->setValue(ClassRunData::lastLeaveKey(), nowSecs());
+        if (m_w.m_runDataTick <= 2) {
+            ++m_w.m_runDataTick;
+        } else {
+            m_w.m_runDataTick = 1;
+            store->save();
+        }
+    }
+    m_w.m_nClassOriginCount = int(s - m_w.m_totalLeaveTime - realBegin);
+    updateClassProgress(m_w.m_nClassOriginCount);
+
+    if (!m_w.m_finishReported && m_w.m_classDuration >= kCourseSeconds) {
+        qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
+        EntityNetworkReplyHolder *reply
+            = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.m_classId.toInt(), kCourseSeconds);
+        if (reply != nullptr) {
+            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+                &ClassWidget::slot_onSuccess_callHttpClassDuration);
+            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+                &ClassWidget::slot_onFailure_sendClassDuration);
+        }
+        m_w.m_finishReported = true;
+    }
+    if (!m_w.m_finishNoticeShown && m_w.m_classDuration > kFinishNoticeSeconds) {
+        m_w.m_finishNoticeShown = true;
+        // Opened without a nested event loop: a close or kick-out while it shows cannot pull the window
+        // from under a running tick. It has no parent, as the notice outlives the class window.
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Pelto"),
+            QStringLiteral("This class is finished, please exit and get ready for the next class."), QMessageBox::Ok);
+        box->setObjectName(QStringLiteral("classFinishedNotice"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+}
+
+void ClassTimers::updateClassProgress(int seconds)
+{
+    if (seconds < 0)
+        return;
+    Ui::ClassWidget *ui = m_w.ui.get();
+    if (seconds >= kNearEndSeconds && !m_w.m_progressStyleSet) {
+        ui->progressBarCourseTiming->setStyleSheet(QLatin1String(kNearEndSheet));
+        m_w.m_progressStyleSet = true;
+    }
+    ui->progressBarCourseTiming->setValue(qMin(seconds, kCourseSeconds));
+    ui->labelCourseTiming->setText(remainingText(seconds));
+}
+
+void ClassTimers::updateBeijingClock()
+{
+    const qint64 ms = nowMs() + qint64(kBeijingOffsetSecs) * 1000 + m_w.m_serverTimeOffsetMs;
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    m_w.m_beijingClockText = QStringLiteral("BJT ") + time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ");
+    m_w.ui->beiJingTimeLable->setText(m_w.m_beijingClockText);
+}
+
+void ClassTimers::onServerTime(const QString &response)
+{
+    QJsonObject data;
+    if (!readAnswerData(response, data))
+        return;
+    const auto number = [&data](const char *key) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        return value.isDouble() ? value.toDouble() : value.toString().toDouble();
+    };
+    const double serverTs = number("server_local_ts");
+    if (serverTs <= 0) {
+        qWarning() << "Time/now answer without server_local_ts: offset kept";
+        return;
+    }
+    m_w.m_serverTimeOffsetMs
+        = serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay"));
+    qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_w.m_serverTimeOffsetMs);
+}
+
+void ClassTimers::startLateCountdown()
+{
+    m_w.m_bEnableLateLogic = AppContext::instance()->isShowLateCountDown();
+    qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_w.m_bEnableLateLogic));
+    if (m_w.m_bEnableLateLogic)
+        lateCountdownTimer->start(lateCountdownTimer->interval());
+}
+
+void ClassTimers::stopTeacherCountdown()
+{
+    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    if (teacher == nullptr)
+        return;
+    teacher->setCountDown(0, false);
+    teacher->setCountDownMsg(QString());
+}
+
+void ClassTimers::teacherJoined()
+{
+    if (!m_w.m_bEnableLateLogic)
+        return;
+    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    if (teacher != nullptr) {
+        lateCountdownTimer->stop();
+        stopTeacherCountdown();
+        qInfo() << "slot_onChannelUserJoined countdown is stop";
+    }
+    if (nowSecs() > m_w.m_classInfo.begin_time.toLongLong())
+        m_w.m_teacherArrived = true;
+}
+
+void ClassTimers::updateDownCount()
+{
+    const qint64 begin = m_w.m_classInfo.begin_time.toLongLong();
+    if (nowSecs() < begin)
+        return;
+    if (!m_w.m_countdownStarted) {
+        m_w.m_nLateLimtedTime = AppContext::instance()->lateLimitTime();
+        const qint64 realBegin = m_w.m_classInfo.real_begin_time;
+        const qint64 diff = realBegin > begin ? realBegin - begin : 0;
+        qInfo().noquote() << QStringLiteral(
+            "slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
+                                 .arg(m_w.m_nLateLimtedTime)
+                                 .arg(diff)
+                                 .arg(realBegin);
+        if (realBegin != 0 && (diff <= 0 || diff > kLateWindowSeconds)) {
+            lateCountdownTimer->stop();
+            return;
+        }
+        const qint64 left = m_w.m_nLateLimtedTime - diff;
+        m_w.m_nLateLimtedTime = left <= kLateWindowSeconds ? int(left) : 0;
+        if (WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr)
+            teacher->setCountDownMsg(translated("coursewillcancel"));
+        m_w.m_countdownStarted = true;
+    }
+    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    if (m_w.m_teacherArrived) {
+        stopTeacherCountdown();
+        return;
+    }
+    m_w.m_nLateLimtedTime = m_w.m_nLateLimtedTime > 0 ? m_w.m_nLateLimtedTime - 1 : 0;
+    if (teacher != nullptr)
+        teacher->setCountDown(qMax(m_w.m_nLateLimtedTime, 0), true);
+}
+
+void ClassTimers::updateStuTime()
+{
+    if (nowSecs() < m_w.m_classInfo.begin_time.toLongLong() + kCourseSeconds)
+        return;
+    m_w.ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
+    m_w.ui->labelTimeProgress->setVisible(true);
+    studentClockTimer->stop();
+}
+
+void ClassTimers::classCancel()
+{
+    qInfo() << "slot_classCancel...";
+    if (!isStudentRole() || m_w.m_videoWidgets == nullptr)
+        return;
+    WidgetVideoItem *teacher = m_w.m_videoWidgets->getTeacherItem();
+    if (teacher == nullptr)
+        return;
+    teacher->setCountDown(0, false);
+    teacher->setCountDownMsg(QString());
+    teacher->setAlertMsg(translated("classcanceled"));
 }

@@ -3,7 +3,11 @@
 
 #include <QTimer>
 
-class QObject;
+#include <functional>
+
+class ClassWidget;
+class QString;
+class BaseEntity;
 
 class ClassTimers
 {
@@ -12,9 +16,14 @@ public:
     static constexpr int kRecordNowMs = 1000;
     static constexpr int kTeacherClockMs = 1000;
     static constexpr int kBeijingClockMs = 1000;
+    static constexpr int kCourseSeconds = 1500;
+    // Past this many class seconds the teacher is told the class is over.
+    static constexpr int kFinishNoticeSeconds = 1680;
+    // The late count-down never runs longer than this after the begin time.
+    static constexpr int kLateWindowSeconds = 180;
 
     // The five class timers are children of the window; they are stopped until a class runs.
-    explicit ClassTimers(QObject *window);
+    explicit ClassTimers(ClassWidget &window);
 
     QTimer *lateCountdownTimer = nullptr;
     QTimer *durationReportTimer = nullptr; // its interval is the heartbeat interval, set when it starts
@@ -22,4 +31,45 @@ public:
     QTimer *teacherClockTimer = nullptr;
     QTimer *studentClockTimer = nullptr; // never started: the student's clock has no interval
     QTimer beijingClockTimer; // teacher role only, started by init
+
+    // The one clock every decision of the class window reads (epoch milliseconds); tests set their own.
+    void setClock(std::function<qint64()> nowMs);
+    qint64 nowMs() const;
+    qint64 nowSecs() const { return nowMs() / 1000; }
+    // 0 keeps the class context's heartbeat interval.
+    void setHeartbeatIntervalMs(int ms) { m_heartbeatIntervalMs = ms; }
+    int heartbeatIntervalMs() const;
+    void setTickIntervalMs(int ms);
+
+    // "mm:ss" of the time left in a class that has run the given seconds; "00:00" once over.
+    static QString remainingText(int seconds);
+    // Server minus local clock by the half-round-trip rule, all in epoch milliseconds.
+    static qint64 serverOffsetMs(double nowMs, double clientLocalTs, double serverLocalTs, double serverDelay);
+
+    // The window's timer slots.
+    void updateTchTime();
+    void reportClassDuration();
+    void recordClassNowTime();
+    void updateDownCount();
+    void updateStuTime();
+    void classCancel();
+    void onServerTime(const QString &response);
+    void onPreClassReported(const QString &response);
+    void onReportFailed(const BaseEntity &entity);
+    void updateClassProgress(int seconds);
+    void updateBeijingClock();
+    // A student's own join: the late count-down starts when the class wants it.
+    void startLateCountdown();
+    // The teacher's join: the count-down stops on the teacher's tile.
+    void teacherJoined();
+
+private:
+    void startHeartbeat();
+    // Local seconds plus the class context's server offset.
+    qint64 serverNowSecs() const;
+    void stopTeacherCountdown();
+
+    ClassWidget &m_w;
+    std::function<qint64()> m_clock;
+    int m_heartbeatIntervalMs = 0;
 };

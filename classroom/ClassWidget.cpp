@@ -3,8 +3,11 @@
 #include "chat/WidgetChat.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatStu.h"
+#include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassLogReports.h"
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/StudentNewDemandsWidget.h"
@@ -29,6 +32,7 @@
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/ApiHost.h"
+#include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/TeacherApis.h"
@@ -74,6 +78,7 @@ namespace {
 constexpr int kCourseSeconds = 1500;
 constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
+constexpr int kUserVideoMutedType = 684;
 
 const char kDemandButtonSheet[]
     = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
@@ -160,7 +165,10 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
 
     createDemandWidgets();
 
-    m_timers = std::make_unique<ClassTimers>(this);
+    m_timers = std::make_unique<ClassTimers>(*this);
+    m_upkeep = std::make_unique<ClassTransportUpkeep>(*this);
+    m_reports = std::make_unique<ClassLogReports>(*this);
+    m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
     connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &ClassWidget::slot_classCancel);
@@ -349,10 +357,15 @@ void ClassWidget::connectEngineSignals()
     connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassWidget::slot_UserMuteVideo);
     connect(bus, &SDKEventsBus::signal_onReuqestChannelKey, this, &ClassWidget::slot_onReuqestChannelKey);
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
-    connect(bus, &SDKEventsBus::signal_onError, this, &ClassWidget::slot_onSdkError);
+    connect(bus, &SDKEventsBus::signal_onError, this,
+        qOverload<AVSDK::SDKCore, int, QString>(&ClassWidget::slot_onSdkError));
     connect(bus, &SDKEventsBus::signal_onDeviceError, this, &ClassWidget::slot_onSdkDeviceError);
     connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassWidget::slot_onNetworkResume);
     connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassWidget::slot_onCameraUsedError);
+    ClassEngineEvents *events = m_engineEvents.get();
+    connect(bus, &SDKEventsBus::signal_onUserVolume, events, &ClassEngineEvents::slot_currentAudioVolume);
+    connect(bus, &SDKEventsBus::signal_onVideoBitrate, events, &ClassEngineEvents::slot_currentVideoBitrate);
+    connect(bus, &SDKEventsBus::signal_onNetworkQuality, events, &ClassEngineEvents::slot_currentNetworkQuality);
 }
 
 void ClassWidget::fillReasons()
@@ -499,7 +512,6 @@ void ClassWidget::resizeEvent(QResizeEvent *event)
     adjustVideoWidget();
 }
 
-void ClassWidget::updateBeijingClock() { }
 
 // ---- The video area ----------------------------------------------------------------------------
 
@@ -775,16 +787,6 @@ void ClassWidget::showDemandThanks(int which)
 
 // ---- Enlarged teacher video --------------------------------------------------------------------
 
-void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString)
-{
-    if (m_userList == nullptr)
-        return;
-    // The engine's quality records tell the teacher from the students by this value.
-    setTeacherUidText(m_userList->getTeacher().uid);
-    if (!isStudentRole())
-        showLargeVideoGuideOnce();
-}
-
 WidgetLargeVideoGuide *ClassWidget::largeVideoGuide() const
 {
     return m_largeVideoGuide;
@@ -1016,79 +1018,21 @@ void ClassWidget::imLogin(int sdkType, const QString &rtmToken, const QString &t
     qInfo() << "Tencetn im login.";
     tencentImLogin(true, tencentUserSig);
 
-    // The engine's volume, bitrate and quality reports reach the window with the engine-event work.
-
     qInfo() << "im:login MQTT IM";
     MqttImSdk *mqtt = MqttImSdk::instance();
     // The broker takes the web session id as the password; it is never logged.
     mqtt->login(m_classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
-    connect(mqtt, &MqttImSdk::signal_loginSuccess, this, &ClassWidget::slot_mqtt_loginSuccess, Qt::UniqueConnection);
-    connect(mqtt, &MqttImSdk::signal_loginFailure, this, &ClassWidget::slot_mqtt_loginFailure, Qt::UniqueConnection);
-    connect(mqtt, &MqttImSdk::signal_logoutSuccess, this, &ClassWidget::slot_mqtt_logoutSuccess, Qt::UniqueConnection);
-    connect(mqtt, &MqttImSdk::signal_logoutFailure, this, &ClassWidget::slot_mqtt_logoutFailure, Qt::UniqueConnection);
-    connect(
-        mqtt, &MqttImSdk::signal_connectionLost, this, &ClassWidget::slot_mqtt_connectionLost, Qt::UniqueConnection);
+    m_upkeep->connectMqtt();
 }
 
 void ClassWidget::rtmLogin(bool enable, const QString &rtmToken)
 {
-    qInfo() << "Agora im login signal value is:" << enable;
-    AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
-    if (enable) {
-        for (const QMetaObject::Connection &c : qAsConst(m_rtmConnections))
-            disconnect(c);
-        m_rtmConnections.clear();
-        m_rtmConnections << connect(rtm, &AgoraIMRtmMgr::signal_onLoginSuccess, this, &ClassWidget::slot_onRtmLoginSuccess);
-        rtm->login(GlobalCurrentUser::uid(), rtmToken);
-        EventRecord(453, QStringLiteral("agora_rtm_login_start")).text(QStringLiteral("room"), m_classId).write();
-    } else {
-        rtm->leaveChannel();
-        rtm->logout();
-        for (const QMetaObject::Connection &c : qAsConst(m_rtmConnections))
-            disconnect(c);
-        m_rtmConnections.clear();
-    }
+    m_upkeep->rtmLogin(enable, rtmToken);
 }
 
 void ClassWidget::tencentImLogin(bool login, const QString &userSig)
 {
-    qInfo() << "Tencent im login signal value is : " << login;
-    TencentIMSdk *im = TencentIMSdk::instance();
-    if (login) {
-        if (m_imRoster)
-            delete m_imRoster.data();
-        m_imRoster = new UserListRoster(m_userList, this);
-        im->login(GlobalCurrentUser::uid(), userSig, m_imRoster.data());
-        EventRecord(445, QStringLiteral("tencent_signal_login_start")).text(QStringLiteral("room"), m_classId).write();
-    } else {
-        im->logout();
-    }
-}
-
-void ClassWidget::slot_mqtt_loginSuccess(const QString &uid)
-{
-    MqttImSdk::instance()->joinChannel(m_classId, uid);
-}
-
-void ClassWidget::slot_mqtt_loginFailure(int errCode, const QString &errMsg)
-{
-    qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
-}
-
-void ClassWidget::slot_mqtt_logoutSuccess(const QString &uid)
-{
-    Q_UNUSED(uid)
-}
-
-void ClassWidget::slot_mqtt_logoutFailure(int errCode, const QString &errMsg)
-{
-    Q_UNUSED(errCode)
-    Q_UNUSED(errMsg)
-}
-
-void ClassWidget::slot_mqtt_connectionLost(const QString &cause)
-{
-    qWarning().noquote() << "newMqtt:slot_mqtt_connectionLost" << cause;
+    m_upkeep->tencentImLogin(login, userSig);
 }
 
 void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, const QString &channelKey)
@@ -1335,6 +1279,7 @@ void ClassWidget::destoryMode()
         rtmLogin(false, QString());
     }
     tencentImLogin(false, QString());
+    m_upkeep->stopRetries();
     MqttImSdk *mqtt = MqttImSdk::instance();
     if (mqtt->isInChannel())
         mqtt->leaveChannel();
@@ -1386,6 +1331,210 @@ void ClassWidget::exitMode()
     SignalQueueMgr::instance()->signalClassWidgetClosed();
 }
 
+// ---- Class runtime: the clocks, the transports' upkeep, the engine's events and the log service ----
+
+void ClassWidget::onShowBeiJingTimeTimeout()
+{
+    m_timers->updateBeijingClock();
+}
+
+void ClassWidget::updateBeijingClock()
+{
+    m_timers->updateBeijingClock();
+}
+
+void ClassWidget::updateClassProgress(int seconds)
+{
+    m_timers->updateClassProgress(seconds);
+}
+
+void ClassWidget::slot_updateTchTime()
+{
+    m_timers->updateTchTime();
+}
+
+void ClassWidget::slot_reportClassDuration()
+{
+    m_timers->reportClassDuration();
+}
+
+void ClassWidget::slot_recordClassNowTime()
+{
+    m_timers->recordClassNowTime();
+}
+
+void ClassWidget::slot_updateDownCount()
+{
+    m_timers->updateDownCount();
+}
+
+void ClassWidget::slot_updateStuTime()
+{
+    m_timers->updateStuTime();
+}
+
+void ClassWidget::slot_classCancel(const ImMsgInfo &, const ClassCancelHint &)
+{
+    // The dispatcher has already refused a notice that did not come from the service.
+    m_timers->classCancel();
+}
+
+void ClassWidget::slot_onLoginCsTsCheckSuccess(const QString &response)
+{
+    m_timers->onServerTime(response);
+}
+
+void ClassWidget::slot_onSuccess_sendClassDuration(const QString &response)
+{
+    m_timers->onPreClassReported(response);
+}
+
+void ClassWidget::slot_onSuccess_callHttpClassDuration(const QString &)
+{
+    qInfo() << "slot_onSuccess_sendClassDuration";
+}
+
+void ClassWidget::slot_onFailure_sendClassDuration(const BaseEntity &baseEntity)
+{
+    m_timers->onReportFailed(baseEntity);
+}
+
+void ClassWidget::scheduleMqttReconnect()
+{
+    m_upkeep->scheduleMqttReconnect();
+}
+
+void ClassWidget::scheduleRelogin()
+{
+    m_upkeep->scheduleRelogin();
+}
+
+void ClassWidget::slot_mqtt_loginSuccess(const QString &uid)
+{
+    m_upkeep->mqttLoginSuccess(uid);
+}
+
+void ClassWidget::slot_mqtt_loginFailure(int errCode, const QString &errMsg)
+{
+    qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
+    m_upkeep->scheduleMqttReconnect();
+}
+
+void ClassWidget::slot_mqtt_logoutSuccess(const QString &)
+{
+    m_upkeep->mqttLogoutSuccess();
+}
+
+void ClassWidget::slot_mqtt_logoutFailure(int, const QString &) { }
+
+void ClassWidget::slot_mqtt_connectionLost(const QString &cause)
+{
+    qCritical().noquote() << "newMqtt: slot_mqtt_connectionLost " + cause;
+    m_upkeep->scheduleMqttReconnect();
+}
+
+void ClassWidget::slot_reEnterClass()
+{
+    m_upkeep->reEnterClass();
+}
+
+void ClassWidget::slot_onMessageSendError(const QString &msgId, int)
+{
+    if (msgId == m_enterMessageId)
+        qCritical() << "entermsg:slot_onMessageSendError";
+}
+
+void ClassWidget::slot_onRtmLoginSuccess(quint32 uid, int)
+{
+    m_upkeep->rtmLoginSuccess(uid);
+}
+
+void ClassWidget::slot_onImLoginSuccess(quint32, int)
+{
+    m_upkeep->imLoginSuccess();
+}
+
+void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString uid)
+{
+    m_engineEvents->selfJoined(uid);
+}
+
+void ClassWidget::slot_onChannelUserJoined(QString uid)
+{
+    m_engineEvents->userJoined(uid);
+}
+
+void ClassWidget::slot_onChannelUserLeaved(QString uid)
+{
+    m_engineEvents->userLeaved(uid);
+}
+
+void ClassWidget::slot_UserMuteVideo(QString uid, bool muted)
+{
+    m_engineEvents->userMuteVideo(uid, muted);
+}
+
+void ClassWidget::slot_onReceiveUserVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &muted)
+{
+    if (muted.class_id == m_classId)
+        m_engineEvents->userMuteVideo(info.uid, muted.mute != 0);
+}
+
+void ClassWidget::slot_onRoleSelfMuteVideo(bool enable)
+{
+    ProtocolUserVideoMuted muted;
+    muted.class_id = m_classId;
+    muted.mute = enable ? 0 : 1;
+    SendAndReceiveMsg::instance()->sendChannelMsg(muted, kUserVideoMutedType, GlobalCurrentUser::uid());
+}
+
+void ClassWidget::slot_onSdkError(AVSDK::SDKCore sdkType, int errCode, QString detail)
+{
+    m_engineEvents->sdkError(sdkType, errCode, detail);
+}
+
+void ClassWidget::slot_onSdkError(AVSDK::SDKCore sdkType, int errCode)
+{
+    m_engineEvents->sdkError(sdkType, errCode, QString());
+}
+
+void ClassWidget::slot_onSdkDeviceError(
+    AVSDK::SDKCore sdkType, QString deviceId, int deviceType, int errCode, QString detail)
+{
+    m_engineEvents->sdkDeviceError(sdkType, deviceId, deviceType, errCode, detail);
+}
+
+void ClassWidget::slot_onCameraUsedError()
+{
+    m_engineEvents->cameraUsedError();
+}
+
+void ClassWidget::slot_onHostAddress(QString address)
+{
+    qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
+    m_hostIpAddress = address;
+}
+
+void ClassWidget::slot_onNetworkResume()
+{
+    m_engineEvents->networkResume();
+}
+
+void ClassWidget::postClassEvent(int event)
+{
+    m_reports->postClassEvent(event);
+}
+
+void ClassWidget::postEncourage(const QString &classId, const QString &uid)
+{
+    m_reports->postEncourage(classId, uid);
+}
+
+void ClassWidget::slot_onFailure_getPostEncourage(const BaseEntity &baseEntity)
+{
+    qInfo() << "slot_onFailure_getPostEncourage:" << baseEntity.errorCode;
+}
+
 // ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
 // ---- praise, layout and member control ---------------------------------------------------------
 
@@ -1394,23 +1543,9 @@ void ClassWidget::enlargeVideo(bool) { }
 void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
 void ClassWidget::openHelpUrl() { }
-void ClassWidget::slot_onChannelUserJoined(QString) { }
-void ClassWidget::slot_onChannelUserLeaved(QString) { }
-void ClassWidget::slot_onImLoginSuccess(quint32, int) { }
-void ClassWidget::slot_onRtmLoginSuccess(quint32, int) { }
 void ClassWidget::slot_switchBigVideo(WidgetVideoItem *) { }
 void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *) { }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::onShowBeiJingTimeTimeout() { }
-void ClassWidget::slot_updateDownCount() { }
-void ClassWidget::slot_reportClassDuration() { }
-void ClassWidget::slot_recordClassNowTime() { }
-void ClassWidget::slot_updateTchTime() { }
-void ClassWidget::slot_updateStuTime() { }
-void ClassWidget::slot_onLoginCsTsCheckSuccess(const QString &) { }
-void ClassWidget::slot_classCancel(const ImMsgInfo &, const ClassCancelHint &) { }
-void ClassWidget::slot_reEnterClass() { }
-void ClassWidget::slot_onMessageSendError(const QString &, int) { }
 void ClassWidget::slot_receiveMessageWarn() { }
 void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &, const EncourageMessage &) { }
 void ClassWidget::slot_protocolVersion(const ImMsgInfo &, int) { }
@@ -1420,17 +1555,9 @@ void ClassWidget::slot_receiveChatWidgetClose() { }
 void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &, const VistrelHelpdeskEntity &) { }
 void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &, const ProtocolSdkSwitchCmd &) { }
 void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &, const ProtocolSdkSwitchReply &) { }
-void ClassWidget::slot_onReceiveUserVideoMuted(const ImMsgInfo &, const ProtocolUserVideoMuted &) { }
-void ClassWidget::slot_UserMuteVideo(QString, bool) { }
 void ClassWidget::slot_onReuqestChannelKey() { }
-void ClassWidget::slot_onSdkError(AVSDK::SDKCore, int, QString) { }
-void ClassWidget::slot_onSdkDeviceError(AVSDK::SDKCore, QString, int, int, QString) { }
-void ClassWidget::slot_onNetworkResume() { }
-void ClassWidget::slot_onCameraUsedError() { }
-void ClassWidget::slot_onHostAddress(QString) { }
 void ClassWidget::slot_playingVideo(bool) { }
 void ClassWidget::slot_setEnableVideo(QString, bool) { }
-void ClassWidget::slot_onRoleSelfMuteVideo(bool) { }
 void ClassWidget::slot_setEnableDraw(QString, bool) { }
 void ClassWidget::slot_setEnableTrigger(QString, bool) { }
 void ClassWidget::slot_clickePraise(Utility::UserInfo) { }

@@ -26,6 +26,10 @@
 
 class AgoraIMChannelMgr;
 class AnimationCoursewareView;
+class BaseEntity;
+class ClassEngineEvents;
+class ClassLogReports;
+class ClassTransportUpkeep;
 class ClassRunData;
 class TeacherNewCourseTips;
 class UserListRoster;
@@ -145,6 +149,25 @@ public:
     bool isRestoreRequested() const { return m_bNormalVideoWidget; }
     WidgetVideoItem *lastClickedVideoItem() const { return m_lastClickedVideoItem; }
     bool isTeacherVideoEnlarged() const { return m_teacherVideoEnlarged; }
+    ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
+    ClassEngineEvents *engineEvents() const { return m_engineEvents.get(); }
+    int classDuration() const { return m_classDuration; }
+    bool isTeacherArrived() const { return m_teacherArrived; }
+    int lateLimitedTime() const { return m_nLateLimtedTime; }
+    qint64 serverTimeOffsetMs() const { return m_serverTimeOffsetMs; }
+    QString beijingClockText() const { return m_beijingClockText; }
+    QStringList failedTrackUrls() const { return m_failedTrackUrls; }
+    QString hostIpAddress() const { return m_hostIpAddress; }
+    ClassLogReports *logReports() const { return m_reports.get(); }
+
+    // Transport upkeep: one pending MQTT reconnect and one RTM relogin at most.
+    void scheduleMqttReconnect();
+    void scheduleRelogin();
+    // Class timers and clocks.
+    void updateClassProgress(int seconds);
+    void updateBeijingClock();
+    // Reports to the log service that other parts of the window make.
+    void postEncourage(const QString &classId, const QString &uid);
 
 signals:
     void signal_startCutImage();
@@ -186,6 +209,10 @@ public slots:
     void slot_updateTchTime();
     void slot_updateStuTime();
     void slot_onLoginCsTsCheckSuccess(const QString &response);
+    void slot_onSuccess_sendClassDuration(const QString &response);
+    void slot_onSuccess_callHttpClassDuration(const QString &response);
+    // Either backup report's failure.
+    void slot_onFailure_sendClassDuration(const BaseEntity &baseEntity);
     // Transports and received messages.
     void slot_classCancel(const ImMsgInfo &info, const ClassCancelHint &hint);
     void slot_reEnterClass();
@@ -206,8 +233,12 @@ public slots:
     void slot_onSdkError(AVSDK::SDKCore sdkType, int errCode, QString detail);
     void slot_onSdkDeviceError(AVSDK::SDKCore sdkType, QString deviceId, int deviceType, int errCode, QString detail);
     void slot_onNetworkResume();
+    void slot_onSdkError(AVSDK::SDKCore sdkType, int errCode);
     void slot_onCameraUsedError();
     void slot_onHostAddress(QString address);
+    // Reports to the log service.
+    void postClassEvent(int event);
+    void slot_onFailure_getPostEncourage(const BaseEntity &baseEntity);
     void slot_playingVideo(bool playing);
     // Tiles, demands, praise and pens.
     void slot_setEnableVideo(QString uid, bool enable);
@@ -230,6 +261,11 @@ public:
     void on_pen_selected(DRAW_TYPE type);
 
 protected:
+    friend class ClassTimers;
+    friend class ClassTransportUpkeep;
+    friend class ClassEngineEvents;
+    friend class ClassLogReports;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -240,7 +276,6 @@ protected:
     void connectEngineSignals();
     void layoutNetworkBanner();
     void layoutDemandWidgets();
-    void updateBeijingClock();
     void createDemandWidgets();
     void fillReasons();
     void takeDemandsOf(const ClassUserInfo &student, int index, bool setOne);
@@ -295,7 +330,23 @@ protected:
     qint64 m_totalLeaveTime = 0;
     qint64 m_nTchLastLeaveTime = 0;
     int m_runDataTick = 3;
+    // 64 bits: a clock 25 days off would wrap 32.
     qint64 m_serverTimeOffsetMs = 0;
+    int m_preClassReportCount = 0;
+    bool m_finishReported = false;
+    bool m_finishNoticeShown = false;
+    bool m_progressStyleSet = false;
+    bool m_countdownStarted = false;
+    bool m_teacherArrived = false;
+
+    // Engine events and transports.
+    bool m_cameraBusyShown = false;
+    QString m_hostIpAddress;
+    qint64 m_lastNetworkToastMs = 0;
+    QString m_enterMessageId; // no send assigns it: the send-error slot logs only a match
+    std::unique_ptr<ClassTransportUpkeep> m_upkeep;
+    std::unique_ptr<ClassEngineEvents> m_engineEvents;
+    std::unique_ptr<ClassLogReports> m_reports;
 
     // Teacher demands.
     QPushButton *m_demandBtnOne = nullptr;
@@ -327,6 +378,4 @@ protected:
     QPointer<UserListRoster> m_imRoster; // handed to the IM transport; dropped with the roster
     TeacherNewCourseTips *m_courseTips = nullptr;
     bool m_heartbeatStarted = false;
-    QVector<QMetaObject::Connection> m_rtmConnections;
-    QVector<QMetaObject::Connection> m_tencentConnections;
 };

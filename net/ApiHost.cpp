@@ -156,3 +156,10 @@ QString getLogTrackUrl()
         return devApiServer().trimmed() + QStringLiteral("/logstores/pelto-platform-log/track");
     return QStringLiteral("http://") + kLogTrackHost + QStringLiteral("/logstores/pelto-platform-log/track");
 }
+
+QString getClassEventTrackUrl()
+{
+    if (isDevelopEnv())
+        return devApiServer().trimmed() + QStringLiteral("/logstores/pelto-classroom-event/track");
+    return QStringLiteral("http://") + kLogTrackHost + QStringLiteral("/logstores/pelto-classroom-event/track");
+}

@@ -34,3 +34,5 @@ QString devApiServer();
 QString getWebLoginUrl();
 QString getHelpUrl();
 QString getLogTrackUrl();
+// The log service's class event store, on the same host as the platform log.
+QString getClassEventTrackUrl();

@@ -678,7 +678,12 @@ void ApiServer::addOtherRoutes()
         answer.delayMs = qMax(0, delayMs);
         return answer;
     });
-    // The log service's track calls of a develop build.
-    add("GET", QStringLiteral("/logstores/pelto-platform-log/track"), Access::Anyone, [](Call &) { return ok(); });
+    // The log service's track calls of a develop build: the service answers them with an empty body.
+    for (const QString &store : {QStringLiteral("pelto-platform-log"), QStringLiteral("pelto-classroom-event")}) {
+        m_server->route(QStringLiteral("/logstores/%1/track").arg(store), [](const HttpRecordedRequest &request) {
+            qInfo().noquote() << request.method << request.target << "-> empty 200";
+            return HttpCannedAnswer(200, QByteArray());
+        });
+    }
     add("POST", QStringLiteral("/PTV1/Public/kv"), Access::Anyone, [](Call &) { return ok(); });
 }

@@ -1,0 +1,366 @@
+#include "classroom/ClassEngineEvents.h"
+
+#include "classroom/ClassLogReports.h"
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetLargeVideoGuide.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/ConfigFile.h"
+#include "core/EventRecord.h"
+#include "core/TeacherUid.h"
+#include "core/Translatelanguage.h"
+#include "device/NetworkSpeedTestThread.h"
+#include "net/BaseEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/StudentApis.h"
+#include "protocol/DeviceDetectResult.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKProxy.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/MouthTimeUploader.h"
+#include "session/Supervision.h"
+#include "widgets/ToastWidget.h"
+
+#include <QMessageBox>
+#include <QThread>
+#include <QtDebug>
+
+namespace {
+
+// Class message types sent from here.
+constexpr int kDeviceDetectResultType = 612;
+// Tracking requests answered with an empty body, which the log service gives on success.
+constexpr int kEmptyAnswerCode = 5000;
+constexpr int kPingCount = 1;
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+} // namespace
+
+ClassEngineEvents::ClassEngineEvents(ClassWidget &window)
+    : m_w(window)
+{
+    connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
+        &ClassEngineEvents::slot_detectNoSound);
+    connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
+        &ClassEngineEvents::slot_hearSoundAgain);
+    connect(
+        &m_w.m_noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this, &ClassEngineEvents::slot_detectNoBitRate);
+    connect(&m_w.m_noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
+        &ClassEngineEvents::slot_haveBitRateAgain);
+}
+
+// A probe still running ends on its own; its thread deletes itself, and its report no longer reaches the window.
+ClassEngineEvents::~ClassEngineEvents() = default;
+
+int ClassEngineEvents::deviceTypeOfError(int errCode)
+{
+    if (tencentMicrophoneErrors.contains(errCode) || agoraAudioDeviceErrors.contains(errCode))
+        return 2;
+    if (tencentSpeakerErrors.contains(errCode))
+        return 1;
+    if (tencentCameraErrors.contains(errCode) || agoraVideoDeviceErrors.contains(errCode))
+        return 3;
+    return 0;
+}
+
+void ClassEngineEvents::selfJoined(const QString &uid)
+{
+    if (m_w.m_userList == nullptr)
+        return;
+    if (isSupervision()) {
+        SDKProxy::instance()->enableLocalAudio(false);
+        qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
+    }
+    m_w.m_userList->setIsInChannel(uid, true);
+    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+        item->setJoined(true);
+        item->setAlertMsg(QString());
+        item->updateTools(false);
+    }
+    // The engine's quality records tell the teacher from the students by this value.
+    setTeacherUidText(m_w.m_userList->getTeacher().uid);
+    if (isStudentRole()) {
+        m_w.m_timers->startLateCountdown();
+        return;
+    }
+    m_w.showLargeVideoGuideOnce();
+}
+
+void ClassEngineEvents::userJoined(const QString &uid)
+{
+    qInfo("videoTxt start slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
+    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+        qInfo() << "videoTxt pItem not NULL";
+        item->muteVideo(false);
+        QWidget *recorded = m_w.m_host != nullptr ? m_w.m_host->getUserVideoWidget(uid) : nullptr;
+        QWidget *ownView = item->getVideoWidget();
+        QWidget *view = recorded != nullptr ? recorded : ownView;
+        SDKProxy::instance()->setupRemoteVideo(uid.toInt(), view);
+        if (view != ownView)
+            item->muteVideo(true);
+        item->setJoined(true);
+        item->setAlertMsg(QString());
+        item->updateTools(false);
+    }
+    if (m_w.m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    const QString teacherUid = m_w.m_userList->getTeacher().uid;
+    setTeacherUid(teacherUid.toUInt());
+    if (uid == teacherUid)
+        m_w.m_timers->teacherJoined();
+    else if (!isStudentRole() && m_w.m_teacherVideoEnlarged)
+        m_w.enlargeVideo(true);
+    qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
+}
+
+void ClassEngineEvents::userLeaved(const QString &uid)
+{
+    qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
+    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+        item->setJoined(false);
+        item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
+        item->setSignalVisible(false);
+        SDKProxy::instance()->setupRemoteVideo(uid.toInt(), nullptr);
+        m_w.cancelSelectVideo();
+        if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
+            student->setZoomChecked(false);
+        item->updateTools(false);
+        item->muteVideo(true);
+    }
+    if (m_w.m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    if (uid == m_w.m_userList->getTeacher().uid) {
+        m_w.m_teacherArrived = false;
+        if (m_w.m_teacherVideoEnlarged)
+            m_w.slot_ZoomOutTchVideo();
+    }
+    if (isStudentRole()) {
+        EventRecord(322, QStringLiteral("other_leave_room"))
+            .text(QStringLiteral("room"), m_w.m_classId)
+            .number(QStringLiteral("user"), uid.toLongLong())
+            .write();
+    }
+    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_w.m_classId).write();
+}
+
+void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
+{
+    WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr;
+    if (item == nullptr)
+        return;
+    item->muteVideo(mute);
+    if (!mute) {
+        item->setAlertMsg(QString());
+        return;
+    }
+    const bool teacher = item->getUserInfo().type == UserList::kTeacherType;
+    item->setAlertMsg(teacher ? translated("cameraNotOpen") : translated("videoIsClosed"));
+}
+
+void ClassEngineEvents::slot_currentAudioVolume(const QString &uid, int volume)
+{
+    if (uid == GlobalCurrentUser::uid()) {
+        m_w.m_noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_w.m_userList);
+        MouthTimeUploader::instance()->setLevel(volume);
+    }
+    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr)
+        item->setVolume(volume);
+}
+
+void ClassEngineEvents::slot_currentVideoBitrate(int bitrate)
+{
+    m_w.m_noFrameDetector.detectBitrate(bitrate);
+}
+
+void ClassEngineEvents::slot_detectNoSound()
+{
+    qWarning() << "MicNoSoundDetector slot_detectNoSound";
+    sendDeviceDetectResult(false, 2);
+}
+
+void ClassEngineEvents::slot_hearSoundAgain()
+{
+    qWarning() << "MicNoSoundDetector slot_hearSoundAgain";
+    sendDeviceDetectResult(true, 2);
+}
+
+void ClassEngineEvents::slot_detectNoBitRate()
+{
+    qWarning() << "CameraNoFrameDetector slot_detectNoBitRate";
+    sendDeviceDetectResult(false, 3);
+}
+
+void ClassEngineEvents::slot_haveBitRateAgain()
+{
+    qWarning() << "CameraNoFrameDetector slot_haveBitRateAgain";
+    sendDeviceDetectResult(true, 3);
+}
+
+void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
+{
+    qInfo().noquote()
+        << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2").arg(int(result)).arg(deviceType);
+    ActionLog::instance()->actionNormal(QStringLiteral("device_auto_check"),
+        QStringLiteral("{classid:%1,devicetype:%2,result:%3}").arg(m_w.m_classId).arg(deviceType).arg(int(result)));
+    DeviceDetectResult payload;
+    payload.deviceType = deviceType;
+    payload.result = result ? 1 : 0;
+    payload.classid = m_w.m_classId;
+    const int token
+        = SendAndReceiveMsg::instance()->sendServerMsg(payload, kDeviceDetectResultType, GlobalCurrentUser::uid());
+    if (token < 0)
+        qCritical() << "MsgType_DeviceDetet failure! token:" << token;
+}
+
+void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)
+{
+    qInfo().noquote() << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3")
+                             .arg(m_w.m_classId)
+                             .arg(sdkType)
+                             .arg(errCode);
+    const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
+    QString ids;
+    QString names;
+    const int deviceType = deviceTypeOfError(errCode);
+    if (deviceType != 0)
+        m_w.m_reports->getDeviceIdAndName(sdkType, deviceType, ids, names);
+    m_w.m_reports->postSdkInfo(engine, ids, names, errCode, detail);
+}
+
+void ClassEngineEvents::sdkDeviceError(
+    int sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail)
+{
+    const bool agora = sdkType == 1;
+    QString ids;
+    QString names;
+    if (!deviceId.isEmpty()) {
+        if (agora) {
+            names = ClassLogReports::getDeviceNameById(deviceType, deviceId);
+        } else {
+            // This engine names its devices by name.
+            names = deviceId;
+            ids = ClassLogReports::getDeviceIdByName(deviceType, deviceId);
+        }
+    }
+    m_w.m_reports->postSdkInfo(
+        agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
+}
+
+void ClassEngineEvents::cameraUsedError()
+{
+    if (m_w.m_cameraBusyShown)
+        return;
+    m_w.m_cameraBusyShown = true;
+    // Opened without a nested event loop; a child of the window, so it goes with it.
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, &m_w);
+    box->setObjectName(QStringLiteral("cameraBusyBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    ClassWidget *window = &m_w;
+    QObject::connect(box, &QMessageBox::finished, window, [window] { window->m_cameraBusyShown = false; });
+    box->open();
+}
+
+void ClassEngineEvents::slot_currentNetworkQuality(const QString &uid, int txQuality, int rxQuality)
+{
+    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr)
+        item->setNetworkQuality(uid, txQuality, rxQuality);
+    if (!isStudentRole() || uid != GlobalCurrentUser::uid())
+        return;
+    if (rxQuality >= 1 && rxQuality <= 3)
+        return;
+    if (m_w.m_hostIpAddress.isEmpty()) {
+        qCritical() << "Test local ip address is null.";
+        return;
+    }
+    startLocalPingTest();
+}
+
+void ClassEngineEvents::startLocalPingTest()
+{
+    // One probe at a time: a report that comes while one runs waits for its answer.
+    if (m_probeThread) {
+        qInfo() << "local ping test still running";
+        return;
+    }
+    NetworkSpeedTestThread *worker = m_probeFactory ? m_probeFactory() : new NetworkSpeedTestThread(kPingCount);
+    worker->setProperty("ipAddress", m_w.m_hostIpAddress);
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("localPingTest"));
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, &NetworkSpeedTestThread::startTestSpeed);
+    connect(
+        worker, &NetworkSpeedTestThread::signal_networkQuality, this, &ClassEngineEvents::slot_onLocalNetworkQuality);
+    // The run is over once it has reported: the thread quits, and both go.
+    QObject::connect(worker, &NetworkSpeedTestThread::signal_networkQuality, thread, &QThread::quit);
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_probeThread = thread;
+    thread->start(QThread::InheritPriority);
+}
+
+void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
+{
+    qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
+    const qint64 now = m_w.m_timers->nowMs();
+    if (now - m_w.m_lastNetworkToastMs >= kToastGapMs) {
+        m_w.m_lastNetworkToastMs = now;
+        const auto unsignedTime = uint(rtime);
+        if (unsignedTime > 1000) {
+            ToastWidget::showToast(QStringLiteral("当前您的网络连接异常。为保证上课质量，请尝试重启路由器或更换网络。"),
+                &m_w, kToastShowMs, ToastWidget::Center);
+        } else if (unsignedTime > 600) {
+            ToastWidget::showToast(
+                QStringLiteral("当前您的网络连接不稳定。为保证上课质量，请尝试重启路由器或更换网络。"), &m_w,
+                kToastShowMs, ToastWidget::Center);
+        }
+    }
+    m_w.m_reports->postNetworkQuality(rtime);
+}
+
+void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &entity)
+{
+    const auto *reply = qobject_cast<const EntityNetworkReplyHolder *>(sender());
+    if (reply == nullptr)
+        return;
+    const QString url = reply->getUrl();
+    qInfo().noquote() << "request->getRequestUrl(): " + url;
+    QStringList &urls = m_w.m_failedTrackUrls;
+    if (entity.errorCode == kEmptyAnswerCode) {
+        urls.removeOne(url);
+        return;
+    }
+    if (urls.contains(url))
+        return;
+    urls.append(url);
+    while (urls.size() > kMaxFailedUrls)
+        urls.removeFirst();
+}
+
+void ClassEngineEvents::networkResume()
+{
+    const QStringList urls = m_w.m_failedTrackUrls;
+    for (const QString &url : urls) {
+        EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(&m_w, url);
+        if (reply == nullptr)
+            continue;
+        reply->setAutoDelete(true);
+        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
+    }
+}

@@ -1,0 +1,65 @@
+// The class window's handling of the media engine's events: joins and leaves on the tiles, camera
+// mutes, volumes and bitrate for the device watchers, engine and device errors, the camera-busy
+// warning, network quality with its local ping probe and toasts, and the resend of failed reports.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class ClassWidget;
+class NetworkSpeedTestThread;
+class QThread;
+class BaseEntity;
+
+// Owned by the class window; runs on the GUI thread with it.
+class ClassEngineEvents : public QObject
+{
+    Q_OBJECT
+public:
+    // A long outage cannot grow the resend list without end: the oldest entries go first.
+    static constexpr int kMaxFailedUrls = 64;
+    static constexpr qint64 kToastGapMs = 20000;
+    static constexpr int kToastShowMs = 2000;
+
+    using ProbeFactory = std::function<NetworkSpeedTestThread *()>;
+
+    explicit ClassEngineEvents(ClassWidget &window);
+    ~ClassEngineEvents() override;
+
+    // 1 speaker, 2 microphone, 3 camera, 0 for a code of no device list.
+    static int deviceTypeOfError(int errCode);
+    // Tests hand in a worker that reports a chosen round trip.
+    void setProbeFactory(ProbeFactory factory) { m_probeFactory = std::move(factory); }
+    bool isProbeRunning() const { return !m_probeThread.isNull(); }
+
+    void selfJoined(const QString &uid);
+    void userJoined(const QString &uid);
+    void userLeaved(const QString &uid);
+    void userMuteVideo(const QString &uid, bool mute);
+    void sendDeviceDetectResult(bool result, int deviceType);
+    void sdkError(int sdkType, int errCode, const QString &detail);
+    void sdkDeviceError(int sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail);
+    void cameraUsedError();
+    void startLocalPingTest();
+    void networkResume();
+
+public slots:
+    void slot_currentAudioVolume(const QString &uid, int totalVolume);
+    void slot_currentVideoBitrate(int bitrate);
+    void slot_detectNoSound();
+    void slot_hearSoundAgain();
+    void slot_detectNoBitRate();
+    void slot_haveBitRateAgain();
+    void slot_currentNetworkQuality(const QString &uid, int txQuality, int rxQuality);
+    void slot_onLocalNetworkQuality(int rtime);
+    // The sender is the reply holder of a tracking request.
+    void slot_onFailure_saveQualityLogEvents(const BaseEntity &baseEntity);
+
+private:
+    ClassWidget &m_w;
+    ProbeFactory m_probeFactory;
+    QPointer<QThread> m_probeThread;
+};

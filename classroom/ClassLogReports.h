@@ -1,0 +1,33 @@
+// The class window's reports to the log service: class events, network quality, engine and device
+// errors with the devices in use, and the request for a student's encouragement.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class ClassWidget;
+
+class ClassLogReports
+{
+public:
+    explicit ClassLogReports(ClassWidget &window);
+
+    // The class event address with its fixed source and user type, values percent-encoded.
+    static QString classEventUrl(const QString &room, const QString &uid, int event);
+    static QString packetLogJson(double cpu, double memory, const QVariantMap &netData);
+    // The id or the name of a device of the type in the registry; empty when not found.
+    static QString getDeviceIdByName(int deviceType, const QString &name);
+    static QString getDeviceNameById(int deviceType, const QString &id);
+
+    void postClassEvent(int event);
+    void postNetworkQuality(int quality);
+    void postSdkInfo(
+        const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
+    void postEncourage(const QString &classId, const QString &uid);
+    void getDeviceIdAndName(int engineKind, int deviceType, QString &ids, QString &names);
+
+private:
+    QString currentUid() const;
+
+    ClassWidget &m_w;
+};

@@ -1,0 +1,402 @@
+#include "classroom/ClassTransportUpkeep.h"
+
+#include "classroom/ClassWidget.h"
+#include "core/ActionLog.h"
+#include "core/EventRecord.h"
+#include "core/SignalQueueMgr.h"
+#include "net/HttpMgr.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserListRoster.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
+
+#include <QtDebug>
+
+ClassTransportUpkeep::ClassTransportUpkeep(ClassWidget &window)
+    : m_w(window)
+{
+    for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin, &m_simulatedLoss}) {
+        timer->setSingleShot(true);
+        timer->setInterval(m_retryDelayMs);
+    }
+    m_mqttReconnect.setObjectName(QStringLiteral("mqttReconnectTimer"));
+    m_rtmRelogin.setObjectName(QStringLiteral("rtmReloginTimer"));
+    connect(&m_mqttReconnect, &QTimer::timeout, this, &ClassTransportUpkeep::slot_onMqttReconnectTimer);
+    connect(&m_rtmRelogin, &QTimer::timeout, this, &ClassTransportUpkeep::slot_onImReLoginTimer);
+    connect(&m_simulatedLoss, &QTimer::timeout, this, [this] {
+        qInfo() << "<simulateConnectLost> start login mqtt.";
+        if (m_w.m_userList == nullptr) {
+            qWarning() << "userList is nullptr";
+            return;
+        }
+        MqttImSdk::instance()->login(
+            m_w.m_classId, m_w.m_userList->getCurrentUser().uid, HttpMgr::instance()->getPhpSessionId());
+    });
+}
+
+ClassTransportUpkeep::~ClassTransportUpkeep()
+{
+    disconnectAll(m_rtmConnections);
+    disconnectAll(m_tencentConnections);
+}
+
+void ClassTransportUpkeep::setRetryDelayMs(int ms)
+{
+    m_retryDelayMs = ms;
+    for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin, &m_simulatedLoss})
+        timer->setInterval(ms);
+}
+
+void ClassTransportUpkeep::disconnectAll(QVector<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &c : qAsConst(connections))
+        QObject::disconnect(c);
+    connections.clear();
+}
+
+void ClassTransportUpkeep::writeRoomEvent(int id, const char *name, const QString &room)
+{
+    EventRecord(id, QLatin1String(name)).text(QStringLiteral("room"), room).write();
+}
+
+void ClassTransportUpkeep::writeRoomEvent(int id, const char *name, const QString &room, int errorCode)
+{
+    EventRecord(id, QLatin1String(name))
+        .text(QStringLiteral("room"), room)
+        .number(QStringLiteral("error_code"), errorCode)
+        .write();
+}
+
+// ---- MQTT --------------------------------------------------------------------------------------
+
+void ClassTransportUpkeep::connectMqtt()
+{
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    ClassWidget *w = &m_w;
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_loginSuccess, w, &ClassWidget::slot_mqtt_loginSuccess, Qt::UniqueConnection);
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_loginFailure, w, &ClassWidget::slot_mqtt_loginFailure, Qt::UniqueConnection);
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_logoutSuccess, w, &ClassWidget::slot_mqtt_logoutSuccess, Qt::UniqueConnection);
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_logoutFailure, w, &ClassWidget::slot_mqtt_logoutFailure, Qt::UniqueConnection);
+    QObject::connect(
+        mqtt, &MqttImSdk::signal_connectionLost, w, &ClassWidget::slot_mqtt_connectionLost, Qt::UniqueConnection);
+}
+
+void ClassTransportUpkeep::scheduleMqttReconnect()
+{
+    if (m_mqttReconnect.isActive()) {
+        qInfo() << "newMqtt:reconnect already pending";
+        return;
+    }
+    qInfo() << "newMqtt:reconnectMqtt";
+    qWarning("newMqtt:reconnectMqtt %d milliseconds later", m_retryDelayMs);
+    m_mqttReconnect.start();
+}
+
+void ClassTransportUpkeep::stopRetries()
+{
+    m_mqttReconnect.stop();
+    m_rtmRelogin.stop();
+    m_simulatedLoss.stop();
+}
+
+void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
+{
+    MqttImSdk::instance()->joinChannel(m_w.m_classId, uid);
+}
+
+void ClassTransportUpkeep::mqttLogoutSuccess()
+{
+    if (!m_reEnterPending)
+        return;
+    qInfo() << "<reEnterClassroom> logout mqtt success.";
+    m_reEnterPending = false;
+    SignalQueueMgr::instance()->signalReEnterClassroom();
+}
+
+void ClassTransportUpkeep::slot_onMqttReconnectTimer()
+{
+    qWarning() << "newMqtt:start mqtt reconnect";
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    const QString uid = GlobalCurrentUser::uid();
+    mqtt->destroyClient();
+    mqtt->init(uid);
+    mqtt->login(m_w.m_classId, uid, HttpMgr::instance()->getPhpSessionId());
+    qWarning() << "newMqtt:end mqtt reconnect";
+}
+
+void ClassTransportUpkeep::slot_onMqttReLoginTimer()
+{
+    qWarning() << "start mqtt relogin";
+    MqttImSdk::instance()->login(m_w.m_classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    qWarning() << "end mqtt relogin";
+}
+
+void ClassTransportUpkeep::slot_mqtt_simulateConnectLost()
+{
+    qInfo() << "<simulateConnectLost> start logout mqtt.";
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    mqtt->leaveChannel();
+    mqtt->logout();
+    // The login follows on a timer: the GUI thread keeps running meanwhile.
+    m_simulatedLoss.start();
+}
+
+void ClassTransportUpkeep::reEnterClass()
+{
+    m_reEnterPending = true;
+    qInfo() << "<reEnterClassroom> start logout mqtt";
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    if (mqtt->isInChannel())
+        mqtt->leaveChannel();
+    if (mqtt->isConnected())
+        mqtt->logout();
+}
+
+// ---- RTM ---------------------------------------------------------------------------------------
+
+void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
+{
+    qInfo() << "Agora im login signal value is:" << enable;
+    AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
+    // Every login replaces the last one's connections, so no slot runs twice for one signal.
+    disconnectAll(m_rtmConnections);
+    if (!enable) {
+        rtm->leaveChannel();
+        rtm->logout();
+        m_rtmRelogin.stop();
+        return;
+    }
+    using U = ClassTransportUpkeep;
+    m_rtmConnections << connect(rtm, &AgoraIMRtmMgr::signal_onLoginSuccess, &m_w, &ClassWidget::slot_onRtmLoginSuccess)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onLoginFailure, this, &U::slot_onRtmLoginFailure)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onNorlmalLogut, this, &U::slot_onRtmLogout)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onDisconnected, this, &U::slot_ontRtmDisconnected)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onChannelJoined, this, &U::slot_ontRtmChannelJoined)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onChannelJoinFailed, this, &U::slot_ontRtmChannelJoinFailed)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onChannelLeaved, this, &U::slot_ontRtmChannelLeaved)
+                     << connect(rtm, &AgoraIMRtmMgr::signal_onChannelUserJoined, this, &U::slot_ontRtmChannelUserJoined)
+                     << connect(
+                            rtm, &AgoraIMRtmMgr::signal_onChannelUserLeaved, this, &U::slot_ontRtmChannelUserLeaved);
+    rtm->login(GlobalCurrentUser::uid(), rtmToken);
+    writeRoomEvent(453, "agora_rtm_login_start", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::scheduleRelogin()
+{
+    qWarning() << "User relogin";
+    if (m_w.m_userList == nullptr) {
+        qWarning() << "<relogin> User list is nullptr";
+        return;
+    }
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("sig_relogin"), QStringLiteral("{uid:%1}").arg(m_w.m_userList->getCurrentUser().uid));
+    if (m_rtmRelogin.isActive()) {
+        qInfo() << "relogin already pending";
+        return;
+    }
+    qWarning("relogin %d milliseconds later", m_retryDelayMs);
+    m_rtmRelogin.start();
+}
+
+void ClassTransportUpkeep::slot_onImReLoginTimer()
+{
+    qWarning() << "start agora rtm relogin";
+    AgoraIMRtmMgr::instance()->login(GlobalCurrentUser::uid(), m_w.m_classInfo.rtc_sdk_info.rtm_token);
+    qWarning() << "end agora rtm relogin";
+    writeRoomEvent(249, "agora_signal_relogin", m_w.m_classId);
+}
+
+// ---- Tencent IM --------------------------------------------------------------------------------
+
+void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
+{
+    qInfo() << "Tencent im login signal value is : " << login;
+    TencentIMSdk *im = TencentIMSdk::instance();
+    if (!login) {
+        im->logout();
+        disconnectAll(m_tencentConnections);
+        return;
+    }
+    disconnectAll(m_tencentConnections);
+    using U = ClassTransportUpkeep;
+    m_tencentConnections << connect(im, &TencentIMSdk::signal_tencentLogin, this, &U::slot_onTencentLogin)
+                         << connect(im, &TencentIMSdk::signal_tencentLoginFail, this, &U::slot_onTencentLoginFail)
+                         << connect(im, &TencentIMSdk::signal_tencentLogout, this, &U::slot_onTencentLogout)
+                         << connect(im, &TencentIMSdk::signal_tencentJoined, this, &U::slot_onTencentChannelJoined)
+                         << connect(im, &TencentIMSdk::signal_tencentJoinFail, this, &U::slot_onTencentChannelJoinFail)
+                         << connect(im, &TencentIMSdk::signal_tencentLeaved, this, &U::slot_onTencentChannelLeaved)
+                         << connect(im, &TencentIMSdk::signal_tencentGroupCreateSuccess, this,
+                                &U::slot_onTencentGroupCreateSuccess)
+                         << connect(im, &TencentIMSdk::signal_tencentGroupCreateFailed, this,
+                                &U::slot_onTencentGroupCreateFailed);
+    if (m_w.m_imRoster)
+        delete m_w.m_imRoster.data();
+    m_w.m_imRoster = new UserListRoster(m_w.m_userList, &m_w);
+    im->login(GlobalCurrentUser::uid(), userSig, m_w.m_imRoster.data());
+    writeRoomEvent(445, "tencent_signal_login_start", m_w.m_classId);
+}
+
+// ---- Log-only and older slots -------------------------------------------------------------------
+
+void ClassTransportUpkeep::rtmLoginSuccess(quint32 uid)
+{
+    qInfo().noquote() << "slot_onRtmLoginSuccess, uid: " + QString::number(uid);
+    AgoraIMRtmMgr::instance()->joinChannel(m_w.m_classId);
+    writeRoomEvent(454, "agora_rtm_login_success", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::slot_onRtmLoginFailure(int errorCode)
+{
+    qCritical("im:slot_onRtmLoginFailure,ecode:%d", errorCode);
+    scheduleRelogin();
+    writeRoomEvent(455, "agora_rtm_login_failure", m_w.m_classId, errorCode);
+}
+
+void ClassTransportUpkeep::slot_onRtmLogout()
+{
+    qWarning() << "slot_onRtmLogout";
+    writeRoomEvent(456, "agora_signal_logout", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::slot_ontRtmDisconnected(int ecode)
+{
+    qCritical("slot_ontRtmDisconnected ecode:%d", ecode);
+    scheduleRelogin();
+}
+
+void ClassTransportUpkeep::slot_ontRtmChannelJoined(const QString &channelId)
+{
+    qInfo("im:slot_ontRtmChannelJoined channleId:%s", qUtf8Printable(channelId));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtm_joinchannel_success"), QStringLiteral("{channelid:%1}").arg(channelId));
+    writeRoomEvent(459, "agora_rtm_join_success", channelId);
+}
+
+void ClassTransportUpkeep::slot_ontRtmChannelJoinFailed(const QString &channelId, int ecode)
+{
+    qCritical().noquote()
+        << QStringLiteral("slot_ontRtmChannelJoinFailed, channelId:%1, errorCode: %2").arg(channelId).arg(ecode);
+    ActionLog::instance()->actionError(
+        QStringLiteral("rtm_joinchannel_failure"), QStringLiteral("{channelid:%1, code:%2}").arg(channelId).arg(ecode));
+    writeRoomEvent(460, "agora_rtm_join_failure", channelId, ecode);
+}
+
+void ClassTransportUpkeep::slot_ontRtmChannelLeaved(const QString &channelId, int ecode)
+{
+    qWarning().noquote()
+        << QStringLiteral("slot_ontRtmChannelLeaved, channelId:%1, errorCode:%2").arg(channelId).arg(ecode);
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtm_channel_leave"), QStringLiteral("{channelid:%1, code:%2}").arg(channelId).arg(ecode));
+}
+
+void ClassTransportUpkeep::slot_ontRtmChannelUserJoined(const QString &uid)
+{
+    qInfo().noquote() << QStringLiteral("slot_ontRtmChannelUserJoined, uid:%1").arg(uid);
+}
+
+void ClassTransportUpkeep::slot_ontRtmChannelUserLeaved(const QString &uid)
+{
+    qInfo().noquote() << QStringLiteral("slot_ontRtmChannelUserLeaved, uid:%1").arg(uid);
+}
+
+void ClassTransportUpkeep::slot_onTencentLogin(const QString &uid)
+{
+    qInfo().noquote() << "IM: slot_onTencentLogin, uid: " + uid;
+    writeRoomEvent(446, "tencent_signal_login_success", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::slot_onTencentLoginFail(int code)
+{
+    qCritical().noquote() << "slot_onTencentLoginFail, errorCode: " + QString::number(code);
+}
+
+void ClassTransportUpkeep::slot_onTencentLogout(bool isKicked)
+{
+    qInfo().noquote() << "slo_onTencentLogout value: " + QString::number(int(isKicked));
+}
+
+void ClassTransportUpkeep::slot_onTencentChannelJoined(const QString &uid)
+{
+    qInfo().noquote() << "slot_onTencentChannelJoined, uid: " + uid;
+}
+
+void ClassTransportUpkeep::slot_onTencentChannelJoinFail(int code)
+{
+    qCritical().noquote() << "slot_onTencentChannelJoinFail, errorCode: " + QString::number(code);
+}
+
+void ClassTransportUpkeep::slot_onTencentChannelLeaved(const QString &uid)
+{
+    qInfo().noquote() << "slot_onTencentChannelLeaved, uid: " + uid;
+}
+
+void ClassTransportUpkeep::slot_onTencentGroupCreateSuccess()
+{
+    qInfo() << "slot_onTencentGroupCreateSuccess";
+}
+
+void ClassTransportUpkeep::slot_onTencentGroupCreateFailed(int code)
+{
+    qCritical().noquote() << "slot_onTencentGroupCreateFailed, errorCode: " + QString::number(code);
+}
+
+void ClassTransportUpkeep::slot_onTencentGroupDelete(const QString &channelId)
+{
+    qCritical().noquote() << "slot_onTencentGroupDelete, group id: " + channelId;
+}
+
+void ClassTransportUpkeep::imLoginSuccess()
+{
+    qInfo() << "im:slot_onImLoginSuccess";
+    // The older signalling transport has no channel to join in this program.
+    writeRoomEvent(246, "agora_signal_login_success", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::slot_onImLoginFailed(int ecode)
+{
+    qCritical("im:slot_onImLoginFailed,ecode:%d", ecode);
+    scheduleRelogin();
+    writeRoomEvent(247, "agora_signal_login_failure", m_w.m_classId, ecode);
+}
+
+void ClassTransportUpkeep::slot_onDisconnected(int ecode)
+{
+    qCritical("slot_onDisconnected ecode:%d", ecode);
+    scheduleRelogin();
+}
+
+void ClassTransportUpkeep::slot_onNormalLogut()
+{
+    qWarning() << "normal logout";
+    writeRoomEvent(248, "agora_signal_logout", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, int ecode)
+{
+    qDebug().noquote() << QStringLiteral("slot_onChannelJoinFailed, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
+    EventRecord(233, QStringLiteral("user_join_room_failure"))
+        .text(QStringLiteral("room"), m_w.m_classId)
+        .text(QStringLiteral("error"), QString::number(ecode))
+        .write();
+}
+
+void ClassTransportUpkeep::slot_onChannelLeaved(const QString &channelId, int ecode)
+{
+    qDebug().noquote() << QStringLiteral("slot_onChannelLeaved, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
+    if (m_w.m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    m_w.m_userList->resetAllStudentsInChannelStatus();
+    writeRoomEvent(234, "user_exit_room", m_w.m_classId);
+}
+
+void ClassTransportUpkeep::slot_onError(const QString &errId, const QString &errMsg)
+{
+    qDebug().noquote() << QStringLiteral("slot_onError, errId:%1 errMsg:%2").arg(errId, errMsg);
+}

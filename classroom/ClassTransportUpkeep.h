@@ -1,0 +1,94 @@
+// Keeps a running class's signalling transports alive: channel joins after logins, the MQTT reconnect,
+// the RTM relogin, the MQTT re-entry handshake and the log and event lines of each step.
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+class ClassWidget;
+
+// Owned by the class window; runs on the GUI thread with it.
+class ClassTransportUpkeep : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRetryDelayMs = 2000;
+
+    explicit ClassTransportUpkeep(ClassWidget &window);
+    ~ClassTransportUpkeep() override;
+
+    // Tests shorten the waits; the log lines name the delay in force.
+    void setRetryDelayMs(int ms);
+    int retryDelayMs() const { return m_retryDelayMs; }
+    const QTimer &mqttReconnectTimer() const { return m_mqttReconnect; }
+    const QTimer &rtmReloginTimer() const { return m_rtmRelogin; }
+    bool isReEnterPending() const { return m_reEnterPending; }
+
+    // At most one reconnect and one relogin wait at a time, however many failures arrive meanwhile.
+    void scheduleMqttReconnect();
+    void scheduleRelogin();
+    // At leave: a retry still waiting would log the user back in to a class they left.
+    void stopRetries();
+
+    // Each login replaces the connections of the last, so no slot runs twice for one signal.
+    void rtmLogin(bool enable, const QString &rtmToken);
+    void tencentImLogin(bool login, const QString &userSig);
+    void connectMqtt();
+
+    void mqttLoginSuccess(const QString &uid);
+    void mqttLogoutSuccess();
+    void reEnterClass();
+    void rtmLoginSuccess(quint32 uid);
+    void imLoginSuccess();
+
+    // The event body "room" written for a transport step.
+    static void writeRoomEvent(int id, const char *name, const QString &room);
+    static void writeRoomEvent(int id, const char *name, const QString &room, int errorCode);
+
+public slots:
+    void slot_onMqttReconnectTimer();
+    void slot_onMqttReLoginTimer();
+    void slot_mqtt_simulateConnectLost();
+    // Agora RTM.
+    void slot_onRtmLoginFailure(int errorCode);
+    void slot_onRtmLogout();
+    void slot_ontRtmDisconnected(int ecode);
+    void slot_ontRtmChannelJoined(const QString &channelId);
+    void slot_ontRtmChannelJoinFailed(const QString &channelId, int ecode);
+    void slot_ontRtmChannelLeaved(const QString &channelId, int ecode);
+    void slot_ontRtmChannelUserJoined(const QString &uid);
+    void slot_ontRtmChannelUserLeaved(const QString &uid);
+    void slot_onImReLoginTimer();
+    // Tencent IM.
+    void slot_onTencentLogin(const QString &uid);
+    void slot_onTencentLoginFail(int code);
+    void slot_onTencentLogout(bool isKicked);
+    void slot_onTencentChannelJoined(const QString &uid);
+    void slot_onTencentChannelJoinFail(int code);
+    void slot_onTencentChannelLeaved(const QString &uid);
+    void slot_onTencentGroupCreateSuccess();
+    void slot_onTencentGroupCreateFailed(int code);
+    void slot_onTencentGroupDelete(const QString &channelId);
+    // The older signalling transport: nothing here connects them; a caller that does gets their work.
+    void slot_onImLoginFailed(int ecode);
+    void slot_onDisconnected(int ecode);
+    void slot_onNormalLogut();
+    void slot_onChannelJoinFailed(const QString &channelId, int ecode);
+    void slot_onChannelLeaved(const QString &channelId, int ecode);
+    void slot_onError(const QString &errId, const QString &errMsg);
+
+private:
+    static void disconnectAll(QVector<QMetaObject::Connection> &connections);
+
+    ClassWidget &m_w;
+    QTimer m_mqttReconnect;
+    QTimer m_rtmRelogin;
+    QTimer m_simulatedLoss;
+    int m_retryDelayMs = kRetryDelayMs;
+    bool m_reEnterPending = false;
+    QVector<QMetaObject::Connection> m_rtmConnections;
+    QVector<QMetaObject::Connection> m_tencentConnections;
+};

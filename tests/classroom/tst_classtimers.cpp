@@ -1,0 +1,519 @@
+// The class window's clocks on a fake clock: duration heartbeats and backup reports, the pre-class
+// report, the record tick with its finish report and notice, the late count-down and the class-cancel
+// notice, the progress bar, the server-time offset and the Beijing clock.
+#include "classroom/ClassRunData.h"
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/GlobalDataMgr.h"
+#include "core/Singleton.h"
+#include "core/TimeUtil.h"
+#include "core/Translatelanguage.h"
+#include "device/CNsLookup.h"
+#include "net/HttpMgr.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/AppContext.h"
+#include "session/StudentCurrentUser.h"
+#include "session/Supervision.h"
+#include "session/TeacherCurrentUser.h"
+#include "signal/MqttImSdk.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QUuid>
+#include <QtTest>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kClassId = QStringLiteral("50041");
+const QString kTeacherUid = QStringLiteral("9001");
+const QString kMiaUid = QStringLiteral("1001");
+const QString kHeartbeatPath = QStringLiteral("/PTV1/PcClass/backupHeartbeat");
+constexpr qint64 kBegin = 1700000000;
+constexpr int kWait = 5000;
+
+ClassInfoEntity classInfo(qint64 realBegin = 0)
+{
+    ClassInfoEntity info;
+    info.class_id = kClassId;
+    info.begin_time = QString::number(kBegin);
+    info.real_begin_time = int(realBegin);
+    info.teacher.tid = kTeacherUid;
+    info.teacher.nickname = QStringLiteral("Olsen");
+    ClassUserInfo mia;
+    mia.sid = kMiaUid;
+    mia.nickname = QStringLiteral("Mia");
+    info.students = {mia};
+    info.rtc_sdk_info.rtc_sdk_type = 1;
+    return info;
+}
+
+QString formField(const HttpRecordedRequest &request, const QString &name)
+{
+    for (const auto &field : request.formFields) {
+        if (field.first == name)
+            return field.second;
+    }
+    return QString();
+}
+
+// Sets the state a class start and earlier ticks leave behind.
+class ProbeClassWidget : public ClassWidget
+{
+public:
+    using ClassWidget::ClassWidget;
+    void setRealBegin(qint64 secs) { m_nRealBeginTime = secs; }
+    void setTotalLeave(qint64 secs) { m_totalLeaveTime = secs; }
+    void setDuration(int secs) { m_classDuration = secs; }
+    int preClassReportCount() const { return m_preClassReportCount; }
+    bool heartbeatStarted() const { return m_heartbeatStarted; }
+    void openRunData() { m_runData = std::make_unique<ClassRunData>(m_classId, kTeacherUid); }
+    template<typename T> T *formChild(const char *name) const { return findChild<T *>(QLatin1String(name)); }
+};
+
+QList<QMessageBox *> finishNotices()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("classFinishedNotice") && w->isVisible())
+            boxes << static_cast<QMessageBox *>(w);
+    }
+    return boxes;
+}
+
+} // namespace
+
+class TestClassTimers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void durationHeartbeat_data();
+    void durationHeartbeat();
+    void recordTick();
+    void preClassReport_data();
+    void preClassReport();
+    void preClassAnswer();
+    void lateCountdown_data();
+    void lateCountdown();
+    void classCancel_data();
+    void classCancel();
+    void progress_data();
+    void progress();
+    void serverOffset_data();
+    void serverOffset();
+    void beijingClock();
+
+private:
+    void useRole(const QString &role, const QString &ownUid);
+    // A started window of the role on the fake clock; tiles built, channel joined by the fake engine.
+    ProbeClassWidget *openWindow(const QString &role, const ClassInfoEntity &info);
+    void setNow(qint64 secs) { m_nowMs = secs * 1000; }
+
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::shared_ptr<FakeSdkScript> m_script;
+    std::unique_ptr<WidgetClassRoom> m_room;
+    qint64 m_nowMs = 0;
+};
+
+void TestClassTimers::initTestCase()
+{
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    pelto::test::trustTestCa();
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+}
+
+void TestClassTimers::init()
+{
+    m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QVERIFY(m_server->isListening());
+    m_server->setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{}})");
+    });
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    m_script = std::make_shared<FakeSdkScript>();
+    FakeSdkEngine::registerFactories(m_script);
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    SDKProxy::instance()->switchSDK(1); // false when kind 1 is already in force
+    m_nowMs = kBegin * 1000;
+}
+
+void TestClassTimers::cleanup()
+{
+    for (QMessageBox *box : finishNotices())
+        delete box;
+    m_room.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SendAndReceiveMsg::instance()->clearClassMembers();
+    MqttImSdk::instance()->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
+    Singleton<GlobalDataMgr>::destroy();
+    AppContext::instance()->resetClassState();
+    AppContext::instance()->setTimeOffset(0);
+    resetSupervisionForTesting();
+    m_server.reset();
+    TestDevConfig::reset();
+}
+
+void TestClassTimers::useRole(const QString &role, const QString &ownUid)
+{
+    TestDevConfig::pointAt(m_server->baseUrl(), role);
+    QTcpServer probe; // no broker answers here: a closed loopback port
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    TestDevConfig::setDevConfigValue(
+        QStringLiteral("mqtt"), QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort()));
+    HttpMgr::instance()->init();
+    const bool student = role == QLatin1String("student");
+    StudentUserInfo s;
+    s.id = student ? ownUid : QString();
+    StudentCurrentUser::instance()->setUserInfo(s);
+    TeacherUserInfo t;
+    t.id = student ? QString() : ownUid;
+    TeacherCurrentUser::instance()->setUserInfo(t);
+    MqttImSdk::instance()->init(ownUid);
+}
+
+ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info)
+{
+    useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
+    m_room = std::make_unique<WidgetClassRoom>();
+    auto *window = new ProbeClassWidget(m_room.get());
+    window->timers()->setClock([this] { return m_nowMs; });
+    window->init();
+    m_room->initUserList(info);
+    window->startClass(m_room.get(), info);
+    // The class start's own clock work is not under test here.
+    for (QTimer *timer : {window->timers()->teacherClockTimer, window->timers()->lateCountdownTimer})
+        timer->stop();
+    return window;
+}
+
+void TestClassTimers::durationHeartbeat_data()
+{
+    QTest::addColumn<qint64>("realBeginAgo"); // 0: no real begin time; negative: in the future
+    QTest::addColumn<qint64>("totalLeave");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("duration");
+    QTest::newRow("no real begin time") << qint64(0) << qint64(0) << "class has not begin heartbeat" << 0;
+    QTest::newRow("real begin still ahead") << qint64(-30) << qint64(0) << "class has not begin heartbeat" << 0;
+    QTest::newRow("600 s in") << qint64(600) << qint64(0) << "class is processing duration: 600," << 600;
+    QTest::newRow("time away subtracted") << qint64(900) << qint64(300) << "class is processing duration: 600," << 600;
+    QTest::newRow("1600 s: capped") << qint64(1600) << qint64(0) << "class is over duration: 1500," << 1600;
+}
+
+void TestClassTimers::durationHeartbeat()
+{
+    QFETCH(qint64, realBeginAgo);
+    QFETCH(qint64, totalLeave);
+    QFETCH(QString, line);
+    QFETCH(int, duration);
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    const qint64 now = kBegin + 2000;
+    setNow(now);
+    window->setRealBegin(realBeginAgo == 0 ? 0 : now - realBeginAgo);
+    window->setTotalLeave(totalLeave);
+    MessageCapture capture;
+    window->slot_reportClassDuration();
+    const QStringList lines = capture.messages(QtInfoMsg).filter(QStringLiteral("slot_reportClassDuration"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
+    // The uncapped class time is kept for the finish report.
+    QCOMPARE(window->classDuration(), realBeginAgo > 0 ? duration : 0);
+}
+
+void TestClassTimers::recordTick()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    window->openRunData();
+    auto *bar = window->formChild<QProgressBar>("progressBarCourseTiming");
+    const qint64 now = kBegin + 1500;
+    setNow(now);
+
+    // Without a real begin time the tick does nothing.
+    window->slot_recordClassNowTime();
+    QCOMPARE(window->runData()->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
+    QCOMPARE(bar->value(), 0);
+
+    window->setRealBegin(now - 1500);
+    window->slot_reportClassDuration();
+    window->slot_recordClassNowTime();
+    window->slot_recordClassNowTime();
+    QCOMPARE(window->runData()->value(QStringLiteral("last-leave")).toLongLong(), now);
+    QCOMPARE(bar->value(), 1500);
+    QCOMPARE(window->classOriginCount(), 1500);
+    // The finish report goes once, with the full class length.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), 1, kWait);
+    QCOMPARE(formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("1500"));
+    QVERIFY(finishNotices().isEmpty());
+
+    // Above 1680 s the notice shows once, without holding the tick in a nested loop.
+    setNow(now + 181);
+    window->slot_reportClassDuration();
+    QCOMPARE(window->classDuration(), 1681);
+    window->slot_recordClassNowTime();
+    window->slot_recordClassNowTime();
+    QCOMPARE(finishNotices().size(), 1);
+    QCOMPARE(finishNotices().first()->text(),
+        QStringLiteral("This class is finished, please exit and get ready for the next class."));
+    QCOMPARE(finishNotices().first()->windowTitle(), QStringLiteral("Pelto"));
+    QCOMPARE(m_server->requests(kHeartbeatPath).size(), 1);
+    // The window may go while the notice is open.
+    m_room.reset();
+    QCOMPARE(finishNotices().size(), 1);
+}
+
+void TestClassTimers::preClassReport_data()
+{
+    QTest::addColumn<QList<int>>("secondsBefore"); // one tick at each
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<bool>("heartbeat");
+    QTest::newRow("first tick in 3300..3540 reports once") << QList<int> {3540, 3400, 3300} << 1 << true;
+    QTest::newRow("opened 3200 s before: none") << QList<int> {3200, 3100} << 0 << true;
+    QTest::newRow("more than an hour before: no heartbeat") << QList<int> {3700, 3601} << 0 << false;
+    QTest::newRow("heartbeat from 3600 s") << QList<int> {3601, 3600} << 0 << true;
+}
+
+void TestClassTimers::preClassReport()
+{
+    QFETCH(QList<int>, secondsBefore);
+    QFETCH(int, reports);
+    QFETCH(bool, heartbeat);
+    // No answer ever comes, so the counter alone stops a second report.
+    m_server->reply(kHeartbeatPath, HttpCannedAnswer::hang());
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    auto *label = window->formChild<QLabel>("labelTimeProgress");
+    for (int h : secondsBefore) {
+        setNow(kBegin - h);
+        window->slot_updateTchTime();
+    }
+    QCOMPARE(window->preClassReportCount(), reports);
+    QCOMPARE(window->heartbeatStarted(), heartbeat);
+    QCOMPARE(window->timers()->durationReportTimer->isActive(), heartbeat);
+    QCOMPARE(window->timers()->recordNowTimer->isActive(), heartbeat);
+    QCOMPARE(label->text(), QStringLiteral(" This class will start in ") + formatClockTime(uint(secondsBefore.last())));
+    QVERIFY(!label->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), reports, kWait);
+    for (const HttpRecordedRequest &request : m_server->requests(kHeartbeatPath))
+        QCOMPARE(formField(request, QStringLiteral("duration")), QStringLiteral("0"));
+
+    // At the begin time the line gives way to the bar and the clock stops.
+    window->timers()->teacherClockTimer->start();
+    setNow(kBegin);
+    window->slot_updateTchTime();
+    QVERIFY(label->isHidden());
+    QVERIFY(!window->formChild<QProgressBar>("progressBarCourseTiming")->isHidden());
+    QVERIFY(!window->timers()->teacherClockTimer->isActive());
+    QVERIFY(window->timers()->durationReportTimer->isActive());
+}
+
+void TestClassTimers::preClassAnswer()
+{
+    m_server->reply(kHeartbeatPath,
+        HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"real_begin_time":1700000042}})"));
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    setNow(kBegin - 3400);
+    window->slot_updateTchTime();
+    QTRY_COMPARE_WITH_TIMEOUT(window->realBeginTime(), qint64(1700000042), kWait);
+    QCOMPARE(window->preClassReportCount(), 61);
+
+    // Not JSON: the real begin time stays.
+    MessageCapture capture;
+    window->slot_onSuccess_sendClassDuration(QStringLiteral("<html>"));
+    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("from json to AgoraInfo failed")));
+    QCOMPARE(window->realBeginTime(), qint64(1700000042));
+}
+
+void TestClassTimers::lateCountdown_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("realBeginLate"); // seconds after the begin time; 0: not begun
+    QTest::addColumn<QStringList>("shown"); // the teacher tile's counter after each tick
+    QTest::addColumn<bool>("running");
+    QTest::newRow("limit 120 counts down and stays at 0") << 120 << 0 << QStringList {"1:59", "1:58"} << true;
+    QTest::newRow("real begin 200 s late: stops at once") << 120 << 200 << QStringList {"", ""} << false;
+    QTest::newRow("limit 300 is past the window: 0") << 300 << 0 << QStringList {"0:00", "0:00"} << true;
+    QTest::newRow("real begin 60 s late shortens it") << 120 << 60 << QStringList {"0:59", "0:58"} << true;
+}
+
+void TestClassTimers::lateCountdown()
+{
+    QFETCH(int, limit);
+    QFETCH(int, realBeginLate);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, running);
+    AppContext::instance()->setShowLateCountDown(1);
+    AppContext::instance()->setLateLimitTime(limit);
+    ProbeClassWidget *window
+        = openWindow(QStringLiteral("student"), classInfo(realBeginLate == 0 ? 0 : kBegin + realBeginLate));
+    window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
+    QVERIFY(window->timers()->lateCountdownTimer->isActive());
+    WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
+    auto *counter = teacher->findChild<QLabel *>(QStringLiteral("labelCounter"));
+
+    setNow(kBegin - 5); // nothing before the begin time
+    window->slot_updateDownCount();
+    QCOMPARE(counter->text(), QString());
+    for (int i = 0; i < shown.size(); ++i) {
+        setNow(kBegin + i);
+        window->slot_updateDownCount();
+        QCOMPARE(counter->text(), shown.at(i));
+    }
+    QCOMPARE(window->timers()->lateCountdownTimer->isActive(), running);
+    if (limit == 120 && realBeginLate == 0) {
+        for (int i = 0; i < 130; ++i)
+            window->slot_updateDownCount();
+        QCOMPARE(counter->text(), QStringLiteral("0:00"));
+        QVERIFY(window->timers()->lateCountdownTimer->isActive());
+    }
+}
+
+void TestClassTimers::classCancel_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("from the service") << "server" << true;
+    QTest::newRow("from a student of the class") << kMiaUid << false;
+}
+
+void TestClassTimers::classCancel()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, shown);
+    AppContext::instance()->setShowLateCountDown(1);
+    AppContext::instance()->setLateLimitTime(120);
+    useRole(QStringLiteral("student"), QStringLiteral("1003"));
+    ClassInfoEntity info = classInfo();
+    ClassUserInfo leo;
+    leo.sid = QStringLiteral("1003");
+    info.students << leo;
+    m_room = std::make_unique<WidgetClassRoom>();
+    auto *window = new ProbeClassWidget(m_room.get());
+    window->timers()->setClock([this] { return m_nowMs; });
+    window->init();
+    m_room->initUserList(info);
+    window->startClass(m_room.get(), info);
+    SendAndReceiveMsg::instance()->setClassMembers(
+        kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")});
+    WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
+    teacher->setCountDown(42, true);
+    const QString alertBefore = teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text();
+
+    const QJsonObject data {
+        {QStringLiteral("class_id"), kClassId}, {QStringLiteral("content_en"), QStringLiteral("x")}};
+    const QJsonObject message {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 1},
+        {QStringLiteral("type"), 631}, {QStringLiteral("src"), 1}, {QStringLiteral("sender"), sender},
+        {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)}, {QStringLiteral("data"), data}};
+    SendAndReceiveMsg::instance()->receiveMsg(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+
+    const QString cancelled = Translatelanguage::instance()->translate(QStringLiteral("classcanceled"), 0);
+    QCOMPARE(teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text(), shown ? cancelled : alertBefore);
+    QCOMPARE(teacher->findChild<QLabel *>(QStringLiteral("labelCounter"))->text(),
+        shown ? QString() : QStringLiteral("0:42"));
+}
+
+void TestClassTimers::progress_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("nearEnd");
+    QTest::newRow("start") << 0 << 0 << "25:00" << false;
+    QTest::newRow("single-digit parts") << 1441 << 1441 << "00:59" << false;
+    QTest::newRow("1490: near-end style") << 1490 << 1490 << "00:10" << true;
+    QTest::newRow("1500: over") << 1500 << 1500 << "00:00" << true;
+    QTest::newRow("past the end") << 1700 << 1500 << "00:00" << true;
+}
+
+void TestClassTimers::progress()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, value);
+    QFETCH(QString, left);
+    QFETCH(bool, nearEnd);
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    auto *bar = window->formChild<QProgressBar>("progressBarCourseTiming");
+    window->updateClassProgress(seconds);
+    QCOMPARE(bar->value(), value);
+    QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), left);
+    const QString nearEndSheet
+        = QStringLiteral("QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   "
+                         "background-color: #797979;\n}\n QProgressBar::chunk {\nborder-radius:10px;\n"
+                         "   background-color: #00BEC8;\n}");
+    QCOMPARE(bar->styleSheet() == nearEndSheet, nearEnd);
+    // A negative count changes nothing.
+    window->updateClassProgress(-5);
+    QCOMPARE(bar->value(), value);
+}
+
+void TestClassTimers::serverOffset_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<qint64>("offset");
+    QTest::newRow("half the round trip") << QByteArray(R"({"errorCode":200,"data":{"client_local_ts":1699999999800,
+        "server_local_ts":1700000004000,"server_delay":100}})")
+                                         << qint64(4050);
+    QTest::newRow("server 30 days ahead needs 64 bits") << QByteArray(R"({"errorCode":200,"data":{
+        "client_local_ts":1700000000000,"server_local_ts":1702592000000,"server_delay":0}})")
+                                                        << qint64(2592000000);
+    QTest::newRow("no JSON keeps the old offset") << QByteArray("not json") << qint64(0);
+}
+
+void TestClassTimers::serverOffset()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(qint64, offset);
+    m_server->reply(QStringLiteral("/PTV1/Time/now"), HttpCannedAnswer::json(answer));
+    useRole(QStringLiteral("teacher"), kTeacherUid);
+    m_room = std::make_unique<WidgetClassRoom>();
+    // The clock is set before the window asks, so the answer is read on it.
+    m_nowMs = 1700000000000;
+    auto *window = new ProbeClassWidget(m_room.get());
+    window->timers()->setClock([this] { return m_nowMs; });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(window->serverTimeOffsetMs(), offset, kWait);
+    QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));
+}
+
+void TestClassTimers::beijingClock()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
+    m_nowMs = 3600000; // 01:00:00 UTC, 09:00:00 in Beijing
+    window->slot_onLoginCsTsCheckSuccess(QStringLiteral(
+        R"({"errorCode":200,"data":{"client_local_ts":3600000,"server_local_ts":3604000,"server_delay":0}})"));
+    QCOMPARE(window->serverTimeOffsetMs(), qint64(4000));
+    window->onShowBeiJingTimeTimeout();
+    QCOMPARE(window->formChild<QLabel>("beiJingTimeLable")->text(), QStringLiteral("BJT 09:00:04  "));
+    QVERIFY(window->timers()->beijingClockTimer.isActive());
+}
+
+PELTO_QTEST_MAIN(TestClassTimers)
+#include "tst_classtimers.moc"

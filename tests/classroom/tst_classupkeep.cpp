@@ -1,0 +1,622 @@
+// A running class's upkeep: the MQTT reconnect and heartbeats on a real broker, the RTM relogin, the
+// re-entry handshake, the transports' connections, the engine's member events on the tiles, error
+// classification and reports, network toasts, the ping probe and the failed tracking requests.
+#include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassLogReports.h"
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassTransportUpkeep.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/ConfigFile.h"
+#include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
+#include "device/CNsLookup.h"
+#include "device/NetworkSpeedTestThread.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/StudentApis.h"
+#include "platform/ping/IPingEngine.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "session/AppContext.h"
+#include "session/StudentCurrentUser.h"
+#include "session/Supervision.h"
+#include "session/TeacherCurrentUser.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/FakeSdkEngine.h"
+#include "tests/support/LoopbackSignalling.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+#include "widgets/ToastWidget.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kClassId = QStringLiteral("50042");
+const QString kTeacherUid = QStringLiteral("9001");
+const QString kMiaUid = QStringLiteral("1001");
+const QString kTrackPath = QStringLiteral("/logstores/pelto-platform-log/track");
+const QString kEventPath = QStringLiteral("/logstores/pelto-classroom-event/track");
+constexpr qint64 kBegin = 1700000000;
+constexpr int kWait = 5000;
+
+ClassInfoEntity classInfo()
+{
+    ClassInfoEntity info;
+    info.class_id = kClassId;
+    info.begin_time = QString::number(kBegin);
+    info.teacher.tid = kTeacherUid;
+    info.teacher.nickname = QStringLiteral("Olsen");
+    ClassUserInfo mia;
+    mia.sid = kMiaUid;
+    mia.nickname = QStringLiteral("Mia");
+    info.students = {mia};
+    info.rtc_sdk_info.rtc_sdk_type = 1;
+    info.rtc_sdk_info.rtm_token = QStringLiteral("rtm-token");
+    return info;
+}
+
+QString queryValue(const HttpRecordedRequest &request, const QString &key)
+{
+    return QUrlQuery(QUrl(QString::fromUtf8(request.target)).query()).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QJsonObject trackData(const HttpRecordedRequest &request)
+{
+    return QJsonDocument::fromJson(queryValue(request, QStringLiteral("data")).toUtf8()).object();
+}
+
+class ProbeClassWidget : public ClassWidget
+{
+public:
+    using ClassWidget::ClassWidget;
+    void releaseRoster() { m_userList = nullptr; }
+    void setHostIp(const QString &ip) { m_hostIpAddress = ip; }
+};
+
+// Answers every echo after the given round trip.
+class FixedPing : public IPingEngine
+{
+public:
+    explicit FixedPing(int ms)
+        : m_ms(ms)
+    { }
+    bool pingAddress(quint32, PingReply *reply, unsigned) override
+    {
+        reply->roundTripMs = m_ms;
+        return true;
+    }
+
+private:
+    int m_ms;
+};
+
+QList<ToastWidget *> toasts(QWidget *window)
+{
+    return window->findChildren<ToastWidget *>();
+}
+
+QString toastText(ToastWidget *toast)
+{
+    QStringList texts;
+    for (QLabel *label : toast->findChildren<QLabel *>())
+        texts << label->text();
+    return texts.join(QString());
+}
+
+} // namespace
+
+class TestClassUpkeep : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void brokerUpkeep();
+    void rtmRelogin();
+    void transportConnections();
+    void memberEvents();
+    void errorClassification_data();
+    void errorClassification();
+    void sdkReports();
+    void networkToasts_data();
+    void networkToasts();
+    void pingProbe();
+    void failedTrackUrls();
+    void classEvent();
+    void cameraBusy();
+
+private:
+    void useRole(const QString &role, const QString &ownUid, const QString &broker = QString());
+    ProbeClassWidget *openWindow(const QString &role, const QString &broker = QString());
+
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::shared_ptr<FakeSdkScript> m_script;
+    std::unique_ptr<LoopbackSignalling> m_loopback;
+    std::unique_ptr<ActionEventLogFiles> m_logs;
+    std::unique_ptr<WidgetClassRoom> m_room;
+    QTemporaryDir m_dir;
+    qint64 m_nowMs = 0;
+};
+
+void TestClassUpkeep::initTestCase()
+{
+    pelto::test::trustTestCa();
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+}
+
+void TestClassUpkeep::init()
+{
+    m_logs = std::make_unique<ActionEventLogFiles>();
+    m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QVERIFY(m_server->isListening());
+    m_server->setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{}})");
+    });
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    Singleton<SDKProxy>::destroy();
+    m_script = std::make_shared<FakeSdkScript>();
+    FakeSdkEngine::registerFactories(m_script);
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    SDKProxy::instance()->switchSDK(1); // false when kind 1 is already in force
+    m_loopback = std::make_unique<LoopbackSignalling>();
+    AgoraIMRtmMgr::instance()->init(m_dir.filePath(QStringLiteral("rtm.log")));
+    TencentIMSdk::instance()->init(m_dir.path());
+    m_nowMs = kBegin * 1000;
+}
+
+void TestClassUpkeep::cleanup()
+{
+    m_room.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SendAndReceiveMsg::instance()->clearClassMembers();
+    MqttImSdk::instance()->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<AgoraIMRtmMgr>::destroy();
+    Singleton<TencentIMSdk>::destroy();
+    m_loopback.reset();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
+    Singleton<GlobalDataMgr>::destroy();
+    AppContext::instance()->resetClassState();
+    resetSupervisionForTesting();
+    m_server.reset();
+    m_logs.reset();
+    TestDevConfig::reset();
+}
+
+void TestClassUpkeep::useRole(const QString &role, const QString &ownUid, const QString &broker)
+{
+    TestDevConfig::pointAt(m_server->baseUrl(), role);
+    QString uri = broker;
+    if (uri.isEmpty()) {
+        QTcpServer probe; // no broker answers here: a closed loopback port
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        uri = QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
+    }
+    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), uri);
+    HttpMgr::instance()->init();
+    const bool student = role == QLatin1String("student");
+    StudentUserInfo s;
+    s.id = student ? ownUid : QString();
+    StudentCurrentUser::instance()->setUserInfo(s);
+    TeacherUserInfo t;
+    t.id = student ? QString() : ownUid;
+    TeacherCurrentUser::instance()->setUserInfo(t);
+    MqttImSdk::instance()->init(ownUid);
+}
+
+ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker)
+{
+    useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
+    m_room = std::make_unique<WidgetClassRoom>();
+    auto *window = new ProbeClassWidget(m_room.get());
+    window->timers()->setClock([this] { return m_nowMs; });
+    window->init();
+    const ClassInfoEntity info = classInfo();
+    m_room->initUserList(info);
+    window->startClass(m_room.get(), info);
+    for (QTimer *timer : {window->timers()->teacherClockTimer, window->timers()->lateCountdownTimer})
+        timer->stop();
+    return window;
+}
+
+void TestClassUpkeep::brokerUpkeep()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttTestPeer peer(QStringLiteral("observer"));
+    QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
+    const QString heartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
+    const QString serverTopic = QStringLiteral("tp/pelto/signal/server");
+    QVERIFY(peer.subscribe(heartbeatTopic));
+    QVERIFY(peer.subscribe(serverTopic));
+
+    QSignalSpy joined(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), broker.uri());
+    QVERIFY(joined.wait(kWait) || joined.count() > 0);
+
+    // The duration heartbeat (630) and a detector's result (612) reach the broker.
+    window->slot_reportClassDuration();
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(heartbeatTopic).isEmpty(), kWait);
+    const QJsonObject heartbeat = QJsonDocument::fromJson(peer.messagesOn(heartbeatTopic).first().payload).object();
+    QCOMPARE(heartbeat.value(QStringLiteral("type")).toInt(), 630);
+    window->engineEvents()->slot_detectNoSound();
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(serverTopic).isEmpty(), kWait);
+    const QJsonObject detect = QJsonDocument::fromJson(peer.messagesOn(serverTopic).first().payload).object();
+    QCOMPARE(detect.value(QStringLiteral("type")).toInt(), 612);
+    QCOMPARE(m_logs->actions(QStringLiteral("device_auto_check")),
+        QStringList(QStringLiteral("normal|{classid:%1,devicetype:2,result:0}").arg(kClassId)));
+
+    // Broker gone: one reconnect waits at a time, however many failures come, and each runs in turn.
+    ClassTransportUpkeep *upkeep = window->transportUpkeep();
+    upkeep->setRetryDelayMs(200);
+    MessageCapture capture;
+    broker.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(upkeep->mqttReconnectTimer().isActive(), kWait);
+    window->slot_mqtt_loginFailure(-1, QStringLiteral("refused"));
+    window->slot_mqtt_connectionLost(QStringLiteral("again"));
+    QCOMPARE(
+        capture.messages(QtWarningMsg).filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later")).size(),
+        1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect")) >= 2, kWait);
+    // Each attempt was armed by one wait; at most the next one is pending.
+    const int started = capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect"));
+    QVERIFY(capture.messages(QtWarningMsg).filter(QStringLiteral("milliseconds later")).size() <= started + 1);
+
+    // The broker back: the class topic is joined again.
+    joined.clear();
+    QVERIFY(broker.start());
+    QTRY_VERIFY_WITH_TIMEOUT(joined.count() >= 1, 10000);
+    QCOMPARE(joined.last().at(0).toString(), kClassId);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
+
+    // Re-entry: leave and logout, then one re-entry signal after the logout succeeded.
+    QSignalSpy reEnter(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_reEnter);
+    SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
+    QVERIFY(upkeep->isReEnterPending());
+    QTRY_COMPARE_WITH_TIMEOUT(reEnter.count(), 1, kWait);
+    QVERIFY(!upkeep->isReEnterPending());
+    QVERIFY(!MqttImSdk::instance()->isConnected());
+    peer.disconnectFrom();
+}
+
+void TestClassUpkeep::rtmRelogin()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassTransportUpkeep *upkeep = window->transportUpkeep();
+    upkeep->setRetryDelayMs(50);
+    m_loopback->rtm().clearJournal();
+
+    // With a roster: one relogin waits, with its action line, and runs with the class's token.
+    MessageCapture capture;
+    upkeep->slot_ontRtmDisconnected(3);
+    upkeep->slot_onRtmLoginFailure(5);
+    QVERIFY(upkeep->rtmReloginTimer().isActive());
+    QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("relogin 50 milliseconds later")).size(), 1);
+    QCOMPARE(m_logs->actions(QStringLiteral("sig_relogin")).size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("end agora rtm relogin")), kWait);
+    QVERIFY(capture.messages(QtWarningMsg).count(QStringLiteral("start agora rtm relogin")) >= 1);
+    QVERIFY(!m_logs->eventBodies().filter(QStringLiteral("\"event_id\":249")).isEmpty());
+    QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":455")).size(), 1);
+
+    // The roster released: nothing is scheduled.
+    window->releaseRoster();
+    capture.clear();
+    upkeep->slot_ontRtmDisconnected(3);
+    QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("User relogin")));
+    QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("<relogin> User list is nullptr")));
+    QVERIFY(!upkeep->rtmReloginTimer().isActive());
+
+    // Leaving the class drops a reconnect still waiting: it would log back in to the class left.
+    window->scheduleMqttReconnect();
+    QVERIFY(upkeep->mqttReconnectTimer().isActive());
+    window->destoryMode();
+    QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+}
+
+void TestClassUpkeep::transportConnections()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
+    // Logging in again does not connect the RTM signals twice.
+    window->rtmLogin(true, QStringLiteral("rtm-token"));
+    window->rtmLogin(true, QStringLiteral("rtm-token"));
+    MessageCapture capture;
+    emit rtm->signal_onChannelUserJoined(QStringLiteral("77"));
+    emit rtm->signal_onChannelJoinFailed(kClassId, 9);
+    QCOMPARE(capture.messages().count(QStringLiteral("slot_ontRtmChannelUserJoined, uid:77")), 1);
+    QCOMPARE(m_logs->actions(QStringLiteral("rtm_joinchannel_failure")),
+        QStringList(QStringLiteral("error|{channelid:%1, code:9}").arg(kClassId)));
+    QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":460")).size(), 1);
+    window->rtmLogin(false, QString());
+    capture.clear();
+    emit rtm->signal_onChannelUserJoined(QStringLiteral("77"));
+    QVERIFY(!capture.contains(QStringLiteral("slot_ontRtmChannelUserJoined")));
+
+    // Tencent IM: logged out, no slot of its table runs any more.
+    TencentIMSdk *im = TencentIMSdk::instance();
+    emit im->signal_tencentLoginFail(70001);
+    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("slot_onTencentLoginFail, errorCode: 70001")));
+    window->tencentImLogin(false, QString());
+    capture.clear();
+    emit im->signal_tencentLoginFail(70001);
+    emit im->signal_tencentLogin(kMiaUid);
+    QVERIFY(!capture.contains(QStringLiteral("slot_onTencentLogin")));
+
+    // The send-error slot only knows the entry message, whose id stays empty.
+    window->slot_onMessageSendError(QStringLiteral("m-1"), 3);
+    QVERIFY(!capture.contains(QStringLiteral("entermsg")));
+}
+
+void TestClassUpkeep::memberEvents()
+{
+    AppContext::instance()->setShowLateCountDown(1);
+    AppContext::instance()->setLateLimitTime(120);
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
+    QVERIFY(window->timers()->lateCountdownTimer->isActive());
+    WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
+    teacher->setCountDown(90, true);
+    m_script->journal.clear();
+
+    // The teacher joins before the begin time: the tile shows the video, the count-down stops.
+    m_nowMs = (kBegin - 10) * 1000;
+    window->slot_onChannelUserJoined(kTeacherUid);
+    QVERIFY(m_script->journal.contains(QStringLiteral("1:setupRemoteVideo(%1,view)").arg(kTeacherUid)));
+    QVERIFY(teacher->isJoined());
+    QVERIFY(!window->timers()->lateCountdownTimer->isActive());
+    QCOMPARE(teacher->findChild<QLabel *>(QStringLiteral("labelCounter"))->text(), QString());
+    QVERIFY(!window->isTeacherArrived());
+
+    // The teacher leaves: the tile lets the video go; a student's window writes 322 and 234.
+    window->slot_onChannelUserLeaved(kTeacherUid);
+    QVERIFY(!teacher->isJoined());
+    QVERIFY(m_script->journal.contains(QStringLiteral("1:setupRemoteVideo(%1,null)").arg(kTeacherUid)));
+    QVERIFY(teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text().startsWith(QStringLiteral("Olsen")));
+    const QStringList events = m_logs->eventBodies();
+    QCOMPARE(events.filter(QStringLiteral("\"event_id\":322")),
+        QStringList(
+            QStringLiteral("\"event_id\":322,\"event_name\":\"other_leave_room\",\"attribute\":{\"room\":\"%1\","
+                           "\"user\":%2}")
+                .arg(kClassId, kTeacherUid)));
+    QCOMPARE(events.filter(QStringLiteral("\"event_id\":234")).size(), 1);
+
+    // Without a roster the tile work still runs; the roster steps are skipped.
+    window->releaseRoster();
+    MessageCapture capture;
+    window->slot_onChannelUserJoined(kTeacherUid);
+    QVERIFY(teacher->isJoined());
+    QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("userList is nullptr")));
+}
+
+void TestClassUpkeep::errorClassification_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("deviceType");
+    QTest::newRow("1008: microphone") << 1008 << 2;
+    QTest::newRow("-1302: microphone") << -1302 << 2;
+    QTest::newRow("-1321: speaker") << -1321 << 1;
+    QTest::newRow("1600: camera") << 1600 << 3;
+    QTest::newRow("-1301: camera") << -1301 << 3;
+    QTest::newRow("17: none") << 17 << 0;
+}
+
+void TestClassUpkeep::errorClassification()
+{
+    QFETCH(int, code);
+    QFETCH(int, deviceType);
+    QCOMPARE(ClassEngineEvents::deviceTypeOfError(code), deviceType);
+}
+
+void TestClassUpkeep::sdkReports()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    // Two errors in quick succession: both reports reach the log service.
+    window->slot_onSdkError(1, 17, QStringLiteral("first"));
+    window->slot_onSdkError(5, 17, QStringLiteral("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 2, kWait);
+    QStringList remarks;
+    for (const HttpRecordedRequest &request : m_server->requests(kTrackPath)) {
+        QCOMPARE(queryValue(request, QStringLiteral("type")), QStringLiteral("SDKDeviceReport"));
+        QCOMPARE(queryValue(request, QStringLiteral("scene")), QStringLiteral("031"));
+        const QJsonObject data = trackData(request);
+        QStringList keys = data.keys();
+        QCOMPARE(keys, QStringList({"cid", "code", "did", "dname", "rmk", "sdk", "systime", "ua", "v"}));
+        QCOMPARE(data.value(QStringLiteral("cid")).toString(), kClassId);
+        QCOMPARE(data.value(QStringLiteral("code")).toInt(), 17);
+        QCOMPARE(data.value(QStringLiteral("systime")).toString(), QString::number(kBegin));
+        remarks << data.value(QStringLiteral("sdk")).toString() + ' ' + data.value(QStringLiteral("rmk")).toString();
+    }
+    remarks.sort();
+    QCOMPARE(remarks, QStringList({"agora first", "tencent second"}));
+
+    // The network quality report gives seconds.
+    window->logReports()->postNetworkQuality(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 3, kWait);
+    const HttpRecordedRequest quality = m_server->requests(kTrackPath).last();
+    QCOMPARE(queryValue(quality, QStringLiteral("type")), QStringLiteral("NetworkWarning"));
+    const QJsonObject net
+        = trackData(quality).value(QStringLiteral("perf")).toObject().value(QStringLiteral("net")).toObject();
+    QCOMPARE(net.value(QStringLiteral("pub")).toString(), QStringLiteral("1.5"));
+    QCOMPARE(net.value(QStringLiteral("sdk")).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("0"));
+    QCOMPARE(ClassLogReports::packetLogJson(0.5, 12, {}),
+        QStringLiteral(
+            R"({"perf":{"cpu":"0.5","mem":"12","net":{"api":"","mqtt":"","pub":"","sdk":{"quality":0,"type":"0","ver":"0"}}}})"));
+}
+
+void TestClassUpkeep::networkToasts_data()
+{
+    QTest::addColumn<QList<int>>("rtimes");
+    QTest::addColumn<QList<int>>("atSeconds");
+    QTest::addColumn<QStringList>("shown"); // "abnormal" or "unstable", in order
+    QTest::newRow("-1 is abnormal") << QList<int> {-1} << QList<int> {0} << QStringList {"abnormal"};
+    QTest::newRow("800 twice 10 s apart: one toast")
+        << QList<int> {800, 800} << QList<int> {0, 10} << QStringList {"unstable"};
+    QTest::newRow("800 then 1200 20 s apart: two")
+        << QList<int> {800, 1200} << QList<int> {0, 20} << QStringList {"unstable", "abnormal"};
+    QTest::newRow("600 is fine") << QList<int> {600} << QList<int> {0} << QStringList {};
+    QTest::newRow("a good result also holds off the next toast")
+        << QList<int> {100, 900} << QList<int> {0, 5} << QStringList {};
+}
+
+void TestClassUpkeep::networkToasts()
+{
+    QFETCH(QList<int>, rtimes);
+    QFETCH(QList<int>, atSeconds);
+    QFETCH(QStringList, shown);
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    QStringList seen;
+    for (int i = 0; i < rtimes.size(); ++i) {
+        m_nowMs = (kBegin + atSeconds.at(i)) * 1000;
+        const int before = toasts(window).size();
+        window->engineEvents()->slot_onLocalNetworkQuality(rtimes.at(i));
+        if (toasts(window).size() > before) {
+            const QString text = toastText(toasts(window).last());
+            seen << (text.contains(QStringLiteral("异常"))    ? "abnormal"
+                    : text.contains(QStringLiteral("不稳定")) ? "unstable"
+                                                              : text);
+        }
+    }
+    QCOMPARE(seen, shown);
+    // Every result is reported.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), rtimes.size(), kWait);
+}
+
+void TestClassUpkeep::pingProbe()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassEngineEvents *events = window->engineEvents();
+    int made = 0;
+    events->setProbeFactory([&made] {
+        ++made;
+        auto *worker = new NetworkSpeedTestThread(1);
+        worker->setEngineFactory([] { return std::make_unique<FixedPing>(800); });
+        worker->setPause([](int) {});
+        return worker;
+    });
+    MessageCapture capture;
+    // Good quality, another member, or no address: no probe.
+    window->setHostIp(QString());
+    events->slot_currentNetworkQuality(kMiaUid, 1, 6);
+    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("Test local ip address is null.")));
+    window->setHostIp(QStringLiteral("127.0.0.1"));
+    events->slot_currentNetworkQuality(kMiaUid, 1, 2);
+    events->slot_currentNetworkQuality(kTeacherUid, 1, 6);
+    QCOMPARE(made, 0);
+
+    // Bad quality: one probe at a time; it ends, and its result is reported.
+    events->slot_currentNetworkQuality(kMiaUid, 1, 6);
+    events->slot_currentNetworkQuality(kMiaUid, 1, 6);
+    QCOMPARE(made, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("本地Ping延时时间：800ms")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!events->isProbeRunning(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 1, kWait);
+    events->slot_currentNetworkQuality(kMiaUid, 1, 6);
+    QCOMPARE(made, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!events->isProbeRunning(), kWait);
+}
+
+void TestClassUpkeep::failedTrackUrls()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassEngineEvents *events = window->engineEvents();
+    bool empty = false;
+    m_server->route(QStringLiteral("/t"), [&empty](const HttpRecordedRequest &) {
+        return empty ? HttpCannedAnswer(200, QByteArray()) : HttpCannedAnswer::drop();
+    });
+    const auto fail = [&](const QString &url) {
+        EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(window, url);
+        QSignalSpy failed(reply, &EntityNetworkReplyHolder::signal_onFailure);
+        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, events,
+            &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
+        QVERIFY(failed.wait(kWait));
+    };
+    const QString url = m_server->url(QStringLiteral("/t?n=1"));
+    fail(url);
+    fail(url);
+    QCOMPARE(window->failedTrackUrls(), QStringList(url));
+
+    // The network back: each listed URL is sent again; an empty answer (5000) takes it off the list.
+    empty = true;
+    window->slot_onNetworkResume();
+    QTRY_COMPARE_WITH_TIMEOUT(window->failedTrackUrls(), QStringList(), kWait);
+
+    // A long outage: the list keeps the newest entries only.
+    empty = false;
+    for (int i = 0; i < ClassEngineEvents::kMaxFailedUrls + 3; ++i)
+        fail(m_server->url(QStringLiteral("/t?n=%1").arg(i)));
+    QCOMPARE(window->failedTrackUrls().size(), ClassEngineEvents::kMaxFailedUrls);
+    QCOMPARE(window->failedTrackUrls().first(), m_server->url(QStringLiteral("/t?n=3")));
+}
+
+void TestClassUpkeep::classEvent()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    window->postClassEvent(5101);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kEventPath).size(), 1, kWait);
+    // The fixed source and user type, also from a student's window.
+    QCOMPARE(m_server->requests(kEventPath).first().target,
+        QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5101&__topic__=prod-ani2pdf")
+            .arg(kEventPath, kClassId, kMiaUid)
+            .toUtf8());
+}
+
+void TestClassUpkeep::cameraBusy()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"));
+    window->slot_onCameraUsedError();
+    window->slot_onCameraUsedError();
+    const auto openBoxes = [window] {
+        QList<QMessageBox *> open;
+        for (QMessageBox *box : window->findChildren<QMessageBox *>(QStringLiteral("cameraBusyBox"))) {
+            if (box->isVisible())
+                open << box;
+        }
+        return open;
+    };
+    QCOMPARE(openBoxes().size(), 1);
+    openBoxes().first()->done(QMessageBox::Ok);
+    QVERIFY(openBoxes().isEmpty());
+    window->slot_onCameraUsedError();
+    QCOMPARE(openBoxes().size(), 1);
+    // Closing the class while the box is open takes the box along.
+    m_room.reset();
+}
+
+PELTO_QTEST_MAIN(TestClassUpkeep)
+#include "tst_classupkeep.moc"
