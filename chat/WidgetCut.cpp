@@ -50,6 +50,7 @@ WidgetCut::~WidgetCut() = default;
 void WidgetCut::setCutSize(int width, int height)
 {
     ui->label->setText(QStringLiteral("%1 * %2").arg(width).arg(height));
+    m_cutSize = QSize(width, height);
     resize(width, height + kSizeRowHeight + kButtonRowHeight);
     ui->widget->resize(width, height);
 }
@@ -57,7 +58,8 @@ void WidgetCut::setCutSize(int width, int height)
 QRect WidgetCut::cutArea() const
 {
     const QRect bar = geometry();
-    return QRect(QPoint(bar.left(), bar.top() + kSizeRowHeight), QPoint(bar.right(), bar.bottom() - kButtonRowHeight));
+    const QRect frame(QPoint(bar.left(), bar.top() + kSizeRowHeight), QPoint(bar.right(), bar.bottom() - kButtonRowHeight));
+    return m_cutSize.isValid() ? QRect(frame.topLeft(), m_cutSize) : frame;
 }
 
 QImage WidgetCut::cutImage() const

@@ -5,6 +5,8 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -27,7 +29,8 @@ public:
     void setCutSize(int width, int height);
     // The frozen screen the area is cut from.
     void setScreenPicture(const QPixmap &picture) { m_screen = picture; }
-    // The area under the frame, in global coordinates.
+    // The area under the frame, in global coordinates, of the size given to setCutSize (the bar itself is
+    // wider when the selection is narrower than its buttons).
     QRect cutArea() const;
 
 signals:
@@ -51,5 +54,6 @@ private:
 
     std::unique_ptr<Ui::WidgetCut> ui;
     QPixmap m_screen;
+    QSize m_cutSize;
     bool m_quit = false;
 };

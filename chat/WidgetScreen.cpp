@@ -148,9 +148,13 @@ void WidgetScreen::keyReleaseEvent(QKeyEvent *event)
 
 void WidgetScreen::slot_cutMove(QPoint topLeft, QPoint bottomRight)
 {
-    // The bar's corners are inclusive; the selection's end point lies just past its area.
-    m_start = QPoint(topLeft.x(), topLeft.y() + kBarTop);
-    m_end = QPoint(bottomRight.x() + 1, bottomRight.y() + 1 - WidgetCut::kButtonRowHeight);
+    // The selection follows the area the bar cuts: the bar's corners are inclusive, and a bar wider than a
+    // narrow selection still cuts only the selection's width.
+    const QRect area = m_cutBar ? m_cutBar->cutArea()
+                                : QRect(QPoint(topLeft.x(), topLeft.y() + kBarTop),
+                                      QPoint(bottomRight.x(), bottomRight.y() - WidgetCut::kButtonRowHeight));
+    m_start = area.topLeft();
+    m_end = area.bottomRight() + QPoint(1, 1);
     refreshPreview();
     update();
 }

@@ -784,5 +784,49 @@ void TestApiServer::lineTestFailsOnceInSix()
     QCOMPARE(failures, QList<int> {500});
 }
 
+void TestApiServer::helpdeskPagesAndChatPictures()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+
+    // 25 problems, ten to a page; the last page holds the rest.
+    QStringList ids;
+    int unfinished = 0;
+    for (int page = 1; page <= 3; ++page) {
+        const Outcome outcome = await(StudentApis::instance()->getHelpDeskList(&parent, page, 10));
+        QVERIFY(outcome.succeeded);
+        HelpdeskMsgPage answer;
+        parseHelpdeskMsgListResponse(QJsonDocument::fromJson(outcome.body.toUtf8()).object(), answer);
+        QCOMPARE(answer.total, 25);
+        QCOMPARE(answer.data.size(), page < 3 ? 10 : 5);
+        for (const HelpdeskMsg &problem : answer.data) {
+            ids << problem.id;
+            unfinished += problem.finish_time == QLatin1String("0") ? 1 : 0;
+        }
+    }
+    QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 25);
+    QCOMPARE(unfinished, 1);
+    QVERIFY(!await(StudentApis::instance()->getHelpDeskList(&parent, 0, 10)).succeeded);
+
+    // An uploaded picture is served back under the answered address.
+    const QString path = m_dir.filePath(QStringLiteral("chat.png"));
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    QVERIFY(picture.save(path));
+    const Outcome uploaded = await(StudentApis::instance()->uploadChatPic(&parent, path));
+    QVERIFY(uploaded.succeeded);
+    const QString url = dataOf(uploaded.body).value(QStringLiteral("url")).toString();
+    QVERIFY2(url.startsWith(m_baseUrl + QStringLiteral("/")), qPrintable(url));
+    NetWorkDownloadReplyHolder *download = downloadImage(&parent, url);
+    QSignalSpy downloaded(download, &NetWorkDownloadReplyHolder::signal_onSuccess);
+    QVERIFY(downloaded.wait(5000));
+    QFile original(path);
+    QFile copy(downloaded.first().at(1).toString());
+    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+}
+
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)
 #include "tst_apiserver.moc"
