@@ -15,6 +15,7 @@ install(CODE "
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
 install(FILES ${PELTO_PROGRAM_PICTURES} DESTINATION ${PELTO_VERSION_DIR}/resources)
+install(FILES ${PELTO_PROGRAM_GIFTS} DESTINATION ${PELTO_VERSION_DIR}/resources/gift)
 install(FILES ${PELTO_EFFECT_SOUNDS} DESTINATION ${PELTO_VERSION_DIR}/audioTest)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/kickoutclass.wav DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/studentPlayerTest.mp3
