@@ -33,6 +33,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -104,6 +105,7 @@ private slots:
 
     void studentLoginScheduleAndClass();
     void teacherLoginScheduleAndClass();
+    void awardRecordsReachClassInfo();
     void configurationAnswers();
     void sampleFilesMatchTheirChecksums();
     void everyFacadePathAnswered_data();
@@ -287,6 +289,35 @@ void TestApiServer::teacherLoginScheduleAndClass()
     ClassDurationEntity duration;
     QVERIFY(parseClassDurationResponse(outcome.body, duration));
     QCOMPARE(duration.real_begin_time, int(begin));
+}
+
+void TestApiServer::awardRecordsReachClassInfo()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+    StudentApis *s = StudentApis::instance();
+    // Refused: a student of another class, no such class, an award that is no number, no students.
+    const QList<std::array<const char *, 3>> refused {
+        {"20003", "12", "50003"}, {"20001", "12", "59999"}, {"20001", "abc", "50003"}, {"", "12", "50003"}};
+    for (const auto &call : refused) {
+        const Outcome outcome = await(s->saveAwardRecord(
+            &parent, QLatin1String(call[0]), QStringLiteral("30001"), QLatin1String(call[1]), QLatin1String(call[2])));
+        QVERIFY2(!outcome.succeeded && outcome.failure.errorCode > 0, call[0]);
+    }
+    const Outcome saved
+        = await(s->saveAwardRecord(&parent, "20001|20002", QStringLiteral("30001"), "12", QStringLiteral("50003")));
+    QVERIFY(saved.succeeded);
+    QVERIFY(!dataOf(saved.body).value(QStringLiteral("time")).toString().isEmpty());
+
+    ClassInfoResponse info;
+    QVERIFY(parseClassInfoResponse(await(s->getClassInfo(&parent, QStringLiteral("50003"))).body, info));
+    QCOMPARE(info.data.students.size(), 2);
+    for (const ClassUserInfo &student : info.data.students) {
+        QCOMPARE(student.lastAwardsInfo.award_id, QStringLiteral("12"));
+        QCOMPARE(student.lastAwardsInfo.sid, student.sid);
+    }
 }
 
 void TestApiServer::configurationAnswers()

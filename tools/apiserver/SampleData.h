@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -34,6 +35,8 @@ public:
         int useTool = 2;
         QString zoomId;
         int version = 1;
+        // Each student's last award in this class: award id and epoch seconds.
+        QHash<QString, QPair<QString, qint64>> lastAwards;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.
