@@ -34,7 +34,9 @@ bool AwardPresentations::isGiftName(const QString &name)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     }
-    return name.toInt() > kLastBuiltinKind;
+    // Written as the id itself: "011" would be sent as 11 and not be found under that name.
+    const int id = name.toInt();
+    return id > kLastBuiltinKind && QString::number(id) == name;
 }
 
 QMap<QString, QString> AwardPresentations::readGiftFolder(const QString &folder)

@@ -348,7 +348,7 @@ private slots:
         QTemporaryDir folder;
         QImage picture(40, 40, QImage::Format_ARGB32);
         picture.fill(Qt::red);
-        for (const char *name : {"12.png", "abc.png", "3.png", "11.jpg", "010.png"})
+        for (const char *name : {"12.png", "abc.png", "3.png", "11.jpg", "010.png", "013.png"})
             QVERIFY(picture.save(folder.filePath(QLatin1String(name))));
         TeacherPanel *panel = enter({QStringLiteral("a")});
         panel->getAllFiles(folder.path());
