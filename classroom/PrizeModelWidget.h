@@ -1,12 +1,134 @@
-// The teacher's award mode (award giving arrives with the award-mode work; until then the shared panel).
+// The teacher's award mode: the award scene with the students' award tiles, the teacher's tile and the
+// ranking list, and the gift bar from which the selected students get an award with one click.
 #pragma once
 
-#include "classroom/AwardModePanel.h"
+#include "classroom/PrizeModel.h"
+#include "net/BaseEntity.h"
 
-class PrizeModelWidget : public AwardModePanel
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class AwardPresentations;
+class AwardScene;
+class ClassWidgetSetting;
+class EntityNetworkReplyHolder;
+class ModelWidgetVideo;
+class PrizeModelAnimation;
+class QListWidgetItem;
+class WidgetMoreGifts;
+class WidgetVideoItem;
+
+namespace Ui {
+class PrizeModelWidget;
+}
+
+// The award record's answer: its envelope and the server's time of the record.
+struct AwardRecordReply
+{
+    int errorCode = 0;
+    QString errorMsg;
+    QString time;
+};
+
+// Reads an answer of the award record call; false (with the critical line) when it is not JSON.
+bool parseAwardRecordReply(const QString &json, AwardRecordReply &reply);
+
+class PrizeModelWidget : public PrizeModel
 {
     Q_OBJECT
 public:
+    static constexpr int kAwardRequestTimeoutMs = 15000;
+    // A call that never reached the server is sent again at most this often.
+    static constexpr int kAwardRequestRetries = 2;
+
     explicit PrizeModelWidget(QWidget *parent = nullptr);
     ~PrizeModelWidget() override;
+
+    void enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems) override;
+
+    // Giving an award to the selected students: a built-in kind by its id, or a gift by its name.
+    void sendAward(const QString &awardId);
+    void sendGiftAward(const QString &giftName);
+
+    // Reads a gift folder into the gift files.
+    void getAllFiles(const QString &dirPath);
+    void initGiftInfo();
+
+    AwardScene *scene() const { return m_scene; }
+    bool isNewAwardMode() const { return m_newAwardMode; }
+    QMap<QString, QString> giftFiles() const { return m_giftFiles; }
+    QList<ModelWidgetVideo *> awardTiles() const { return m_awardTiles; }
+    PrizeModelAnimation *presentation(const QString &uid) const;
+    int presentationCount() const;
+    EntityNetworkReplyHolder *awardRequest() const;
+    WidgetMoreGifts *moreGifts() const { return m_moreGifts; }
+
+public slots:
+    void slot_itemClicked(QListWidgetItem *item);
+    void slot_setListWidgetState(QString _uid, bool flag);
+    void slot_replySuccess(QString response);
+    void slot_replyFailure(BaseEntity baseEntity);
+    void on_pushButton_crown_clicked();
+    void on_pushButton_medal_clicked();
+    void on_pushButton_car_clicked();
+    void on_pushButton_ball_clicked();
+    void on_pushButton_flower_clicked();
+    void on_pushButton_doll_clicked();
+    void slot_updateScene();
+    void on_btnMoreGift_clicked();
+    void slot_onReceiveGift(QString fileName, QString filePath);
+    void slot_onCloseWidget();
+    void slot_joinClassModel(QString uid);
+
+protected:
+    void CreateVideo(UserList *users) override;
+    void refreshUserTile(const QString &uid) override;
+    void setAwardType(const UserList &users) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // One award record call and the times it was sent.
+    struct AwardRecordCall
+    {
+        QString sid;
+        QString tid;
+        QString awardId;
+        QString classId;
+        int attempt = 0;
+    };
+
+    void initWidgets();
+    void updateGiftButtons();
+    void addAwardTile(WidgetVideoItem *item);
+    void addRankingRow(WidgetVideoItem *item);
+    void selectByRow(QListWidgetItem *item, bool selected);
+    void giveAward(const QString &awardText, bool gift);
+    void requestSaveAwardRecord(const QStringList &uids, const QString &awardId);
+    void startAwardRecordCall(const AwardRecordCall &call);
+    void onAwardRecordFailure(AwardRecordCall call, const BaseEntity &failure, bool answered);
+    void sendAwardMessage(const QStringList &uids, int awardId);
+    bool showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even);
+    bool showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated);
+    void showLastAwards();
+    void placeMoreGifts();
+    void toggleMoreGifts();
+
+    std::unique_ptr<Ui::PrizeModelWidget> ui;
+    AwardScene *m_scene = nullptr; // a child
+    QList<ModelWidgetVideo *> m_awardTiles;
+    std::unique_ptr<AwardPresentations> m_presentations;
+    QPointer<EntityNetworkReplyHolder> m_awardRequest;
+    ClassWidgetSetting *m_settingBar = nullptr;
+    bool m_newAwardMode = false;
+    bool m_oldAwardStudent = false;
+    WidgetMoreGifts *m_moreGifts = nullptr; // a child
+    bool m_moreGiftsOpen = false;
+    QMap<QString, QString> m_giftFiles;
 };

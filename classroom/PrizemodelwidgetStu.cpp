@@ -1,7 +1,252 @@
 #include "classroom/PrizemodelwidgetStu.h"
 
-PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
-    : AwardModePanel(parent)
-{ }
+#include "classroom/AwardPresentations.h"
+#include "classroom/AwardScene.h"
+#include "classroom/ModelWidgetVideo.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/EventRecord.h"
+#include "core/Paths.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
+#include "ui_PrizemodelwidgetStu.h"
 
-PrizemodelwidgetStu::~PrizemodelwidgetStu() = default;
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QtDebug>
+
+namespace {
+
+QString address(const void *p)
+{
+    return QString::number(quintptr(p), 16);
+}
+
+} // namespace
+
+PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
+    : PrizeModel(parent)
+    , ui(std::make_unique<Ui::PrizemodelwidgetStu>())
+{
+    ui->setupUi(this);
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveAwardControl, this,
+        &PrizemodelwidgetStu::slot_PrizePresentation);
+    m_scene = new AwardScene(this);
+    connect(m_scene->timer(), &QTimer::timeout, this, &PrizemodelwidgetStu::slot_updateScene);
+    m_presentations
+        = std::make_unique<AwardPresentations>(this, ui->widget_main, AwardPresentations::Geometry {-60, 160});
+    getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));
+}
+
+PrizemodelwidgetStu::~PrizemodelwidgetStu()
+{
+    destoryMode();
+}
+
+void PrizemodelwidgetStu::initGiftInfo()
+{
+    getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));
+}
+
+void PrizemodelwidgetStu::getAllFiles(QString dirPath)
+{
+    m_giftFiles = AwardPresentations::readGiftFolder(dirPath);
+}
+
+PrizeModelAnimation *PrizemodelwidgetStu::presentation(const QString &uid) const
+{
+    return m_presentations->presentation(uid);
+}
+
+int PrizemodelwidgetStu::presentationCount() const
+{
+    return m_presentations->count();
+}
+
+QString PrizemodelwidgetStu::currentClassId() const
+{
+    return m_room != nullptr ? m_room->classId() : m_classId;
+}
+
+void PrizemodelwidgetStu::slot_updateScene()
+{
+    m_scene->step();
+    if (isVisible())
+        update(0, 0, width(), height() / 2);
+}
+
+void PrizemodelwidgetStu::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect area(ui->widget_main->mapTo(this, QPoint(0, 0)), ui->widget_main->size());
+    painter.setClipRect(area);
+    painter.translate(area.topLeft());
+    m_scene->paint(painter, area.size());
+    painter.end();
+    PrizeModel::paintEvent(event);
+}
+
+void PrizemodelwidgetStu::setAwardType(const UserList &users)
+{
+    Q_UNUSED(users)
+}
+
+void PrizemodelwidgetStu::CreateVideo(UserList *users)
+{
+    qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(this));
+    m_videoItems->addWidgets(users, this);
+    const QString ownUid = GlobalCurrentUser::uid();
+    for (int i = 0; i < m_videoItems->count(); ++i) {
+        WidgetVideoItem *item = m_videoItems->at(i);
+        if (item == nullptr)
+            break;
+        item->setSignalVisible(false);
+        item->muteVideo(false);
+        if (!item->attachVideoView())
+            continue;
+        const Utility::UserInfo member = item->getUserInfo();
+        if (member.type == UserList::kTeacherType) {
+            item->setAlertMsg(QString());
+            item->setFixedWidth(264);
+            ui->teacherLayout->addWidget(item);
+            continue;
+        }
+        item->hideOverlay();
+        if (users == nullptr) {
+            qWarning() << "userList is nullptr";
+            break;
+        }
+        const bool inChannel = users->getIsInChannel(member.uid);
+        const bool joined = inChannel || (!ownUid.isEmpty() && member.uid == ownUid);
+        item->setAlertMsg(joined ? QString() : QStringLiteral("小伙伴正在赶来..."));
+        qInfo().noquote() << QStringLiteral("是否加入房间：") << inChannel;
+        addAwardTile(item);
+    }
+}
+
+void PrizemodelwidgetStu::addAwardTile(WidgetVideoItem *item)
+{
+    Utility::UserInfo member = item->getUserInfo();
+    if (m_userList != nullptr)
+        m_userList->getUserByUid(member.uid, member);
+    auto *tile = new ModelWidgetVideo(ui->widget_main);
+    tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
+    tile->addVideoItem(item);
+    tile->setNickname(member.name);
+    tile->setPraiseCount(member.praiseCount);
+    tile->setUid(member.uid);
+    ui->studentsvideoLayout->addWidget(tile);
+    m_studentTiles.append(tile);
+}
+
+void PrizemodelwidgetStu::refreshUserTile(const QString &uid)
+{
+    for (ModelWidgetVideo *tile : qAsConst(m_studentTiles)) {
+        if (tile->uid() != uid)
+            continue;
+        if (m_userList == nullptr) {
+            qWarning() << "userList is nullptr";
+            return;
+        }
+        Utility::UserInfo member;
+        if (m_userList->getUserByUid(uid, member))
+            tile->setPraiseCount(member.praiseCount);
+        return;
+    }
+}
+
+void PrizemodelwidgetStu::slot_PrizePresentation(ImMsgInfo info, PrizeModelAwardControl protocol)
+{
+    Q_UNUSED(info)
+    // The dispatcher lets only the class's teacher through; an award of another class is no award here.
+    const QString classId = currentClassId();
+    if (classId.isEmpty() || protocol.classid != classId) {
+        qWarning().noquote()
+            << QStringLiteral("award of class %1 dropped: this is class %2").arg(protocol.classid, classId);
+        return;
+    }
+    const QString awardText = QString::number(protocol.awardid);
+    for (const QString &uid : qAsConst(protocol.sids)) {
+        for (int i = 0; i < m_studentTiles.size(); ++i) {
+            ModelWidgetVideo *tile = m_studentTiles.at(i);
+            if (tile->uid() != uid)
+                continue;
+            const bool shown = protocol.awardid <= AwardPresentations::kLastBuiltinKind
+                ? showAwardAnimation(tile, protocol.awardid, true, i % 2 == 0)
+                : showGiftAnimation(tile, awardText, true);
+            if (!shown)
+                continue;
+            if (m_userList == nullptr) {
+                qWarning() << "userList is nullptr";
+                return;
+            }
+            Utility::UserInfo member;
+            if (m_userList->getUserByUid(uid, member)) {
+                member.lastAwardId = awardText;
+                m_userList->fillUserByUid(member);
+            }
+        }
+    }
+    qInfo().noquote()
+        << QStringLiteral("classId :%1,tid :%2,awardid :%3").arg(protocol.classid, protocol.tid).arg(protocol.awardid);
+    if (protocol.sids.isEmpty())
+        return;
+    QJsonArray users;
+    for (const QString &uid : qAsConst(protocol.sids))
+        users.append(uid);
+    EventRecord(267, QStringLiteral("award_user"))
+        .text(QStringLiteral("room"), protocol.classid)
+        .number(QStringLiteral("type"), protocol.awardid)
+        .json(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact)))
+        .write();
+}
+
+bool PrizemodelwidgetStu::showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even)
+{
+    return m_presentations->showAward(tile, kind, animated, even);
+}
+
+bool PrizemodelwidgetStu::showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated)
+{
+    return m_presentations->showGift(tile, m_giftFiles.value(name), animated);
+}
+
+void PrizemodelwidgetStu::showLastAwards()
+{
+    for (int i = 0; i < m_studentTiles.size(); ++i) {
+        if (m_userList == nullptr) {
+            qWarning() << "userList is nullptr";
+            return;
+        }
+        ModelWidgetVideo *tile = m_studentTiles.at(i);
+        Utility::UserInfo member;
+        if (!m_userList->getUserByUid(tile->uid(), member))
+            continue;
+        bool isNumber = false;
+        const int awardId = member.lastAwardId.toInt(&isNumber, 10);
+        if (!isNumber || awardId <= 0)
+            continue;
+        // A gift stays a gift: shown as a built-in kind it would only erase the picture.
+        if (awardId > AwardPresentations::kLastBuiltinKind)
+            showGiftAnimation(tile, QString::number(awardId), false);
+        else
+            showAwardAnimation(tile, awardId, false, i % 2 == 0);
+        qInfo().noquote() << QStringLiteral("last awardid:") << awardId;
+    }
+}
+
+void PrizemodelwidgetStu::resizeEvent(QResizeEvent *event)
+{
+    PrizeModel::resizeEvent(event);
+    m_presentations->follow(m_studentTiles);
+    showLastAwards();
+}
+
+void PrizemodelwidgetStu::showEvent(QShowEvent *event)
+{
+    PrizeModel::showEvent(event);
+    showLastAwards();
+}

@@ -13,6 +13,18 @@ foreach(picture ${PELTO_PROGRAM_PICTURES})
     list(APPEND pelto_program_outputs ${copy})
 endforeach()
 
+# The project's own gifts, in the "gift" folder of the resources.
+file(GLOB PELTO_PROGRAM_GIFTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/program/gift/*.png)
+foreach(picture ${PELTO_PROGRAM_GIFTS})
+    get_filename_component(name ${picture} NAME)
+    set(copy ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/gift/${name})
+    add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${picture} ${copy}
+        DEPENDS ${picture}
+        VERBATIM)
+    list(APPEND pelto_program_outputs ${copy})
+endforeach()
+
 set(PELTO_EFFECT_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/praiseSoundEffect.mp3)
 set(PELTO_PROGRAM_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/classcancel.mp3)
 add_custom_command(OUTPUT ${PELTO_EFFECT_SOUNDS} ${PELTO_PROGRAM_SOUNDS}

@@ -1,9 +1,9 @@
 // The award mode base with the recording engine and a test roster: first and later entries, members
 // outside the channel, joins and leaves, the order of detaching on exit, and the container's switch.
-#include "classroom/AwardModePanel.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModel.h"
+#include "classroom/PrizeModelWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
@@ -301,12 +301,13 @@ private slots:
         QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
 
         SignalQueueMgr::instance()->signalSwitchMode(1);
-        auto *award = qobject_cast<AwardModePanel *>(room->currentMode());
+        auto *award = qobject_cast<PrizeModelWidget *>(room->currentMode());
         QVERIFY(award != nullptr);
         QVERIFY(award->isVisible());
         QVERIFY(room->classWidget()->isHidden());
-        ModelWidgetVideo *miaTile = award->awardTile(QStringLiteral("1001"));
-        QVERIFY(miaTile != nullptr);
+        QCOMPARE(award->awardTiles().size(), 1);
+        ModelWidgetVideo *miaTile = award->awardTiles().constFirst();
+        QCOMPARE(miaTile->uid(), QStringLiteral("1001"));
         QCOMPARE(miaTile->findChild<QLabel *>(QStringLiteral("label_nickname"))->text(), QStringLiteral("Mia"));
         QCOMPARE(miaTile->findChild<QLabel *>(QStringLiteral("label_likenum"))->text(), QStringLiteral("x12"));
 
@@ -314,8 +315,8 @@ private slots:
         QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
         QVERIFY(award->isHidden());
         SignalQueueMgr::instance()->signalSwitchMode(1);
-        QCOMPARE(award->createCount(), 1);
-        QCOMPARE(award->awardTile(QStringLiteral("1001")), miaTile);
+        QCOMPARE(award->awardTiles().size(), 1); // built once, kept over the switches
+        QCOMPARE(award->awardTiles().constFirst(), miaTile);
         room.reset();
         Singleton<HttpMgr>::destroy();
         TestDevConfig::reset();

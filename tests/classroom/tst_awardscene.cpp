@@ -1,7 +1,7 @@
 // The award scene: the frame cycle, the reset of the tick, frames built only on a size change, the
 // centring of a frame larger than the area, and the panel's step repainting only its upper half.
-#include "classroom/AwardModePanel.h"
 #include "classroom/AwardScene.h"
+#include "classroom/PrizeModelWidget.h"
 #include "tests/support/TestMain.h"
 
 #include <QPaintEvent>
@@ -44,17 +44,17 @@ int shownRed(AwardScene &scene, const QSize &area)
 }
 
 // Records the rectangles the panel is asked to paint.
-class ProbePanel : public AwardModePanel
+class ProbePanel : public PrizeModelWidget
 {
 public:
-    using AwardModePanel::AwardModePanel;
+    using PrizeModelWidget::PrizeModelWidget;
     QVector<QRect> painted;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         painted.append(event->rect());
-        AwardModePanel::paintEvent(event);
+        PrizeModelWidget::paintEvent(event);
     }
 };
 
@@ -174,9 +174,9 @@ private slots:
 
     void panelStepRepaintsUpperHalf()
     {
-        ProbePanel panel(nullptr, 0);
+        ProbePanel panel;
         panel.scene()->timer()->stop();
-        panel.resize(400, 300);
+        panel.resize(1100, 700);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QCoreApplication::processEvents();
@@ -184,7 +184,7 @@ private slots:
         panel.slot_updateScene();
         QCOMPARE(panel.scene()->tick(), quint64(1));
         QTRY_VERIFY(!panel.painted.isEmpty());
-        QCOMPARE(panel.painted.constFirst(), QRect(0, 0, 400, 150));
+        QCOMPARE(panel.painted.constFirst(), QRect(0, 0, panel.width(), panel.height() / 2));
         QCOMPARE(panel.scene()->composeCount(), AwardScene::kFrameCount); // the step picked a prepared frame
         panel.hide();
         panel.painted.clear();

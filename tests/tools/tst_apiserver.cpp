@@ -35,6 +35,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -109,6 +110,7 @@ private slots:
     void homePagePictures();
     void teacherLoginScheduleAndClass();
     void teacherVersionTwoAndPages();
+    void awardRecordsReachClassInfo();
     void configurationAnswers();
     void sampleFilesMatchTheirChecksums();
     void everyFacadePathAnswered_data();
@@ -376,6 +378,35 @@ void TestApiServer::teacherVersionTwoAndPages()
     QVERIFY(!helpdesk.data.isEmpty());
     bool timeRead = false;
     QVERIFY(helpdesk.data.first().finish_time.toUInt(&timeRead) > 0 && timeRead);
+}
+
+void TestApiServer::awardRecordsReachClassInfo()
+{
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QObject parent;
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+    StudentApis *s = StudentApis::instance();
+    // Refused: a student of another class, no such class, an award that is no number, no students.
+    const QList<std::array<const char *, 3>> refused {
+        {"20003", "12", "50003"}, {"20001", "12", "59999"}, {"20001", "abc", "50003"}, {"", "12", "50003"}};
+    for (const auto &call : refused) {
+        const Outcome outcome = await(s->saveAwardRecord(
+            &parent, QLatin1String(call[0]), QStringLiteral("30001"), QLatin1String(call[1]), QLatin1String(call[2])));
+        QVERIFY2(!outcome.succeeded && outcome.failure.errorCode > 0, call[0]);
+    }
+    const Outcome saved
+        = await(s->saveAwardRecord(&parent, "20001|20002", QStringLiteral("30001"), "12", QStringLiteral("50003")));
+    QVERIFY(saved.succeeded);
+    QVERIFY(!dataOf(saved.body).value(QStringLiteral("time")).toString().isEmpty());
+
+    ClassInfoResponse info;
+    QVERIFY(parseClassInfoResponse(await(s->getClassInfo(&parent, QStringLiteral("50003"))).body, info));
+    QCOMPARE(info.data.students.size(), 2);
+    for (const ClassUserInfo &student : info.data.students) {
+        QCOMPARE(student.lastAwardsInfo.award_id, QStringLiteral("12"));
+        QCOMPARE(student.lastAwardsInfo.sid, student.sid);
+    }
 }
 
 void TestApiServer::configurationAnswers()

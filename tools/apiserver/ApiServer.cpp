@@ -556,8 +556,23 @@ void ApiServer::addClassRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcClass/clickLike"), Access::AnyUser, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcClass/saveSelfTip"), Access::Teacher, [](Call &) { return ok(); });
-    add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher, [](Call &) {
-        return ok(QJsonObject {{QStringLiteral("time"), QString::number(nowSecs())}});
+    add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher, [this](Call &call) {
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson)
+            return fail(kNotFound, QStringLiteral("no such class"));
+        const QString awardId = call.param("award_id");
+        const QStringList sids = call.param("sid").split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        bool isNumber = false;
+        if (sids.isEmpty() || awardId.toInt(&isNumber) <= 0 || !isNumber)
+            return fail(kBadRequest, QStringLiteral("no students or no award"));
+        for (const QString &sid : sids) {
+            if (!lesson->studentIds.contains(sid))
+                return fail(kBadRequest, QStringLiteral("not a student of the class"));
+        }
+        const qint64 now = nowSecs();
+        for (const QString &sid : sids)
+            lesson->lastAwards.insert(sid, qMakePair(awardId, now));
+        return ok(QJsonObject {{QStringLiteral("time"), QString::number(now)}});
     });
     add("GET", QStringLiteral("/PTV1/Supervise/hasPermissionSupervise"), Access::Anyone, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/OpenMouth/upload"), Access::AnyUser, [](Call &) { return ok(); });

@@ -490,6 +490,20 @@ QStringList SampleData::lessonIds() const
     return ids;
 }
 
+namespace {
+
+// What the class information says of a student's last award in the class (empty texts for none).
+QJsonObject lastAwardOf(const SampleData::Lesson &lesson, const QString &sid)
+{
+    const auto award = lesson.lastAwards.constFind(sid);
+    const bool has = award != lesson.lastAwards.constEnd();
+    return QJsonObject {{QStringLiteral("sid"), has ? sid : QString()},
+        {QStringLiteral("award_id"), has ? award->first : QString()},
+        {QStringLiteral("award_time"), has ? QString::number(award->second) : QString()}};
+}
+
+} // namespace
+
 QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, double clientLocalTs, qint64 nowMs) const
 {
     const qint64 nowSecs = nowMs / 1000;
@@ -500,9 +514,7 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
             {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), str(s, "avatar")},
             {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")},
-            {QStringLiteral("lastAwardsInfo"),
-                QJsonObject {{QStringLiteral("sid"), QString()}, {QStringLiteral("award_id"), QString()},
-                    {QStringLiteral("award_time"), QString()}}},
+            {QStringLiteral("lastAwardsInfo"), lastAwardOf(lesson, sid)},
             {QStringLiteral("pen_color"), 4294901760.0}, {QStringLiteral("palette_type"), 1},
             {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
             {QStringLiteral("demand_id"), 0}, {QStringLiteral("demand_is_new"), false}});

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -36,6 +37,8 @@ public:
         int version = 1;
         // A version-2 class: 1 the installed next-generation client, 2 its web classroom.
         int platform = 1;
+        // Each student's last award in this class: award id and epoch seconds.
+        QHash<QString, QPair<QString, qint64>> lastAwards;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.

@@ -2,6 +2,7 @@
 // animated blocks in five frames (lamps pulse, flags wave, water ripples), and the small icons of the
 // award widgets, and the praise show's pictures. Usage: awardpictures <resources/images folder>;
 // the pictures installed beside the program go to <resources/images>/../program.
+#include "GiftPictures.h"
 #include "PraisePictures.h"
 
 #include <QDir>
@@ -190,5 +191,6 @@ int main(int argc, char **argv)
              out.filePath(QStringLiteral("trophy/trophyTips0.png")), "PNG")
         && ok;
     ok = drawPraisePictures(out, QDir(out.filePath(QStringLiteral("../program")))) && ok;
+    ok = drawGiftPictures(out, QDir(out.filePath(QStringLiteral("../program")))) && ok;
     return ok ? 0 : 1;
 }
