@@ -6,6 +6,7 @@
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassRunData.h"
+#include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidgetSetting.h"
@@ -169,6 +170,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_upkeep = std::make_unique<ClassTransportUpkeep>(*this);
     m_reports = std::make_unique<ClassLogReports>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
+    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
     connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &ClassWidget::slot_classCancel);
@@ -794,124 +796,27 @@ WidgetLargeVideoGuide *ClassWidget::largeVideoGuide() const
 
 void ClassWidget::showLargeVideoGuideOnce()
 {
-    // Shown once per user settings store: the marker is written as the guide first shows.
-    using namespace ConfigKeys;
-    if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
-        return;
-    if (!m_largeVideoGuide)
-        m_largeVideoGuide = new WidgetLargeVideoGuide(this);
-    m_largeVideoGuide->setFixedSize(size());
-    m_largeVideoGuide->resizeGuide(width(), height());
-    m_largeVideoGuide->move(0, 0);
-    m_largeVideoGuide->show();
-    m_largeVideoGuide->raise();
-    moveLargeVideoGuide(m_largeVideoGuide);
-    ConfigFile::setValue(kTeacherFirstEnlargeVideo, 0, kGroupTeacherEnlargeVideo);
+    m_videoEnlarge->showGuideOnce();
 }
 
 void ClassWidget::moveLargeVideoGuide(WidgetLargeVideoGuide *guide)
 {
-    if (guide == nullptr) {
-        qInfo() << "enlargeVideo: widget is null.";
-        return;
-    }
-    WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
-    if (teacher == nullptr)
-        return;
-    const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
-    const QPoint window = mapToGlobal(QPoint(0, 0));
-    guide->moveGuide(tile.x(), tile.y(), window.x(), window.y());
+    m_videoEnlarge->moveGuide(guide);
 }
 
 void ClassWidget::slot_enlargeTchVideo(WidgetVideoItem *item)
 {
-    if (item == nullptr || !item->isJoined() || m_enlargedVideo == nullptr || m_userList == nullptr) {
-        qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
-        return;
-    }
-    if (m_teacherVideoEnlarged) {
-        qCritical() << "enlargevideo: bIsEnlargedVideo is true.";
-        return;
-    }
-    const QString teacherUid = m_userList->getTeacher().uid;
-    EventRecord(341, QStringLiteral("zoom_in_teacher"))
-        .text(QStringLiteral("room"), m_classId)
-        .number(QStringLiteral("teacher_id"), teacherUid.toLongLong())
-        .number(QStringLiteral("zoom"), 1)
-        .write();
-    qInfo() << "enlargevideo:inSharingDesktop:" << m_sharingDesktop;
-    item->detachVideoView();
-    const bool bound = m_enlargedVideo->setVideoUid(teacherUid);
-    if (m_host != nullptr)
-        m_host->setUserVideoWidget(teacherUid, m_enlargedVideo->videoView());
-    if (!bound) {
-        qCritical() << "switch video widget failured.";
-        // The video goes back to its tile rather than showing nowhere.
-        item->attachVideoView();
-        if (m_host != nullptr)
-            m_host->setUserVideoWidget(teacherUid, item->getVideoWidget());
-        return;
-    }
-    item->setAlertMsg(translated("teacherVideoEnlarge"));
-    item->muteVideo(true);
-    item->modifyTchVideoBtnStyle();
-    item->setToolVisible(false);
-    item->setShowEnlargeBtn(false);
-    m_enlargedVideo->setVideoVisible(true);
-    m_teacherVideoEnlarged = true;
-    setTchEnlargedVideoPosition();
+    m_videoEnlarge->enlarge(item);
 }
 
 void ClassWidget::setTchEnlargedVideoPosition()
 {
-    if (m_enlargedVideo == nullptr) {
-        qInfo() << "enlargeVideo: enlargedVideo is null.";
-        return;
-    }
-    // Centred over the window's content, left of the tile column.
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    const QPoint centre(origin.x() + (width() - ui->widgetVideo->width()) / 2, origin.y() + height() / 2);
-    const QPoint topLeft = centre - QPoint(m_enlargedVideo->width() / 2, m_enlargedVideo->height() / 2);
-    m_enlargedVideo->move(ui->widget_wb->mapFromGlobal(topLeft));
-    m_enlargedVideo->raise();
+    m_videoEnlarge->placeEnlarged();
 }
 
 void ClassWidget::slot_ZoomOutTchVideo()
 {
-    if (m_videoWidgets == nullptr || m_enlargedVideo == nullptr) {
-        qCritical() << "enlargeVideo: videoWidgets is null, or enlargedVideo is null.";
-        return;
-    }
-    if (!m_teacherVideoEnlarged) {
-        qCritical() << "enlargevideo: bIsEnlargedVideo is false.";
-        return;
-    }
-    WidgetVideoItem *teacher = m_videoWidgets->getTeacherItem();
-    if (teacher == nullptr) {
-        qCritical() << "enlargevideo: widget is NULL, or is not joined channel.";
-        return;
-    }
-    if (m_userList != nullptr)
-        EventRecord(341, QStringLiteral("zoom_in_teacher"))
-            .text(QStringLiteral("room"), m_classId)
-            .number(QStringLiteral("teacher_id"), m_userList->getTeacher().uid.toLongLong())
-            .number(QStringLiteral("zoom"), 0)
-            .write();
-    m_enlargedVideo->releaseVideo();
-    qInfo() << "enlargeVideo: zoomout to original window";
-    teacher->setAlertMsg(QString());
-    teacher->attachVideoView();
-    teacher->muteVideo(false);
-    teacher->setToolVisible(true);
-    teacher->setShowEnlargeBtn(true);
-    m_enlargedVideo->setVideoVisible(false);
-    m_teacherVideoEnlarged = false;
-    if (m_userList == nullptr) {
-        qWarning() << "userList is nullptr";
-        return;
-    }
-    if (m_host != nullptr)
-        m_host->setUserVideoWidget(m_userList->getTeacher().uid, teacher->getVideoWidget());
+    m_videoEnlarge->zoomOut();
 }
 
 // ---- Class start ------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class AgoraIMChannelMgr;
 class AnimationCoursewareView;
 class BaseEntity;
 class ClassEngineEvents;
+class ClassTeacherVideoEnlarge;
 class ClassLogReports;
 class ClassTransportUpkeep;
 class ClassRunData;
@@ -265,6 +266,7 @@ protected:
     friend class ClassTransportUpkeep;
     friend class ClassEngineEvents;
     friend class ClassLogReports;
+    friend class ClassTeacherVideoEnlarge;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -346,6 +348,7 @@ protected:
     QString m_enterMessageId; // no send assigns it: the send-error slot logs only a match
     std::unique_ptr<ClassTransportUpkeep> m_upkeep;
     std::unique_ptr<ClassEngineEvents> m_engineEvents;
+    std::unique_ptr<ClassTeacherVideoEnlarge> m_videoEnlarge;
     std::unique_ptr<ClassLogReports> m_reports;
 
     // Teacher demands.

@@ -1,0 +1,140 @@
+#include "classroom/ClassTeacherVideoEnlarge.h"
+
+#include "classroom/ClassWidget.h"
+#include "classroom/TeacherEnlargeVideo.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetLargeVideoGuide.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "core/ConfigFile.h"
+#include "core/EventRecord.h"
+#include "core/Translatelanguage.h"
+#include "session/UserListRoster.h"
+#include "ui_ClassWidget.h"
+
+ClassTeacherVideoEnlarge::ClassTeacherVideoEnlarge(ClassWidget &window)
+    : m_w(window)
+{ }
+
+void ClassTeacherVideoEnlarge::showGuideOnce()
+{
+    // Shown once per user settings store: the marker is written as the guide first shows.
+    using namespace ConfigKeys;
+    if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
+        return;
+    if (!m_w.m_largeVideoGuide)
+        m_w.m_largeVideoGuide = new WidgetLargeVideoGuide(&m_w);
+    m_w.m_largeVideoGuide->setFixedSize(m_w.size());
+    m_w.m_largeVideoGuide->resizeGuide(m_w.width(), m_w.height());
+    m_w.m_largeVideoGuide->move(0, 0);
+    m_w.m_largeVideoGuide->show();
+    m_w.m_largeVideoGuide->raise();
+    moveGuide(m_w.m_largeVideoGuide);
+    ConfigFile::setValue(kTeacherFirstEnlargeVideo, 0, kGroupTeacherEnlargeVideo);
+}
+
+void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
+{
+    if (guide == nullptr) {
+        qInfo() << "enlargeVideo: widget is null.";
+        return;
+    }
+    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    if (teacher == nullptr)
+        return;
+    const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
+    const QPoint window = m_w.mapToGlobal(QPoint(0, 0));
+    guide->moveGuide(tile.x(), tile.y(), window.x(), window.y());
+}
+
+void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
+{
+    if (item == nullptr || !item->isJoined() || m_w.m_enlargedVideo == nullptr || m_w.m_userList == nullptr) {
+        qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
+        return;
+    }
+    if (m_w.m_teacherVideoEnlarged) {
+        qCritical() << "enlargevideo: bIsEnlargedVideo is true.";
+        return;
+    }
+    const QString teacherUid = m_w.m_userList->getTeacher().uid;
+    EventRecord(341, QStringLiteral("zoom_in_teacher"))
+        .text(QStringLiteral("room"), m_w.m_classId)
+        .number(QStringLiteral("teacher_id"), teacherUid.toLongLong())
+        .number(QStringLiteral("zoom"), 1)
+        .write();
+    qInfo() << "enlargevideo:inSharingDesktop:" << m_w.m_sharingDesktop;
+    item->detachVideoView();
+    const bool bound = m_w.m_enlargedVideo->setVideoUid(teacherUid);
+    if (m_w.m_host != nullptr)
+        m_w.m_host->setUserVideoWidget(teacherUid, m_w.m_enlargedVideo->videoView());
+    if (!bound) {
+        qCritical() << "switch video widget failured.";
+        // The video goes back to its tile rather than showing nowhere.
+        item->attachVideoView();
+        if (m_w.m_host != nullptr)
+            m_w.m_host->setUserVideoWidget(teacherUid, item->getVideoWidget());
+        return;
+    }
+    item->setAlertMsg(Translatelanguage::instance()->translate(QStringLiteral("teacherVideoEnlarge"), 0));
+    item->muteVideo(true);
+    item->modifyTchVideoBtnStyle();
+    item->setToolVisible(false);
+    item->setShowEnlargeBtn(false);
+    m_w.m_enlargedVideo->setVideoVisible(true);
+    m_w.m_teacherVideoEnlarged = true;
+    placeEnlarged();
+}
+
+void ClassTeacherVideoEnlarge::placeEnlarged()
+{
+    if (m_w.m_enlargedVideo == nullptr) {
+        qInfo() << "enlargeVideo: enlargedVideo is null.";
+        return;
+    }
+    // Centred over the window's content, left of the tile column.
+    const QPoint origin = m_w.mapToGlobal(QPoint(0, 0));
+    const QPoint centre(origin.x() + (m_w.width() - m_w.ui->widgetVideo->width()) / 2, origin.y() + m_w.height() / 2);
+    const QPoint topLeft = centre - QPoint(m_w.m_enlargedVideo->width() / 2, m_w.m_enlargedVideo->height() / 2);
+    m_w.m_enlargedVideo->move(m_w.ui->widget_wb->mapFromGlobal(topLeft));
+    m_w.m_enlargedVideo->raise();
+}
+
+void ClassTeacherVideoEnlarge::zoomOut()
+{
+    if (m_w.m_videoWidgets == nullptr || m_w.m_enlargedVideo == nullptr) {
+        qCritical() << "enlargeVideo: videoWidgets is null, or enlargedVideo is null.";
+        return;
+    }
+    if (!m_w.m_teacherVideoEnlarged) {
+        qCritical() << "enlargevideo: bIsEnlargedVideo is false.";
+        return;
+    }
+    WidgetVideoItem *teacher = m_w.m_videoWidgets->getTeacherItem();
+    if (teacher == nullptr) {
+        qCritical() << "enlargevideo: widget is NULL, or is not joined channel.";
+        return;
+    }
+    if (m_w.m_userList != nullptr)
+        EventRecord(341, QStringLiteral("zoom_in_teacher"))
+            .text(QStringLiteral("room"), m_w.m_classId)
+            .number(QStringLiteral("teacher_id"), m_w.m_userList->getTeacher().uid.toLongLong())
+            .number(QStringLiteral("zoom"), 0)
+            .write();
+    m_w.m_enlargedVideo->releaseVideo();
+    qInfo() << "enlargeVideo: zoomout to original window";
+    teacher->setAlertMsg(QString());
+    teacher->attachVideoView();
+    teacher->muteVideo(false);
+    teacher->setToolVisible(true);
+    teacher->setShowEnlargeBtn(true);
+    m_w.m_enlargedVideo->setVideoVisible(false);
+    m_w.m_teacherVideoEnlarged = false;
+    if (m_w.m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    if (m_w.m_host != nullptr)
+        m_w.m_host->setUserVideoWidget(m_w.m_userList->getTeacher().uid, teacher->getVideoWidget());
+}

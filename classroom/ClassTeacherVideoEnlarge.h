@@ -1,0 +1,25 @@
+// The class window's enlarged teacher video: taking the teacher's video from the tile into the
+// draggable panel and back, placing the panel, and the one-time guide that points at the tile.
+#pragma once
+
+class ClassWidget;
+class WidgetLargeVideoGuide;
+class WidgetVideoItem;
+
+// Owned by the class window; works on the window's own state.
+class ClassTeacherVideoEnlarge
+{
+public:
+    explicit ClassTeacherVideoEnlarge(ClassWidget &window);
+
+    // Shows the guide the first time for this user's settings store.
+    void showGuideOnce();
+    void moveGuide(WidgetLargeVideoGuide *guide);
+    void enlarge(WidgetVideoItem *item);
+    // Centres the panel over the window's content, left of the tile column.
+    void placeEnlarged();
+    void zoomOut();
+
+private:
+    ClassWidget &m_w;
+};
