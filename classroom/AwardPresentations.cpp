@@ -3,6 +3,7 @@
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
 #include "core/Paths.h"
+#include "session/UserList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +155,31 @@ bool AwardPresentations::showGift(ModelWidgetVideo *tile, const QString &picture
         = endPoint(kLastBuiltinKind + 1, tile->geometry().left(), mapped(tile).y(), false, m_geometry.giftEndYOffset);
     layer->startAnimation(picture, from.x(), from.y(), to.x(), to.y(), kGiftFlightKind, animated);
     return true;
+}
+
+void AwardPresentations::showLastAwards(
+    const QList<ModelWidgetVideo *> &tiles, UserList *users, const QMap<QString, QString> &giftFiles)
+{
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (users == nullptr) {
+            qWarning() << "userList is nullptr";
+            return;
+        }
+        ModelWidgetVideo *tile = tiles.at(i);
+        Utility::UserInfo member;
+        if (!users->getUserByUid(tile->uid(), member))
+            continue;
+        bool isNumber = false;
+        const int awardId = member.lastAwardId.toInt(&isNumber, 10);
+        if (!isNumber || awardId <= 0)
+            continue;
+        // A gift stays a gift: shown as a built-in kind it would only erase the picture.
+        if (awardId > kLastBuiltinKind)
+            showGift(tile, giftFiles.value(QString::number(awardId)), false);
+        else
+            showAward(tile, awardId, false, i % 2 == 0);
+        qInfo().noquote() << QStringLiteral("last awardid:") << awardId;
+    }
 }
 
 void AwardPresentations::follow(const QList<ModelWidgetVideo *> &tiles)

@@ -11,6 +11,7 @@
 class ModelWidgetVideo;
 class PrizeModelAnimation;
 class QWidget;
+class UserList;
 
 class AwardPresentations
 {
@@ -45,6 +46,10 @@ public:
     // Both report whether a presentation was made: false while the tile's last flight still runs.
     bool showAward(ModelWidgetVideo *tile, int kind, bool animated, bool even);
     bool showGift(ModelWidgetVideo *tile, const QString &picture, bool animated);
+    // Shows each tile's last award again without flight: a gift as its picture from giftFiles, a
+    // built-in kind on alternating sides.
+    void showLastAwards(
+        const QList<ModelWidgetVideo *> &tiles, UserList *users, const QMap<QString, QString> &giftFiles);
     // After a resize: every layer follows the tile of its student.
     void follow(const QList<ModelWidgetVideo *> &tiles);
 

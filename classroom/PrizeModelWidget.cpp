@@ -594,23 +594,5 @@ bool PrizeModelWidget::showGiftAnimation(ModelWidgetVideo *tile, const QString &
 
 void PrizeModelWidget::showLastAwards()
 {
-    for (int i = 0; i < m_awardTiles.size(); ++i) {
-        if (m_userList == nullptr) {
-            qWarning() << "userList is nullptr";
-            return;
-        }
-        ModelWidgetVideo *tile = m_awardTiles.at(i);
-        Utility::UserInfo member;
-        if (!m_userList->getUserByUid(tile->uid(), member))
-            continue;
-        bool isNumber = false;
-        const int awardId = member.lastAwardId.toInt(&isNumber, 10);
-        if (!isNumber || awardId <= 0)
-            continue;
-        // A gift stays a gift: shown as a built-in kind it would only erase the picture.
-        if (awardId > AwardPresentations::kLastBuiltinKind)
-            showGiftAnimation(tile, QString::number(awardId), false);
-        else
-            showAwardAnimation(tile, awardId, false, i % 2 == 0);
-    }
+    m_presentations->showLastAwards(m_awardTiles, m_userList, m_giftFiles);
 }

@@ -16,9 +16,7 @@
 
 #include <cmath>
 
-namespace {
-
-bool parseAnswer(const QString &response, QJsonDocument &doc)
+bool StudentStartupAnswers::parseAnswer(const QString &response, QJsonDocument &doc)
 {
     QJsonParseError error {};
     doc = parseJsonText(response.toUtf8(), &error);
@@ -28,8 +26,6 @@ bool parseAnswer(const QString &response, QJsonDocument &doc)
     }
     return true;
 }
-
-} // namespace
 
 void StudentStartupAnswers::replace(QPointer<EntityNetworkReplyHolder> &slot, EntityNetworkReplyHolder *next)
 {

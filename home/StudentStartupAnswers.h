@@ -10,6 +10,7 @@
 #include <QString>
 
 class BaseCourseMainWidget;
+class QJsonDocument;
 
 class StudentStartupAnswers
 {
@@ -24,6 +25,8 @@ public:
     // Sends the three requests and connects them to the window's slots of the same names.
     template<typename Window> static void request(Window *window, Requests &requests);
 
+    // A start-up answer as JSON; a critical line (secrets masked) and false when it is none.
+    static bool parseAnswer(const QString &response, QJsonDocument &doc);
     // Each returns whether the answer changed anything.
     static bool applyLoginCsTs(const QString &response, qint64 nowMs);
     static bool applyLateCountDown(const QString &response);

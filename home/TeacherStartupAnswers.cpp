@@ -12,21 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-bool parseAnswer(const QString &response, QJsonDocument &doc)
-{
-    QJsonParseError error {};
-    doc = parseJsonText(response.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(maskSecrets(response)));
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool TeacherStartupAnswers::applyLoginCsTs(const QString &response, qint64 nowMs)
 {
     // The same clock answer as the student's: the offset of the event-log times.
@@ -71,7 +56,7 @@ bool TeacherStartupAnswers::firstHelpdeskTime(const QString &response, uint &fin
 {
     qInfo("onHelpdeskMsgListSuccess response:%s", qUtf8Printable(maskSecrets(response)));
     QJsonDocument doc;
-    if (!parseAnswer(response, doc))
+    if (!StudentStartupAnswers::parseAnswer(response, doc))
         return false;
     HelpdeskMsgPage page;
     parseHelpdeskMsgListResponse(doc.object(), page);
