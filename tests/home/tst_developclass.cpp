@@ -205,6 +205,8 @@ void TestDevelopClass::opensSoonLesson()
     // The messaging service reports its "connecting" state as a warning, whenever it comes.
     QStringList warnings = capture.messages(QtWarningMsg);
     warnings.removeAll(QStringLiteral("SDK 正在登录 Agora RTM 系统。"));
+    // The offscreen platform says so when a window is raised before it has been exposed (timing).
+    warnings.removeAll(QStringLiteral("This plugin does not support raise()"));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     // A teacher's class that has not begun yet has no real begin time to count from.
     QStringList critical = capture.messages(QtCriticalMsg);
