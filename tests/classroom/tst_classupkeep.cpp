@@ -202,9 +202,7 @@ void TestClassUpkeep::cleanup()
     SendAndReceiveMsg::instance()->clearClassMembers();
     MqttImSdk::instance()->destroyClient();
     Singleton<MqttImSdk>::destroy();
-    Singleton<AgoraIMRtmMgr>::destroy();
-    Singleton<TencentIMSdk>::destroy();
-    m_loopback.reset();
+    m_loopback.reset(); // also releases the RTM and IM services it stands behind
     Singleton<SDKProxy>::destroy();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
