@@ -359,9 +359,9 @@ void TestTencentSdk::roomEntryStartsOnSdkThread()
     QCOMPARE(
         journal(), QStringList({"startLocalPreview(null)", "enableAudioVolumeEvaluation(200)", "startLocalAudio()"}));
     QVERIFY(m_busLog.isEmpty());
-    QTRY_VERIFY(m_busLog.contains(QStringLiteral("joined 123456 1001")));
+    // The three come from separate callbacks of the SDK thread, so they may arrive one by one.
+    QTRY_COMPARE(m_busLog, QStringList({"joined 123456 1001", "network 1", "resume"}));
     QVERIFY(!m_offGuiThread);
-    QCOMPARE(m_busLog, QStringList({"joined 123456 1001", "network 1", "resume"}));
     QVERIFY(capture.contains(QStringLiteral("TencentSDK::onJoinChannelSuccess cid:123456, uid:1001")));
     QCOMPARE(logs.actions(QStringLiteral("rtc_joinchannel_success")), QStringList {"normal|{channelId:123456}"});
     QVERIFY(logs.eventBodies().contains(
@@ -668,8 +668,8 @@ void TestTencentSdk::remoteMembersAndVolumes()
     synthrtc::trtcController()->reportVolumes({{0, 255}, {42, 51}}, 255);
     synthrtc::trtcController()->flush();
     QTRY_VERIFY(m_busLog.contains(QStringLiteral("total volume 100")));
-    QVERIFY(m_busLog.contains(QStringLiteral("volume 1001 100")));
-    QVERIFY(m_busLog.contains(QStringLiteral("volume 42 20")));
+    QTRY_VERIFY(m_busLog.contains(QStringLiteral("volume 1001 100")));
+    QTRY_VERIFY(m_busLog.contains(QStringLiteral("volume 42 20")));
 
     synthrtc::trtcController()->clearJournal();
     synthrtc::trtcController()->removeRemoteUser(42, 1);
