@@ -363,10 +363,10 @@ void TestLiveBackend::sessionKeptAlive()
     LiveMediaConfig config;
     config.enabled = true;
     config.serverUrl = server.url(QStringLiteral("/janus")).toStdString();
-    config.source = SourceKind::TestPattern;
-    config.playout = false;
-    config.iceAddress = "127.0.0.1";
     config.keepAliveMs = 40;
+    // No media pipeline: the own camera cannot be opened, which the member reports and stays joined.
+    config.source = SourceKind::Devices;
+    config.cameraId = "no camera";
     Recorder recorder;
     {
         LiveMediaSession session(config, &recorder);

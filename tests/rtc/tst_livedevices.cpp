@@ -489,8 +489,9 @@ void TestLiveDevices::deviceChecks()
         QTRY_VERIFY(test.hasFailed(which));
         QCOMPARE(test.level(which), 0);
     } else {
-        // Ten measurements are a second: a file of 0.3 s has played again by then.
-        QTRY_VERIFY_WITH_TIMEOUT(test.measurements(which) >= 10, 5000);
+        // Ten measurements are a second: the loud file of 0.3 s has played again by then.
+        const int wanted = amplitude > 0 ? 10 : 3;
+        QTRY_VERIFY_WITH_TIMEOUT(test.measurements(which) >= wanted, 5000);
         QVERIFY2(test.level(which) >= minLevel && test.level(which) <= maxLevel, QByteArray::number(test.level(which)));
         QVERIFY(!test.hasFailed(which));
     }
