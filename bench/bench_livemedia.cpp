@@ -1,7 +1,8 @@
 // Live media on the media server: one publisher and three viewers in processes of their own, in a
-// private network namespace. Reports the end-to-end video latency (the capture time stamped into the
-// test picture to the decoded frame at each viewer) and the CPU share per stream of the publisher,
-// a viewer and the media server. Needs root for the namespace.
+// private network namespace, once behind each engine kind (the Agora kind, then the Tencent kind).
+// Reports the end-to-end video latency (the capture time stamped into the test picture to the
+// decoded frame at each viewer) and the CPU share per stream of the publisher, a viewer and the
+// media server. Needs root for the namespace.
 
 #include "bench/BenchHarness.h"
 #include "tests/support/MediaServer.h"
@@ -23,7 +24,7 @@ using pelto::test::MediaServer;
 
 namespace {
 
-constexpr quint64 kRoom = 60001;
+constexpr quint64 kFirstRoom = 60001;
 constexpr int kPublisher = 1;
 constexpr int kViewers = 3;
 
@@ -44,7 +45,7 @@ double cpuSeconds(qint64 pid)
 class Member
 {
 public:
-    Member(const QString &url, const QString &key, int uid, bool receiveOnly)
+    Member(int kind, quint64 room, const QString &url, const QString &key, int uid, bool receiveOnly)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PELTO_RTC_BACKEND"), QStringLiteral("webrtc"));
@@ -53,7 +54,8 @@ public:
         env.insert(QStringLiteral("PELTO_MEDIA_ICE_ADDRESS"), QLatin1String(MediaServer::kAddress));
         env.insert(QStringLiteral("PELTO_MEDIA_PLAYOUT"), QStringLiteral("0"));
         process.setProcessEnvironment(env);
-        QStringList args {QString::number(kRoom), key, QString::number(uid)};
+        QStringList args {
+            QStringLiteral("--kind"), QString::number(kind), QString::number(room), key, QString::number(uid)};
         if (receiveOnly)
             args << QStringLiteral("receive");
         QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
@@ -91,38 +93,25 @@ double percentile(std::vector<double> values, double p)
     return values[size_t(p * double(values.size() - 1))];
 }
 
-void skip(const QString &why)
+QString kindName(int kind)
 {
-    bench::printRow(QStringLiteral("8 Live video latency, 1 publisher to 3 viewers"), QStringLiteral("skipped"),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("figure"), QStringLiteral("-"));
-    bench::printDetail(QStringLiteral("live media: %1").arg(why));
+    return kind == 5 ? QStringLiteral("Tencent kind") : QStringLiteral("Agora kind");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void skip(int kind, const QString &why)
 {
-    pelto::test::TempDataRoot dataRoot;
-    QCoreApplication app(argc, argv);
-    const bench::Options options = bench::parseOptions(argc, argv);
-    const bool ci = qEnvironmentVariableIsSet("CI");
-    QString why;
-    if (!MediaServer::enterPrivateNetwork(&why)) {
-        skip(why);
-        return ci ? 1 : 0;
-    }
-    MediaServer server(10);
-    const QString key = QString::number(QRandomGenerator::global()->generate64(), 36);
-    if (!server.start() || !server.createRoom(kRoom, key)) {
-        skip(server.error());
-        return ci ? 1 : 0;
-    }
-    const int measureMs = options.smoke ? 2000 : 20000;
+    bench::printRow(QStringLiteral("8 Live video latency, 1 publisher to 3 viewers, %1").arg(kindName(kind)),
+        QStringLiteral("skipped"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("figure"), QStringLiteral("-"));
+    bench::printDetail(QStringLiteral("live media (%1): %2").arg(kindName(kind), why));
+}
 
-    Member publisher(server.url(), key, kPublisher, false);
+// One publisher and three viewers behind engines of one kind; false when nothing was measured.
+bool measureKind(int kind, quint64 room, MediaServer &server, const QString &key, int measureMs)
+{
+    Member publisher(kind, room, server.url(), key, kPublisher, false);
     std::vector<std::unique_ptr<Member>> viewers;
     for (int i = 0; i < kViewers; ++i)
-        viewers.push_back(std::make_unique<Member>(server.url(), key, 100 + i, true));
+        viewers.push_back(std::make_unique<Member>(kind, room, server.url(), key, 100 + i, true));
     // Settled once every viewer decodes the publisher's picture.
     QElapsedTimer waited;
     waited.start();
@@ -132,8 +121,8 @@ int main(int argc, char *argv[])
     while (!allSee() && waited.elapsed() < 30000)
         QTest::qWait(50);
     if (!allSee()) {
-        skip(QStringLiteral("the viewers received no video within 30 s"));
-        return 1;
+        skip(kind, QStringLiteral("the viewers received no video within 30 s"));
+        return false;
     }
 
     const double publisherBefore = cpuSeconds(publisher.process.processId());
@@ -161,18 +150,51 @@ int main(int argc, char *argv[])
     // The server forwards one video and one audio stream to each viewer.
     const double serverShare = 100.0 * (cpuSeconds(server.processId()) - serverBefore) / seconds / kViewers;
 
-    bench::printRow(QStringLiteral("8 Live video latency, 1 publisher to 3 viewers (median)"),
+    bench::printRow(QStringLiteral("8 Live video latency, 1 publisher to 3 viewers, %1 (median)").arg(kindName(kind)),
         QStringLiteral("%1 ms").arg(percentile(all, 0.5), 0, 'f', 0),
         QStringLiteral("p90 %1 ms").arg(percentile(all, 0.9), 0, 'f', 0), QStringLiteral("-"), QStringLiteral("figure"),
         QStringLiteral("-"));
-    bench::printRow(QStringLiteral("8 Live CPU per stream (publisher / viewer / server)"),
+    bench::printRow(QStringLiteral("8 Live CPU per stream, %1 (publisher / viewer / server)").arg(kindName(kind)),
         QStringLiteral("%1% / %2% / %3% of a core").arg(publisherShare, 0, 'f', 1).arg(viewerShare, 0, 'f', 1).arg(serverShare, 0, 'f', 1),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("figure"), QStringLiteral("-"));
-    bench::printDetail(QStringLiteral("live media: 320x240@15 VP8 + Opus test pattern and tone, %1 s measured, %2 latency samples; "
-                                      "median per viewer %3; the publisher also captures and encodes, a viewer decodes one "
-                                      "video and one audio stream, the server share is per forwarded viewer")
+    bench::printDetail(QStringLiteral("live media (%1): 320x240@15 VP8 + Opus test pattern and tone, %2 s measured, %3 latency "
+                                      "samples; median per viewer %4; the publisher also captures and encodes, a viewer decodes "
+                                      "one video and one audio stream, the server share is per forwarded viewer")
+                           .arg(kindName(kind))
                            .arg(seconds, 0, 'f', 1)
                            .arg(all.size())
                            .arg(perViewer.join(QStringLiteral(", "))));
-    return all.empty() ? 1 : 0;
+    return !all.empty();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    pelto::test::TempDataRoot dataRoot;
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const bool ci = qEnvironmentVariableIsSet("CI");
+    const int kinds[] = {4, 5};
+    QString why;
+    if (!MediaServer::enterPrivateNetwork(&why)) {
+        for (const int kind : kinds)
+            skip(kind, why);
+        return ci ? 1 : 0;
+    }
+    MediaServer server(10);
+    const QString key = QString::number(QRandomGenerator::global()->generate64(), 36);
+    bool ready = server.start();
+    for (const int kind : kinds)
+        ready = ready && server.createRoom(kFirstRoom + quint64(kind - 4), key);
+    if (!ready) {
+        for (const int kind : kinds)
+            skip(kind, server.error());
+        return ci ? 1 : 0;
+    }
+    const int measureMs = options.smoke ? 2000 : 20000;
+    bool measured = true;
+    for (const int kind : kinds)
+        measured = measureKind(kind, kFirstRoom + quint64(kind - 4), server, key, measureMs) && measured;
+    return measured ? 0 : 1;
 }

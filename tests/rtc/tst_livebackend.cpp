@@ -97,6 +97,9 @@ private slots:
     void joinFailures_data();
     void joinFailures();
     void unreachableServerFailsTheJoin();
+    void sessionKeptAlive_data();
+    void sessionKeptAlive();
+    void statisticsAskedWithoutWaiting();
 };
 
 void TestLiveBackend::stampSurvivesTheRoundTrip_data()
@@ -303,6 +306,112 @@ void TestLiveBackend::unreachableServerFailsTheJoin()
         QTRY_VERIFY2(!recorder.events().isEmpty(), url.c_str());
         QCOMPARE(recorder.events(), QStringList {QStringLiteral("failed -1")});
     }
+}
+
+void TestLiveBackend::sessionKeptAlive_data()
+{
+    QTest::addColumn<bool>("serverForgets"); // the server answers the keep-alives "no such session"
+    QTest::newRow("kept alive") << false;
+    QTest::newRow("server lost the session") << true;
+}
+
+// A member sends keep-alives on its own from the start of its session (the server ends a silent
+// session after a minute), and a joined member whose session the server no longer knows has lost
+// the connection.
+void TestLiveBackend::sessionKeptAlive()
+{
+    QFETCH(bool, serverForgets);
+    LocalHttpServer server;
+    QString joinTransaction;
+    bool joinAnswered = false;
+    int keepAlives = 0;
+    server.route(QStringLiteral("/janus"), [&](const HttpRecordedRequest &) { return HttpCannedAnswer::json(success(11)); });
+    server.route(QStringLiteral("/janus/11"), [&](const HttpRecordedRequest &request) {
+        if (request.method == "POST") {
+            const QString kind = QJsonDocument::fromJson(request.body).object().value(QLatin1String("janus")).toString();
+            if (kind == QLatin1String("keepalive")) {
+                ++keepAlives;
+                if (serverForgets && joinAnswered)
+                    return HttpCannedAnswer::json(R"j({"janus":"error","error":{"code":458,"reason":"No such session"}})j");
+                return HttpCannedAnswer::json(R"j({"janus":"ack"})j");
+            }
+            return HttpCannedAnswer::json(success(22));
+        }
+        // Only the forgetting server lets the member join: keep-alives start with the session.
+        if (joinTransaction.isEmpty() || joinAnswered || !serverForgets) {
+            HttpCannedAnswer idle = HttpCannedAnswer::json(R"j([])j");
+            idle.delayMs = 20;
+            return idle;
+        }
+        joinAnswered = true;
+        const QJsonObject event {{QStringLiteral("janus"), QStringLiteral("event")}, {QStringLiteral("sender"), 22},
+            {QStringLiteral("transaction"), joinTransaction},
+            {QStringLiteral("plugindata"),
+                QJsonObject {{QStringLiteral("plugin"), QStringLiteral("janus.plugin.videoroom")},
+                    {QStringLiteral("data"),
+                        QJsonObject {{QStringLiteral("videoroom"), QStringLiteral("joined")},
+                            {QStringLiteral("room"), 50001}, {QStringLiteral("id"), 1001},
+                            {QStringLiteral("publishers"), QJsonArray()}}}}}};
+        return HttpCannedAnswer::json(QJsonDocument(QJsonArray {event}).toJson(QJsonDocument::Compact));
+    });
+    server.route(QStringLiteral("/janus/11/22"), [&](const HttpRecordedRequest &request) {
+        const QJsonObject message = QJsonDocument::fromJson(request.body).object();
+        if (message.value(QLatin1String("body")).toObject().value(QLatin1String("request")).toString() == QLatin1String("join"))
+            joinTransaction = message.value(QLatin1String("transaction")).toString();
+        return HttpCannedAnswer::json(R"j({"janus":"ack"})j");
+    });
+    LiveMediaConfig config;
+    config.enabled = true;
+    config.serverUrl = server.url(QStringLiteral("/janus")).toStdString();
+    config.keepAliveMs = 40;
+    // No media pipeline: the own camera cannot be opened, which the member reports and stays joined.
+    config.source = SourceKind::Devices;
+    config.cameraId = "no camera";
+    Recorder recorder;
+    {
+        LiveMediaSession session(config, &recorder);
+        session.join("50001", "pin-of-50001", 1001);
+        if (serverForgets) {
+            QTRY_VERIFY(recorder.events().contains(QStringLiteral("joined")));
+            QTRY_COMPARE(recorder.events().count(QStringLiteral("lost")), 1);
+        } else {
+            QTRY_VERIFY(keepAlives >= 3);
+            QVERIFY(recorder.events().isEmpty());
+        }
+    }
+    // Every keep-alive names the session in its path, as the server wants it.
+    for (const HttpRecordedRequest &request : server.requests()) {
+        if (request.body.contains("keepalive"))
+            QCOMPARE(request.path, QStringLiteral("/janus/11"));
+    }
+}
+
+// The statistics are asked for without waiting, answered later, and a peer stopped with a request
+// still out is safe.
+void TestLiveBackend::statisticsAskedWithoutWaiting()
+{
+    LiveMediaConfig config;
+    config.source = SourceKind::TestPattern;
+    config.playout = false;
+    config.iceAddress = "127.0.0.1";
+    WebRtcPeer peer(WebRtcPeer::Role::Subscriber, config, 1001, WebRtcPeer::Callbacks());
+    std::string error;
+    QVERIFY2(peer.start(&error), error.c_str());
+    QCOMPARE(peer.countersAnswered(), uint64_t(0));
+    peer.refreshCounters();
+    QTRY_VERIFY(peer.countersAnswered() >= 1);
+    // Nothing was received before a connection: the answer says so.
+    QCOMPARE(peer.counters().bytesReceived, uint64_t(0));
+    const uint64_t answered = peer.countersAnswered();
+    peer.refreshCounters();
+    QTRY_VERIFY(peer.countersAnswered() > answered);
+
+    auto stopped = std::make_unique<WebRtcPeer>(WebRtcPeer::Role::Subscriber, config, 1002, WebRtcPeer::Callbacks());
+    QVERIFY2(stopped->start(&error), error.c_str());
+    stopped->refreshCounters();
+    stopped->stop();
+    stopped->refreshCounters(); // after the stop: nothing asked
+    stopped.reset();
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLiveBackend)

@@ -3,11 +3,18 @@
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
 #include "platform/rtc/trtc/ITRTCCloud.h"
 #include "platform/rtc/webrtc/LiveDeviceMonitor.h"
+#include "platform/rtc/webrtc/LiveDeviceTest.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
+#include "platform/rtc/webrtc/LivePattern.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <cmath>
 
 #include <gst/gst.h>
 
@@ -212,6 +219,81 @@ public:
     Changes changes;
 };
 
+// A mono 16-bit 48 kHz WAV of a 440 Hz sine at the given amplitude (0: digital silence).
+bool writeWav(const QString &path, double amplitude, int ms)
+{
+    const int rate = 48000;
+    const int samples = rate * ms / 1000;
+    QByteArray data;
+    data.reserve(samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        const auto value = qint16(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
+        data.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+    }
+    QByteArray wav;
+    const auto le = [&wav](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(char((value >> (8 * i)) & 0xFF));
+    };
+    wav.append("RIFF");
+    le(quint32(36 + data.size()), 4);
+    wav.append("WAVEfmt ");
+    le(16, 4); // format chunk size
+    le(1, 2); // PCM
+    le(1, 2); // mono
+    le(rate, 4);
+    le(rate * 2, 4); // bytes per second
+    le(2, 2); // bytes per frame
+    le(16, 2); // bits per sample
+    wav.append("data");
+    le(quint32(data.size()), 4);
+    wav.append(data);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}
+
+// Level reports of a device check, as the engines hand them on.
+class Levels
+{
+public:
+    void add(int level)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_levels.push_back(level);
+    }
+    std::vector<int> list()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_levels;
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<int> m_levels;
+};
+
+class AgoraLevelHandler : public agora::rtc::IRtcEngineEventHandler
+{
+public:
+    void onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo *speakers, unsigned int count, int) override
+    {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (speakers[i].uid == 0)
+                microphone.add(int(speakers[i].volume));
+        }
+    }
+    Levels microphone;
+};
+
+class TrtcLevelHandler : public ITRTCCloudCallback
+{
+public:
+    void onTestMicVolume(uint32_t volume) override { microphone.add(int(volume)); }
+    void onTestSpeakerVolume(uint32_t volume) override { speaker.add(int(volume)); }
+    Levels microphone;
+    Levels speaker;
+};
+
 } // namespace
 
 class TestLiveDevices : public QObject
@@ -224,6 +306,11 @@ private slots:
     void testPatternWatchesSpeakersOnly();
     void enginesReportPlugging_data();
     void enginesReportPlugging();
+    void deviceChecks_data();
+    void deviceChecks();
+    void cameraCheckShowsThePicture();
+    void enginesMeasureDeviceChecks_data();
+    void enginesMeasureDeviceChecks();
 };
 
 void TestLiveDevices::initTestCase()
@@ -347,6 +434,166 @@ void TestLiveDevices::enginesReportPlugging()
         engine->release(true);
     if (cloud != nullptr) {
         cloud->removeCallback(&trtcHandler);
+        destroyTRTCShareInstance();
+    }
+    liveRtc::setLiveMediaConfig(before);
+}
+
+void TestLiveDevices::deviceChecks_data()
+{
+    QTest::addColumn<int>("check");
+    QTest::addColumn<double>("amplitude"); // of the speaker check's file; below 0: no such file, 2: not a sound
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<int>("minLevel");
+    QTest::addColumn<int>("maxLevel");
+    const int mic = int(liveRtc::LiveDeviceTest::Check::Microphone);
+    const int speaker = int(liveRtc::LiveDeviceTest::Check::Speaker);
+    // The tone's sine at 0.4 is about -11 dB, 208 of 255; the file's at 0.5 about -9 dB, 216.
+    QTest::newRow("microphone: the test tone") << mic << 0.0 << true << 195 << 220;
+    QTest::newRow("speaker: a loud file") << speaker << 0.5 << true << 205 << 225;
+    QTest::newRow("speaker: a silent file") << speaker << 0.0 << true << 0 << 0;
+    QTest::newRow("speaker: no such file") << speaker << -1.0 << false << 0 << 0;
+    QTest::newRow("speaker: not a sound") << speaker << 2.0 << true << 0 << 0;
+}
+
+void TestLiveDevices::deviceChecks()
+{
+    QFETCH(int, check);
+    QFETCH(double, amplitude);
+    QFETCH(bool, starts);
+    QFETCH(int, minLevel);
+    QFETCH(int, maxLevel);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sound.wav"));
+    if (amplitude >= 0 && amplitude <= 1)
+        QVERIFY(writeWav(path, amplitude, 300)); // shorter than the wait: it plays again and again
+    if (amplitude > 1) {
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+    }
+    liveRtc::LiveMediaConfig config;
+    config.source = SourceKind::TestPattern;
+    config.playout = false;
+    liveRtc::LiveDeviceTest test([](const liveRtc::LiveVideoFrame &) {});
+    const auto which = liveRtc::LiveDeviceTest::Check(check);
+    std::string error;
+    QCOMPARE(test.start(which, config, path.toStdString(), &error), starts);
+    QCOMPARE(error.empty(), starts);
+    if (!starts) {
+        QVERIFY(!test.isRunning(which));
+        return;
+    }
+    if (amplitude > 1) {
+        // Not a sound: the check fails while it runs, with nothing measured.
+        QTRY_VERIFY(test.hasFailed(which));
+        QCOMPARE(test.level(which), 0);
+    } else {
+        // Ten measurements are a second: the loud file of 0.3 s has played again by then.
+        const int wanted = amplitude > 0 ? 10 : 3;
+        QTRY_VERIFY_WITH_TIMEOUT(test.measurements(which) >= wanted, 5000);
+        QVERIFY2(test.level(which) >= minLevel && test.level(which) <= maxLevel, QByteArray::number(test.level(which)));
+        QVERIFY(!test.hasFailed(which));
+    }
+    test.stop(which);
+    QVERIFY(!test.isRunning(which));
+    QCOMPARE(test.level(which), 0);
+}
+
+void TestLiveDevices::cameraCheckShowsThePicture()
+{
+    liveRtc::LiveMediaConfig config;
+    config.source = SourceKind::TestPattern;
+    QMutex mutex;
+    int frames = 0;
+    bool ownPattern = true;
+    liveRtc::LiveDeviceTest test([&](const liveRtc::LiveVideoFrame &frame) {
+        const synthrtc::I420Planes planes {const_cast<uint8_t *>(frame.y), const_cast<uint8_t *>(frame.u),
+            const_cast<uint8_t *>(frame.v), frame.strideY, frame.strideU, frame.strideV};
+        const bool ours = liveRtc::showsPatternOf(planes, frame.width, frame.height, 2002)
+            && liveRtc::readStamp(planes, frame.width, frame.height).has_value();
+        QMutexLocker lock(&mutex);
+        ++frames;
+        ownPattern = ownPattern && ours && frame.width == config.width && frame.height == config.height;
+    });
+    test.setOwnUid(2002);
+    std::string error;
+    QVERIFY2(test.start(liveRtc::LiveDeviceTest::Check::Camera, config, {}, &error), error.c_str());
+    QTRY_VERIFY([&] {
+        QMutexLocker lock(&mutex);
+        return frames >= 5;
+    }());
+    test.stop(liveRtc::LiveDeviceTest::Check::Camera);
+    {
+        QMutexLocker lock(&mutex);
+        QVERIFY(ownPattern);
+    }
+
+    // A camera id that would add elements to the pipeline is refused before anything runs.
+    config.source = SourceKind::Devices;
+    config.cameraId = "/dev/video0 ! filesink location=/tmp/x";
+    QVERIFY(!test.start(liveRtc::LiveDeviceTest::Check::Camera, config, {}, &error));
+    QVERIFY(!test.isRunning(liveRtc::LiveDeviceTest::Check::Camera));
+}
+
+void TestLiveDevices::enginesMeasureDeviceChecks_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("agora-kind") << 4;
+    QTest::newRow("tencent-kind") << 5;
+}
+
+// In live mode the engines report what the checks measure, not their scripted levels (150 of 255
+// for the microphone, the speaker volume for the speaker).
+void TestLiveDevices::enginesMeasureDeviceChecks()
+{
+    QFETCH(int, kind);
+    const liveRtc::LiveMediaConfig before = liveRtc::liveMediaConfig();
+    liveRtc::LiveMediaConfig live;
+    live.enabled = true;
+    live.source = SourceKind::TestPattern;
+    live.playout = false;
+    liveRtc::setLiveMediaConfig(live);
+    QTemporaryDir dir;
+    const QString silent = dir.filePath(QStringLiteral("silent.wav"));
+    QVERIFY(writeWav(silent, 0.0, 300));
+    const auto lastOf = [](Levels &levels, size_t atLeast) {
+        const std::vector<int> list = levels.list();
+        return list.size() >= atLeast ? list.back() : -1;
+    };
+
+    if (kind == 4) {
+        AgoraLevelHandler handler;
+        agora::rtc::IRtcEngine *engine = createAgoraRtcEngine();
+        agora::rtc::RtcEngineContext context;
+        context.appId = "00000000000000000000000000000001";
+        context.eventHandler = &handler;
+        QCOMPARE(engine->initialize(context), 0);
+        void *manager = nullptr;
+        QCOMPARE(engine->queryInterface(agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER, &manager), 0);
+        auto *audio = static_cast<agora::rtc::IAudioDeviceManager *>(manager);
+        QCOMPARE(audio->startRecordingDeviceTest(50), 0);
+        // The first reports may come before the first measurement; the tone settles at about 208.
+        QTRY_VERIFY_WITH_TIMEOUT(lastOf(handler.microphone, 3) >= 195, 5000);
+        QCOMPARE(audio->stopRecordingDeviceTest(), 0);
+        // The speaker check plays a file that exists and is refused one that does not.
+        QCOMPARE(audio->startPlaybackDeviceTest(silent.toUtf8().constData()), 0);
+        QCOMPARE(audio->stopPlaybackDeviceTest(), 0);
+        QVERIFY(audio->startPlaybackDeviceTest(dir.filePath(QStringLiteral("none.wav")).toUtf8().constData()) != 0);
+        audio->release();
+        engine->release(true);
+    } else {
+        TrtcLevelHandler handler;
+        ITRTCCloud *cloud = getTRTCShareInstance();
+        cloud->addCallback(&handler);
+        cloud->startMicDeviceTest(50);
+        QTRY_VERIFY_WITH_TIMEOUT(lastOf(handler.microphone, 3) >= 76, 5000); // percent of 195
+        cloud->stopMicDeviceTest();
+        cloud->startSpeakerDeviceTest(silent.toUtf8().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(handler.speaker.list().size() >= 4, 5000);
+        QCOMPARE(lastOf(handler.speaker, 4), 0);
+        cloud->stopSpeakerDeviceTest();
+        cloud->removeCallback(&handler);
         destroyTRTCShareInstance();
     }
     liveRtc::setLiveMediaConfig(before);

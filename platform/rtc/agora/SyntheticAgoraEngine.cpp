@@ -496,6 +496,10 @@ int SyntheticAgoraEngine::setCameraTest(bool on, const void *view)
     int result = 0;
     if (on ? !checkCall("startDeviceTest", {pointer(view)}, &result) : !checkCall("stopDeviceTest", {}, &result))
         return result;
+    if (m_live && on && !m_live->live().startDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera, {}, nullptr))
+        return kErrNotReady;
+    if (m_live && !on)
+        m_live->live().stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera);
     setCameraTesting(on);
     return 0;
 }
@@ -506,6 +510,14 @@ int SyntheticAgoraEngine::setRecordingTest(bool on, int intervalMs)
     if (on ? !checkCall("startRecordingDeviceTest", {std::to_string(intervalMs)}, &result)
            : !checkCall("stopRecordingDeviceTest", {}, &result))
         return result;
+    if (m_live) {
+        // The chosen microphone's measured level in place of the scripted one.
+        if (on && intervalMs > 0
+            && !m_live->live().startDeviceCheck(liveRtc::LiveDeviceTest::Check::Microphone, {}, nullptr))
+            return kErrNotReady;
+        if (!on)
+            m_live->live().stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Microphone);
+    }
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_recordingTest = on;
@@ -513,7 +525,9 @@ int SyntheticAgoraEngine::setRecordingTest(bool on, int intervalMs)
     if (on && intervalMs > 0) {
         postPeriodic("recording-test", intervalMs, [this] {
             int level;
-            {
+            if (m_live) {
+                level = m_live->live().deviceCheckLevel(liveRtc::LiveDeviceTest::Check::Microphone);
+            } else {
                 std::lock_guard<std::mutex> guard(m_mutex);
                 level = m_ownVolume;
             }
@@ -533,6 +547,13 @@ int SyntheticAgoraEngine::setPlaybackTest(bool on, const char *path)
         return result;
     if (on && (path == nullptr || path[0] == '\0'))
         return kErrInvalidArgument;
+    if (m_live) {
+        // The file plays to the chosen speaker.
+        if (on && !m_live->live().startDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker, path, nullptr))
+            return kErrInvalidArgument;
+        if (!on)
+            m_live->live().stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker);
+    }
     std::lock_guard<std::mutex> guard(m_mutex);
     m_playbackTest = on;
     return 0;

@@ -32,14 +32,21 @@ LiveTrtcBridge::~LiveTrtcBridge() = default;
 void LiveTrtcBridge::enter(uint32_t roomId, const std::string &userSig, uint32_t uid, uint64_t generation)
 {
     m_cloud.post(0, [this] { m_enterStartedMs = m_cloud.nowMs(); });
-    updateLocalMedia();
     m_live.join(std::to_string(roomId), userSig, uid, generation);
+    updateLocalMedia();
 }
 
 void LiveTrtcBridge::updateLocalMedia()
 {
-    m_live.setLocalVideo(m_cloud.isCapturing());
+    const bool capturing = m_cloud.isCapturing();
+    m_live.setLocalVideo(capturing);
     m_live.setLocalAudio(m_cloud.localAudioOn());
+    // Outside a room the preview shows the camera through a check of its own; in a room it shows
+    // the pictures of the own stream.
+    if (!capturing)
+        m_live.stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera);
+    else if (!m_live.deviceCheckRunning(liveRtc::LiveDeviceTest::Check::Camera))
+        m_live.startDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera, {}, nullptr);
 }
 
 void LiveTrtcBridge::postToEvents(std::function<void()> fn)

@@ -152,8 +152,10 @@ void SyntheticTrtcCloud::exitRoom()
         m_viewsStarted.clear();
         m_mutedAudio.clear();
     }
-    if (m_live)
+    if (m_live) {
         m_live->live().leave();
+        m_live->updateLocalMedia(); // a preview that goes on shows the camera again
+    }
     if (wasActive)
         post(timing().leaveDelayMs, [this] { forEachCallback([](ITRTCCloudCallback *cb) { cb->onExitRoom(0); }); });
 }
@@ -470,7 +472,11 @@ void SyntheticTrtcCloud::setDeviceTest(const std::string &key, bool on, uint32_t
     }
     postPeriodic(key, interval, [this, microphone] {
         int level;
-        {
+        if (m_live) {
+            // Measured on the chosen microphone, or on the file as it plays to the chosen speaker.
+            level = m_live->live().deviceCheckLevel(
+                microphone ? liveRtc::LiveDeviceTest::Check::Microphone : liveRtc::LiveDeviceTest::Check::Speaker);
+        } else {
             std::lock_guard<std::mutex> guard(m_mutex);
             level = microphone ? m_ownVolume : int(m_speakerVolume * 255 / 100);
         }
@@ -486,27 +492,40 @@ void SyntheticTrtcCloud::setDeviceTest(const std::string &key, bool on, uint32_t
 
 void SyntheticTrtcCloud::startMicDeviceTest(uint32_t interval)
 {
-    if (call("startMicDeviceTest", {std::to_string(interval)}))
-        setDeviceTest("mic-test", true, interval, true);
+    if (!call("startMicDeviceTest", {std::to_string(interval)}))
+        return;
+    // A microphone that cannot be opened reports silence, as the vendor's check does.
+    if (m_live && interval > 0)
+        m_live->live().startDeviceCheck(liveRtc::LiveDeviceTest::Check::Microphone, {}, nullptr);
+    setDeviceTest("mic-test", true, interval, true);
 }
 
 void SyntheticTrtcCloud::stopMicDeviceTest()
 {
-    if (call("stopMicDeviceTest", {}))
-        setDeviceTest("mic-test", false, 0, true);
+    if (!call("stopMicDeviceTest", {}))
+        return;
+    if (m_live)
+        m_live->live().stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Microphone);
+    setDeviceTest("mic-test", false, 0, true);
 }
 
 void SyntheticTrtcCloud::startSpeakerDeviceTest(const char *testAudioFilePath)
 {
-    if (call("startSpeakerDeviceTest", {text(testAudioFilePath)}) && testAudioFilePath != nullptr
-        && testAudioFilePath[0] != '\0')
-        setDeviceTest("speaker-test", true, uint32_t(timing().deviceTestPeriodMs), false);
+    if (!call("startSpeakerDeviceTest", {text(testAudioFilePath)}) || testAudioFilePath == nullptr
+        || testAudioFilePath[0] == '\0')
+        return;
+    if (m_live)
+        m_live->live().startDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker, testAudioFilePath, nullptr);
+    setDeviceTest("speaker-test", true, uint32_t(timing().deviceTestPeriodMs), false);
 }
 
 void SyntheticTrtcCloud::stopSpeakerDeviceTest()
 {
-    if (call("stopSpeakerDeviceTest", {}))
-        setDeviceTest("speaker-test", false, 0, false);
+    if (!call("stopSpeakerDeviceTest", {}))
+        return;
+    if (m_live)
+        m_live->live().stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker);
+    setDeviceTest("speaker-test", false, 0, false);
 }
 
 void SyntheticTrtcCloud::setLogDirPath(const char *path)

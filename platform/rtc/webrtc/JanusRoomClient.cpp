@@ -83,6 +83,9 @@ void JanusRoomClient::join(const std::string &channel, const std::string &pin, u
         m_rejoinTimer->setSingleShot(true);
         m_rejoinTimer->setInterval(kRejoinPauseMs);
         connect(m_rejoinTimer, &QTimer::timeout, this, &JanusRoomClient::startSession);
+        m_keepAliveTimer = new QTimer(this);
+        m_keepAliveTimer->setInterval(m_config.keepAliveMs > 0 ? m_config.keepAliveMs : kKeepAlivePeriodMs);
+        connect(m_keepAliveTimer, &QTimer::timeout, this, &JanusRoomClient::keepAlive);
     }
     tearDown(true);
     m_base = QUrl(QString::fromStdString(m_config.serverUrl));
@@ -181,6 +184,16 @@ void JanusRoomClient::pluginMessage(uint64_t handle, const QJsonObject &body, co
         });
 }
 
+// The server ends a session that sends nothing for a minute; the long poll alone is not counted
+// by every transport, and a keep-alive that fails shows a lost server before the poll notices.
+void JanusRoomClient::keepAlive()
+{
+    if (m_session == 0)
+        return;
+    post(QStringLiteral("/%1").arg(m_session), QJsonObject {{QStringLiteral("janus"), QStringLiteral("keepalive")}},
+        [](const QJsonObject &) {}, [this](int, const QString &reason) { connectionLost(reason); });
+}
+
 void JanusRoomClient::poll()
 {
     if (m_session == 0 || m_pollReply != nullptr)
@@ -229,6 +242,7 @@ void JanusRoomClient::startSession()
                 return;
             }
             poll();
+            m_keepAliveTimer->start();
             attach([this](const QJsonObject &attached) {
                 m_publisherHandle = idOf(attached.value(QLatin1String("data")).toObject().value(QLatin1String("id")));
                 joinAsPublisher();
@@ -538,6 +552,8 @@ void JanusRoomClient::tearDown(bool destroySession)
     ++m_generation;
     if (m_statsTimer != nullptr)
         m_statsTimer->stop();
+    if (m_keepAliveTimer != nullptr)
+        m_keepAliveTimer->stop();
     if (m_pollReply != nullptr) {
         QNetworkReply *reply = m_pollReply;
         m_pollReply = nullptr;
@@ -610,7 +626,9 @@ void JanusRoomClient::collectStats()
     const double seconds = kStatsPeriodMs / 1000.0;
     LiveStats stats;
     if (m_publisher) {
+        // The counters answered since the last period; the next answer is asked for without waiting.
         const PeerCounters sent = m_publisher->counters();
+        m_publisher->refreshCounters();
         const uint64_t frames = m_publisher->framesDelivered();
         stats.sentKbps = int(double(sent.bytesSent - std::min(sent.bytesSent, m_lastSentBytes)) * 8 / 1000 / seconds);
         stats.sentFps = m_localVideo ? int(double(frames - std::min(frames, m_lastSentFrames)) / seconds) : 0;
@@ -626,6 +644,7 @@ void JanusRoomClient::collectStats()
         if (!sub.peer)
             continue;
         const PeerCounters in = sub.peer->counters();
+        sub.peer->refreshCounters();
         const uint64_t frames = sub.peer->framesDelivered();
         RemoteMediaStats remote;
         remote.receivedKbps = int(double(in.bytesReceived - std::min(in.bytesReceived, sub.lastBytes)) * 8 / 1000 / seconds);

@@ -48,6 +48,8 @@ public:
     // Test and benchmark hooks: the media server's poll period and the rejoin pause.
     static constexpr int kRejoinPauseMs = 2000;
     static constexpr int kStatsPeriodMs = 2000;
+    // Well inside the server's 60 s session time-out (LiveMediaConfig::keepAliveMs overrides it).
+    static constexpr int kKeepAlivePeriodMs = 25000;
 
 private:
     struct Subscriber
@@ -73,6 +75,7 @@ private:
     void subscribe(uint32_t feed);
     void dropSubscriber(uint32_t feed);
     void poll();
+    void keepAlive();
     void handleEvent(const QJsonObject &event);
     void handlePluginEvent(uint64_t sender, const QJsonObject &data, const QJsonObject &jsep);
     void addPublishers(const QJsonArray &publishers);
@@ -89,6 +92,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QTimer *m_statsTimer = nullptr;
     QTimer *m_rejoinTimer = nullptr;
+    QTimer *m_keepAliveTimer = nullptr;
     QNetworkReply *m_pollReply = nullptr;
     QUrl m_base;
 

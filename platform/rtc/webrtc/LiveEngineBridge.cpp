@@ -11,10 +11,12 @@ namespace liveRtc {
 LiveEngineBridge::LiveEngineBridge(LiveBridgeTarget &target, const LiveMediaConfig &config)
     : m_target(target)
     , m_config(config)
+    , m_deviceTest([this](const LiveVideoFrame &frame) { m_target.liveFrame(0, true, frame); })
 { }
 
 LiveEngineBridge::~LiveEngineBridge()
 {
+    m_deviceTest.stopAll();
     m_monitor.reset();
     m_session.reset();
 }
@@ -51,6 +53,7 @@ void LiveEngineBridge::join(const std::string &channel, const std::string &key, 
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_generation = generation;
+        m_inChannel = true;
         m_remotes.clear();
         m_levels.clear();
         m_stats = LiveStats();
@@ -60,8 +63,15 @@ void LiveEngineBridge::join(const std::string &channel, const std::string &key, 
             m_config.serverUrl = server;
         config = m_config;
     }
-    if (!m_session)
+    // The own stream opens the camera now and its pictures are the check's.
+    m_deviceTest.stop(LiveDeviceTest::Check::Camera);
+    m_deviceTest.setOwnUid(uid);
+    if (!m_session) {
         m_session = std::make_unique<LiveMediaSession>(config, this);
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_session->setLocalVideo(m_localVideo);
+        m_session->setLocalAudio(m_localAudio);
+    }
     if (config.source == SourceKind::TestPattern)
         std::fprintf(stderr, "<rtc> live media sends a test pattern and a tone (setting), not the devices\n");
     m_session->join(channel, key, uid);
@@ -72,6 +82,7 @@ void LiveEngineBridge::leave()
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         ++m_generation;
+        m_inChannel = false;
         m_remotes.clear();
         m_levels.clear();
     }
@@ -79,14 +90,50 @@ void LiveEngineBridge::leave()
         m_session->leave();
 }
 
+bool LiveEngineBridge::startDeviceCheck(LiveDeviceTest::Check check, const std::string &file, std::string *error)
+{
+    LiveMediaConfig config;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (check == LiveDeviceTest::Check::Camera && m_inChannel)
+            return true;
+        config = m_config;
+    }
+    std::string why;
+    if (m_deviceTest.start(check, config, file, &why))
+        return true;
+    std::fprintf(stderr, "<rtc> live device check: %s\n", why.c_str());
+    if (error != nullptr)
+        *error = why;
+    return false;
+}
+
+void LiveEngineBridge::stopDeviceCheck(LiveDeviceTest::Check check)
+{
+    m_deviceTest.stop(check);
+}
+
+int LiveEngineBridge::deviceCheckLevel(LiveDeviceTest::Check check) const
+{
+    return m_deviceTest.level(check);
+}
+
 void LiveEngineBridge::setLocalVideo(bool on)
 {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_localVideo = on;
+    }
     if (m_session)
         m_session->setLocalVideo(on);
 }
 
 void LiveEngineBridge::setLocalAudio(bool on)
 {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_localAudio = on;
+    }
     if (m_session)
         m_session->setLocalAudio(on);
 }

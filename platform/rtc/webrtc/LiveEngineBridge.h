@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/rtc/webrtc/LiveBridgeTarget.h"
+#include "platform/rtc/webrtc/LiveDeviceTest.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "platform/rtc/webrtc/LiveMediaListener.h"
 
@@ -49,6 +50,14 @@ public:
     void setPeerVideo(uint32_t uid, bool muted);
     void setPeerAudio(uint32_t uid, bool muted);
 
+    // The device checks on the chosen devices (file: the sound the speaker check plays). While the
+    // own stream is sent, the camera check shows its pictures rather than opening the camera twice.
+    bool startDeviceCheck(LiveDeviceTest::Check check, const std::string &file, std::string *error);
+    void stopDeviceCheck(LiveDeviceTest::Check check);
+    bool deviceCheckRunning(LiveDeviceTest::Check check) const { return m_deviceTest.isRunning(check); }
+    // 0-255, as the volume reports.
+    int deviceCheckLevel(LiveDeviceTest::Check check) const;
+
     LiveSnapshot snapshot();
     SourceKind source() const { return m_config.source; }
 
@@ -75,9 +84,14 @@ private:
     LiveMediaConfig m_config;
     std::unique_ptr<LiveDeviceMonitor> m_monitor;
     std::unique_ptr<LiveMediaSession> m_session;
+    LiveDeviceTest m_deviceTest;
 
     std::mutex m_mutex;
     uint64_t m_generation = 0;
+    bool m_inChannel = false; // joined or joining
+    // Asked before the first join made the session; applied when it is made.
+    bool m_localVideo = true;
+    bool m_localAudio = true;
     std::set<uint32_t> m_remotes;
     std::map<uint32_t, int> m_levels;
     LiveStats m_stats;

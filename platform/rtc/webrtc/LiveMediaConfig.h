@@ -24,6 +24,7 @@ struct LiveMediaConfig
     int width = 320;
     int height = 240;
     int fps = 15;
+    int keepAliveMs = 0; // period of the media server keep-alive; 0: the room client's default
 };
 
 // The configuration new engines use. Read once from the environment (PELTO_RTC_BACKEND=webrtc,

@@ -1,6 +1,7 @@
 #include "platform/rtc/webrtc/WebRtcPeer.h"
 
 #include "platform/rtc/webrtc/LivePattern.h"
+#include "platform/rtc/webrtc/LiveSources.h"
 
 #include <chrono>
 #include <cmath>
@@ -19,75 +20,33 @@ namespace liveRtc {
 
 namespace {
 
-bool ensureGstreamer(std::string *error)
-{
-    static std::once_flag once;
-    static bool ok = false;
-    static std::string reason;
-    std::call_once(once, [] {
-        GError *err = nullptr;
-        ok = gst_init_check(nullptr, nullptr, &err);
-        if (!ok) {
-            reason = err != nullptr ? err->message : "GStreamer cannot start";
-            g_clear_error(&err);
-        }
-    });
-    if (!ok && error != nullptr)
-        *error = reason;
-    return ok;
-}
-
 uint32_t wallStampMs()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-// A device id for a pipeline description: only the characters device paths and names use, so a
-// setting cannot inject elements.
-bool safeDeviceId(const std::string &id)
-{
-    for (const char c : id) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/'
-            || c == '.' || c == '_' || c == '-' || c == ':';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-std::string firstDevice(const char *klass)
-{
-    GstDeviceMonitor *monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, klass, nullptr);
-    std::string id;
-    GList *devices = gst_device_monitor_get_devices(monitor);
-    for (GList *it = devices; it != nullptr && id.empty(); it = it->next) {
-        GstStructure *props = gst_device_get_properties(GST_DEVICE(it->data));
-        if (props != nullptr) {
-            const char *path = gst_structure_get_string(props, "device.path");
-            if (path == nullptr)
-                path = gst_structure_get_string(props, "api.v4l2.path");
-            if (path != nullptr)
-                id = path;
-            gst_structure_free(props);
-        }
-    }
-    g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
-    return id;
-}
-
 GstBusSyncReply busThunk(GstBus *, GstMessage *message, gpointer data);
 
 } // namespace
+
+struct WebRtcPeer::CounterCache
+{
+    std::mutex mutex;
+    PeerCounters latest;
+    uint64_t answered = 0;
+    bool pending = false;
+    bool publisher = false;
+};
 
 WebRtcPeer::WebRtcPeer(Role role, const LiveMediaConfig &config, uint32_t ownUid, Callbacks callbacks)
     : m_role(role)
     , m_config(config)
     , m_ownUid(ownUid)
     , m_callbacks(std::move(callbacks))
+    , m_counterCache(std::make_shared<CounterCache>())
 {
+    m_counterCache->publisher = role == Role::Publisher;
 }
 
 WebRtcPeer::~WebRtcPeer()
@@ -115,30 +74,12 @@ bool WebRtcPeer::start(std::string *error)
 
 bool WebRtcPeer::buildPublisher(std::string *error)
 {
-    char caps[160];
-    std::snprintf(caps, sizeof caps, "video/x-raw,format=I420,width=%d,height=%d,framerate=%d/1", m_config.width,
-        m_config.height, m_config.fps);
     std::string video;
     std::string audio;
-    if (m_config.source == SourceKind::TestPattern) {
-        video = std::string("videotestsrc is-live=true pattern=black ! ") + caps + " ! identity name=stamp";
-        audio = "audiotestsrc is-live=true wave=sine freq=440 volume=0.4";
-    } else {
-        std::string camera = m_config.cameraId.empty() ? firstDevice("Video/Source") : m_config.cameraId;
-        if (camera.empty() || !safeDeviceId(camera)) {
-            if (error != nullptr)
-                *error = camera.empty() ? "no camera found (the test pattern is a setting: PELTO_MEDIA_SOURCE=testpattern)"
-                                        : "the camera id is not a device path";
-            return false;
-        }
-        video = "v4l2src device=" + camera + " ! videoconvert ! videoscale ! videorate ! " + caps;
-        if (!m_config.microphoneId.empty() && !safeDeviceId(m_config.microphoneId)) {
-            if (error != nullptr)
-                *error = "the microphone id is not a device name";
-            return false;
-        }
-        audio = m_config.microphoneId.empty() ? "autoaudiosrc" : "pulsesrc device=" + m_config.microphoneId;
-    }
+    if (!videoSourceText(m_config, &video, error) || !audioSourceText(m_config, &audio, error))
+        return false;
+    if (m_config.source == SourceKind::TestPattern)
+        video += " ! identity name=stamp";
     const std::string description = "webrtcbin name=webrtc bundle-policy=max-bundle " + video
         + " ! tee name=vtee vtee. ! queue leaky=downstream max-size-buffers=2 ! appsink name=framesink "
           "emit-signals=true sync=false max-buffers=1 drop=true "
@@ -414,10 +355,7 @@ void WebRtcPeer::onDecodedPad(GstPad *pad)
         description = "queue ! valve name=vvalve ! videoconvert ! video/x-raw,format=I420 ! appsink name=framesink "
                       "emit-signals=true sync=false max-buffers=1 drop=true";
     } else if (audio) {
-        const std::string sink = !m_config.playout ? "fakesink sync=false"
-            : m_config.speakerId.empty() || !safeDeviceId(m_config.speakerId)
-            ? "autoaudiosink"
-            : "pulsesink device=" + m_config.speakerId;
+        const std::string sink = audioSinkText(m_config, false);
         description = "queue ! audioconvert ! audioresample ! level name=level interval=100000000 "
                       "post-messages=true ! valve name=avalve ! "
             + sink;
@@ -553,55 +491,107 @@ void WebRtcPeer::setAudioFlowing(bool on)
         g_object_set(m_audioValve, "drop", !on, nullptr);
 }
 
-PeerCounters WebRtcPeer::counters()
+namespace {
+
+PeerCounters countersOf(const GstStructure *reply, bool publisher)
 {
     PeerCounters counters;
+    const int fields = reply != nullptr ? gst_structure_n_fields(reply) : 0;
+    for (int i = 0; i < fields; ++i) {
+        const GValue *value = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+        if (value == nullptr || !GST_VALUE_HOLDS_STRUCTURE(value))
+            continue;
+        const GstStructure *stat = gst_value_get_structure(value);
+        GstWebRTCStatsType type;
+        if (!gst_structure_get(stat, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr))
+            continue;
+        guint64 u64 = 0;
+        gint64 i64 = 0;
+        double seconds = 0;
+        if (type == GST_WEBRTC_STATS_OUTBOUND_RTP) {
+            if (gst_structure_get_uint64(stat, "bytes-sent", &u64))
+                counters.bytesSent += u64;
+            if (gst_structure_get_uint64(stat, "packets-sent", &u64))
+                counters.packetsSent += int64_t(u64);
+        } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
+            if (gst_structure_get_uint64(stat, "bytes-received", &u64))
+                counters.bytesReceived += u64;
+            if (gst_structure_get_uint64(stat, "packets-received", &u64))
+                counters.packetsReceived += int64_t(u64);
+            if (!publisher && gst_structure_get_int64(stat, "packets-lost", &i64))
+                counters.packetsLost += std::max<gint64>(0, i64);
+        } else if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP) {
+            if (publisher && gst_structure_get_int64(stat, "packets-lost", &i64))
+                counters.packetsLost += std::max<gint64>(0, i64);
+            if (gst_structure_get_double(stat, "round-trip-time", &seconds) && seconds > 0)
+                counters.roundTripMs = std::max(counters.roundTripMs, seconds * 1000.0);
+        }
+    }
+    return counters;
+}
+
+void onStatsAnswered(GstPromise *promise, gpointer data)
+{
+    auto &cache = *static_cast<std::shared_ptr<WebRtcPeer::CounterCache> *>(data);
+    const bool replied = gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED;
+    const PeerCounters counters
+        = replied ? countersOf(gst_promise_get_reply(promise), cache->publisher) : PeerCounters();
+    std::lock_guard<std::mutex> guard(cache->mutex);
+    cache->pending = false;
+    if (replied) {
+        cache->latest = counters;
+        ++cache->answered;
+    }
+}
+
+void releaseCache(gpointer data)
+{
+    auto *cache = static_cast<std::shared_ptr<WebRtcPeer::CounterCache> *>(data);
+    {
+        // A request dropped unanswered must not keep the next one from going out.
+        std::lock_guard<std::mutex> guard((*cache)->mutex);
+        (*cache)->pending = false;
+    }
+    delete cache;
+}
+
+} // namespace
+
+void WebRtcPeer::refreshCounters()
+{
     GstElement *webrtc = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_webrtc == nullptr || m_stopped)
-            return counters;
+            return;
         webrtc = GST_ELEMENT(gst_object_ref(m_webrtc));
     }
-    GstPromise *promise = gst_promise_new();
-    g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
-    if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
-        const GstStructure *reply = gst_promise_get_reply(promise);
-        const int fields = reply != nullptr ? gst_structure_n_fields(reply) : 0;
-        for (int i = 0; i < fields; ++i) {
-            const GValue *value = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
-            if (value == nullptr || !GST_VALUE_HOLDS_STRUCTURE(value))
-                continue;
-            const GstStructure *stat = gst_value_get_structure(value);
-            GstWebRTCStatsType type;
-            if (!gst_structure_get(stat, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr))
-                continue;
-            guint64 u64 = 0;
-            gint64 i64 = 0;
-            double seconds = 0;
-            if (type == GST_WEBRTC_STATS_OUTBOUND_RTP) {
-                if (gst_structure_get_uint64(stat, "bytes-sent", &u64))
-                    counters.bytesSent += u64;
-                if (gst_structure_get_uint64(stat, "packets-sent", &u64))
-                    counters.packetsSent += int64_t(u64);
-            } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
-                if (gst_structure_get_uint64(stat, "bytes-received", &u64))
-                    counters.bytesReceived += u64;
-                if (gst_structure_get_uint64(stat, "packets-received", &u64))
-                    counters.packetsReceived += int64_t(u64);
-                if (m_role == Role::Subscriber && gst_structure_get_int64(stat, "packets-lost", &i64))
-                    counters.packetsLost += std::max<gint64>(0, i64);
-            } else if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP) {
-                if (m_role == Role::Publisher && gst_structure_get_int64(stat, "packets-lost", &i64))
-                    counters.packetsLost += std::max<gint64>(0, i64);
-                if (gst_structure_get_double(stat, "round-trip-time", &seconds) && seconds > 0)
-                    counters.roundTripMs = std::max(counters.roundTripMs, seconds * 1000.0);
-            }
+    {
+        std::lock_guard<std::mutex> guard(m_counterCache->mutex);
+        if (m_counterCache->pending) {
+            gst_object_unref(webrtc);
+            return;
         }
+        m_counterCache->pending = true;
     }
+    // The answer comes from webrtcbin's own thread; nothing here waits for it.
+    GstPromise *promise = gst_promise_new_with_change_func(
+        onStatsAnswered, new std::shared_ptr<CounterCache>(m_counterCache), releaseCache);
+    g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
     gst_promise_unref(promise);
     gst_object_unref(webrtc);
-    return counters;
+}
+
+PeerCounters WebRtcPeer::counters() const
+{
+    std::lock_guard<std::mutex> guard(m_counterCache->mutex);
+    return m_counterCache->latest;
+}
+
+uint64_t WebRtcPeer::countersAnswered() const
+{
+    std::lock_guard<std::mutex> guard(m_counterCache->mutex);
+    return m_counterCache->answered;
 }
 
 void WebRtcPeer::stop()

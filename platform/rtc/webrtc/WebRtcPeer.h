@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
 
 typedef struct _GstElement GstElement;
@@ -72,12 +73,20 @@ public:
     // Publisher: stop or resume sending; subscriber: stop or resume delivering.
     void setVideoFlowing(bool on);
     void setAudioFlowing(bool on);
-    // Blocks up to a second for the connection's statistics; call off the GUI thread.
-    PeerCounters counters();
+    // Asks the connection for its statistics without waiting: the answer, given on a GStreamer
+    // thread, replaces the counters below. A request still unanswered is not repeated.
+    void refreshCounters();
+    // The counters of the latest answer (all zero before the first); returns at once.
+    PeerCounters counters() const;
+    // Statistics requests answered so far.
+    uint64_t countersAnswered() const;
     void stop();
 
     // Bus messages, from the thread that posts them.
     void onBusMessage(GstMessage *message);
+
+    // The latest counters, kept apart from the peer for the statistics request that answers them.
+    struct CounterCache;
 
     // Frames handed out since start.
     uint64_t framesDelivered() const { return m_frames.load(); }
@@ -112,6 +121,8 @@ private:
     std::atomic<bool> m_stopped {false};
     std::atomic<uint64_t> m_frames {0};
     std::atomic<uint32_t> m_counter {0};
+    // Shared with an unanswered statistics request, which may outlive the peer.
+    std::shared_ptr<CounterCache> m_counterCache;
 };
 
 } // namespace liveRtc

@@ -1,0 +1,307 @@
+#include "platform/rtc/webrtc/LiveDeviceTest.h"
+
+#include "platform/rtc/webrtc/LivePattern.h"
+#include "platform/rtc/webrtc/LiveSources.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+namespace liveRtc {
+
+struct LiveDeviceTest::Run
+{
+    const LiveDeviceTest::Frames *frames = nullptr;
+    uint32_t uid = 0;
+    Check check = Check::Microphone;
+    bool drawPattern = false;
+    GstElement *pipeline = nullptr;
+    std::atomic<int> level {0};
+    std::atomic<int> measurements {0};
+    std::atomic<bool> failed {false};
+    std::atomic<bool> stopping {false};
+    uint32_t counter = 0; // streaming thread only
+    std::vector<uint8_t> picture; // streaming thread only: the drawn test picture
+};
+
+namespace {
+
+const char *nameOf(LiveDeviceTest::Check check)
+{
+    switch (check) {
+    case LiveDeviceTest::Check::Microphone:
+        return "microphone";
+    case LiveDeviceTest::Check::Speaker:
+        return "speaker";
+    case LiveDeviceTest::Check::Camera:
+        return "camera";
+    }
+    return "device";
+}
+
+// The loudest channel's RMS, -60..0 dB onto 0..255.
+int levelOf(const GstStructure *structure)
+{
+    const GValue *rms = gst_structure_get_value(structure, "rms");
+    if (rms == nullptr || !G_VALUE_HOLDS_BOXED(rms))
+        return -1;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const GValueArray *channels = static_cast<const GValueArray *>(g_value_get_boxed(rms));
+    if (channels == nullptr)
+        return -1;
+    double loudest = -200;
+    for (guint i = 0; i < channels->n_values; ++i) {
+        const GValue *value = &channels->values[i];
+        if (G_VALUE_HOLDS_DOUBLE(value))
+            loudest = std::max(loudest, g_value_get_double(value));
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const double scaled = (loudest + 60.0) / 60.0 * 255.0;
+    return int(std::lround(std::min(255.0, std::max(0.0, scaled))));
+}
+
+void rewind(GstElement *pipeline, gpointer)
+{
+    gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
+}
+
+GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    auto *run = static_cast<LiveDeviceTest::Run *>(data);
+    if (run->stopping)
+        return GST_BUS_DROP;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ELEMENT: {
+        const GstStructure *structure = gst_message_get_structure(message);
+        if (structure != nullptr && gst_structure_has_name(structure, "level")) {
+            const int level = levelOf(structure);
+            if (level >= 0) {
+                run->level = level;
+                ++run->measurements;
+            }
+        }
+        break;
+    }
+    case GST_MESSAGE_EOS:
+        // The speaker check plays its file again; the seek may not run on the streaming thread.
+        if (run->check == LiveDeviceTest::Check::Speaker)
+            gst_element_call_async(run->pipeline, rewind, nullptr, nullptr);
+        break;
+    case GST_MESSAGE_ERROR: {
+        GError *err = nullptr;
+        gst_message_parse_error(message, &err, nullptr);
+        std::fprintf(stderr, "<rtc> live %s check failed: %s\n", nameOf(run->check),
+            err != nullptr ? err->message : "pipeline error");
+        g_clear_error(&err);
+        run->level = 0;
+        run->failed = true;
+        break;
+    }
+    default:
+        break;
+    }
+    return GST_BUS_DROP;
+}
+
+GstFlowReturn onCameraSample(GstAppSink *sink, gpointer data);
+
+} // namespace
+
+LiveDeviceTest::LiveDeviceTest(Frames frames)
+    : m_frames(std::move(frames))
+{ }
+
+void LiveDeviceTest::setOwnUid(uint32_t uid)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_ownUid = uid;
+}
+
+LiveDeviceTest::~LiveDeviceTest()
+{
+    stopAll();
+}
+
+bool LiveDeviceTest::start(Check check, const LiveMediaConfig &config, const std::string &file, std::string *error)
+{
+    stop(check);
+    if (!ensureGstreamer(error))
+        return false;
+    std::string source;
+    std::string description;
+    if (check == Check::Microphone) {
+        if (!audioSourceText(config, &source, error))
+            return false;
+        description = source
+            + " ! audioconvert ! audioresample ! level name=level interval=100000000 post-messages=true ! "
+              "fakesink sync=false";
+    } else if (check == Check::Speaker) {
+        if (file.empty()) {
+            if (error != nullptr)
+                *error = "no sound file to play";
+            return false;
+        }
+        // The file's name is set as a property below, never written into the description.
+        description = "filesrc name=file ! decodebin ! audioconvert ! audioresample ! "
+                      "level name=level interval=100000000 post-messages=true ! "
+            + audioSinkText(config, true);
+    } else {
+        if (!videoSourceText(config, &source, error))
+            return false;
+        description = source + " ! appsink name=framesink sync=false max-buffers=1 drop=true";
+    }
+    GError *err = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.c_str(), &err);
+    if (pipeline == nullptr || err != nullptr) {
+        if (error != nullptr)
+            *error = std::string("media elements missing: ") + (err != nullptr ? err->message : "?");
+        g_clear_error(&err);
+        if (pipeline != nullptr)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    auto run = std::make_unique<Run>();
+    run->frames = &m_frames;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        run->uid = m_ownUid;
+    }
+    run->check = check;
+    run->pipeline = pipeline;
+    run->drawPattern = check == Check::Camera && config.source == SourceKind::TestPattern;
+    if (GstElement *filesrc = gst_bin_get_by_name(GST_BIN(pipeline), "file")) {
+        g_object_set(filesrc, "location", file.c_str(), nullptr);
+        gst_object_unref(filesrc);
+    }
+    if (GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "framesink")) {
+        GstAppSinkCallbacks callbacks {};
+        callbacks.new_sample = onCameraSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, run.get(), nullptr);
+        gst_object_unref(sink);
+    }
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, onBusMessage, run.get(), nullptr);
+    gst_object_unref(bus);
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        run->stopping = true;
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        if (error != nullptr)
+            *error = std::string("the ") + nameOf(check)
+                + " check does not start (device busy or missing, or no such file?)";
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_runs[int(check)] = std::move(run);
+    return true;
+}
+
+void LiveDeviceTest::stop(Check check)
+{
+    std::unique_ptr<Run> run;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        run = std::move(m_runs[int(check)]);
+    }
+    if (!run)
+        return;
+    run->stopping = true;
+    // Joins the streaming threads: no sample or message reaches the run after this.
+    gst_element_set_state(run->pipeline, GST_STATE_NULL);
+    gst_object_unref(run->pipeline);
+}
+
+void LiveDeviceTest::stopAll()
+{
+    for (const Check check : {Check::Microphone, Check::Speaker, Check::Camera})
+        stop(check);
+}
+
+bool LiveDeviceTest::isRunning(Check check) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_runs[int(check)] != nullptr;
+}
+
+int LiveDeviceTest::level(Check check) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_runs[int(check)] ? m_runs[int(check)]->level.load() : 0;
+}
+
+int LiveDeviceTest::measurements(Check check) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_runs[int(check)] ? m_runs[int(check)]->measurements.load() : 0;
+}
+
+bool LiveDeviceTest::hasFailed(Check check) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_runs[int(check)] && m_runs[int(check)]->failed.load();
+}
+
+namespace {
+
+uint32_t wallStampMs()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+GstFlowReturn onCameraSample(GstAppSink *sink, gpointer data)
+{
+    auto *run = static_cast<LiveDeviceTest::Run *>(data);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (sample == nullptr)
+        return GST_FLOW_OK;
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (!run->stopping && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+        && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420
+        && gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+        LiveVideoFrame out;
+        out.width = GST_VIDEO_FRAME_WIDTH(&frame);
+        out.height = GST_VIDEO_FRAME_HEIGHT(&frame);
+        out.y = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        out.u = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
+        out.v = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2));
+        out.strideY = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+        out.strideU = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
+        out.strideV = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2);
+        if (run->drawPattern) {
+            // The same picture the own stream sends: the pattern of the own uid, stamped.
+            const int chromaW = (out.width + 1) / 2;
+            const int chromaH = (out.height + 1) / 2;
+            const size_t lumaSize = size_t(out.width) * size_t(out.height);
+            const size_t chromaSize = size_t(chromaW) * size_t(chromaH);
+            run->picture.resize(lumaSize + 2 * chromaSize);
+            uint8_t *y = run->picture.data();
+            uint8_t *u = y + lumaSize;
+            uint8_t *v = u + chromaSize;
+            drawTestFrame(synthrtc::I420Planes {y, u, v, out.width, chromaW, chromaW}, out.width, out.height, run->uid,
+                run->counter++, wallStampMs());
+            out.y = y;
+            out.u = u;
+            out.v = v;
+            out.strideY = out.width;
+            out.strideU = chromaW;
+            out.strideV = chromaW;
+        }
+        if (*run->frames)
+            (*run->frames)(out);
+        gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+} // namespace
+
+} // namespace liveRtc

@@ -1,0 +1,59 @@
+// The device checks of the live back-end: the chosen microphone's level, a sound file played to the
+// chosen speaker with its level, and the chosen camera's picture. Each check is a pipeline of its
+// own that runs only while the check does; with the test-pattern setting the tone and the pattern
+// stand in for microphone and camera.
+#pragma once
+
+#include "platform/rtc/webrtc/LiveMediaConfig.h"
+#include "platform/rtc/webrtc/WebRtcPeer.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace liveRtc {
+
+class LiveDeviceTest
+{
+public:
+    enum class Check : int
+    {
+        Microphone = 0,
+        Speaker = 1,
+        Camera = 2,
+    };
+    // Camera pictures, on a GStreamer streaming thread; the planes are valid only during the call.
+    using Frames = std::function<void(const LiveVideoFrame &frame)>;
+
+    explicit LiveDeviceTest(Frames frames);
+    ~LiveDeviceTest();
+    LiveDeviceTest(const LiveDeviceTest &) = delete;
+    LiveDeviceTest &operator=(const LiveDeviceTest &) = delete;
+
+    // Starts the check (a running one of the same kind is restarted with the new settings). The
+    // speaker check plays file over and over. False with the reason when the device or file cannot
+    // be opened; a failure later in the run is a warning line and the level stays at zero.
+    // The uid whose pattern the test-pattern camera check shows (the own one, once known).
+    void setOwnUid(uint32_t uid);
+    bool start(Check check, const LiveMediaConfig &config, const std::string &file, std::string *error);
+    void stop(Check check);
+    void stopAll();
+    bool isRunning(Check check) const;
+    // The latest level of the microphone or speaker check, 0-255 (-60..0 dB), 0 before the first.
+    int level(Check check) const;
+    // Level measurements of the running check so far (about ten a second).
+    int measurements(Check check) const;
+    // Whether the running check stopped on an error after it started.
+    bool hasFailed(Check check) const;
+
+    struct Run;
+
+private:
+    uint32_t m_ownUid = 0;
+    Frames m_frames;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<Run> m_runs[3];
+};
+
+} // namespace liveRtc
