@@ -3,7 +3,7 @@
 #   <root>/config/                  LaunchConfig.ini and VersionsConfig.ini, written by pelto
 #   <root>/<version>/               pelto, Wardeno, the string table, the award pictures
 #                                   and the class-cancelled sound (resources/), the effect sounds
-#                                   (audioTest/) and the deploy.s marker
+#                                   (audioTest/), the preview program (H5/) and the deploy.s marker
 # The marker is removed first and written last, so an interrupted install is never started.
 # Install rules run in the order they are declared here (CMP0082).
 set(PELTO_VERSION_DIR ${PELTO_APP_VERSION})
@@ -14,6 +14,8 @@ install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/config\")
 ")
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
+# The stand-in preview program, where the lesson cards look for it.
+install(TARGETS peltoPreview RUNTIME DESTINATION ${PELTO_VERSION_DIR}/H5)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)
 install(FILES ${PELTO_PROGRAM_PICTURES} DESTINATION ${PELTO_VERSION_DIR}/resources)
 install(FILES ${PELTO_PROGRAM_GIFTS} DESTINATION ${PELTO_VERSION_DIR}/resources/gift)

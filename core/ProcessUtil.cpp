@@ -27,7 +27,7 @@ bool ProcessUtil::isProcessRunning(const QString &exeName) const
 
 void ProcessUtil::startDetached(const QString &path) const
 {
-    QProcess::startDetached(path, QStringList());
+    platform::processTable().startDetached(path, QStringList());
 }
 
 void ProcessUtil::killProcess(const QString &exeName) const

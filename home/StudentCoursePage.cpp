@@ -2,6 +2,7 @@
 
 #include "core/SignalQueueMgr.h"
 #include "core/TimeUtil.h"
+#include "home/StudentLessonCards.h"
 #include "home/TodayLessonList.h"
 
 #include <QPushButton>
@@ -10,6 +11,7 @@
 StudentCoursePage::StudentCoursePage(QWidget *parent)
     : QWidget(parent)
     , m_lessons(new TodayLessonList(this))
+    , m_cards(new StudentLessonCards(this))
 {
     setObjectName(QStringLiteral("StudentCoursePage"));
     auto *back = new QPushButton(tr("Home"), this);
@@ -17,19 +19,29 @@ StudentCoursePage::StudentCoursePage(QWidget *parent)
     back->setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(back, 0, Qt::AlignLeft);
-    layout->addWidget(m_lessons, 1);
+    layout->addWidget(m_lessons);
+    layout->addWidget(m_cards, 1);
+    m_lessons->setMaximumHeight(120);
     connect(back, &QPushButton::clicked, this, &StudentCoursePage::signal_returnHomePage);
     connect(m_lessons, &TodayLessonList::signal_clickedJoinClass, this, &StudentCoursePage::signal_clickedJoinClass);
     connect(m_lessons, &TodayLessonList::signal_reloaded, this, &StudentCoursePage::slot_onReloaded);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_oldPreviewClicked, this,
         &StudentCoursePage::slot_onOldPreView);
+    connect(m_cards, &StudentLessonCards::signal_clickedJoinClass, this, &StudentCoursePage::signal_clickedJoinClass);
+    connect(m_cards, &StudentLessonCards::signal_clickedMicroClass, this,
+        [](bool hasMicroClass, const BookedCourseDetail &courseInfo) {
+            // The micro class window comes with its own issue.
+            qInfo("micro class asked: class %s, has micro lesson: %d", qUtf8Printable(courseInfo.id), hasMicroClass);
+        });
     m_lessons->reload(getZeroTimestamp());
+    m_cards->reload();
 }
 
 void StudentCoursePage::refresh()
 {
     m_refreshing = true;
     m_lessons->reload(getZeroTimestamp());
+    m_cards->reload();
 }
 
 void StudentCoursePage::slot_onOldPreView(QString classID, QString mid, int courseType)

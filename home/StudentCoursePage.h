@@ -1,5 +1,5 @@
 // Stand-in for the student's course page until its own issue builds it: today's lessons with their join
-// buttons, the way back to the home page, and the old preview request it is asked for.
+// buttons, all lessons as cards, the way back to the home page, and the old preview request it is asked for.
 #pragma once
 
 #include "net/BookedCourseDetail.h"
@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class StudentLessonCards;
 class TodayLessonList;
 
 class StudentCoursePage : public QWidget
@@ -18,6 +19,7 @@ public:
     // Loads the lists again; ends with the hub's refresh-animation stop.
     void refresh();
     TodayLessonList *lessonList() const { return m_lessons; }
+    StudentLessonCards *lessonCards() const { return m_cards; }
     QString oldPreviewClassId() const { return m_previewClassId; }
     int oldPreviewCourseType() const { return m_previewCourseType; }
 
@@ -33,6 +35,7 @@ private:
     void slot_onReloaded();
 
     TodayLessonList *m_lessons = nullptr;
+    StudentLessonCards *m_cards = nullptr;
     bool m_refreshing = false;
     QString m_previewClassId;
     int m_previewCourseType = 0;

@@ -497,7 +497,13 @@ void ApiServer::addLessonRoutes()
         [this](Call &call) { return ok(m_data.oldPreviewMaterials(call.param("mid"))); });
     const auto saveEvent = [](Call &) { return ok(QJsonObject {{QStringLiteral("status"), true}}); };
     add("POST", QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), Access::Student, saveEvent);
-    add("POST", QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), Access::Student, saveEvent);
+    add("POST", QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), Access::Student, [this](Call &call) {
+        // A reported preview of a missed lesson (type 2) shows as done from then on.
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (lesson && lesson->studentIds.contains(call.session->userId) && call.param("type") == QLatin1String("2"))
+            lesson->previewStatus = QStringLiteral("1");
+        return ok(QJsonObject {{QStringLiteral("status"), true}});
+    });
     add("POST", QStringLiteral("/PTV1/PcClass/cancel"), Access::Student, [this](Call &call) {
         SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));
         if (!lesson || !lesson->studentIds.contains(call.session->userId))

@@ -98,6 +98,14 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         lesson.studentIds = stringList(o.value(QStringLiteral("students")));
         lesson.freeTry = str(o, "free_try");
         lesson.commented = lesson.state == QLatin1String("completed");
+        lesson.recording = str(o, "has_play_back_video");
+        if (o.contains(QStringLiteral("has_micro_lesson")))
+            lesson.microLesson = o.value(QStringLiteral("has_micro_lesson")).toBool() ? 1 : 0;
+        lesson.hasPreviewUrl = o.contains(QStringLiteral("preview_url"));
+        lesson.previewUrl = str(o, "preview_url");
+        lesson.previewStatus = str(o, "preview_status");
+        lesson.microLessonStatus = str(o, "micro_lesson_status");
+        lesson.noTime = o.value(QStringLiteral("no_time")).toBool();
         m_lessons << lesson;
     }
     m_appConfig = root.value(QStringLiteral("app_config")).toObject();
@@ -412,23 +420,30 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
     const bool canEnter = this->canEnter(lesson, nowSecs);
     const bool canCancel = upcoming && nowSecs < lesson.beginTime - 2 * 60 * 60;
     const QString classId = lesson.id;
+    const auto given = [](const QString &value, const QString &otherwise) {
+        return value.isEmpty() ? otherwise : value;
+    };
     return QJsonObject {{QStringLiteral("id"), classId},
-        {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},
+        {QStringLiteral("begin_time"), lesson.noTime ? QStringLiteral("0") : QString::number(lesson.beginTime)},
         {QStringLiteral("use_tool"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
         {QStringLiteral("free_try"), lesson.freeTry}, {QStringLiteral("cls_type"), QStringLiteral("1")},
         {QStringLiteral("type"), QStringLiteral("1")}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
         {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
-        {QStringLiteral("has_play_back_video"), completed ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("has_play_back_video"),
+            given(lesson.recording, completed ? QStringLiteral("1") : QStringLiteral("0"))},
         {QStringLiteral("play_back_url"), completed ? fileUrl(classId + "-replay.mp4") : QString()},
-        {QStringLiteral("preview_url"), fileUrl(classId + "-preview.html")},
-        {QStringLiteral("preview_status"), completed ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("micro_lesson_status"), QStringLiteral("0")},
+        {QStringLiteral("preview_url"),
+            lesson.hasPreviewUrl ? lesson.previewUrl : fileUrl(classId + "-preview.html")},
+        {QStringLiteral("preview_status"),
+            given(lesson.previewStatus, completed ? QStringLiteral("1") : QStringLiteral("0"))},
+        {QStringLiteral("micro_lesson_status"), given(lesson.microLessonStatus, QStringLiteral("0"))},
         {QStringLiteral("homework_url"), completed ? fileUrl(classId + "-homework.html") : QString()},
         {QStringLiteral("study_report_url"), completed ? fileUrl(classId + "-report.html") : QString()},
         {QStringLiteral("homework_status"), QStringLiteral("0")}, {QStringLiteral("cmc"), QStringLiteral("0")},
         {QStringLiteral("can_enter_class"), canEnter}, {QStringLiteral("can_cancel_class"), canCancel ? 1 : 0},
         {QStringLiteral("has_old_preview_sys"), false}, {QStringLiteral("lesson_final_state"), completed},
-        {QStringLiteral("has_micro_lesson"), lesson.state != QLatin1String("upcoming")},
+        {QStringLiteral("has_micro_lesson"),
+            lesson.microLesson < 0 ? lesson.state != QLatin1String("upcoming") : lesson.microLesson == 1},
         {QStringLiteral("is_web_test"), false},
         {QStringLiteral("materials"), courseMaterial(material(lesson.materialId))},
         {QStringLiteral("teacher"),

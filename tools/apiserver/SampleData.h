@@ -39,6 +39,15 @@ public:
         int platform = 1;
         // Each student's last award in this class: award id and epoch seconds.
         QHash<QString, QPair<QString, qint64>> lastAwards;
+        // Lesson-card fields; empty (or -1) takes the value the state gives. A preview URL given as ""
+        // stays empty; "no_time" sends begin_time "0" (a missed lesson without a make-up time).
+        QString recording;
+        int microLesson = -1;
+        bool hasPreviewUrl = false;
+        QString previewUrl;
+        QString previewStatus;
+        QString microLessonStatus;
+        bool noTime = false;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.

@@ -1,0 +1,123 @@
+#include "home/CourseCompleteItem.h"
+
+#include "core/Translatelanguage.h"
+#include "home/LessonCardFormat.h"
+#include "home/PreviewChannel.h"
+#include "widgets/MessageBoxGate.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpSocket>
+
+namespace {
+
+const char kYellowButton[] = "border-radius:15px;font-size:16px;color:#FFFFFF;background-color:#FFE149;";
+const char kGreyButton[] = "QPushButton{border-radius:15px;font-size:12px;color:#FFFFFF;background-color:#CCCBC9;}"
+                           "QPushButton:hover,QPushButton:pressed{border-radius:15px;font-size:12px;color:#FFFFFF;"
+                           "background-color:#B0AFAC;}";
+
+} // namespace
+
+CourseCompleteItem::CourseCompleteItem(QWidget *parent)
+    : CourseRecordCardBase(parent, QStringLiteral("CourseCompleteItem"), PreviewChannel::CompletedCard, 3, 194)
+{
+    // A blank place-holder button that keeps the grid's shape; it does nothing.
+    addButton("QPushB", 0, 1,
+        QStringLiteral("border-radius:15px;font-size:16px;color:#F4D32C;background-color:rgba(255,255,255,0.1);"),
+        QString());
+    m_btnMicroClass = addButton("btn_micro_class", 0, 3,
+        QStringLiteral("border-radius:15px;font-size:16px;background-image:url(:/image/class/micro_class_btn.png);"),
+        QString());
+    m_btnScreenRecord = addButton("btnScreenRecord", 1, 1, QLatin1String(kYellowButton), tr("查看录屏"));
+    m_btnPreview = addButton("btn_preview", 1, 3, QLatin1String(kYellowButton), tr("预习"));
+    m_labCurseLabel = new QLabel(this);
+    m_labCurseLabel->setObjectName(QStringLiteral("labCurseLabel"));
+    m_labCurseLabel->setGeometry(18, -2, 80, 80);
+    m_labCurseLabel->setStyleSheet(
+        QStringLiteral("border-image: url(:/image/class/DebuggingLession2.png);\nbackground-color:Transparent;"));
+    m_labCurseLabel->raise();
+
+    m_btnMicroClass->setEnabled(true);
+    connect(m_btnPreview, &QPushButton::clicked, this, &CourseCompleteItem::on_btnPreview_clicked);
+    connect(m_btnMicroClass, &QPushButton::clicked, this, &CourseCompleteItem::on_btnMicroClass_clicked);
+    connect(m_btnScreenRecord, &QPushButton::clicked, this, &CourseCompleteItem::on_btnScreenRecord_clicked);
+}
+
+void CourseCompleteItem::setCourseInfo(const BookedCourseDetail &courseInfo)
+{
+    m_hasMicroLesson = courseInfo.has_micro_lesson;
+    if (!m_hasMicroLesson) {
+        m_btnMicroClass->setStyleSheet(QStringLiteral(
+            "QPushButton{border-radius:15px;font-size:16px;background-image:url(:/image/class/micro_class_scz.png);}"
+            "QPushButton:hover,QPushButton:pressed{background-image:url(:/image/class/micro_class_scz_hover.png);}"));
+    }
+    m_hasH5Preview = !courseInfo.preview_url.isEmpty();
+    fillNames(courseInfo);
+    fillTime(LessonCardFormat::startOf(courseInfo.begin_time));
+
+    qInfo("schedule page: has_play_back_video: %s", qUtf8Printable(courseInfo.has_play_back_video));
+    // Text that is not a number reads as 0, as the field has always been read.
+    const int recording = courseInfo.has_play_back_video.toInt();
+    if (recording == 1) {
+        m_hasRecording = true;
+        m_btnScreenRecord->setStyleSheet(QLatin1String(kYellowButton));
+        m_btnScreenRecord->setText(tr("查看录屏"));
+    } else if (recording == 0) {
+        m_hasRecording = false;
+        m_btnScreenRecord->setText(tr("录屏生成中..."));
+        m_btnScreenRecord->setStyleSheet(QLatin1String(kGreyButton));
+    }
+
+    m_courseInfo = courseInfo;
+    if (courseInfo.free_try == QLatin1String("2")) {
+        m_btnMicroClass->hide();
+        m_labCurseLabel->setStyleSheet(
+            QStringLiteral("border-image: url(:/image/class/ExperienceLesson2.png);background-color:Transparent;"));
+    } else if (courseInfo.free_try == QLatin1String("0")) {
+        m_labCurseLabel->hide();
+    } else if (courseInfo.free_try == QLatin1String("100")) {
+        m_labCurseLabel->setStyleSheet(
+            QStringLiteral("border-image: url(:/image/class/DebuggingLession2.png);background-color:Transparent;"));
+    }
+    loadCover(courseInfo.materials.cover);
+}
+
+void CourseCompleteItem::on_btnScreenRecord_clicked()
+{
+    if (!m_hasRecording) {
+        MessageBoxGate::about(
+            this, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0), tr("录屏生成中，请耐心等待"));
+        return;
+    }
+    qInfo("Start playback video.");
+    PreviewChannel::ensureProgramRunning();
+    m_videoSocket = PreviewChannel::openConnection();
+    connect(m_videoSocket, &QTcpSocket::connected, this, &CourseCompleteItem::slot_videoConnected);
+    connect(m_videoSocket, &QTcpSocket::disconnected, this, &CourseCompleteItem::slot_videoDisConnected);
+    connect(m_videoSocket, &QTcpSocket::readyRead, this, &CourseCompleteItem::slot_videoReceiveMsg);
+    PreviewChannel::connectToProgram(m_videoSocket);
+    PreviewChannel::writeRecordEvent(442, m_courseInfo);
+}
+
+void CourseCompleteItem::slot_videoConnected()
+{
+    PreviewChannel::writePayload(
+        qobject_cast<QTcpSocket *>(sender()), m_courseInfo.play_back_url + QStringLiteral("&type=windows"));
+}
+
+void CourseCompleteItem::slot_videoReceiveMsg()
+{
+    if (PreviewChannel::readClosedReply(qobject_cast<QTcpSocket *>(sender())))
+        PreviewChannel::writeRecordEvent(443, m_courseInfo);
+}
+
+void CourseCompleteItem::slot_videoDisConnected()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    socket->disconnectFromHost();
+    socket->deleteLater();
+    if (m_videoSocket == socket)
+        m_videoSocket = nullptr;
+}

@@ -1,0 +1,22 @@
+#include "home/CourseSaveUnstarted.h"
+
+#include <QHBoxLayout>
+
+CourseSaveUnstarted::CourseSaveUnstarted(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CourseSaveUnstarted"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(400, 370);
+    setMinimumHeight(370);
+    setMaximumHeight(370);
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    m_layout = new QHBoxLayout(this);
+    m_layout->setObjectName(QStringLiteral("horizontalLayout"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CourseSaveUnstarted::addCourseItem(QWidget *item)
+{
+    m_layout->addWidget(item);
+}

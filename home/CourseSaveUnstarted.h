@@ -1,0 +1,18 @@
+// A row of upcoming lesson cards side by side.
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+
+class CourseSaveUnstarted : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CourseSaveUnstarted(QWidget *parent = nullptr);
+
+    void addCourseItem(QWidget *item);
+
+private:
+    QHBoxLayout *m_layout = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "home/PreviewChannel.h"
+
+#include "core/DottingLog.h"
+#include "core/EventRecord.h"
+#include "core/ProcessUtil.h"
+#include "net/BookedCourseDetail.h"
+#include "platform/os/ExecutableName.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint16 kDefaultPort = 6969;
+
+QString &programPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+quint16 &portOverride()
+{
+    static quint16 port = 0;
+    return port;
+}
+
+// Ids go out as bare numbers when they are numbers, as quoted texts otherwise, so an odd id from the
+// server cannot break the line's JSON.
+EventRecord &idMember(EventRecord &record, const QString &key, const QString &value)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    const bool digitsOnly = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (ok && digitsOnly && QString::number(number) == value)
+        return record.number(key, number);
+    return record.text(key, value);
+}
+
+QString previewEventName(int eventId)
+{
+    switch (eventId) {
+    case 422:
+        return QStringLiteral("video_preview_class_enter");
+    case 424:
+        return QStringLiteral("h5_preview_class_enter");
+    case 425:
+        return QStringLiteral("h5_preview_class_leave");
+    default:
+        return QString();
+    }
+}
+
+QString recordEventName(int eventId)
+{
+    switch (eventId) {
+    case 442:
+        return QStringLiteral("look_record_video_enter");
+    case 443:
+        return QStringLiteral("look_record_video_leave");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString PreviewChannel::programExeName()
+{
+    return QStringLiteral("peltoPreview.exe");
+}
+
+QString PreviewChannel::programPath()
+{
+    if (!programPathOverride().isEmpty())
+        return programPathOverride();
+    return QDir::fromNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/H5/")
+        + platform::executableName(QStringLiteral("peltoPreview")));
+}
+
+quint16 PreviewChannel::port()
+{
+    return portOverride() != 0 ? portOverride() : kDefaultPort;
+}
+
+void PreviewChannel::setProgramPathForTesting(const QString &path)
+{
+    programPathOverride() = path;
+}
+
+void PreviewChannel::setPortForTesting(quint16 port)
+{
+    portOverride() = port;
+}
+
+void PreviewChannel::ensureProgramRunning()
+{
+    ProcessUtil util;
+    if (!util.isProcessRunning(programExeName()))
+        util.startDetached(programPath());
+}
+
+QTcpSocket *PreviewChannel::openConnection()
+{
+    auto *socket = new QTcpSocket;
+    // Released on its own, also after the card that opened it is gone.
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    return socket;
+}
+
+void PreviewChannel::connectToProgram(QTcpSocket *socket)
+{
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port(), QIODevice::ReadWrite);
+}
+
+void PreviewChannel::writePayload(QTcpSocket *socket, const QString &url)
+{
+    if (socket)
+        socket->write(url.toUtf8());
+}
+
+bool PreviewChannel::readClosedReply(QTcpSocket *socket)
+{
+    if (!socket)
+        return false;
+    return QString::fromUtf8(socket->readAll()) == QLatin1String("closed");
+}
+
+QString PreviewChannel::previewEventBody(int eventId, const BookedCourseDetail &lesson, int source)
+{
+    EventRecord record(eventId, previewEventName(eventId));
+    idMember(record, QStringLiteral("room"), lesson.id);
+    idMember(record, QStringLiteral("mid"), lesson.materials.mid);
+    record.text(QStringLiteral("source"), QString::number(source));
+    return record.body();
+}
+
+QString PreviewChannel::recordEventBody(int eventId, const BookedCourseDetail &lesson)
+{
+    return EventRecord(eventId, recordEventName(eventId)).text(QStringLiteral("room"), lesson.id).body();
+}
+
+void PreviewChannel::writePreviewEvent(int eventId, const BookedCourseDetail &lesson, int source)
+{
+    DottingLog::instance()->write(previewEventBody(eventId, lesson, source));
+}
+
+void PreviewChannel::writeRecordEvent(int eventId, const BookedCourseDetail &lesson)
+{
+    DottingLog::instance()->write(recordEventBody(eventId, lesson));
+}
