@@ -8,14 +8,30 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
 constexpr quint16 kDefaultPort = 6969;
+constexpr char kRetriesLeft[] = "peltoRetriesLeft";
+// How long after a start a refused connection still means "not listening yet".
+constexpr qint64 kStartGraceMs = 10000;
+
+QElapsedTimer &sinceStart()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+void connectSocket(QTcpSocket *socket)
+{
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), PreviewChannel::port(), QIODevice::ReadWrite);
+}
 
 QString &programPathOverride()
 {
@@ -92,6 +108,8 @@ quint16 PreviewChannel::port()
 void PreviewChannel::setProgramPathForTesting(const QString &path)
 {
     programPathOverride() = path;
+    // Another program: no start of the last one counts.
+    sinceStart().invalidate();
 }
 
 void PreviewChannel::setPortForTesting(quint16 port)
@@ -102,22 +120,34 @@ void PreviewChannel::setPortForTesting(quint16 port)
 void PreviewChannel::ensureProgramRunning()
 {
     ProcessUtil util;
-    if (!util.isProcessRunning(programExeName()))
+    if (!util.isProcessRunning(programExeName())) {
         util.startDetached(programPath());
+        sinceStart().start();
+    }
 }
 
 QTcpSocket *PreviewChannel::openConnection()
 {
     auto *socket = new QTcpSocket;
     // Released on its own, also after the card that opened it is gone.
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [socket](QAbstractSocket::SocketError error) {
+        const int retriesLeft = socket->property(kRetriesLeft).toInt();
+        if (error == QAbstractSocket::ConnectionRefusedError && retriesLeft > 0) {
+            socket->setProperty(kRetriesLeft, retriesLeft - 1);
+            QTimer::singleShot(retryIntervalMs(), socket, [socket] { connectSocket(socket); });
+            return;
+        }
+        socket->deleteLater();
+    });
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     return socket;
 }
 
 void PreviewChannel::connectToProgram(QTcpSocket *socket)
 {
-    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port(), QIODevice::ReadWrite);
+    const bool justStarted = sinceStart().isValid() && sinceStart().elapsed() < kStartGraceMs;
+    socket->setProperty(kRetriesLeft, justStarted ? startRetries() : 0);
+    connectSocket(socket);
 }
 
 void PreviewChannel::writePayload(QTcpSocket *socket, const QString &url)

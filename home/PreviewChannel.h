@@ -23,7 +23,7 @@ public:
     // The program in the "H5" folder beside the main program, unless a test set another.
     static QString programPath();
     static quint16 port();
-    // Tests only: an empty path or a port of 0 restores the default.
+    // Tests only: an empty path or a port of 0 restores the default; a path also forgets the last start.
     static void setProgramPathForTesting(const QString &path);
     static void setPortForTesting(quint16 port);
 
@@ -33,7 +33,11 @@ public:
     // error or when its peer disconnects, so a card holds it only through a QPointer.
     static QTcpSocket *openConnection();
     // Connects to 127.0.0.1 at the program's port, read-write; the outcome arrives as the socket's signals.
+    // Within a few seconds of a start, a refused connection is tried again every retryIntervalMs() for
+    // up to startRetries() times: a program just started is not listening yet.
     static void connectToProgram(QTcpSocket *socket);
+    static constexpr int startRetries() { return 25; }
+    static constexpr int retryIntervalMs() { return 200; }
     // The URL as its UTF-8 bytes in one write, nothing else.
     static void writePayload(QTcpSocket *socket, const QString &url);
     // Reads what is available; true when it is exactly "closed".

@@ -74,7 +74,7 @@ public:
 class PreviewPeer : public QTcpServer
 {
 public:
-    PreviewPeer() { listen(QHostAddress(QHostAddress::LocalHost), 0); }
+    explicit PreviewPeer(quint16 port = 0) { listen(QHostAddress(QHostAddress::LocalHost), port); }
     QList<QTcpSocket *> sockets;
     bool waitForConnections(int count)
     {
@@ -157,6 +157,7 @@ private slots:
     void runningProgramNotStartedAgain();
     void emptyPreviewUrlAsksForOldPreview();
     void refusedConnectionIsReleased();
+    void startedProgramIsWaitedFor();
     void connectionOutlivesItsCard();
 
     void makeUpReport();
@@ -659,6 +660,7 @@ void TestLessonCards::emptyPreviewUrlAsksForOldPreview()
 
 void TestLessonCards::refusedConnectionIsReleased()
 {
+    m_table->running << platform::executableName(QStringLiteral("peltoPreview"));
     m_peer.reset(); // nothing listens on the port any more
     CourseMissedItem card;
     BookedCourseDetail l = lesson();
@@ -671,6 +673,29 @@ void TestLessonCards::refusedConnectionIsReleased()
     QVERIFY(!card.previewConnection());
     // The enter event went out before the outcome was known.
     QCOMPARE(m_logs->eventBodies().size(), 1);
+}
+
+void TestLessonCards::startedProgramIsWaitedFor()
+{
+    // The program is started by this click and listens only a moment later.
+    const quint16 port = m_peer->serverPort();
+    m_peer.reset();
+    CourseNotStartedItem card;
+    card.setCourseInfo(lesson());
+    QTest::mouseClick(child<QPushButton>(&card, "btnPreview"), Qt::LeftButton);
+    QCOMPARE(m_table->started, QStringList {QStringLiteral("/nonexistent/H5/peltoPreview")});
+    QPointer<QTcpSocket> socket = card.previewConnection();
+    QVERIFY(socket);
+    QTRY_VERIFY(socket->property("peltoRetriesLeft").toInt() < PreviewChannel::startRetries());
+    PreviewPeer late(port);
+    QVERIFY(late.isListening());
+    // The retry comes from the client's event loop, which the waiting must keep running.
+    QTRY_VERIFY(late.hasPendingConnections());
+    QTcpSocket *accepted = late.nextPendingConnection();
+    const QByteArray payload = lesson().preview_url.toUtf8();
+    QTRY_COMPARE(accepted->bytesAvailable(), qint64(payload.size()));
+    QCOMPARE(accepted->readAll(), payload);
+    QCOMPARE(card.previewConnection(), socket.data());
 }
 
 void TestLessonCards::connectionOutlivesItsCard()
