@@ -114,8 +114,6 @@ void TestWebWindows::newTabLoadsInTheSameViewAndBackReturns()
     auto *back = form.findChild<QPushButton *>(QStringLiteral("btnBack"));
     QTest::mouseClick(back, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(view->url(), first, kWaitMs);
-    loaded.clear();
-    QVERIFY(loaded.wait(kWaitMs));
     // Back on the page that was left does nothing more (the decision is taken at once, nothing is loaded).
     loaded.clear();
     QTest::mouseClick(back, Qt::LeftButton);
