@@ -60,6 +60,11 @@ QString customerServicePhone()
     return builtinValue(QStringLiteral("Support/customer_service_phone"), QString());
 }
 
+QString blockedProfileUrl()
+{
+    return builtinValue(QStringLiteral("Web/blocked_profile_url"), QString()).trimmed();
+}
+
 QString appVersion()
 {
     return builtinValue(QStringLiteral("App/version"), QString());

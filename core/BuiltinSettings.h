@@ -16,6 +16,8 @@ QString customerServicePhone();
 // The web host of the outside meeting service whose pages classes held there open ("https://host"):
 // "host" of the "Meeting" group when a built-in settings file sets it, else the service's own host.
 QString meetingHost();
+// The account profile page whose link the in-client web windows refuse to follow when clicked.
+QString blockedProfileUrl();
 // "12" in the student role, "13" in the teacher role.
 QString roleCode();
 

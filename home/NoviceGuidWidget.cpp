@@ -1,44 +1,160 @@
 #include "home/NoviceGuidWidget.h"
 
+#include "ui_NoviceGuidWidget.h"
+
 #include "core/SignalQueueMgr.h"
+#include "home/AnimationBanner.h"
 
-#include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
-NoviceGuidWidget::NoviceGuidWidget(QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+constexpr int kDimAlpha = 80;
+
+QString homeMessage(const char *text)
 {
-    setObjectName(QStringLiteral("NoviceGuidWidget"));
-    setCursor(Qt::PointingHandCursor);
+    return QStringLiteral("    ") + QString::fromUtf8(text);
 }
 
-void NoviceGuidWidget::takeSnapshot()
+} // namespace
+
+NoviceGuidWidget::NoviceGuidWidget(QWidget *parent, int mode)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::NoviceGuidWidget>())
+    , m_mode(mode)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    ui->guidwidget->hide();
+    m_screen = QGuiApplication::primaryScreen();
+
+    const QString next = QStringLiteral("下一步");
+    m_steps = {
+        {QStringLiteral("开 始"),
+            homeMessage("欢迎来到Pelto少儿英语学习平台！ 我是您的小导游乐乐。现在跟着我进行新手指引操作吧！"),
+            QPoint(253, 180), QRect()},
+        {next,
+            homeMessage("当有待上课程时，此处是您最近的一节课的信息，可直接点击<font "
+                        "color='#FF6A03'>预习</font>和<font color='#FF6A03'>上课</font>。"),
+            QPoint(8, 440), QRect(104, 99, 336, 446)},
+        {next, homeMessage("点击课表按钮，可直接进入课表页。"), QPoint(338, 440), QRect(884, 529, 142, 117)},
+        {next, homeMessage("平台新增主修拓展了，点击对应内容可直接进入学习！"), QPoint(373, 441),
+            QRect(432, 101, 486, 433)},
+        {next, homeMessage("刷新、帮助和设置搬家到这边了哦！"), QPoint(461, 11), QRect(840, 14, 178, 58)},
+        {QStringLiteral("完 成"), homeMessage("设备检测可以从这边进入了哦！"), QPoint(461, 11),
+            QRect(779, 12, 70, 63)},
+    };
+    m_courseStep = {QStringLiteral("完 成"), QStringLiteral("\t点击回主页按钮，可以返回主界面哦！"), QPoint(476, 343),
+        QRect(917, 290, 103, 156)};
+
+    if (m_mode == kHomeMode) {
+        // The form already holds the first step's texts.
+        m_currentStep = &m_steps.first();
+        m_index = 1;
+    } else {
+        m_index = 0;
+        m_currentStep = &m_courseStep;
+        showStep(m_courseStep);
+    }
+}
+
+NoviceGuidWidget::~NoviceGuidWidget() = default;
+
+void NoviceGuidWidget::setTarget(QWidget *target)
+{
+    m_target = target;
+}
+
+void NoviceGuidWidget::setGuideRect(const QRect &rect)
+{
+    m_guideRect = rect;
+    setFixedSize(rect.width(), rect.height());
+}
+
+void NoviceGuidWidget::startGuide(int mode)
+{
+    m_mode = mode;
+    m_index = 0;
+    m_currentStep = mode == kHomeMode ? &m_steps.first() : &m_courseStep;
+    showStep(*m_currentStep);
+}
+
+void NoviceGuidWidget::showStep(const Step &step)
+{
+    ui->btnNext->setText(step.buttonText);
+    ui->labMessage->setText(step.message);
+    ui->guidwidget->move(step.panelPos);
+}
+
+QRect NoviceGuidWidget::highlightRect() const
+{
+    return m_index == 1 ? QRect() : m_currentStep->highlight;
+}
+
+QPixmap NoviceGuidWidget::grabTarget() const
 {
     if (!m_target)
-        return;
-    m_snapshot = m_target->grab();
-    QPainter painter(&m_snapshot);
-    painter.fillRect(m_snapshot.rect(), QColor(0, 0, 0, 80));
+        return QPixmap();
+    QWidget *window = m_target->window();
+    const QRect area(m_target->mapTo(window, QPoint(0, 0)), m_guideRect.size());
+    QPixmap picture;
+    if (m_grabber) {
+        picture = m_grabber(window, area);
+    } else if (m_screen) {
+        picture = m_screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height());
+    }
+    // Offscreen and Wayland screens give no picture: the widget draws itself instead, so the overlay is never blank.
+    if (picture.isNull())
+        picture = m_target->grab(QRect(QPoint(0, 0), m_guideRect.size()));
+    return picture;
+}
+
+void NoviceGuidWidget::captureBackground()
+{
+    m_snapshot = grabTarget();
+    m_background = m_snapshot;
+    if (!m_background.isNull()) {
+        QPixmap dim(m_guideRect.size());
+        dim.fill(QColor(0, 0, 0, kDimAlpha));
+        QPainter painter(&m_background);
+        painter.drawPixmap(0, 0, dim);
+    }
     update();
 }
 
 void NoviceGuidWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!m_snapshot.isNull())
-        painter.drawPixmap(rect(), m_snapshot);
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter,
-        m_mode == kCourseMode ? tr("Your lessons are listed here. Click to continue.")
-                              : tr("Today's lessons and your tools are here. Click to continue."));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, 0, m_background);
+    if (m_index != 1) {
+        m_highlight = m_currentStep->highlight;
+        if (!m_highlight.isEmpty() && !m_snapshot.isNull()) {
+            const QPixmap area = AnimationBanner::roundedPixmap(m_snapshot.copy(m_highlight));
+            if (!area.isNull())
+                painter.drawPixmap(m_highlight.topLeft(), area.scaled(m_highlight.size()));
+        }
+    }
+    if (ui->guidwidget->isHidden())
+        ui->guidwidget->show();
 }
 
-void NoviceGuidWidget::mousePressEvent(QMouseEvent *event)
+void NoviceGuidWidget::on_btnNext_clicked()
 {
-    event->accept();
-    hide();
-    if (m_mode == kCourseMode)
+    if (m_mode != kHomeMode) {
         SignalQueueMgr::instance()->signalCourseGuidDown();
-    else
-        SignalQueueMgr::instance()->signalMinorGuidDown();
+        close();
+        return;
+    }
+    if (m_index <= kHomeStepCount - 1) {
+        m_currentStep = &m_steps.at(m_index);
+        showStep(*m_currentStep);
+        ++m_index;
+        update();
+        return;
+    }
+    SignalQueueMgr::instance()->signalMinorGuidDown();
+    close();
 }

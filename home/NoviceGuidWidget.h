@@ -1,33 +1,86 @@
-// Stand-in for the first-use guide overlay until its own issue builds the guide steps: a darkened picture
-// of its target with one hint; a click ends the guide and reports it to the hub.
+// The first-use guide over the student home window: a frozen, dimmed picture of it with one rounded bright area
+// and a speech panel that walks through the window step by step.
 #pragma once
 
 #include <QPixmap>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVector>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QScreen;
+
+namespace Ui {
+class NoviceGuidWidget;
+}
 
 class NoviceGuidWidget : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kHomeMode = 0;
     static constexpr int kCourseMode = 1;
+    static constexpr int kHomeStepCount = 6;
 
-    explicit NoviceGuidWidget(QWidget *parent = nullptr);
+    struct Step
+    {
+        QString buttonText;
+        QString message; // rich text
+        QPoint panelPos;
+        QRect highlight; // empty: nothing highlighted
+    };
 
-    void setTargetWidget(QWidget *target) { m_target = target; }
-    // kCourseMode: the course page's steps; any other value: the home page's.
-    void setMode(int mode) { m_mode = mode; }
+    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
+    using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
+
+    NoviceGuidWidget(QWidget *parent, int mode);
+    ~NoviceGuidWidget() override;
+
+    void setTarget(QWidget *target);
+    // Where the captured area lies; the overlay takes its size.
+    void setGuideRect(const QRect &rect);
+    // Mode 0 the home guide from its first step, any other the course guide's one step.
+    void startGuide(int mode);
+    // Freezes the target's window as it is now, dimmed by black at alpha 80.
+    void captureBackground();
+
     int mode() const { return m_mode; }
-    // Takes the target's picture, darkened by black at alpha 80.
-    void takeSnapshot();
+    int stepIndex() const { return m_index; }
+    const Step &currentStep() const { return *m_currentStep; }
+    // The bright area of the step on screen; empty while nothing is highlighted.
+    QRect highlightRect() const;
     const QPixmap &snapshot() const { return m_snapshot; }
+    const QPixmap &background() const { return m_background; }
+
+    // Tests and screens without a grab: replaces the screen grab (an empty grabber restores it).
+    void setWindowGrabber(WindowGrabber grabber) { m_grabber = std::move(grabber); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+
+private slots:
+    void on_btnNext_clicked();
 
 private:
-    QPointer<QWidget> m_target;
+    void showStep(const Step &step);
+    QPixmap grabTarget() const;
+
+    std::unique_ptr<Ui::NoviceGuidWidget> ui;
     QPixmap m_snapshot;
-    int m_mode = 0;
+    QPixmap m_background;
+    QRect m_highlight;
+    QScreen *m_screen = nullptr;
+    QPointer<QWidget> m_target;
+    QRect m_guideRect;
+    QVector<Step> m_steps;
+    Step m_courseStep;
+    const Step *m_currentStep = nullptr;
+    int m_index = 0;
+    int m_mode = kHomeMode;
+    WindowGrabber m_grabber;
 };

@@ -379,13 +379,19 @@ void StudentHomePage::slot_onStartCourseNoviceGuid()
 
 void StudentHomePage::showNoviceGuide(int mode)
 {
-    if (!noviceGuide) {
-        noviceGuide = new NoviceGuidWidget(ui->mainPage);
-        noviceGuide->setTargetWidget(ui->mainPage);
-        noviceGuide->setFixedSize(ui->mainPage->geometry().size());
+    // The home guide always begins at its welcome step, so a finished one is not reused for it.
+    if (noviceGuide && mode != NoviceGuidWidget::kCourseMode) {
+        delete noviceGuide;
+        noviceGuide = nullptr;
     }
-    noviceGuide->setMode(mode == NoviceGuidWidget::kCourseMode ? NoviceGuidWidget::kCourseMode : 0);
-    noviceGuide->takeSnapshot();
+    if (!noviceGuide) {
+        noviceGuide = new NoviceGuidWidget(ui->mainPage, NoviceGuidWidget::kHomeMode);
+        noviceGuide->setTarget(ui->mainPage);
+        noviceGuide->setGuideRect(ui->mainPage->geometry());
+    }
+    if (mode == NoviceGuidWidget::kCourseMode)
+        noviceGuide->startGuide(NoviceGuidWidget::kCourseMode);
+    noviceGuide->captureBackground();
     noviceGuide->show();
     noviceGuide->raise();
 }

@@ -68,8 +68,13 @@ void TestSettings::builtinResourceText()
           "[TeacherShowTips]\nwaitingpriseshowtipseconds = 20\nshowprisetipseconds = 15\n\n"
           "[AnimationClass]\nanimationdefault = 1\n\n"
           "[Support]\n; the number the device check asks the user to call when a device fails\n"
-          "customer_service_phone = 400-555-0199\n";
+          "customer_service_phone = 400-555-0199\n\n"
+          "[Web]\n; a link the in-client web windows do not follow when clicked (an account profile page)\n"
+          "blocked_profile_url = \"https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0"
+          "#wechat_redirect\"\n";
     QCOMPARE(f.readAll(), expected);
+    QCOMPARE(blockedProfileUrl(),
+        QStringLiteral("https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0#wechat_redirect"));
     QCOMPARE(customerServicePhone(), QStringLiteral("400-555-0199"));
     QCOMPARE(appVersion(), QStringLiteral("1.3.7.3"));
     QCOMPARE(isStudentRole(), QByteArray(PELTO_TEST_ROLE) == "student");

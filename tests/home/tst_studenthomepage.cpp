@@ -502,7 +502,7 @@ void TestStudentHomePage::courseGuide()
 
     // Done by a click: written as 0, and the next entry starts no guide.
     QSignalSpy done(SignalQueueMgr::instance(), &SignalQueueMgr::signal_courseGuidDown);
-    QTest::mouseClick(home->guide(), Qt::LeftButton);
+    QTest::mouseClick(home->guide()->findChild<QPushButton *>(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(done.count(), 1);
     QCOMPARE(ConfigFile::getValue(QStringLiteral("course_novice_guid"), QString(), QStringLiteral("device")).toString(),
         QStringLiteral("0"));
@@ -518,7 +518,11 @@ void TestStudentHomePage::homeGuide()
     QVERIFY(home->guide() && home->guide()->isVisible());
     QCOMPARE(home->guide()->mode(), 0);
     QCOMPARE(home->guide()->size(), home->findChild<QWidget *>(QStringLiteral("mainPage"))->size());
-    QTest::mouseClick(home->guide(), Qt::LeftButton);
+    auto *next = home->guide()->findChild<QPushButton *>(QStringLiteral("btnNext"));
+    for (int step = 0; step < NoviceGuidWidget::kHomeStepCount; ++step) {
+        QVERIFY(home->guide()->isVisible());
+        QTest::mouseClick(next, Qt::LeftButton);
+    }
     QVERIFY(!home->guide()->isVisible());
     QCOMPARE(ConfigFile::getValue(QStringLiteral("minor_novice_guid"), QString(), QStringLiteral("device")).toString(),
         QStringLiteral("0"));

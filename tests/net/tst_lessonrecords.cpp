@@ -1,5 +1,8 @@
 #include "net/BookedCourseDetail.h"
+#include "net/GetHomePageData.h"
 #include "net/MaterialRecords.h"
+#include "net/OldPreviewMaterials.h"
+#include "net/SuccessEntity.h"
 #include "net/TeacherRecords.h"
 #include "tests/net/LogCapture.h"
 #include "tests/support/TestMain.h"
@@ -21,6 +24,70 @@ QJsonValue json(const char *text)
     return QJsonDocument::fromJson(text).object();
 }
 
+// One line per record, so a table row can state a whole answer as it was read.
+QString digest(const BaseEntity &head)
+{
+    return QStringLiteral("%1/%2").arg(head.errorCode).arg(head.errorMsg);
+}
+
+QString digest(const GetHomePageData &r)
+{
+    const AssistModules &m = r.assist_modules;
+    QStringList ids;
+    for (const BookedCourseDetail &lesson : r.lessons)
+        ids << lesson.id;
+    return digest(static_cast<const BaseEntity &>(r))
+        + QStringLiteral(" lessons[%1] tests:%2 modules:%3,%4,%5,%6,%7")
+              .arg(ids.join(QLatin1Char(',')))
+              .arg(r.test_lessons.size())
+              .arg(m.phonics, m.live, m.stories, m.songs, m.rear);
+}
+
+QString joined(const QVector<QString> &list)
+{
+    return QStringList(list.begin(), list.end()).join(QLatin1Char(','));
+}
+
+QString digest(const OldPreviewMaterials &r)
+{
+    QStringList videos;
+    for (const OldPreviewVideo &v : r.videos)
+        videos << v.video + QLatin1Char('+') + v.pic;
+    return digest(static_cast<const BaseEntity &>(r))
+        + QStringLiteral(" mid:%1 vocabulary[%2] sentence[%3] tips[%4] %5,%6,%7,%8 voices[%9]")
+              .arg(r.mid, joined(r.vocabulary), joined(r.sentence), joined(r.tips), r.prev_mdl, r.prev_bdl, r.mainurl,
+                  r.backurl, joined(r.voices))
+        + QStringLiteral(" videos[%1]").arg(videos.join(QLatin1Char(',')));
+}
+
+// Reads the text with the named reader into a fresh record (preview records start with one old word in their
+// lists, so a list that is replaced shows it) and answers "<parse result> <record>".
+QString readAnswer(const QString &reader, const QByteArray &text)
+{
+    if (reader == QLatin1String("home")) {
+        GetHomePageData record;
+        // The page parses the text itself and hands the object over.
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        fromJsonGetHomePageData(document.object(), record);
+        return QStringLiteral("- ") + digest(record);
+    }
+    if (reader == QLatin1String("preview")) {
+        OldPreviewMaterials record;
+        record.vocabulary = {QStringLiteral("old")};
+        record.sentence = {QStringLiteral("old")};
+        const bool ok = parseOldPreviewMaterialsResponse(QString::fromUtf8(text), record);
+        return QString::number(ok) + QLatin1Char(' ') + digest(record);
+    }
+    if (reader == QLatin1String("success")) {
+        SuccessEntity record;
+        const bool ok = parseSuccessResponse(QString::fromUtf8(text), record);
+        return QStringLiteral("%1 %2 success:%3").arg(int(ok)).arg(digest(record)).arg(int(record.success));
+    }
+    StatusEntity record;
+    const bool ok = parseStatusResponse(QString::fromUtf8(text), record);
+    return QStringLiteral("%1 %2 status:%3").arg(int(ok)).arg(digest(record)).arg(int(record.status));
+}
+
 } // namespace
 
 class TestLessonRecords : public QObject
@@ -37,6 +104,8 @@ private slots:
     void helpdeskPageWithoutTotal();
     void classMaterialListsReadOnlyWhenPresent();
     void mediaAnswers();
+    void homePageAnswers_data();
+    void homePageAnswers();
 };
 
 void TestLessonRecords::studentScheduleDays()
@@ -267,6 +336,71 @@ void TestLessonRecords::mediaAnswers()
     parseChatPicResponse(json(R"({"errorCode":200,"data":{"url":"pic.png"}})"), picture);
     QCOMPARE(picture.url, QStringLiteral("pic.png"));
     QVERIFY(picture.key.isEmpty());
+}
+
+void TestLessonRecords::homePageAnswers_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("criticalLine");
+
+    const QString empty = QStringLiteral(" mid: vocabulary[old] sentence[old] tips[] ,,, voices[] videos[]");
+    QTest::newRow("home: empty lessons, no test lessons, only live")
+        << "home" << QByteArray(R"({"errorCode":0,"errorMsg":"","data":{"lessons":[],"assist_modules":{"live":"L"}}})")
+        << "- 0/ lessons[] tests:0 modules:,L,,," << QString();
+    QTest::newRow("home: lessons in order, error code as text")
+        << "home"
+        << QByteArray(R"({"errorCode":"200","errorMsg":"ok","data":{"lessons":[{"id":"7"},{"id":8}],)"
+                      R"("test_lessons":[{"id":"9"}],"assist_modules":{"phonics":"P","live":"L","stories":"S",)"
+                      R"("songs":"G","rear":"R"}}})")
+        << "- 200/ok lessons[7,8] tests:1 modules:P,L,S,G,R" << QString();
+    QTest::newRow("home: data not an object")
+        << "home" << QByteArray(R"({"errorCode":3,"data":[1]})") << "- 3/ lessons[] tests:0 modules:,,,," << QString();
+    QTest::newRow("preview: whole answer")
+        << "preview"
+        << QByteArray(R"({"errorCode":0,"errorMsg":"","data":{"preview_goal":{"mid":"m1","vocabulary":["cat","dog"],)"
+                      R"("sentence":["I see."],"tips":["t"]},"prev_mdl":"a.zip","prev_bdl":"b.zip","mainurl":"m.pdf",)"
+                      R"("backurl":"k.pdf","voices":[{"voice":"v1"}],"videos":[{"video":"x.mp4","pic":"x.png"},{"pic":"y.png"}]}})")
+        << "1 0/ mid:m1 vocabulary[cat,dog] sentence[I see.] tips[t] a.zip,b.zip,m.pdf,k.pdf voices[v1] "
+           "videos[x.mp4+x.png,+y.png]"
+        << QString();
+    QTest::newRow("preview: voice missing in the middle")
+        << "preview" << QByteArray(R"({"data":{"voices":[{"voice":"a"},{"other":1},{"voice":"c"}]}})")
+        << "1 0/ mid: vocabulary[old] sentence[old] tips[] ,,, voices[a,,c] videos[]" << QString();
+    QTest::newRow("preview: numeric mid, text error code")
+        << "preview" << QByteArray(R"({"errorCode":"200","data":{"preview_goal":{"mid":1234}}})")
+        << "1 200/ mid:1234 vocabulary[old] sentence[old] tips[] ,,, voices[] videos[]" << QString();
+    QTest::newRow("preview: vocabulary not an array empties it, absent sentence kept")
+        << "preview" << QByteArray(R"({"data":{"preview_goal":{"vocabulary":"cat"}}})")
+        << "1 0/ mid: vocabulary[] sentence[old] tips[] ,,, voices[] videos[]" << QString();
+    QTest::newRow("preview: not JSON") << "preview" << QByteArray("<html>502</html>") << "0 0/" + empty
+                                       << "parse json error:";
+    QTest::newRow("success: true") << "success" << QByteArray(R"({"errorCode":0,"data":{"success":true}})")
+                                   << "1 0/ success:1" << QString();
+    QTest::newRow("success: missing") << "success" << QByteArray(R"({"errorCode":0,"errorMsg":"x","data":{}})")
+                                      << "1 0/x success:0" << QString();
+    QTest::newRow("success: not JSON") << "success" << QByteArray("{") << "0 0/ success:0" << "parse json error:";
+    QTest::newRow("status: true") << "status" << QByteArray(R"({"errorCode":0,"data":{"status":true}})")
+                                  << "1 0/ status:1" << QString();
+    QTest::newRow("status: no data") << "status" << QByteArray(R"({"errorCode":500})") << "1 500/ status:0"
+                                     << QString();
+    QTest::newRow("status: not JSON") << "status" << QByteArray("") << "0 0/ status:0" << "parse json error:";
+}
+
+void TestLessonRecords::homePageAnswers()
+{
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, read);
+    QFETCH(QString, criticalLine);
+    LogCapture log;
+    QCOMPARE(readAnswer(reader, text), read);
+    const QStringList critical = log.lines(QtCriticalMsg);
+    if (criticalLine.isEmpty())
+        QVERIFY2(critical.isEmpty(), qPrintable(critical.join('\n')));
+    else
+        QVERIFY(critical.size() == 1 && critical.first().startsWith(criticalLine));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLessonRecords)

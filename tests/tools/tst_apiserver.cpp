@@ -4,6 +4,7 @@
 #include "net/ClassInfoEntity.h"
 #include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "net/GetHomePageData.h"
 #include "net/HttpMgr.h"
 #include "net/HttpUtil.h"
 #include "net/LogTrack.h"
@@ -108,6 +109,7 @@ private slots:
     void studentLoginScheduleAndClass();
     void homePagePictures_data();
     void homePagePictures();
+    void homePageContentPages();
     void teacherLoginScheduleAndClass();
     void teacherVersionTwoAndPages();
     void awardRecordsReachClassInfo();
@@ -284,6 +286,37 @@ void TestApiServer::homePagePictures()
         QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
         QVERIFY2(succeeded.wait(10000), qPrintable(url));
         QVERIFY(!QImage(succeeded.first().at(1).toString()).isNull());
+    }
+}
+
+void TestApiServer::homePageContentPages()
+{
+    QObject parent;
+    QVERIFY(await(StudentApis::instance()->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1")))
+                .succeeded);
+    const Outcome answer = await(StudentApis::instance()->getHomePageData(&parent));
+    QVERIFY(answer.succeeded);
+    GetHomePageData home;
+    fromJsonGetHomePageData(QJsonDocument::fromJson(answer.body.toUtf8()).object(), home);
+    const AssistModules &m = home.assist_modules;
+    // Every content page and a lesson preview are this server's own pages; each leads to a page in a new tab.
+    QStringList pages {m.phonics, m.live, m.stories, m.songs, m.rear};
+    QVERIFY(!home.lessons.isEmpty());
+    pages << home.lessons.first().preview_url;
+    for (const QString &url : qAsConst(pages)) {
+        QVERIFY2(url.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(url));
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, url, m_dir.path());
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(succeeded.wait(10000), qPrintable(url));
+        QFile page(succeeded.first().at(1).toString());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY2(page.readAll().contains("href=\"newtab-target.html\" target=\"_blank\""), qPrintable(url));
+    }
+    for (const char *name : {"newtab-target.html", "media-check.html"}) {
+        NetWorkDownloadReplyHolder *holder
+            = downloadToDir(&parent, m_baseUrl + QStringLiteral("/materials/") + QLatin1String(name), m_dir.path());
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(succeeded.wait(10000), name);
     }
 }
 

@@ -242,6 +242,16 @@ QJsonObject SampleData::teacherLoginData(const QJsonObject &teacher, const QStri
         {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
 }
 
+QJsonObject SampleData::assistModules() const
+{
+    QJsonObject modules;
+    for (auto it = m_assistModules.begin(); it != m_assistModules.end(); ++it) {
+        const QString page = it.value().toString();
+        modules.insert(it.key(), page.contains(QLatin1String("://")) ? page : fileUrl(page));
+    }
+    return modules;
+}
+
 QString SampleData::fileUrl(const QString &name) const
 {
     if (name.isEmpty())
@@ -291,9 +301,14 @@ QSet<QString> SampleData::fileNames() const
         add(lesson.id + QStringLiteral("-replay.mp4"));
     // The teacher's pages of each class: plan, memo, material page and the web classroom.
     for (const Lesson &lesson : m_lessons) {
-        for (const char *page : {"-plan.html", "-memo.html", "-material.html", "-h5.html"})
+        for (const char *page : {"-plan.html", "-memo.html", "-material.html", "-h5.html", "-preview.html"})
             add(lesson.id + QLatin1String(page));
     }
+    // The H5 content pages and the pages they lead to.
+    for (const QJsonValue &page : m_assistModules)
+        add(page.toString().contains(QLatin1String("://")) ? QString() : page.toString());
+    add(QStringLiteral("newtab-target.html"));
+    add(QStringLiteral("media-check.html"));
     for (const QJsonValue &background : m_appBackgrounds)
         add(str(background.toObject(), "pc"));
     return names;

@@ -106,7 +106,8 @@ public:
     QJsonObject configByKeys(const QString &keys) const;
     QJsonArray helpdesk() const { return m_helpdesk; }
     QString webUrl() const { return m_webUrl; }
-    QJsonObject assistModules() const { return m_assistModules; }
+    // The H5 content pages, as addresses of this server's own pages.
+    QJsonObject assistModules() const;
     // The home page background of a student: "is_day" and the picture's address in "pc" (empty when the
     // student has none, so the program's own day and night pictures show).
     QJsonObject appBackground(const QString &userId) const;

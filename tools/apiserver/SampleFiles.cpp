@@ -257,6 +257,12 @@ QByteArray h5Package(const QString &name)
 // A page of its own for each web link a window opens (plan, memo, material page, web classroom).
 QByteArray htmlPage(const QString &name)
 {
+    // Pages of their own: the H5 content pages, the pages they open and the lesson preview.
+    QFile own(QStringLiteral(":/apiserver/pages/") + name);
+    if (name.endsWith(QLatin1String("-preview.html")))
+        own.setFileName(QStringLiteral(":/apiserver/pages/lesson-preview.html"));
+    if (own.open(QIODevice::ReadOnly))
+        return own.readAll();
     const QByteArray title = name.toHtmlEscaped().toUtf8();
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title
         + "</h1><p>A sample page of the local API server.</p></body></html>\n";
