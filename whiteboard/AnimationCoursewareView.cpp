@@ -95,7 +95,7 @@ AnimationCoursewareView::AnimationCoursewareView(QWidget *parent)
         connect(webPage, &AnimationWebPage::loadFinished, this, &AnimationCoursewareView::slot_onLoadPageFinished);
         connect(webPage, &AnimationWebPage::loadProgress, this, &AnimationCoursewareView::slot_onLoadProgress);
     } else {
-        qWarning("<H5> no web page for the courseware view");
+        qInfo("<H5> no web page for the courseware view");
     }
 
     paintBoard = new AnimationPaintBoard(this);
