@@ -266,7 +266,8 @@ int run(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
         applyScreenScaleFactors(argc, argv);
         QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, true);
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+        // The web engine of the H5 courseware and web pages needs contexts shared before the application exists.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
 
         auto qapp = std::make_unique<QApplication>(argc, argv);
         // The end of a desktop session or a closed terminal quits like a closed last window, so

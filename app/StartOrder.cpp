@@ -17,6 +17,7 @@
 #include "core/SignalQueueMgr.h"
 #include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
+#include "whiteboard/AnimationCoursewareView.h"
 #include "login/baseloginwidget.h"
 #include "login/studentloginwidget.h"
 #include "login/teacherloginwidget.h"
@@ -133,6 +134,8 @@ void connectUpgradeCallbacks()
 void connectUpperLayerCallbacks()
 {
     FrozenDetectorMgr::instance()->setDumpSwitch(&isFrozenDetectSwitchOn);
+    // The H5 courseware loads the player only once the class join's copy of it has ended.
+    AnimationCoursewareView::setPlayerCopyWatch(&BaseCourseMainWidget::runningWebPlayerCopy);
     LogUploadMgr::instance()->setUploadRequester([] { LocalCmdServer::instance()->requestLogUpload(); });
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);

@@ -1,4 +1,5 @@
 #include "app/AppMain.h"
+#include "whiteboard/AnimationWebEnginePage.h"
 
 #include <QtGlobal>
 
@@ -6,5 +7,7 @@ int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(builtin);
+    // Only the program links the web engine: its courseware views show their pages in it.
+    AnimationWebEnginePage::install();
     return AppMain::run(argc, argv);
 }

@@ -1024,7 +1024,7 @@ void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo)
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
     if (materialType == 1)
-        showAnimationMaterial();
+        loadingAnimationCourse(classInfo);
     else
         showPdfMaterial();
     if (!isStudentRole())
@@ -1140,9 +1140,9 @@ void ClassWidget::initChatRows()
 
 void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo)
 {
-    Q_UNUSED(classInfo)
-    // The courseware view loads its package with the H5 courseware work.
     showAnimationMaterial();
+    if (m_coursewareView != nullptr)
+        m_coursewareView->startLesson(m_userList, classInfo);
 }
 
 void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo)

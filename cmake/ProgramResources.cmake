@@ -25,6 +25,19 @@ foreach(picture ${PELTO_PROGRAM_GIFTS})
     list(APPEND pelto_program_outputs ${copy})
 endforeach()
 
+# The project's H5 lesson player, in "animation/dist"; the class join copies it into the data folder.
+set(PELTO_PLAYER_FILES ${CMAKE_SOURCE_DIR}/resources/animation/dist/index.html
+    ${CMAKE_SOURCE_DIR}/resources/animation/dist/app.js)
+foreach(file ${PELTO_PLAYER_FILES})
+    get_filename_component(name ${file} NAME)
+    set(copy ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/animation/dist/${name})
+    add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${copy}
+        DEPENDS ${file}
+        VERBATIM)
+    list(APPEND pelto_program_outputs ${copy})
+endforeach()
+
 set(PELTO_EFFECT_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/praiseSoundEffect.mp3)
 set(PELTO_PROGRAM_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/classcancel.mp3)
 add_custom_command(OUTPUT ${PELTO_EFFECT_SOUNDS} ${PELTO_PROGRAM_SOUNDS}

@@ -774,6 +774,11 @@ bool BaseCourseMainWidget::isWebPlayerCopyRunning()
     return !runningCopy().isNull();
 }
 
+QThread *BaseCourseMainWidget::runningWebPlayerCopy()
+{
+    return runningCopy().data();
+}
+
 void BaseCourseMainWidget::copyWebPlayerIfChanged()
 {
     const QString base = programDir().isEmpty() ? QCoreApplication::applicationDirPath() : programDir();

@@ -118,6 +118,8 @@ public:
     void copyWebPlayerIfChanged();
     // A copy runs: the H5 courseware waits for signal_webPlayerCopied before it loads the player.
     static bool isWebPlayerCopyRunning();
+    // The thread of the running copy, or null.
+    static QThread *runningWebPlayerCopy();
 
     static void setSingleShot(SingleShot singleShot);
     static void setClock(Clock clock);

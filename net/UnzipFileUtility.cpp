@@ -5,6 +5,14 @@
 
 #include <QDebug>
 
+namespace {
+
+// The file-type bits of a Unix mode and the type of a symbolic link.
+constexpr quint32 kFileTypeMask = 0170000;
+constexpr quint32 kSymbolicLink = 0120000;
+
+} // namespace
+
 #include <zzip/lib.h>
 #include <zzip/plugin.h>
 
@@ -48,12 +56,12 @@ void UnzipFileUtility::unzip()
         emit signal_unzipFinished(true);
         return;
     }
-    if (!allEntriesAcceptable()) {
+    ZipCentralDirectory directory;
+    directory.read(m_zipPath);
+    if (!allEntriesAcceptable(directory)) {
         emit signal_unzipFinished(false);
         return;
     }
-    ZipCentralDirectory directory;
-    directory.read(m_zipPath);
     bool success = true;
     zzip_rewinddir(m_dir);
     while (ZZIP_DIRENT *entry = zzip_readdir(m_dir)) {
@@ -65,7 +73,7 @@ void UnzipFileUtility::unzip()
     emit signal_unzipFinished(success);
 }
 
-bool UnzipFileUtility::allEntriesAcceptable()
+bool UnzipFileUtility::allEntriesAcceptable(const ZipCentralDirectory &directory)
 {
     zzip_rewinddir(m_dir);
     int count = 0;
@@ -73,6 +81,12 @@ bool UnzipFileUtility::allEntriesAcceptable()
         const QString name = QString::fromUtf8(entry->d_name ? entry->d_name : "");
         if (!zipEntryStaysInside(m_targetDir, name)) {
             qCritical().noquote() << QStringLiteral("zip entry outside the target, package refused:") + name;
+            return false;
+        }
+        // A link is refused before anything is written, not when its turn comes.
+        const ZipEntryAttributes *attributes = directory.find(QByteArray(entry->d_name ? entry->d_name : ""));
+        if (attributes && (attributes->unixMode & kFileTypeMask) == kSymbolicLink) {
+            qCritical().noquote() << QStringLiteral("zip entry is a link, package refused:") + name;
             return false;
         }
         if (entry->st_size < 0 || entry->st_size > kMaxZipEntrySize) {

@@ -6,11 +6,12 @@
 
 #include <memory>
 
+class ZipCentralDirectory;
 struct zzip_dir;
 union _zzip_plugin_io;
 
-// The zip stays open from construction to destruction. unzip() checks every entry name and size before it
-// writes anything: one name that would leave the target refuses the whole package.
+// The zip stays open from construction to destruction. unzip() checks every entry name, type and size before
+// it writes anything: one name that would leave the target, or one link, refuses the whole package.
 class UnzipFileUtility : public QObject
 {
     Q_OBJECT
@@ -25,8 +26,9 @@ signals:
     void signal_unzipFinished(bool success);
 
 private:
-    // Every name stays inside the target and the package is within the size and count limits.
-    bool allEntriesAcceptable();
+    // Every name stays inside the target, no entry is a link, and the package is within the size and
+    // count limits.
+    bool allEntriesAcceptable(const ZipCentralDirectory &directory);
 
     QString m_zipPath;
     QString m_targetDir;

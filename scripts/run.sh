@@ -248,6 +248,10 @@ copy_dev_config() {
         fi
     done
 }
+# The web engine's renderer refuses its sandbox under root; other users keep it.
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 "$install_root/Kestrane"
 # PELTO_SECOND_CLIENT=<build folder>: a live run also starts that build's client (the other role's
 # develop build), pointed at the same servers, so that two class members meet.

@@ -1,14 +1,886 @@
 #include "whiteboard/AnimationCoursewareView.h"
 
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
+#include "core/LogMask.h"
+#include "core/Paths.h"
+#include "core/SignalQueueMgr.h"
+#include "core/TimeUtil.h"
+#include "core/Translatelanguage.h"
+#include "net/ApiHost.h"
+#include "net/ClassInfoEntity.h"
+#include "net/Downloads.h"
+#include "net/HttpUtil.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "protocol/ClassClickElement.h"
+#include "protocol/TurnToPageData.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/AppContext.h"
+#include "session/Supervision.h"
+#include "session/UserList.h"
+#include "whiteboard/AnimationPackageUnzipper.h"
+#include "whiteboard/AnimationPaintBoard.h"
+#include "whiteboard/AnimationWebPage.h"
+#include "whiteboard/PdfMaterialLoader.h"
+#include "whiteboard/TextInputBox.h"
+#include "widgets/LoadingWidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+
+// The loading panel's panes: 0 loading, 1 nothing to show (with reload), 2 busy, 4 hidden.
+constexpr int kPanelLoading = 0;
+constexpr int kPanelNothing = 1;
+constexpr int kPanelBusy = 2;
+constexpr int kPanelHidden = 4;
+
+constexpr int kPageMessageType = 301;
+
+AnimationCoursewareView::WebPageFactory &webPageFactory()
+{
+    static AnimationCoursewareView::WebPageFactory factory;
+    return factory;
+}
+
+AnimationCoursewareView::PlayerCopyWatch &playerCopyWatch()
+{
+    static AnimationCoursewareView::PlayerCopyWatch watch;
+    return watch;
+}
+
+QString logUrl(const QString &url)
+{
+    return maskSecrets(url);
+}
+
+} // namespace
+
+void AnimationCoursewareView::setWebPageFactory(WebPageFactory factory)
+{
+    webPageFactory() = std::move(factory);
+}
+
+void AnimationCoursewareView::setPlayerCopyWatch(PlayerCopyWatch watch)
+{
+    playerCopyWatch() = std::move(watch);
+}
+
 AnimationCoursewareView::AnimationCoursewareView(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("AnimationCoursewareView"));
+    layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (webPageFactory())
+        webPage = webPageFactory()(this);
+    if (webPage) {
+        layout->addWidget(webPage->widget());
+        webPage->widget()->hide();
+        connect(webPage, &AnimationWebPage::signal_webPageTrigger, this, &AnimationCoursewareView::slot_onWebTrigger);
+        connect(webPage, &AnimationWebPage::signal_loadResourceFinished, this,
+            &AnimationCoursewareView::slot_onLoadWebResourceFinished);
+        connect(webPage, &AnimationWebPage::loadFinished, this, &AnimationCoursewareView::slot_onLoadPageFinished);
+        connect(webPage, &AnimationWebPage::loadProgress, this, &AnimationCoursewareView::slot_onLoadProgress);
+    } else {
+        qInfo("<H5> no web page for the courseware view");
+    }
+
+    paintBoard = new AnimationPaintBoard(this);
+    paintBoard->setGeometry(rect());
+    connect(paintBoard, &AnimationPaintBoard::signal_sendDrawMsg, this, &AnimationCoursewareView::slot_sendDrawMsg);
+    connect(
+        paintBoard, &AnimationPaintBoard::signal_sendNewDrawMsg, this, &AnimationCoursewareView::slot_sendNewDrawMsg);
+    connect(paintBoard, &AnimationPaintBoard::signal_sendInputTextMsg, this,
+        &AnimationCoursewareView::slot_sendInputTextMsg);
+
+    loadingWidget = new LoadingWidget(this);
+    loadingWidget->setGif(QStringLiteral(":/image/class/classLoading_greyBG.gif"));
+    loadingWidget->setGeometry(rect());
+    loadingWidget->setState(kPanelHidden);
+    connect(loadingWidget, &LoadingWidget::signal_reload, this, &AnimationCoursewareView::slot_reDownload);
+
+    stallTimer.setInterval(kStallCheckIntervalMs);
+    connect(&stallTimer, &QTimer::timeout, this, &AnimationCoursewareView::slot_checkDownloadding);
+}
+
+AnimationCoursewareView::~AnimationCoursewareView()
+{
+    dropDownloader(true);
+    // The worker writes into the courseware folder: it ends before the view goes.
+    stopUnzipThread();
+}
+
+// ---- set-up ---------------------------------------------------------------------------------
+
+void AnimationCoursewareView::setMaterialInfo(const QString &id, const QStringList &info)
+{
+    materialId = id;
+    mainUrl = info.value(0);
+    backupUrl = info.value(1);
+    materialName = info.value(2);
+    fileMd5 = info.value(3);
+}
+
+void AnimationCoursewareView::setClassInfo(UserList *roster, const QString &id)
+{
+    userList = roster;
+    classId = id;
+    paintBoard->setClassInfo(roster, id, materialId);
+}
+
+void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
+{
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    if (connectSignals) {
+        connect(hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &AnimationCoursewareView::slot_receiveDrawMsg,
+            Qt::UniqueConnection);
+        connect(hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this,
+            &AnimationCoursewareView::slot_receiveNewDrawMsg, Qt::UniqueConnection);
+        connect(hub, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &AnimationCoursewareView::slot_receiveWBTextMsg,
+            Qt::UniqueConnection);
+        connect(hub, &SendAndReceiveMsg::signal_receiveErasureMsg, this,
+            &AnimationCoursewareView::slot_receiveErasureMsg, Qt::UniqueConnection);
+        connect(hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this,
+            &AnimationCoursewareView::slot_receiveUndoDrawMsg, Qt::UniqueConnection);
+        return;
+    }
+    disconnect(hub, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &AnimationCoursewareView::slot_receiveDrawMsg);
+    disconnect(
+        hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, this, &AnimationCoursewareView::slot_receiveNewDrawMsg);
+    disconnect(hub, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &AnimationCoursewareView::slot_receiveWBTextMsg);
+    disconnect(
+        hub, &SendAndReceiveMsg::signal_receiveErasureMsg, this, &AnimationCoursewareView::slot_receiveErasureMsg);
+    disconnect(
+        hub, &SendAndReceiveMsg::signal_receiveUndoDrawMsg, this, &AnimationCoursewareView::slot_receiveUndoDrawMsg);
+}
+
+void AnimationCoursewareView::startLesson(UserList *roster, const ClassInfoEntity &classInfo)
+{
+    const AnimationCourse &course = classInfo.material.animation_course;
+    setMaterialInfo(classInfo.material.mid, {course.main_url, course.backup_url, course.name, course.file_md5});
+    setClassInfo(roster, classInfo.class_id);
+    connectDrawMsgSignals(true);
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    connect(hub, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
+        &AnimationCoursewareView::slot_receiveTurnToPageMsg, Qt::UniqueConnection);
+    connect(hub, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
+        &AnimationCoursewareView::slot_receiveClickElementMsg, Qt::UniqueConnection);
+    // The arrow keys turn the lesson's pages as they turn the PDF board's.
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, this,
+        &AnimationCoursewareView::slot_keyPressEvent, Qt::UniqueConnection);
+    loadAnimationMaterial();
+}
+
+void AnimationCoursewareView::slot_keyPressEvent(QKeyEvent *event)
+{
+    if (!event || !isVisible())
+        return;
+    if (event->key() == Qt::Key_Left)
+        prevPage();
+    else if (event->key() == Qt::Key_Right)
+        nextPage();
+}
+
+bool AnimationCoursewareView::isTeacher() const
+{
+    return !isStudentRole();
+}
+
+QString AnimationCoursewareView::ownUid() const
+{
+    return userList ? userList->getCurrentUser().uid : QString();
+}
+
+bool AnimationCoursewareView::isTeacherSender(const ImMsgInfo &info) const
+{
+    return userList && info.uid == userList->getTeacher().uid;
+}
+
+// ---- pages ----------------------------------------------------------------------------------
+
+void AnimationCoursewareView::gotoPage(int page, bool sync)
+{
+    if (page < 0 || page >= pageCount)
+        return;
+    pushPageToWeb(page);
+    if (isTeacher() && sync && userList) {
+        TurnToPageData data;
+        data.classid = classId;
+        data.mtlid = materialId;
+        data.prePage = 0;
+        data.toPage = page + 1;
+        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBPage, ownUid());
+        emit signal_turnPage(page + 1);
+    }
+    currentPage = page;
+    paintBoard->paintMask(page);
+    emit signal_returnPageNum(page + 1, pageCount);
+}
+
+void AnimationCoursewareView::nextPage()
+{
+    if (resourcesLoaded)
+        gotoPage(currentPage + 1, true);
+}
+
+void AnimationCoursewareView::prevPage()
+{
+    if (resourcesLoaded)
+        gotoPage(currentPage - 1, true);
+}
+
+void AnimationCoursewareView::notifyCurrentPage()
+{
+    if (currentPage >= 0 && currentPage < pageCount) {
+        pushPageToWeb(currentPage);
+        paintBoard->paintMask(currentPage);
+        emit signal_returnPageNum(currentPage + 1, pageCount);
+    }
+    emit signal_turnPage(currentPage + 1);
+}
+
+void AnimationCoursewareView::sendPageTurn(int pageNumber)
+{
+    if (!userList)
+        return;
+    TurnToPageData data;
+    data.classid = classId;
+    data.mtlid = materialId;
+    data.prePage = 0;
+    data.toPage = pageNumber;
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBPage, ownUid());
+    if (isTeacher())
+        emit signal_turnPage(pageNumber);
+}
+
+void AnimationCoursewareView::sendMsgToWeb(int type, const QVariantMap &data)
+{
+    if (webPage)
+        webPage->sendMessage(buildPageMessage(type, data));
+}
+
+void AnimationCoursewareView::pushPageToWeb(int page)
+{
+    const QVariantMap data {{QStringLiteral("classid"), classId}, {QStringLiteral("mtlid"), materialId},
+        {QStringLiteral("prePage"), page}, {QStringLiteral("toPage"), page + 1}};
+    const QString text = buildPageMessage(kPageMessageType, data);
+    if (!webPage)
+        return;
+    if (webPage->isPageLoaded())
+        webPage->sendMessage(text);
+    else if (!isTeacher())
+        webPage->cacheMessage(text);
+}
+
+QString AnimationCoursewareView::buildPageMessage(int type, const QVariantMap &data) const
+{
+    const Utility::UserInfo own = userList ? userList->getCurrentUser() : Utility::UserInfo();
+    const QJsonObject message {{QStringLiteral("version"), 2}, {QStringLiteral("sequence"), 0},
+        {QStringLiteral("type"), type}, {QStringLiteral("src"), own.type}, {QStringLiteral("userType"), own.type},
+        {QStringLiteral("sender"), own.uid},
+        {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        {QStringLiteral("classId"), classId}, {QStringLiteral("video_local_play_capability"), 1},
+        {QStringLiteral("data"), QJsonObject::fromVariantMap(data)}};
+    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+// ---- tools ----------------------------------------------------------------------------------
+
+void AnimationCoursewareView::on_btnPen_clicked(bool bChecked)
+{
+    qInfo().noquote() << QStringLiteral("Animation course ware pen button clicked value: %1").arg(bChecked ? 1 : 0);
+    paintBoard->slot_onBtnPenClicked(bChecked);
+}
+
+void AnimationCoursewareView::on_btnText_clicked()
+{
+    qInfo("Animation course ware text button clicked");
+    paintBoard->slot_onBtnTextClicked();
+}
+
+void AnimationCoursewareView::on_btnErase_clicked()
+{
+    qInfo("Animation course ware erase button clicked.");
+    if (!userList)
+        return;
+    paintBoard->slot_onBtnEraseClicked(isTeacher());
+    slot_sendErasureMsg();
+}
+
+void AnimationCoursewareView::on_btnUndo_clicked()
+{
+    qInfo().noquote() << QStringLiteral("Animation clicked undo page index:") << currentPage + 1;
+    paintBoard->undo(currentPage);
+}
+
+void AnimationCoursewareView::slot_getPenType(DRAW_TYPE penType)
+{
+    paintBoard->slot_getPenType(penType);
 }
 
 void AnimationCoursewareView::slot_setColor(const QColor &color)
 {
-    m_penColor = color;
+    paintBoard->slot_setColor(color);
 }
 
-void AnimationCoursewareView::mouseIn() { }
+QColor AnimationCoursewareView::penColor() const
+{
+    return paintBoard->penColor();
+}
+
+void AnimationCoursewareView::mouseIn()
+{
+    paintBoard->showToolCursor();
+}
+
+void AnimationCoursewareView::mouseOut()
+{
+    paintBoard->showArrowCursor();
+}
+
+void AnimationCoursewareView::resetPaintTool()
+{
+    paintBoard->resetPaintTool();
+}
+
+void AnimationCoursewareView::setPenEnabled(bool enabled)
+{
+    paintBoard->setPenEnabled(enabled);
+}
+
+void AnimationCoursewareView::setHandControl(bool on)
+{
+    qInfo().noquote()
+        << QStringLiteral("Set hand control status: %1").arg(on ? QStringLiteral("true") : QStringLiteral("false"));
+    paintBoard->setHandControl(on);
+}
+
+void AnimationCoursewareView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (webPage)
+        webPage->widget()->setGeometry(rect());
+    paintBoard->setGeometry(rect());
+    loadingWidget->setGeometry(rect());
+}
+
+// ---- sending --------------------------------------------------------------------------------
+
+void AnimationCoursewareView::slot_sendDrawMsg(const DrawUnitData &data)
+{
+    if (userList)
+        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBDraw, ownUid());
+}
+
+void AnimationCoursewareView::slot_sendNewDrawMsg(const DrawUnitEntity &data)
+{
+    if (userList)
+        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBDraw_New, ownUid());
+}
+
+void AnimationCoursewareView::slot_sendInputTextMsg(const WBTextData &data)
+{
+    if (userList)
+        SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBText, ownUid());
+}
+
+void AnimationCoursewareView::slot_sendErasureMsg()
+{
+    if (!userList)
+        return;
+    ErasureData data;
+    data.classid = classId;
+    data.mtlid = materialId;
+    data.toPage = currentPage + 1;
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WBErasure, ownUid());
+}
+
+void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
+{
+    if (!userList)
+        return;
+    ClassClickElement data;
+    data.classid = classId;
+    data.mtlid = materialId;
+    data.prePage = 0;
+    data.toPage = currentPage + 1;
+    data.data = message;
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_WebPageTrigger, ownUid());
+}
+
+// ---- receiving ------------------------------------------------------------------------------
+
+void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &element)
+{
+    if (!userList || element.classid != classId || userList->getUserType(info.uid) == 0) {
+        qWarning().noquote() << QStringLiteral("<H5> page trigger from %1 dropped: class %2, this view's %3")
+                                    .arg(info.uid, element.classid, classId);
+        return;
+    }
+    const QJsonDocument data = QJsonDocument::fromJson(element.data.toUtf8());
+    if (!data.isObject()) {
+        qWarning().noquote()
+            << QStringLiteral("<H5> page trigger from %1 dropped: its data is not an object").arg(info.uid);
+        return;
+    }
+    sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, data.object().toVariantMap());
+}
+
+bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const
+{
+    if (msgClassId != classId) {
+        if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
+            qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
+                                        .arg(msgClassId, classId);
+        else
+            qWarning().noquote() << QStringLiteral("<H5> %1 from %2 dropped: class %3, this view's %4")
+                                        .arg(type)
+                                        .arg(info.uid, msgClassId, classId);
+        return false;
+    }
+    if (!userList || userList->getUserType(info.uid) == 0) {
+        qWarning().noquote()
+            << QStringLiteral("<H5> %1 from %2 dropped: not a member of the class").arg(type).arg(info.uid);
+        return false;
+    }
+    return true;
+}
+
+void AnimationCoursewareView::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
+{
+    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw))
+        return;
+    if (!isTeacher() && isTeacherSender(info))
+        gotoPage(drawData.atPage - 1, true);
+    paintBoard->slot_receiveDrawMsg(info, drawData);
+}
+
+void AnimationCoursewareView::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
+{
+    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New))
+        return;
+    if (!isTeacher() && isTeacherSender(info))
+        gotoPage(drawData.page - 1, true);
+    paintBoard->slot_receiveNewDrawMsg(info, drawData);
+}
+
+void AnimationCoursewareView::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
+{
+    if (!acceptsDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText))
+        return;
+    if (!isTeacher() && isTeacherSender(info))
+        gotoPage(textData.page - 1, true);
+    paintBoard->slot_receiveWBTextMsg(info, textData);
+}
+
+void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
+{
+    if (!userList)
+        return;
+    if (isTeacherSender(info))
+        gotoPage(pageData.toPage - 1, true);
+    paintBoard->slot_receiveTurnToPageMsg(info, pageData);
+}
+
+void AnimationCoursewareView::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
+{
+    if (!acceptsDrawing(info, erasureData.classid, SendAndReceiveMsg::MsgType_WBErasure))
+        return;
+    paintBoard->slot_receiveErasureMsg(info, erasureData, userList->getUserType(info.uid));
+}
+
+void AnimationCoursewareView::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
+{
+    if (!acceptsDrawing(info, undoData.classid, SendAndReceiveMsg::MsgType_WBUndo))
+        return;
+    paintBoard->slot_receiveUndoDrawMsg(info, undoData, userList->getUserType(info.uid));
+}
+
+// ---- page life ------------------------------------------------------------------------------
+
+void AnimationCoursewareView::slot_onLoadPageFinished(bool success)
+{
+    qInfo().noquote() << QStringLiteral("<H5> page loaded, success:%1").arg(success);
+    setHandControl(isTeacher());
+    gotoPage(0, true);
+}
+
+void AnimationCoursewareView::slot_onLoadWebResourceFinished()
+{
+    resourcesLoaded = true;
+    if (isTeacher()) {
+        downloadComplete = true;
+        emit signal_completeDownload();
+    }
+}
+
+void AnimationCoursewareView::slot_onLoadProgress(int) { }
+
+// ---- loading --------------------------------------------------------------------------------
+
+qint64 AnimationCoursewareView::now() const
+{
+    return m_clock ? m_clock() : currentSecsSinceEpoch();
+}
+
+void AnimationCoursewareView::loadAnimationMaterial()
+{
+    QString path;
+    if (findDownloadedMaterial(path)) {
+        qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file, fileName:%1").arg(path);
+        const QDir unzipped(animationClassDir() + QLatin1Char('/') + materialId);
+        // The default listing counts "." and "..": three entries or more hold a real one.
+        if (!materialId.isEmpty() && unzipped.exists() && unzipped.count() >= 3)
+            loadWhenPlayerCopied();
+        else
+            startUnzip(path, false);
+        return;
+    }
+    // Every attempt goes over https, whatever the https-first switch says: a package is run in the page.
+    downloadAnimationMaterial(toHttpsUrl(mainUrl));
+}
+
+bool AnimationCoursewareView::findDownloadedMaterial(QString &path) const
+{
+    const QString dir = downloadResourceDir();
+    const QString proxyUrl = PdfMaterialLoader::getProxyUrl(mainUrl);
+    QStringList forms {toHttpUrl(mainUrl), toHttpsUrl(mainUrl), proxyUrl};
+    // The proxy download itself is named after its https form.
+    if (toHttpsUrl(proxyUrl) != proxyUrl)
+        forms << toHttpsUrl(proxyUrl);
+    for (const QString &form : forms) {
+        if (form.trimmed().isEmpty() || !isFileAlreadyDownloaded(form, dir))
+            continue;
+        qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file of url:%1").arg(logUrl(form));
+        path = localFilePathForUrl(form, dir);
+        return true;
+    }
+    return false;
+}
+
+void AnimationCoursewareView::downloadAnimationMaterial(const QString &url)
+{
+    if (url.trimmed().isEmpty()) {
+        qWarning("Animation material url is empty.");
+        ActionLog::instance()->actionError(
+            QStringLiteral("<MaterialDownload> class_download_animation_fail"), QStringLiteral("url:empty"));
+        loadingWidget->setNoDataImage();
+        loadingWidget->setState(kPanelBusy);
+        return;
+    }
+    dropDownloader(true);
+    downloadUrl = url;
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("class_download_animation_start"), QStringLiteral("{url:%1}").arg(url));
+    qInfo().noquote() << QStringLiteral("<MaterialDownload> downloadFile url:%1").arg(logUrl(url));
+    writeEvent(1);
+
+    stallTimer.start();
+    lastProgressTime = now();
+    // Each download counts its bytes from 0: a retry below the last count still progresses.
+    lastBytesReceived = 0;
+
+    NetWorkDownloadReplyHolder *holder = downloadPdf(this, url);
+    if (!fileMd5.trimmed().isEmpty())
+        holder->setExpectedMd5(fileMd5);
+    downloadHolder = holder;
+    downloadEnded = false;
+    // A replaced download may still report; only the running one moves the state on.
+    connect(holder, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
+        [this, holder](double percent, qlonglong received, qlonglong total) {
+            if (holder == downloadHolder && !downloadEnded)
+                slot_downloadProgress(percent, received, total);
+        });
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+        [this, holder](const QString &doneUrl, const QString &filePath) {
+            if (holder == downloadHolder && !downloadEnded)
+                slot_onSuccess(doneUrl, filePath);
+        });
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this, holder](int errorCode) {
+        if (holder == downloadHolder && !downloadEnded)
+            slot_onFailure(errorCode);
+    });
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this, [this, holder] {
+        if (holder == downloadHolder && !downloadEnded)
+            slot_onStart();
+    });
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this, [this, holder] {
+        const bool running = holder == downloadHolder;
+        slot_onFinish();
+        if (running)
+            useProxy = false;
+        else
+            holder->deleteLater();
+    });
+    ++downloadAttempts;
+}
+
+void AnimationCoursewareView::dropDownloader(bool abort)
+{
+    NetWorkDownloadReplyHolder *holder = downloadHolder;
+    downloadHolder = nullptr;
+    if (!holder)
+        return;
+    if (abort && !downloadEnded)
+        holder->abort(false);
+    holder->deleteLater();
+}
+
+void AnimationCoursewareView::writeEvent(int state) const
+{
+    EventRecord(214, QStringLiteral("resource_download"))
+        .number(QStringLiteral("type"), 1)
+        .number(QStringLiteral("state"), state)
+        .text(QStringLiteral("file_url"), downloadUrl)
+        .write();
+}
+
+void AnimationCoursewareView::slot_onStart()
+{
+    qInfo("Start to download animation zip file.");
+    setDownloadProgress(0);
+    loadingWidget->setState(kPanelLoading);
+}
+
+void AnimationCoursewareView::slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    qInfo().noquote() << QStringLiteral("<MaterialDownload> download process:%1% [ %2kb/%3kb ]")
+                             .arg(QString::number(percent, 'g', 15))
+                             .arg(bytesReceived)
+                             .arg(bytesTotal);
+    if (bytesReceived > lastBytesReceived)
+        lastProgressTime = now();
+    setDownloadProgress(percent);
+    lastBytesReceived = bytesReceived;
+}
+
+void AnimationCoursewareView::setDownloadProgress(double percent)
+{
+    const QString key = useProxy ? QStringLiteral("proxyDownloadingMaterial") : QStringLiteral("downloadingMaterial");
+    const QString caption = Translatelanguage::instance()->translate(key, 0)
+        + QStringLiteral(" [%1%]").arg(QString::number(percent, 'f', 0));
+    loadingWidget->setStateText(caption, kPanelLoading);
+}
+
+void AnimationCoursewareView::slot_onSuccess(const QString &url, const QString &filePath)
+{
+    downloadEnded = true;
+    qInfo().noquote()
+        << QStringLiteral("<MaterialDownload> download url: %1 file: %2 is success!").arg(logUrl(url), filePath);
+    stallTimer.stop();
+    loadingWidget->setState(kPanelHidden);
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("class_download_pdf_finish"), QStringLiteral("{url:%1,filePath:%2}").arg(downloadUrl, filePath));
+    writeEvent(2);
+    // The download layer has checked the MD5 already.
+    startUnzip(filePath, true);
+}
+
+void AnimationCoursewareView::slot_onFailure(int errorCode)
+{
+    downloadEnded = true;
+    qCritical().noquote() << QStringLiteral("<MaterialDownload> %1th times to download pdf file is error! error "
+                                            "code:%2, url:%3")
+                                 .arg(downloadAttempts)
+                                 .arg(errorCode)
+                                 .arg(logUrl(downloadUrl));
+    ActionLog::instance()->actionError(
+        QStringLiteral("class_download_pdf_fail"), QStringLiteral("url:%1,error:%2").arg(downloadUrl).arg(errorCode));
+    writeEvent(3);
+
+    if (useProxy) {
+        qCritical().noquote() << QStringLiteral(
+            "<MaterialDownload> download pdf file through proxy is error! bUseProxy:%1")
+                                     .arg(useProxy);
+        giveUp();
+        if (!isSupervision())
+            emit signal_switchMaterial();
+        return;
+    }
+    if (downloadAttempts > 1) {
+        qInfo("Start proxy download animation file.");
+        downloadByProxy();
+        return;
+    }
+    if (!backupUrl.trimmed().isEmpty()) {
+        downloadAnimationMaterial(toHttpsUrl(backupUrl));
+        return;
+    }
+    downloadByProxy();
+}
+
+void AnimationCoursewareView::giveUp()
+{
+    loadingWidget->setState(kPanelNothing);
+    stallTimer.stop();
+}
+
+void AnimationCoursewareView::slot_onFinish()
+{
+    qInfo().noquote() << QStringLiteral("<MaterialDownload> download pdf fininshed, bUseProxy:%1").arg(useProxy);
+}
+
+void AnimationCoursewareView::downloadByProxy()
+{
+    useProxy = true;
+    qInfo().noquote()
+        << QStringLiteral("<MaterialDownload> download material use proxy server. bUseProxy:%1").arg(useProxy);
+    const QString proxyUrl = PdfMaterialLoader::getProxyUrl(mainUrl);
+    if (!proxyUrl.isEmpty())
+        downloadAnimationMaterial(toHttpsUrl(proxyUrl));
+}
+
+void AnimationCoursewareView::slot_checkDownloadding()
+{
+    const qint64 stagnation = now() - lastProgressTime;
+    const int timeout = AppContext::instance()->materialStagnateTimeout();
+    if (stagnation < timeout)
+        return;
+    qInfo().noquote() << QStringLiteral("<MaterialDownload> stagnate is timeout. stagnateTime:%1, timeout:%2")
+                             .arg(stagnation)
+                             .arg(timeout);
+    if (!useProxy) {
+        dropDownloader(true);
+        downloadByProxy();
+        return;
+    }
+    loadingWidget->setState(kPanelNothing);
+    qCritical().noquote()
+        << QStringLiteral("<MaterialDownload> download pdf file through proxy is error! bUseProxy:%1").arg(useProxy);
+    stallTimer.stop();
+    dropDownloader(true);
+    useProxy = false;
+}
+
+void AnimationCoursewareView::slot_reDownload()
+{
+    qInfo("Redownload the animaition file.");
+    downloadAttempts = 0;
+    useProxy = false;
+    loadAnimationMaterial();
+}
+
+// ---- unzip ----------------------------------------------------------------------------------
+
+void AnimationCoursewareView::unzipAnimationFile(const QString &zipPath)
+{
+    startUnzip(zipPath, false);
+}
+
+void AnimationCoursewareView::startUnzip(const QString &zipPath, bool downloaded)
+{
+    qInfo().noquote() << QStringLiteral("Unzip animation file: ") + zipPath;
+    if (unzipThread) {
+        qWarning("<H5> an unzip is running already; this one is not started");
+        return;
+    }
+    unzipFromDownload = downloaded;
+    unzipThread = new QThread;
+    unzipWorker = new AnimationPackageUnzipper(zipPath, animationClassDir() + QLatin1Char('/') + materialId,
+        // A downloaded zip was checked while it was written.
+        downloaded ? QString() : fileMd5);
+    unzipWorker->moveToThread(unzipThread);
+    connect(unzipThread, &QThread::started, unzipWorker, &AnimationPackageUnzipper::unzip);
+    connect(unzipWorker, &AnimationPackageUnzipper::signal_unzipFinished, this,
+        &AnimationCoursewareView::slot_onUnzipFinished);
+    connect(unzipWorker, &AnimationPackageUnzipper::signal_packageMismatch, this, [this] {
+        stopUnzipThread();
+        onPackageMismatch(unzipFromDownload);
+    });
+    unzipThread->start(QThread::InheritPriority);
+}
+
+void AnimationCoursewareView::stopUnzipThread()
+{
+    if (!unzipThread)
+        return;
+    // quit() takes effect once the worker's unzip has returned.
+    unzipThread->quit();
+    unzipThread->wait();
+    delete unzipWorker;
+    unzipWorker = nullptr;
+    delete unzipThread;
+    unzipThread = nullptr;
+}
+
+void AnimationCoursewareView::onPackageMismatch(bool downloaded)
+{
+    qCritical().noquote() << QStringLiteral("<MaterialDownload> package of mid:%1 does not match its md5, %2")
+                                 .arg(materialId,
+                                     downloaded ? QStringLiteral("next attempt") : QStringLiteral("fetching anew"));
+    if (downloaded) {
+        slot_onFailure(NetWorkDownloadReplyHolder::kSizeMismatch);
+        return;
+    }
+    downloadAnimationMaterial(toHttpsUrl(mainUrl));
+}
+
+void AnimationCoursewareView::slot_onUnzipFinished(bool success)
+{
+    qInfo("Unzip animation file finished.");
+    stopUnzipThread();
+    emit signal_unzipFinished(success);
+    if (success) {
+        loadWhenPlayerCopied();
+        return;
+    }
+    qCritical().noquote() << QStringLiteral("Unzip animation courseware failed. mid: %1,name: %2, url:%3")
+                                 .arg(materialId, materialName, logUrl(mainUrl));
+    if (!isSupervision())
+        emit signal_switchMaterial();
+}
+
+void AnimationCoursewareView::loadWhenPlayerCopied()
+{
+    QThread *copy = playerCopyWatch() ? playerCopyWatch()() : nullptr;
+    if (copy && copy->isRunning()) {
+        qInfo("<H5> waiting for the player copy to end");
+        if (!playerLoadPending) {
+            playerLoadPending = true;
+            connect(copy, &QThread::finished, this, [this] {
+                playerLoadPending = false;
+                loadLocalCourseware();
+            });
+        }
+        return;
+    }
+    loadLocalCourseware();
+}
+
+void AnimationCoursewareView::loadLocalCourseware()
+{
+    const QString path
+        = QStringLiteral("%1/class/%2/%3").arg(animationDir(), materialId, QStringLiteral("lesson.json"));
+    QString text;
+    if (webPage) {
+        text = webPage->loadLessonJson(path, materialId);
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+    }
+    const QJsonObject top = QJsonDocument::fromJson(text.toUtf8()).object();
+    pageCount = top.value(QLatin1String("pages")).toObject().value(QLatin1String("items")).toArray().size();
+    qInfo().noquote() << QStringLiteral("<H5> lesson of mid:%1 has %2 pages").arg(materialId).arg(pageCount);
+    if (webPage) {
+        webPage->widget()->show();
+        // The local file's URL: "file:///" before an absolute path would make a fourth slash.
+        webPage->load(QUrl::fromLocalFile(animationIndexHtmlPath()));
+    }
+    paintBoard->raise();
+    loadingWidget->setState(kPanelHidden);
+    emit signal_returnPageNum(0, pageCount);
+}

@@ -1,21 +1,198 @@
-// The H5 courseware view of the class window (a placeholder panel until the courseware view is built).
+// A lesson's H5 courseware in the class window: gets the lesson's package onto the disk and its player
+// into a web view, keeps the shown page in step with the class (301), relays the page's triggers (702)
+// and lays a transparent paint board over the page for the drawing tools and messages 300 and 303-306.
 #pragma once
 
+#include "whiteboard/BoardMessages.h"
+#include "whiteboard/DrawLayer.h"
+
 #include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
 #include <QWidget>
+
+#include <functional>
+
+class AnimationPackageUnzipper;
+struct ClassInfoEntity;
+class AnimationPaintBoard;
+class AnimationWebPage;
+class LoadingWidget;
+class NetWorkDownloadReplyHolder;
+class QKeyEvent;
+class QThread;
+class QVBoxLayout;
+class UserList;
+struct ClassClickElement;
+struct ErasureData;
+struct ImMsgInfo;
+struct TurnToPageData;
+struct UndoDrawData;
 
 class AnimationCoursewareView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AnimationCoursewareView(QWidget *parent = nullptr);
+    // Makes the web page of a view; the program installs the web engine's.
+    using WebPageFactory = std::function<AnimationWebPage *(QWidget *view)>;
+    // The running copy of the player into the data folder, or null.
+    using PlayerCopyWatch = std::function<QThread *()>;
+    // Seconds since the epoch.
+    using Clock = std::function<qint64()>;
 
-    QColor penColor() const { return m_penColor; }
+    static constexpr int kStallCheckIntervalMs = 1000;
+
+    static void setWebPageFactory(WebPageFactory factory);
+    static void setPlayerCopyWatch(PlayerCopyWatch watch);
+
+    explicit AnimationCoursewareView(QWidget *parent = nullptr);
+    ~AnimationCoursewareView() override;
+
+    // material id and the course record's main_url, backup_url, name and file_md5, in that order.
+    void setMaterialInfo(const QString &materialId, const QStringList &info);
+    void setClassInfo(UserList *userList, const QString &classId);
+    void loadAnimationMaterial();
+    void connectDrawMsgSignals(bool connectSignals);
+    // The class window's start of an H5 lesson: material and class data, the class's page and trigger
+    // messages, then the loading.
+    void startLesson(UserList *roster, const ClassInfoEntity &classInfo);
+
+    void gotoPage(int page, bool sync);
+    void nextPage();
+    void prevPage();
+    void notifyCurrentPage();
+    void sendPageTurn(int pageNumber);
+    void sendMsgToWeb(int type, const QVariantMap &data);
+    void pushPageToWeb(int page);
+    QString buildPageMessage(int type, const QVariantMap &data) const;
+    bool isCompleteDownload() const { return downloadComplete; }
+
+    int getCurrentPage() const { return currentPage; }
+    int getPageCount() const { return pageCount; }
+    bool isResourcesLoaded() const { return resourcesLoaded; }
+    QColor penColor() const;
+    AnimationPaintBoard *getPaintBoard() const { return paintBoard; }
+    AnimationWebPage *getWebPage() const { return webPage; }
+    LoadingWidget *getLoadingWidget() const { return loadingWidget; }
+
+    // Loading, reachable for the class window's checks and for tests.
+    bool findDownloadedMaterial(QString &path) const;
+    void downloadAnimationMaterial(const QString &url);
+    void downloadByProxy();
+    void setDownloadProgress(double percent);
+    void unzipAnimationFile(const QString &zipPath);
+    void loadLocalCourseware();
+    // Tests give their own clock and tick.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setStallCheckInterval(int ms) { stallTimer.setInterval(ms); }
+    QString getDownloadUrl() const { return downloadUrl; }
+    int getDownloadAttempts() const { return downloadAttempts; }
+    bool isUsingProxy() const { return useProxy; }
+    qint64 getLastBytesReceived() const { return lastBytesReceived; }
+    bool isStallTimerActive() const { return stallTimer.isActive(); }
+    QThread *getUnzipThread() const { return unzipThread; }
+
+signals:
+    // current numbered from 1.
+    void signal_returnPageNum(int current, int total);
+    // The H5 material cannot be shown.
+    void signal_switchMaterial();
+    void signal_completeDownload();
+    void signal_turnPage(int pageNumber);
+    // The unzip worker's result has been handled and its thread is gone.
+    void signal_unzipFinished(bool success);
 
 public slots:
+    void on_btnPen_clicked(bool bChecked);
+    void on_btnText_clicked();
+    void on_btnErase_clicked();
+    void on_btnUndo_clicked();
+    void slot_getPenType(DRAW_TYPE penType);
     void slot_setColor(const QColor &color);
     void mouseIn();
+    void mouseOut();
+    void resetPaintTool();
+    void setPenEnabled(bool enabled);
+    void setHandControl(bool on);
+
+    void slot_sendDrawMsg(const DrawUnitData &data);
+    void slot_sendNewDrawMsg(const DrawUnitEntity &data);
+    void slot_sendInputTextMsg(const WBTextData &data);
+    void slot_sendErasureMsg();
+
+    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
+    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
+    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
+    void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);
+    void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData);
+    void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData);
+
+    void slot_onWebTrigger(const QString &message);
+    // A member's page trigger of this class, passed to the page.
+    void slot_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &element);
+    void slot_onLoadPageFinished(bool success);
+    void slot_onLoadWebResourceFinished();
+    void slot_onLoadProgress(int progress);
+
+    void slot_keyPressEvent(QKeyEvent *event);
+    void slot_reDownload();
+    void slot_onStart();
+    void slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal);
+    void slot_onSuccess(const QString &url, const QString &filePath);
+    void slot_onFailure(int errorCode);
+    void slot_onFinish();
+    void slot_checkDownloadding();
+    void slot_onUnzipFinished(bool success);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QColor m_penColor;
+    bool isTeacher() const;
+    bool isTeacherSender(const ImMsgInfo &info) const;
+    // The class id matches and the sender is a member; else a warning line and false.
+    bool acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const;
+    QString ownUid() const;
+    qint64 now() const;
+    void giveUp();
+    void dropDownloader(bool abort);
+    void writeEvent(int state) const;
+    // The zip of a found or finished download, on the worker thread; a zip whose MD5 differs is deleted.
+    void startUnzip(const QString &zipPath, bool downloaded);
+    void onPackageMismatch(bool downloaded);
+    void stopUnzipThread();
+    void loadWhenPlayerCopied();
+
+    AnimationWebPage *webPage = nullptr;
+    QVBoxLayout *layout = nullptr;
+    AnimationPaintBoard *paintBoard = nullptr;
+    LoadingWidget *loadingWidget = nullptr;
+
+    int currentPage = 0;
+    int pageCount = 0;
+    bool resourcesLoaded = false;
+    bool downloadComplete = false;
+    UserList *userList = nullptr;
+    QString classId;
+
+    QString materialId;
+    QString mainUrl;
+    QString backupUrl;
+    QString materialName;
+    QString fileMd5;
+    QString downloadUrl;
+    QTimer stallTimer;
+    qint64 lastProgressTime = 0;
+    qint64 lastBytesReceived = 0;
+    int downloadAttempts = 0;
+    QPointer<NetWorkDownloadReplyHolder> downloadHolder;
+    bool downloadEnded = false;
+    QThread *unzipThread = nullptr;
+    AnimationPackageUnzipper *unzipWorker = nullptr;
+    bool unzipFromDownload = false;
+    bool useProxy = false;
+    bool playerLoadPending = false;
+    Clock m_clock;
 };

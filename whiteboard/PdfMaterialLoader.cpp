@@ -101,7 +101,7 @@ bool PdfMaterialLoader::findDownloadedMaterial(QString &path) const
     return false;
 }
 
-QString PdfMaterialLoader::getProxyUrl(const QString &url) const
+QString PdfMaterialLoader::getProxyUrl(const QString &url)
 {
     const QString proxyServer = AppContext::instance()->materialProxyServer();
     QString proxyUrl = url;

@@ -37,7 +37,8 @@ public:
     void setStallCheckInterval(int ms) { m_stallTimer.setInterval(ms); }
 
     bool findDownloadedMaterial(QString &path) const;
-    QString getProxyUrl(const QString &url) const;
+    // The proxy form of a material URL: the proxy server in place of its scheme and host.
+    static QString getProxyUrl(const QString &url);
     void startPdfDownload(const QString &url);
     void downloadByProxy();
     void setLoadingProgress(double percent);

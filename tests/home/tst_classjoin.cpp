@@ -247,7 +247,8 @@ void TestClassJoin::timeLagAndMaterial_data()
 {
     QTest::addColumn<QString>("mainUrl");
     QTest::addColumn<int>("materialType");
-    QTest::newRow("h5") << "https://cdn.example/a/index.html" << 1;
+    // The H5 class starts loading its package: from the test server, like everything the test reaches.
+    QTest::newRow("h5") << "/a/lesson.zip" << 1;
     QTest::newRow("pdf") << "" << 0;
 }
 
@@ -255,7 +256,9 @@ void TestClassJoin::timeLagAndMaterial()
 {
     QFETCH(QString, mainUrl);
     QFETCH(int, materialType);
-    m_server->reply(kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", 100, mainUrl))));
+    const QString packageUrl = mainUrl.isEmpty() ? QString() : m_server->url(mainUrl);
+    m_server->reply(
+        kClassInfoPath, HttpCannedAnswer::json(answer(200, QString(), classInfo("50001", 100, packageUrl))));
     auto w = makeWindow();
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
     QCOMPARE(ActionLog::instance()->timeOffset(), 48750);

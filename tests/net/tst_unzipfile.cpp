@@ -26,6 +26,7 @@ struct ZipItem
     bool isRaw = false; // data is written as the deflated bytes, under claimedSize
     qint64 claimedSize = 0;
     bool isStored = false; // written without compression
+    bool isLink = false; // recorded with the Unix link mode, data being the link's target
 };
 using ZipItems = QList<ZipItem>;
 
@@ -58,6 +59,13 @@ bool writeZip(const QString &path, const ZipItems &items)
                 == ZIP_OK;
             ok &= zipWriteInFileInZip(zip, it.data.constData(), static_cast<unsigned>(it.data.size())) == ZIP_OK;
             ok &= zipCloseFileInZipRaw(zip, static_cast<uLong>(it.claimedSize), 0x12345678) == ZIP_OK;
+        } else if (it.isLink) {
+            info.external_fa = uLong(0120777) << 16;
+            ok &= zipOpenNewFileInZip4(zip, it.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
+                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, (3 << 8) | 20, 0)
+                == ZIP_OK;
+            ok &= zipWriteInFileInZip(zip, it.data.constData(), static_cast<unsigned>(it.data.size())) == ZIP_OK;
+            ok &= zipCloseFileInZip(zip) == ZIP_OK;
         } else {
             ok &= zipOpenNewFileInZip(zip, it.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                       it.isStored ? 0 : Z_DEFLATED, it.isStored ? 0 : Z_DEFAULT_COMPRESSION)
@@ -112,6 +120,7 @@ private slots:
     void refusesEntriesLeavingTheTarget_data();
     void refusesEntriesLeavingTheTarget();
     void refusesLinkOutOfTheTarget();
+    void linkEntryRefusesThePackageBeforeWriting();
     void refusesPackagesBeyondTheLimits_data();
     void refusesPackagesBeyondTheLimits();
     void entryOverTheLimitIsNotWritten();
@@ -230,6 +239,16 @@ void TestUnzipFile::refusesLinkOutOfTheTarget()
     QVERIFY(QFile::link(target() + QStringLiteral("/real"), target() + QStringLiteral("/sub")));
     QVERIFY(runUnzip(zipPath()));
     QCOMPARE(contentOf(target() + QStringLiteral("/real/x.js")), QByteArray("evil"));
+}
+
+void TestUnzipFile::linkEntryRefusesThePackageBeforeWriting()
+{
+    ZipItem link = item("images/up", "/etc");
+    link.isLink = true;
+    QVERIFY(writeZip(zipPath(), {item("index.html", "ok"), link}));
+    QVERIFY(!runUnzip(zipPath()));
+    // The entry before the link is not written either.
+    QCOMPARE(treeOf(target()), QStringList());
 }
 
 void TestUnzipFile::refusesPackagesBeyondTheLimits_data()

@@ -15,6 +15,7 @@
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "net/TeacherRecords.h"
+#include "net/UnzipFileUtility.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/StudentUserInfo.h"
 #include "session/TeacherUserInfo.h"
@@ -27,6 +28,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -494,6 +496,33 @@ void TestApiServer::sampleFilesMatchTheirChecksums()
         QVERIFY2(succeeded.wait(10000), qPrintable(file.first));
     }
 
+    // The H5 lesson: its package matches file_md5 and unzips to a lesson.json with pages and their pictures.
+    const Outcome h5 = await(StudentApis::instance()->getClassInfo(&parent, QStringLiteral("50090")));
+    ClassInfoResponse h5Info;
+    QVERIFY(parseClassInfoResponse(h5.body, h5Info));
+    const AnimationCourse &course = h5Info.data.material.animation_course;
+    QVERIFY(course.main_url.startsWith(m_baseUrl + QStringLiteral("/materials/")));
+    QCOMPARE(course.file_md5.size(), 32);
+    NetWorkDownloadReplyHolder *package = downloadToDir(&parent, course.main_url, m_dir.path());
+    package->setExpectedMd5(course.file_md5);
+    QSignalSpy packaged(package, &NetWorkDownloadReplyHolder::signal_onSuccess);
+    QVERIFY(packaged.wait(10000));
+    const QString lessonDir = m_dir.filePath(QStringLiteral("h5"));
+    UnzipFileUtility unzip(packaged.first().at(1).toString(), lessonDir);
+    QSignalSpy unzipped(&unzip, &UnzipFileUtility::signal_unzipFinished);
+    unzip.unzip();
+    QCOMPARE(unzipped.first().first().toBool(), true);
+    QFile lessonFile(lessonDir + QStringLiteral("/lesson.json"));
+    QVERIFY(lessonFile.open(QIODevice::ReadOnly));
+    const QJsonArray items = QJsonDocument::fromJson(lessonFile.readAll())
+                                 .object()
+                                 .value(QLatin1String("pages"))[QLatin1String("items")]
+                                 .toArray();
+    QVERIFY(items.size() >= 3);
+    for (const QJsonValue &item : items)
+        QVERIFY(QImage(lessonDir + QLatin1Char('/') + item[QLatin1String("image")].toString()).width() > 0);
+    QVERIFY(QFileInfo(lessonDir + QStringLiteral("/audio/clip.mp3")).size() > 0);
+
     QSignalSpy measured(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onSuccess);
     RequestAudioInfos::instance()->request(&parent, material.voices.toList());
     QVERIFY(measured.wait(5000));
@@ -518,8 +547,9 @@ void TestApiServer::everyFacadePathAnswered()
     StudentApis *s = StudentApis::instance();
     TeacherApis *t = TeacherApis::instance();
     QObject parent;
-    const Outcome login = await(isTeacher ? t->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1"))
-                                          : s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1")));
+    const Outcome login
+        = await(isTeacher ? t->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1"))
+                          : s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1")));
     QVERIFY(login.succeeded);
     const QString picture = m_dir.filePath(QStringLiteral("chat.png"));
     QFile file(picture);
@@ -622,9 +652,12 @@ void TestApiServer::sdkKeysOnlyForTheClass_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("user"); // a student's mobile, the teacher's name
     QTest::addColumn<int>("errorCode"); // 200: the keys come
-    QTest::newRow("student of the class") << "student" << "15500000001" << 200;
-    QTest::newRow("student outside the class") << "student" << "15500000002" << 404;
-    QTest::newRow("teacher of the class") << "teacher" << "olsen" << 200;
+    QTest::newRow("student of the class") << "student"
+                                          << "15500000001" << 200;
+    QTest::newRow("student outside the class") << "student"
+                                               << "15500000002" << 404;
+    QTest::newRow("teacher of the class") << "teacher"
+                                          << "olsen" << 200;
 }
 
 void TestApiServer::sdkKeysOnlyForTheClass()

@@ -379,16 +379,6 @@ QJsonObject SampleData::courseMaterial(const QJsonObject &m) const
                 {QStringLiteral("file_md5"), str(animation, "file_md5")}}}};
 }
 
-QJsonObject SampleData::pdfClassMaterial(const QJsonObject &m) const
-{
-    // The class runs on the PDF until the H5 courseware view can show the package.
-    QJsonObject course = classMaterial(m);
-    course.insert(QStringLiteral("animation_course"),
-        QJsonObject {{QStringLiteral("main_url"), QString()}, {QStringLiteral("backup_url"), QString()},
-            {QStringLiteral("name"), QString()}, {QStringLiteral("file_md5"), QString()}});
-    return course;
-}
-
 QJsonObject SampleData::classMaterial(const QJsonObject &m) const
 {
     const QJsonObject course = courseMaterial(m);
@@ -566,7 +556,8 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")},
         // No after-class test page here: an empty address hides its button.
         {QStringLiteral("cmc"), QString()},
-        {QStringLiteral("material"), pdfClassMaterial(material(lesson.materialId))},
+        // A material with an H5 package makes an H5 class; the others run on their PDF.
+        {QStringLiteral("material"), classMaterial(material(lesson.materialId))},
         {QStringLiteral("teacher"),
             QJsonObject {{QStringLiteral("tid"), lesson.teacherId},
                 {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("pic"), str(teacher, "avatar")},

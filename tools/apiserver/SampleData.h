@@ -126,7 +126,6 @@ private:
     QJsonObject material(const QString &mid) const;
     QJsonObject courseMaterial(const QJsonObject &material) const;
     QJsonObject classMaterial(const QJsonObject &material) const;
-    QJsonObject pdfClassMaterial(const QJsonObject &material) const;
     QJsonArray fileList(const QJsonArray &items, const QStringList &fileKeys) const;
 
     QString m_smsCode;

@@ -3,11 +3,17 @@
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
-#include <QFile>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QPair>
 #include <QPdfWriter>
+#include <QVector>
 #include <QtEndian>
 
 #include <algorithm>
@@ -201,57 +207,89 @@ QByteArray namedMp4(const QString &name)
     return bytes + box;
 }
 
-// A zip with one stored entry, index.html.
-QByteArray h5Package(const QString &name)
+// A zip of stored entries, each with its CRC-32, as the courseware unzip reads them.
+QByteArray storedZip(const QVector<QPair<QByteArray, QByteArray>> &entries)
 {
-    const QByteArray entryName("index.html");
-    const QByteArray data = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + name.toUtf8()
-        + "</title></head><body><h1>" + name.toUtf8() + "</h1></body></html>\n";
-    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
     QByteArray local;
-    appendLe32(local, 0x04034b50);
-    appendLe16(local, 10); // version needed
-    appendLe16(local, 0); // flags
-    appendLe16(local, 0); // stored
-    appendLe16(local, 0); // time
-    appendLe16(local, 0x21); // date 1980-01-01
-    appendLe32(local, crc);
-    appendLe32(local, quint32(data.size()));
-    appendLe32(local, quint32(data.size()));
-    appendLe16(local, quint16(entryName.size()));
-    appendLe16(local, 0);
-    local += entryName + data;
-
     QByteArray central;
-    appendLe32(central, 0x02014b50);
-    appendLe16(central, 20); // made by
-    appendLe16(central, 10);
-    appendLe16(central, 0);
-    appendLe16(central, 0);
-    appendLe16(central, 0);
-    appendLe16(central, 0x21);
-    appendLe32(central, crc);
-    appendLe32(central, quint32(data.size()));
-    appendLe32(central, quint32(data.size()));
-    appendLe16(central, quint16(entryName.size()));
-    appendLe16(central, 0); // extra
-    appendLe16(central, 0); // comment
-    appendLe16(central, 0); // disk
-    appendLe16(central, 0); // internal attributes
-    appendLe32(central, 0); // external attributes
-    appendLe32(central, 0); // offset of the local header
-    central += entryName;
+    for (const auto &entry : entries) {
+        const QByteArray &entryName = entry.first;
+        const QByteArray &data = entry.second;
+        const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(local.size());
+        appendLe32(local, 0x04034b50);
+        appendLe16(local, 10); // version needed
+        appendLe16(local, 0); // flags
+        appendLe16(local, 0); // stored
+        appendLe16(local, 0); // time
+        appendLe16(local, 0x21); // date 1980-01-01
+        appendLe32(local, crc);
+        appendLe32(local, quint32(data.size()));
+        appendLe32(local, quint32(data.size()));
+        appendLe16(local, quint16(entryName.size()));
+        appendLe16(local, 0);
+        local += entryName + data;
 
+        appendLe32(central, 0x02014b50);
+        appendLe16(central, 20); // made by
+        appendLe16(central, 10);
+        appendLe16(central, 0);
+        appendLe16(central, 0);
+        appendLe16(central, 0);
+        appendLe16(central, 0x21);
+        appendLe32(central, crc);
+        appendLe32(central, quint32(data.size()));
+        appendLe32(central, quint32(data.size()));
+        appendLe16(central, quint16(entryName.size()));
+        appendLe16(central, 0); // extra
+        appendLe16(central, 0); // comment
+        appendLe16(central, 0); // disk
+        appendLe16(central, 0); // internal attributes
+        appendLe32(central, 0); // external attributes
+        appendLe32(central, offset);
+        central += entryName;
+    }
     QByteArray end;
     appendLe32(end, 0x06054b50);
     appendLe16(end, 0);
     appendLe16(end, 0);
-    appendLe16(end, 1);
-    appendLe16(end, 1);
+    appendLe16(end, quint16(entries.size()));
+    appendLe16(end, quint16(entries.size()));
     appendLe32(end, quint32(central.size()));
     appendLe32(end, quint32(local.size()));
     appendLe16(end, 0);
     return local + central + end;
+}
+
+// An H5 lesson for the project's player: lesson.json with its pages, a picture per page and a short clip
+// that the words of the first page play.
+QByteArray h5Package(const QString &name)
+{
+    const QString base = QFileInfo(name).completeBaseName();
+    const QStringList titles {QStringLiteral("Hello!"), QStringLiteral("What is it?"), QStringLiteral("Let's count"),
+        QStringLiteral("Goodbye!")};
+    const QStringList words {QStringLiteral("cat"), QStringLiteral("dog"), QStringLiteral("bird")};
+    QVector<QPair<QByteArray, QByteArray>> entries;
+    QJsonArray items;
+    for (int i = 0; i < titles.size(); ++i) {
+        const QString picture = QStringLiteral("images/page%1.png").arg(i + 1);
+        entries.append({picture.toUtf8(), drawnPicture(QStringLiteral("%1 page %2").arg(base).arg(i + 1))});
+        QJsonArray elements;
+        for (int w = 0; w < words.size(); ++w) {
+            QJsonObject element {{QStringLiteral("id"), QStringLiteral("p%1-%2").arg(i + 1).arg(words.at(w))},
+                {QStringLiteral("text"), words.at(w)}};
+            if (w == 0)
+                element.insert(QStringLiteral("audio"), QStringLiteral("audio/clip.mp3"));
+            elements.append(element);
+        }
+        items.append(QJsonObject {{QStringLiteral("id"), i + 1}, {QStringLiteral("title"), titles.at(i)},
+            {QStringLiteral("image"), picture}, {QStringLiteral("elements"), elements}});
+    }
+    entries.append({QByteArray("audio/clip.mp3"), namedMp3(base + QStringLiteral("-clip.mp3"))});
+    const QJsonObject lesson {
+        {QStringLiteral("name"), base}, {QStringLiteral("pages"), QJsonObject {{QStringLiteral("items"), items}}}};
+    entries.prepend({QByteArray("lesson.json"), QJsonDocument(lesson).toJson(QJsonDocument::Indented)});
+    return storedZip(entries);
 }
 
 // A page of its own for each web link a window opens (plan, memo, material page, web classroom).
