@@ -18,6 +18,20 @@
 
 const QString WidgetChatBase::kDefaultHeadPic = QStringLiteral(":image/class/default_chathead.png");
 
+namespace {
+
+// Head pictures come only over verified https; any other address keeps the default picture.
+bool isHeadPicUrl(const QString &url)
+{
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return true;
+    if (!url.isEmpty())
+        qWarning().noquote() << QStringLiteral("newchat: head picture not fetched, not https");
+    return false;
+}
+
+} // namespace
+
 WidgetChatBase::WidgetChatBase(QWidget *parent)
     : QWidget(parent)
 {
@@ -134,7 +148,7 @@ void WidgetChatBase::closePanel()
 void WidgetChatBase::setClassInfo(const ClassInfoEntity &classInfo)
 {
     m_classInfo = classInfo;
-    if (!m_classInfo.teacher.pic.isEmpty()) {
+    if (isHeadPicUrl(m_classInfo.teacher.pic)) {
         m_tchHolder = downloadImage(this, m_classInfo.teacher.pic);
         connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
             &WidgetChatBase::slot_onStart_getTchPicFilePath);
@@ -148,7 +162,7 @@ void WidgetChatBase::setClassInfo(const ClassInfoEntity &classInfo)
     // The panels know a first and a second student only: further students get no download.
     for (int i = 0; i < m_classInfo.students.size() && i < 2; ++i) {
         const QString url = m_classInfo.students.at(i).pic;
-        if (url.isEmpty())
+        if (!isHeadPicUrl(url))
             continue;
         NetWorkDownloadReplyHolder *holder = downloadImage(this, url);
         if (i == 0) {

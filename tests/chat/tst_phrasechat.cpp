@@ -5,6 +5,7 @@
 #include "chat/WidgetChatStu.h"
 #include "chat/WidgetCommonExpression.h"
 #include "core/GlobalDataMgr.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
@@ -534,6 +535,15 @@ void TestPhraseChat::headPictures()
     QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("btnStuTwo"))->styleSheet().contains(
         QStringLiteral("border-image:url(/tmp/leo.png)")));
     QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("btnStuOne"))->styleSheet().isEmpty());
+
+    // A picture address that is not https is never fetched.
+    WidgetChat plain(m_window.get());
+    ClassInfoEntity insecure = classWith({QStringLiteral("Mia")});
+    insecure.students[0].pic = QStringLiteral("http://127.0.0.1:9/mia.png");
+    capture.clear();
+    plain.setClassInfo(insecure);
+    QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("newchat: head picture not fetched, not https")));
+    QVERIFY(plain.findChildren<NetWorkDownloadReplyHolder *>().isEmpty());
 
     // A one-student class has no second student to give a picture to.
     WidgetChat single(m_window.get());
