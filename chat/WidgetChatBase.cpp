@@ -1,7 +1,290 @@
 #include "chat/WidgetChatBase.h"
 
+#include "chat/ChatEventRecord.h"
+#include "chat/WidgetCommonExpression.h"
+#include "core/SignalQueueMgr.h"
+#include "net/Downloads.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "protocol/ChatMessage.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/UserList.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+const QString WidgetChatBase::kDefaultHeadPic = QStringLiteral(":image/class/default_chathead.png");
+
+namespace {
+
+// Head pictures come only over verified https; any other address keeps the default picture.
+bool isHeadPicUrl(const QString &url)
+{
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return true;
+    if (!url.isEmpty())
+        qWarning().noquote() << QStringLiteral("newchat: head picture not fetched, not https");
+    return false;
+}
+
+} // namespace
+
 WidgetChatBase::WidgetChatBase(QWidget *parent)
     : QWidget(parent)
 {
-    resize(280, 320);
+}
+
+WidgetChatBase::~WidgetChatBase() = default;
+
+void WidgetChatBase::addExpression(QString text, int id)
+{
+    auto *row = new WidgetCommonExpression;
+    connect(row, &WidgetCommonExpression::signal_radioBtn, this, &WidgetChatBase::slot_updateCurRadioId);
+    row->setContent(text, id);
+    m_rows.append(row);
+    if (QVBoxLayout *layout = expressionLayout())
+        layout->addWidget(row);
+}
+
+void WidgetChatBase::setStudentInfo(QString, QString, int) { }
+
+void WidgetChatBase::setClassIdAndUserList(QString classId, UserList *userList)
+{
+    m_classId = classId;
+    m_userList = userList;
+}
+
+void WidgetChatBase::setStudentHeadPic(QString, QString) { }
+
+void WidgetChatBase::resetSelection()
+{
+    clearPhraseChoice();
+}
+
+void WidgetChatBase::slot_releaseUserList()
+{
+    m_userList = nullptr;
+}
+
+void WidgetChatBase::setSendActive(bool active)
+{
+    QPushButton *button = sendButton();
+    if (button == nullptr)
+        return;
+    button->setProperty("active", active);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+void WidgetChatBase::clearPhraseChoice()
+{
+    setSendActive(false);
+    if (m_curRadioId >= 0 && m_curRadioId < m_rows.size())
+        m_rows.at(m_curRadioId)->setChecked(false);
+    m_curRadioId = -1;
+}
+
+void WidgetChatBase::slot_updateCurRadioId(int id)
+{
+    qInfo().noquote() << QStringLiteral("newchat: id: %1").arg(id);
+    if (m_rows.isEmpty()) {
+        qCritical() << "newchat: pvec.size() == 0 ";
+        return;
+    }
+    if (id < 0 || id >= m_rows.size()) {
+        qCritical() << "newchat: id is illegal.";
+        return;
+    }
+    if (id == m_curRadioId) {
+        // A second press on the chosen phrase keeps it chosen.
+        m_rows.at(id)->setChecked(true);
+        return;
+    }
+    m_curRadioId = id;
+    if (canActivateSend())
+        setSendActive(true);
+    // Each radio sits in its own row, so the panel keeps them exclusive itself.
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (i != id && m_rows.at(i)->isChecked())
+            m_rows.at(i)->setChecked(false);
+    }
+    m_curExpressContent = m_rows.at(id)->text();
+    qInfo().noquote() << QStringLiteral("newchat: curExpressContent: %1").arg(m_curExpressContent);
+}
+
+QString WidgetChatBase::sendChatMessage(const ChatMessage &message, const QString &toUid)
+{
+    if (m_userList == nullptr) {
+        qInfo() << "newchat: userList is null.";
+        return QString();
+    }
+    const Utility::UserInfo sender = m_userList->getCurrentUser();
+    SendAndReceiveMsg::instance()->sendPeerMsg(message, SendAndReceiveMsg::MsgType_Chat, sender.uid, toUid);
+    return QString();
+}
+
+void WidgetChatBase::sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent)
+{
+    ChatEventRecord::writeMessage(
+        352, QStringLiteral("message_send"), m_classId, eventContent, message.to_user);
+    const QString msgId = sendChatMessage(message, message.to_user);
+    qInfo().noquote() << QStringLiteral("newchat: curExpressContent: %1, msgId: %2 ").arg(shownText, msgId);
+    emit signal_sendChatMsg(shownText, msgId);
+    closePanel();
+}
+
+void WidgetChatBase::closePanel()
+{
+    resetSelection();
+    emit signal_closeChatWidget();
+    close();
+}
+
+// ---- head pictures ----
+
+void WidgetChatBase::setClassInfo(const ClassInfoEntity &classInfo)
+{
+    m_classInfo = classInfo;
+    if (isHeadPicUrl(m_classInfo.teacher.pic)) {
+        m_tchHolder = downloadImage(this, m_classInfo.teacher.pic);
+        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
+            &WidgetChatBase::slot_onStart_getTchPicFilePath);
+        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
+            &WidgetChatBase::slot_onFinish_getTchPicFilePath);
+        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+            &WidgetChatBase::slot_onSuccess_getTchPicFilePath);
+        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+            &WidgetChatBase::slot_onFailure_getTchPicFilePath);
+    }
+    // The panels know a first and a second student only: further students get no download.
+    for (int i = 0; i < m_classInfo.students.size() && i < 2; ++i) {
+        const QString url = m_classInfo.students.at(i).pic;
+        if (!isHeadPicUrl(url))
+            continue;
+        NetWorkDownloadReplyHolder *holder = downloadImage(this, url);
+        if (i == 0) {
+            m_stuOneHolder = holder;
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this,
+                &WidgetChatBase::slot_onStart_getStuOnePicFilePath);
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
+                &WidgetChatBase::slot_onFinish_getStuOnePicFilePath);
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+                &WidgetChatBase::slot_onSuccess_getStuOnePicFilePath);
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+                &WidgetChatBase::slot_onFailure_getStuOnePicFilePath);
+        } else {
+            m_stuTwoHolder = holder;
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this,
+                &WidgetChatBase::slot_onStart_getStuTwoPicFilePath);
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
+                &WidgetChatBase::slot_onFinish_getStuTwoPicFilePath);
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+                &WidgetChatBase::slot_onSuccess_getStuTwoPicFilePath);
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+                &WidgetChatBase::slot_onFailure_getStuTwoPicFilePath);
+        }
+    }
+}
+
+QString WidgetChatBase::getHeadPicPath(const QString &uid) const
+{
+    if (m_headPics.isEmpty())
+        qCritical() << "newchat: hvec size is less than 0";
+    for (const ChatHeadPic &pic : m_headPics) {
+        if (pic.uid == uid)
+            return pic.filePath;
+    }
+    return kDefaultHeadPic;
+}
+
+void WidgetChatBase::addHeadPic(const QString &uid, const QString &name, const QString &filePath)
+{
+    m_headPics.append(ChatHeadPic {uid, name, filePath});
+}
+
+void WidgetChatBase::slot_onStart_getTchPicFilePath() { }
+void WidgetChatBase::slot_onFinish_getTchPicFilePath() { }
+void WidgetChatBase::slot_onFailure_getTchPicFilePath(int) { }
+
+void WidgetChatBase::slot_onSuccess_getTchPicFilePath(QString url, QString filePath)
+{
+    qInfo().noquote() << QStringLiteral("newchat: teacher pic filepath: %1, url: %2").arg(filePath, url);
+    addHeadPic(m_classInfo.teacher.tid, m_classInfo.teacher.nickname, filePath);
+}
+
+void WidgetChatBase::studentPicArrived(int index, const QString &filePath)
+{
+    const ClassUserInfo &student = m_classInfo.students.at(index);
+    addHeadPic(student.sid, student.nickname, filePath);
+    setStudentHeadPic(filePath, student.nickname);
+    SignalQueueMgr::instance()->signalUpdateStudentAvatar(student.sid, filePath);
+}
+
+void WidgetChatBase::slot_onStart_getStuOnePicFilePath() { }
+void WidgetChatBase::slot_onFinish_getStuOnePicFilePath() { }
+
+void WidgetChatBase::slot_onSuccess_getStuOnePicFilePath(QString url, QString filePath)
+{
+    qInfo().noquote() << QStringLiteral("newchat: the first student pic filepath %1, url: %2").arg(filePath, url);
+    if (m_classInfo.students.size() >= 1)
+        studentPicArrived(0, filePath);
+    else
+        qCritical() << "newchat: m_classInfo.students.size is less than 0";
+}
+
+void WidgetChatBase::slot_onFailure_getStuOnePicFilePath(int errorCode)
+{
+    qCritical().noquote() << QStringLiteral("newchat: get the first student PicFilePath errorCode:") << errorCode;
+}
+
+void WidgetChatBase::slot_onStart_getStuTwoPicFilePath() { }
+void WidgetChatBase::slot_onFinish_getStuTwoPicFilePath() { }
+
+void WidgetChatBase::slot_onSuccess_getStuTwoPicFilePath(QString url, QString filePath)
+{
+    qInfo().noquote() << QStringLiteral("newchat: the second student pic filepath %1, url: %2").arg(filePath, url);
+    if (m_classInfo.students.size() >= 2)
+        studentPicArrived(1, filePath);
+    else
+        qCritical() << "newchat: m_classInfo.students.size is less than 2";
+}
+
+void WidgetChatBase::slot_onFailure_getStuTwoPicFilePath(int errorCode)
+{
+    qCritical().noquote() << QStringLiteral("newchat: get the second student PicFilePath errorCode:") << errorCode;
+}
+
+// ---- dragging ----
+
+bool WidgetChatBase::dragsWith(Qt::MouseButtons buttons) const
+{
+    return buttons != Qt::NoButton;
+}
+
+void WidgetChatBase::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    m_dragOffset = event->globalPos() - pos();
+    QWidget::mousePressEvent(event);
+}
+
+void WidgetChatBase::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed && dragsWith(event->buttons())) {
+        const QPoint target = event->globalPos() - m_dragOffset;
+        if (target.manhattanLength() > QApplication::startDragDistance()) {
+            move(target);
+            m_dragOffset = event->globalPos() - pos();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void WidgetChatBase::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
 }

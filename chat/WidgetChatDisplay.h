@@ -1,11 +1,31 @@
-// The scrolling list of chat rows over the class window's board (a placeholder until chat is built).
+// The thin list of chat rows over the bottom of the class area; it always shows the newest rows.
 #pragma once
 
 #include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
 
 class WidgetChatDisplay : public QWidget
 {
     Q_OBJECT
 public:
     explicit WidgetChatDisplay(QWidget *parent = nullptr);
+    ~WidgetChatDisplay() override;
+
+    // Appends the row; the display takes it.
+    void addItem(QWidget *row);
+    // Wider than 700: the display's width is fixed to width - 20; otherwise nothing changes.
+    void adjustWidth(int width);
+
+    QScrollArea *scrollArea() const { return m_scroll; }
+    int rowCount() const;
+    QWidget *row(int index) const;
+
+public slots:
+    void scrollToContentBottom(int min, int max);
+
+private:
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_rows = nullptr;
 };

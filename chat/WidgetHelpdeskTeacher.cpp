@@ -1,43 +1,527 @@
 #include "chat/WidgetHelpdeskTeacher.h"
 
+#include "chat/WidgetScreen.h"
+#include "chat/WidgetWordCount.h"
+#include "core/ActionLog.h"
+#include "net/BaseEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/MaterialRecords.h"
+#include "net/StudentApis.h"
+#include "protocol/HelpdeskTeacherEntiry.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
+#include "signal/MqttImSdk.h"
+#include "widgets/StyleSheetUtil.h"
+#include "widgets/UserCheckBox.h"
+#include "widgets/promptMessageWidget.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
 
-WidgetHelpdeskTeacher::WidgetHelpdeskTeacher(QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+const QString kFailureText = QStringLiteral("Information submit failure, please check your network!");
+
+QString tabIcon(const QString &file)
 {
-    setObjectName(QStringLiteral("WidgetHelpdeskTeacher"));
-    auto *layout = new QVBoxLayout(this);
-    m_members = new QVBoxLayout;
-    layout->addLayout(m_members);
-    auto *send = new QPushButton(tr("Send"), this);
-    send->setObjectName(QStringLiteral("btnSend"));
-    layout->addWidget(send);
-    connect(send, &QPushButton::clicked, this, [this] {
-        qInfo().noquote() << QStringLiteral("<Helpdesk> teacher request of class %1").arg(m_classId);
-        hide();
-        emit signal_sentHelpdeskMsg();
-    });
+    return QStringLiteral(":/image/login/%1").arg(file);
 }
 
-WidgetHelpdeskTeacher::~WidgetHelpdeskTeacher() = default;
+QLabel *captionLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+QList<IssueTag> WidgetHelpdeskTeacher::technicalTable()
+{
+    return {{QStringLiteral("Audio"), 1}, {QStringLiteral("Camera"), 2}, {QStringLiteral("Network"), 3},
+        {QStringLiteral("Material"), 4}, {QStringLiteral("Platform"), 5}, {QStringLiteral("Other"), 6}};
+}
+
+QList<IssueTag> WidgetHelpdeskTeacher::nonTechnicalTable()
+{
+    return {{QStringLiteral("Background Noise"), 101}, {QStringLiteral("Family Issue"), 102},
+        {QStringLiteral("Bad Behavior"), 103}, {QStringLiteral("Poor Participation"), 104},
+        {QStringLiteral("Other"), 105}};
+}
+
+WidgetHelpdeskTeacher::WidgetHelpdeskTeacher(QWidget *parent)
+    : BaseMainWidget(parent)
+{
+    buildForm();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_wordCount = new WidgetWordCount(this);
+    m_wordCount->setText(QStringLiteral("Less than 30 words"));
+    m_wordCount->show();
+    m_btnRemoveScreenShot->hide();
+    placeWordCount();
+    initIssueTags();
+    setTabIcons(0);
+    for (QCheckBox *box : qAsConst(m_nonTechnicalBoxes))
+        box->setChecked(false);
+
+    m_submitTimer = new QTimer(this);
+    m_submitTimer->setSingleShot(true);
+    m_submitTimer->setInterval(kDefaultSubmitTimeoutMs);
+    connect(m_submitTimer, &QTimer::timeout, this, &WidgetHelpdeskTeacher::slot_submitTimeout);
+
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &WidgetHelpdeskTeacher::slot_sendMsgSuccess);
+    connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &WidgetHelpdeskTeacher::slot_sendMsgFailure);
+}
+
+WidgetHelpdeskTeacher::~WidgetHelpdeskTeacher()
+{
+    // A capture still open when the form goes has nobody to report to: it closes.
+    if (m_screen) {
+        m_screen->disconnect(this);
+        m_screen->close();
+        m_screen->deleteLater();
+    }
+}
+
+WidgetScreen *WidgetHelpdeskTeacher::screenCapture() const
+{
+    return m_screen;
+}
+
+void WidgetHelpdeskTeacher::buildForm()
+{
+    setObjectName(QStringLiteral("WidgetHelpdeskTeacher"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(600, 650);
+    auto *root = new QVBoxLayout(this);
+    root->setSpacing(1);
+    root->setContentsMargins(1, 1, 1, 1);
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("widget"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    root->addWidget(body);
+    auto *stack = new QVBoxLayout(body);
+    stack->setSpacing(0);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    auto *title = new QWidget(body);
+    title->setObjectName(QStringLiteral("widgetTitle"));
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(16, 10, 10, 10);
+    titleRow->addWidget(captionLabel(QStringLiteral("label_2"), tr("Help Desk"), title));
+    titleRow->addStretch();
+    auto *close = new QPushButton(title);
+    close->setObjectName(QStringLiteral("btnClose"));
+    close->setFixedSize(20, 20);
+    titleRow->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnClose_clicked);
+    stack->addWidget(title);
+
+    auto *content = new QWidget(body);
+    content->setObjectName(QStringLiteral("widget_content"));
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setSpacing(6);
+    stack->addWidget(content);
+
+    auto *user = new QWidget(content);
+    user->setObjectName(QStringLiteral("widget_user"));
+    auto *userRow = new QHBoxLayout(user);
+    QLabel *usersCaption = captionLabel(QStringLiteral("label_4"), tr("Users:"), user);
+    usersCaption->setFixedWidth(60);
+    userRow->addWidget(usersCaption);
+    m_layoutUsers = new QHBoxLayout;
+    m_layoutUsers->setObjectName(QStringLiteral("layout_users"));
+    userRow->addLayout(m_layoutUsers);
+    userRow->addStretch();
+    contentColumn->addWidget(user);
+
+    auto *problem = new QWidget(content);
+    problem->setObjectName(QStringLiteral("widget_problem"));
+    auto *problemColumn = new QVBoxLayout(problem);
+    problemColumn->addWidget(captionLabel(QStringLiteral("label_6"), tr("Problem Categories:"), problem));
+    m_tabWidget = new QTabWidget(problem);
+    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tab"));
+    m_layoutIssues = new QVBoxLayout(tab);
+    m_layoutIssues->setObjectName(QStringLiteral("layout_issues"));
+    auto *tab2 = new QWidget;
+    tab2->setObjectName(QStringLiteral("tab2"));
+    m_layoutIssues2 = new QVBoxLayout(tab2);
+    m_layoutIssues2->setObjectName(QStringLiteral("layout_issues2"));
+    m_tabWidget->addTab(tab, tr("Technical"));
+    m_tabWidget->addTab(tab2, tr("Non-Technical"));
+    m_tabWidget->setCurrentIndex(0);
+    problemColumn->addWidget(m_tabWidget);
+    contentColumn->addWidget(problem);
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &WidgetHelpdeskTeacher::on_tabWidget_currentChanged);
+
+    auto *description = new QWidget(content);
+    description->setObjectName(QStringLiteral("widget_description"));
+    auto *descriptionColumn = new QVBoxLayout(description);
+    descriptionColumn->addWidget(captionLabel(QStringLiteral("label"), tr("Description"), description));
+    m_textEdit = new QTextEdit(description);
+    m_textEdit->setObjectName(QStringLiteral("textEdit"));
+    m_textEdit->setAcceptRichText(false);
+    m_textEdit->setPlaceholderText(tr("Description of issue"));
+    descriptionColumn->addWidget(m_textEdit);
+    contentColumn->addWidget(description);
+    connect(m_textEdit, &QTextEdit::textChanged, this, &WidgetHelpdeskTeacher::on_textEdit_textChanged);
+
+    auto *screenshot = new QWidget(content);
+    screenshot->setObjectName(QStringLiteral("widget_screenshot"));
+    auto *screenshotRow = new QHBoxLayout(screenshot);
+    m_btnScreenshot = new QPushButton(screenshot);
+    m_btnScreenshot->setObjectName(QStringLiteral("btnScreenshot"));
+    m_btnScreenshot->setFixedSize(34, 34);
+    m_btnScreenshot->setToolTip(tr("Screenshot(hold the\"SHIFT\" key to capture non-classroom windows)"));
+    m_labelUrl = new QLabel(screenshot);
+    m_labelUrl->setObjectName(QStringLiteral("labelUrl"));
+    m_labelUrl->setMinimumWidth(10);
+    // The address comes from the server: shown as it is, never as markup.
+    m_labelUrl->setTextFormat(Qt::PlainText);
+    m_btnRemoveScreenShot = new QPushButton(screenshot);
+    m_btnRemoveScreenShot->setObjectName(QStringLiteral("btnRemoveScreenShot"));
+    m_btnRemoveScreenShot->setFixedSize(25, 20);
+    m_btnRemoveScreenShot->setToolTip(tr("remove"));
+    screenshotRow->addWidget(m_btnScreenshot);
+    screenshotRow->addWidget(m_labelUrl);
+    screenshotRow->addWidget(m_btnRemoveScreenShot);
+    screenshotRow->addStretch();
+    contentColumn->addWidget(screenshot);
+    connect(m_btnScreenshot, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnScreenshot_clicked);
+    connect(m_btnRemoveScreenShot, &QPushButton::clicked, this,
+        &WidgetHelpdeskTeacher::on_btnRemoveScreenShot_clicked);
+
+    auto *submit = new QWidget(content);
+    submit->setObjectName(QStringLiteral("widget_submit"));
+    auto *submitRow = new QHBoxLayout(submit);
+    auto *btnSubmit = new QPushButton(tr("Submit"), submit);
+    btnSubmit->setObjectName(QStringLiteral("btnSubmit"));
+    btnSubmit->setMinimumHeight(36);
+    btnSubmit->setMaximumWidth(140);
+    submitRow->addStretch();
+    submitRow->addWidget(btnSubmit);
+    submitRow->addStretch();
+    contentColumn->addWidget(submit);
+    connect(btnSubmit, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnSubmit_clicked);
+}
+
+void WidgetHelpdeskTeacher::initIssueTags()
+{
+    m_technicalTags = technicalTable();
+    m_nonTechnicalTags = nonTechnicalTable();
+    for (const IssueTag &tag : qAsConst(m_technicalTags)) {
+        auto *box = new QCheckBox(tag.text);
+        box->setObjectName(QStringLiteral("checkIssue_%1").arg(tag.tagId));
+        m_technicalBoxes.append(box);
+        m_layoutIssues->addWidget(box);
+    }
+    for (const IssueTag &tag : qAsConst(m_nonTechnicalTags)) {
+        auto *box = new QCheckBox(tag.text);
+        box->setObjectName(QStringLiteral("checkIssue_%1").arg(tag.tagId));
+        m_nonTechnicalBoxes.append(box);
+        m_layoutIssues2->addWidget(box);
+    }
+}
+
+void WidgetHelpdeskTeacher::setTabIcons(int checkedIndex)
+{
+    for (int i = 0; i < 2; ++i)
+        m_tabWidget->setTabIcon(i, QIcon(tabIcon(i == checkedIndex ? QStringLiteral("login_check.png")
+                                                                   : QStringLiteral("radio_uncheck.png"))));
+}
+
+void WidgetHelpdeskTeacher::placeWordCount()
+{
+    if (m_wordCount == nullptr)
+        return;
+    m_wordCount->move(width() - m_wordCount->width() - 25, height() - m_wordCount->height() - 130);
+}
+
+void WidgetHelpdeskTeacher::resizeEvent(QResizeEvent *event)
+{
+    BaseMainWidget::resizeEvent(event);
+    placeWordCount();
+}
+
+void WidgetHelpdeskTeacher::setSubmitTimeout(int ms)
+{
+    m_submitTimer->setInterval(ms);
+}
 
 void WidgetHelpdeskTeacher::setUserList(UserList *roster, const QString &classId)
 {
     m_classId = classId;
-    while (QLayoutItem *item = m_members->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (!roster)
+    // A new roster replaces the boxes of the one before.
+    for (UserCheckBox *box : qAsConst(m_userBoxes))
+        delete box;
+    m_userBoxes.clear();
+    if (roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos()) {
-        auto *box = new QCheckBox(member.name, this);
+        auto *box = new UserCheckBox(member.name, this);
         box->setObjectName(QStringLiteral("checkUser_%1").arg(member.uid));
-        m_members->addWidget(box);
+        box->setUid(member.uid);
+        box->setUserType(member.type);
+        m_layoutUsers->addWidget(box);
+        m_userBoxes.append(box);
+        connect(box, &UserCheckBox::clicked, this, &WidgetHelpdeskTeacher::slot_onUser_select);
     }
+}
+
+// ---- member and categories ----
+
+void WidgetHelpdeskTeacher::slot_onUser_select(int state)
+{
+    Q_UNUSED(state)
+    if (auto *chosen = qobject_cast<UserCheckBox *>(sender())) {
+        for (UserCheckBox *box : qAsConst(m_userBoxes))
+            box->setChecked(box == chosen);
+    }
+    bool teacherChosen = false;
+    for (UserCheckBox *box : qAsConst(m_userBoxes)) {
+        if (box->getUserType() == 2 && box->isChecked()) {
+            teacherChosen = true;
+            break;
+        }
+    }
+    // A report about the teacher carries technical categories only.
+    if (teacherChosen)
+        m_tabWidget->setCurrentIndex(0);
+    m_tabWidget->setTabEnabled(1, !teacherChosen);
+}
+
+void WidgetHelpdeskTeacher::on_tabWidget_currentChanged(int index)
+{
+    setTabIcons(index);
+    const QList<QCheckBox *> &hidden = index == 0 ? m_nonTechnicalBoxes : m_technicalBoxes;
+    for (QCheckBox *box : hidden)
+        box->setChecked(false);
+}
+
+// ---- description ----
+
+void WidgetHelpdeskTeacher::on_textEdit_textChanged()
+{
+    const QString text = m_textEdit->toPlainText().trimmed();
+    if (text.isEmpty()) {
+        m_wordCount->setText(QStringLiteral("%1/%2").arg(kMaxWords).arg(kMaxWords));
+        return;
+    }
+    // Every run of word characters is one word, a run of Chinese characters too.
+    static const QRegularExpression word(
+        QStringLiteral("\\b(\\w+)\\b"), QRegularExpression::UseUnicodePropertiesOption);
+    int words = 0;
+    for (auto match = word.globalMatch(text); match.hasNext(); match.next())
+        ++words;
+    const int free = kMaxWords - words;
+    if (free >= 0) {
+        m_lastText = text;
+        m_wordCount->setText(QStringLiteral("%1/%2").arg(free).arg(kMaxWords));
+        return;
+    }
+    m_textEdit->setPlainText(m_lastText);
+    QTextCursor cursor = m_textEdit->textCursor();
+    cursor.setPosition(m_lastText.length());
+    m_textEdit->setTextCursor(cursor);
+    m_wordCount->setText(QStringLiteral("0/%1").arg(kMaxWords));
+}
+
+// ---- screenshot ----
+
+void WidgetHelpdeskTeacher::on_btnScreenshot_clicked()
+{
+    if (m_screen)
+        return;
+    showMinimized();
+    // The capture reports back through its signal; no nested loop runs while results keep arriving.
+    m_screen = new WidgetScreen(nullptr);
+    m_screen->setAttribute(Qt::WA_ShowModal);
+    connect(m_screen, &WidgetScreen::signal_quit, this, &WidgetHelpdeskTeacher::slot_finishedScreenshot);
+    connect(m_screen, &WidgetScreen::signal_quit, m_screen, &QObject::deleteLater);
+    m_screen->startCapture();
+}
+
+void WidgetHelpdeskTeacher::slot_finishedScreenshot(QString filePath)
+{
+    showNormal();
+    if (filePath.isEmpty())
+        return;
+    qInfo().noquote() << QStringLiteral("upLoadImage fileName:") << filePath;
+    forgetUpload();
+    m_uploadReply = StudentApis::instance()->uploadChatPic(this, filePath);
+    connect(m_uploadReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &WidgetHelpdeskTeacher::slot_onSuccess_uploadImg);
+    connect(m_uploadReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &WidgetHelpdeskTeacher::slot_onFailure_uploadImg);
+    m_btnScreenshot->hide();
+    m_btnRemoveScreenShot->show();
+}
+
+void WidgetHelpdeskTeacher::forgetUpload()
+{
+    // The answer of an upload the teacher no longer wants must not attach its picture later.
+    if (m_uploadReply)
+        m_uploadReply->disconnect(this);
+}
+
+void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
+{
+    qInfo().noquote() << QStringLiteral("slot_onSuccess_uploadImg, response:%1").arg(response);
+    QString url;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response);
+    } else {
+        ChatPicEntity record;
+        parseChatPicResponse(document.object(), record);
+        url = record.url;
+    }
+    m_labelUrl->setText(url);
+    m_labelUrl->setToolTip(url);
+    StyleSheetUtil().setProperty(m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"),
+        QStringLiteral("rgb(0, 0, 0)"));
+    m_hasScreenshot = true;
+    qInfo().noquote() << QStringLiteral("slot_onSuccess_uploadImg url:") << url;
+}
+
+void WidgetHelpdeskTeacher::slot_onFailure_uploadImg(BaseEntity baseEntity)
+{
+    m_labelUrl->setText(QStringLiteral("upload image error, Please try again![%1]").arg(baseEntity.errorMsg));
+    StyleSheetUtil().setProperty(m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"),
+        QStringLiteral("rgb(255, 85, 0)"));
+    m_hasScreenshot = false;
+    qInfo().noquote() << QStringLiteral("slot_onFailure_uploadImg,  %1").arg(baseEntity.toString());
+}
+
+void WidgetHelpdeskTeacher::on_btnRemoveScreenShot_clicked()
+{
+    forgetUpload();
+    m_btnScreenshot->show();
+    m_btnRemoveScreenShot->hide();
+    m_labelUrl->clear();
+}
+
+// ---- submit ----
+
+void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
+{
+    qInfo() << "on_btnSubmit_clicked";
+    HelpdeskTeacherEntiry report;
+    report.classid = m_classId;
+    report.version = 1;
+    for (UserCheckBox *box : qAsConst(m_userBoxes)) {
+        if (box->checkState() != Qt::Checked)
+            continue;
+        report.users.append(HelpdeskUser {box->getUid(), box->getUserType()});
+        qInfo().noquote() << QStringLiteral("checked user: %1-%2").arg(box->getUid(), box->text());
+    }
+    if (report.users.isEmpty()) {
+        showPromptMessage(QStringLiteral("Please select at least one user"), this, 2, false);
+        return;
+    }
+    for (int i = 0; i < m_technicalBoxes.size(); ++i) {
+        if (!m_technicalBoxes.at(i)->isChecked())
+            continue;
+        report.issueTags.append(m_technicalTags.at(i).tagId);
+        qInfo().noquote() << QStringLiteral("checked issueTag: %1").arg(m_technicalBoxes.at(i)->text());
+    }
+    for (int i = 0; i < m_nonTechnicalBoxes.size(); ++i) {
+        if (!m_nonTechnicalBoxes.at(i)->isChecked())
+            continue;
+        report.issueTags.append(m_nonTechnicalTags.at(i).tagId);
+        qInfo().noquote() << QStringLiteral("checked non-teachnology issueTag: %1").arg(m_nonTechnicalBoxes.at(i)->text());
+    }
+    if (report.issueTags.isEmpty()) {
+        showPromptMessage(QStringLiteral("Please select at least one problem"), this, 2, false);
+        return;
+    }
+    const QString typed = m_textEdit->toPlainText();
+    if (typed.trimmed().isEmpty()) {
+        showPromptMessage(QStringLiteral("Please write description"), this, 2, false);
+        return;
+    }
+    report.description = typed;
+    if (m_hasScreenshot && !m_labelUrl->text().isEmpty())
+        report.descriptionImages.append(m_labelUrl->text());
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_helpdesk_submit"), QStringLiteral("{description:%1}").arg(report.description));
+
+    m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
+        report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());
+    if (m_submitToken < 0) {
+        m_submitTimer->stop();
+        qInfo().noquote() << QStringLiteral("submit helpdesk information failure! token:") << m_submitToken;
+        showPromptMessage(kFailureText, this, 2, false);
+        return;
+    }
+    m_submitTimer->start();
+}
+
+void WidgetHelpdeskTeacher::on_btnClose_clicked()
+{
+    close();
+}
+
+void WidgetHelpdeskTeacher::slot_sendMsgSuccess(int token)
+{
+    if (m_submitToken < 0 || token != m_submitToken)
+        return;
+    qInfo().noquote() << QStringLiteral("submit helpdesk information success! submitToken:%1, token:%2")
+                             .arg(m_submitToken)
+                             .arg(token);
+    m_submitTimer->stop();
+    emit signal_sentHelpdeskMsg();
+    for (QCheckBox *box : qAsConst(m_technicalBoxes))
+        box->setChecked(false);
+    for (QCheckBox *box : qAsConst(m_nonTechnicalBoxes))
+        box->setChecked(false);
+    for (UserCheckBox *box : qAsConst(m_userBoxes))
+        box->setChecked(false);
+    m_textEdit->clear();
+    m_labelUrl->clear();
+    close();
+    m_submitToken = -1;
+}
+
+void WidgetHelpdeskTeacher::slot_sendMsgFailure(int token, int errCode, QString errMsg)
+{
+    if (m_submitToken < 0 || token != m_submitToken)
+        return;
+    qInfo().noquote() << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2")
+                             .arg(m_submitToken)
+                             .arg(token)
+                      << errCode << errMsg;
+    m_submitTimer->stop();
+    showFailure();
+}
+
+void WidgetHelpdeskTeacher::slot_submitTimeout()
+{
+    if (m_submitToken < 0)
+        return;
+    qWarning().noquote() << QStringLiteral("submit helpdesk information timed out! submitToken:%1").arg(m_submitToken);
+    showFailure();
+}
+
+void WidgetHelpdeskTeacher::showFailure()
+{
+    m_submitTimer->stop();
+    showPromptMessage(kFailureText, this, 2, false);
+    m_submitToken = -1;
 }

@@ -1,28 +1,117 @@
-// The teacher's helpdesk form: the members a problem concerns (a least form until the helpdesk is built).
+// The teacher's helpdesk form: the member concerned, problem categories on two tabs, a description of at most
+// 30 words, one optional screenshot, and a report sent to the service as one server message whose delivery
+// result (matched by its token) closes the form.
 #pragma once
 
+#include "widgets/BaseMainWidget.h"
+
+#include <QList>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
 
-class QVBoxLayout;
+class BaseEntity;
+class EntityNetworkReplyHolder;
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class UserCheckBox;
 class UserList;
+class WidgetScreen;
+class WidgetWordCount;
 
-class WidgetHelpdeskTeacher : public QWidget
+// One problem category: the box's label and the id sent in "issueTags".
+struct IssueTag
+{
+    QString text;
+    int tagId = 0;
+};
+
+class WidgetHelpdeskTeacher : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetHelpdeskTeacher(QWidget *parent);
+    static constexpr int kMaxWords = 30;
+    static constexpr int kDefaultSubmitTimeoutMs = 15000;
+
+    explicit WidgetHelpdeskTeacher(QWidget *parent = nullptr);
     ~WidgetHelpdeskTeacher() override;
 
-    // Keeps the class id and lists the class members to pick.
+    // The owner's fill-in: the class id and one box per roster member, in roster order (earlier boxes go).
     void setUserList(UserList *roster, const QString &classId);
+    // How long a submit waits for its delivery result before it counts as failed.
+    void setSubmitTimeout(int ms);
+
+    static QList<IssueTag> technicalTable();
+    static QList<IssueTag> nonTechnicalTable();
+
     QString classId() const { return m_classId; }
+    int submitToken() const { return m_submitToken; }
+    bool hasScreenshot() const { return m_hasScreenshot; }
+    QString lastText() const { return m_lastText; }
+    QList<QCheckBox *> technicalBoxes() const { return m_technicalBoxes; }
+    QList<QCheckBox *> nonTechnicalBoxes() const { return m_nonTechnicalBoxes; }
+    QList<UserCheckBox *> userBoxes() const { return m_userBoxes; }
+    WidgetWordCount *wordCount() const { return m_wordCount; }
+    QTextEdit *textEdit() const { return m_textEdit; }
+    QTabWidget *tabWidget() const { return m_tabWidget; }
+    QLabel *labelUrl() const { return m_labelUrl; }
+    QTimer *submitTimer() const { return m_submitTimer; }
+    WidgetScreen *screenCapture() const;
 
 signals:
-    // After a request was sent.
     void signal_sentHelpdeskMsg();
 
+public slots:
+    void on_btnScreenshot_clicked();
+    void slot_finishedScreenshot(QString filePath);
+    void on_btnSubmit_clicked();
+    void on_btnClose_clicked();
+    void slot_onSuccess_uploadImg(QString response);
+    void slot_onFailure_uploadImg(BaseEntity baseEntity);
+    void slot_sendMsgSuccess(int token);
+    void slot_sendMsgFailure(int token, int errCode, QString errMsg);
+    void on_textEdit_textChanged();
+    void on_tabWidget_currentChanged(int index);
+    void slot_onUser_select(int state);
+    void on_btnRemoveScreenShot_clicked();
+    // No delivery result came for the pending submit in time.
+    void slot_submitTimeout();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void buildForm();
+    void initIssueTags();
+    void placeWordCount();
+    void setTabIcons(int checkedIndex);
+    void forgetUpload();
+    void showFailure();
+
     QString m_classId;
-    QVBoxLayout *m_members = nullptr;
+    QList<IssueTag> m_technicalTags;
+    QList<IssueTag> m_nonTechnicalTags;
+    QList<QCheckBox *> m_technicalBoxes;
+    QList<QCheckBox *> m_nonTechnicalBoxes;
+    QList<UserCheckBox *> m_userBoxes;
+    bool m_hasScreenshot = false;
+    QPointer<EntityNetworkReplyHolder> m_uploadReply;
+    int m_submitToken = -1;
+    WidgetWordCount *m_wordCount = nullptr;
+    QString m_lastText;
+    QTimer *m_submitTimer = nullptr;
+    QPointer<WidgetScreen> m_screen;
+
+    QBoxLayout *m_layoutUsers = nullptr;
+    QBoxLayout *m_layoutIssues = nullptr;
+    QBoxLayout *m_layoutIssues2 = nullptr;
+    QTabWidget *m_tabWidget = nullptr;
+    QTextEdit *m_textEdit = nullptr;
+    QPushButton *m_btnScreenshot = nullptr;
+    QPushButton *m_btnRemoveScreenShot = nullptr;
+    QLabel *m_labelUrl = nullptr;
 };

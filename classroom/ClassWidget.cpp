@@ -3,6 +3,7 @@
 #include "chat/WidgetChat.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatStu.h"
+#include "classroom/ClassChatHooks.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassRunData.h"
@@ -169,6 +170,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_timers = std::make_unique<ClassTimers>(*this);
     m_upkeep = std::make_unique<ClassTransportUpkeep>(*this);
     m_reports = std::make_unique<ClassLogReports>(*this);
+    m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
     connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
@@ -298,6 +300,7 @@ void ClassWidget::init()
     m_interaction = createInteraction();
     if (m_interaction != nullptr) {
         ui->layout_interaction->addWidget(m_interaction);
+        m_chatHooks->connectChatButton(m_interaction);
         if (m_board != nullptr || m_coursewareView != nullptr) {
             SignalBrushMgr *brushes = SignalBrushMgr::instance();
             connect(brushes, &SignalBrushMgr::signal_setClickedTextBtn, m_interaction,
@@ -512,6 +515,8 @@ void ClassWidget::resizeEvent(QResizeEvent *event)
     if (m_bigVideo != nullptr)
         m_bigVideo->setDragArea(width(), height(), 50, 50);
     adjustVideoWidget();
+    if (m_chatHooks != nullptr)
+        m_chatHooks->place();
 }
 
 
@@ -1124,18 +1129,7 @@ QMap<QString, QStringList> ClassWidget::courseTips(CourseMaterialType type, bool
 
 void ClassWidget::initChatRows()
 {
-    if (m_chat == nullptr) {
-        qInfo() << "newchat: pWidgetChatBase is null.";
-        return;
-    }
-    // The chat panels' rows arrive with the chat work; the phrases and students are known here.
-    if (!isStudentRole()) {
-        for (int i = 0; i < m_classInfo.students.size(); ++i) {
-            const ClassUserInfo &student = m_classInfo.students.at(i);
-            qInfo().noquote()
-                << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3").arg(i).arg(student.pic, student.nickname);
-        }
-    }
+    m_chatHooks->startClass();
 }
 
 void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo)
@@ -1454,9 +1448,18 @@ void ClassWidget::slot_setEnableAudio(QString, bool) { }
 void ClassWidget::slot_receiveMessageWarn() { }
 void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &, const EncourageMessage &) { }
 void ClassWidget::slot_protocolVersion(const ImMsgInfo &, int) { }
-void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &, const ChatMessage &) { }
-void ClassWidget::slot_updateListChatWidget(const QString &, const QString &) { }
-void ClassWidget::slot_receiveChatWidgetClose() { }
+// The chat and helpdesk steps live in ClassChatHooks.
+void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message)
+{
+    m_chatHooks->receivePhrase(info, message);
+}
+void ClassWidget::slot_updateListChatWidget(const QString &content, const QString &msgId)
+{
+    m_chatHooks->ownPhraseSent(content, msgId);
+}
+void ClassWidget::slot_receiveChatWidgetClose() { m_chatHooks->chatClosed(); }
+void ClassWidget::on_btnChat_clicked() { m_chatHooks->toggleChat(); }
+void ClassWidget::on_btnHelpdesk_clicked() { m_chatHooks->helpdesk(); }
 void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &, const VistrelHelpdeskEntity &) { }
 void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &, const ProtocolSdkSwitchCmd &) { }
 void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &, const ProtocolSdkSwitchReply &) { }

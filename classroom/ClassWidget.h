@@ -26,6 +26,7 @@
 
 class AgoraIMChannelMgr;
 class AnimationCoursewareView;
+class ClassChatHooks;
 class BaseEntity;
 class ClassEngineEvents;
 class ClassTeacherVideoEnlarge;
@@ -129,6 +130,8 @@ public:
     WidgetPens *pensPopup() const { return m_pens; }
     WidgetColorPallet *colorPallet() const { return m_colorPallet; }
     WidgetChatBase *chatWidget() const { return m_chat; }
+    WidgetChatDisplay *chatDisplay() const { return m_chatDisplay; }
+    ClassChatHooks *chatHooks() const { return m_chatHooks.get(); }
     WidgetAwardsList *awardsList() const { return m_awardsList; }
     QSplitter *splitter() const { return m_splitter; }
     ClassTimers *timers() const { return m_timers.get(); }
@@ -225,6 +228,7 @@ public slots:
     void slot_updateListChatWidget(const QString &content, const QString &msgId);
     void slot_receiveChatWidgetClose();
     void slot_receiveVistrelMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity);
+    void on_btnHelpdesk_clicked();
     void slot_onReceiveSwitchSdkCmd(const ImMsgInfo &info, const ProtocolSdkSwitchCmd &cmd);
     void slot_onReceiveSwitchSdkReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply);
     void slot_onReceiveUserVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &muted);
@@ -260,6 +264,8 @@ public slots:
 public:
     // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
     void on_pen_selected(DRAW_TYPE type);
+    // Not a slot either: the chat button sits in the tool bar, which is no child of the form.
+    void on_btnChat_clicked();
 
 protected:
     friend class ClassTimers;
@@ -267,6 +273,7 @@ protected:
     friend class ClassEngineEvents;
     friend class ClassLogReports;
     friend class ClassTeacherVideoEnlarge;
+    friend class ClassChatHooks;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -350,6 +357,7 @@ protected:
     std::unique_ptr<ClassEngineEvents> m_engineEvents;
     std::unique_ptr<ClassTeacherVideoEnlarge> m_videoEnlarge;
     std::unique_ptr<ClassLogReports> m_reports;
+    std::unique_ptr<ClassChatHooks> m_chatHooks;
 
     // Teacher demands.
     QPushButton *m_demandBtnOne = nullptr;

@@ -44,12 +44,28 @@ def send_icon(c, ox, col):
     c.polyline([(ox + 6, 10), (ox + 11, 15), (ox + 19, 4)], 2.4, col)
 
 
+def cut_icon(c, ox, col):
+    # Scissors: two handles and crossed blades.
+    c.ring(ox + 10, 25, 5, 3, col)
+    c.ring(ox + 24, 25, 5, 3, col)
+    c.line(ox + 12, 21, ox + 24, 6, 2.2, col)
+    c.line(ox + 22, 21, ox + 10, 6, 2.2, col)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else 'resources/images/class'
     os.makedirs(out, exist_ok=True)
     strip3(os.path.join(out, 'icon_save.png'), 25, 20, save_icon)
     strip3(os.path.join(out, 'icon_close.png'), 25, 20, close_icon)
     strip3(os.path.join(out, 'icon_send.png'), 25, 20, send_icon)
+
+    strip3(os.path.join(out, 'icon_cut.png'), 34, 34, cut_icon)
+
+    # The ticked tab mark of the helpdesk form, beside the unticked one of the login pictures.
+    c = Canvas(13, 13)
+    c.disc(6.5, 6.5, 6, HOVER)
+    c.polyline([(3.5, 6.5), (5.5, 9), (9.5, 4)], 1.6, WHITE)
+    c.save(os.path.join(out, '..', 'login', 'login_check.png'))
 
     c = Canvas(20, 20)
     c.disc(10, 10, 9, RED)

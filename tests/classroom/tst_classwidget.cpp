@@ -1,6 +1,10 @@
 // The class window skeleton: construction by role, init, the tile column (sizes, demands, mode
 // entry, selection, enlarge button, audio buttons), the mode switch and the views leaving the engine.
 #include "chat/WidgetChatBase.h"
+#include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetChatItem.h"
+#include "chat/WidgetCommonExpression.h"
+#include "chat/WidgetHelpdeskTeacher.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
@@ -20,6 +24,7 @@
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/HttpMgr.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
@@ -35,6 +40,7 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoardTeacher.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -132,6 +138,8 @@ private slots:
     void keysAndPenPopup();
     void destructorTakesViewsOutOfEngine();
     void containerOpensClassWindow();
+    void chatRowsByRole_data();
+    void chatRowsByRole();
 
 private:
     // Role and own uid; the teacher's uid is the own one in the teacher role, Mia's in the student role.
@@ -713,6 +721,88 @@ void TestClassWidget::containerOpensClassWindow()
     QCOMPARE(tiles->at(2)->getUserInfo().uid, QStringLiteral("1002"));
     QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
     // The roster goes first; the window drops its pointer.
+}
+
+void TestClassWidget::chatRowsByRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("firstPhrase");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("echo");
+    QTest::newRow("student") << "student" << QStringLiteral("老师好！") << QStringLiteral("老师: 做得好！")
+                             << QStringLiteral("我: 好的");
+    QTest::newRow("teacher") << "teacher" << QStringLiteral("Well done!") << QStringLiteral("Leo: Hello, teacher!")
+                             << QStringLiteral("Me: OK");
+}
+
+void TestClassWidget::chatRowsByRole()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, firstPhrase);
+    QFETCH(QString, received);
+    QFETCH(QString, echo);
+    useRole(role);
+    const bool studentRole = role == QLatin1String("student");
+    GlobalDataMgr::instance()->setMsgForStudentList({{QStringLiteral("老师好！"), QStringLiteral("Hello, teacher!")},
+        {QStringLiteral("我听不到。"), QStringLiteral("I can't hear you.")}});
+    GlobalDataMgr::instance()->setMsgForTeacherList({{QStringLiteral("做得好！"), QStringLiteral("Well done!")}});
+    const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
+        student(QStringLiteral("1002"), QStringLiteral("Leo"))});
+    auto room = makeRoom(info);
+    ClassWidget window(room.get());
+    window.init();
+    window.resize(1280, 800);
+    window.startClass(room.get(), info);
+
+    // The panel has the role's phrases; the chat button opens and closes it.
+    WidgetChatBase *panel = window.chatWidget();
+    QCOMPARE(panel->expressionRows().size(), studentRole ? 2 : 1);
+    QCOMPARE(panel->expressionRows().at(0)->text(), firstPhrase);
+    QCOMPARE(panel->classId(), info.class_id);
+    window.on_btnChat_clicked();
+    QVERIFY(!panel->isHidden());
+    window.on_btnChat_clicked();
+    QVERIFY(panel->isHidden());
+
+    // A received phrase: the teacher's Chinese text on the student, the student's name and English on the teacher.
+    ChatMessage message;
+    message.class_id = info.class_id;
+    message.content_cn = studentRole ? QStringLiteral("做得好！") : QStringLiteral("老师好！");
+    message.content_en = studentRole ? QStringLiteral("Well done!") : QStringLiteral("Hello, teacher!");
+    message.to_user = studentRole ? QLatin1String(kMiaUid) : QLatin1String(kTeacherUid);
+    message.need_reply = 1;
+    const ImMsgInfo from {studentRole ? QLatin1String(kTeacherUid) : QStringLiteral("1002")};
+    window.slot_receiveRemoteTextMsg(from, message);
+    WidgetChatDisplay *display = window.chatDisplay();
+    QVERIFY(!display->isHidden());
+    QCOMPARE(display->rowCount(), 1);
+    auto *row = qobject_cast<WidgetChatItem *>(display->row(0));
+    QCOMPARE(row->messageLabel()->text(), received);
+    QVERIFY(!row->okButton()->isHidden());
+    QCOMPARE(row->senderUid(), from.uid);
+
+    // A line for another student (student role) and a line from outside the class give no row.
+    ChatMessage other = message;
+    other.to_user = studentRole ? QStringLiteral("1002") : other.to_user;
+    if (studentRole)
+        window.slot_receiveRemoteTextMsg(from, other);
+    window.slot_receiveRemoteTextMsg(ImMsgInfo {QStringLiteral("4242")}, message);
+    QCOMPARE(display->rowCount(), 1);
+
+    // The echo of an own reply.
+    emit SendAndReceiveMsg::instance()->signal_onChatOkMsg(
+        studentRole ? QStringLiteral("好的") : QStringLiteral("OK"), QString());
+    QCOMPARE(display->rowCount(), 2);
+    auto *own = qobject_cast<WidgetChatItem *>(display->row(1));
+    QCOMPARE(own->messageLabel()->text(), echo);
+    QVERIFY(own->okButton()->isHidden());
+
+    // The helpdesk button opens the teacher's form; the student's button serves something else.
+    window.on_btnHelpdesk_clicked();
+    if (auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard()))
+        QVERIFY(!board->helpdesk()->isHidden());
+    else
+        QVERIFY(studentRole);
 }
 
 PELTO_QTEST_MAIN(TestClassWidget)

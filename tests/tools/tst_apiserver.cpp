@@ -250,6 +250,10 @@ void TestApiServer::studentLoginScheduleAndClass()
     QCOMPARE(info.data.teacher.tid, QStringLiteral("30001"));
     QCOMPARE(info.data.students.size(), 1);
     QCOMPARE(info.data.students.first().sid, QStringLiteral("20001"));
+    // The chat's head pictures are served pictures.
+    QVERIFY(info.data.students.first().pic.endsWith(QLatin1String("avatar-20001.png")));
+    QVERIFY(info.data.teacher.pic.endsWith(QLatin1String("avatar-30001.png")));
+    QVERIFY(info.data.teacher.pic.startsWith(QLatin1String("https://")));
     QVERIFY(!info.data.agorainfo.media_key.isEmpty());
     QVERIFY(info.data.client_local_ts > 0 && info.data.server_local_ts > 0);
 
@@ -460,7 +464,10 @@ void TestApiServer::configurationAnswers()
     outcome = await(StudentApis::instance()->getClassMsgForStudent(&parent));
     ClassMsgListResponse messages;
     QVERIFY(parseClassMsgForStudentResponse(outcome.body, messages));
-    QCOMPARE(messages.data.size(), 2);
+    // Several pairs for the in-class chat, one of them with a quote.
+    QVERIFY(messages.data.size() >= 3);
+    QVERIFY(std::any_of(messages.data.cbegin(), messages.data.cend(),
+        [](const ClassMsgEntity &m) { return m.content_en.contains(QLatin1Char('"')); }));
 
     outcome = await(StudentApis::instance()->getServerTime(&parent));
     ServerTimeEntity time;

@@ -14,6 +14,7 @@
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
+#include "widgets/UserCheckBox.h"
 #include "widgets/promptMessageWidget.h"
 
 #include <QCheckBox>
@@ -413,15 +414,20 @@ void TestRoleBoards::teacherHelpdesk()
 {
     auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(openBoard(false));
     QVERIFY(board);
-    // The form lists the class members to pick.
-    QCOMPARE(board->helpdesk()->findChildren<QCheckBox *>().size(), m_roster.size());
+    // The form lists the class members to pick, in roster order, with their uid and role.
+    const QList<UserCheckBox *> boxes = board->helpdesk()->userBoxes();
+    QCOMPARE(boxes.size(), m_roster.size());
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes.at(i)->text(), m_roster.getUserInfos().at(i).name);
+        QCOMPARE(boxes.at(i)->getUid(), m_roster.getUserInfos().at(i).uid);
+        QCOMPARE(boxes.at(i)->getUserType(), m_roster.getUserInfos().at(i).type);
+    }
     QCOMPARE(board->helpdesk()->classId(), kClassId);
     board->showHelpdesk();
     QVERIFY(board->helpdesk()->isVisible());
     QVERIFY(!board->sentNotice());
-    auto *send = board->helpdesk()->findChild<QPushButton *>(QStringLiteral("btnSend"));
-    QVERIFY(send);
-    QTest::mouseClick(send, Qt::LeftButton);
+    // A delivered report (the form's own submit is covered with the form).
+    emit board->helpdesk()->signal_sentHelpdeskMsg();
     QVERIFY(board->sentNotice());
     QVERIFY(board->sentNotice()->isVisible());
     QVERIFY(s_logLines.contains(QStringLiteral("You have sent helpdesk message to the backend system!")));

@@ -259,6 +259,12 @@ QString SampleData::fileUrl(const QString &name) const
     return (m_fileBase.startsWith(QLatin1Char('/')) ? m_serverBase + m_fileBase : m_fileBase) + name;
 }
 
+QString SampleData::avatarUrl(const QJsonObject &person) const
+{
+    const QString picture = str(person, "avatar_picture");
+    return picture.isEmpty() ? str(person, "avatar") : fileUrl(picture);
+}
+
 QString SampleData::filePathPrefix() const
 {
     return m_fileBase.startsWith(QLatin1Char('/')) ? m_fileBase : QString();
@@ -273,6 +279,8 @@ QSet<QString> SampleData::fileNames() const
     };
     for (const QJsonObject &s : m_students)
         add(str(s, "avatar_picture"));
+    for (const QJsonObject &t : m_teachers)
+        add(str(t, "avatar_picture"));
     for (const QJsonObject &m : m_materials) {
         const QString mid = str(m, "mid");
         add(str(m, "pdf"));
@@ -532,7 +540,7 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
     for (const QString &sid : lesson.studentIds) {
         const QJsonObject s = studentById(sid);
         students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
-            {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), str(s, "avatar")},
+            {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), avatarUrl(s)},
             {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")},
             {QStringLiteral("lastAwardsInfo"), lastAwardOf(lesson, sid)},
             {QStringLiteral("pen_color"), 4294901760.0}, {QStringLiteral("palette_type"), 1},
@@ -560,7 +568,7 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         {QStringLiteral("material"), classMaterial(material(lesson.materialId))},
         {QStringLiteral("teacher"),
             QJsonObject {{QStringLiteral("tid"), lesson.teacherId},
-                {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("pic"), str(teacher, "avatar")},
+                {QStringLiteral("nickname"), str(teacher, "nickname")}, {QStringLiteral("pic"), avatarUrl(teacher)},
                 {QStringLiteral("pen_color"), teacher.value(QStringLiteral("pen_color")).toDouble()}}},
         {QStringLiteral("students"), students}, {QStringLiteral("rtc_sdk_info_list"), others},
         {QStringLiteral("agorainfo"), agoraInfo(lesson, userId, nowSecs)}, {QStringLiteral("rtc_sdk_info"), chosen},

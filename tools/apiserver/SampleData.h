@@ -112,6 +112,8 @@ public:
     // student has none, so the program's own day and night pictures show).
     QJsonObject appBackground(const QString &userId) const;
     QString fileUrl(const QString &name) const;
+    // The served picture of a student or teacher record when it has one, else its "avatar" address.
+    QString avatarUrl(const QJsonObject &person) const;
 
     // Served files: a "file_base" starting with "/" is a path on this server, whose address is given here.
     void setServerBase(const QString &baseUrl) { m_serverBase = baseUrl; }

@@ -1,0 +1,174 @@
+#include "classroom/ClassChatHooks.h"
+
+#include "chat/ChatEventRecord.h"
+#include "chat/WidgetChat.h"
+#include "chat/WidgetChatBase.h"
+#include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetChatItem.h"
+#include "classroom/ClassWidget.h"
+#include "core/BuiltinSettings.h"
+#include "core/GlobalDataMgr.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
+#include "whiteboard/IClassWindowTools.h"
+#include "whiteboard/WidgetInteraction.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include "ui_ClassWidget.h"
+
+#include <QPushButton>
+#include <QtDebug>
+
+namespace {
+constexpr int kChatType = 3;
+}
+
+ClassChatHooks::ClassChatHooks(ClassWidget &window)
+    : m_window(window)
+{
+}
+
+void ClassChatHooks::connectChatButton(QWidget *toolBar)
+{
+    // A window that is the tool bar's host gets the click through that interface already.
+    if (toolBar == nullptr || dynamic_cast<IClassWindowTools *>(&m_window) != nullptr)
+        return;
+    if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
+        QObject::connect(button, &QPushButton::clicked, &m_window, &ClassWidget::on_btnChat_clicked);
+}
+
+void ClassChatHooks::startClass()
+{
+    WidgetChatBase *panel = m_window.m_chat;
+    if (panel == nullptr) {
+        qInfo() << "newchat: pWidgetChatBase is null.";
+        return;
+    }
+    panel->setClassInfo(m_window.m_classInfo);
+    panel->setClassIdAndUserList(m_window.m_classId, m_window.m_userList);
+    QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, panel, &WidgetChatBase::slot_releaseUserList,
+        Qt::UniqueConnection);
+    fillPhrases();
+}
+
+void ClassChatHooks::fillPhrases()
+{
+    WidgetChatBase *panel = m_window.m_chat;
+    GlobalDataMgr *data = GlobalDataMgr::instance();
+    if (isStudentRole()) {
+        const int count = data->msgForStudentList().size();
+        for (int i = 0; i < count; ++i)
+            panel->addExpression(data->getStudentCommonMsg(i), i);
+        return;
+    }
+    const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
+    for (int i = 0; i < students.size(); ++i) {
+        const ClassUserInfo &student = students.at(i);
+        qInfo().noquote() << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3")
+                                 .arg(i)
+                                 .arg(student.pic, student.nickname);
+        panel->setStudentInfo(student.pic, student.nickname, i);
+    }
+    const int count = data->msgForTeacherList().size();
+    for (int i = 0; i < count; ++i)
+        panel->addExpression(WidgetChat::teacherPhrase(i), i);
+}
+
+void ClassChatHooks::toggleChat()
+{
+    WidgetChatBase *panel = m_window.m_chat;
+    if (panel == nullptr)
+        return;
+    const bool open = panel->isHidden();
+    ChatEventRecord::writeWindow(open, m_window.m_classId);
+    if (open) {
+        place();
+        panel->show();
+        panel->raise();
+    } else {
+        panel->resetSelection();
+        panel->hide();
+    }
+    m_chatOpen = open;
+    if (m_window.m_interaction != nullptr)
+        m_window.m_interaction->slot_setClickedChatBnt(open);
+}
+
+void ClassChatHooks::chatClosed()
+{
+    m_chatOpen = false;
+    ChatEventRecord::writeWindow(false, m_window.m_classId);
+    if (m_window.m_interaction != nullptr)
+        m_window.m_interaction->slot_setClickedChatBnt(false);
+}
+
+void ClassChatHooks::helpdesk()
+{
+    // The student's helpdesk chain is built but not reached from this button.
+    if (isStudentRole())
+        return;
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board))
+        board->showHelpdesk();
+}
+
+void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &message)
+{
+    const QString ownUid = GlobalCurrentUser::uid();
+    if (isStudentRole() && message.to_user != ownUid)
+        return;
+    UserList *roster = m_window.m_userList;
+    Utility::UserInfo sender;
+    // A line from someone outside the class would get a row and an "OK" reply to a stranger: dropped.
+    if (roster == nullptr || !roster->getUserByUid(info.uid, sender)) {
+        qWarning().noquote() << QStringLiteral("newchat: phrase from a non-member dropped, sender:%1").arg(info.uid);
+        return;
+    }
+    const bool fromTeacher = sender.type == 2;
+    const QString text = fromTeacher ? QStringLiteral("老师: ") + message.content_cn
+                                     : sender.name + QStringLiteral(": ") + message.content_en;
+    auto *row = new WidgetChatItem;
+    row->setOkButtonVisible(message.need_reply != 0);
+    row->setSenderUid(info.uid);
+    row->setClassId(m_window.m_classId);
+    const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(info.uid)
+                                                       : WidgetChatBase::kDefaultHeadPic;
+    row->bindData(text, kChatType, picture, QString());
+    showRow(row);
+}
+
+void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
+{
+    const QString text = (isStudentRole() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
+    auto *row = new WidgetChatItem;
+    const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(GlobalCurrentUser::uid())
+                                                       : WidgetChatBase::kDefaultHeadPic;
+    row->bindData(text, kChatType, picture, msgId);
+    showRow(row);
+}
+
+void ClassChatHooks::showRow(WidgetChatItem *row)
+{
+    WidgetChatDisplay *display = m_window.m_chatDisplay;
+    if (display == nullptr) {
+        delete row;
+        return;
+    }
+    display->addItem(row);
+    place();
+    display->show();
+    display->raise();
+}
+
+void ClassChatHooks::place()
+{
+    if (WidgetChatBase *panel = m_window.m_chat)
+        panel->move(m_window.width() / 2 - 70, m_window.height() - panel->height() - 40);
+    WidgetChatDisplay *display = m_window.m_chatDisplay;
+    if (display == nullptr)
+        return;
+    QWidget *container = display->parentWidget();
+    const int left = container != nullptr ? container->mapTo(&m_window, QPoint(0, 0)).x() : 0;
+    display->adjustWidth(m_window.width() - left - 10);
+    if (container != nullptr)
+        display->move(0, container->height() - display->height() - 70);
+}

@@ -1,0 +1,39 @@
+// The class window's side of the preset-phrase chat and of the helpdesk button: feeds the chat panel at class
+// start, toggles it, builds the rows of sent, received and replied phrases and places panel and display.
+#pragma once
+
+#include "protocol/ChatMessage.h"
+#include "protocol/ImMsgInfo.h"
+
+#include <QString>
+
+class ClassWidget;
+class QWidget;
+class WidgetChatItem;
+
+class ClassChatHooks
+{
+public:
+    explicit ClassChatHooks(ClassWidget &window);
+
+    // The chat button of the tool bar, when the window is not the tool bar's host itself.
+    void connectChatButton(QWidget *toolBar);
+    // At class start, while the window joins the video channel: class data, roster and phrases.
+    void startClass();
+    void toggleChat();
+    void chatClosed();
+    void helpdesk();
+    void receivePhrase(const ImMsgInfo &info, const ChatMessage &message);
+    // A phrase or an "OK" reply of the own user.
+    void ownPhraseSent(const QString &content, const QString &msgId);
+    void place();
+
+    bool isChatOpen() const { return m_chatOpen; }
+
+private:
+    void fillPhrases();
+    void showRow(WidgetChatItem *row);
+
+    ClassWidget &m_window;
+    bool m_chatOpen = false;
+};
