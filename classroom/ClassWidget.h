@@ -28,6 +28,7 @@ class AgoraIMChannelMgr;
 class AnimationCoursewareView;
 class BaseEntity;
 class ClassEngineEvents;
+class ClassEngineSwitch;
 class ClassTeacherVideoEnlarge;
 class ClassLogReports;
 class ClassTransportUpkeep;
@@ -169,6 +170,11 @@ public:
     void updateBeijingClock();
     // Reports to the log service that other parts of the window make.
     void postEncourage(const QString &classId, const QString &uid);
+    // Engine switch and key refresh.
+    bool switchImLogin(int sdkType);
+    void sendSdkSwitchReply(bool ok);
+    void requestSdkSig(const QString &classId);
+    ClassEngineSwitch *engineSwitch() const { return m_engineSwitch.get(); }
 
 signals:
     void signal_startCutImage();
@@ -267,6 +273,7 @@ protected:
     friend class ClassEngineEvents;
     friend class ClassLogReports;
     friend class ClassTeacherVideoEnlarge;
+    friend class ClassEngineSwitch;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -350,6 +357,7 @@ protected:
     std::unique_ptr<ClassEngineEvents> m_engineEvents;
     std::unique_ptr<ClassTeacherVideoEnlarge> m_videoEnlarge;
     std::unique_ptr<ClassLogReports> m_reports;
+    std::unique_ptr<ClassEngineSwitch> m_engineSwitch;
 
     // Teacher demands.
     QPushButton *m_demandBtnOne = nullptr;
