@@ -157,6 +157,9 @@ void StudentClassWidget::downloadResource()
         if (!video.voice.isEmpty())
             files.append({video.voice, dir});
     }
+    // A lesson without videos has nothing to fetch; an empty set would only end another running one.
+    if (files.isEmpty())
+        return;
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("student_class_resource"), files);
 }
 

@@ -5,8 +5,8 @@
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/GlobalDataMgr.h"
-#include "core/Translatelanguage.h"
 #include "core/Singleton.h"
+#include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/HttpMgr.h"
 #include "protocol/dispatch/MsgTransports.h"
@@ -95,8 +95,8 @@ inline QList<SentMessage> ofType(const QList<SentMessage> &sent, int type)
 inline void receive(int type, const QString &sender, const QJsonObject &data)
 {
     static int s_uuid = 0;
-    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 4}, {QStringLiteral("type"), type},
-        {QStringLiteral("src"), 1}, {QStringLiteral("sender"), sender},
+    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 4},
+        {QStringLiteral("type"), type}, {QStringLiteral("src"), 1}, {QStringLiteral("sender"), sender},
         {QStringLiteral("uuid"), QStringLiteral("peer-%1").arg(++s_uuid)}, {QStringLiteral("data"), data}};
     SendAndReceiveMsg::instance()->receiveMsg(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }

@@ -50,7 +50,6 @@ private slots:
     void studentWindowParts();
     void functionControl_data();
     void functionControl();
-    void microphone_data();
     void microphone();
     void teacherLeaves();
     void sharing();
@@ -101,12 +100,11 @@ void TestRoleWindows::functionControl_data()
         << QStringList {"1:enableLocalAudio(false)", "1:enableLocalVideoDataSend(false)"} << false;
     QTest::newRow("own camera on") << kTeacherUid << ::functionControl(kMiaUid, 16, 1)
                                    << QStringList {"1:enableLocalVideoDataSend(true)"} << false;
-    QTest::newRow("another student's camera") << kTeacherUid << ::functionControl(kLeoUid, 16, 0) << QStringList {}
-                                              << true;
-    QTest::newRow("another student's other bits") << kTeacherUid << ::functionControl(kLeoUid, 1 | 8 | 32, 0)
-                                                  << QStringList {} << false;
-    QTest::newRow("from a student: dropped") << kLeoUid << ::functionControl(kMiaUid, 24, 0) << QStringList {}
-                                             << false;
+    QTest::newRow("another student's camera")
+        << kTeacherUid << ::functionControl(kLeoUid, 16, 0) << QStringList {} << true;
+    QTest::newRow("another student's other bits")
+        << kTeacherUid << ::functionControl(kLeoUid, 1 | 8 | 32, 0) << QStringList {} << false;
+    QTest::newRow("from a student: dropped") << kLeoUid << ::functionControl(kMiaUid, 24, 0) << QStringList {} << false;
 }
 
 void TestRoleWindows::functionControl()
@@ -126,31 +124,31 @@ void TestRoleWindows::functionControl()
     QCOMPARE(window->isCameraOffByTeacher(), ownCameraOff);
 }
 
-void TestRoleWindows::microphone_data()
-{
-    // Steps: mute/unmute (the teacher's switch of Mia's microphone), hl:/unhl: <uid>, play/stop (teacher
-    // media), leave: <uid>. Whether the last step switched the own microphone on.
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<bool>("microphoneOn");
-    QTest::newRow("un-highlight of another") << QStringList {"hl:1002", "unhl:1002"} << true;
-    QTest::newRow("own highlight") << QStringList {"hl:1001"} << true;
-    QTest::newRow("un-highlight while media plays") << QStringList {"play", "hl:1002", "unhl:1002"} << false;
-    QTest::newRow("un-highlight after the teacher's mute") << QStringList {"mute", "hl:1002", "unhl:1002"} << false;
-    QTest::newRow("un-highlight after mute and unmute") << QStringList {"mute", "unmute", "hl:1002", "unhl:1002"}
-                                                        << true;
-    QTest::newRow("a member leaves") << QStringList {"leave:1002"} << true;
-    QTest::newRow("a member leaves after the teacher's mute") << QStringList {"mute", "leave:1002"} << false;
-    QTest::newRow("a member leaves while another is highlighted") << QStringList {"hl:1002", "leave:1002"} << false;
-    QTest::newRow("the teacher leaves after the mute") << QStringList {"mute", "leave:9001"} << true;
-    QTest::newRow("the teacher leaves while media plays") << QStringList {"mute", "play", "leave:9001"} << false;
-}
-
 void TestRoleWindows::microphone()
 {
-    QFETCH(QStringList, steps);
-    QFETCH(bool, microphoneOn);
+    // Steps: mute/unmute (the teacher's switch of Mia's microphone), hl:/unhl: <uid>, play (teacher media),
+    // leave: <uid>. Whether the last step switched the own microphone on. The rows share one window (a class
+    // window takes about a second to build); each starts from no restriction.
+    struct Row
+    {
+        const char *name;
+        QStringList steps;
+        bool microphoneOn;
+    };
+    const QVector<Row> rows {
+        {"un-highlight of another", {"hl:1002", "unhl:1002"}, true},
+        {"own highlight", {"hl:1001"}, true},
+        {"un-highlight while media plays", {"play", "hl:1002", "unhl:1002"}, false},
+        {"un-highlight after the teacher's mute", {"mute", "hl:1002", "unhl:1002"}, false},
+        {"un-highlight after mute and unmute", {"mute", "unmute", "hl:1002", "unhl:1002"}, true},
+        {"a member leaves", {"leave:1002"}, true},
+        {"a member leaves after the teacher's mute", {"mute", "leave:1002"}, false},
+        {"a member leaves while another is highlighted", {"hl:1002", "leave:1002"}, false},
+        {"the teacher leaves after the mute", {"mute", "leave:9001"}, true},
+        {"the teacher leaves while media plays", {"mute", "play", "leave:9001"}, false},
+    };
     StudentClassWidget *window = openStudent();
-    for (const QString &step : steps) {
+    const auto run = [this, window](const QString &step) {
         m_f.script->journal.clear();
         const QString uid = step.section(QLatin1Char(':'), 1);
         if (step == QLatin1String("mute") || step == QLatin1String("unmute"))
@@ -161,8 +159,16 @@ void TestRoleWindows::microphone()
             window->slot_playingVideo(step == QLatin1String("play"));
         else if (step.startsWith(QLatin1String("leave:")))
             window->slot_onChannelUserLeaved(uid);
+    };
+    for (const Row &row : rows) {
+        for (const char *reset : {"stop", "unmute", "unhl:1002"})
+            run(QLatin1String(reset));
+        QVERIFY2(!window->isMicrophoneMutedByTeacher(), row.name);
+        for (const QString &step : row.steps)
+            run(step);
+        QVERIFY2(
+            m_f.script->journal.contains(QStringLiteral("1:enableLocalAudio(true)")) == row.microphoneOn, row.name);
     }
-    QCOMPARE(m_f.script->journal.contains(QStringLiteral("1:enableLocalAudio(true)")), microphoneOn);
 }
 
 void TestRoleWindows::teacherLeaves()
