@@ -5,6 +5,7 @@
 #include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
@@ -173,6 +174,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
+    m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
     connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &ClassWidget::slot_classCancel);
@@ -1356,6 +1358,7 @@ void ClassWidget::slot_onImLoginSuccess(quint32, int)
 void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString uid)
 {
     m_engineEvents->selfJoined(uid);
+    m_engineSwitch->selfJoined();
 }
 
 void ClassWidget::slot_onChannelUserJoined(QString uid)
@@ -1461,10 +1464,15 @@ void ClassWidget::slot_receiveChatWidgetClose() { m_chatHooks->chatClosed(); }
 void ClassWidget::on_btnChat_clicked() { m_chatHooks->toggleChat(); }
 void ClassWidget::on_btnHelpdesk_clicked() { m_chatHooks->helpdesk(); }
 void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &, const VistrelHelpdeskEntity &) { }
-void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &, const ProtocolSdkSwitchCmd &) { }
-void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &, const ProtocolSdkSwitchReply &) { }
-void ClassWidget::slot_onReuqestChannelKey() { }
-void ClassWidget::slot_playingVideo(bool) { }
+void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &i, const ProtocolSdkSwitchCmd &c)
+{ m_engineSwitch->receiveCommand(i, c); }
+void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &i, const ProtocolSdkSwitchReply &r)
+{ m_engineSwitch->receiveReply(i, r); }
+void ClassWidget::slot_onReuqestChannelKey() { m_engineSwitch->requestChannelKey(); }
+bool ClassWidget::switchImLogin(int sdkType) { return m_engineSwitch->switchImLogin(sdkType); }
+void ClassWidget::sendSdkSwitchReply(bool ok) { m_engineSwitch->sendSdkSwitchReply(ok); }
+void ClassWidget::requestSdkSig(const QString &classId) { m_engineSwitch->requestSdkSig(classId); }
+void ClassWidget::slot_playingVideo(bool playing) { m_playingVideo = playing; }
 void ClassWidget::slot_setEnableVideo(QString, bool) { }
 void ClassWidget::slot_setEnableDraw(QString, bool) { }
 void ClassWidget::slot_setEnableTrigger(QString, bool) { }

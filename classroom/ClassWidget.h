@@ -29,6 +29,7 @@ class AnimationCoursewareView;
 class ClassChatHooks;
 class BaseEntity;
 class ClassEngineEvents;
+class ClassEngineSwitch;
 class ClassTeacherVideoEnlarge;
 class ClassLogReports;
 class ClassTransportUpkeep;
@@ -172,6 +173,11 @@ public:
     void updateBeijingClock();
     // Reports to the log service that other parts of the window make.
     void postEncourage(const QString &classId, const QString &uid);
+    // Engine switch and key refresh.
+    bool switchImLogin(int sdkType);
+    void sendSdkSwitchReply(bool ok);
+    void requestSdkSig(const QString &classId);
+    ClassEngineSwitch *engineSwitch() const { return m_engineSwitch.get(); }
 
 signals:
     void signal_startCutImage();
@@ -274,6 +280,7 @@ protected:
     friend class ClassLogReports;
     friend class ClassTeacherVideoEnlarge;
     friend class ClassChatHooks;
+    friend class ClassEngineSwitch;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -358,6 +365,7 @@ protected:
     std::unique_ptr<ClassTeacherVideoEnlarge> m_videoEnlarge;
     std::unique_ptr<ClassLogReports> m_reports;
     std::unique_ptr<ClassChatHooks> m_chatHooks;
+    std::unique_ptr<ClassEngineSwitch> m_engineSwitch;
 
     // Teacher demands.
     QPushButton *m_demandBtnOne = nullptr;

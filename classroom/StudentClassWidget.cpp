@@ -1,7 +1,440 @@
 #include "classroom/StudentClassWidget.h"
 
+#include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassToolButtons.h"
+#include "classroom/WidgetBigVideo.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "core/EventRecord.h"
+#include "core/Paths.h"
+#include "core/SignalQueueMgr.h"
+#include "core/TimeUtil.h"
+#include "core/Translatelanguage.h"
+#include "media/StudentVideoControlUtil.h"
+#include "net/DownloadResourceMgr.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKProxy.h"
+#include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/Supervision.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/WidgetInteractionStudent.h"
+#include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+#include "whiteboard/WidgetWhiteBoardStudent.h"
+#include "widgets/ToastWidget.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kSdkSwitchCmdType = 682;
+constexpr int kSharingWindowLarge = 3;
+constexpr int kStudentType = 1;
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+bool isAnimationClass()
+{
+    return AppContext::instance()->classMaterialType() != 0;
+}
+
+void writeHighlightEvent(const QString &classId, const QString &uid, int mode)
+{
+    EventRecord(265, QStringLiteral("highlight_user"))
+        .text(QStringLiteral("room"), classId)
+        .number(QStringLiteral("user"), uid.toLongLong())
+        .number(QStringLiteral("mode"), mode)
+        .write();
+}
+
+} // namespace
+
 StudentClassWidget::StudentClassWidget(WidgetClassRoom *room)
     : ClassWidget(room)
-{ }
+    , m_videoControl(new StudentVideoControlUtil(this))
+{
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    connect(msg, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this,
+        &StudentClassWidget::slot_receiveSharingDesktopMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveFunctionControl, this,
+        &StudentClassWidget::slot_receiveFunctionControl);
+    connect(msg, &SendAndReceiveMsg::signal_receiveHighlightPerson, this,
+        &StudentClassWidget::slot_receiveHighlightPerson);
+    connect(msg, &SendAndReceiveMsg::signal_receiveEnlargeVideoMsg, this,
+        &StudentClassWidget::slot_receiveEnlargeVideoPerson);
+    connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this,
+        &StudentClassWidget::slot_receiveMaterialSwitchMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
+        &StudentClassWidget::slot_receiveClickElementMsg);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_monitorSwitchCmd, this,
+        &StudentClassWidget::slot_receiveMonitorCmd);
+    connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &StudentClassWidget::slot_receiveEnterClass);
+    connect(msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this,
+        &StudentClassWidget::slot_receiveJoinChannelMsg);
+}
 
-StudentClassWidget::~StudentClassWidget() = default;
+StudentClassWidget::~StudentClassWidget()
+{
+    if (m_shareWindow != nullptr)
+        m_shareWindow->detachVideoView();
+}
+
+void StudentClassWidget::init()
+{
+    ClassWidget::init();
+    m_shareWindow = new WidgetBigVideo(this);
+    m_shareWindow->setObjectName(QStringLiteral("widgetSharingVideo"));
+    m_shareWindow->setShowType(0);
+    connect(m_shareWindow, &WidgetBigVideo::signal_exitBigVideo, this, &StudentClassWidget::slot_exitBigVideo);
+    setSwitchModeVisible(false);
+}
+
+QWidget *StudentClassWidget::createWhiteBoard()
+{
+    return new WidgetWhiteBoardStudent(this);
+}
+
+WidgetInteraction *StudentClassWidget::createInteraction()
+{
+    return new WidgetInteractionStudent(this);
+}
+
+IDrawingBoard *StudentClassWidget::drawingWhiteBoard()
+{
+    return ClassToolButtons::whiteBoard(*this);
+}
+
+void StudentClassWidget::on_btnColor_clicked()
+{
+    ClassToolButtons::colorClicked(*this);
+}
+
+void StudentClassWidget::on_btnChat_clicked()
+{
+    ClassToolButtons::chatClicked(*this);
+}
+
+int StudentClassWidget::CreateVideo(UserList *users)
+{
+    const int count = ClassWidget::CreateVideo(users);
+    WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
+    if (teacher != nullptr) {
+        const QDateTime begin = QDateTime::fromSecsSinceEpoch(m_classInfo.begin_time.toLongLong());
+        teacher->setAlertMsg(translated("timeofclass") + QLatin1Char(' ')
+            + formatDateTime(begin, QStringLiteral("yyyy/MM/dd hh:mm")) + QLatin1Char(' ')
+            + translated("pleasebepatient"));
+    }
+    return count;
+}
+
+void StudentClassWidget::onStartClass()
+{
+    qInfo() << "onStartClass";
+    m_videoControl->setClassInfo(m_classInfo);
+    downloadResource();
+}
+
+void StudentClassWidget::downloadResource()
+{
+    qInfo() << "downloadResource";
+    const QString dir = downloadResourceDir();
+    ResourceFileList files;
+    for (const VideoMaterial &video : m_classInfo.material.videos) {
+        const QString picture = video.video_sm.isEmpty() ? video.video : video.video_sm;
+        // An empty address cannot be fetched and would be retried for the whole class.
+        if (!picture.isEmpty())
+            files.append({picture, dir});
+        if (!video.voice.isEmpty())
+            files.append({video.voice, dir});
+    }
+    // A lesson without videos has nothing to fetch; an empty set would only end another running one.
+    if (files.isEmpty())
+        return;
+    DownloadResourceMgr::instance()->downloadResources(QStringLiteral("student_class_resource"), files);
+}
+
+void StudentClassWidget::updateSDK(int) { }
+
+void StudentClassWidget::muteVideo(const QString &, bool) { }
+
+void StudentClassWidget::slot_setEnableAudio(QString uid, bool enable)
+{
+    qInfo().noquote() << QStringLiteral("setEnableAudio, uid:%1, enable:%2").arg(uid).arg(enable);
+    if (uid == GlobalCurrentUser::uid())
+        return;
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    SDKProxy::instance()->enableRemoteAudio(uid.toInt(), enable);
+    m_userList->setMutedRemoteAudio(uid, !enable);
+}
+
+void StudentClassWidget::setPageToolEnabled(bool enabled)
+{
+    if (isAnimationClass() || m_board == nullptr)
+        return;
+    for (const char *name : {"btnPrePage", "btnNextPage"}) {
+        if (auto *button = m_board->findChild<QPushButton *>(QLatin1String(name)))
+            button->setEnabled(enabled);
+    }
+}
+
+void StudentClassWidget::setOwnDrawBit(bool enabled)
+{
+    Utility::UserInfo own = m_userList->getCurrentUser();
+    if (own.uid.isEmpty())
+        return;
+    if (enabled)
+        own.disabledFunctions &= ~int(FunctionControl::kDraw);
+    else
+        own.disabledFunctions |= FunctionControl::kDraw;
+    m_userList->fillUserByUid(own);
+}
+
+void StudentClassWidget::restoreMicrophone()
+{
+    if (m_playingVideo || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
+        return;
+    SDKProxy::instance()->enableLocalAudio(true);
+}
+
+void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    if (!m_userList->contains(uid))
+        return;
+    ClassWidget::slot_onChannelUserLeaved(uid);
+    if (m_userList != nullptr && m_userList->getUserType(uid) == UserList::kTeacherType) {
+        setOwnDrawBit(true);
+        // A watcher never draws: its drawing stays off whoever leaves.
+        if (isSupervision()) {
+        } else if (isAnimationClass()) {
+            m_coursewareView->setPenEnabled(true);
+            m_coursewareView->setHandControl(false);
+        } else if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
+            board->setPenEnabled(true);
+        }
+        if (m_cameraOff) {
+            SDKProxy::instance()->enableLocalVideoDataSend(true);
+            m_cameraOff = false;
+        }
+        if (!m_pageTurnAllowed)
+            setPageToolEnabled(true);
+        // The teacher's microphone switch and highlight end with the teacher.
+        m_teacherMutedMic = false;
+        m_highlightedOther.clear();
+        qInfo("teacher offline, uid:%s", qUtf8Printable(uid));
+        emit signal_teacher_offline();
+    }
+    restoreMicrophone();
+}
+
+void StudentClassWidget::slot_receiveSharingDesktopMsg(const ImMsgInfo &, const SharingDesktop &data)
+{
+    if (data.type != 0 && data.type != 1)
+        return;
+    WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
+    if (data.status == 1) {
+        if (teacher != nullptr) {
+            teacher->detachVideoView();
+            teacher->setAlertMsg(translated("Teachersharingdesktop"));
+            teacher->muteVideo(true);
+            teacher->setVideoCrop(false);
+        }
+        if (m_userList == nullptr) {
+            qWarning() << "userList is nullptr";
+            return;
+        }
+        m_shareWindow->setUserInfo(m_userList->getTeacher());
+        if (m_shareWindow->attachVideoView())
+            m_shareWindow->setShowType(kSharingWindowLarge);
+        m_sharingDesktop = true;
+    } else if (data.status == 0) {
+        m_shareWindow->setShowType(0);
+        m_shareWindow->detachVideoView();
+        if (teacher != nullptr) {
+            teacher->attachVideoView();
+            teacher->setVideoCrop(true);
+            teacher->muteVideo(false);
+            teacher->setAlertMsg(QString());
+        }
+        m_sharingDesktop = false;
+    }
+}
+
+void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const FunctionControl &data)
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    const bool enabled = data.enabled != 0;
+    if (data.uid == GlobalCurrentUser::uid()) {
+        SDKProxy *proxy = SDKProxy::instance();
+        if (data.type & FunctionControl::kMicrophone) {
+            m_teacherMutedMic = !enabled;
+            proxy->enableLocalAudio(enabled && !isSupervision());
+        }
+        if (data.type & FunctionControl::kDraw) {
+            setOwnDrawBit(enabled);
+            if (m_interaction != nullptr)
+                m_interaction->slot_setClickedPenBtn(false);
+            if (isAnimationClass())
+                m_coursewareView->setPenEnabled(enabled);
+            else if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+                board->setPenEnabled(enabled);
+            if (!enabled && m_pens != nullptr && m_pens->isVisible())
+                m_pens->hide();
+        }
+        if (data.type & FunctionControl::kCameraVideo) {
+            m_cameraOff = !enabled;
+            proxy->enableLocalVideoDataSend(enabled);
+        }
+        if (data.type & FunctionControl::kTurnPage) {
+            m_pageTurnAllowed = enabled;
+            setPageToolEnabled(enabled);
+        }
+        if (data.type & FunctionControl::kClickCourseware)
+            m_coursewareView->setHandControl(enabled);
+        return;
+    }
+    if (m_userList->getUserType(data.uid) == kStudentType && (data.type & FunctionControl::kCameraVideo)) {
+        qInfo().noquote() << "slot_receiveFunctionControl slot_UserMuteVideo uid: " << data.uid
+                          << ", enable: " << data.enabled;
+        slot_UserMuteVideo(data.uid, !enabled);
+    }
+}
+
+void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const HighlightPerson &data)
+{
+    WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(data.uid) : nullptr;
+    if (item == nullptr)
+        return;
+    const bool own = data.uid == GlobalCurrentUser::uid();
+    if (data.highlight != 0) {
+        writeHighlightEvent(m_classId, data.uid, 1);
+        slot_switchBigVideo(item);
+        if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
+            student->setZoomChecked(true);
+        item->update();
+        if (m_userList == nullptr) {
+            qWarning() << "userList is nullptr";
+            return;
+        }
+        // Only the highlighted student speaks.
+        m_highlightedOther = own ? QString() : data.uid;
+        SDKProxy::instance()->enableLocalAudio(own && !m_teacherMutedMic && !isSupervision());
+        return;
+    }
+    writeHighlightEvent(m_classId, data.uid, 0);
+    hideSelectVideo(item);
+    item->switchSmallVideo();
+    if (m_host != nullptr)
+        m_host->setUserVideoWidget(data.uid, item->getVideoWidget());
+    item->update();
+    if (data.uid == m_highlightedOther)
+        m_highlightedOther.clear();
+    restoreMicrophone();
+}
+
+void StudentClassWidget::slot_receiveEnlargeVideoPerson(const ImMsgInfo &, const EnlargeVideoPerson &data)
+{
+    qInfo() << "enlargeVideo: zoom_in: " << data.zoom_in;
+    if (m_videoWidgets == nullptr) {
+        qCritical() << "enlargeVideo: slot_receiveEnlargeVideoPerson videoWidgets is null.";
+        return;
+    }
+    WidgetVideoItem *teacher = m_videoWidgets->getTeacherItem();
+    if (teacher == nullptr) {
+        qCritical() << "enlargeVideo: videoItem is null.";
+        return;
+    }
+    if (data.zoom_in != 0)
+        slot_enlargeTchVideo(teacher);
+    else
+        slot_ZoomOutTchVideo();
+}
+
+void StudentClassWidget::slot_UserOffline(QString uid)
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    if (uid == m_userList->getTeacher().uid) {
+        qInfo("teacher offline, uid:%s", qUtf8Printable(uid));
+        emit signal_teacher_offline();
+    }
+}
+
+void StudentClassWidget::slot_exitBigVideo(QString)
+{
+    m_shareWindow->setShowType(0);
+}
+
+void StudentClassWidget::slot_monitorSwitchSDK(int type)
+{
+    switchImLogin(AVSDK::toValidSDKCore(type));
+}
+
+void StudentClassWidget::slot_receiveMonitorCmd(int sdk)
+{
+    ProtocolSdkSwitchCmd cmd;
+    cmd.sdk_type = sdk;
+    cmd.class_id = m_classId;
+    cmd.class_begin_time = m_classInfo.begin_time;
+    SendAndReceiveMsg::instance()->sendChannelMsg(cmd, kSdkSwitchCmdType, GlobalCurrentUser::uid());
+}
+
+void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &data)
+{
+    if (m_userList == nullptr || info.uid != m_userList->getTeacher().uid)
+        return;
+    if (data.type == AppContext::instance()->classMaterialType()) {
+        qInfo() << "Current material type is the same.";
+        return;
+    }
+    if (data.type != 0 && data.type != 1)
+        return;
+    ClassMaterialChange::switchTo(*this, data.type, m_classInfo);
+}
+
+void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
+{
+    // The courseware view takes page clicks once it runs the H5 page; until then only the arrival is noted.
+    qInfo().noquote() << QStringLiteral("courseware click for page %1").arg(data.toPage);
+}
+
+void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, int supportAnimation)
+{
+    if (m_userList == nullptr || sender != m_userList->getTeacher().uid || supportAnimation != 0
+        || !isAnimationClass())
+        return;
+    ToastWidget::showToast(
+        QStringLiteral("老师的上课平台不支持动画课件，将自动切换到PDF课件。"), this, 3000, ToastWidget::Low);
+    ClassMaterialChange::switchTo(*this, 0, m_classInfo);
+}
+
+void StudentClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
+{
+    followTeacherWithoutAnimation(info.uid, data.supportAnimation);
+}
+
+void StudentClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &data)
+{
+    followTeacherWithoutAnimation(info.uid, data.supportAnimation);
+}

@@ -1,7 +1,21 @@
 #include "classroom/SupervisionClassWidget.h"
 
+#include "whiteboard/WidgetInteractionStudent.h"
+
+#include <QtDebug>
+
 SupervisionClassWidget::SupervisionClassWidget(WidgetClassRoom *room)
-    : ClassWidget(room)
-{ }
+    : StudentClassWidget(room)
+{
+    qInfo() << " creat SupervisionClassWidget ";
+}
 
 SupervisionClassWidget::~SupervisionClassWidget() = default;
+
+void SupervisionClassWidget::init()
+{
+    qInfo() << " init SupervisionClassWidget ";
+    StudentClassWidget::init();
+    if (auto *panel = qobject_cast<WidgetInteractionStudent *>(m_interaction))
+        panel->disableDrawButtons();
+}

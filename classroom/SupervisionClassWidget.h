@@ -1,12 +1,15 @@
-// The class window of a supervising user (its own steps arrive with the supervision work; until then the shared window).
+// The class window of a supervision watcher: the student's window with the drawing buttons off; the
+// supervision flag keeps it out of the media (no picture, no microphone).
 #pragma once
 
-#include "classroom/ClassWidget.h"
+#include "classroom/StudentClassWidget.h"
 
-class SupervisionClassWidget : public ClassWidget
+class SupervisionClassWidget : public StudentClassWidget
 {
     Q_OBJECT
 public:
     explicit SupervisionClassWidget(WidgetClassRoom *room);
     ~SupervisionClassWidget() override;
+
+    void init() override;
 };

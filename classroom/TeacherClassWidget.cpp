@@ -1,7 +1,701 @@
 #include "classroom/TeacherClassWidget.h"
 
+#include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassToolButtons.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "media/TeacherAudioListWidget.h"
+#include "media/TeacherVideoListWidget.h"
+#include "net/ElapsedTimeLog.h"
+#include "protocol/EnlargeVideoPerson.h"
+#include "protocol/FunctionControl.h"
+#include "protocol/HighlightPerson.h"
+#include "protocol/SharingDesktop.h"
+#include "protocol/TurnToPageData.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
+#include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/WidgetColorPallet.h"
+#include "whiteboard/WidgetInteractionTeacher.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+#include "whiteboard/WidgetWhiteBoardTeacher.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/TeacherTeachingPlanWidget.h"
+#include "widgets/promptMessageWidget.h"
+
+#include <QTextDocument>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kTurnPageType = 301;
+constexpr int kSharingType = 401;
+constexpr int kFunctionControlType = 402;
+constexpr int kHighlightType = 404;
+constexpr int kEnlargeType = 411;
+constexpr int kMaterialSwitchType = 685;
+constexpr int kStudentType = 1;
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+QString address(const void *p)
+{
+    return QString::number(quintptr(p), 16);
+}
+
+QString enterText(const ProtocolEnterOrLeaveClass &p)
+{
+    return QStringLiteral("classid:%1, source:%2, clientVersion:%3, video_local_play_capability:%4, award_version:%5, "
+                          "supportAnimation:%6")
+        .arg(p.classid.left(64), p.source.left(16), p.clientVersion.left(32))
+        .arg(p.video_local_play_capability)
+        .arg(p.award_version)
+        .arg(p.supportAnimation);
+}
+
+template<typename T> void sendToClass(const T &payload, int type)
+{
+    SendAndReceiveMsg::instance()->sendChannelMsg(payload, type, GlobalCurrentUser::uid());
+}
+
+} // namespace
+
 TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room)
     : ClassWidget(room)
 { }
 
-TeacherClassWidget::~TeacherClassWidget() = default;
+TeacherClassWidget::~TeacherClassWidget()
+{
+    // The tool windows tell this window when they close: they go before it is half destroyed.
+    for (QWidget *tool : {static_cast<QWidget *>(m_videoList.data()), static_cast<QWidget *>(m_planWidget.data()),
+             static_cast<QWidget *>(m_audioList)}) {
+        if (tool != nullptr) {
+            disconnect(tool, nullptr, this, nullptr);
+            delete tool;
+        }
+    }
+}
+
+void TeacherClassWidget::init()
+{
+    ClassWidget::init();
+    createAwardsList();
+    if (m_colorPallet != nullptr) {
+        connect(m_colorPallet, &WidgetColorPallet::signal_ColorPalletShowed, this,
+            &TeacherClassWidget::slot_ColorPalletShowed);
+        connect(m_colorPallet, &WidgetColorPallet::signal_ColorPalletHidden, this,
+            &TeacherClassWidget::slot_ColorPalletHidden);
+    }
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &TeacherClassWidget::slot_receiveEnterClass);
+    connect(msg, &SendAndReceiveMsg::signal_receiveExitClass, this, &TeacherClassWidget::slot_receiveExitClass);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, this,
+        &TeacherClassWidget::slot_receiveVideoLocalCapability);
+    connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this,
+        &TeacherClassWidget::slot_receiveMaterialSwitchMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
+        &TeacherClassWidget::slot_receiveClickElementMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this,
+        &TeacherClassWidget::slot_receiveJoinChannelMsg);
+    connect(msg, &SendAndReceiveMsg::signal_updateStudentDrawColor, this,
+        &TeacherClassWidget::slot_onUpdateStudentDrawColor);
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_startScreenCapture, this, &TeacherClassWidget::slot_startScreenCapture);
+    connect(bus, &SDKEventsBus::signal_stopScreenCapture, this, &TeacherClassWidget::slot_stopScreenCapture);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_onCpuResourceAlarm, this,
+        &TeacherClassWidget::slot_onCpuResourceAlarm);
+}
+
+void TeacherClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
+{
+    ClassWidget::startClass(room, classInfo);
+    RequestAudioInfos *durations = RequestAudioInfos::instance();
+    connect(durations, &RequestAudioInfos::signal_onSuccess, this, &TeacherClassWidget::slot_onSuccess_getAudioInfos,
+        Qt::UniqueConnection);
+    connect(durations, &RequestAudioInfos::signal_onFailure, this, &TeacherClassWidget::slot_onFailure_getAudioInfos,
+        Qt::UniqueConnection);
+    durations->request(this, QList<VoiceMaterial>(m_classInfo.material.voices.cbegin(), m_classInfo.material.voices.cend()));
+}
+
+void TeacherClassWidget::slot_onSuccess_getAudioInfos(DurationMap durations)
+{
+    qInfo() << "getAudioInfos success!";
+    m_audioDurations = durations;
+}
+
+void TeacherClassWidget::slot_onCurAudioSuccess_getAudioInfos(QString, int) { }
+
+void TeacherClassWidget::slot_onFailure_getAudioInfos(BaseEntity baseEntity)
+{
+    qCritical().noquote() << "getAudioInfos error!" << baseEntity.errorCode << baseEntity.errorMsg.left(200);
+}
+
+QWidget *TeacherClassWidget::createWhiteBoard()
+{
+    return new WidgetWhiteBoardTeacher(this);
+}
+
+WidgetInteraction *TeacherClassWidget::createInteraction()
+{
+    return new WidgetInteractionTeacher(this);
+}
+
+WidgetInteractionTeacher *TeacherClassWidget::teacherBar() const
+{
+    return qobject_cast<WidgetInteractionTeacher *>(m_interaction);
+}
+
+IDrawingBoard *TeacherClassWidget::drawingWhiteBoard()
+{
+    return ClassToolButtons::whiteBoard(*this);
+}
+
+void TeacherClassWidget::on_btnColor_clicked()
+{
+    ClassToolButtons::colorClicked(*this);
+}
+
+void TeacherClassWidget::on_btnChat_clicked()
+{
+    ClassToolButtons::chatClicked(*this);
+}
+
+void TeacherClassWidget::on_btnTrophy_clicked()
+{
+    ClassToolButtons::trophyClicked(*this);
+}
+
+// ---- newcomers and presence ----
+
+void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
+{
+    ClassWidget::slot_onChannelUserJoined(uid);
+    WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
+    if (item == nullptr || !item->isJoined())
+        return;
+    if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
+        student->setVideoChecked(false);
+    resendCurrentPage();
+    if (m_sharingDesktop)
+        sendSharing(1, m_shareWidth, m_shareHeight);
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    for (const Utility::UserInfo &member : m_userList->getUserInfos()) {
+        if (member.type != kStudentType || member.disabledFunctions == 0)
+            continue;
+        FunctionControl control;
+        control.classid = m_classId;
+        control.type = member.disabledFunctions;
+        control.uid = member.uid;
+        control.enabled = 0;
+        SendAndReceiveMsg::instance()->sendPeerMsg(control, kFunctionControlType, GlobalCurrentUser::uid(), member.uid);
+    }
+}
+
+void TeacherClassWidget::resendCurrentPage()
+{
+    if (AppContext::instance()->classMaterialType() == 1) {
+        if (m_coursewareView == nullptr)
+            return;
+        TurnToPageData page;
+        page.classid = m_classId;
+        page.toPage = m_coursewareView->getCurrentPage() + 1;
+        sendToClass(page, kTurnPageType);
+        return;
+    }
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+        board->sendPageTurn(board->currentPageIndex() + 1);
+}
+
+void TeacherClassWidget::slot_onImLoginSuccess(quint32 uidParam, int fd)
+{
+    ClassWidget::slot_onImLoginSuccess(uidParam, fd);
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    resendCurrentPage();
+}
+
+void TeacherClassWidget::slot_videoChannelJoinedSuccess(QString channelId, QString uid)
+{
+    ClassWidget::slot_videoChannelJoinedSuccess(channelId, uid);
+    qDebug().noquote() << QStringLiteral("slot_videoChannelJoinedSuccess, channelId:%1 uid:%2").arg(channelId, uid);
+}
+
+void TeacherClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
+{
+    qInfo("entermsg:slot_receiveEnterClass protocol:%s", qUtf8Printable(enterText(data)));
+    if (data.classid != m_classId) {
+        qCritical() << "entermsg:not same class";
+        return;
+    }
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    m_userList->setVideoLocalPlayCapability(info.uid, data.video_local_play_capability);
+    m_userList->setAwardVersionCapability(info.uid, data.award_version);
+    if (m_userList->contains(info.uid) && data.supportAnimation != 1)
+        fallbackToPdf(info.uid, true);
+}
+
+void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &data)
+{
+    if (data.classid != m_classId) {
+        qCritical() << "Join channel message not same class.";
+        return;
+    }
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    m_userList->setAwardVersionCapability(info.uid, data.award_version);
+    if (m_userList->contains(info.uid) && data.supportAnimation != 1)
+        fallbackToPdf(info.uid, true);
+}
+
+void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
+{
+    qInfo("slot_receiveExitClass protocol:%s", qUtf8Printable(enterText(data)));
+    if (data.classid != m_classId) {
+        qCritical() << "not same class";
+        return;
+    }
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    Utility::UserInfo member;
+    if (!m_userList->getUserByUid(info.uid, member) || member.type != kStudentType)
+        return;
+    if (member.disabledFunctions & FunctionControl::kCameraVideo) {
+        member.disabledFunctions &= ~int(FunctionControl::kCameraVideo);
+        m_userList->fillUserByUid(member);
+    }
+}
+
+void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
+{
+    qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(info.uid.left(64)));
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    m_userList->setVideoLocalPlayCapability(info.uid, 1);
+}
+
+void TeacherClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &)
+{
+    qInfo().noquote() << QStringLiteral("Teacher receive student - %1 switch material to pdf.").arg(info.uid.left(64));
+    fallbackToPdf(info.uid, false);
+}
+
+void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
+{
+    if (AppContext::instance()->classMaterialType() == 1) {
+        if (logOldClient)
+            qInfo().noquote() << QStringLiteral("Student %1 used old version to switch the pdf course.").arg(sender);
+        Utility::UserInfo member;
+        const QString name
+            = m_userList != nullptr && m_userList->getUserByUid(sender, member) ? member.name : sender.left(64);
+        // A name is shown as the text it is, never as markup.
+        const QString text = Qt::convertFromPlainText(
+            QStringLiteral("Student %1 is unable to use the animated courseware and switches to PDF courseware.")
+                .arg(name),
+            Qt::WhiteSpaceNormal);
+        QPointer<TeacherClassWidget> alive(this);
+        MessageBoxGate::information(this, QStringLiteral("Tips"), text, QMessageBox::Ok);
+        if (!alive)
+            return;
+        ClassMaterialChange::switchTo(*this, 0, m_classInfo);
+    }
+    ClassMaterialSwitch change;
+    change.classid = m_classId;
+    change.mtlid = m_classInfo.material.mid;
+    change.type = 0;
+    sendToClass(change, kMaterialSwitchType);
+}
+
+void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
+{
+    // The courseware view takes page clicks once it runs the H5 page; until then only the arrival is noted.
+    qInfo().noquote() << QStringLiteral("courseware click for page %1").arg(data.toPage);
+}
+
+void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)
+{
+    qInfo().noquote() << QStringLiteral("Update student draw color, id:%1, value:%2").arg(uid.left(64)).arg(color, 0, 'f', 0);
+    WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
+    if (item == nullptr) {
+        qCritical().noquote() << "Get video item null by uid:" << uid.left(64);
+        return;
+    }
+    item->setLabelStyle(color);
+}
+
+// ---- highlight and enlarged video ----
+
+bool TeacherClassWidget::isPlayingMedia(const char *what)
+{
+    if (!m_playingVideo)
+        return false;
+    qWarning().noquote() << what;
+    showPromptMessage(translated("isPlayingVideo"), this, 2, false);
+    return true;
+}
+
+void TeacherClassWidget::sendHighlight(const QString &uid, int highlight)
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    HighlightPerson person;
+    person.classid = m_classId;
+    person.uid = uid;
+    person.highlight = highlight;
+    sendToClass(person, kHighlightType);
+}
+
+void TeacherClassWidget::slot_switchBigVideo(WidgetVideoItem *item)
+{
+    if (item == nullptr)
+        return;
+    const QString line = QStringLiteral("is playing video, can not select some one. inPlayingVideo:%1").arg(1);
+    if (isPlayingMedia(qUtf8Printable(line)))
+        return;
+    ClassWidget::slot_switchBigVideo(item);
+    sendHighlight(item->getUserInfo().uid, 1);
+}
+
+void TeacherClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
+{
+    if (item == nullptr)
+        return;
+    ClassWidget::slot_switchSmallVideo(item);
+    sendHighlight(item->getUserInfo().uid, 0);
+}
+
+void TeacherClassWidget::cancelSelectVideo()
+{
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> start Teacher cancelSelectVideo, lastClickedVideoItem:%1")
+                             .arg(address(m_lastClickedVideoItem));
+    if (m_lastClickedVideoItem != nullptr)
+        sendHighlight(m_lastClickedVideoItem->getUserInfo().uid, 0);
+    ClassWidget::cancelSelectVideo();
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> end Teacher cancelSelectVideo, lastClickedVideoItem:%1")
+                             .arg(address(m_lastClickedVideoItem));
+}
+
+void TeacherClassWidget::slot_enlargeTchVideo(WidgetVideoItem *item)
+{
+    qInfo() << "enlargeVideo: slot_enlargeTchVideo.";
+    if (isPlayingMedia("is playing video, can not enlargeVideo."))
+        return;
+    ClassWidget::slot_enlargeTchVideo(item);
+    enlargeVideo(true);
+}
+
+void TeacherClassWidget::slot_ZoomOutTchVideo()
+{
+    qInfo() << "enlargeVideo: slot_ZoomOutTchVideo.";
+    ClassWidget::slot_ZoomOutTchVideo();
+    enlargeVideo(false);
+}
+
+void TeacherClassWidget::enlargeVideo(bool zoomIn)
+{
+    if (m_userList == nullptr) {
+        qInfo() << "enlargeVideo: userList is null.";
+        return;
+    }
+    EnlargeVideoPerson person;
+    person.class_id = m_classId;
+    person.zoom_in = zoomIn ? 1 : 0;
+    sendToClass(person, kEnlargeType);
+}
+
+void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
+{
+    qInfo().noquote() << QStringLiteral("setEnableAudio, uid:%1, enable:%2").arg(uid).arg(enable ? 1 : 0);
+    FunctionControl control;
+    control.classid = m_classId;
+    control.type = FunctionControl::kMicrophone;
+    control.uid = uid;
+    control.enabled = enable ? 1 : 0;
+    SendAndReceiveMsg::instance()->sendPeerMsg(control, kFunctionControlType, GlobalCurrentUser::uid(), uid);
+    if (m_userList == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    Utility::UserInfo member;
+    if (!m_userList->getUserByUid(uid, member))
+        return;
+    if (enable)
+        member.disabledFunctions &= ~int(FunctionControl::kMicrophone);
+    else
+        member.disabledFunctions |= FunctionControl::kMicrophone;
+    m_userList->fillUserByUid(member);
+}
+
+// ---- roster checks ----
+
+bool TeacherClassWidget::isAllStudentsCanPlayLocalVideo()
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is null.";
+        return false;
+    }
+    return m_userList->isAllStudentsCanPlayLocalVideo();
+}
+
+bool TeacherClassWidget::isAllStudentsReadyForPlaying()
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is null.";
+        return false;
+    }
+    return m_userList->isAllStudentsReadyForPlaying();
+}
+
+bool TeacherClassWidget::getVideoReadyForPlaying(const QString &uid)
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is null.";
+        return false;
+    }
+    return m_userList->getVideoReadyForPlaying(uid);
+}
+
+void TeacherClassWidget::setVideoReadyForPlaying(const QString &uid, bool ready)
+{
+    if (m_userList == nullptr) {
+        qWarning() << "userList is null.";
+        return;
+    }
+    m_userList->setVideoReadyForPlaying(uid, ready);
+}
+
+void TeacherClassWidget::resetAllStudentsVideoReadyStatus()
+{
+    qInfo() << "resetAllStudentsVideoReadyStatus";
+    if (m_userList == nullptr) {
+        qWarning() << "userList is null.";
+        return;
+    }
+    m_userList->resetAllStudentsVideoReadyStatus();
+}
+
+bool TeacherClassWidget::isClassMember(const QString &uid)
+{
+    return m_userList != nullptr && m_userList->contains(uid);
+}
+
+// ---- teaching tools ----
+
+void TeacherClassWidget::ShowToolbarDetailWidget(QWidget *widget)
+{
+    if (widget == nullptr)
+        return;
+    ElapsedTimeLog elapsed(QStringLiteral("OpenAudioWidget"),
+        QStringLiteral("%1:%2").arg(QStringLiteral("TeacherClassWidget::ShowToolbarDetailWidget")).arg(395));
+    if (m_colorPallet == nullptr || m_colorPallet->isHidden()) {
+        widget->move(placePopup(widget));
+    } else {
+        m_colorPallet->move(placePopup(m_colorPallet));
+        const QRect palette = m_colorPallet->geometry();
+        widget->move(palette.x() + palette.width() + 5, palette.y() + palette.height() - widget->height());
+    }
+    elapsed.print();
+}
+
+void TeacherClassWidget::placeToolWindows()
+{
+    for (QWidget *tool : {static_cast<QWidget *>(m_audioList), static_cast<QWidget *>(m_videoList.data()),
+             static_cast<QWidget *>(m_planWidget.data())}) {
+        if (tool != nullptr)
+            ShowToolbarDetailWidget(tool);
+    }
+}
+
+void TeacherClassWidget::slot_ColorPalletShowed()
+{
+    qInfo() << "slot_ColorPalletShowed";
+    placeToolWindows();
+}
+
+void TeacherClassWidget::slot_ColorPalletHidden()
+{
+    qInfo() << "slot_ColorPalletHidden";
+    placeToolWindows();
+}
+
+void TeacherClassWidget::resizeEvent(QResizeEvent *event)
+{
+    ClassWidget::resizeEvent(event);
+    placeToolWindows();
+}
+
+void TeacherClassWidget::slot_audio_btn_clicked(QPushButton *btn)
+{
+    ElapsedTimeLog elapsed(QStringLiteral("OpenAudioWidget"),
+        QStringLiteral("%1:%2").arg(QStringLiteral("TeacherClassWidget::slot_audio_btn_clicked")).arg(366));
+    qInfo() << "slot_audio_btn_clicked";
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->enableOnlyTeachingBtn(btn);
+    if (m_audioList == nullptr) {
+        m_audioList = new TeacherAudioListWidget(this);
+        m_audioList->hide();
+        connect(m_audioList, &TeacherAudioListWidget::signal_close, this, &TeacherClassWidget::slot_close_audio);
+    }
+    if (m_audioList->isHidden()) {
+        const ClassMaterial &material = m_classInfo.material;
+        m_audioList->setClassId(m_classId);
+        m_audioList->bindData(material.mid, material.voices, m_audioDurations);
+        ShowToolbarDetailWidget(m_audioList);
+        m_audioList->show();
+        m_audioList->raise();
+    } else {
+        m_audioList->close();
+    }
+    elapsed.print();
+}
+
+void TeacherClassWidget::slot_close_audio()
+{
+    qInfo() << "slot_close_audio";
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->resetTeachingBtns();
+}
+
+void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
+{
+    qInfo() << "slot_video_btn_clicked";
+    if (m_videoList != nullptr) {
+        m_videoList->close();
+        return;
+    }
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->enableOnlyTeachingBtn(btn);
+    m_videoList = new TeacherVideoListWidget(this);
+    m_videoList->setAttribute(Qt::WA_DeleteOnClose);
+    m_videoList->bindData(m_classInfo, m_classInfo.material.videos);
+    connect(m_videoList, &TeacherVideoListWidget::signal_close, this, &TeacherClassWidget::slot_close_video);
+    ShowToolbarDetailWidget(m_videoList);
+    m_videoList->show();
+    m_videoList->raise();
+}
+
+void TeacherClassWidget::slot_close_video()
+{
+    qInfo() << "slot_close_video";
+    m_videoList = nullptr;
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->resetTeachingBtns();
+}
+
+void TeacherClassWidget::slot_plan_btn_clicked(QPushButton *btn)
+{
+    qInfo() << "slot_plan_btn_clicked";
+    if (m_planWidget != nullptr) {
+        m_planWidget->close();
+        return;
+    }
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->enableOnlyTeachingBtn(btn);
+    m_planWidget = new TeacherTeachingPlanWidget(this);
+    m_planWidget->setAttribute(Qt::WA_DeleteOnClose);
+    m_planWidget->setPlanUrl(m_classInfo.material.tch_mainurl);
+    connect(m_planWidget, &TeacherTeachingPlanWidget::signal_close, this, &TeacherClassWidget::slot_close_plan);
+    ShowToolbarDetailWidget(m_planWidget);
+    m_planWidget->show();
+    m_planWidget->raise();
+}
+
+void TeacherClassWidget::slot_close_plan()
+{
+    qInfo() << "slot_close_plan";
+    m_planWidget = nullptr;
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->resetTeachingBtns();
+}
+
+void TeacherClassWidget::slot_desktop_btn_clicked(QPushButton *btn)
+{
+    if (m_videoWidgets == nullptr || m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) == nullptr)
+        return;
+    WidgetInteractionTeacher *bar = teacherBar();
+    if (!m_desktopSharing) {
+        if (bar != nullptr)
+            bar->enableOnlyTeachingBtn(btn);
+        SignalQueueMgr::instance()->signalScreenSharingStart();
+        SDKProxy::instance()->startScreenCapture(nullptr, QRect());
+    } else {
+        if (bar != nullptr)
+            bar->resetTeachingBtns();
+        SDKProxy::instance()->stopScreenCapture();
+    }
+    m_desktopSharing = !m_desktopSharing;
+}
+
+// ---- screen capture and CPU ----
+
+void TeacherClassWidget::sendSharing(int status, int width, int height)
+{
+    SharingDesktop sharing;
+    sharing.type = 0;
+    sharing.status = status;
+    sharing.classid = m_classId;
+    sharing.width = width;
+    sharing.height = height;
+    sendToClass(sharing, kSharingType);
+}
+
+void TeacherClassWidget::slot_startScreenCapture(QSize size)
+{
+    qInfo("slot_startScreenCapture size(%d, %d)", size.width(), size.height());
+    m_sharingDesktop = true;
+    // Newcomers are told the same size.
+    m_shareWidth = size.width();
+    m_shareHeight = size.height();
+    if (WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
+        own->setVideoCrop(false);
+    sendSharing(1, m_shareWidth, m_shareHeight);
+}
+
+void TeacherClassWidget::slot_stopScreenCapture()
+{
+    qInfo() << "slot_stopScreenCapture";
+    m_sharingDesktop = false;
+    if (WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
+        own->setVideoCrop(true);
+    sendSharing(0, 0, 0);
+}
+
+void TeacherClassWidget::slot_onCpuResourceAlarm(uint value)
+{
+    if (m_cpuAlarmShown)
+        return;
+    m_cpuAlarmShown = true;
+    const QString text = QStringLiteral("Your computer CPU utilization is up to <font style = 'font-size:15px; "
+                                        "color:#EA001F;'>%1</font>%, please release cpu resources to avoid class "
+                                        "problems.")
+                             .arg(value);
+    QPointer<TeacherClassWidget> alive(this);
+    MessageBoxGate::warning(this, QStringLiteral("Waring!!!"), text, QMessageBox::Ok);
+    if (!alive)
+        return;
+    m_cpuAlarmShown = false;
+}

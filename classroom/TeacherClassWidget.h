@@ -1,12 +1,120 @@
-// The teacher's class window (its own steps arrive with the teacher-window work; until then the shared window).
+// The teacher's class window: the teaching tools, highlight and enlarged video told to the class, newcomers
+// brought up to date, the students' capabilities kept, the fall-back from H5 courseware to PDF, the CPU alarm.
 #pragma once
 
 #include "classroom/ClassWidget.h"
+#include "net/BaseEntity.h"
+#include "net/RequestAudioInfos.h"
+#include "protocol/ClassClickElement.h"
+#include "protocol/ClassMaterialSwitch.h"
+#include "protocol/JoinChannelEntity.h"
+#include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "media/TeacherVideoListWidget.h"
+#include "whiteboard/ITeacherClassWindowTools.h"
+#include "widgets/TeacherTeachingPlanWidget.h"
 
-class TeacherClassWidget : public ClassWidget
+#include <QPointer>
+#include <QSize>
+
+class TeacherAudioListWidget;
+class WidgetInteractionTeacher;
+
+class TeacherClassWidget : public ClassWidget, public ITeacherClassWindowTools
 {
     Q_OBJECT
 public:
     explicit TeacherClassWidget(WidgetClassRoom *room);
     ~TeacherClassWidget() override;
+
+    void init() override;
+    void startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo) override;
+    void cancelSelectVideo() override;
+    void enlargeVideo(bool zoomIn) override;
+    QWidget *createWhiteBoard() override;
+    WidgetInteraction *createInteraction() override;
+
+    // Roster checks for the teaching media tools.
+    bool isAllStudentsCanPlayLocalVideo();
+    bool isAllStudentsReadyForPlaying();
+    bool getVideoReadyForPlaying(const QString &uid);
+    void setVideoReadyForPlaying(const QString &uid, bool ready);
+    void resetAllStudentsVideoReadyStatus();
+    bool isClassMember(const QString &uid);
+
+    // Places a tool window right of the open colour palette, else over the board.
+    void ShowToolbarDetailWidget(QWidget *widget);
+
+    // The drawing tool bar's view of this window.
+    IDrawingBoard *drawingWhiteBoard() override;
+    IDrawingBoard *drawingCoursewareView() override { return nullptr; }
+    int getCurrentUserPaletteType() override { return ClassWidget::getCurrentUserPaletteType(); }
+    void on_btnPen_clicked() override { }
+    void on_btnPen_hovered_changed(bool) override { }
+    void on_btnColor_clicked() override;
+    void on_btnChat_clicked() override;
+    void on_btnTrophy_clicked() override;
+
+    // Read by tests.
+    TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
+    TeacherVideoListWidget *videoListWidget() const { return m_videoList; }
+    TeacherTeachingPlanWidget *planWidget() const { return m_planWidget; }
+    bool isDesktopSharing() const { return m_desktopSharing; }
+    QSize shareSize() const { return QSize(m_shareWidth, m_shareHeight); }
+    DurationMap audioDurations() const { return m_audioDurations; }
+    bool isCpuAlarmShown() const { return m_cpuAlarmShown; }
+
+public slots:
+    void slot_onChannelUserJoined(QString uid) override;
+    void slot_onImLoginSuccess(quint32 uidParam, int fd) override;
+    void slot_videoChannelJoinedSuccess(QString channelId, QString uid) override;
+    void slot_onCpuResourceAlarm(uint value);
+    void slot_onUpdateStudentDrawColor(const QString &uid, double color);
+    void slot_switchBigVideo(WidgetVideoItem *item) override;
+    void slot_switchSmallVideo(WidgetVideoItem *item) override;
+    void slot_plan_btn_clicked(QPushButton *btn) override;
+    void slot_video_btn_clicked(QPushButton *btn) override;
+    void slot_audio_btn_clicked(QPushButton *btn) override;
+    void slot_desktop_btn_clicked(QPushButton *btn) override;
+    void slot_close_video();
+    void slot_close_audio();
+    void slot_close_plan();
+    void slot_startScreenCapture(QSize size);
+    void slot_stopScreenCapture();
+    void slot_ColorPalletShowed();
+    void slot_ColorPalletHidden();
+    void slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data);
+    void slot_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data);
+    void slot_receiveVideoLocalCapability(const ImMsgInfo &info);
+    void slot_onSuccess_getAudioInfos(DurationMap durations);
+    void slot_onCurAudioSuccess_getAudioInfos(QString voiceId, int duration);
+    void slot_onFailure_getAudioInfos(BaseEntity baseEntity);
+    void slot_setEnableAudio(QString uid, bool enable) override;
+    void slot_enlargeTchVideo(WidgetVideoItem *item) override;
+    void slot_ZoomOutTchVideo() override;
+    void slot_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &data);
+    void slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &data);
+    void slot_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &data);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    WidgetInteractionTeacher *teacherBar() const;
+    void sendHighlight(const QString &uid, int highlight);
+    void sendSharing(int status, int width, int height);
+    // The current page again for the class: the H5 view's or the whiteboard's, 1-based.
+    void resendCurrentPage();
+    // A student's client cannot show H5 courseware: PDF for everyone.
+    void fallbackToPdf(const QString &sender, bool logOldClient);
+    void placeToolWindows();
+    bool isPlayingMedia(const char *what);
+
+    TeacherAudioListWidget *m_audioList = nullptr;
+    QPointer<TeacherVideoListWidget> m_videoList;
+    QPointer<TeacherTeachingPlanWidget> m_planWidget;
+    bool m_desktopSharing = false;
+    int m_shareWidth = 0;
+    int m_shareHeight = 0;
+    DurationMap m_audioDurations;
+    bool m_cpuAlarmShown = false;
 };

@@ -24,6 +24,10 @@ public:
     int showType() const { return m_showType; }
     WidgetVideo *getVideoWidget() const { return m_view; }
 
+signals:
+    // The member's big video is to be closed.
+    void signal_exitBigVideo(QString uid);
+
 private:
     int registerView(QWidget *view);
 

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 QMutex s_mutex;
@@ -14,15 +16,27 @@ QString s_classId;
 void analysisSupervisionParameter(const QString &argument)
 {
     qInfo() << "<supervision> start analysisSupervisionParameter";
-    if (!argument.contains(QLatin1String("supervisionClass/")))
+    const QLatin1String marker("supervisionClass/");
+    const int markerPos = argument.indexOf(marker);
+    if (markerPos < 0)
         return;
+    // Read as query values, so a missing or reordered part cannot shift the token or the class id.
+    QString query = argument.mid(markerPos + marker.size());
+    if (query.startsWith(QLatin1Char('?')))
+        query.remove(0, 1);
+    const QUrlQuery values(query);
+    const QString token = values.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString classId = values.queryItemValue(QStringLiteral("classId"), QUrl::FullyDecoded);
+    bool decimal = !classId.isEmpty();
+    for (const QChar c : classId)
+        decimal = decimal && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (token.isEmpty() || !decimal) {
+        qWarning() << "<supervision> launch argument without a token and a decimal class id, ignored";
+        return;
+    }
     qInfo() << "<supervision> set flag:" << true;
-    const int tokenPos = argument.indexOf(QLatin1String("token="));
-    const int classIdMarker = argument.indexOf(QLatin1String("&classId"));
-    const QString token = argument.mid(tokenPos + 6, classIdMarker - tokenPos - 6);
-    const QString classId = argument.mid(argument.indexOf(QLatin1String("classId=")) + 8);
     // The token is a credential: log only that it is there.
-    qInfo() << "<supervision> set token:" << (token.isEmpty() ? "<empty>" : "<set>");
+    qInfo() << "<supervision> set token:" << "<set>";
     qInfo().noquote() << "<supervision> set classId:" << classId;
     {
         QMutexLocker lock(&s_mutex);

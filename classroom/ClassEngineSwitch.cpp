@@ -1,0 +1,241 @@
+#include "classroom/ClassEngineSwitch.h"
+
+#include "classroom/ClassWidget.h"
+#include "core/BuiltinSettings.h"
+#include "core/GlobalDataMgr.h"
+#include "core/Translatelanguage.h"
+#include "net/BaseEntity.h"
+#include "net/ClassInfoEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/RecordReaders.h"
+#include "net/StudentApis.h"
+#include "protocol/FunctionControl.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKProxy.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
+#include "widgets/MessageBoxGate.h"
+
+#include <QJsonObject>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kFunctionControlType = 402;
+constexpr int kSwitchReplyType = 683;
+constexpr int kTencentKind = 5;
+constexpr int kRtmKind = 1;
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+// Clears or sets the video bit of one roster member and writes the record back.
+void setVideoBit(UserList *roster, const QString &uid, bool enable)
+{
+    Utility::UserInfo member;
+    if (roster == nullptr || !roster->getUserByUid(uid, member))
+        return;
+    const int before = member.disabledFunctions;
+    if (enable)
+        member.disabledFunctions &= ~int(FunctionControl::kCameraVideo);
+    else
+        member.disabledFunctions |= FunctionControl::kCameraVideo;
+    if (member.disabledFunctions != before)
+        roster->fillUserByUid(member);
+}
+
+} // namespace
+
+ClassEngineSwitch::ClassEngineSwitch(ClassWidget &window)
+    : m_w(window)
+{ }
+
+ClassEngineSwitch::~ClassEngineSwitch() = default;
+
+void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitchCmd &cmd)
+{
+    if (cmd.class_id != m_w.m_classId) {
+        qCritical().noquote() << "not channel message:" << cmd.class_id.left(64);
+        return;
+    }
+    clearOwnVideoBlock();
+    const int kind = AVSDK::toValidSDKCore(cmd.sdk_type);
+    m_replyPending = true;
+    m_switchUuid = cmd.uuid;
+    const bool waitingForLeave = m_switchRunning;
+    if (switchImLogin(kind)) {
+        emit m_w.signal_notifySDKSwitched(cmd.sdk_type);
+        return;
+    }
+    int current = -1;
+    // During a switch the join that ends it answers.
+    if (!waitingForLeave && !SDKProxy::instance()->isInSwitch(&current))
+        sendSdkSwitchReply(current == kind);
+}
+
+void ClassEngineSwitch::clearOwnVideoBlock()
+{
+    if (!isStudentRole() || m_w.m_userList == nullptr)
+        return;
+    const Utility::UserInfo own = m_w.m_userList->getCurrentUser();
+    if ((own.disabledFunctions & FunctionControl::kCameraVideo) == 0)
+        return;
+    qInfo() << "slot_onReceiveSwitchSdkCmd enable local video.";
+    SDKProxy::instance()->enableLocalVideoDataSend(true);
+    setVideoBit(m_w.m_userList, own.uid, true);
+}
+
+bool ClassEngineSwitch::switchImLogin(int sdkType)
+{
+    SDKProxy *proxy = SDKProxy::instance();
+    if (m_switchRunning) {
+        if (!proxy->switchSDK(sdkType))
+            return false;
+        m_latestKind = sdkType;
+        return true;
+    }
+    m_switchRunning = true;
+    m_latestKind = sdkType;
+    const bool started = proxy->switchSDK(sdkType);
+    m_switchRunning = false;
+    if (!started)
+        return false;
+    sdkType = m_latestKind;
+
+    if (!isStudentRole())
+        restoreStudentVideos();
+
+    RtcSdkInfo keys;
+    for (const RtcSdkInfo &entry : m_w.m_classInfo.rtc_sdk_info_list) {
+        if (entry.rtc_sdk_type == sdkType) {
+            keys = entry;
+            break;
+        }
+    }
+    GlobalDataMgr::instance()->setSdkType(sdkType);
+    GlobalDataMgr::instance()->setSdkParam(sdkType == kTencentKind ? keys.media_key : QString());
+    qInfo().noquote() << QStringLiteral("switchImLogin, sdkType:%1").arg(sdkType);
+    if (sdkType == kRtmKind)
+        m_w.rtmLogin(true, keys.rtm_token);
+    m_w.joinVideoChannel(m_w.m_classId, GlobalCurrentUser::uid(), keys.media_key);
+    return true;
+}
+
+void ClassEngineSwitch::restoreStudentVideos()
+{
+    UserList *roster = m_w.m_userList;
+    if (roster == nullptr)
+        return;
+    for (const Utility::UserInfo &member : roster->getUserInfos()) {
+        if (member.type == UserList::kTeacherType || (member.disabledFunctions & FunctionControl::kCameraVideo) == 0)
+            continue;
+        FunctionControl control;
+        control.classid = m_w.m_classId;
+        control.type = FunctionControl::kCameraVideo;
+        control.uid = member.uid;
+        control.enabled = 1;
+        SendAndReceiveMsg::instance()->sendChannelMsg(control, kFunctionControlType, GlobalCurrentUser::uid());
+        setVideoBit(roster, member.uid, true);
+    }
+}
+
+void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
+{
+    m_replyPending = false;
+    ProtocolSdkSwitchReply reply;
+    reply.sdk_type = AVSDK::toSDKCoreOrNone(SDKProxy::instance()->getSdkType());
+    reply.class_id = m_w.m_classId;
+    reply.uuid = m_switchUuid;
+    reply.result = ok ? 0 : 1;
+    SendAndReceiveMsg::instance()->sendRtcChangeMsg(reply, kSwitchReplyType, GlobalCurrentUser::uid());
+}
+
+void ClassEngineSwitch::selfJoined()
+{
+    if (m_replyPending)
+        sendSdkSwitchReply(true);
+}
+
+void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply)
+{
+    if (reply.class_id != m_w.m_classId) {
+        qCritical().noquote() << "not channel message:" << reply.class_id.left(64);
+        return;
+    }
+    if (reply.result != 0)
+        qCritical().noquote() << QStringLiteral("user %1 switch fail:%2").arg(info.uid.left(64)).arg(reply.result);
+    else
+        qInfo().noquote() << QStringLiteral("user %1 switch success").arg(info.uid.left(64));
+    emit m_w.signal_notifySDKSwitchReply(info.uid.toInt(), reply.result);
+}
+
+void ClassEngineSwitch::requestChannelKey()
+{
+    qWarning() << "slot_onReuqestChannelKey";
+    // The engines cannot renew a key in place: the new key is taken by leaving and joining again.
+    m_rejoinOnSigUpdate = true;
+    requestSdkSig(m_w.m_classId);
+}
+
+void ClassEngineSwitch::requestSdkSig(const QString &classId)
+{
+    EntityNetworkReplyHolder *reply = StudentApis::instance()->updateSdkSig(&m_w, GlobalCurrentUser::uid(), classId);
+    m_sdkSigReply = reply;
+    if (reply == nullptr)
+        return;
+    reply->setAutoDelete(true);
+    connect(reply, &EntityNetworkReplyHolder::signal_onStart, this, &ClassEngineSwitch::slot_onStart_updateSdkSig);
+    connect(reply, &EntityNetworkReplyHolder::signal_onFinish, this, &ClassEngineSwitch::slot_onFinish_updateSdkSig);
+    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &ClassEngineSwitch::slot_onSuccess_updateSdkSig);
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, &ClassEngineSwitch::slot_onFailure_updateSdkSig);
+}
+
+void ClassEngineSwitch::slot_onStart_updateSdkSig()
+{
+    qInfo() << "slot_onStart_updateSdkSig";
+}
+
+void ClassEngineSwitch::slot_onFinish_updateSdkSig()
+{
+    qInfo() << "slot_onFinish_updateSdkSig";
+}
+
+void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
+{
+    qInfo() << "slot_onSuccess_updateSdkSig";
+    ResponseRecord<AgoraInfo> answer;
+    QJsonObject object;
+    // Without a key set in "data" there is nothing to take; the answer itself is never logged.
+    if (!RecordReaders::parseResponseObject(response, object) || !object.value(QLatin1String("data")).isObject()
+        || !RecordReaders::parseDataResponse(response, answer, fromJsonAgoraInfo, QStringLiteral("AgoraInfo"))) {
+        qCritical() << "from json to AgoraInfo failed";
+        m_rejoinOnSigUpdate = false;
+        return;
+    }
+    RtcSdkInfo &current = m_w.m_classInfo.rtc_sdk_info;
+    current.sig_key = answer.data.sig_key;
+    current.media_key = answer.data.media_key;
+    current.record_key = answer.data.record_key;
+    current.rtm_token = answer.data.rtm_token;
+    current.expired_time = answer.data.expired_time;
+    if (!m_rejoinOnSigUpdate)
+        return;
+    m_rejoinOnSigUpdate = false;
+    SDKProxy *proxy = SDKProxy::instance();
+    if (proxy->getSdkType() == kTencentKind)
+        GlobalDataMgr::instance()->setSdkParam(current.media_key);
+    proxy->leaveClass();
+    m_w.joinVideoChannel(m_w.m_classId, GlobalCurrentUser::uid(), current.media_key);
+}
+
+void ClassEngineSwitch::slot_onFailure_updateSdkSig(const BaseEntity &baseEntity)
+{
+    qCritical().noquote() << QStringLiteral("updateSdkSig failured, errCode:%1, errMsg:%2")
+                                 .arg(baseEntity.errorCode)
+                                 .arg(baseEntity.errorMsg.left(200));
+    m_rejoinOnSigUpdate = false;
+    MessageBoxGate::about(&m_w, translated("pelto"), translated("videoerrorenteragain"));
+}
