@@ -14,6 +14,13 @@ function(pelto_add_qtest folder topic)
         target_link_libraries(${target} PRIVATE pelto_client)
     endif()
     target_link_libraries(${target} PRIVATE pelto_test_support Qt5::Test pelto_warnings)
+    # Only a test with the client's flags can reuse the shared precompiled headers.
+    # (-pthread everywhere: some tests add GStreamer, which brings it, and a header compiled without it
+    # would not be used.)
+    if(PELTO_PCH AND (NOT ARG_LIBS OR ARG_LIBS STREQUAL "pelto_client"))
+        target_compile_options(${target} PRIVATE -pthread)
+        target_precompile_headers(${target} REUSE_FROM pelto_test_pch)
+    endif()
     set(outdir ${CMAKE_BINARY_DIR}/tests/${folder}/${topic}/bin)
     set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${outdir}

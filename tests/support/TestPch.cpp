@@ -1,0 +1,1 @@
+// Compiles the shared test headers once; see tests/support/CMakeLists.txt.
