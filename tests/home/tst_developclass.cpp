@@ -207,6 +207,9 @@ void TestDevelopClass::opensSoonLesson()
     warnings.removeAll(QStringLiteral("SDK 正在登录 Agora RTM 系统。"));
     // The offscreen platform says so when a window is raised before it has been exposed (timing).
     warnings.removeAll(QStringLiteral("This plugin does not support raise()"));
+    // The teacher's audio-duration request: its address has a query already, and its normal end is a warning.
+    warnings.removeAll(QStringLiteral("url no source"));
+    warnings.removeAll(QStringLiteral("no audio files left, emit signal_onSuccess"));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     // A teacher's class that has not begun yet has no real begin time to count from.
     QStringList critical = capture.messages(QtCriticalMsg);
