@@ -25,6 +25,11 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 
 ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
 if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
-    xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+    # On a real display: the X11 keymap reading of libxkbcommon passes strndup a bound longer than its
+    # buffer (valid: it stops at the terminating zero), which strict string checks report; and the display
+    # and web engine libraries (D-Bus, fontconfig, udev, Chromium, GL drivers unloaded before exit) keep
+    # blocks that no report can name. Memory errors are still caught; leaks are checked by the rest.
+    xvfb_asan=${ASAN_OPTIONS//:strict_string_checks=1/}
+    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi
 PELTO_FUZZ_BUILD_DIR=$build_dir scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"
