@@ -45,27 +45,6 @@ const char *nameOf(LiveDeviceTest::Check check)
     return "device";
 }
 
-// The loudest channel's RMS, -60..0 dB onto 0..255.
-int levelOf(const GstStructure *structure)
-{
-    const GValue *rms = gst_structure_get_value(structure, "rms");
-    if (rms == nullptr || !G_VALUE_HOLDS_BOXED(rms))
-        return -1;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    const GValueArray *channels = static_cast<const GValueArray *>(g_value_get_boxed(rms));
-    if (channels == nullptr)
-        return -1;
-    double loudest = -200;
-    for (guint i = 0; i < channels->n_values; ++i) {
-        const GValue *value = &channels->values[i];
-        if (G_VALUE_HOLDS_DOUBLE(value))
-            loudest = std::max(loudest, g_value_get_double(value));
-    }
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    const double scaled = (loudest + 60.0) / 60.0 * 255.0;
-    return int(std::lround(std::min(255.0, std::max(0.0, scaled))));
-}
-
 void rewind(GstElement *pipeline, gpointer)
 {
     gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
@@ -80,7 +59,7 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
     case GST_MESSAGE_ELEMENT: {
         const GstStructure *structure = gst_message_get_structure(message);
         if (structure != nullptr && gst_structure_has_name(structure, "level")) {
-            const int level = levelOf(structure);
+            const int level = liveRtc::levelOf(structure);
             if (level >= 0) {
                 run->level = level;
                 ++run->measurements;

@@ -1,5 +1,7 @@
 #include "platform/rtc/webrtc/LiveSources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -104,6 +106,26 @@ std::string audioSinkText(const LiveMediaConfig &config, bool sync)
     if (config.speakerId.empty() || !safeDeviceId(config.speakerId))
         return "autoaudiosink";
     return "pulsesink device=" + config.speakerId;
+}
+
+int levelOf(const GstStructure *structure)
+{
+    const GValue *rms = gst_structure_get_value(structure, "rms");
+    if (rms == nullptr || !G_VALUE_HOLDS_BOXED(rms))
+        return -1;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const GValueArray *channels = static_cast<const GValueArray *>(g_value_get_boxed(rms));
+    if (channels == nullptr)
+        return -1;
+    double loudest = -200;
+    for (guint i = 0; i < channels->n_values; ++i) {
+        const GValue *value = &channels->values[i];
+        if (G_VALUE_HOLDS_DOUBLE(value))
+            loudest = std::max(loudest, g_value_get_double(value));
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const double scaled = (loudest + 60.0) / 60.0 * 255.0;
+    return int(std::lround(std::min(255.0, std::max(0.0, scaled))));
 }
 
 } // namespace liveRtc

@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct _GstStructure;
+
 namespace liveRtc {
 
 // Starts GStreamer once per process; false with the reason when it cannot.
@@ -26,5 +28,8 @@ bool audioSourceText(const LiveMediaConfig &config, std::string *text, std::stri
 // Where sound is played: the chosen speaker, the default one, or nowhere (playout off: a sink that
 // keeps real time when sync is true).
 std::string audioSinkText(const LiveMediaConfig &config, bool sync);
+
+// A "level" element's message: its loudest channel's RMS, -60..0 dB mapped onto 0..255; -1 without one.
+int levelOf(const _GstStructure *structure);
 
 } // namespace liveRtc
