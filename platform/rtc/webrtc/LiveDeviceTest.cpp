@@ -240,20 +240,9 @@ GstFlowReturn onCameraSample(GstAppSink *sink, gpointer data)
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (sample == nullptr)
         return GST_FLOW_OK;
-    GstVideoInfo info;
     GstVideoFrame frame;
-    if (!run->stopping && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
-        && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420
-        && gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-        LiveVideoFrame out;
-        out.width = GST_VIDEO_FRAME_WIDTH(&frame);
-        out.height = GST_VIDEO_FRAME_HEIGHT(&frame);
-        out.y = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        out.u = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
-        out.v = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2));
-        out.strideY = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        out.strideU = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
-        out.strideV = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2);
+    LiveVideoFrame out;
+    if (!run->stopping && mapI420Frame(sample, &frame, &out)) {
         if (run->drawPattern) {
             // The same picture the own stream sends: the pattern of the own uid, stamped.
             const int chromaW = (out.width + 1) / 2;

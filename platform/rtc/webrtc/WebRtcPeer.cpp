@@ -129,8 +129,8 @@ bool WebRtcPeer::buildPublisher(std::string *error)
                         static_cast<uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2)),
                         GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1),
                         GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2)};
-                    drawTestFrame(planes, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                        self->m_ownUid, self->m_counter++, wallStampMs());
+                    drawTestFrame(planes, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame), self->m_ownUid,
+                        self->m_counter++, wallStampMs());
                     gst_video_frame_unmap(&frame);
                 }
                 return GST_PAD_PROBE_OK;
@@ -297,8 +297,8 @@ void WebRtcPeer::setRemoteDescriptionOn(GstElement *webrtc, const std::string &s
             m_callbacks.localDescription(answer);
         }
     };
-    g_signal_emit_by_name(webrtc, "create-answer", nullptr,
-        gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr));
+    g_signal_emit_by_name(
+        webrtc, "create-answer", nullptr, gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr));
 }
 
 void WebRtcPeer::addRemoteCandidate(int mline, const std::string &candidate)
@@ -389,6 +389,24 @@ void WebRtcPeer::onDecodedPad(GstPad *pad)
     gst_object_unref(sinkPad);
 }
 
+bool mapI420Frame(GstSample *sample, GstVideoFrame *frame, LiveVideoFrame *out)
+{
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+        || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420
+        || !gst_video_frame_map(frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
+        return false;
+    out->width = GST_VIDEO_FRAME_WIDTH(frame);
+    out->height = GST_VIDEO_FRAME_HEIGHT(frame);
+    out->y = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+    out->u = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 1));
+    out->v = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 2));
+    out->strideY = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    out->strideU = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 1);
+    out->strideV = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 2);
+    return true;
+}
+
 int WebRtcPeer::newSampleThunk(GstElement *sink, void *self)
 {
     static_cast<WebRtcPeer *>(self)->handOut(sink);
@@ -400,20 +418,9 @@ void WebRtcPeer::handOut(GstElement *sink)
     GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
     if (sample == nullptr)
         return;
-    GstVideoInfo info;
     GstVideoFrame frame;
-    if (!m_stopped && m_videoOn && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
-        && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420
-        && gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-        LiveVideoFrame out;
-        out.width = GST_VIDEO_FRAME_WIDTH(&frame);
-        out.height = GST_VIDEO_FRAME_HEIGHT(&frame);
-        out.y = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        out.u = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
-        out.v = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2));
-        out.strideY = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        out.strideU = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
-        out.strideV = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2);
+    LiveVideoFrame out;
+    if (!m_stopped && m_videoOn && mapI420Frame(sample, &frame, &out)) {
         ++m_frames;
         if (m_callbacks.videoFrame)
             m_callbacks.videoFrame(out);

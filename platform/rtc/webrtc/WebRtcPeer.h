@@ -7,13 +7,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 typedef struct _GstMessage GstMessage;
+typedef struct _GstSample GstSample;
+typedef struct _GstVideoFrame GstVideoFrame;
 
 namespace liveRtc {
 
@@ -29,6 +31,10 @@ struct LiveVideoFrame
     int strideU = 0;
     int strideV = 0;
 };
+
+// Maps an I420 sample into frame and points out at its planes; false for another format or a failed
+// map. The caller unmaps frame after using out.
+bool mapI420Frame(GstSample *sample, GstVideoFrame *frame, LiveVideoFrame *out);
 
 // Counters read from the connection's statistics.
 struct PeerCounters
