@@ -113,11 +113,5 @@ void CourseCompleteItem::slot_videoReceiveMsg()
 
 void CourseCompleteItem::slot_videoDisConnected()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        return;
-    socket->disconnectFromHost();
-    socket->deleteLater();
-    if (m_videoSocket == socket)
-        m_videoSocket = nullptr;
+    PreviewChannel::releaseConnection(qobject_cast<QTcpSocket *>(sender()), m_videoSocket);
 }

@@ -224,13 +224,7 @@ void CourseNotStartedItem::slot_receiveMsg()
 
 void CourseNotStartedItem::slot_disConnected()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        return;
-    socket->disconnectFromHost();
-    socket->deleteLater();
-    if (m_previewSocket == socket)
-        m_previewSocket = nullptr;
+    PreviewChannel::releaseConnection(qobject_cast<QTcpSocket *>(sender()), m_previewSocket);
 }
 
 void CourseNotStartedItem::onSuccess_download_CouserCover(QString url, QString filePath)

@@ -186,13 +186,7 @@ void CourseRecordCardBase::slot_receiveMsg()
 
 void CourseRecordCardBase::slot_disConnected()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        return;
-    socket->disconnectFromHost();
-    socket->deleteLater();
-    if (m_previewSocket == socket)
-        m_previewSocket = nullptr;
+    PreviewChannel::releaseConnection(qobject_cast<QTcpSocket *>(sender()), m_previewSocket);
 }
 
 void CourseRecordCardBase::onSuccess_download_ClassCover(QString url, QString filePath)

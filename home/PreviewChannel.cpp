@@ -156,6 +156,16 @@ void PreviewChannel::writePayload(QTcpSocket *socket, const QString &url)
         socket->write(url.toUtf8());
 }
 
+void PreviewChannel::releaseConnection(QTcpSocket *socket, QPointer<QTcpSocket> &held)
+{
+    if (!socket)
+        return;
+    socket->disconnectFromHost();
+    socket->deleteLater();
+    if (held == socket)
+        held = nullptr;
+}
+
 bool PreviewChannel::readClosedReply(QTcpSocket *socket)
 {
     if (!socket)

@@ -2,6 +2,7 @@
 // program: the running test and start, one connection per viewing, and the viewing's event records.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class QTcpSocket;
@@ -40,6 +41,8 @@ public:
     static constexpr int retryIntervalMs() { return 200; }
     // The URL as its UTF-8 bytes in one write, nothing else.
     static void writePayload(QTcpSocket *socket, const QString &url);
+    // A card's end of a viewing whose peer disconnected: the socket goes, and the card's reference with it.
+    static void releaseConnection(QTcpSocket *socket, QPointer<QTcpSocket> &held);
     // Reads what is available; true when it is exactly "closed".
     static bool readClosedReply(QTcpSocket *socket);
 
