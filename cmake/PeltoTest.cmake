@@ -36,8 +36,10 @@ function(pelto_add_qtest folder topic)
         get_filename_component(name ${gift} NAME)
         configure_file(${gift} ${outdir}/resources/gift/${name} COPYONLY)
     endforeach()
+    # A net for hangs, not a speed limit: the class-window tests take 20 s alone and several times that
+    # on a busy machine.
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 60)
+        set(ARG_TIMEOUT 180)
     endif()
     # The sanitizers make a test run several times slower.
     if(PELTO_SANITIZE OR PELTO_FUZZ)

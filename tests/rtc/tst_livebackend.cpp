@@ -19,6 +19,9 @@ using namespace liveRtc;
 
 namespace {
 
+// Generous: the keep-alive and media threads are slow on a busy machine; a pass returns at once.
+constexpr int kWaitMs = 20000;
+
 struct Frame
 {
     int width;
@@ -372,10 +375,10 @@ void TestLiveBackend::sessionKeptAlive()
         LiveMediaSession session(config, &recorder);
         session.join("50001", "pin-of-50001", 1001);
         if (serverForgets) {
-            QTRY_VERIFY(recorder.events().contains(QStringLiteral("joined")));
-            QTRY_COMPARE(recorder.events().count(QStringLiteral("lost")), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.events().contains(QStringLiteral("joined")), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.events().count(QStringLiteral("lost")), 1, kWaitMs);
         } else {
-            QTRY_VERIFY(keepAlives >= 3);
+            QTRY_VERIFY_WITH_TIMEOUT(keepAlives >= 3, kWaitMs);
             QVERIFY(recorder.events().isEmpty());
         }
     }
@@ -399,12 +402,12 @@ void TestLiveBackend::statisticsAskedWithoutWaiting()
     QVERIFY2(peer.start(&error), error.c_str());
     QCOMPARE(peer.countersAnswered(), uint64_t(0));
     peer.refreshCounters();
-    QTRY_VERIFY(peer.countersAnswered() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.countersAnswered() >= 1, kWaitMs);
     // Nothing was received before a connection: the answer says so.
     QCOMPARE(peer.counters().bytesReceived, uint64_t(0));
     const uint64_t answered = peer.countersAnswered();
     peer.refreshCounters();
-    QTRY_VERIFY(peer.countersAnswered() > answered);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.countersAnswered() > answered, kWaitMs);
 
     auto stopped = std::make_unique<WebRtcPeer>(WebRtcPeer::Role::Subscriber, config, 1002, WebRtcPeer::Callbacks());
     QVERIFY2(stopped->start(&error), error.c_str());
