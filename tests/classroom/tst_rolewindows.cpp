@@ -86,7 +86,7 @@ void TestRoleWindows::studentWindowParts()
     QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_switchmode"))->isHidden());
     QVERIFY(window->sharingWindow() != nullptr && window->sharingWindow()->isHidden());
     QVERIFY(window->findChild<QPushButton *>(QStringLiteral("btnPen")) != nullptr);
-    QCOMPARE(window->videoControl()->classId(), kClassId);
+    QCOMPARE(window->videoControl()->classInfo().class_id, kClassId);
 }
 
 void TestRoleWindows::functionControl_data()
