@@ -63,6 +63,10 @@ StudentClassWidget::StudentClassWidget(WidgetClassRoom *room)
     : ClassWidget(room)
     , m_videoControl(new StudentVideoControlUtil(this))
 {
+    // The class video closes with the teacher, and its end gives the microphone back by this window's rule.
+    connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
+        &StudentVideoControlUtil::slot_teacher_offline);
+    m_videoControl->setMicrophoneRestorer([this] { restoreMicrophone(); });
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
     connect(msg, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this,
         &StudentClassWidget::slot_receiveSharingDesktopMsg);

@@ -9,6 +9,7 @@
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "media/ClassVideoRoster.h"
 #include "media/TeacherVideoListWidget.h"
 #include "whiteboard/ITeacherClassWindowTools.h"
 #include "widgets/TeacherTeachingPlanWidget.h"
@@ -19,7 +20,7 @@
 class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 
-class TeacherClassWidget : public ClassWidget, public ITeacherClassWindowTools
+class TeacherClassWidget : public ClassWidget, public ITeacherClassWindowTools, public ClassVideoRoster
 {
     Q_OBJECT
 public:
@@ -34,12 +35,12 @@ public:
     WidgetInteraction *createInteraction() override;
 
     // Roster checks for the teaching media tools.
-    bool isAllStudentsCanPlayLocalVideo();
-    bool isAllStudentsReadyForPlaying();
-    bool getVideoReadyForPlaying(const QString &uid);
-    void setVideoReadyForPlaying(const QString &uid, bool ready);
-    void resetAllStudentsVideoReadyStatus();
-    bool isClassMember(const QString &uid);
+    bool isAllStudentsCanPlayLocalVideo() override;
+    bool isAllStudentsReadyForPlaying() override;
+    bool getVideoReadyForPlaying(const QString &uid) override;
+    void setVideoReadyForPlaying(const QString &uid, bool ready) override;
+    void resetAllStudentsVideoReadyStatus() override;
+    bool isClassMember(const QString &uid) override;
 
     // Places a tool window right of the open colour palette, else over the board.
     void ShowToolbarDetailWidget(QWidget *widget);

@@ -1,5 +1,5 @@
-// Stand-in until the teaching-video player lands: the student's receiver of the teacher's video-control
-// messages, which keeps the class and its videos and checks that a message belongs to them.
+// The student's side of the class video: takes the teacher's video commands for the own class, opens
+// the player when a video is announced and passes play, pause, resume and finish to it.
 #pragma once
 
 #include "net/ClassInfoEntity.h"
@@ -7,27 +7,43 @@
 #include "protocol/ProtocolVideoControl.h"
 
 #include <QObject>
-#include <QString>
+#include <QPointer>
+
+#include <functional>
+
+class StudentVideoPlayerWidget;
+class QWidget;
 
 class StudentVideoControlUtil : public QObject
 {
     Q_OBJECT
 public:
+    // parent: the student's class window, or null.
     explicit StudentVideoControlUtil(QObject *parent = nullptr);
+    ~StudentVideoControlUtil() override;
 
     void setClassInfo(const ClassInfoEntity &classInfo);
-    QString classId() const { return m_classId; }
-    QString materialId() const { return m_materialId; }
-    int videoCount() const { return m_videos.size(); }
-    // The last operation of this class taken (1-5), 0 before any.
-    int lastOperation() const { return m_lastOperation; }
+    // The class window's rule for turning the own microphone back on after the video.
+    void setMicrophoneRestorer(std::function<void()> restorer);
+
+    StudentVideoPlayerWidget *playerWidget() const;
+    ClassInfoEntity classInfo() const { return m_classInfo; }
+
+signals:
+    // Relayed to the open player, which closes.
+    void signal_teacher_offline();
 
 public slots:
     void slot_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol);
+    void slot_player_closed();
+    void slot_teacher_offline();
 
 private:
-    QString m_classId;
-    QString m_materialId;
-    QVector<VideoMaterial> m_videos;
-    int m_lastOperation = 0;
+    void onVideoInit(const ProtocolVideoControl &protocol);
+    bool findMatchedVideoMaterial(const ProtocolVideoControl &protocol, VideoMaterial &out) const;
+    QWidget *classWindow() const;
+
+    ClassInfoEntity m_classInfo;
+    QPointer<StudentVideoPlayerWidget> m_playerWidget;
+    std::function<void()> m_microphoneRestorer;
 };

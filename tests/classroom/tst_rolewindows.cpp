@@ -7,14 +7,20 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "media/StudentVideoControlUtil.h"
+#include "core/Paths.h"
 #include "media/TeacherVideoListWidget.h"
+#include "media/TeacherVideoPlayerWidget.h"
+#include "platform/media/AVPlayer.h"
 #include "rtc/SDKEventsBus.h"
 #include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/FakeAVPlayerBackend.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/TeacherTeachingPlanWidget.h"
 #include "widgets/promptMessageWidget.h"
 
+#include <QDir>
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace pelto::test;
@@ -59,6 +65,7 @@ private slots:
     void selectWhileMediaPlays();
     void studentAudioSwitch();
     void toolWindows();
+    void classVideoFromToolbar();
     void cpuAlarmOnce();
 
 private:
@@ -86,7 +93,7 @@ void TestRoleWindows::studentWindowParts()
     QVERIFY(window->findChild<QWidget *>(QStringLiteral("widget_switchmode"))->isHidden());
     QVERIFY(window->sharingWindow() != nullptr && window->sharingWindow()->isHidden());
     QVERIFY(window->findChild<QPushButton *>(QStringLiteral("btnPen")) != nullptr);
-    QCOMPARE(window->videoControl()->classId(), kClassId);
+    QCOMPARE(window->videoControl()->classInfo().class_id, kClassId);
 }
 
 void TestRoleWindows::functionControl_data()
@@ -364,6 +371,52 @@ void TestRoleWindows::toolWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(list.isNull());
     QVERIFY(plan->isEnabled());
+}
+
+void TestRoleWindows::classVideoFromToolbar()
+{
+    // A downloaded class video opens the player from the list; the window's roster answers it.
+    QtAV::AVPlayer::setBackendFactory([] { return std::make_unique<FakeAVPlayerBackend>(); });
+    ClassInfoEntity info = sampleClass();
+    VideoMaterial video;
+    video.id = QStringLiteral("7012");
+    video.video = QStringLiteral("https://127.0.0.1:1/zoo.mp4");
+    video.name = QStringLiteral("At the zoo");
+    info.material.videos = {video};
+    QDir().mkpath(downloadResourceDir());
+    QFile file(TeacherVideoListWidget::videoFilePath(video));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("video bytes");
+    file.close();
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
+    window->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo"))->click();
+    TeacherVideoListWidget *list = window->videoListWidget();
+    QVERIFY(list != nullptr);
+    list->slot_rowClicked(list->list()->item(0));
+    QPointer<TeacherVideoPlayerWidget> player = list->playerWidget();
+    QVERIFY(player != nullptr && player->isVisible());
+    QVERIFY(player->allStudentsCanPlayLocalVideo());
+    QList<SentMessage> sent = ofType(*m_f.sent, 501);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().data().value("type").toInt(), 5);
+    QCOMPARE(sent.first().data().value("videoid").toString(), video.id);
+
+    receive(501, kMiaUid, {{"type", 6}, {"classid", kClassId}});
+    QVERIFY(window->getVideoReadyForPlaying(kMiaUid));
+    sent = ofType(*m_f.sent, 501);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.last().data().value("type").toInt(), 1);
+    QVERIFY(m_f.script->journal.contains(QStringLiteral("1:enableLocalAudio(false)")));
+
+    player->close();
+    QCOMPARE(ofType(*m_f.sent, 501).last().data().value("type").toInt(), 4);
+    QVERIFY(!window->getVideoReadyForPlaying(kMiaUid));
+    QCOMPARE(m_f.script->journal.last(), QStringLiteral("1:enableLocalAudio(true)"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(player.isNull());
+    QtAV::AVPlayer::setBackendFactory({});
+    QDir(downloadResourceDir()).removeRecursively();
 }
 
 void TestRoleWindows::cpuAlarmOnce()

@@ -1,0 +1,99 @@
+// The student's class video player: opens the teacher's video from the student's own class record,
+// answers ready, follows the teacher's play, pause, resume and finish, and plays by itself when no
+// play comes in time. The own microphone is off while the video plays.
+#pragma once
+
+#include "media/MediaWithAgoraMixingControlUtil.h"
+#include "net/ClassInfoEntity.h"
+#include "widgets/BaseMainWidget.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QSlider;
+class QTimer;
+class QVBoxLayout;
+
+namespace QtAV {
+class AVPlayer;
+class VideoOutput;
+}
+
+class StudentVideoPlayerWidget : public BaseMainWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kNoPlayFallbackMs = 4000;
+    static constexpr int kToastSeconds = 2;
+
+    explicit StudentVideoPlayerWidget(QWidget *parent = nullptr);
+    ~StudentVideoPlayerWidget() override;
+
+    // Where the closing toast shows, and the rule that turns the own microphone back on; both may be
+    // unset (a top-level toast; the microphone simply comes back).
+    void setClassWindow(QWidget *classWindow);
+    void setMicrophoneRestorer(std::function<void()> restorer);
+
+    // Each control may be null.
+    void init(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel);
+    void openVideoMaterial(const ClassInfoEntity &classInfo, const VideoMaterial &material);
+    void onPlay();
+    void onPause();
+    void onResume();
+    void onFinished(const QString &videoId);
+    void setPreview(bool preview);
+
+    bool isPlaying() const { return m_mediaUtil.isPlaying(); }
+    bool isPaused() const { return m_mediaUtil.isPaused(); }
+
+    // Read by tests.
+    QtAV::AVPlayer *player() const { return m_player; }
+    MediaWithAgoraMixingControlUtil *mediaUtil() { return &m_mediaUtil; }
+    QTimer *fallbackTimer() const { return m_fallbackTimer; }
+    VideoMaterial material() const { return m_material; }
+    QString localVideoPath() const { return m_localVideoPath; }
+    QString localAudioPath() const { return m_localAudioPath; }
+    bool mixesAudio() const { return m_mixesAudio; }
+    bool didVideoPlayMsgReceived() const { return m_didVideoPlayMsgReceived; }
+    bool isSelfAudioMuted() const { return m_selfAudioMuted; }
+
+public slots:
+    void slot_onPlay();
+    void slot_onPause();
+    void slot_onResume();
+    void slot_onFinished();
+    void slot_to_close();
+    void slot_timer_on_no_video_play_msg();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void initVideoWidget();
+    void initMediaPlayUtil(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel);
+    void sendVideoControlProtocol(int type);
+    void pressPlay();
+    void muteSelfAudio();
+    void unmuteSelfAudio();
+    void bringToTop(bool stayOnTop);
+    void muteMixedPlayerSound();
+
+    QVBoxLayout *m_verticalLayout = nullptr;
+    VideoMaterial m_material;
+    QtAV::VideoOutput *m_videoOutput = nullptr;
+    QtAV::AVPlayer *m_player = nullptr;
+    MediaWithAgoraMixingControlUtil m_mediaUtil;
+    bool m_didVideoPlayMsgReceived = false;
+    ClassInfoEntity m_classInfo;
+    QString m_localAudioPath;
+    QString m_localVideoPath;
+    bool m_preview = false;
+    QTimer *m_fallbackTimer = nullptr;
+    QPointer<QWidget> m_classWindow;
+    std::function<void()> m_microphoneRestorer;
+    bool m_mixesAudio = false;
+    // Only a mute this player made is lifted.
+    bool m_selfAudioMuted = false;
+};

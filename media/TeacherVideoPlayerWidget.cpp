@@ -1,0 +1,395 @@
+#include "media/TeacherVideoPlayerWidget.h"
+
+#include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "media/ClassVideoRoster.h"
+#include "media/VideoControlMessages.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/media/VideoOutput.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/SDKProxy.h"
+#include "widgets/MessageBoxGate.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QSysInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+} // namespace
+
+TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget *parent)
+    : CloseSignalWidget(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowCloseButtonHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildForm();
+    setWindowTitle(QStringLiteral("Video"));
+    initVideoOutput();
+    initConnections();
+    m_loadingTimer = new QTimer(this);
+    m_loadingTimer->setInterval(kLoadingTickMs);
+    connect(m_loadingTimer, &QTimer::timeout, this, &TeacherVideoPlayerWidget::onLoadingTimerTimeout);
+    m_playAloneTimer = new QTimer(this);
+    m_playAloneTimer->setSingleShot(true);
+    m_playAloneTimer->setInterval(kPlayAloneDelayMs);
+    connect(m_playAloneTimer, &QTimer::timeout, this, &TeacherVideoPlayerWidget::on_btnPlayPause_clicked);
+}
+
+TeacherVideoPlayerWidget::~TeacherVideoPlayerWidget()
+{
+    qInfo("dector enters");
+    qInfo("dector leaves");
+}
+
+void TeacherVideoPlayerWidget::buildForm()
+{
+    setObjectName(QStringLiteral("TeacherVideoPlayerWidget"));
+    resize(800, 600);
+    setMinimumSize(600, 480);
+    m_verticalLayout = new QVBoxLayout(this);
+    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    m_verticalLayout->setSpacing(0);
+    m_verticalLayout->setContentsMargins(0, 0, 0, 0);
+    m_controlContainer = new QWidget(this);
+    m_controlContainer->setObjectName(QStringLiteral("widgetControlContainer"));
+    m_controlContainer->setFixedHeight(30);
+    auto *bar = new QHBoxLayout(m_controlContainer);
+    bar->setObjectName(QStringLiteral("horizontalLayout"));
+    bar->setSpacing(0);
+    bar->setContentsMargins(12, 0, 18, 0);
+    m_btnPlayPause = new QPushButton(m_controlContainer);
+    m_btnPlayPause->setObjectName(QStringLiteral("btnPlayPause"));
+    m_btnPlayPause->setFixedSize(24, 24);
+    m_slider = new QSlider(Qt::Horizontal, m_controlContainer);
+    m_slider->setObjectName(QStringLiteral("slider"));
+    m_labelPosition = new QLabel(QStringLiteral("00:00"), m_controlContainer);
+    m_labelPosition->setObjectName(QStringLiteral("labelPosition"));
+    bar->addWidget(m_btnPlayPause);
+    bar->addWidget(m_slider);
+    bar->addWidget(m_labelPosition);
+    m_verticalLayout->addWidget(m_controlContainer);
+    connect(m_btnPlayPause, &QPushButton::clicked, this, &TeacherVideoPlayerWidget::on_btnPlayPause_clicked);
+}
+
+void TeacherVideoPlayerWidget::initVideoOutput()
+{
+    m_player = new QtAV::AVPlayer(this);
+    m_player->setVideoDecoderPriority({QStringLiteral("FFmpeg")});
+    qInfo() << "QSysInfo::WindowsVersion:" << QSysInfo::prettyProductName();
+    m_videoOutput = new QtAV::VideoOutput(QtAV::VideoRendererId_Widget, this);
+    if (QWidget *picture = m_videoOutput->widget()) {
+        m_player->setRenderer(m_videoOutput);
+        m_verticalLayout->insertWidget(0, picture);
+    } else {
+        MessageBoxGate::critical(this, translated("pelto"), translated("cannotplayvideo"));
+    }
+}
+
+void TeacherVideoPlayerWidget::initConnections()
+{
+    m_controlUtil.setParent(this);
+    connect(&m_controlUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &TeacherVideoPlayerWidget::slot_onPlay);
+    connect(&m_controlUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &TeacherVideoPlayerWidget::slot_onPause);
+    connect(
+        &m_controlUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &TeacherVideoPlayerWidget::slot_onResume);
+    connect(&m_controlUtil, &MediaControlUtil::signal_onFinished, this, &TeacherVideoPlayerWidget::slot_onFinished);
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &TeacherVideoPlayerWidget::slot_to_close);
+    connect(hub, &SignalQueueMgr::signal_screen_sharing_start, this, &TeacherVideoPlayerWidget::slot_to_close);
+    connect(hub, &SignalQueueMgr::signal_audio_play, this, &TeacherVideoPlayerWidget::slot_to_close);
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoControl, this,
+        &TeacherVideoPlayerWidget::slot_receiveVideoControl);
+    m_controlUtil.init(m_player, m_btnPlayPause, m_slider, m_labelPosition, nullptr, 0, false);
+}
+
+void TeacherVideoPlayerWidget::setClassWindow(QWidget *classWindow)
+{
+    m_classWindow = classWindow;
+}
+
+QProgressDialog *TeacherVideoPlayerWidget::waitDialog() const
+{
+    return m_downloadProgressDlg;
+}
+
+ClassVideoRoster *TeacherVideoPlayerWidget::roster() const
+{
+    return m_classWindow ? dynamic_cast<ClassVideoRoster *>(m_classWindow.data()) : nullptr;
+}
+
+void TeacherVideoPlayerWidget::setVideoMaterial(const ClassInfoEntity &classInfo, const VideoMaterial &material,
+    const QString &videoFilePath, const QString &audioFilePath, const QString &audioUrl)
+{
+    qInfo("videoFilePath:%s, audioFilePath:%s, audioUrl:%s", qUtf8Printable(videoFilePath),
+        qUtf8Printable(audioFilePath), qUtf8Printable(audioUrl));
+    m_classInfo = classInfo;
+    m_videoMaterial = material;
+    m_videoFilePath = videoFilePath;
+    m_player->setFile(videoFilePath);
+    // The player's sound output comes with the opened medium; until then a stopped player has none
+    // to show, so the mute is applied again as the play starts.
+    const bool hasOutput = m_player->audio() != nullptr || m_player->state() == QtAV::AVPlayer::StoppedState;
+    const bool audioOnDisk = !audioFilePath.isEmpty() && QFileInfo(audioFilePath).isFile();
+    if (hasOutput && audioOnDisk) {
+        m_mixesAudio = true;
+        muteMixedPlayerSound();
+        m_controlUtil.setAudioFile(audioUrl, audioFilePath);
+    } else {
+        if (!hasOutput)
+            qCritical("audioOutput is null");
+        qCritical("audioFilePath:%s not exists", qUtf8Printable(audioFilePath));
+    }
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_videoplayer_start, this,
+        &TeacherVideoPlayerWidget::slot_videoplayer_start, Qt::UniqueConnection);
+    initPlay();
+}
+
+void TeacherVideoPlayerWidget::muteMixedPlayerSound()
+{
+    // A mix the engine refused leaves the player's own sound on (the utility unmutes it).
+    if (!m_mixesAudio)
+        return;
+    if (m_controlUtil.isPlaying() && !m_controlUtil.isAudioMixingStarted())
+        return;
+    if (QtAV::AudioOutput *audio = m_player->audio())
+        audio->setMute(true);
+}
+
+void TeacherVideoPlayerWidget::initPlay()
+{
+    qInfo("initPlay");
+    writeEvent(VideoControlMessages::VIDEO_INIT);
+    if (ClassVideoRoster *classRoster = roster()) {
+        m_bAllStudentsCanPlayLocalVideo = classRoster->isAllStudentsCanPlayLocalVideo();
+    } else {
+        qCritical("classWidget is null");
+        m_bAllStudentsCanPlayLocalVideo = false;
+    }
+    qInfo("bAllStudentsCanPlayLocalVideo:%d", int(m_bAllStudentsCanPlayLocalVideo));
+    if (m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("setIsOnlyLocalhasVoice true");
+        m_controlUtil.setIsOnlyLocalhasVoice(true);
+        sendVideoControlProtocol(VideoControlMessages::VIDEO_INIT);
+        if (m_downloadProgressDlg) {
+            qCritical("downloadProgressDlg is not null");
+            closeWaitDialog();
+        }
+        m_downloadProgressDlg = new QProgressDialog(this);
+        m_downloadProgressDlg->setLabelText(translated("waitstudentsready"));
+        m_downloadProgressDlg->setRange(0, kLoadingTicks);
+        m_downloadProgressDlg->setCancelButton(nullptr);
+        m_downloadProgressDlg->setWindowModality(Qt::WindowModal);
+        m_downloadProgressDlg->setWindowTitle(translated("pelto"));
+        m_downloadProgressDlg->setMinimumDuration(1);
+        m_loadingCount = 0;
+        m_loadingTimer->start();
+    } else {
+        qInfo("bAllStudentsCanPlayLocalVideo false");
+        m_playAloneTimer->start();
+    }
+}
+
+void TeacherVideoPlayerWidget::onLoadingTimerTimeout()
+{
+    qInfo("onLoadingTimerTimeout");
+    ++m_loadingCount;
+    if (m_downloadProgressDlg)
+        m_downloadProgressDlg->setValue(m_loadingCount);
+    if (m_loadingCount >= kLoadingTicks) {
+        qInfo("loading timer's up, not every student's ready for video playing");
+        startPlay();
+    }
+}
+
+void TeacherVideoPlayerWidget::slot_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol)
+{
+    qInfo("slot_receiveVideoControl, uid:%s", qUtf8Printable(info.uid.left(64)));
+    if (protocol.type != VideoControlMessages::VIDEO_STUDENT_READY) {
+        qCritical("unknown type:%d", protocol.type);
+        return;
+    }
+    ClassVideoRoster *classRoster = roster();
+    if (classRoster == nullptr) {
+        qCritical("classWidget is null");
+        return;
+    }
+    if (!classRoster->isClassMember(info.uid)) {
+        qWarning().noquote() << QStringLiteral("%1 is not a class member.").arg(info.uid.left(64));
+        return;
+    }
+    writeEvent(VideoControlMessages::VIDEO_STUDENT_READY);
+    if (classRoster->getVideoReadyForPlaying(info.uid)) {
+        qCritical("uid:%s is already ready for playing", qUtf8Printable(info.uid));
+        return;
+    }
+    classRoster->setVideoReadyForPlaying(info.uid, true);
+    if (classRoster->isAllStudentsReadyForPlaying()) {
+        qInfo("all students are ready for playing, start play");
+        startPlay();
+    }
+}
+
+void TeacherVideoPlayerWidget::startPlay()
+{
+    qInfo("startPlay");
+    m_loadingTimer->stop();
+    m_loadingCount = 0;
+    closeWaitDialog();
+    if (!m_controlUtil.isPlaying())
+        m_controlUtil.onPlayButtonClicked();
+}
+
+void TeacherVideoPlayerWidget::on_btnPlayPause_clicked()
+{
+    qInfo("on_btnPlay_clicked");
+    m_controlUtil.onPlayButtonClicked();
+}
+
+void TeacherVideoPlayerWidget::slot_onPlay()
+{
+    qInfo("slot_onPlay");
+    writeEvent(VideoControlMessages::VIDEO_PLAY);
+    muteMixedPlayerSound();
+    if (m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("canAllStudentsPlayLocalVideo is true");
+        sendVideoControlProtocol(VideoControlMessages::VIDEO_PLAY);
+        muteSelfAudio();
+    } else {
+        qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
+        startVideoScreenCapture();
+    }
+}
+
+void TeacherVideoPlayerWidget::slot_onPause()
+{
+    qInfo("slot_onPause");
+    writeEvent(VideoControlMessages::VIDEO_PAUSE);
+    if (m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("canAllStudentsPlayLocalVideo is true");
+        sendVideoControlProtocol(VideoControlMessages::VIDEO_PAUSE);
+        unmuteSelfAudio();
+    } else {
+        qInfo("canAllStudentsPlayLocalVideo is false");
+        SDKProxy::instance()->stopScreenCapture();
+    }
+}
+
+void TeacherVideoPlayerWidget::slot_onResume()
+{
+    qInfo("slot_onResume");
+    writeEvent(VideoControlMessages::VIDEO_RESUME);
+    muteMixedPlayerSound();
+    if (m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("canAllStudentsPlayLocalVideo is true");
+        sendVideoControlProtocol(VideoControlMessages::VIDEO_RESUME);
+        muteSelfAudio();
+    } else {
+        qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
+        startVideoScreenCapture();
+    }
+}
+
+void TeacherVideoPlayerWidget::slot_onFinished()
+{
+    qInfo("close:slot_onFinished");
+    writeEvent(VideoControlMessages::VIDEO_FINISHED);
+    if (m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("canAllStudentsPlayLocalVideo is true");
+        sendVideoControlProtocol(VideoControlMessages::VIDEO_FINISHED);
+        unmuteSelfAudio();
+    } else {
+        qInfo("canAllStudentsPlayLocalVideo is false");
+        SDKProxy::instance()->stopScreenCapture();
+    }
+    qInfo("close because of onFinished");
+    close();
+}
+
+void TeacherVideoPlayerWidget::muteSelfAudio()
+{
+    qInfo("mute self audio");
+    m_selfAudioMuted = true;
+    SignalQueueMgr::instance()->signalplayingVideo(true);
+    SDKProxy::instance()->enableLocalAudio(false);
+}
+
+void TeacherVideoPlayerWidget::unmuteSelfAudio()
+{
+    if (!m_selfAudioMuted)
+        return;
+    qInfo("unmute self audio");
+    m_selfAudioMuted = false;
+    SignalQueueMgr::instance()->signalplayingVideo(false);
+    SDKProxy::instance()->enableLocalAudio(true);
+}
+
+void TeacherVideoPlayerWidget::startVideoScreenCapture()
+{
+    if (m_videoOutput != nullptr && m_videoOutput->widget() != nullptr)
+        SDKProxy::instance()->startScreenCapture(m_videoOutput->widget(), QRect());
+}
+
+void TeacherVideoPlayerWidget::sendVideoControlProtocol(int type)
+{
+    VideoControlMessages::send(VideoControlMessages::make(type, m_classInfo, m_videoMaterial));
+}
+
+void TeacherVideoPlayerWidget::writeEvent(int operation)
+{
+    VideoControlMessages::writePlayVideoEvent(m_classInfo.class_id, operation, m_videoFilePath);
+}
+
+void TeacherVideoPlayerWidget::closeWaitDialog()
+{
+    if (m_downloadProgressDlg) {
+        m_downloadProgressDlg->close();
+        m_downloadProgressDlg->deleteLater();
+    }
+    m_downloadProgressDlg = nullptr;
+}
+
+void TeacherVideoPlayerWidget::closeEvent(QCloseEvent *event)
+{
+    qInfo("close:closeEvent");
+    m_controlUtil.reset();
+    unmuteSelfAudio();
+    m_loadingTimer->stop();
+    m_playAloneTimer->stop();
+    closeWaitDialog();
+    if (ClassVideoRoster *classRoster = roster())
+        classRoster->resetAllStudentsVideoReadyStatus();
+    else
+        qCritical("close:classWidget is null");
+    emit signal_close();
+    qInfo("close:closeEvent leaves");
+    CloseSignalWidget::closeEvent(event);
+}
+
+void TeacherVideoPlayerWidget::slot_to_close()
+{
+    qInfo("close:slot_to_close");
+    m_controlUtil.reset();
+    close();
+}
+
+void TeacherVideoPlayerWidget::slot_videoplayer_start()
+{
+    qInfo("slot_videoplayer_start");
+    close();
+}

@@ -1,0 +1,105 @@
+// The teacher's class video player: plays the downloaded video and keeps every student's own player
+// in step through the class video's control messages, with the teacher's microphone off while it
+// plays. When a student in the channel cannot play videos itself, it plays alone instead.
+#pragma once
+
+#include "media/MediaWithAgoraMixingControlUtil.h"
+#include "net/ClassInfoEntity.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/ProtocolVideoControl.h"
+#include "widgets/CloseSignalWidget.h"
+
+#include <QPointer>
+
+class ClassVideoRoster;
+class QHBoxLayout;
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QVBoxLayout;
+
+namespace QtAV {
+class AVPlayer;
+class VideoOutput;
+}
+
+class TeacherVideoPlayerWidget : public CloseSignalWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kLoadingTickMs = 1000;
+    static constexpr int kLoadingTicks = 5;
+    static constexpr int kPlayAloneDelayMs = 200;
+
+    explicit TeacherVideoPlayerWidget(QWidget *parent = nullptr);
+    ~TeacherVideoPlayerWidget() override;
+
+    // The class window whose roster answers the students' readiness (a ClassVideoRoster); null: none.
+    void setClassWindow(QWidget *classWindow);
+    // The one call of the opener: opens the file, chooses the mixing, then starts the play road.
+    void setVideoMaterial(const ClassInfoEntity &classInfo, const VideoMaterial &material,
+        const QString &videoFilePath, const QString &audioFilePath, const QString &audioUrl);
+
+    // Read by tests.
+    QtAV::AVPlayer *player() const { return m_player; }
+    MediaWithAgoraMixingControlUtil *controlUtil() { return &m_controlUtil; }
+    QTimer *loadingTimer() const { return m_loadingTimer; }
+    QTimer *playAloneTimer() const { return m_playAloneTimer; }
+    int loadingCount() const { return m_loadingCount; }
+    QProgressDialog *waitDialog() const;
+    bool allStudentsCanPlayLocalVideo() const { return m_bAllStudentsCanPlayLocalVideo; }
+    bool isSelfAudioMuted() const { return m_selfAudioMuted; }
+
+public slots:
+    void slot_onPlay();
+    void slot_onPause();
+    void slot_onResume();
+    void slot_onFinished();
+    void on_btnPlayPause_clicked();
+    void slot_videoplayer_start();
+    void slot_to_close();
+    void onLoadingTimerTimeout();
+    void slot_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildForm();
+    void initVideoOutput();
+    void initConnections();
+    void initPlay();
+    void startPlay();
+    void muteSelfAudio();
+    void unmuteSelfAudio();
+    void startVideoScreenCapture();
+    void sendVideoControlProtocol(int type);
+    void writeEvent(int operation);
+    void closeWaitDialog();
+    void muteMixedPlayerSound();
+    ClassVideoRoster *roster() const;
+
+    QVBoxLayout *m_verticalLayout = nullptr;
+    QWidget *m_controlContainer = nullptr;
+    QPushButton *m_btnPlayPause = nullptr;
+    QSlider *m_slider = nullptr;
+    QLabel *m_labelPosition = nullptr;
+    QtAV::VideoOutput *m_videoOutput = nullptr;
+    QtAV::AVPlayer *m_player = nullptr;
+    MediaWithAgoraMixingControlUtil m_controlUtil;
+    ClassInfoEntity m_classInfo;
+    VideoMaterial m_videoMaterial;
+    QPointer<QProgressDialog> m_downloadProgressDlg;
+    QTimer *m_loadingTimer = nullptr;
+    QTimer *m_playAloneTimer = nullptr;
+    int m_loadingCount = 0;
+    bool m_bAllStudentsCanPlayLocalVideo = false;
+    QString m_videoFilePath;
+    QPointer<QWidget> m_classWindow;
+    // The video's separate sound goes through the engine's mixing, so the player's own stays muted.
+    bool m_mixesAudio = false;
+    // Only a mute this window made is lifted.
+    bool m_selfAudioMuted = false;
+};

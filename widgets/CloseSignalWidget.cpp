@@ -1,0 +1,5 @@
+#include "widgets/CloseSignalWidget.h"
+
+CloseSignalWidget::CloseSignalWidget(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+{ }
