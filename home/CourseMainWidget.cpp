@@ -124,6 +124,7 @@ CourseMainWidget::~CourseMainWidget()
         access.hostUpdatePrompt = nullptr;
         HomeWindowAccess::set(std::move(access));
     }
+    ui->widgetTitleBar->removeEventFilter(this);
     ui.reset();
     delete micro;
     micro = nullptr;
@@ -187,7 +188,7 @@ void CourseMainWidget::showAvatar()
 bool CourseMainWidget::eventFilter(QObject *watched, QEvent *event)
 {
     // No maximising from the title bar: the window has one fixed size.
-    if (watched == ui->widgetTitleBar && event->type() == QEvent::MouseButtonDblClick)
+    if (ui && watched == ui->widgetTitleBar && event->type() == QEvent::MouseButtonDblClick)
         return true;
     return BaseCourseMainWidget::eventFilter(watched, event);
 }

@@ -43,8 +43,7 @@ QString pelto()
 CourseMicroClass::CourseMicroClass(CourseMainWidget *owner)
     : QObject(owner)
     , window(owner)
-{
-}
+{ }
 
 CourseMicroClass::~CourseMicroClass()
 {
@@ -106,10 +105,11 @@ void CourseMicroClass::slot_getMicroClassInfo()
         infoReply->disconnect(this);
         infoReply->abort();
     }
-    infoReply = StudentApis::instance()->getMicroLesson(
-        window, clicked.materials.mid, QStringLiteral("12"), appVersion());
+    infoReply
+        = StudentApis::instance()->getMicroLesson(window, clicked.materials.mid, QStringLiteral("12"), appVersion());
     infoReply->setAutoDelete(true);
-    connect(infoReply, &EntityNetworkReplyHolder::signal_onStart, this, &CourseMicroClass::slot_onStart_getMicroClassInfo);
+    connect(
+        infoReply, &EntityNetworkReplyHolder::signal_onStart, this, &CourseMicroClass::slot_onStart_getMicroClassInfo);
     connect(infoReply, &EntityNetworkReplyHolder::signal_onFinish, this,
         &CourseMicroClass::slot_onFinish_getMicroClassInfo);
     connect(infoReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
@@ -127,7 +127,8 @@ void CourseMicroClass::slot_onStart_getMicroClassInfo()
     }
     qInfo("slot_onStart_getMicroClassInfo");
     panel->setGif(QStringLiteral(":/image/class/classLoading_greyBG.gif"));
-    panel->setColors(QStringLiteral("#ffffff"), QStringLiteral(" rgb(70, 68, 68)"), QStringLiteral("rgba(70, 68, 68, 0)"));
+    panel->setColors(
+        QStringLiteral("#ffffff"), QStringLiteral(" rgb(70, 68, 68)"), QStringLiteral("rgba(70, 68, 68, 0)"));
     panel->resize(window->size());
     panel->setState(LoadingWidget::Loading);
 }

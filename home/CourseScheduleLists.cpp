@@ -29,9 +29,8 @@ void logResponse(const QString &response)
 
 QString sizeLine(CourseScheduleLists::Tab tab, int count)
 {
-    return tab == CourseScheduleLists::Completed
-        ? QStringLiteral("schedule page: completed course size: %1").arg(count)
-        : QStringLiteral("schedule page: missed course size: %1").arg(count);
+    return tab == CourseScheduleLists::Completed ? QStringLiteral("schedule page: completed course size: %1").arg(count)
+                                                 : QStringLiteral("schedule page: missed course size: %1").arg(count);
 }
 
 } // namespace
@@ -40,8 +39,7 @@ CourseScheduleLists::CourseScheduleLists(CourseMainWidget *owner, QListWidget *c
     : QObject(owner)
     , window(owner)
     , list(courseList)
-{
-}
+{ }
 
 CourseCompleteHeader *CourseScheduleLists::header() const
 {
@@ -67,8 +65,8 @@ QString CourseScheduleLists::emptyText(Tab tab)
 
 void CourseScheduleLists::loadScheduleLists()
 {
-    for (EntityNetworkReplyHolder *running : {unstartedReply.data(), tabs[Completed].reply.data(),
-             tabs[Missed].reply.data(), checkReply.data()}) {
+    for (EntityNetworkReplyHolder *running :
+        {unstartedReply.data(), tabs[Completed].reply.data(), tabs[Missed].reply.data(), checkReply.data()}) {
         if (running) {
             running->disconnect(this);
             running->abort();

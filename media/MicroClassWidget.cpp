@@ -39,8 +39,8 @@ void MicroClassWidget::setSource(int source)
 void MicroClassWidget::setCourseDetail(const BookedCourseDetail &courseDetail)
 {
     m_courseDetail = courseDetail;
-    const QString title = courseDetail.materials.mname.isEmpty() ? courseDetail.materials.cname
-                                                                  : courseDetail.materials.mname;
+    const QString title
+        = courseDetail.materials.mname.isEmpty() ? courseDetail.materials.cname : courseDetail.materials.mname;
     m_title->setText(title);
 }
 
