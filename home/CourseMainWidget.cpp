@@ -1,42 +1,389 @@
 #include "home/CourseMainWidget.h"
 
-#include "core/TimeUtil.h"
-#include "home/TodayLessonList.h"
+#include "core/LogMask.h"
+#include "core/Paths.h"
+#include "core/SignalQueueMgr.h"
+#include "home/CourseMicroClass.h"
+#include "home/CourseScheduleLists.h"
+#include "home/StudentHomePage.h"
+#include "net/DownloadResourceMgr.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/StudentApis.h"
+#include "session/AppContext.h"
 #include "session/StudentCurrentUser.h"
+#include "session/Supervision.h"
+#include "upgrade/HomeWindowAccess.h"
+#include "upgrade/QPeltoUpdateWidget.h"
+#include "widgets/LoadingWidget.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/NetworkImageReplyHolder.h"
 
+#include "ui_CourseMainWidget.h"
+
+#include <QAction>
+#include <QDateTime>
 #include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QEvent>
 #include <QMenu>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QPointer<CourseMainWidget> &promptHost()
+{
+    static QPointer<CourseMainWidget> host;
+    return host;
+}
+
+int &refreshIntervalMs()
+{
+    static int ms = CourseMainWidget::kRefreshIntervalMs;
+    return ms;
+}
+
+BaseCourseMainWidget::SingleShot &supervisionScheduler()
+{
+    static BaseCourseMainWidget::SingleShot scheduler;
+    return scheduler;
+}
+
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text);
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+} // namespace
 
 CourseMainWidget::CourseMainWidget(QWidget *parent)
     : BaseCourseMainWidget(parent)
+    , ui(std::make_unique<Ui::CourseMainWidget>())
 {
-    setObjectName(QStringLiteral("CourseMainWidget"));
-    setWindowTitle(QStringLiteral("pelto"));
-    resize(960, 600);
+    ui->setupUi(this);
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CourseMainWidget"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFixedSize(size());
+    ui->widgetTitleBar->installEventFilter(this);
+
+    userInfo = StudentCurrentUser::instance()->userInfo();
+    ui->labelUserName->setText(userInfo.nickname);
+
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_preAppconfigGetted, this, &CourseMainWidget::slot_onPreAppconfigGetted);
+    connect(hub, &SignalQueueMgr::signal_notifyRefreshSchedule, this, &CourseMainWidget::on_pushButtonUpClass_clicked);
+
     initMenu();
-    auto *layout = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    auto *name = new QLabel(StudentCurrentUser::instance()->userInfo().nickname, this);
-    name->setObjectName(QStringLiteral("labelNickname"));
-    name->setAlignment(Qt::AlignCenter);
-    auto *account = new QToolButton(this);
-    account->setObjectName(QStringLiteral("btnAccount"));
-    account->setText(StudentCurrentUser::instance()->userInfo().nickname);
-    account->setMenu(accountMenu());
-    account->setPopupMode(QToolButton::InstantPopup);
-    top->addWidget(name, 1);
-    top->addWidget(account);
-    layout->addLayout(top);
-    m_todayLessons = new TodayLessonList(this);
-    layout->addWidget(m_todayLessons, 1);
-    connect(m_todayLessons, &TodayLessonList::signal_clickedJoinClass, this, &CourseMainWidget::slot_clickedJoinClass);
-    m_todayLessons->reload(getZeroTimestamp());
-    StudentStartupAnswers::request(this, m_startupRequests);
+    showAvatar();
+
+    lists = new CourseScheduleLists(this, ui->listWidgetCourseDetails);
+    micro = new CourseMicroClass(this);
+    lists->createRowContainers();
+    connect(ui->pushButtonMin, &QPushButton::clicked, this, &QWidget::showMinimized);
+
+    courseLoadingWidget = new LoadingWidget(ui->verticalLayoutCourseDetails, this);
+    courseLoadingWidget->setObjectName(QStringLiteral("widgetCourseLoading"));
+    connect(courseLoadingWidget, &LoadingWidget::signal_reload, this, &CourseMainWidget::on_pushButtonUpClass_clicked);
+    updateTimer = new QTimer(this);
+    updateTimer->setInterval(refreshIntervalMs());
+    // Cards decide nothing by the clock: the list is reloaded so a lesson's join button shows in time.
+    connect(updateTimer, &QTimer::timeout, this, &CourseMainWidget::timerUpdataClassList);
+
+    if (isSupervision()) {
+        const auto start = [this] { slot_supervisionClass(); };
+        if (supervisionScheduler())
+            supervisionScheduler()(kSupervisionDelayMs, this, start);
+        else
+            QTimer::singleShot(kSupervisionDelayMs, this, start);
+    } else {
+        lists->loadScheduleLists();
+        updateTimer->start();
+    }
+
+    connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &CourseMainWidget::class_widget_closed);
+
+    StudentStartupAnswers::request(this, startupRequests);
+
+    connect(ui->listWidgetCourseDetails->verticalScrollBar(), &QScrollBar::valueChanged, lists,
+        &CourseScheduleLists::onSliderChanged);
+    connect(this, &CourseMainWidget::signal_updateCompletedSchedule, lists, &CourseScheduleLists::onUpdateSchedule);
+
+    requestBookedCourseDetails();
+    hostUpdatePrompts();
 }
+
+CourseMainWidget::~CourseMainWidget()
+{
+    // The update prompt must never be handed to a window that is gone.
+    if (promptHost() == this || !promptHost()) {
+        promptHost() = nullptr;
+        HomeWindowAccess access = HomeWindowAccess::current();
+        access.hostUpdatePrompt = nullptr;
+        HomeWindowAccess::set(std::move(access));
+    }
+    ui->widgetTitleBar->removeEventFilter(this);
+    ui.reset();
+    delete micro;
+    micro = nullptr;
+}
+
+CourseMainWidget *CourseMainWidget::updatePromptHost()
+{
+    return promptHost().data();
+}
+
+void CourseMainWidget::setRefreshIntervalMs(int ms)
+{
+    refreshIntervalMs() = ms > 0 ? ms : kRefreshIntervalMs;
+}
+
+void CourseMainWidget::setSupervisionScheduler(SingleShot scheduler)
+{
+    supervisionScheduler() = std::move(scheduler);
+}
+
+QListWidget *CourseMainWidget::courseList() const
+{
+    return ui->listWidgetCourseDetails;
+}
+
+void CourseMainWidget::hostUpdatePrompts()
+{
+    promptHost() = this;
+    HomeWindowAccess access = HomeWindowAccess::current();
+    access.hostUpdatePrompt = [](QWidget *prompt) {
+        auto *update = qobject_cast<QPeltoUpdateWidget *>(prompt);
+        if (CourseMainWidget *host = promptHost().data(); host && update)
+            host->setUpdateWidget(update);
+    };
+    HomeWindowAccess::set(std::move(access));
+}
+
+void CourseMainWidget::initMenu()
+{
+    BaseCourseMainWidget::initMenu();
+    if (memberCenter)
+        return;
+    memberCenter = new QAction(QStringLiteral("个人中心"), menu);
+    memberCenter->setObjectName(QStringLiteral("actionMemberCenter"));
+    menu->insertAction(logoutAction, memberCenter);
+    connect(memberCenter, &QAction::triggered, this, &CourseMainWidget::slot_memberCenter_triggered);
+}
+
+void CourseMainWidget::showAvatar()
+{
+    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(userInfo.avatar)));
+    if (!isWebAddress(userInfo.avatar)) {
+        if (!userInfo.avatar.isEmpty())
+            qWarning("avatar refused: not a web address");
+        return;
+    }
+    NetworkImageReplyHolder::downloadImage(this, userInfo.avatar, ui->pushButton_2,
+        QStringLiteral("QPushButton#pushButton_2"), true, true, QString(), QString());
+}
+
+bool CourseMainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // No maximising from the title bar: the window has one fixed size.
+    if (ui && watched == ui->widgetTitleBar && event->type() == QEvent::MouseButtonDblClick)
+        return true;
+    return BaseCourseMainWidget::eventFilter(watched, event);
+}
+
+// ---- tool column ----
+
+void CourseMainWidget::on_pushButtonMin_clicked()
+{
+    showMinimized();
+}
+
+void CourseMainWidget::on_pushButtonHelp_clicked()
+{
+    auto *home = new StudentHomePage;
+    home->setAttribute(Qt::WA_DeleteOnClose);
+    home->show();
+}
+
+void CourseMainWidget::on_btnSetting_clicked()
+{
+    openSettingWidget();
+}
+
+void CourseMainWidget::on_pushButton_2_clicked()
+{
+    requestMemberCenterUrl();
+}
+
+void CourseMainWidget::slot_memberCenter_triggered(bool)
+{
+    requestMemberCenterUrl();
+}
+
+// ---- refresh ----
+
+void CourseMainWidget::reloadLists(const char *refusal)
+{
+    if (bClearingList) {
+        qCritical("%s", refusal);
+        return;
+    }
+    clearListWidget(ui->listWidgetCourseDetails);
+    ui->listWidgetCourseDetails->clear();
+    lists->resetScheduleState();
+    lists->loadScheduleLists();
+}
+
+void CourseMainWidget::on_pushButtonUpClass_clicked()
+{
+    if (bClearingList) {
+        qCritical("isDoingFreeListWidget is true.");
+        return;
+    }
+    reloadLists("isDoingFreeListWidget is true.");
+    if (updateTimer->isActive())
+        updateTimer->stop();
+    updateTimer->start();
+}
+
+void CourseMainWidget::slot_onUpdateAllSchedule()
+{
+    qInfo("schedule page: slot_onUpdateAllSchedule");
+    on_pushButtonUpClass_clicked();
+}
+
+void CourseMainWidget::timerUpdataClassList()
+{
+    reloadLists("isDoingFreeListWidget is true.");
+}
+
+// ---- closing ----
+
+void CourseMainWidget::on_closePushButton_clicked()
+{
+    if (AppContext::instance()->isInClass()) {
+        closeWithConfirm();
+        return;
+    }
+    const int answer = MessageBoxGate::warningChoice(this, QStringLiteral("Pelto少儿英语"),
+        QStringLiteral("你确定要退出上课平台软件吗?"),
+        {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
+    qInfo("on_closePushButton_clicked...ret:%d", answer);
+    if (answer == 0)
+        closeWithConfirm();
+    else if (answer == 1)
+        logout();
+}
+
+// ---- supervision ----
+
+void CourseMainWidget::slot_supervisionClass()
+{
+    if (supervisionReply) {
+        supervisionReply->disconnect(this);
+        supervisionReply->abort();
+    }
+    // The token goes to the server only; it is never logged.
+    supervisionReply
+        = StudentApis::instance()->hasPermissionSupervise(getSupervisionToken(), getSupervisionClassId(), this);
+    supervisionReply->setAutoDelete(true);
+    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &CourseMainWidget::slot_onSuccess_getVerificationSupervision);
+    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &CourseMainWidget::slot_onFailure_getVerificationSupervision);
+    showMinimized();
+    qInfo("slot_supervisionClass _classId:%s", qUtf8Printable(getSupervisionClassId()));
+}
+
+void CourseMainWidget::slot_onSuccess_getVerificationSupervision(QString)
+{
+    joinClass(getSupervisionClassId());
+}
+
+void CourseMainWidget::slot_onFailure_getVerificationSupervision(BaseEntity baseEntity)
+{
+    qCritical().noquote() << "Get Verification Supervision failed, errorCode: " << baseEntity.errorCode
+                          << " errorMsg: " << baseEntity.errorMsg;
+    MessageBoxGate::critical(this, QStringLiteral("监课"),
+        QStringLiteral("监课权限验证失败，请从后台重新点击‘监课’进入！"), QMessageBox::Ok, QMessageBox::Ok);
+    closeWithConfirm();
+}
+
+// ---- today's lessons and their videos ----
+
+void CourseMainWidget::requestBookedCourseDetails()
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
+    const qint64 dayStart = QDateTime(now.date(), QTime(0, 0)).toSecsSinceEpoch();
+    qInfo().noquote() << QStringLiteral("schedule page: dateTime: %1").arg(dayStart);
+    if (bookedCoursesReply) {
+        bookedCoursesReply->disconnect(this);
+        bookedCoursesReply->abort();
+    }
+    bookedCoursesReply = StudentApis::instance()->getBookedClass(this, dayStart);
+    bookedCoursesReply->setAutoDelete(true);
+    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onStart, this,
+        &CourseMainWidget::slot_onStart_getBookedCourseDetails);
+    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onFinish, this,
+        &CourseMainWidget::slot_onFinish_getBookedCourseDetails);
+    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &CourseMainWidget::slot_onSuccess_getBookedCourseDetails);
+    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &CourseMainWidget::slot_onFailure_getBookedCourseDetails);
+}
+
+void CourseMainWidget::slot_onSuccess_getBookedCourseDetails(QString response)
+{
+    // The lessons carry their channel keys: only the masked answer is logged.
+    qInfo("slot_onSuccess_getBookedCourseDetails, response:%s", qUtf8Printable(maskSecrets(response)));
+    BookedCourseDetailsResponse answer;
+    if (!parseBookedCourseDetailsResponse(response, answer)) {
+        qCritical("slot_onSuccess_getBookedCourseDetails: from json to BookedCourseDetails failed");
+        return;
+    }
+    if (answer.data.isEmpty())
+        return;
+    todayLessons = answer.data.first().data;
+    if (!resourceRequested) {
+        qInfo("setIsResourceReady value:%d", 1);
+        resourceRequested = true;
+        downloadTodayResources();
+    }
+}
+
+void CourseMainWidget::class_widget_closed()
+{
+    qInfo("class_widget_closed");
+    downloadTodayResources();
+}
+
+void CourseMainWidget::downloadTodayResources()
+{
+    qInfo("downloadResource");
+    const QString dir = downloadResourceDir();
+    ResourceFileList files;
+    for (const BookedCourseDetail &lesson : qAsConst(todayLessons)) {
+        for (const VideoMaterial &video : lesson.materials.videos) {
+            files << ResourceFile(video.video_sm.isEmpty() ? video.video : video.video_sm, dir);
+            files << ResourceFile(video.voice, dir);
+        }
+    }
+    // An empty set would only end another running set.
+    if (files.isEmpty())
+        return;
+    DownloadResourceMgr::instance()->downloadResources(kTodayResourceId, files);
+}
+
+void CourseMainWidget::slot_onPreAppconfigGetted()
+{
+    qInfo("%s", "");
+    if (AppContext::instance()->isSelfFormatDatetime())
+        qInfo("refresh class info");
+}
+
+// ---- start-up answers ----
 
 void CourseMainWidget::slot_onLoginCsTsCheckStart()
 {
@@ -86,9 +433,4 @@ void CourseMainWidget::slot_onClassMsgForStuFailure(BaseEntity baseEntity)
 void CourseMainWidget::slot_clickedJoinClass(BookedCourseDetail courseInfo)
 {
     StudentStartupAnswers::clickedJoinClass(this, courseInfo);
-}
-
-void CourseMainWidget::slot_clickedVideoPlayback(bool hasVideoPlayback, BookedCourseDetail courseInfo)
-{
-    StudentStartupAnswers::clickedVideoPlayback(hasVideoPlayback, courseInfo, nowMs());
 }

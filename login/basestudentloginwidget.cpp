@@ -5,10 +5,12 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
+#include "core/DevConfig.h"
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/WorkThread.h"
 #include "device/NetLinkSetting.h"
+#include "home/CourseMainWidget.h"
 #include "home/StudentHomePage.h"
 #include "login/LineEditWithIcon.h"
 #include "login/VerifyCode.h"
@@ -675,7 +677,13 @@ void basestudentloginwidget::on_pushButtonHelp_clicked()
 void basestudentloginwidget::jumpToMainWidget()
 {
     qInfo("jumpToMainWidget");
-    auto *main = new StudentHomePage;
+    // Develop builds only: "student_main_window=schedule" in dev_config.ini opens the schedule window,
+    // which no shipped login window opens otherwise.
+    BaseCourseMainWidget *main = nullptr;
+    if (apiEnvType() == 0 && devConfigValue(QStringLiteral("student_main_window")) == QLatin1String("schedule"))
+        main = new CourseMainWidget;
+    else
+        main = new StudentHomePage;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
 }

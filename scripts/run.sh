@@ -135,7 +135,7 @@ forget_broker() {
     # The copy in the install root's version folders too (see the install layout below).
     for config in "$dev_config" "$build_dir"/install-root/*/dev_config.ini; do
         if [ -f "$config" ]; then
-            sed -i '/^mqtt=/d;/^open_class=/d' "$config"
+            sed -i '/^mqtt=/d;/^open_class=/d;/^student_main_window=/d' "$config"
         fi
     done
 }
@@ -200,6 +200,17 @@ fi
 if [ "$build_env" = "develop" ] && [ -n "${PELTO_OPEN_CLASS:-}" ]; then
     sed -i '/^open_class=/d' "$dev_config"
     sed -i "1i open_class=$PELTO_OPEN_CLASS" "$dev_config"
+fi
+
+# PELTO_STUDENT_MAIN=schedule makes a develop client open the student's schedule window after a student
+# sign-in instead of the home page ("student_main_window" of dev_config.ini); taken out again on exit.
+if [ -n "${PELTO_STUDENT_MAIN:-}" ] && [ "$PELTO_STUDENT_MAIN" != "schedule" ]; then
+    echo "PELTO_STUDENT_MAIN must be \"schedule\"" >&2
+    exit 1
+fi
+if [ "$build_env" = "develop" ] && [ -n "${PELTO_STUDENT_MAIN:-}" ]; then
+    sed -i '/^student_main_window=/d' "$dev_config"
+    sed -i "1i student_main_window=$PELTO_STUDENT_MAIN" "$dev_config"
 fi
 
 # --- Scripted members of the synthetic RTC engines ----------------------------------------------

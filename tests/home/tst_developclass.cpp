@@ -211,6 +211,9 @@ void TestDevelopClass::opensSoonLesson()
     // The teacher's audio-duration request: its address has a query already, and its normal end is a warning.
     warnings.removeAll(QStringLiteral("url no source"));
     warnings.removeAll(QStringLiteral("no audio files left, emit signal_onSuccess"));
+    // The student schedule window's download of today's videos gives way to the class's own download.
+    if (student)
+        warnings.removeAll(QStringLiteral("abort"));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     // A teacher's class that has not begun yet has no real begin time to count from.
     QStringList critical = capture.messages(QtCriticalMsg);
@@ -220,6 +223,18 @@ void TestDevelopClass::opensSoonLesson()
     critical.erase(std::remove_if(critical.begin(), critical.end(),
                        [](const QString &line) { return line.contains(QLatin1String("?avinfo_failure")); }),
         critical.end());
+    if (student) {
+        // The schedule window's lists may answer in any order (a completed page waits for the upcoming
+        // one), and its download of today's videos is cancelled by the class's own download.
+        critical.removeAll(QStringLiteral("schedule page: bUnStartCourseMsg is false."));
+        critical.erase(std::remove_if(critical.begin(), critical.end(),
+                           [](const QString &line) {
+                               return line.startsWith(QLatin1String("deleteErrorFile: "))
+                                   || line.startsWith(QLatin1String("slot_error, code:5 "))
+                                   || line.endsWith(QLatin1String("_failure, actionInfo:{abort:true}"));
+                           }),
+            critical.end());
+    }
     QVERIFY2(critical.isEmpty(), qPrintable(critical.join('\n')));
 }
 

@@ -38,7 +38,9 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <functional>
 #include <memory>
 
@@ -109,6 +111,7 @@ private slots:
     void cleanupTestCase();
 
     void studentLoginScheduleAndClass();
+    void scheduleHistoryPagesAndMicroLessons();
     void homePagePictures_data();
     void homePagePictures();
     void homePageContentPages();
@@ -473,6 +476,53 @@ void TestApiServer::configurationAnswers()
     ServerTimeEntity time;
     parseServerTimeResponse(QJsonDocument::fromJson(outcome.body.toUtf8()).object(), time);
     QVERIFY(time.server_local_ts >= time.client_local_ts - 60000);
+}
+
+void TestApiServer::scheduleHistoryPagesAndMicroLessons()
+{
+    StudentApis *api = StudentApis::instance();
+    QObject parent;
+    QVERIFY(await(api->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+
+    // Mia's generated history: 45 completed lessons in pages of 20, latest first, no lesson twice.
+    QStringList seen;
+    qint64 previousBegin = std::numeric_limits<qint64>::max();
+    for (int page = 1; page <= 4; ++page) {
+        ClassListPageResponse answer;
+        QVERIFY(parseClassListPageResponse(await(api->getClassHistory(&parent, page)).body, answer));
+        QCOMPARE(answer.data.page, page);
+        QCOMPARE(answer.data.total, 45);
+        QCOMPARE(answer.data.total_page, 3);
+        QCOMPARE(answer.data.result.size(), page < 3 ? 20 : page == 3 ? 5 : 0);
+        for (const BookedCourseDetail &lesson : answer.data.result) {
+            QVERIFY(!seen.contains(lesson.id));
+            seen << lesson.id;
+            QVERIFY(lesson.begin_time.toLongLong() <= previousBegin);
+            previousBegin = lesson.begin_time.toLongLong();
+        }
+    }
+    QVERIFY(seen.contains(QStringLiteral("59001")) && seen.contains(QStringLiteral("59040")));
+    ClassListPageResponse missed;
+    QVERIFY(parseClassListPageResponse(await(api->getMakeUpLessons(&parent, 1)).body, missed));
+    QCOMPARE(missed.data.total, 5);
+    QCOMPARE(missed.data.result.size(), 5);
+
+    // A lesson whose material has a video has a micro lesson, whose poster the server serves.
+    const auto withMicro = std::find_if(missed.data.result.cbegin(), missed.data.result.cend(),
+        [](const BookedCourseDetail &l) { return l.id == QLatin1String("59101"); });
+    QVERIFY(withMicro != missed.data.result.cend());
+    QVERIFY(withMicro->has_micro_lesson);
+    const Outcome micro = await(api->getMicroLesson(&parent, withMicro->materials.mid, QStringLiteral("12"), "1"));
+    QVERIFY(micro.succeeded);
+    MicroClassInfoEntity info;
+    parseMicroClassInfoResponse(QJsonDocument::fromJson(micro.body.toUtf8()).object(), info);
+    QVERIFY(!info.title.isEmpty());
+    QCOMPARE(info.video_list.size(), 1);
+    QVERIFY(info.video_list.first().poster.startsWith(m_baseUrl + QStringLiteral("/materials/")));
+    NetWorkDownloadReplyHolder *poster = downloadToDir(&parent, info.video_list.first().poster, m_dir.path());
+    QSignalSpy fetched(poster, &NetWorkDownloadReplyHolder::signal_onSuccess);
+    QVERIFY(fetched.wait(10000));
+    QVERIFY(!QImage(fetched.first().at(1).toString()).isNull());
 }
 
 void TestApiServer::sampleFilesMatchTheirChecksums()

@@ -108,6 +108,8 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         lesson.noTime = o.value(QStringLiteral("no_time")).toBool();
         m_lessons << lesson;
     }
+    if (!generateLessons(root.value(QStringLiteral("generated_lessons")), anchor, error))
+        return false;
     m_appConfig = root.value(QStringLiteral("app_config")).toObject();
     m_configByKey = root.value(QStringLiteral("config_by_key")).toObject();
     m_helpdesk = root.value(QStringLiteral("helpdesk")).toArray();
@@ -115,6 +117,44 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
     m_assistModules = root.value(QStringLiteral("assist_modules")).toObject();
     m_appBackgrounds = root.value(QStringLiteral("app_backgrounds")).toObject();
     m_fileBase = str(root, "file_base");
+    return true;
+}
+
+bool SampleData::generateLessons(const QJsonValue &entries, qint64 anchor, QString *error)
+{
+    // Enough for any paging a person scrolls through, and no more.
+    constexpr int kMaxCount = 500;
+    for (const QJsonValue &v : entries.toArray()) {
+        const QJsonObject o = v.toObject();
+        const int count = o.value(QStringLiteral("count")).toInt();
+        const qint64 firstId = o.value(QStringLiteral("first_id")).toVariant().toLongLong();
+        const QStringList materials = stringList(o.value(QStringLiteral("materials")));
+        const QString state = str(o, "state");
+        if (count < 0 || count > kMaxCount || firstId <= 0 || materials.isEmpty()
+            || (state != QLatin1String("completed") && state != QLatin1String("missed"))) {
+            *error = QStringLiteral("a \"generated_lessons\" entry needs a count up to %1, a first_id, materials "
+                                    "and the state completed or missed")
+                         .arg(kMaxCount);
+            return false;
+        }
+        const int firstDaysAgo = o.value(QStringLiteral("first_days_ago")).toInt(1);
+        const int everyDays = qMax(1, o.value(QStringLiteral("every_days")).toInt(1));
+        for (int i = 0; i < count; ++i) {
+            Lesson lesson;
+            lesson.id = QString::number(firstId + i);
+            lesson.beginTime = anchor - qint64(firstDaysAgo + i * everyDays) * kDay;
+            lesson.state = state;
+            lesson.materialId = materials.at(i % materials.size());
+            lesson.teacherId = str(o, "teacher");
+            lesson.studentIds = QStringList {str(o, "student")};
+            lesson.freeTry = QStringLiteral("0");
+            lesson.commented = state == QLatin1String("completed");
+            // A micro lesson exactly where the material has a video to show.
+            lesson.microLesson = material(lesson.materialId).value(QStringLiteral("videos")).toArray().isEmpty() ? 0 : 1;
+            lesson.generated = true;
+            m_lessons << lesson;
+        }
+    }
     return true;
 }
 
@@ -487,7 +527,7 @@ QJsonArray SampleData::bookedCourseDetails(const QList<Lesson> &lessons, qint64 
 
 QJsonObject SampleData::classListPage(const QList<Lesson> &lessons, int page, qint64 nowSecs) const
 {
-    constexpr int kPageSize = 10;
+    constexpr int kPageSize = kListPageSize;
     const int total = lessons.size();
     const int totalPages = (total + kPageSize - 1) / kPageSize;
     const int pageNo = qMax(1, page);
@@ -513,8 +553,10 @@ QJsonObject SampleData::agoraInfo(const Lesson &lesson, const QString &userId, q
 QStringList SampleData::lessonIds() const
 {
     QStringList ids;
-    for (const Lesson &lesson : m_lessons)
-        ids << lesson.id;
+    for (const Lesson &lesson : m_lessons) {
+        if (!lesson.generated)
+            ids << lesson.id;
+    }
     return ids;
 }
 

@@ -48,6 +48,8 @@ public:
         QString previewStatus;
         QString microLessonStatus;
         bool noTime = false;
+        // Made from the counts of "generated_lessons": a long history, never a class to enter.
+        bool generated = false;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.
@@ -65,6 +67,7 @@ public:
         m_mediaServer = serverUrl;
         m_mediaPins = pinByClass;
     }
+    // The lessons of the data file, without the generated history.
     QStringList lessonIds() const;
 
     // Users are the data file's objects; an empty object when there is none.
@@ -93,6 +96,8 @@ public:
     // Payloads shaped by the program's record readers.
     QJsonObject bookedCourseDetail(const Lesson &lesson, qint64 nowSecs) const;
     QJsonArray bookedCourseDetails(const QList<Lesson> &lessons, qint64 nowSecs) const;
+    // Pages of kListPageSize lessons: the schedule window counts a page after a tab switch as that many.
+    static constexpr int kListPageSize = 20;
     QJsonObject classListPage(const QList<Lesson> &lessons, int page, qint64 nowSecs) const;
     QJsonObject classInfo(const Lesson &lesson, const QString &userId, double clientLocalTs, qint64 nowMs) const;
     QJsonObject agoraInfo(const Lesson &lesson, const QString &userId, qint64 nowSecs) const;
@@ -125,6 +130,9 @@ public:
     void fillChecksums(const std::function<QString(const QString &)> &md5Of);
 
 private:
+    // Appends the lessons "generated_lessons" asks for; false with a reason when an entry is unusable.
+    bool generateLessons(const QJsonValue &entries, qint64 anchor, QString *error);
+
     QJsonObject material(const QString &mid) const;
     QJsonObject courseMaterial(const QJsonObject &material) const;
     QJsonObject classMaterial(const QJsonObject &material) const;
