@@ -517,8 +517,10 @@ void TestApiServer::scheduleHistoryPagesAndMicroLessons()
     MicroClassInfoEntity info;
     parseMicroClassInfoResponse(QJsonDocument::fromJson(micro.body.toUtf8()).object(), info);
     QVERIFY(!info.title.isEmpty());
-    QCOMPARE(info.video_list.size(), 1);
-    QVERIFY(info.video_list.first().poster.startsWith(m_baseUrl + QStringLiteral("/materials/")));
+    // One entry per video of the lesson's material (two in the sample).
+    QCOMPARE(info.video_list.size(), 2);
+    for (const auto &video : info.video_list)
+        QVERIFY(video.poster.startsWith(m_baseUrl + QStringLiteral("/materials/")));
     NetWorkDownloadReplyHolder *poster = downloadToDir(&parent, info.video_list.first().poster, m_dir.path());
     QSignalSpy fetched(poster, &NetWorkDownloadReplyHolder::signal_onSuccess);
     QVERIFY(fetched.wait(10000));
