@@ -284,7 +284,7 @@ void TestStudentHomePage::clockSwitchesOnceWhenTheHourCrosses()
     QTRY_VERIFY_WITH_TIMEOUT(home->dayNightCheck(), 10000);
     QVERIFY(home->isDayShown());
     // On the course page the course lists hear of the switch.
-    QTest::mouseClick(home->homePageProper()->findChild<QPushButton *>(QStringLiteral("btnEnterCoursePage")),
+    QTest::mouseClick(home->homePageProper()->findChild<QPushButton *>(QStringLiteral("btnScheduleEnter")),
         Qt::LeftButton);
     QVERIFY(!home->isOnHomePage());
     QSignalSpy switched(SignalQueueMgr::instance(), &SignalQueueMgr::signal_SwitchDayAndNight);
