@@ -48,6 +48,15 @@ public:
         QString previewStatus;
         QString microLessonStatus;
         bool noTime = false;
+        // Upcoming-card fields: a fixed cancel state (-1 derives it from the time), the learning-material
+        // step, the steps already done (old preview, H5 preview, micro class) and whether the home page
+        // lists the lesson among the test lessons instead of the booked ones.
+        int cancelState = -1;
+        bool oldPreviewSys = false;
+        bool oldPreviewDone = false;
+        bool h5PreviewDone = false;
+        bool microLessonDone = false;
+        bool testLesson = false;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.
