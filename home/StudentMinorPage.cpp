@@ -132,6 +132,8 @@ void StudentMinorPage::requestHomePageData()
         m_homePageRequest = nullptr;
     }
     m_homePageRequest = StudentApis::instance()->getHomePageData(this);
+    // Every refresh asks again: an ended request goes, so they do not pile up on the page.
+    m_homePageRequest->setAutoDelete(true);
     connect(m_homePageRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
         &StudentMinorPage::slot_onSuccess_getHomePageData);
     connect(m_homePageRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
