@@ -70,7 +70,8 @@ QJsonObject lessonJson(const QString &id, const QString &cover = QString())
         {QStringLiteral("free_try"), QStringLiteral("0")}, {QStringLiteral("can_enter_class"), true},
         {QStringLiteral("can_cancel_class"), 1},
         {QStringLiteral("materials"),
-            QJsonObject {{QStringLiteral("mid"), QStringLiteral("701")}, {QStringLiteral("cname"), QStringLiteral("动物")},
+            QJsonObject {{QStringLiteral("mid"), QStringLiteral("701")},
+                {QStringLiteral("cname"), QStringLiteral("动物")},
                 {QStringLiteral("mname"), QStringLiteral("Unit 1: Animals ") + id}, {QStringLiteral("cover"), cover}}},
         {QStringLiteral("teacher"), QJsonObject {{QStringLiteral("nickname"), QStringLiteral("Ms Olsen")}}}};
 }
@@ -352,8 +353,8 @@ void TestMinorPage::timeLabels_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("clock");
     const QDate today = kNow.date();
-    QTest::newRow("today, past midnight end") << beginAt(today, QTime(23, 50)) << QStringLiteral("Mon (今日)")
-                                              << QStringLiteral("23:50-00:15");
+    QTest::newRow("today, past midnight end")
+        << beginAt(today, QTime(23, 50)) << QStringLiteral("Mon (今日)") << QStringLiteral("23:50-00:15");
     QTest::newRow("tomorrow") << beginAt(today.addDays(1), QTime(19, 40)) << QStringLiteral("Tue (明日)")
                               << QStringLiteral("19:40-20:05");
     QTest::newRow("in two days") << beginAt(today.addDays(2), QTime(9, 5)) << QStringLiteral("2026-12-16")
@@ -486,11 +487,21 @@ void TestMinorPage::contentWindows_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("key");
-    QTest::newRow("phonics") << "btnNaturalSpelling" << 0 << "自然拼读" << "click_natural_spelling" << "phonics";
-    QTest::newRow("live") << "btnLiveBrodcast" << 1 << "外教直播" << "click_live_brodcast" << "live";
-    QTest::newRow("stories") << "btnSleepStory" << 2 << "睡前故事" << "click_sleep_story" << "stories";
-    QTest::newRow("songs") << "btnEnglishSong" << 3 << "英语儿歌" << "click_english_song" << "songs";
-    QTest::newRow("parents") << "btnParentChildedu" << 4 << "亲子育儿" << "click_parent_childedu" << "rear";
+    QTest::newRow("phonics") << "btnNaturalSpelling" << 0 << "自然拼读"
+                             << "click_natural_spelling"
+                             << "phonics";
+    QTest::newRow("live") << "btnLiveBrodcast" << 1 << "外教直播"
+                          << "click_live_brodcast"
+                          << "live";
+    QTest::newRow("stories") << "btnSleepStory" << 2 << "睡前故事"
+                             << "click_sleep_story"
+                             << "stories";
+    QTest::newRow("songs") << "btnEnglishSong" << 3 << "英语儿歌"
+                           << "click_english_song"
+                           << "songs";
+    QTest::newRow("parents") << "btnParentChildedu" << 4 << "亲子育儿"
+                             << "click_parent_childedu"
+                             << "rear";
 }
 
 void TestMinorPage::contentWindows()
@@ -521,8 +532,10 @@ void TestMinorPage::contentWindows()
     QCOMPARE(m_opened.size(), 2);
     QCOMPARE(page->contentWindow(MinorTypeEnum(type)), m_opened.last().window.data());
 
-    const QString enter = QStringLiteral(R"("event_id":440,"event_name":"common_h5_enter","attribute":{"url":"%1"})").arg(url);
-    const QString leave = QStringLiteral(R"("event_id":441,"event_name":"common_h5_leave","attribute":{"url":"%1"})").arg(url);
+    const QString enter
+        = QStringLiteral(R"("event_id":440,"event_name":"common_h5_enter","attribute":{"url":"%1"})").arg(url);
+    const QString leave
+        = QStringLiteral(R"("event_id":441,"event_name":"common_h5_leave","attribute":{"url":"%1"})").arg(url);
     // Raising the open window records nothing.
     QCOMPARE(events(440), QStringList({enter, enter}));
     QCOMPARE(events(441), QStringList {leave});
@@ -548,7 +561,8 @@ void TestMinorPage::pageButtonsAndJoin()
     QCOMPARE(m_logs->actions(QStringLiteral("click_minor_page_join_class")),
         QStringList {QStringLiteral("click|classid:50194")});
     QCOMPARE(events(431),
-        QStringList {QStringLiteral(R"("event_id":431,"event_name":"homepage_click_class_enter","attribute":{"room":"50194"})")});
+        QStringList {QStringLiteral(
+            R"("event_id":431,"event_name":"homepage_click_class_enter","attribute":{"room":"50194"})")});
 }
 
 void TestMinorPage::lateCoverDoesNotReplaceCurrent()
@@ -704,11 +718,17 @@ void TestMinorPage::oldPreviewStep_data()
     QTest::addColumn<QString>("event");
     const QString numeric = QStringLiteral(
         R"("event_id":422,"event_name":"video_preview_class_enter","attribute":{"room":50190,"mid":701,"source":"3"})");
-    QTest::newRow("not done yet") << "50190" << "0" << false << true << numeric;
-    QTest::newRow("already done") << "50190" << "0" << true << false << numeric;
-    QTest::newRow("test lesson") << "50190" << "100" << false << false << numeric;
-    QTest::newRow("id that is no number") << "A-7" << "0" << true << false
-                                          << QStringLiteral(R"("event_id":422,"event_name":"video_preview_class_enter","attribute":{"room":"A-7","mid":701,"source":"3"})");
+    QTest::newRow("not done yet") << "50190"
+                                  << "0" << false << true << numeric;
+    QTest::newRow("already done") << "50190"
+                                  << "0" << true << false << numeric;
+    QTest::newRow("test lesson") << "50190"
+                                 << "100" << false << false << numeric;
+    QTest::newRow("id that is no number")
+        << "A-7"
+        << "0" << true << false
+        << QStringLiteral(
+               R"("event_id":422,"event_name":"video_preview_class_enter","attribute":{"room":"A-7","mid":701,"source":"3"})");
 }
 
 void TestMinorPage::oldPreviewStep()
@@ -774,8 +794,10 @@ void TestMinorPage::h5Preview()
     QVERIFY(!card->previewWindow());
 
     const QString attribute = QStringLiteral(R"("attribute":{"room":50190,"mid":701,"source":"3"})");
-    QCOMPARE(events(424), QStringList {QStringLiteral(R"("event_id":424,"event_name":"h5_preview_class_enter",)") + attribute});
-    QCOMPARE(events(425), QStringList {QStringLiteral(R"("event_id":425,"event_name":"h5_preview_class_leave",)") + attribute});
+    QCOMPARE(events(424),
+        QStringList {QStringLiteral(R"("event_id":424,"event_name":"h5_preview_class_enter",)") + attribute});
+    QCOMPARE(events(425),
+        QStringList {QStringLiteral(R"("event_id":425,"event_name":"h5_preview_class_leave",)") + attribute});
     QCOMPARE(m_logs->actions(QStringLiteral("click_unstart_h5_preview")),
         QStringList {QStringLiteral("click|classId:50190, previewUrl:") + l.preview_url});
     if (!records) {

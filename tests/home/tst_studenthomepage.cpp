@@ -464,6 +464,8 @@ void TestStudentHomePage::refreshAnimationEnds()
     // No page answers: the cap ends it.
     StudentHomePage::setRefreshCapMs(50);
     m_server->reply(kBookedPath, HttpCannedAnswer::ofKind(HttpCannedAnswer::Kind::Hang));
+    m_server->reply(
+        QStringLiteral("/PTV1/PcStudents/getHomePageData"), HttpCannedAnswer::ofKind(HttpCannedAnswer::Kind::Hang));
     stopped.clear();
     home->on_btnRefresh_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(home->isRefreshAnimating(), 5000);
