@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 #include "whiteboard/AnimationWebEnginePage.h"
+#include "widgets/WebWindowInstaller.h"
 
 #include <QtGlobal>
 
@@ -7,7 +8,8 @@ int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(builtin);
-    // Only the program links the web engine: its courseware views show their pages in it.
+    // Only the program links the web engine: its courseware views and web windows show their pages in it.
     AnimationWebEnginePage::install();
+    WebWindowInstaller::install();
     return AppMain::run(argc, argv);
 }

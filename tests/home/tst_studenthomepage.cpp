@@ -284,7 +284,7 @@ void TestStudentHomePage::clockSwitchesOnceWhenTheHourCrosses()
     QTRY_VERIFY_WITH_TIMEOUT(home->dayNightCheck(), 10000);
     QVERIFY(home->isDayShown());
     // On the course page the course lists hear of the switch.
-    QTest::mouseClick(home->homePageProper()->findChild<QPushButton *>(QStringLiteral("btnEnterCoursePage")),
+    QTest::mouseClick(home->homePageProper()->findChild<QPushButton *>(QStringLiteral("btnScheduleEnter")),
         Qt::LeftButton);
     QVERIFY(!home->isOnHomePage());
     QSignalSpy switched(SignalQueueMgr::instance(), &SignalQueueMgr::signal_SwitchDayAndNight);
@@ -464,6 +464,8 @@ void TestStudentHomePage::refreshAnimationEnds()
     // No page answers: the cap ends it.
     StudentHomePage::setRefreshCapMs(50);
     m_server->reply(kBookedPath, HttpCannedAnswer::ofKind(HttpCannedAnswer::Kind::Hang));
+    m_server->reply(
+        QStringLiteral("/PTV1/PcStudents/getHomePageData"), HttpCannedAnswer::ofKind(HttpCannedAnswer::Kind::Hang));
     stopped.clear();
     home->on_btnRefresh_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(home->isRefreshAnimating(), 5000);

@@ -8,7 +8,6 @@
 #include "home/StudentHomePage.h"
 #include "home/StudentMinorPage.h"
 #include "home/StudentStartupAnswers.h"
-#include "home/TodayLessonList.h"
 #include "net/HttpMgr.h"
 #include "session/AppContext.h"
 #include "tests/support/ActionEventLogFiles.h"
@@ -21,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -237,6 +235,10 @@ void TestStudentStartup::homeWindowRequests()
         answer(QJsonObject {{QStringLiteral("client_local_ts"), 1000}, {QStringLiteral("server_local_ts"), 5000},
                    {QStringLiteral("server_delay"), 100}})
             .toUtf8());
+    QJsonObject next = lesson;
+    next.insert(QStringLiteral("can_enter_class"), true);
+    m_server->reply(QStringLiteral("/PTV1/PcStudents/getHomePageData"),
+        answer(QJsonObject {{QStringLiteral("lessons"), QJsonArray {next}}}).toUtf8());
     StudentHomePage home;
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(now).size(), 1, 10000);
     QVERIFY(!m_server->requests(now).first().formValue(QStringLiteral("client_local_ts")).isEmpty());
@@ -250,9 +252,9 @@ void TestStudentStartup::homeWindowRequests()
             "class_late_count_down", "class_msg_for_student", "it_support,disable_micphone_agc,AgoraCaptureTypePC"}));
     QTRY_VERIFY_WITH_TIMEOUT(DottingLog::instance()->timeOffset() != 777, 10000);
 
-    // Today's lesson with its join button.
-    QTRY_COMPARE_WITH_TIMEOUT(home.homePageProper()->lessonList()->list()->count(), 1, 10000);
-    QVERIFY(home.findChild<QPushButton *>(QStringLiteral("btnJoin_50001")));
+    // The next lesson on the home page proper, with its way into the class.
+    QTRY_COMPARE_WITH_TIMEOUT(home.homePageProper()->courseDetail().id, QStringLiteral("50001"), 10000);
+    QVERIFY(home.homePageProper()->findChild<QWidget *>(QStringLiteral("frmClass"))->isVisibleTo(&home));
 }
 
 PELTO_QTEST_MAIN(TestStudentStartup)

@@ -115,6 +115,7 @@ private slots:
     void homePagePictures_data();
     void homePagePictures();
     void homePageContentPages();
+    void homePageLessonsAndSteps();
     void teacherLoginScheduleAndClass();
     void teacherVersionTwoAndPages();
     void awardRecordsReachClassInfo();
@@ -327,6 +328,51 @@ void TestApiServer::homePageContentPages()
         QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
         QVERIFY2(succeeded.wait(10000), name);
     }
+}
+
+void TestApiServer::homePageLessonsAndSteps()
+{
+    QObject parent;
+    StudentApis *api = StudentApis::instance();
+    const auto homePage = [&] {
+        GetHomePageData home;
+        const Outcome answer = await(api->getHomePageData(&parent));
+        if (answer.succeeded)
+            fromJsonGetHomePageData(QJsonDocument::fromJson(answer.body.toUtf8()).object(), home);
+        return home;
+    };
+    const auto find = [](const QVector<BookedCourseDetail> &list, const QString &id) {
+        for (const BookedCourseDetail &l : list) {
+            if (l.id == id)
+                return l;
+        }
+        return BookedCourseDetail();
+    };
+    QVERIFY(await(api->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+    GetHomePageData mia = homePage();
+    QCOMPARE(mia.test_lessons.size(), 1);
+    QCOMPARE(mia.test_lessons.first().id, QStringLiteral("50199"));
+    // A trial lesson with its learning material already studied, and one too close to cancel.
+    const BookedCourseDetail trial = find(mia.lessons, QStringLiteral("50180"));
+    QCOMPARE(trial.free_try, QStringLiteral("2"));
+    QCOMPARE(trial.can_cancel_class, 1);
+    QVERIFY(trial.has_old_preview_sys && trial.has_micro_lesson && !trial.preview_url.isEmpty());
+    QVERIFY(trial.lesson_state.old_preview_status && !trial.lesson_state.h5_preview_status);
+    QVERIFY(trial.materials.cover.startsWith(m_baseUrl));
+    const BookedCourseDetail closed = find(mia.lessons, QStringLiteral("50181"));
+    QCOMPARE(closed.can_cancel_class, 2);
+    QVERIFY(closed.lesson_state.h5_preview_status && closed.lesson_state.micro_lesson_status);
+    QCOMPARE(await(api->cancelClass(&parent, QStringLiteral("50181"))).failure.errorMsg,
+        QStringLiteral("too late to cancel"));
+
+    // A recorded step shows as done from then on.
+    QVERIFY(await(api->saveLessonEvents(&parent, 102, QStringLiteral("50180"))).succeeded);
+    QVERIFY(find(homePage().lessons, QStringLiteral("50180")).lesson_state.h5_preview_status);
+
+    QVERIFY(await(api->login(&parent, QStringLiteral("15500000002"), QStringLiteral("pelto-leo-1"))).succeeded);
+    const GetHomePageData leo = homePage();
+    QVERIFY(leo.test_lessons.isEmpty());
+    QCOMPARE(find(leo.lessons, QStringLiteral("50182")).free_try, QStringLiteral("100"));
 }
 
 void TestApiServer::teacherLoginScheduleAndClass()

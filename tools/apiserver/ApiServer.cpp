@@ -471,7 +471,7 @@ void ApiServer::addLessonRoutes()
         QList<SampleData::Lesson> lessons;
         QList<SampleData::Lesson> tests;
         for (const auto &l : m_data.lessonsOf(call.session->userId, QStringLiteral("upcoming")))
-            (l.freeTry == QLatin1String("2") ? tests : lessons) << l;
+            (l.testLesson ? tests : lessons) << l;
         return ok(QJsonObject {{QStringLiteral("lessons"), m_data.bookedCourseDetails(lessons, nowSecs())},
             {QStringLiteral("test_lessons"), m_data.bookedCourseDetails(tests, nowSecs())},
             {QStringLiteral("assist_modules"), m_data.assistModules()}});
@@ -495,8 +495,21 @@ void ApiServer::addLessonRoutes()
     });
     add("GET", QStringLiteral("/PTV1/PcStudents/getOldVersionPreviewMaterials"), Access::Student,
         [this](Call &call) { return ok(m_data.oldPreviewMaterials(call.param("mid"))); });
-    const auto saveEvent = [](Call &) { return ok(QJsonObject {{QStringLiteral("status"), true}}); };
-    add("POST", QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), Access::Student, saveEvent);
+    add("POST", QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), Access::Student, [this](Call &call) {
+        // A recorded step of an upcoming lesson shows as done from then on: 100 micro class, 101 learning
+        // material, 102 interactive preview.
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        const QString type = call.param("type");
+        if (!lesson || !lesson->studentIds.contains(call.session->userId))
+            return ok(QJsonObject {{QStringLiteral("status"), false}});
+        if (type == QLatin1String("100"))
+            lesson->microLessonDone = true;
+        else if (type == QLatin1String("101"))
+            lesson->oldPreviewDone = true;
+        else if (type == QLatin1String("102"))
+            lesson->h5PreviewDone = true;
+        return ok(QJsonObject {{QStringLiteral("status"), true}});
+    });
     add("POST", QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), Access::Student, [this](Call &call) {
         // A reported preview of a missed lesson (type 2) shows as done from then on.
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
@@ -508,7 +521,8 @@ void ApiServer::addLessonRoutes()
         SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));
         if (!lesson || !lesson->studentIds.contains(call.session->userId))
             return fail(kNotFound, QStringLiteral("no such lesson"));
-        if (lesson->state != QLatin1String("upcoming") || nowSecs() >= lesson->beginTime - 2 * 60 * 60)
+        if (lesson->state != QLatin1String("upcoming") || nowSecs() >= lesson->beginTime - 2 * 60 * 60
+            || lesson->cancelState == 2)
             return fail(kWrongPassword, QStringLiteral("too late to cancel"));
         lesson->cancelled = true;
         return ok(QJsonObject {{QStringLiteral("success"), true}});

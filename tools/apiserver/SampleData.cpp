@@ -106,6 +106,13 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         lesson.previewStatus = str(o, "preview_status");
         lesson.microLessonStatus = str(o, "micro_lesson_status");
         lesson.noTime = o.value(QStringLiteral("no_time")).toBool();
+        lesson.cancelState = o.value(QStringLiteral("can_cancel_class")).toInt(-1);
+        lesson.oldPreviewSys = o.value(QStringLiteral("has_old_preview_sys")).toBool();
+        const QJsonObject done = o.value(QStringLiteral("steps_done")).toObject();
+        lesson.oldPreviewDone = done.value(QStringLiteral("old_preview")).toBool();
+        lesson.h5PreviewDone = done.value(QStringLiteral("h5_preview")).toBool();
+        lesson.microLessonDone = done.value(QStringLiteral("micro_lesson")).toBool();
+        lesson.testLesson = o.value(QStringLiteral("test_lesson")).toBool();
         m_lessons << lesson;
     }
     if (!generateLessons(root.value(QStringLiteral("generated_lessons")), anchor, error))
@@ -493,8 +500,8 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
         {QStringLiteral("homework_url"), completed ? fileUrl(classId + "-homework.html") : QString()},
         {QStringLiteral("study_report_url"), completed ? fileUrl(classId + "-report.html") : QString()},
         {QStringLiteral("homework_status"), QStringLiteral("0")}, {QStringLiteral("cmc"), QStringLiteral("0")},
-        {QStringLiteral("can_enter_class"), canEnter}, {QStringLiteral("can_cancel_class"), canCancel ? 1 : 0},
-        {QStringLiteral("has_old_preview_sys"), false}, {QStringLiteral("lesson_final_state"), completed},
+        {QStringLiteral("can_enter_class"), canEnter}, {QStringLiteral("can_cancel_class"), lesson.cancelState >= 0 ? lesson.cancelState : (canCancel ? 1 : 0)},
+        {QStringLiteral("has_old_preview_sys"), lesson.oldPreviewSys}, {QStringLiteral("lesson_final_state"), completed},
         {QStringLiteral("has_micro_lesson"),
             lesson.microLesson < 0 ? lesson.state != QLatin1String("upcoming") : lesson.microLesson == 1},
         {QStringLiteral("is_web_test"), false},
@@ -511,8 +518,9 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
                 {QStringLiteral("media_key"), sampleKey(QStringLiteral("media"), classId, QString())},
                 {QStringLiteral("expired_time"), int(end + kDay)}}},
         {QStringLiteral("lesson_state"),
-            QJsonObject {{QStringLiteral("old_preview_status"), false},
-                {QStringLiteral("h5_preview_status"), completed}, {QStringLiteral("micro_lesson_status"), false},
+            QJsonObject {{QStringLiteral("old_preview_status"), lesson.oldPreviewDone},
+                {QStringLiteral("h5_preview_status"), completed || lesson.h5PreviewDone},
+                {QStringLiteral("micro_lesson_status"), lesson.microLessonDone},
                 {QStringLiteral("watch_lesson_rec_video_status"), false},
                 {QStringLiteral("homework_finish_status"), false}, {QStringLiteral("cmc_status"), false}}}};
 }

@@ -50,6 +50,15 @@ public:
         bool noTime = false;
         // Made from the counts of "generated_lessons": a long history, never a class to enter.
         bool generated = false;
+        // Upcoming-card fields: a fixed cancel state (-1 derives it from the time), the learning-material
+        // step, the steps already done (old preview, H5 preview, micro class) and whether the home page
+        // lists the lesson among the test lessons instead of the booked ones.
+        int cancelState = -1;
+        bool oldPreviewSys = false;
+        bool oldPreviewDone = false;
+        bool h5PreviewDone = false;
+        bool microLessonDone = false;
+        bool testLesson = false;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.

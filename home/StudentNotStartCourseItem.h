@@ -1,0 +1,108 @@
+// The card of one booked lesson that has not been held yet: its time, material and teacher, the steps before
+// the class (learning material, interactive preview, micro class) with their flags, the cancel link and the
+// way into the class.
+#pragma once
+
+#include "net/BaseEntity.h"
+#include "net/BookedCourseDetail.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class EntityNetworkReplyHolder;
+class NetWorkDownloadReplyHolder;
+
+namespace Ui {
+class StudentNotStartCourseItem;
+}
+
+class StudentNotStartCourseItem : public QWidget
+{
+    Q_OBJECT
+public:
+    // Milliseconds since the epoch; "today" and the preview stopwatch read it.
+    using Clock = std::function<qint64()>;
+    static void setClockForTesting(Clock clock);
+    // How long the interactive preview must stay open to count as done.
+    static constexpr qint64 kPreviewDoneMs = 300000;
+
+    // The card's message dialogs: the text inside the font wrapper, and whether it asks OK / cancel. A
+    // handler replaces the dialog and returns the answer (ignored for a one-button message); none restores
+    // the dialogs.
+    using DialogHandler = std::function<bool(const QString &text, bool question)>;
+    static void setDialogHandler(DialogHandler handler);
+
+    explicit StudentNotStartCourseItem(QWidget *parent = nullptr);
+    ~StudentNotStartCourseItem() override;
+
+    void setCourseDetail(BookedCourseDetail detail);
+
+    const BookedCourseDetail &courseDetail() const { return m_detail; }
+    bool isListeningForMicroFinish() const { return m_listeningMicroFinish; }
+    QWidget *previewWindow() const { return m_previewWindow; }
+    EntityNetworkReplyHolder *cancelRequest() const { return m_cancelRequest; }
+
+signals:
+    void signal_clickedJoinClass(BookedCourseDetail detail);
+    void signal_cancelClassItem();
+    void signal_clickedMicroClass(bool flag, BookedCourseDetail detail);
+
+public slots:
+    void slot_onH5Preview();
+    void slot_onOldPreview();
+    void slot_onJoinClass();
+    void slot_onMicroClass();
+    void onStart_download_CouserCover() { }
+    void onFinish_download_CouserCover() { }
+    void onSuccess_download_CouserCover(QString url, QString filePath);
+    void onFailure_download_CouserCover(int errorCode);
+    void slot_onSuccess_saveOldPreviewEvent(QString response);
+    void slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity);
+    void slot_onSuccess_savePreviewEvent(QString response);
+    void slot_onFailure_savePreviewEvent(BaseEntity baseEntity);
+    void slot_onSuccess_saveMicroClassEvent(QString response);
+    void slot_onFailure_saveMicroClassEvent(BaseEntity baseEntity);
+    void slot_onClassCancel_clicked();
+    void slot_onSuccess_postCancelClass(QString response);
+    void slot_onFailure_postCancelClass(BaseEntity baseEntity);
+    void slot_onEnterCancelResult(bool cancel);
+    void slot_onH5PreviewClosed(QString id);
+    void slot_onMicroClassFinishedEvent(QString classID);
+
+private:
+    enum Step : int
+    {
+        MicroClass = 0,
+        OldPreview = 1,
+        H5Preview = 2,
+    };
+
+    void setClassTime(const QDateTime &begin);
+    void saveOldPreviewEvent();
+    void savePreviewEvent();
+    void saveMicroClassEvent();
+    void saveStep(Step step);
+    void onStepSaved(Step step, const QString &response);
+    void onStepFailed(Step step, const BaseEntity &baseEntity);
+    void showMessage(const QString &text);
+    void writePreviewEvent(int eventId) const;
+
+    std::unique_ptr<Ui::StudentNotStartCourseItem> ui;
+    BookedCourseDetail m_detail;
+    QPointer<EntityNetworkReplyHolder> m_cancelRequest;
+    // Set when the running cancellation was answered by the server, refusal or not.
+    bool m_cancelAnswered = false;
+    QPointer<NetWorkDownloadReplyHolder> m_coverDownload;
+    QPointer<EntityNetworkReplyHolder> m_oldPreviewSave;
+    QPointer<EntityNetworkReplyHolder> m_previewSave;
+    QPointer<EntityNetworkReplyHolder> m_microClassSave;
+    qint64 m_previewStartMs = -1; // -1: the stopwatch never ran
+    QPointer<QWidget> m_previewWindow;
+    bool m_hasMicroClass = false;
+    bool m_listeningMicroFinish = false;
+};

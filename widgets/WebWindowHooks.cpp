@@ -1,0 +1,49 @@
+#include "widgets/WebWindowHooks.h"
+
+#include <QDebug>
+
+namespace {
+
+WebWindowHooks::ContentOpener &contentOpener()
+{
+    static WebWindowHooks::ContentOpener opener;
+    return opener;
+}
+
+WebWindowHooks::PageOpener &pageOpener()
+{
+    static WebWindowHooks::PageOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void WebWindowHooks::setContentOpener(ContentOpener opener)
+{
+    contentOpener() = std::move(opener);
+}
+
+void WebWindowHooks::setPageOpener(PageOpener opener)
+{
+    pageOpener() = std::move(opener);
+}
+
+QWidget *WebWindowHooks::openContentPage(
+    MinorTypeEnum type, const QString &title, const QString &url, const ContentClosed &onClosed)
+{
+    if (!contentOpener()) {
+        qWarning("web windows: no content window opener installed");
+        return nullptr;
+    }
+    return contentOpener()(type, title, url, onClosed);
+}
+
+QWidget *WebWindowHooks::openClassPage(
+    const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed)
+{
+    if (!pageOpener()) {
+        qWarning("web windows: no class page window opener installed");
+        return nullptr;
+    }
+    return pageOpener()(classId, title, url, onClosed);
+}
