@@ -48,6 +48,8 @@ public:
         QString previewStatus;
         QString microLessonStatus;
         bool noTime = false;
+        // The after-class test page (a file of this server); empty: the class has none.
+        QString cmcPage;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.
