@@ -154,6 +154,8 @@ void TestClassInteraction::deviceReport_data()
     QTest::newRow("asks for another member") << kTeacherUid << kLeoUid << true << false;
     QTest::newRow("no device registry") << kTeacherUid << kMiaUid << false << false;
     QTest::newRow("a student asks") << kLeoUid << kMiaUid << true << false;
+    // The answer's topic is named after the requester: an id that is no number names none.
+    QTest::newRow("requester id not a number") << QStringLiteral("9001/#") << kMiaUid << true << false;
 }
 
 void TestClassInteraction::deviceReport()
