@@ -88,10 +88,8 @@ private slots:
     void init();
     void cleanup();
 
-    void deviceReport_data();
     void deviceReport();
     void deviceReportOverBroker();
-    void commands_data();
     void commands();
     void noticeShowsTagsAsText();
     void closeQuestion_data();
@@ -143,27 +141,8 @@ void TestClassInteraction::cleanup()
     m_logs.reset();
 }
 
-void TestClassInteraction::deviceReport_data()
-{
-    QTest::addColumn<QString>("sender");
-    QTest::addColumn<QString>("addressed");
-    QTest::addColumn<bool>("registry");
-    QTest::addColumn<bool>("answered");
-    QTest::newRow("teacher asks for me") << kTeacherUid << kMiaUid << true << true;
-    QTest::newRow("service asks for me") << kService << kMiaUid << true << true;
-    QTest::newRow("asks for another member") << kTeacherUid << kLeoUid << true << false;
-    QTest::newRow("no device registry") << kTeacherUid << kMiaUid << false << false;
-    QTest::newRow("a student asks") << kLeoUid << kMiaUid << true << false;
-    // The answer's topic is named after the requester: an id that is no number names none.
-    QTest::newRow("requester id not a number") << QStringLiteral("9001/#") << kMiaUid << true << false;
-}
-
 void TestClassInteraction::deviceReport()
 {
-    QFETCH(QString, sender);
-    QFETCH(QString, addressed);
-    QFETCH(bool, registry);
-    QFETCH(bool, answered);
     m_f.script->devices.insert(1, {device(QStringLiteral("s1"), QStringLiteral("Speaker One")),
                                       device(QStringLiteral("s2"), QStringLiteral("Speaker Two"))});
     m_f.script->devices.insert(2, {device(QStringLiteral("m1"), QStringLiteral("Mic One"))});
@@ -174,35 +153,54 @@ void TestClassInteraction::deviceReport()
     DeviceDetectingUtil::writeDeviceToSettingFile(2, QStringLiteral("m1"), QStringLiteral("Mic One"));
     DeviceDetectingUtil::writeDeviceToSettingFile(3, QStringLiteral("c2"), QStringLiteral("Cam Two"));
     QVERIFY(openAs<StudentClassWidget>(QStringLiteral("student"), kMiaUid));
-    // The container's device panel makes the registry; a program without one has none.
-    if (!registry)
-        Singleton<DeviceDetectingUtil>::destroy();
 
-    receive(603, sender, {{QStringLiteral("classid"), kClassId}, {QStringLiteral("uid"), addressed}});
-    const QList<SentMessage> answers = ofType(*m_f.sent, 604);
-    QCOMPARE(answers.size(), answered ? 1 : 0);
-    if (!answered)
-        return;
-    QCOMPARE(answers.first().route, QStringLiteral("peer"));
-    QCOMPARE(answers.first().peer, sender);
-    const QJsonObject data = answers.first().data();
-    QCOMPARE(data.value(QStringLiteral("classid")).toString(), kClassId);
-    QCOMPARE(data.value(QStringLiteral("uid")).toString(), sender);
-    QCOMPARE(data.value(QStringLiteral("curSpeakerId")).toString(), QStringLiteral("s2"));
-    QCOMPARE(data.value(QStringLiteral("curMicrophoneId")).toString(), QStringLiteral("m1"));
-    QCOMPARE(data.value(QStringLiteral("curCameraId")).toString(), QStringLiteral("c2"));
-    const QJsonArray speakers = data.value(QStringLiteral("speackers")).toArray();
-    QCOMPARE(speakers.size(), 2);
-    // The system default comes first and carries the default-device text.
-    QCOMPARE(speakers.at(0).toObject().value(QStringLiteral("deviceName")).toString(),
-        QStringLiteral("Speaker One") + uiText("defaultDevice"));
-    QCOMPARE(speakers.at(1).toObject().value(QStringLiteral("deviceName")).toString(), QStringLiteral("Speaker Two"));
-    QCOMPARE(speakers.at(1).toObject().value(QStringLiteral("deviceType")).toInt(), 1);
-    QCOMPARE(data.value(QStringLiteral("microphones")).toArray().size(), 1);
-    const QJsonArray cameras = data.value(QStringLiteral("cameras")).toArray();
-    QCOMPARE(cameras.size(), 2);
-    QCOMPARE(cameras.at(1).toObject().value(QStringLiteral("deviceId")).toString(), QStringLiteral("c2"));
-    QCOMPARE(cameras.at(1).toObject().value(QStringLiteral("deviceType")).toInt(), 3);
+    const struct
+    {
+        const char *name;
+        QString sender;
+        QString addressed;
+        bool registry;
+        bool answered;
+    } cases[] = {
+        {"teacher asks for me", kTeacherUid, kMiaUid, true, true},
+        {"service asks for me", kService, kMiaUid, true, true},
+        {"asks for another member", kTeacherUid, kLeoUid, true, false},
+        {"a student asks", kLeoUid, kMiaUid, true, false},
+        // The answer's topic is named after the requester: an id that is no number names none.
+        {"requester id not a number", QStringLiteral("9001/#"), kMiaUid, true, false},
+        // The container's device panel makes the registry; a program without one has none.
+        {"no device registry", kTeacherUid, kMiaUid, false, false},
+    };
+    for (const auto &c : cases) {
+        m_f.sent->clear();
+        if (!c.registry)
+            Singleton<DeviceDetectingUtil>::destroy();
+        receive(603, c.sender, {{QStringLiteral("classid"), kClassId}, {QStringLiteral("uid"), c.addressed}});
+        const QList<SentMessage> answers = ofType(*m_f.sent, 604);
+        QVERIFY2(answers.size() == (c.answered ? 1 : 0), c.name);
+        if (!c.answered)
+            continue;
+        QCOMPARE(answers.first().route, QStringLiteral("peer"));
+        QCOMPARE(answers.first().peer, c.sender);
+        const QJsonObject data = answers.first().data();
+        QCOMPARE(data.value(QStringLiteral("classid")).toString(), kClassId);
+        QCOMPARE(data.value(QStringLiteral("uid")).toString(), c.sender);
+        QCOMPARE(data.value(QStringLiteral("curSpeakerId")).toString(), QStringLiteral("s2"));
+        QCOMPARE(data.value(QStringLiteral("curMicrophoneId")).toString(), QStringLiteral("m1"));
+        QCOMPARE(data.value(QStringLiteral("curCameraId")).toString(), QStringLiteral("c2"));
+        const QJsonArray speakers = data.value(QStringLiteral("speackers")).toArray();
+        QCOMPARE(speakers.size(), 2);
+        // The system default comes first and carries the default-device text.
+        QCOMPARE(speakers.at(0).toObject().value(QStringLiteral("deviceName")).toString(),
+            QStringLiteral("Speaker One") + uiText("defaultDevice"));
+        QCOMPARE(speakers.at(1).toObject().value(QStringLiteral("deviceName")).toString(), QStringLiteral("Speaker Two"));
+        QCOMPARE(speakers.at(1).toObject().value(QStringLiteral("deviceType")).toInt(), 1);
+        QCOMPARE(data.value(QStringLiteral("microphones")).toArray().size(), 1);
+        const QJsonArray cameras = data.value(QStringLiteral("cameras")).toArray();
+        QCOMPARE(cameras.size(), 2);
+        QCOMPARE(cameras.at(1).toObject().value(QStringLiteral("deviceId")).toString(), QStringLiteral("c2"));
+        QCOMPARE(cameras.at(1).toObject().value(QStringLiteral("deviceType")).toInt(), 3);
+    }
     // The device report writes no monitoring event.
     QVERIFY(monitorEvents(*m_logs).isEmpty());
 }
@@ -245,75 +243,64 @@ void TestClassInteraction::deviceReportOverBroker()
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
 }
 
-void TestClassInteraction::commands_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QJsonObject>("data");
-    QTest::addColumn<QString>("toast"); // empty: none
-    QTest::addColumn<QString>("event"); // part of the 269 event; empty: none
-    QTest::addColumn<QString>("engineCall"); // empty: no profile set
-    const QString classid = QStringLiteral("classid");
-    const QString uid = QStringLiteral("uid");
-    QTest::newRow("606 profile 40") << 606
-                                    << QJsonObject {{classid, kClassId}, {uid, kMiaUid}, {"video_profile", 40}}
-                                    << QString() << QStringLiteral("\"type\":2,\"remark\":40,\"user\":1001")
-                                    << QStringLiteral("setVideoProfile(40,-1,-1,-1,-1)");
-    QTest::newRow("606 for another") << 606
-                                     << QJsonObject {{classid, kClassId}, {uid, kLeoUid}, {"video_profile", 40}}
-                                     << QString() << QString() << QString();
-    QTest::newRow("602 type 1") << 602
-                                << QJsonObject {{classid, kClassId}, {uid, kMiaUid}, {"type", 1}, {"alertMsg", "a"}}
-                                << QString() << QString() << QString();
-    QTest::newRow("602 type 2") << 602
-                                << QJsonObject {{classid, kClassId}, {uid, kMiaUid}, {"type", 2},
-                                       {"alertMsg", "Network <i>check</i>"}}
-                                << QStringLiteral("Network <i>check</i>")
-                                << QStringLiteral("\"type\":1,\"remark\":2,\"user\":1001") << QString();
-    QTest::newRow("602 type 3 for another")
-        << 602 << QJsonObject {{classid, kClassId}, {uid, kLeoUid}, {"type", 3}, {"alertMsg", "a"}} << QString()
-        << QString() << QString();
-    QTest::newRow("605") << 605
-                         << QJsonObject {{classid, kClassId}, {uid, kMiaUid}, {"deviceType", 3},
-                                {"deviceId", "c2"}, {"deviceName", "Cam \"Two\""}, {"alertMsg", "Camera switched"}}
-                         << QStringLiteral("Camera switched")
-                         << QStringLiteral("\"type\":4,\"remark\":{\"device_name\":\"Cam \\\"Two\\\"\",\"device_type\":3},"
-                                           "\"user\":1001")
-                         << QString();
-}
-
 void TestClassInteraction::commands()
 {
-    QFETCH(int, type);
-    QFETCH(QJsonObject, data);
-    QFETCH(QString, toast);
-    QFETCH(QString, event);
-    QFETCH(QString, engineCall);
+    const QString classid = QStringLiteral("classid");
+    const QString uid = QStringLiteral("uid");
+    const struct
+    {
+        const char *name;
+        int type;
+        QJsonObject data;
+        QString toast; // empty: none
+        QString event; // part of the 269 event; empty: none
+        QString engineCall; // empty: no profile set
+    } cases[] = {
+        {"606 profile 40", 606, {{classid, kClassId}, {uid, kMiaUid}, {"video_profile", 40}}, {},
+            QStringLiteral("\"type\":2,\"remark\":40,\"user\":1001"), QStringLiteral("setVideoProfile(40,-1,-1,-1,-1)")},
+        {"606 for another", 606, {{classid, kClassId}, {uid, kLeoUid}, {"video_profile", 40}}, {}, {}, {}},
+        {"602 type 1", 602, {{classid, kClassId}, {uid, kMiaUid}, {"type", 1}, {"alertMsg", "a"}}, {}, {}, {}},
+        {"602 type 2", 602,
+            {{classid, kClassId}, {uid, kMiaUid}, {"type", 2}, {"alertMsg", "Network <i>check</i>"}},
+            QStringLiteral("Network <i>check</i>"), QStringLiteral("\"type\":1,\"remark\":2,\"user\":1001"), {}},
+        {"602 type 3 for another", 602, {{classid, kClassId}, {uid, kLeoUid}, {"type", 3}, {"alertMsg", "a"}}, {}, {},
+            {}},
+        // The in-class device panel keeps the same record of a switch notice.
+        {"605", 605,
+            {{classid, kClassId}, {uid, kMiaUid}, {"deviceType", 3}, {"deviceId", "c2"}, {"deviceName", "Cam \"Two\""},
+                {"alertMsg", "Camera switched"}},
+            QStringLiteral("Camera switched"),
+            QStringLiteral("\"type\":4,\"remark\":{\"device_name\":\"Cam \\\"Two\\\"\",\"device_type\":3},\"user\":1001"), {}},
+    };
     QVERIFY(openAs<StudentClassWidget>(QStringLiteral("student"), kMiaUid));
     WidgetClassRoom *room = m_f.room.get();
-    const int toastsBefore = toasts(room).size();
-
-    receive(type, kService, data);
-    const QStringList events = monitorEvents(*m_logs);
-    // The in-class device panel keeps the same record of a switch notice.
-    if (event.isEmpty())
-        QVERIFY(events.isEmpty());
-    else
-        QCOMPARE(events.filter(QStringLiteral("\"room\":\"50001\",") + event).size(), type == 605 ? 2 : 1);
-    const QList<promptMessageWidget *> shown = toasts(room);
-    if (toast.isEmpty()) {
-        QCOMPARE(shown.size(), toastsBefore);
-    } else {
-        QCOMPARE(shown.size(), toastsBefore + 1);
-        QVERIFY(shown.last()->displayedText().startsWith(uiText("backendSysFlag") + toast));
-        // The remote text is never read as markup.
-        for (QLabel *label : shown.last()->findChildren<QLabel *>())
-            QCOMPARE(label->textFormat(), Qt::PlainText);
+    for (const auto &c : cases) {
+        const int toastsBefore = toasts(room).size();
+        const int eventsBefore = monitorEvents(*m_logs).size();
+        m_f.script->journal.clear();
+        receive(c.type, kService, c.data);
+        const QStringList events = monitorEvents(*m_logs).mid(eventsBefore);
+        if (c.event.isEmpty())
+            QVERIFY2(events.isEmpty(), c.name);
+        else
+            QVERIFY2(events.filter(QStringLiteral("\"room\":\"50001\",") + c.event).size() == (c.type == 605 ? 2 : 1),
+                c.name);
+        const QList<promptMessageWidget *> shown = toasts(room);
+        if (c.toast.isEmpty()) {
+            QVERIFY2(shown.size() == toastsBefore, c.name);
+        } else {
+            QVERIFY2(shown.size() == toastsBefore + 1, c.name);
+            QVERIFY2(shown.last()->displayedText().startsWith(uiText("backendSysFlag") + c.toast), c.name);
+            // The remote text is never read as markup.
+            for (QLabel *label : shown.last()->findChildren<QLabel *>())
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        const QStringList profiles = m_f.script->journal.filter(QStringLiteral("setVideoProfile"));
+        if (c.engineCall.isEmpty())
+            QVERIFY2(profiles.isEmpty(), c.name);
+        else
+            QCOMPARE(profiles, QStringList {QStringLiteral("1:") + c.engineCall});
     }
-    const QStringList profiles = m_f.script->journal.filter(QStringLiteral("setVideoProfile"));
-    if (engineCall.isEmpty())
-        QVERIFY(profiles.isEmpty());
-    else
-        QCOMPARE(profiles, QStringList {QStringLiteral("1:") + engineCall});
 }
 
 void TestClassInteraction::noticeShowsTagsAsText()
