@@ -76,27 +76,29 @@ void ClassChatHooks::fillPhrases()
 
 void ClassChatHooks::toggleChat()
 {
-    WidgetChatBase *panel = m_window.m_chat;
-    if (panel == nullptr)
-        return;
-    const bool open = panel->isHidden();
-    ChatEventRecord::writeWindow(open, m_window.m_classId);
-    if (open) {
-        place();
-        panel->show();
-        panel->raise();
-    } else {
-        panel->resetSelection();
-        panel->hide();
-    }
+    const bool open = !m_chatOpen;
     m_chatOpen = open;
+    ChatEventRecord::writeWindow(open, m_window.m_classId);
+    WidgetChatBase *panel = m_window.m_chat;
+    if (panel != nullptr) {
+        if (open) {
+            place();
+            panel->show();
+            panel->raise();
+        } else {
+            panel->resetSelection();
+            panel->hide();
+        }
+    }
     if (m_window.m_interaction != nullptr)
         m_window.m_interaction->slot_setClickedChatBnt(open);
 }
 
 void ClassChatHooks::chatClosed()
 {
+    qInfo() << "newchat: slot_receiveChatWidgetClose";
     m_chatOpen = false;
+    m_window.setFocus(Qt::OtherFocusReason);
     ChatEventRecord::writeWindow(false, m_window.m_classId);
     if (m_window.m_interaction != nullptr)
         m_window.m_interaction->slot_setClickedChatBnt(false);
@@ -117,15 +119,20 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     if (isStudentRole() && message.to_user != ownUid)
         return;
     UserList *roster = m_window.m_userList;
+    if (roster == nullptr) {
+        qCritical() << "newchat userList is null.";
+        return;
+    }
     Utility::UserInfo sender;
     // A line from someone outside the class would get a row and an "OK" reply to a stranger: dropped.
-    if (roster == nullptr || !roster->getUserByUid(info.uid, sender)) {
+    if (!roster->getUserByUid(info.uid, sender)) {
         qWarning().noquote() << QStringLiteral("newchat: phrase from a non-member dropped, sender:%1").arg(info.uid);
         return;
     }
-    const bool fromTeacher = sender.type == 2;
-    const QString text = fromTeacher ? QStringLiteral("老师: ") + message.content_cn
-                                     : sender.name + QStringLiteral(": ") + message.content_en;
+    const bool fromTeacher = sender.uid == roster->getTeacher().uid;
+    const QString content = fromTeacher ? message.content_cn : message.content_en;
+    const QString text = (fromTeacher ? QStringLiteral("老师") : sender.name) + QStringLiteral(": ") + content;
+    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_window.m_classId, content, info.uid);
     auto *row = new WidgetChatItem;
     row->setOkButtonVisible(message.need_reply != 0);
     row->setSenderUid(info.uid);
@@ -136,8 +143,41 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     showRow(row);
 }
 
+void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
+{
+    Q_UNUSED(info)
+    UserList *roster = m_window.m_userList;
+    if (roster == nullptr) {
+        qCritical() << "newchat: userList is null.";
+        return;
+    }
+    Utility::UserInfo member;
+    roster->getUserByUid(entity.user_id, member);
+    const QString reason = m_window.m_reasons.value(entity.issue_tag);
+    auto *row = new WidgetChatItem;
+    qInfo().noquote() << QStringLiteral("newchat: issueStatus: %1 ").arg(entity.status);
+    QString status;
+    if (entity.status == 2)
+        status = QStringLiteral("The problem has been solved");
+    else if (entity.status == 3)
+        status = QStringLiteral("The problem is being dealt with");
+    const QString text
+        = QStringLiteral("Customer Service: %1 %2 - %3 - %4").arg(member.name, member.uid, reason, status);
+    const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(entity.user_id)
+                                                       : WidgetChatBase::kDefaultHeadPic;
+    row->bindData(text, kChatType, picture, QString());
+    showRow(row, false);
+}
+
 void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
 {
+    qInfo().noquote() << QStringLiteral("newchat: content: %1, msgId: %2 ").arg(content, msgId);
+    if (m_window.m_userList == nullptr) {
+        qCritical() << "newchat: userList is null.";
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("newchat: curuser headImageUrl is: %1")
+                             .arg(m_window.m_userList->getCurrentUser().avatar);
     const QString text = (isStudentRole() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
     auto *row = new WidgetChatItem;
     const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(GlobalCurrentUser::uid())
@@ -146,7 +186,7 @@ void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
     showRow(row);
 }
 
-void ClassChatHooks::showRow(WidgetChatItem *row)
+void ClassChatHooks::showRow(WidgetChatItem *row, bool showDisplay)
 {
     WidgetChatDisplay *display = m_window.m_chatDisplay;
     if (display == nullptr) {
@@ -155,6 +195,10 @@ void ClassChatHooks::showRow(WidgetChatItem *row)
     }
     display->addItem(row);
     place();
+    if (!showDisplay) {
+        display->hide();
+        return;
+    }
     display->show();
     display->raise();
 }

@@ -4,6 +4,7 @@
 
 #include "protocol/ChatMessage.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/VistrelHelpdeskEntity.h"
 
 #include <QString>
 
@@ -22,8 +23,12 @@ public:
     void startClass();
     void toggleChat();
     void chatClosed();
+    // The chat counts as closed; nothing is written.
+    void chatClosedQuietly() { m_chatOpen = false; }
     void helpdesk();
     void receivePhrase(const ImMsgInfo &info, const ChatMessage &message);
+    // The monitoring service's helpdesk notice (677) as a customer-service row; the display stays hidden.
+    void receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity);
     // A phrase or an "OK" reply of the own user.
     void ownPhraseSent(const QString &content, const QString &msgId);
     void place();
@@ -32,7 +37,7 @@ public:
 
 private:
     void fillPhrases();
-    void showRow(WidgetChatItem *row);
+    void showRow(WidgetChatItem *row, bool showDisplay = true);
 
     ClassWidget &m_window;
     bool m_chatOpen = false;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kFunctionControlType = 402;
 constexpr int kSwitchReplyType = 683;
 constexpr int kTencentKind = 5;
 constexpr int kRtmKind = 1;
@@ -106,7 +105,7 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
     sdkType = m_latestKind;
 
     if (!isStudentRole())
-        restoreStudentVideos();
+        m_w.restoreStudentVideos();
 
     RtcSdkInfo keys;
     for (const RtcSdkInfo &entry : m_w.m_classInfo.rtc_sdk_info_list) {
@@ -122,24 +121,6 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
         m_w.rtmLogin(true, keys.rtm_token);
     m_w.joinVideoChannel(m_w.m_classId, GlobalCurrentUser::uid(), keys.media_key);
     return true;
-}
-
-void ClassEngineSwitch::restoreStudentVideos()
-{
-    UserList *roster = m_w.m_userList;
-    if (roster == nullptr)
-        return;
-    for (const Utility::UserInfo &member : roster->getUserInfos()) {
-        if (member.type == UserList::kTeacherType || (member.disabledFunctions & FunctionControl::kCameraVideo) == 0)
-            continue;
-        FunctionControl control;
-        control.classid = m_w.m_classId;
-        control.type = FunctionControl::kCameraVideo;
-        control.uid = member.uid;
-        control.enabled = 1;
-        SendAndReceiveMsg::instance()->sendChannelMsg(control, kFunctionControlType, GlobalCurrentUser::uid());
-        setVideoBit(roster, member.uid, true);
-    }
 }
 
 void ClassEngineSwitch::sendSdkSwitchReply(bool ok)

@@ -42,8 +42,6 @@ public slots:
     void slot_onFailure_updateSdkSig(const BaseEntity &baseEntity);
 
 private:
-    // Teacher: every student whose video the teacher had switched off gets it back, told to the class.
-    void restoreStudentVideos();
     void clearOwnVideoBlock();
 
     ClassWidget &m_w;

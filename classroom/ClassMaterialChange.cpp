@@ -1,38 +1,368 @@
 #include "classroom/ClassMaterialChange.h"
 
 #include "classroom/ClassWidget.h"
+#include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
 #include "core/SignalBrushMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "protocol/ClassMaterialSwitch.h"
+#include "protocol/TurnToPageData.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/WidgetColorPallet.h"
+#include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
+#include "ui_ClassWidget.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtDebug>
+
+namespace {
+
+constexpr int kPdfClassEvent = 5001;
+constexpr int kAnimationClassEvent = 5002;
+
+// Connects or disconnects one signal-slot pair; a connection is made once however often the material changes.
+template<typename Sender, typename Signal, typename Receiver, typename Slot>
+void wire(bool on, Sender *sender, Signal signal, Receiver *receiver, Slot slot)
+{
+    if (sender == nullptr || receiver == nullptr)
+        return;
+    if (on)
+        QObject::connect(sender, signal, receiver, slot, Qt::UniqueConnection);
+    else
+        QObject::disconnect(sender, signal, receiver, slot);
+}
+
+} // namespace
+
+ClassMaterialChange::ClassMaterialChange(ClassWidget &window)
+    : m_window(window)
+{
+}
 
 void ClassMaterialChange::switchTo(ClassWidget &window, int type, const ClassInfoEntity &classInfo)
 {
-    qInfo().noquote() << QStringLiteral("switch material to %1").arg(type == 1 ? "Animation" : "Pdf");
-    AppContext::instance()->setClassMaterialType(type);
-    AnimationCoursewareView *courseware = window.getAnimationCoursewareView();
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
-    if (type == 1) {
-        if (board != nullptr)
-            board->hide();
-        window.showAnimationMaterial();
-        SignalBrushMgr::instance()->emitSetBrushObject(COURSE_MATERIAL_ANIMATION);
+    Q_UNUSED(classInfo)
+    window.switchClassMaterial(type);
+}
+
+QString ClassMaterialChange::pageText(int pageNum, int totalNum)
+{
+    return QStringLiteral("%1/%2").arg(pageNum, 2, 10, QLatin1Char('0')).arg(totalNum);
+}
+
+void ClassMaterialChange::wireCourseware(bool on)
+{
+    ClassWidget *w = &m_window;
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    wire(on, view, &AnimationCoursewareView::signal_returnPageNum, w, &ClassWidget::showPageNum);
+    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, w, &ClassWidget::on_btnSwitch_clicked);
+    wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
+        &AnimationCoursewareView::slot_receiveTurnToPageMsg);
+    if (isStudentRole())
+        return;
+    wire(on, view, &AnimationCoursewareView::signal_turnPage, w, &ClassWidget::slot_onTurnPage);
+    wire(on, view, &AnimationCoursewareView::signal_completeDownload, w, &ClassWidget::slot_onCompleteDownload);
+}
+
+void ClassMaterialChange::wireBoard(bool on)
+{
+    ClassWidget *w = &m_window;
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    wire(on, board, &WidgetWhiteBoard::returnPageNum, w, &ClassWidget::showPageNum);
+    wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
+        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    if (isStudentRole())
+        return;
+    wire(on, board, &WidgetWhiteBoard::signal_turnPage, w, &ClassWidget::slot_onTurnPage);
+    wire(on, board, &WidgetWhiteBoard::signal_completeDownload, w, &ClassWidget::slot_onCompleteDownload);
+}
+
+void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
+{
+    Ui::ClassWidget *ui = m_window.ui.get();
+    for (QWidget *button : {static_cast<QWidget *>(ui->btnZoomIn), static_cast<QWidget *>(ui->btnZoomOut),
+             static_cast<QWidget *>(ui->btnZoomReset), static_cast<QWidget *>(ui->btnPrePage),
+             static_cast<QWidget *>(ui->btnNextPage)})
+        button->setEnabled(enabled);
+}
+
+void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
+{
+    UserList *roster = m_window.m_userList;
+    if (roster == nullptr)
+        return;
+    m_window.CreateVideo(roster);
+    const Utility::UserInfo own = roster->getCurrentUser();
+    if (WidgetColorPallet *pallet = m_window.m_colorPallet) {
+        if (isStudentRole())
+            pallet->changePalletType(own.paletteType);
+        pallet->setDefaultColor(own.penColor);
+    }
+    const int materialType = AppContext::instance()->classMaterialType();
+    qInfo().noquote() << QStringLiteral("This class init material type: ")
+            + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
+    if (materialType == 1)
+        m_window.loadingAnimationCourse(classInfo);
+    else
+        showPdf();
+    if (!isStudentRole())
+        m_window.createTipsPanel();
+    SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
+    switchBrushTarget(materialType);
+    startBoard(classInfo);
+}
+
+void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
+{
+    showAnimation();
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    if (view == nullptr)
+        return;
+    view->startLesson(m_window.m_userList, classInfo);
+    // The window's click handling decides what reaches the page (a student on another page is sent back).
+    QObject::disconnect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
+        &AnimationCoursewareView::slot_receiveClickElementMsg);
+}
+
+void ClassMaterialChange::loadPdf(const ClassInfoEntity &classInfo)
+{
+    startBoard(classInfo);
+}
+
+void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
+{
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    if (board == nullptr)
+        return;
+    QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
+        Qt::UniqueConnection);
+    board->setUserList(m_window.m_userList, classInfo.class_id);
+    const ClassMaterial &material = classInfo.material;
+    if (isStudentRole())
+        board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
+    else
+        board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
+    board->connectDrawMsgSignals(true);
+    // A class record without any material has nothing for the board to show.
+    const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty();
+    if (AppContext::instance()->classMaterialType() != 0)
+        return;
+    if (!hasMaterial) {
+        board->hide();
         return;
     }
-    if (courseware != nullptr)
-        courseware->hide();
-    window.showPdfMaterial();
-    SignalBrushMgr::instance()->emitSetBrushObject(COURSE_MATERIAL_PDF);
+    board->show();
+    board->loadPdfMaterial();
+}
+
+void ClassMaterialChange::showAnimation()
+{
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    if (view == nullptr)
+        return;
+    m_window.ui->Layout_wd->addWidget(view);
+    view->show();
+    wireCourseware(true);
+    if (isStudentRole()) {
+        setZoomAndPageButtons(false);
+    } else {
+        m_window.ui->btnTurnPageControll->hide();
+    }
+}
+
+void ClassMaterialChange::showPdf()
+{
+    wireBoard(true);
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board)) {
+        board->connectDrawMsgSignals(true);
+        m_window.ui->Layout_wd->addWidget(board);
+        board->show();
+    }
+    m_window.ui->btnSwitch->hide();
+}
+
+void ClassMaterialChange::switchClassMaterial(int type)
+{
+    qInfo() << "Switch class material type: " << type;
+    AppContext::instance()->setClassMaterialType(type);
+    Ui::ClassWidget *ui = m_window.ui.get();
+    const bool teacher = !isStudentRole();
+    if (type == 1) {
+        useAnimation();
+        AnimationCoursewareView *view = m_window.m_coursewareView;
+        if (teacher && (view == nullptr || !view->isCompleteDownload())) {
+            if (m_window.m_courseTips != nullptr)
+                m_window.m_courseTips->hide();
+            ui->btnTips->setEnabled(false);
+        }
+    } else if (type == 0) {
+        usePdf();
+        loadBoardMaterial();
+        auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+        if (teacher && board != nullptr && board->isCompleteDownload() && !ui->btnTips->isEnabled()) {
+            m_window.slot_onCompleteDownload();
+        } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
+            if (m_window.m_courseTips != nullptr)
+                m_window.m_courseTips->hide();
+            ui->btnTips->setEnabled(false);
+        }
+    }
+    SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(type));
+    switchBrushTarget(type);
+}
+
+void ClassMaterialChange::loadBoardMaterial()
+{
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
     if (board == nullptr || !board->materialFilePath().isEmpty())
         return;
-    const ClassMaterial &material = classInfo.material;
+    const ClassMaterial &material = m_window.m_classInfo.material;
     if (isStudentRole())
         board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
     else
         board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
     if (!material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty())
         board->loadPdfMaterial();
+}
+
+void ClassMaterialChange::useAnimation()
+{
+    wireBoard(false);
+    wireCourseware(true);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    if (board != nullptr) {
+        board->hide();
+        board->connectDrawMsgSignals(false);
+    }
+    if (view != nullptr) {
+        view->show();
+        view->connectDrawMsgSignals(true);
+        view->notifyCurrentPage();
+    }
+    if (isStudentRole()) {
+        setZoomAndPageButtons(false);
+    } else {
+        m_window.ui->btnTurnPageControll->hide();
+        m_window.postClassEvent(kAnimationClassEvent);
+    }
+    SignalQueueMgr::instance()->signalUpdateClassWidget();
+    if (board != nullptr)
+        board->resetPaintTool();
+}
+
+void ClassMaterialChange::usePdf()
+{
+    wireCourseware(false);
+    wireBoard(true);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    if (view != nullptr) {
+        view->hide();
+        view->connectDrawMsgSignals(false);
+    }
+    if (board != nullptr) {
+        board->show();
+        board->connectDrawMsgSignals(true);
+        board->notifyCurrentPage();
+    }
+    if (!isStudentRole()) {
+        m_window.ui->btnTurnPageControll->show();
+        m_window.postClassEvent(kPdfClassEvent);
+    } else if (m_window.isPageTurnAllowed()) {
+        setPageToolEnabled(true);
+    }
+    if (view != nullptr)
+        view->resetPaintTool();
+}
+
+void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
+{
+    m_window.ui->btnPageNum->setText(pageText(pageNum, totalNum));
+}
+
+void ClassMaterialChange::turnPage(int pageNumber)
+{
+    m_currentPage = pageNumber;
+}
+
+void ClassMaterialChange::sendMaterialSwitch(int type)
+{
+    ClassMaterialSwitch data;
+    data.classid = m_window.m_classId;
+    data.mtlid = m_window.m_classInfo.material.mid;
+    data.type = type;
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_SwitchMaterial, GlobalCurrentUser::uid());
+}
+
+void ClassMaterialChange::handleStudentClickElement(const QString &data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8());
+    if (!document.isObject()) {
+        qCritical().noquote() << QStringLiteral("Message string is：") + data;
+        return;
+    }
+    const QJsonObject click = document.object();
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    if (!isStudentRole() && view != nullptr) {
+        const int page = click.value(QLatin1String("am_page")).toInt(0);
+        const int index = view->getCurrentPage();
+        qDebug() << "clicked page: " << page << " current page:" << index;
+        if (page >= 0 && page != index + 1) {
+            // The student is on another page: back to the teacher's, and the click is not played.
+            TurnToPageData turn;
+            turn.classid = m_window.m_classId;
+            turn.mtlid = m_window.m_classInfo.material.mid;
+            turn.prePage = 0;
+            turn.toPage = index + 1;
+            SendAndReceiveMsg::instance()->sendChannelMsg(turn, SendAndReceiveMsg::MsgType_WBPage, GlobalCurrentUser::uid());
+            return;
+        }
+    }
+    if (view != nullptr)
+        view->sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, click.toVariantMap());
+}
+
+void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
+{
+    if (AppContext::instance()->classMaterialType() == 1)
+        return;
+    setZoomAndPageButtons(enabled);
+}
+
+void ClassMaterialChange::setPageToolEnabled(bool enabled)
+{
+    Ui::ClassWidget *ui = m_window.ui.get();
+    if (isStudentRole()) {
+        ui->btnZoomIn->setEnabled(enabled);
+        ui->btnZoomOut->setEnabled(enabled);
+        ui->btnZoomReset->setEnabled(enabled);
+    }
+    ui->btnPrePage->setEnabled(enabled);
+    ui->btnNextPage->setEnabled(enabled);
+}
+
+void ClassMaterialChange::switchBrushTarget(int materialType)
+{
+    if (materialType != 0 && materialType != 1)
+        return;
+    WidgetPens *pens = m_window.m_pens;
+    WidgetColorPallet *pallet = m_window.m_colorPallet;
+    AnimationCoursewareView *view = m_window.m_coursewareView;
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    const bool toBoard = materialType == 0;
+    wire(!toBoard, pens, &WidgetPens::signal_getPenType, view, &AnimationCoursewareView::slot_getPenType);
+    wire(!toBoard, pens, &WidgetPens::signal_mouseOut, view, &AnimationCoursewareView::mouseIn);
+    wire(!toBoard, pallet, &WidgetColorPallet::getColor, view, &AnimationCoursewareView::slot_setColor);
+    wire(!toBoard, pallet, &WidgetColorPallet::signal_mouseOut, view, &AnimationCoursewareView::mouseIn);
+    wire(toBoard, pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
+    wire(toBoard, pens, &WidgetPens::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
+    wire(toBoard, pallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
+    wire(toBoard, pallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
 }

@@ -1,10 +1,31 @@
 #include "classroom/ClassToolButtons.h"
 
 #include "chat/WidgetChatBase.h"
+#include "classroom/ClassChatHooks.h"
+#include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetAwardsList.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/Translatelanguage.h"
+#include "net/ApiHost.h"
+#include "session/AppContext.h"
+#include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/IDrawingBoard.h"
 #include "whiteboard/WidgetColorPallet.h"
+#include "whiteboard/WidgetInteraction.h"
+#include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+#include "widgets/MessageBoxGate.h"
+
+#include "ui_ClassWidget.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QtDebug>
 
 IDrawingBoard *ClassToolButtons::whiteBoard(ClassWidget &window)
 {
@@ -31,10 +52,120 @@ void ClassToolButtons::colorClicked(ClassWidget &window)
 
 void ClassToolButtons::chatClicked(ClassWidget &window)
 {
-    togglePopup(window, window.chatWidget());
+    window.m_chatHooks->toggleChat();
 }
 
 void ClassToolButtons::trophyClicked(ClassWidget &window)
 {
-    togglePopup(window, window.awardsList());
+    WidgetAwardsList *list = window.m_awardsList;
+    if (list == nullptr) {
+        window.m_awardsShown = false;
+        return;
+    }
+    window.m_awardsShown = !window.m_awardsShown;
+    if (window.m_awardsShown) {
+        list->move(window.placePopup(list));
+        list->show();
+        list->raise();
+    } else {
+        list->hide();
+    }
+}
+
+void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
+{
+    WidgetPens *pens = window.m_pens;
+    if (pens == nullptr)
+        return;
+    if (hovered) {
+        pens->show();
+        pens->raise();
+        return;
+    }
+    // The popup stays while the cursor moves from the button up into it.
+    QRect area(pens->mapToGlobal(QPoint(0, 0)), pens->size());
+    if (WidgetInteraction *bar = window.m_interaction)
+        area.setBottom(bar->mapToGlobal(QPoint(0, 0)).y() + 1);
+    if (!area.contains(QCursor::pos()) || QApplication::mouseButtons() != Qt::NoButton)
+        pens->hide();
+}
+
+void ClassToolButtons::tipsClicked(ClassWidget &window)
+{
+    window.m_tipsShown = !window.m_tipsShown;
+    if (TeacherNewCourseTips *tips = window.m_courseTips)
+        tips->setVisible(window.m_tipsShown);
+}
+
+void ClassToolButtons::helpdeskClicked(ClassWidget &window)
+{
+    if (!isStudentRole()) {
+        window.m_chatHooks->helpdesk();
+        return;
+    }
+    // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
+    const qint64 nowSecs = (window.timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
+    if (nowSecs >= window.m_classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
+        emit window.signal_openHomeTesting();
+        return;
+    }
+    MessageBoxGate::information(nullptr, QStringLiteral("提示"), QStringLiteral("课程内容上完后才可进行出门闯关"));
+}
+
+void ClassToolButtons::turnPage(ClassWidget &window, int step)
+{
+    if (AppContext::instance()->classMaterialType() == 1) {
+        AnimationCoursewareView *view = window.m_coursewareView;
+        if (view != nullptr && view->isResourcesLoaded())
+            view->gotoPage(view->getCurrentPage() + step, true);
+        return;
+    }
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window.m_board);
+    if (board == nullptr)
+        return;
+    if (step > 0)
+        board->on_btnNextPage_clicked();
+    else
+        board->on_btnPrePage_clicked();
+}
+
+void ClassToolButtons::zoom(ClassWidget &window, int direction)
+{
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window.m_board);
+    if (board == nullptr)
+        return;
+    if (direction > 0)
+        board->on_btnZoomIn_clicked();
+    else if (direction < 0)
+        board->on_btnZoomOut_clicked();
+    else
+        board->on_btnZoomReset_clicked();
+}
+
+void ClassToolButtons::switchClicked(ClassWidget &window)
+{
+    int type = 0;
+    if (!isStudentRole()) {
+        type = AppContext::instance()->classMaterialType() != 1 ? 1 : 0;
+        window.switchClassMaterial(type);
+        type = AppContext::instance()->classMaterialType();
+    }
+    window.sendMaterialSwitch(type);
+}
+
+void ClassToolButtons::openHelpUrl(ClassWidget &window)
+{
+    Q_UNUSED(window)
+    const QString url = getHelpUrl();
+    const bool opened = QDesktopServices::openUrl(QUrl(url));
+    qInfo().noquote() << "open help button is code:" << opened << "url:" << url;
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_help"), QStringLiteral("{code:%1, url:%2}").arg(opened ? 1 : 0).arg(url));
+}
+
+int ClassToolButtons::deviceChangeMessageBox(ClassWidget &window, const QString &messageKey)
+{
+    Translatelanguage *texts = Translatelanguage::instance();
+    return MessageBoxGate::information(&window, texts->translate(QStringLiteral("pelto"), 0),
+        texts->translate(messageKey, 0), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }

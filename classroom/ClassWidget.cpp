@@ -6,6 +6,10 @@
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
+#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassReceivedMessages.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
@@ -88,31 +92,6 @@ const char kDemandButtonSheet[]
       "border-top-left-radius:5px;border-bottom-left-radius:5px}";
 const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
-// Hands the role whiteboard its class and shows the lesson PDF on it (H5 lessons keep it hidden).
-void startBoardMaterial(QWidget *boardWidget, UserList *roster, const ClassInfoEntity &classInfo)
-{
-    auto *board = qobject_cast<WidgetWhiteBoard *>(boardWidget);
-    if (board == nullptr)
-        return;
-    board->setUserList(roster, classInfo.class_id);
-    const ClassMaterial &material = classInfo.material;
-    if (isStudentRole())
-        board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
-    else
-        board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
-    board->connectDrawMsgSignals(true);
-    // A class record without any material has nothing for the board to show.
-    const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty();
-    if (AppContext::instance()->classMaterialType() != 0)
-        return;
-    if (!hasMaterial) {
-        board->hide();
-        return;
-    }
-    board->show();
-    board->loadPdfMaterial();
-}
-
 QString address(const void *p)
 {
     return QString::number(quintptr(p), 16);
@@ -175,6 +154,9 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
     m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
+    m_functions = std::make_unique<ClassFunctionControl>(*this);
+    m_material = std::make_unique<ClassMaterialChange>(*this);
+    m_received = std::make_unique<ClassReceivedMessages>(*this);
     connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &ClassWidget::slot_classCancel);
@@ -289,8 +271,6 @@ void ClassWidget::init()
         connect(m_colorPallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
         connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList);
     }
-    connect(m_colorPallet, &WidgetColorPallet::getColor, m_coursewareView, &AnimationCoursewareView::slot_setColor);
-    connect(m_colorPallet, &WidgetColorPallet::signal_mouseOut, m_coursewareView, &AnimationCoursewareView::mouseIn);
 
     m_pens = new WidgetPens(this);
     m_pens->hide();
@@ -1016,60 +996,25 @@ void ClassWidget::loadClassDuration()
         m_totalLeaveTime, m_nClassOriginCount);
 }
 
-void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo)
+// The material steps live in ClassMaterialChange.
+void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo) { m_material->initClassMaterial(classInfo); }
+void ClassWidget::showAnimationMaterial() { m_material->showAnimation(); }
+void ClassWidget::showPdfMaterial() { m_material->showPdf(); }
+void ClassWidget::switchClassMaterial(int type) { m_material->switchClassMaterial(type); }
+void ClassWidget::useAnimationMaterial() { m_material->useAnimation(); }
+void ClassWidget::usePdfMaterial() { m_material->usePdf(); }
+void ClassWidget::sendMaterialSwitch(int type) { m_material->sendMaterialSwitch(type); }
+void ClassWidget::handleStudentClickElement(const QString &data) { m_material->handleStudentClickElement(data); }
+void ClassWidget::setPageButtonsEnabled(bool enabled) { m_material->setPageButtonsEnabled(enabled); }
+void ClassWidget::setPageToolEnabled(bool enabled) { m_material->setPageToolEnabled(enabled); }
+void ClassWidget::switchBrushTarget(int materialType) { m_material->switchBrushTarget(materialType); }
+void ClassWidget::showPageNum(int pageNum, int totalNum) { m_material->showPageNum(pageNum, totalNum); }
+void ClassWidget::slot_onTurnPage(int pageNumber) { m_material->turnPage(pageNumber); }
+int ClassWidget::currentPage() const { return m_material->currentPage(); }
+void ClassWidget::slot_onCompleteDownload()
 {
-    if (m_userList == nullptr)
-        return;
-    CreateVideo(m_userList);
-    const Utility::UserInfo own = m_userList->getCurrentUser();
-    if (m_colorPallet != nullptr) {
-        if (isStudentRole())
-            m_colorPallet->changePalletType(own.paletteType);
-        m_colorPallet->setDefaultColor(own.penColor);
-    }
-    const int materialType = AppContext::instance()->classMaterialType();
-    qInfo().noquote() << QStringLiteral("This class init material type: ")
-            + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
-    if (materialType == 1)
-        loadingAnimationCourse(classInfo);
-    else
-        showPdfMaterial();
     if (!isStudentRole())
-        createTipsPanel();
-    SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
-
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
-        connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
-            Qt::UniqueConnection);
-    startBoardMaterial(m_board, m_userList, classInfo);
-}
-
-void ClassWidget::showAnimationMaterial()
-{
-    if (m_coursewareView == nullptr)
-        return;
-    ui->Layout_wd->addWidget(m_coursewareView);
-    m_coursewareView->show();
-    if (isStudentRole()) {
-        for (const char *name : {"btnZoomIn", "btnZoomOut", "btnZoomReset", "btnPrePage", "btnNextPage"}) {
-            if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
-                button->setEnabled(false);
-        }
-    } else {
-        ui->btnTurnPageControll->hide();
-    }
-}
-
-void ClassWidget::showPdfMaterial()
-{
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
-        board->connectDrawMsgSignals(true);
-        ui->Layout_wd->addWidget(board);
-        board->show();
-        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
-            &WidgetWhiteBoard::slot_receiveTurnToPageMsg, Qt::UniqueConnection);
-    }
-    ui->btnSwitch->hide();
+        ui->btnTips->setEnabled(true);
 }
 
 void ClassWidget::createTipsPanel()
@@ -1134,20 +1079,8 @@ void ClassWidget::initChatRows()
     m_chatHooks->startClass();
 }
 
-void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo)
-{
-    showAnimationMaterial();
-    if (m_coursewareView != nullptr)
-        m_coursewareView->startLesson(m_userList, classInfo);
-}
-
-void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo)
-{
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
-        connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
-            Qt::UniqueConnection);
-    startBoardMaterial(m_board, m_userList, classInfo);
-}
+void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo) { m_material->loadAnimation(classInfo); }
+void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo) { m_material->loadPdf(classInfo); }
 
 // ---- Class leave ------------------------------------------------------------------------------
 
@@ -1444,13 +1377,13 @@ void ClassWidget::switchUserVideo(const QString &, bool) { }
 void ClassWidget::enlargeVideo(bool) { }
 void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
-void ClassWidget::openHelpUrl() { }
+void ClassWidget::openHelpUrl() { ClassToolButtons::openHelpUrl(*this); }
 void ClassWidget::slot_switchBigVideo(WidgetVideoItem *) { }
 void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *) { }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::slot_receiveMessageWarn() { }
-void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &, const EncourageMessage &) { }
-void ClassWidget::slot_protocolVersion(const ImMsgInfo &, int) { }
+void ClassWidget::slot_receiveMessageWarn() { m_received->messageWarn(); }
+void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &i, const EncourageMessage &m) { m_received->encourage(i, m); }
+void ClassWidget::slot_protocolVersion(const ImMsgInfo &i, int v) { m_received->protocolVersion(i, v); }
 // The chat and helpdesk steps live in ClassChatHooks.
 void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message)
 {
@@ -1461,9 +1394,10 @@ void ClassWidget::slot_updateListChatWidget(const QString &content, const QStrin
     m_chatHooks->ownPhraseSent(content, msgId);
 }
 void ClassWidget::slot_receiveChatWidgetClose() { m_chatHooks->chatClosed(); }
-void ClassWidget::on_btnChat_clicked() { m_chatHooks->toggleChat(); }
-void ClassWidget::on_btnHelpdesk_clicked() { m_chatHooks->helpdesk(); }
-void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &, const VistrelHelpdeskEntity &) { }
+void ClassWidget::on_btnChat_clicked() { ClassToolButtons::chatClicked(*this); }
+void ClassWidget::on_btnHelpdesk_clicked() { ClassToolButtons::helpdeskClicked(*this); }
+void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &i, const VistrelHelpdeskEntity &e)
+{ m_chatHooks->receiveHelpdeskNotice(i, e); }
 void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &i, const ProtocolSdkSwitchCmd &c)
 { m_engineSwitch->receiveCommand(i, c); }
 void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &i, const ProtocolSdkSwitchReply &r)
@@ -1473,9 +1407,18 @@ bool ClassWidget::switchImLogin(int sdkType) { return m_engineSwitch->switchImLo
 void ClassWidget::sendSdkSwitchReply(bool ok) { m_engineSwitch->sendSdkSwitchReply(ok); }
 void ClassWidget::requestSdkSig(const QString &classId) { m_engineSwitch->requestSdkSig(classId); }
 void ClassWidget::slot_playingVideo(bool playing) { m_playingVideo = playing; }
-void ClassWidget::slot_setEnableVideo(QString, bool) { }
-void ClassWidget::slot_setEnableDraw(QString, bool) { }
-void ClassWidget::slot_setEnableTrigger(QString, bool) { }
+// Member function control lives in ClassFunctionControl.
+void ClassWidget::slot_setEnableVideo(QString uid, bool enable) { m_functions->setEnableVideo(uid, enable); }
+void ClassWidget::slot_setEnableDraw(QString uid, bool enable) { m_functions->setEnableDraw(uid, enable); }
+void ClassWidget::slot_setEnableTrigger(QString uid, bool enable) { m_functions->setEnableTrigger(uid, enable); }
+void ClassWidget::sendFunctionalControl(QString uid, bool enable, int type) { m_functions->send(uid, enable, type); }
+void ClassWidget::setMemberDrawFlag(const QString &uid, bool enable) { m_functions->setDrawFlag(uid, enable); }
+void ClassWidget::setMemberVideoFlag(const QString &uid, bool enable) { m_functions->setVideoFlag(uid, enable); }
+void ClassWidget::restoreStudentVideos() { m_functions->restoreStudentVideos(); }
+void ClassWidget::unmuteAllAudioFlags(bool includeTeacher) { m_functions->unmuteAllAudioFlags(includeTeacher); }
+bool ClassWidget::isTurnPageLocked() const { return m_functions->isTurnPageLocked(); }
+void ClassWidget::setAndShowPraiseNum(const Utility::UserInfo &member) { m_received->setAndShowPraiseNum(member); }
+void ClassWidget::slot_hideMessageWidget() { m_received->hideMessageWidget(); }
 void ClassWidget::slot_clickePraise(Utility::UserInfo) { }
 void ClassWidget::slot_studentOneDemands() { }
 void ClassWidget::slot_studentTwoDemands() { }
@@ -1485,6 +1428,30 @@ void ClassWidget::slot_onOneStuDemandClosed() { }
 void ClassWidget::slot_onTwoStuDemandClosed() { }
 void ClassWidget::slot_onAwardsWidgetClose() { }
 void ClassWidget::slot_onSendPraise(QList<QString>) { }
-void ClassWidget::slot_hideWidgetPens() { }
-void ClassWidget::on_pen_selected(DRAW_TYPE) { }
+void ClassWidget::slot_hideWidgetPens()
+{
+    if (m_pens != nullptr)
+        m_pens->hide();
+}
+void ClassWidget::on_pen_selected(DRAW_TYPE type)
+{
+    if (type != -1 && m_interaction != nullptr)
+        m_interaction->slot_setClickedPenBtn(true);
+}
+// The buttons' steps live in ClassToolButtons.
+void ClassWidget::on_btnPen_hovered_changed(bool hovered) { ClassToolButtons::penHovered(*this, hovered); }
+void ClassWidget::on_btnTips_clicked() { ClassToolButtons::tipsClicked(*this); }
+void ClassWidget::on_btnZoomIn_clicked() { ClassToolButtons::zoom(*this, 1); }
+void ClassWidget::on_btnZoomOut_clicked() { ClassToolButtons::zoom(*this, -1); }
+void ClassWidget::on_btnZoomReset_clicked() { ClassToolButtons::zoom(*this, 0); }
+void ClassWidget::on_btnPrePage_clicked() { ClassToolButtons::turnPage(*this, -1); }
+void ClassWidget::on_btnNextPage_clicked() { ClassToolButtons::turnPage(*this, 1); }
+void ClassWidget::on_btnSwitch_clicked() { ClassToolButtons::switchClicked(*this); }
+void ClassWidget::on_btnTurnPageControll_clicked() { m_functions->toggleTurnPageLock(); }
+void ClassWidget::on_pushButtonHelp_clicked() { openHelpUrl(); }
+void ClassWidget::on_pushButtonUpdateClass_clicked() { slot_reEnterClass(); }
+int ClassWidget::deviceChangeMessageBox(const QString &messageKey)
+{
+    return ClassToolButtons::deviceChangeMessageBox(*this, messageKey);
+}
 void ClassWidget::layoutDemandWidgets() { }

@@ -27,6 +27,9 @@
 class AgoraIMChannelMgr;
 class AnimationCoursewareView;
 class ClassChatHooks;
+class ClassFunctionControl;
+class ClassMaterialChange;
+class ClassReceivedMessages;
 class BaseEntity;
 class ClassEngineEvents;
 class ClassEngineSwitch;
@@ -101,6 +104,30 @@ public:
     void createTipsPanel();
     void initTeacherTips();
     void initChatRows();
+
+    // Material: one of the board (0) and the H5 courseware view (1) is wired and shown.
+    void switchClassMaterial(int type);
+    void useAnimationMaterial();
+    void usePdfMaterial();
+    void sendMaterialSwitch(int type);
+    // A student's click in the H5 courseware (702) as the teacher's window received it.
+    void handleStudentClickElement(const QString &data);
+    void setPageButtonsEnabled(bool enabled);
+    void setPageToolEnabled(bool enabled);
+    // The pen popup and the palette drive the board (0) or the courseware view (1).
+    void switchBrushTarget(int materialType);
+    // A Yes / No information box over the window; the button pressed.
+    int deviceChangeMessageBox(const QString &messageKey);
+    int currentPage() const;
+
+    // Member function control.
+    void setMemberDrawFlag(const QString &uid, bool enable);
+    void setMemberVideoFlag(const QString &uid, bool enable);
+    void restoreStudentVideos();
+    void unmuteAllAudioFlags(bool includeTeacher);
+    bool isTurnPageLocked() const;
+    // Count plus one and the praise animation of one member.
+    void setAndShowPraiseNum(const Utility::UserInfo &member);
     // The class leave's first step: heartbeat, engine channel, own tile.
     void leaveVideoChannel();
     // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
@@ -133,6 +160,11 @@ public:
     WidgetChatBase *chatWidget() const { return m_chat; }
     WidgetChatDisplay *chatDisplay() const { return m_chatDisplay; }
     ClassChatHooks *chatHooks() const { return m_chatHooks.get(); }
+    ClassReceivedMessages *receivedMessages() const { return m_received.get(); }
+    bool isAwardsShown() const { return m_awardsShown; }
+    bool isTipsShown() const { return m_tipsShown; }
+    // The page tools a student may use (the teacher's page-turn permission).
+    virtual bool isPageTurnAllowed() const { return false; }
     WidgetAwardsList *awardsList() const { return m_awardsList; }
     QSplitter *splitter() const { return m_splitter; }
     ClassTimers *timers() const { return m_timers.get(); }
@@ -266,8 +298,27 @@ public slots:
     void slot_onAwardsWidgetClose();
     void slot_onSendPraise(QList<QString> uids);
     void slot_hideWidgetPens();
+    void slot_hideMessageWidget();
+    void sendFunctionalControl(QString uid, bool enable, int type);
+    // Material and page.
+    void showPageNum(int pageNum, int totalNum);
+    void slot_onTurnPage(int pageNumber);
+    void slot_onCompleteDownload();
+    // The form's buttons, connected by name.
+    void on_btnTips_clicked();
+    void on_btnZoomIn_clicked();
+    void on_btnZoomOut_clicked();
+    void on_btnZoomReset_clicked();
+    void on_btnPrePage_clicked();
+    void on_btnNextPage_clicked();
+    void on_btnSwitch_clicked();
+    void on_btnTurnPageControll_clicked();
+    void on_pushButtonUpdateClass_clicked();
 
 public:
+    // Not slots: these buttons live in the title bar and the tool bar, outside the form.
+    void on_pushButtonHelp_clicked();
+    void on_btnPen_hovered_changed(bool hovered);
     // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
     void on_pen_selected(DRAW_TYPE type);
     // Not a slot either: the chat button sits in the tool bar, which is no child of the form.
@@ -281,6 +332,10 @@ protected:
     friend class ClassTeacherVideoEnlarge;
     friend class ClassChatHooks;
     friend class ClassEngineSwitch;
+    friend class ClassFunctionControl;
+    friend class ClassMaterialChange;
+    friend class ClassReceivedMessages;
+    friend class ClassToolButtons;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -366,6 +421,11 @@ protected:
     std::unique_ptr<ClassLogReports> m_reports;
     std::unique_ptr<ClassChatHooks> m_chatHooks;
     std::unique_ptr<ClassEngineSwitch> m_engineSwitch;
+    std::unique_ptr<ClassFunctionControl> m_functions;
+    std::unique_ptr<ClassMaterialChange> m_material;
+    std::unique_ptr<ClassReceivedMessages> m_received;
+    bool m_awardsShown = false;
+    bool m_tipsShown = true;
 
     // Teacher demands.
     QPushButton *m_demandBtnOne = nullptr;

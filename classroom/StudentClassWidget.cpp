@@ -128,6 +128,11 @@ void StudentClassWidget::on_btnChat_clicked()
     ClassToolButtons::chatClicked(*this);
 }
 
+void StudentClassWidget::on_btnTrophy_clicked()
+{
+    ClassToolButtons::trophyClicked(*this);
+}
+
 int StudentClassWidget::CreateVideo(UserList *users)
 {
     const int count = ClassWidget::CreateVideo(users);
@@ -182,16 +187,6 @@ void StudentClassWidget::slot_setEnableAudio(QString uid, bool enable)
     }
     SDKProxy::instance()->enableRemoteAudio(uid.toInt(), enable);
     m_userList->setMutedRemoteAudio(uid, !enable);
-}
-
-void StudentClassWidget::setPageToolEnabled(bool enabled)
-{
-    if (isAnimationClass() || m_board == nullptr)
-        return;
-    for (const char *name : {"btnPrePage", "btnNextPage"}) {
-        if (auto *button = m_board->findChild<QPushButton *>(QLatin1String(name)))
-            button->setEnabled(enabled);
-    }
 }
 
 void StudentClassWidget::setOwnDrawBit(bool enabled)
@@ -419,8 +414,9 @@ void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
 
 void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
 {
-    // The courseware view takes page clicks once it runs the H5 page; until then only the arrival is noted.
-    qInfo().noquote() << QStringLiteral("courseware click for page %1").arg(data.toPage);
+    if (data.classid != m_classId)
+        return;
+    handleStudentClickElement(data.data);
 }
 
 void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, int supportAnimation)

@@ -37,16 +37,16 @@ public:
     IDrawingBoard *drawingCoursewareView() override { return nullptr; }
     int getCurrentUserPaletteType() override { return ClassWidget::getCurrentUserPaletteType(); }
     void on_btnPen_clicked() override { }
-    void on_btnPen_hovered_changed(bool) override { }
+    void on_btnPen_hovered_changed(bool hovered) override { ClassWidget::on_btnPen_hovered_changed(hovered); }
     void on_btnColor_clicked() override;
     void on_btnChat_clicked() override;
-    void on_btnTrophy_clicked() override { }
+    void on_btnTrophy_clicked() override;
 
     // Read by tests.
     WidgetBigVideo *sharingWindow() const { return m_shareWindow; }
     StudentVideoControlUtil *videoControl() const { return m_videoControl; }
     bool isCameraOffByTeacher() const { return m_cameraOff; }
-    bool isPageTurnAllowed() const { return m_pageTurnAllowed; }
+    bool isPageTurnAllowed() const override { return m_pageTurnAllowed; }
     bool isMicrophoneMutedByTeacher() const { return m_teacherMutedMic; }
     bool isSharingDesktop() const { return m_sharingDesktop; }
 
@@ -70,7 +70,6 @@ public slots:
     void slot_onChannelUserLeaved(QString uid) override;
 
 protected:
-    void setPageToolEnabled(bool enabled);
     void setOwnDrawBit(bool enabled);
     // On a leave or an un-highlight the own microphone comes back only when nothing of the teacher's keeps it off.
     void restoreMicrophone();

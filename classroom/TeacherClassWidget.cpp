@@ -330,8 +330,9 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
 
 void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
 {
-    // The courseware view takes page clicks once it runs the H5 page; until then only the arrival is noted.
-    qInfo().noquote() << QStringLiteral("courseware click for page %1").arg(data.toPage);
+    if (data.classid != m_classId)
+        return;
+    handleStudentClickElement(data.data);
 }
 
 void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)

@@ -50,7 +50,7 @@ public:
     IDrawingBoard *drawingCoursewareView() override { return nullptr; }
     int getCurrentUserPaletteType() override { return ClassWidget::getCurrentUserPaletteType(); }
     void on_btnPen_clicked() override { }
-    void on_btnPen_hovered_changed(bool) override { }
+    void on_btnPen_hovered_changed(bool hovered) override { ClassWidget::on_btnPen_hovered_changed(hovered); }
     void on_btnColor_clicked() override;
     void on_btnChat_clicked() override;
     void on_btnTrophy_clicked() override;

@@ -1,5 +1,6 @@
 #include "classroom/WidgetClassRoom.h"
 
+#include "classroom/ClassContainerCommands.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/PrizeModelWidget.h"
 #include "classroom/PrizemodelwidgetStu.h"
@@ -26,13 +27,11 @@
 #include "ui_WidgetClassRoom.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QtDebug>
 
 namespace {
 
 constexpr int kClassSeconds = 1500;
-constexpr int kHomeTestingAfterSeconds = 1200;
 
 QString address(const void *p)
 {
@@ -53,6 +52,7 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     : BaseMainWidget(parent)
     , ui(std::make_unique<Ui::WidgetClassRoom>())
     , m_userList(new UserList)
+    , m_commands(std::make_unique<ClassContainerCommands>(*this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
@@ -77,6 +77,7 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     window->setClassRoom(this);
     connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::slot_joinVideoChannelSuccess);
     connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
+    connect(window, &ClassWidget::signal_openHomeTesting, this, &WidgetClassRoom::slot_onOpenHomeTesting);
     m_classWidget = window;
     addClassMode(window);
 
@@ -94,8 +95,16 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_switchClassMode, this, &WidgetClassRoom::slot_switchMode);
     connect(hub, &SignalQueueMgr::signal_deviceSettingInClass, this, &WidgetClassRoom::slot_showDeviceSettingInClass);
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassModelControl, this,
-        &WidgetClassRoom::slot_receiveSwitchClassModel);
+    connect(hub, &SignalQueueMgr::signal_updateClassWidget, this, &WidgetClassRoom::slot_updateWidget);
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    connect(msg, &SendAndReceiveMsg::signal_receiveClassModelControl, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSendSysMsg, this, &WidgetClassRoom::slot_receiveSendSysMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveRefreshApp, this, &WidgetClassRoom::slot_receiveRefreshApp);
+    connect(msg, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo, this,
+        &WidgetClassRoom::slot_receiveRequestDeivceInfo);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSwitchDevice, this, &WidgetClassRoom::slot_receiveSwitchDevice);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg, this,
+        &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
     SDKEventsBus *bus = SDKEventsBus::instance();
     connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
@@ -401,19 +410,54 @@ void WidgetClassRoom::slot_showDeviceSettingInClass()
 
 void WidgetClassRoom::slot_closeWidget()
 {
-    emit signal_closingClassRoom(true);
-    // The confirmation arrives with the container's commands; until then the window closes at once.
-    AppContext *context = AppContext::instance();
-    const qint64 elapsed
-        = (context->timeOffset() + QDateTime::currentMSecsSinceEpoch()) / 1000 - context->classBeginTime();
-    qInfo().noquote() << QStringLiteral("<ClassReview> try to comment class, time:%1, isCommented:%2")
-                             .arg(elapsed)
-                             .arg(m_isCommented ? 1 : 0);
-    if (isStudentRole() && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_freeTry != 100
-        && !m_homeTestingUrl.isEmpty())
-        SignalQueueMgr::instance()->signalOpenHomeTesting(m_classId, m_homeTestingUrl);
+    m_commands->closeWithConfirmation();
+}
+
+void WidgetClassRoom::slot_review_closed()
+{
+    qInfo() << "slot_review_closed";
     close();
-    emit signal_close(false);
+}
+
+void WidgetClassRoom::slot_updateWidget()
+{
+    m_commands->updateWidget();
+}
+
+void WidgetClassRoom::slot_receiveSendSysMsg(const ImMsgInfo &info, const SendSysMsg &data)
+{
+    m_commands->sysMsg(info, data);
+}
+
+void WidgetClassRoom::slot_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &data)
+{
+    m_commands->refreshApp(info, data);
+}
+
+void WidgetClassRoom::slot_receiveRequestDeivceInfo(const ImMsgInfo &info, const RequestDeivceInfo &data)
+{
+    m_commands->requestDeviceInfo(info, data);
+}
+
+void WidgetClassRoom::slot_receiveSwitchDevice(const ImMsgInfo &info, const SwitchDevice &data)
+{
+    m_commands->switchDevice(info, data);
+}
+
+void WidgetClassRoom::slot_receiveSetVideoProfileMsg(const ImMsgInfo &info, const SetVideoProfileMsg &data)
+{
+    m_commands->setVideoProfile(info, data);
+}
+
+void WidgetClassRoom::slot_onOpenHomeTesting()
+{
+    m_commands->openHomeTesting();
+}
+
+void WidgetClassRoom::slot_onHomeTestingViewClosed(QString id)
+{
+    Q_UNUSED(id)
+    m_commands->homeTestingClosed();
 }
 
 void WidgetClassRoom::closeEvent(QCloseEvent *event)

@@ -5,6 +5,11 @@
 #include "net/ClassInfoEntity.h"
 #include "protocol/ClassModelControl.h"
 #include "protocol/ImMsgInfo.h"
+#include "protocol/RefreshApp.h"
+#include "protocol/RequestDeivceInfo.h"
+#include "protocol/SendSysMsg.h"
+#include "protocol/SetVideoProfileMsg.h"
+#include "protocol/SwitchDevice.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QHash>
@@ -13,6 +18,7 @@
 
 #include <memory>
 
+class ClassContainerCommands;
 class ClassWidget;
 class DeviceSettingInClassWidget;
 class UserList;
@@ -64,6 +70,8 @@ public:
     bool isCommented() const { return m_isCommented; }
     int freeTry() const { return m_freeTry; }
     QString homeTestingUrl() const { return m_homeTestingUrl; }
+    QWidget *homeTestingWindow() const { return m_homeTestingView.data(); }
+    ClassContainerCommands *commands() const { return m_commands.get(); }
 
 signals:
     void signal_close(bool bUpdateClass);
@@ -82,14 +90,26 @@ public slots:
     void slot_videoChannelSomeOneLeaved(QString uid);
     void slot_joinVideoChannelSuccess(QString channelId, QString uid);
     void slot_showDeviceSettingInClass();
-    // The title bar's close button.
+    // The title bar's close button: asks first.
     void slot_closeWidget();
+    // The class review is done: closes without asking.
+    void slot_review_closed();
+    void slot_updateWidget();
+    void slot_receiveSendSysMsg(const ImMsgInfo &info, const SendSysMsg &data);
+    void slot_receiveRefreshApp(const ImMsgInfo &info, const RefreshApp &data);
+    void slot_receiveRequestDeivceInfo(const ImMsgInfo &info, const RequestDeivceInfo &data);
+    void slot_receiveSwitchDevice(const ImMsgInfo &info, const SwitchDevice &data);
+    void slot_receiveSetVideoProfileMsg(const ImMsgInfo &info, const SetVideoProfileMsg &data);
+    void slot_onOpenHomeTesting();
+    void slot_onHomeTestingViewClosed(QString id);
 
 protected:
     // Ends the class: leave message, class context, every mode's leave, the hub's close signal.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class ClassContainerCommands;
+
     std::unique_ptr<Ui::WidgetClassRoom> ui;
     WidgetTitleBar *m_titleBar = nullptr; // a child
     QVector<WidgetClassMode *> m_modes; // children, class window first
@@ -107,4 +127,5 @@ private:
     QString m_homeTestingUrl;
     QPointer<QWidget> m_homeTestingView;
     bool m_closed = false;
+    std::unique_ptr<ClassContainerCommands> m_commands;
 };

@@ -42,6 +42,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/WidgetWhiteBoard.h"
+#include "widgets/MessageBoxGate.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -505,7 +506,12 @@ void TestClassroomContainer::titleBar()
     QCOMPARE(m_logs->actions(QStringLiteral("click_help")).size(), 1);
     QVERIFY(m_logs->actions(QStringLiteral("click_help")).first().startsWith(QStringLiteral("click|{code:0,url:https://")));
 
-    // Close: the container is told and closes itself, without a question for now.
+    // Close: the question first; Yes ends the class.
+    QStringList asked;
+    MessageBoxGate::setHandler([&asked](const MessageBoxGate::Request &r) {
+        asked << r.text;
+        return QMessageBox::Yes;
+    });
     QSignalSpy closing(room.data(), &WidgetClassRoom::signal_closingClassRoom);
     QSignalSpy closed(room.data(), &WidgetClassRoom::signal_close);
     QSignalSpy hubClosed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_close);
@@ -515,8 +521,10 @@ void TestClassroomContainer::titleBar()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed.first().first().toBool(), false);
     QCOMPARE(hubClosed.count(), 1);
+    QCOMPARE(asked.size(), 1);
     QVERIFY(!AppContext::instance()->isInClass());
     QTRY_VERIFY(room.isNull());
+    MessageBoxGate::setHandler({});
 }
 
 void TestClassroomContainer::closeReleasesRoster()

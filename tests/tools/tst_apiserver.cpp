@@ -588,7 +588,9 @@ void TestApiServer::sampleFilesMatchTheirChecksums()
     QList<QPair<QString, QString>> files {{material.tch_mainurl, material.tch_md5}, {material.mainurl, material.md5}};
     // The class runs on its PDF: no H5 package is named until the courseware view can show one.
     QVERIFY(material.animation_course.main_url.isEmpty());
-    QVERIFY(info.data.cmc.isEmpty());
+    // The lesson that starts soon names the server's own after-class test page.
+    QVERIFY2(info.data.cmc.startsWith(m_baseUrl + QStringLiteral("/")), qPrintable(info.data.cmc));
+    QVERIFY(info.data.cmc.endsWith(QStringLiteral("/after-class-test.html")));
     for (const VoiceMaterial &voice : material.voices)
         files.append({voice.voice, voice.voice_md5});
     QVERIFY(!material.voices.isEmpty());

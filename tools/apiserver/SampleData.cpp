@@ -113,6 +113,7 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         lesson.h5PreviewDone = done.value(QStringLiteral("h5_preview")).toBool();
         lesson.microLessonDone = done.value(QStringLiteral("micro_lesson")).toBool();
         lesson.testLesson = o.value(QStringLiteral("test_lesson")).toBool();
+        lesson.cmcPage = str(o, "cmc");
         m_lessons << lesson;
     }
     if (!generateLessons(root.value(QStringLiteral("generated_lessons")), anchor, error))
@@ -612,8 +613,8 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         {QStringLiteral("status"), statusOf(lesson)}, {QStringLiteral("cls_max_num"), QStringLiteral("4")},
         {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
         {QStringLiteral("tch_plan_url"), fileUrl(lesson.id + "-plan.html")},
-        // No after-class test page here: an empty address hides its button.
-        {QStringLiteral("cmc"), QString()},
+        // An empty address hides the after-class test button.
+        {QStringLiteral("cmc"), fileUrl(lesson.cmcPage)},
         // A material with an H5 package makes an H5 class; the others run on their PDF.
         {QStringLiteral("material"), classMaterial(material(lesson.materialId))},
         {QStringLiteral("teacher"),

@@ -59,6 +59,8 @@ public:
         bool h5PreviewDone = false;
         bool microLessonDone = false;
         bool testLesson = false;
+        // The after-class test page (a file of this server); empty: the class has none.
+        QString cmcPage;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.

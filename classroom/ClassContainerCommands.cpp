@@ -1,0 +1,293 @@
+#include "classroom/ClassContainerCommands.h"
+
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
+#include "core/EventRecord.h"
+#include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
+#include "core/Translatelanguage.h"
+#include "protocol/ResponseDeviceInfo.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKProxy.h"
+#include "session/AppContext.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/Supervision.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/WebWindowHooks.h"
+#include "widgets/promptMessageWidget.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kToastSeconds = 5;
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
+}
+
+bool isForMe(const QString &uid)
+{
+    return !uid.isEmpty() && uid == GlobalCurrentUser::uid();
+}
+
+EventRecord monitorEvent(const QString &classId, int type)
+{
+    EventRecord record(269, QStringLiteral("it_monitor"));
+    record.text(QStringLiteral("room"), classId).number(QStringLiteral("type"), type);
+    return record;
+}
+
+void addDevices(DeviceDetectingUtil *registry, int kind, QVector<DeviceItem> &out)
+{
+    const DeviceEntryList *list = registry->getDeviceList(kind);
+    if (list == nullptr) {
+        qCritical() << "<DeviceManager> getDevices is NULL.";
+        return;
+    }
+    for (const DeviceEntry &entry : *list) {
+        DeviceItem item;
+        item.deviceId = entry.getDeviceId();
+        item.deviceName = entry.displayName();
+        item.deviceType = kind;
+        out.append(item);
+    }
+}
+
+} // namespace
+
+ClassContainerCommands::ClassContainerCommands(WidgetClassRoom &room)
+    : m_room(room)
+{
+}
+
+bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+        && !parsed.host().isEmpty();
+}
+
+qint64 ClassContainerCommands::elapsedClassSeconds() const
+{
+    ClassWidget *window = m_room.classWidget();
+    const qint64 nowMs = window != nullptr && window->timers() != nullptr ? window->timers()->nowMs()
+                                                                           : QDateTime::currentMSecsSinceEpoch();
+    AppContext *context = AppContext::instance();
+    return (context->timeOffset() + nowMs) / 1000 - context->classBeginTime();
+}
+
+void ClassContainerCommands::showBackendToast(const QString &alertMsg)
+{
+    promptMessageWidget *toast = showPromptMessage(translated("backendSysFlag") + alertMsg, &m_room, kToastSeconds, true);
+    // The notice comes from outside: shown as it stands, never read as markup.
+    if (toast != nullptr) {
+        for (QLabel *label : toast->findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+    }
+}
+
+void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &data)
+{
+    Q_UNUSED(info)
+    qInfo() << "slot_receiveSendSysMsg";
+    if (!isForMe(data.uid)) {
+        qInfo() << "this msg is not send to me.";
+        return;
+    }
+    monitorEvent(data.classid, 3)
+        .text(QStringLiteral("remark"), data.content)
+        .number(QStringLiteral("user"), data.uid.toLongLong())
+        .write();
+    const QString title = translated("pelto");
+    if (isStudentRole()) {
+        auto *box = new QMessageBox(
+            QMessageBox::NoIcon, title, QString(), QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        box->setObjectName(QStringLiteral("messageBoxSysMsg"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setText(data.content);
+        box->setIconPixmap(QPixmap(QStringLiteral(":/image/class/icon_logo.png")));
+        QTimer::singleShot(kSysMsgCloseMs, box, &QWidget::close);
+        box->show();
+        return;
+    }
+    // The about box reads its text as markup when it looks like some: the remote text is escaped first.
+    MessageBoxGate::about(&m_room, title, Qt::convertFromPlainText(data.content));
+}
+
+void ClassContainerCommands::refreshApp(const ImMsgInfo &info, const RefreshApp &data)
+{
+    Q_UNUSED(info)
+    if (!isForMe(data.uid) || (data.type != 2 && data.type != 3))
+        return;
+    showBackendToast(data.alertMsg);
+    monitorEvent(data.classid, 1)
+        .number(QStringLiteral("remark"), data.type)
+        .number(QStringLiteral("user"), data.uid.toLongLong())
+        .write();
+}
+
+void ClassContainerCommands::requestDeviceInfo(const ImMsgInfo &info, const RequestDeivceInfo &data)
+{
+    qInfo() << "<switchDevice> start slot_receiveRequestDeivceInfo";
+    DeviceDetectingUtil *registry = Singleton<DeviceDetectingUtil>::existing();
+    if (!isForMe(data.uid) || registry == nullptr)
+        return;
+    // The answer goes to the requester's own topic: a uid that is not a number would name another one.
+    if (!ClassWidget::isDecimalId(info.uid)) {
+        qWarning().noquote() << QStringLiteral("<switchDevice> device request from a malformed sender dropped");
+        return;
+    }
+    ResponseDeviceInfo response;
+    response.classid = m_room.classId();
+    response.uid = info.uid;
+    response.curSpeakerId = DeviceDetectingUtil::readDeviceFromSettingFile(1).first;
+    response.curMicrophoneId = DeviceDetectingUtil::readDeviceFromSettingFile(2).first;
+    response.curCameraId = DeviceDetectingUtil::readDeviceFromSettingFile(3).first;
+    addDevices(registry, 1, response.speackers);
+    addDevices(registry, 2, response.microphones);
+    addDevices(registry, 3, response.cameras);
+    qInfo() << "<switchDevice> before send msg";
+    SendAndReceiveMsg::instance()->sendPeerMsg(
+        response, SendAndReceiveMsg::MsgType_ResponseDeviceInfo, GlobalCurrentUser::uid(), info.uid);
+    const QString json = QString::fromUtf8(QJsonDocument(response.toJson()).toJson(QJsonDocument::Compact));
+    qInfo().noquote() << QStringLiteral("<switchDevice> have sent msg to %1, strJson:%2").arg(info.uid, json);
+    qInfo() << "<switchDevice> end slot_receiveRequestDeivceInfo";
+}
+
+void ClassContainerCommands::switchDevice(const ImMsgInfo &info, const SwitchDevice &data)
+{
+    Q_UNUSED(info)
+    if (!isForMe(data.uid))
+        return;
+    showBackendToast(data.alertMsg);
+    qInfo().noquote() << QStringLiteral("<switchDevice> slot_receiveSwitchDevice, alertMsg:%1").arg(data.alertMsg);
+    QJsonObject remark;
+    remark.insert(QStringLiteral("device_type"), data.deviceType);
+    remark.insert(QStringLiteral("device_name"), data.deviceName);
+    monitorEvent(data.classid, 4)
+        .json(QStringLiteral("remark"), QString::fromUtf8(QJsonDocument(remark).toJson(QJsonDocument::Compact)))
+        .number(QStringLiteral("user"), data.uid.toLongLong())
+        .write();
+}
+
+void ClassContainerCommands::setVideoProfile(const ImMsgInfo &info, const SetVideoProfileMsg &data)
+{
+    Q_UNUSED(info)
+    qInfo() << "slot_receiveSetVideoProfileMsg";
+    if (!isForMe(data.uid))
+        return;
+    AVSDK::VideoProfile profile;
+    profile.profile = data.video_profile;
+    profile.bitrate = -1;
+    profile.width = -1;
+    profile.height = -1;
+    profile.fps = -1;
+    const int result = SDKProxy::instance()->setVideoProfile(profile);
+    if (result != 0)
+        qWarning().noquote() << QStringLiteral("setVideoProfile by the monitor failed, profile:%1, errCode:%2")
+                                    .arg(data.video_profile)
+                                    .arg(result);
+    monitorEvent(data.classid, 2)
+        .number(QStringLiteral("remark"), data.video_profile)
+        .number(QStringLiteral("user"), data.uid.toLongLong())
+        .write();
+}
+
+void ClassContainerCommands::updateWidget()
+{
+    // A short modal run over the container makes the window repaint what the courseware changed.
+    auto *dialog = new QDialog(&m_room);
+    dialog->setObjectName(QStringLiteral("dialogRefresh"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedSize(1, 1);
+    dialog->move(1, 1);
+    QTimer::singleShot(kRefreshAcceptMs, dialog, &QDialog::accept);
+    dialog->exec();
+}
+
+void ClassContainerCommands::closeWithConfirmation()
+{
+    QPointer<WidgetClassRoom> room(&m_room);
+    emit m_room.signal_closingClassRoom(true);
+    if (!room)
+        return;
+    qint64 elapsed = elapsedClassSeconds();
+    const bool challenge = isStudentRole() && !m_room.homeTestingUrl().isEmpty() && elapsed > kHomeTestingAfterSeconds;
+    const QString text = challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : translated("suretoleaveclassroom");
+    const QMessageBox::StandardButton answer = MessageBoxGate::warning(
+        &m_room, translated("pelto"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    // A kick-out may have closed and deleted the container while the question was open.
+    if (!room)
+        return;
+    if (answer != QMessageBox::Yes) {
+        qInfo() << "clicked no, cancel close.";
+        emit m_room.signal_closingClassRoom(false);
+        return;
+    }
+    elapsed = elapsedClassSeconds();
+    qInfo().noquote() << QStringLiteral("<ClassReview> try to comment class, time:%1, isCommented:%2")
+                             .arg(elapsed)
+                             .arg(m_room.isCommented() ? 1 : 0);
+    const QString url = m_room.homeTestingUrl();
+    if (isStudentRole() && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_room.freeTry() != 100
+        && !url.isEmpty()) {
+        if (isOpenableTestUrl(url))
+            SignalQueueMgr::instance()->signalOpenHomeTesting(m_room.classId(), url);
+        else
+            qWarning() << "the after-class test address is no web address: not opened";
+    }
+    m_room.close();
+    if (room)
+        emit m_room.signal_close(false);
+}
+
+void ClassContainerCommands::openHomeTesting()
+{
+    if (QWidget *open = m_room.m_homeTestingView.data()) {
+        open->showNormal();
+        open->raise();
+        return;
+    }
+    const QString url = m_room.homeTestingUrl();
+    if (!isOpenableTestUrl(url)) {
+        qWarning() << "the after-class test address is no web address: not opened";
+        return;
+    }
+    // The page window deletes itself on close and reports it; the container may be gone by then.
+    QPointer<WidgetClassRoom> room(&m_room);
+    QWidget *view = WebWindowHooks::openClassPage(m_room.classId(), QStringLiteral("出门闯关"), url,
+        [room](const QString &classId) {
+            if (room)
+                room->slot_onHomeTestingViewClosed(classId);
+        });
+    if (view == nullptr)
+        return;
+    m_room.m_homeTestingView = view;
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(m_room.classId(), url));
+}
+
+void ClassContainerCommands::homeTestingClosed()
+{
+    if (QWidget *view = m_room.m_homeTestingView.data())
+        view->deleteLater();
+    m_room.m_homeTestingView = nullptr;
+}

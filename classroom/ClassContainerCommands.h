@@ -1,0 +1,46 @@
+// What the classroom container does besides the class itself: the monitoring commands addressed to this member
+// (notices, device report, device switch notice, video profile), the window refresh, and the close with its
+// confirmation and the after-class test page; a helper owned by the container.
+#pragma once
+
+#include "protocol/ImMsgInfo.h"
+#include "protocol/RefreshApp.h"
+#include "protocol/RequestDeivceInfo.h"
+#include "protocol/SendSysMsg.h"
+#include "protocol/SetVideoProfileMsg.h"
+#include "protocol/SwitchDevice.h"
+
+#include <QString>
+
+class QWidget;
+class WidgetClassRoom;
+
+class ClassContainerCommands
+{
+public:
+    static constexpr int kHomeTestingAfterSeconds = 1200;
+    static constexpr int kSysMsgCloseMs = 10000;
+    static constexpr int kRefreshAcceptMs = 100;
+
+    explicit ClassContainerCommands(WidgetClassRoom &room);
+
+    // http and https addresses only: the page runs inside the program.
+    static bool isOpenableTestUrl(const QString &url);
+
+    void sysMsg(const ImMsgInfo &info, const SendSysMsg &data);
+    void refreshApp(const ImMsgInfo &info, const RefreshApp &data);
+    void requestDeviceInfo(const ImMsgInfo &info, const RequestDeivceInfo &data);
+    void switchDevice(const ImMsgInfo &info, const SwitchDevice &data);
+    void setVideoProfile(const ImMsgInfo &info, const SetVideoProfileMsg &data);
+    void updateWidget();
+    void closeWithConfirmation();
+    void openHomeTesting();
+    void homeTestingClosed();
+
+    // Seconds since the class began, by the server-corrected clock of the class window (local without one).
+    qint64 elapsedClassSeconds() const;
+private:
+    void showBackendToast(const QString &alertMsg);
+
+    WidgetClassRoom &m_room;
+};

@@ -1,0 +1,35 @@
+// The teacher's switches of each student's functions (drawing, microphone, camera, page turning, courseware
+// clicks): the control messages and the roster's bits of what is switched off; a helper owned by the class window.
+#pragma once
+
+#include <QString>
+
+class ClassWidget;
+
+class ClassFunctionControl
+{
+public:
+    explicit ClassFunctionControl(ClassWidget &window);
+
+    // One control message (402) to the member alone.
+    void send(const QString &uid, bool enable, int type);
+    void setEnableDraw(const QString &uid, bool enable);
+    void setEnableTrigger(const QString &uid, bool enable);
+    void setEnableVideo(const QString &uid, bool enable);
+    // The roster bits only: enable clears the bit, disable sets it.
+    void setDrawFlag(const QString &uid, bool enable);
+    void setVideoFlag(const QString &uid, bool enable);
+    // Teacher: every student whose camera is off gets it back, told to the whole class.
+    void restoreStudentVideos();
+    void unmuteAllAudioFlags(bool includeTeacher);
+    // Teacher: the page-turn lock flips and every in-channel student is told.
+    void toggleTurnPageLock();
+
+    bool isTurnPageLocked() const { return m_turnPageLocked; }
+
+private:
+    void setBit(const QString &uid, int bit, bool enable);
+
+    ClassWidget &m_window;
+    bool m_turnPageLocked = false;
+};
