@@ -1,12 +1,10 @@
 #include "home/CourseMainWidget.h"
 
 #include "core/LogMask.h"
-#include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "home/CourseMicroClass.h"
 #include "home/CourseScheduleLists.h"
 #include "home/StudentHomePage.h"
-#include "net/DownloadResourceMgr.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "session/AppContext.h"
@@ -362,18 +360,7 @@ void CourseMainWidget::class_widget_closed()
 void CourseMainWidget::downloadTodayResources()
 {
     qInfo("downloadResource");
-    const QString dir = downloadResourceDir();
-    ResourceFileList files;
-    for (const BookedCourseDetail &lesson : qAsConst(todayLessons)) {
-        for (const VideoMaterial &video : lesson.materials.videos) {
-            files << ResourceFile(video.video_sm.isEmpty() ? video.video : video.video_sm, dir);
-            files << ResourceFile(video.voice, dir);
-        }
-    }
-    // An empty set would only end another running set.
-    if (files.isEmpty())
-        return;
-    DownloadResourceMgr::instance()->downloadResources(kTodayResourceId, files);
+    TodayVideoDownloads::start(todayLessons);
 }
 
 void CourseMainWidget::slot_onPreAppconfigGetted()

@@ -6,6 +6,7 @@
 
 #include "home/BaseCourseMainWidget.h"
 #include "home/StudentStartupAnswers.h"
+#include "home/TodayVideoDownloads.h"
 #include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 #include "session/StudentUserInfo.h"
@@ -29,7 +30,7 @@ class CourseMainWidget : public BaseCourseMainWidget
 {
     Q_OBJECT
 public:
-    static inline const QString kTodayResourceId = QStringLiteral("today's_resource");
+    static inline const QString kTodayResourceId = TodayVideoDownloads::kResourceId;
     static constexpr int kRefreshIntervalMs = 300000;
     static constexpr int kSupervisionDelayMs = 100;
 

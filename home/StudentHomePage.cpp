@@ -5,14 +5,12 @@
 #include "core/EventRecord.h"
 #include "core/GlobalAppMgr.h"
 #include "core/LogMask.h"
-#include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "home/NoviceGuidWidget.h"
 #include "home/StudentCoursePage.h"
 #include "home/StudentMinorPage.h"
 #include "net/ApiHost.h"
-#include "net/DownloadResourceMgr.h"
 #include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/NetWorkDownloadReplyHolder.h"
@@ -598,18 +596,7 @@ void StudentHomePage::class_widget_closed()
 void StudentHomePage::downloadTodayResources()
 {
     qInfo("downloadResource");
-    const QString dir = downloadResourceDir();
-    ResourceFileList files;
-    for (const BookedCourseDetail &lesson : qAsConst(todayLessons)) {
-        for (const VideoMaterial &video : lesson.materials.videos) {
-            files << ResourceFile(video.video_sm.isEmpty() ? video.video : video.video_sm, dir);
-            files << ResourceFile(video.voice, dir);
-        }
-    }
-    // An empty set would only end another running set.
-    if (files.isEmpty())
-        return;
-    DownloadResourceMgr::instance()->downloadResources(kTodayResourceId, files);
+    TodayVideoDownloads::start(todayLessons);
 }
 
 // ---- user book, configuration ----

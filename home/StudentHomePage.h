@@ -5,6 +5,7 @@
 
 #include "home/BaseCourseMainWidget.h"
 #include "home/StudentStartupAnswers.h"
+#include "home/TodayVideoDownloads.h"
 #include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 #include "session/StudentUserInfo.h"
@@ -33,7 +34,7 @@ class StudentHomePage : public BaseCourseMainWidget
 public:
     static inline const QString kDayBackground = QStringLiteral(":/image/class/maindaybg.png");
     static inline const QString kNightBackground = QStringLiteral(":/image/class/mainnightbg.png");
-    static inline const QString kTodayResourceId = QStringLiteral("today's_resource");
+    static inline const QString kTodayResourceId = TodayVideoDownloads::kResourceId;
     static constexpr int kDayNightCheckMs = 60000;
     static constexpr int kCourseGuideDelayMs = 2000;
     // A list or supervision answer that never comes is given up after this long.

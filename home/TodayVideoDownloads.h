@@ -1,0 +1,18 @@
+// The videos and their sound files of today's lessons, fetched ahead of class by the student main windows.
+#pragma once
+
+#include "net/BookedCourseDetail.h"
+
+#include <QString>
+#include <QVector>
+
+namespace TodayVideoDownloads {
+
+// The id of the set in the download queue.
+inline const QString kResourceId = QStringLiteral("today's_resource");
+
+// Queues the smaller version of each lesson video (else the full one) and its sound file; nothing when the
+// lessons have no video, since an empty set would only end another running set.
+void start(const QVector<BookedCourseDetail> &lessons);
+
+} // namespace TodayVideoDownloads
