@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 
 using pelto::test::ActionEventLogFiles;
@@ -352,12 +353,18 @@ void TestTencentSdk::roomEntryStartsOnSdkThread()
     MessageCapture capture;
     RecordingView view;
     SDKProxy::instance()->setupLocalVideo(1001, &view);
-    QCOMPARE(sdk->joinClass(QStringLiteral("123456"), 1001, &view, kKey), 0);
     synthrtc::trtcController()->clearJournal();
-    // Delivered but not one queued slot run: whatever the SDK saw came from its own thread.
+    QCOMPARE(sdk->joinClass(QStringLiteral("123456"), 1001, &view, kKey), 0);
+    // Delivered but not one queued slot run: whatever the SDK saw came from its own thread. The entry
+    // may have run before this line, so the calls are read after the room entry rather than cleared.
     synthrtc::trtcController()->flush();
-    QCOMPARE(
-        journal(), QStringList({"startLocalPreview(null)", "enableAudioVolumeEvaluation(200)", "startLocalAudio()"}));
+    const QStringList calls = journal();
+    const auto entry = std::find_if(calls.cbegin(), calls.cend(),
+        [](const QString &call) { return call.startsWith(QLatin1String("enterRoom(")); });
+    QVERIFY(entry != calls.cend());
+    const int entered = int(entry - calls.cbegin());
+    QCOMPARE(calls.mid(entered + 1),
+        QStringList({"startLocalPreview(null)", "enableAudioVolumeEvaluation(200)", "startLocalAudio()"}));
     QVERIFY(m_busLog.isEmpty());
     // The three come from separate callbacks of the SDK thread, so they may arrive one by one.
     QTRY_COMPARE(m_busLog, QStringList({"joined 123456 1001", "network 1", "resume"}));
