@@ -270,7 +270,10 @@ if [ -n "${PELTO_IN_MEDIA_NET:-}" ] && [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     second=$PELTO_SECOND_CLIENT/bin
     if [ -x "$second/pelto" ]; then
         grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second/dev_config.ini"
-        "$second/pelto" &
+        # A client started with no argument leaves at once when another program of its file name runs
+        # (one client per desktop); the second member runs from a copy under a name of its own.
+        cp "$second/pelto" "$second/pelto-second-client"
+        "$second/pelto-second-client" &
     else
         echo "PELTO_SECOND_CLIENT: no $second/pelto (build it first)" >&2
     fi
