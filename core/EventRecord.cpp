@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,6 +70,18 @@ EventRecord &EventRecord::text(const QString &key, const QString &value)
 {
     addMember(key, quoted(value));
     return *this;
+}
+
+EventRecord &EventRecord::id(const QString &key, const QString &value)
+{
+    // Digits only, with no sign or leading zero: what reads back as the same id.
+    bool numeric = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    const qint64 number = numeric ? value.toLongLong(&numeric) : 0;
+    if (numeric && QString::number(number) == value)
+        return this->number(key, number);
+    return text(key, value);
 }
 
 EventRecord &EventRecord::number(const QString &key, qint64 value)

@@ -19,6 +19,9 @@ public:
     {
         return numberText(key, QString::number(value));
     }
+    // An id from the server: a bare number when it is plain digits, else a quoted text, so an odd id
+    // cannot break the record's JSON.
+    EventRecord &id(const QString &key, const QString &value);
     // A list or object made by the caller; a text that is not one is written as a quoted text.
     EventRecord &json(const QString &key, const QString &rawJson);
 

@@ -21,18 +21,6 @@
 
 namespace {
 
-// A numeric id goes into the event as a bare number, anything else as a quoted text, so the record
-// stays JSON whatever the server sends.
-void addId(EventRecord &record, const QString &key, const QString &value)
-{
-    bool numeric = false;
-    const qint64 number = value.toLongLong(&numeric);
-    if (numeric && QString::number(number) == value)
-        record.number(key, number);
-    else
-        record.text(key, value);
-}
-
 QString pelto()
 {
     return Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0);
@@ -90,8 +78,8 @@ void CourseMicroClass::slot_clickedMicroClass(bool hasMicroClass, BookedCourseDe
 void CourseMicroClass::writeEnterEvent(const BookedCourseDetail &lesson)
 {
     EventRecord record(420, QStringLiteral("micro_class_enter"));
-    addId(record, QStringLiteral("room"), lesson.id);
-    addId(record, QStringLiteral("mid"), lesson.materials.mid);
+    record.id(QStringLiteral("room"), lesson.id);
+    record.id(QStringLiteral("mid"), lesson.materials.mid);
     record.number(QStringLiteral("source"), source());
     record.write();
 }

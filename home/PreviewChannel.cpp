@@ -13,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace {
 
@@ -43,20 +42,6 @@ quint16 &portOverride()
 {
     static quint16 port = 0;
     return port;
-}
-
-// Ids go out as bare numbers when they are numbers, as quoted texts otherwise, so an odd id from the
-// server cannot break the line's JSON.
-EventRecord &idMember(EventRecord &record, const QString &key, const QString &value)
-{
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    const bool digitsOnly = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (ok && digitsOnly && QString::number(number) == value)
-        return record.number(key, number);
-    return record.text(key, value);
 }
 
 QString previewEventName(int eventId)
@@ -176,8 +161,8 @@ bool PreviewChannel::readClosedReply(QTcpSocket *socket)
 QString PreviewChannel::previewEventBody(int eventId, const BookedCourseDetail &lesson, int source)
 {
     EventRecord record(eventId, previewEventName(eventId));
-    idMember(record, QStringLiteral("room"), lesson.id);
-    idMember(record, QStringLiteral("mid"), lesson.materials.mid);
+    record.id(QStringLiteral("room"), lesson.id);
+    record.id(QStringLiteral("mid"), lesson.materials.mid);
     record.text(QStringLiteral("source"), QString::number(source));
     return record.body();
 }
