@@ -6,6 +6,7 @@
 #include "platform/rtc/webrtc/LiveDeviceTest.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "platform/rtc/webrtc/LivePattern.h"
+#include "platform/rtc/webrtc/LiveSources.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
@@ -363,6 +364,13 @@ void TestLiveDevices::testPatternWatchesSpeakersOnly()
     QVERIFY(listed(present, 3, "testpattern"));
     QVERIFY(listed(present, 2, "testtone"));
     QVERIFY(!listed(present, 3, "/dev/pelto-cam0"));
+    // A machine without sound output still has a speaker to choose, and choosing it plays nowhere.
+    QVERIFY(listed(present, 1, liveRtc::kSilentSpeakerId));
+    QCOMPARE(present.back().id, std::string(liveRtc::kSilentSpeakerId));
+    liveRtc::LiveMediaConfig config;
+    config.source = SourceKind::TestPattern;
+    config.speakerId = liveRtc::kSilentSpeakerId;
+    QCOMPARE(liveRtc::audioSinkText(config, true), std::string("fakesink sync=true"));
     rack.plug("Audio/Source", "/dev/pelto-mic0", "Headset microphone");
     rack.plug("Audio/Sink", "/dev/pelto-spk0", "Headset");
     QVERIFY(changes.has(1, "/dev/pelto-spk0", true));

@@ -1,5 +1,7 @@
 #include "platform/rtc/webrtc/LiveDeviceMonitor.h"
 
+#include "platform/rtc/webrtc/LiveSources.h"
+
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -38,6 +40,8 @@ void addStandIns(SourceKind source, std::vector<LiveDevice> &out)
         return;
     out.push_back({2, "testtone", "Test tone"});
     out.push_back({3, "testpattern", "Test pattern"});
+    // Last, so that a real speaker stays the first choice.
+    out.push_back({1, kSilentSpeakerId, "Silent output"});
 }
 
 } // namespace

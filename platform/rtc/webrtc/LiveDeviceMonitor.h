@@ -26,7 +26,7 @@ public:
     using Changed = std::function<void(const LiveDevice &device, bool added)>;
 
     // With the test-pattern source only speakers are watched: the pattern and the tone are the
-    // only camera and microphone.
+    // only camera and microphone, and a silent speaker is listed after the real ones.
     LiveDeviceMonitor(SourceKind source, Changed changed);
     ~LiveDeviceMonitor();
     LiveDeviceMonitor(const LiveDeviceMonitor &) = delete;

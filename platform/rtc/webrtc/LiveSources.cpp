@@ -99,9 +99,11 @@ bool audioSourceText(const LiveMediaConfig &config, std::string *text, std::stri
     return true;
 }
 
+const char *const kSilentSpeakerId = "silent-output";
+
 std::string audioSinkText(const LiveMediaConfig &config, bool sync)
 {
-    if (!config.playout)
+    if (!config.playout || config.speakerId == kSilentSpeakerId)
         return sync ? "fakesink sync=true" : "fakesink sync=false";
     if (config.speakerId.empty() || !safeDeviceId(config.speakerId))
         return "autoaudiosink";

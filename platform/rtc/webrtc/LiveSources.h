@@ -25,8 +25,12 @@ bool videoSourceText(const LiveMediaConfig &config, std::string *text, std::stri
 // The microphone or the test tone, raw audio of any format.
 bool audioSourceText(const LiveMediaConfig &config, std::string *text, std::string *error);
 
-// Where sound is played: the chosen speaker, the default one, or nowhere (playout off: a sink that
-// keeps real time when sync is true).
+// The speaker listed beside the test pattern and tone: it plays nothing, so that a machine without
+// sound output (a virtual display, a CI box) can still choose a speaker and join a class.
+extern const char *const kSilentSpeakerId;
+
+// Where sound is played: the chosen speaker, the default one, or nowhere (playout off or the silent
+// speaker: a sink that keeps real time when sync is true).
 std::string audioSinkText(const LiveMediaConfig &config, bool sync);
 
 // A "level" element's message: its loudest channel's RMS, -60..0 dB mapped onto 0..255; -1 without one.
