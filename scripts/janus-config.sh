@@ -4,8 +4,9 @@
 # It listens for HTTP on <address> only, gathers ICE on <ICE interface> only, loads only the video
 # room plugin and the HTTP transport, keeps the admin interface off and gets a fresh admin secret and
 # room-creation key per run; the key is printed on stdout for whoever creates the class rooms.
+# The session time-out (default 60 s, the server's own) must stay above the clients' 25 s keep-alive.
 set -euo pipefail
-dir=$1 address=$2 port=$3 iface=$4 timeout=${5:-10}
+dir=$1 address=$2 port=$3 iface=$4 timeout=${5:-60}
 libdir=$(dirname "$(dpkg -L janus 2>/dev/null | grep -m1 '/janus/plugins/libjanus_videoroom.so$' || echo /usr/lib/x86_64-linux-gnu/janus/plugins/x)")
 libdir=$(dirname "$libdir")
 mkdir -p "$dir"

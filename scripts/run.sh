@@ -167,7 +167,7 @@ media_args=()
 if [ -n "${PELTO_IN_MEDIA_NET:-}" ]; then
     media_dir=$broker_dir/media
     media_port=$(( (RANDOM % 10000) + 30000 ))
-    PELTO_MEDIA_ROOM_KEY=$(scripts/janus-config.sh "$media_dir" "$media_address" "$media_port" "$media_iface" 10)
+    PELTO_MEDIA_ROOM_KEY=$(scripts/janus-config.sh "$media_dir" "$media_address" "$media_port" "$media_iface" 60)
     export PELTO_MEDIA_ROOM_KEY
     janus -F "$media_dir" -C "$media_dir/janus.jcfg" >"$media_dir/janus.log" 2>&1 &
     media_pid=$!
