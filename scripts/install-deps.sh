@@ -27,6 +27,8 @@ packages=(
     # The sanitizer build and the fuzz targets (scripts/sanitize.sh): clang with its sanitizer and
     # libFuzzer runtimes.
     clang libclang-rt-14-dev
+    # Links the many test programs several times faster than the default linker.
+    lld
 )
 
 sudo=""
