@@ -4,6 +4,7 @@
 #include "chat/WidgetChatDisplay.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
+#include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
@@ -13,6 +14,9 @@
 #include "home/CourseMainWidget.h"
 #include "home/TeacherCourseMainWidget.h"
 #include "login/LoginWindowBase.h"
+#include "media/StudentVideoPlayerWidget.h"
+#include "media/TeacherVideoListWidget.h"
+#include "media/TeacherVideoPlayerWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/StudentApis.h"
@@ -45,7 +49,9 @@
 #include <QDir>
 #include <QFile>
 #include <QEventLoop>
+#include <QApplication>
 #include <QJsonArray>
+#include <QListWidget>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMutex>
@@ -296,6 +302,10 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return setDrawing(arg0, arg1 == QLatin1String("on"));
     if (command == QLatin1String("devices"))
         return askDevices(arg0);
+    if (command == QLatin1String("video"))
+        return playVideo(arg0.toInt());
+    if (command == QLatin1String("videoclose"))
+        return closeVideo();
     if (command == QLatin1String("end"))
         return endClass();
     *ok = false;
@@ -387,6 +397,7 @@ QJsonObject ClassDriver::observed() const
     }
     const bool open = !m_classWindowClosed && m_room && m_room->isVisible() && m_room->isInClass();
     o[QStringLiteral("classWindowOpen")] = open;
+    o[QStringLiteral("video")] = videoState();
     o[QStringLiteral("presenceJoined")] = toArray(m_presenceJoined);
     o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
     o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
@@ -492,6 +503,65 @@ bool ClassDriver::scriptEngineMember(const QString &uid, bool joins)
         control->removeRemoteUser(number, 1);
     }
     return true;
+}
+
+QJsonObject ClassDriver::videoState() const
+{
+    QJsonObject o;
+    if (auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow())) {
+        TeacherVideoListWidget *list = teacher->videoListWidget();
+        TeacherVideoPlayerWidget *player = list ? list->playerWidget() : nullptr;
+        o[QStringLiteral("playerOpen")] = player != nullptr && player->isVisible();
+        QStringList ready;
+        if (UserList *roster = m_room->getUserList()) {
+            for (const Utility::UserInfo &member : roster->getUserInfos()) {
+                if (member.uid != roster->getTeacher().uid && teacher->getVideoReadyForPlaying(member.uid))
+                    ready << member.uid;
+            }
+        }
+        o[QStringLiteral("readyMembers")] = toArray(ready);
+        return o;
+    }
+    // The student's player is a window of its own.
+    StudentVideoPlayerWidget *player = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *candidate = qobject_cast<StudentVideoPlayerWidget *>(window); candidate && candidate->isVisible())
+            player = candidate;
+    }
+    o[QStringLiteral("playerOpen")] = player != nullptr;
+    if (player) {
+        o[QStringLiteral("name")] = player->material().name;
+        o[QStringLiteral("videoId")] = player->material().id;
+        o[QStringLiteral("playReceived")] = player->didVideoPlayMsgReceived();
+    }
+    return o;
+}
+
+QJsonObject ClassDriver::playVideo(int row)
+{
+    auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow());
+    if (!teacher)
+        return {{QStringLiteral("error"), QStringLiteral("not the teacher's window")}};
+    // The tool bar's video button opens the lesson's list; a click on a row fetches and plays that video.
+    if (auto *button = teacher->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo")))
+        button->click();
+    TeacherVideoListWidget *list = teacher->videoListWidget();
+    if (!list || !list->list()->item(row))
+        return {{QStringLiteral("error"), QStringLiteral("no such video")}};
+    const QString name = list->list()->item(row)->text();
+    list->slot_rowClicked(list->list()->item(row));
+    const bool opened = waitFor([list] { return list->playerWidget() && list->playerWidget()->isVisible(); });
+    return {{QStringLiteral("row"), row}, {QStringLiteral("name"), name}, {QStringLiteral("playerOpen"), opened}};
+}
+
+QJsonObject ClassDriver::closeVideo()
+{
+    auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow());
+    TeacherVideoListWidget *list = teacher ? teacher->videoListWidget() : nullptr;
+    if (!list || !list->playerWidget())
+        return {{QStringLiteral("error"), QStringLiteral("no player")}};
+    list->playerWidget()->close();
+    return {{QStringLiteral("closed"), true}};
 }
 
 QJsonObject ClassDriver::endClass()

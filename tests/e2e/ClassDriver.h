@@ -55,6 +55,9 @@ private:
     QJsonObject setMicrophone(const QString &uid, bool enabled);
     QJsonObject setDrawing(const QString &uid, bool enabled);
     QJsonObject askDevices(const QString &uid);
+    QJsonObject playVideo(int row);
+    QJsonObject closeVideo();
+    QJsonObject videoState() const;
     QJsonObject endClass();
     // Puts a member into or out of the stand-in engine's channel as its presence says.
     bool scriptEngineMember(const QString &uid, bool joins);

@@ -345,6 +345,21 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("chat"), [](const QJsonObject &s) { return chatShows(s, QStringLiteral("Well done Mia")); });
     QVERIFY(chatShows(student->recorded(QStringLiteral("chat")), QStringLiteral("Well done Mia")));
 
+    // The class video: the teacher plays "At the zoo", the student's program opens it and answers ready.
+    const QJsonObject video = teacher->ask(QStringLiteral("video 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(video.value(QStringLiteral("name")).toString().contains(QStringLiteral("At the zoo")), qPrintable(video.value(QStringLiteral("name")).toString()));
+    QVERIFY(video.value(QStringLiteral("playerOpen")).toBool());
+    const auto videoOf = [](const QJsonObject &s) { return s.value(QStringLiteral("video")).toObject(); };
+    student->awaitState(QStringLiteral("video"), [&](const QJsonObject &s) { return videoOf(s).value(QStringLiteral("playerOpen")).toBool(); });
+    QVERIFY(videoOf(student->recorded(QStringLiteral("video"))).value(QStringLiteral("playerOpen")).toBool());
+    QCOMPARE(videoOf(student->recorded(QStringLiteral("video"))).value(QStringLiteral("name")).toString(), QStringLiteral("At the zoo"));
+    QCOMPARE(strings(videoOf(teacher->awaitState(QStringLiteral("video-ready"), [&](const QJsonObject &s) {
+        return !videoOf(s).value(QStringLiteral("readyMembers")).toArray().isEmpty();
+    })).value(QStringLiteral("readyMembers"))), QStringList {kMiaUid});
+    teacher->ask(QStringLiteral("videoclose"));
+    student->awaitState(QStringLiteral("video-closed"), [&](const QJsonObject &s) { return !videoOf(s).value(QStringLiteral("playerOpen")).toBool(true); });
+    QVERIFY(!videoOf(student->recorded(QStringLiteral("video-closed"))).value(QStringLiteral("playerOpen")).toBool(true));
+
     teacher->ask(QStringLiteral("mic %1 off").arg(kMiaUid));
     student->awaitState(QStringLiteral("mic"), [](const QJsonObject &s) { return s.value(QStringLiteral("micMutedByTeacher")).toBool(); });
     QVERIFY(student->recorded(QStringLiteral("mic")).value(QStringLiteral("micMutedByTeacher")).toBool());
