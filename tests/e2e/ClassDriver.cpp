@@ -302,6 +302,10 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return setDrawing(arg0, arg1 == QLatin1String("on"));
     if (command == QLatin1String("devices"))
         return askDevices(arg0);
+    if (command == QLatin1String("mode"))
+        return switchMode(arg0 == QLatin1String("award") ? WidgetClassMode::kPrizeMode : WidgetClassMode::kClassMode);
+    if (command == QLatin1String("flower"))
+        return giveFlower();
     if (command == QLatin1String("video"))
         return playVideo(arg0.toInt());
     if (command == QLatin1String("videoclose"))
@@ -398,6 +402,11 @@ QJsonObject ClassDriver::observed() const
     const bool open = !m_classWindowClosed && m_room && m_room->isVisible() && m_room->isInClass();
     o[QStringLiteral("classWindowOpen")] = open;
     o[QStringLiteral("video")] = videoState();
+    if (m_room && m_room->currentMode())
+        o[QStringLiteral("mode")] = m_room->currentMode()->modeType();
+    Utility::UserInfo self;
+    if (m_room && m_room->getUserList() && m_room->getUserList()->getUserByUid(GlobalCurrentUser::uid(), self))
+        o[QStringLiteral("lastAwardId")] = self.lastAwardId;
     o[QStringLiteral("presenceJoined")] = toArray(m_presenceJoined);
     o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
     o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
@@ -562,6 +571,26 @@ QJsonObject ClassDriver::closeVideo()
         return {{QStringLiteral("error"), QStringLiteral("no player")}};
     list->playerWidget()->close();
     return {{QStringLiteral("closed"), true}};
+}
+
+QJsonObject ClassDriver::switchMode(int mode)
+{
+    if (!m_room)
+        return {{QStringLiteral("error"), QStringLiteral("no class")}};
+    // The teacher's mode switch above the class window.
+    m_room->slot_switchMode(mode);
+    return {{QStringLiteral("mode"), m_room->currentMode() ? m_room->currentMode()->modeType() : -1}};
+}
+
+QJsonObject ClassDriver::giveFlower()
+{
+    WidgetClassMode *mode = m_room ? m_room->currentMode() : nullptr;
+    auto *flower = mode ? mode->findChild<QPushButton *>(QStringLiteral("pushButton_flower")) : nullptr;
+    if (!flower || mode->modeType() != WidgetClassMode::kPrizeMode)
+        return {{QStringLiteral("error"), QStringLiteral("not in the award mode")}};
+    // The award panel's flower button gives the selected students a flower.
+    flower->click();
+    return {{QStringLiteral("given"), true}};
 }
 
 QJsonObject ClassDriver::endClass()

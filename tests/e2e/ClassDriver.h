@@ -55,6 +55,8 @@ private:
     QJsonObject setMicrophone(const QString &uid, bool enabled);
     QJsonObject setDrawing(const QString &uid, bool enabled);
     QJsonObject askDevices(const QString &uid);
+    QJsonObject switchMode(int mode);
+    QJsonObject giveFlower();
     QJsonObject playVideo(int row);
     QJsonObject closeVideo();
     QJsonObject videoState() const;

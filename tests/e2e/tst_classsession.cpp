@@ -360,6 +360,17 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("video-closed"), [&](const QJsonObject &s) { return !videoOf(s).value(QStringLiteral("playerOpen")).toBool(true); });
     QVERIFY(!videoOf(student->recorded(QStringLiteral("video-closed"))).value(QStringLiteral("playerOpen")).toBool(true));
 
+    // The award mode: the student's window follows the teacher's switch and shows the flower given.
+    QCOMPARE(teacher->ask(QStringLiteral("mode award")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("mode")).toInt(), 1);
+    student->awaitState(QStringLiteral("award-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt() == 1; });
+    QCOMPARE(student->recorded(QStringLiteral("award-mode")).value(QStringLiteral("mode")).toInt(), 1);
+    QVERIFY(teacher->ask(QStringLiteral("flower")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("given")).toBool());
+    student->awaitState(QStringLiteral("award"), [](const QJsonObject &s) { return !s.value(QStringLiteral("lastAwardId")).toString().isEmpty(); });
+    QVERIFY(!student->recorded(QStringLiteral("award")).value(QStringLiteral("lastAwardId")).toString().isEmpty());
+    teacher->ask(QStringLiteral("mode class"));
+    student->awaitState(QStringLiteral("class-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt(-1) == 0; });
+    QCOMPARE(student->recorded(QStringLiteral("class-mode")).value(QStringLiteral("mode")).toInt(-1), 0);
+
     teacher->ask(QStringLiteral("mic %1 off").arg(kMiaUid));
     student->awaitState(QStringLiteral("mic"), [](const QJsonObject &s) { return s.value(QStringLiteral("micMutedByTeacher")).toBool(); });
     QVERIFY(student->recorded(QStringLiteral("mic")).value(QStringLiteral("micMutedByTeacher")).toBool());
