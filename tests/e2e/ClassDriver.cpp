@@ -8,6 +8,7 @@
 #include "classroom/WidgetClassRoom.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
+#include "core/Singleton.h"
 #include "core/TeacherUid.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
@@ -30,6 +31,8 @@
 #include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
 #include "rtc/TencentSDK.h"
 #include "platform/rtc/synthetic/SyntheticRtc.h"
 #include "session/GlobalCurrentUser.h"
@@ -126,9 +129,19 @@ ClassDriver::ClassDriver(DriverOptions options, QObject *parent)
 
 ClassDriver::~ClassDriver()
 {
+    // The windows first, then the clients and engines they used, while the application still exists.
     if (m_room)
         delete m_room.data();
     m_main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MqttImSdk::instance()->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<AgoraIMRtmMgr>::destroy();
+    Singleton<TencentIMSdk>::destroy();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
 }
 
 void ClassDriver::noteLogLine(const QString &line)
@@ -486,7 +499,7 @@ QJsonObject ClassDriver::setDrawing(const QString &uid, bool enabled)
 
 QJsonObject ClassDriver::askDevices(const QString &uid)
 {
-    // The device question a class's supervisor sends; the teacher's program has the same dispatcher.
+    // The device question (603) to one member; the member's program answers the asker with its devices.
     RequestDeivceInfo request;
     request.classid = m_room ? m_room->classId() : QString();
     request.uid = uid;

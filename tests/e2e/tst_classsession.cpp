@@ -115,18 +115,24 @@ public:
         m_process.waitForFinished(5000);
     }
 
-    void stop()
+    // Asks the member to leave; whether it ended by itself with code 0 (a crash on the way out is not).
+    bool stop()
     {
         if (m_process.state() == QProcess::NotRunning)
-            return;
+            return false;
         m_process.write("quit\n");
-        if (!m_process.waitForFinished(5000)) {
+        if (!m_process.waitForFinished(kAnswerMs)) {
+            qWarning().noquote() << m_root << "did not end after quit";
             m_process.kill();
             m_process.waitForFinished(5000);
+            return false;
         }
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
+            qWarning().noquote() << m_root << "ended with" << m_process.exitStatus() << m_process.exitCode();
+            return false;
+        }
+        return true;
     }
-
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
 
 private:
     QJsonObject readAnswer()
@@ -186,9 +192,12 @@ class TestClassSession : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void wholeClass();
 
 private:
+    std::unique_ptr<Member> m_teacher;
+    std::unique_ptr<Member> m_student;
     std::unique_ptr<Member> startMember(const QString &role);
 
     QTemporaryDir m_dir;
@@ -252,6 +261,19 @@ void TestClassSession::cleanupTestCase()
     QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
 }
 
+void TestClassSession::cleanup()
+{
+    // A failed step shows what the members logged last.
+    if (QTest::currentTestFailed()) {
+        for (const auto *member : {m_teacher.get(), m_student.get()}) {
+            if (member)
+                qWarning().noquote() << member->errorLog();
+        }
+    }
+    m_student.reset();
+    m_teacher.reset();
+}
+
 std::unique_ptr<Member> TestClassSession::startMember(const QString &role)
 {
     const bool teacher = role == QLatin1String("teacher");
@@ -268,10 +290,12 @@ std::unique_ptr<Member> TestClassSession::startMember(const QString &role)
 
 void TestClassSession::wholeClass()
 {
-    std::unique_ptr<Member> teacher = startMember(QStringLiteral("teacher"));
-    QVERIFY(teacher);
-    std::unique_ptr<Member> student = startMember(QStringLiteral("student"));
-    QVERIFY(student);
+    m_teacher = startMember(QStringLiteral("teacher"));
+    QVERIFY(m_teacher);
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    Member *teacher = m_teacher.get();
+    Member *student = m_student.get();
 
     // ---- joined: both sides agree on the class, its teacher and its members ----
     const auto joined = [](const QString &other) {
@@ -380,8 +404,9 @@ void TestClassSession::wholeClass()
     QVERIFY(strings(teacher->awaitState(QStringLiteral("student-gone"), [](const QJsonObject &s) {
         return strings(s.value(QStringLiteral("presenceLeft"))).contains(kMiaUid);
     }).value(QStringLiteral("presenceLeft"))).contains(kMiaUid));
-    student = startMember(QStringLiteral("student"));
-    QVERIFY(student);
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    student = m_student.get();
     student->awaitState(QStringLiteral("rejoined"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(student->recorded(QStringLiteral("rejoined"))), 2);
 
@@ -396,10 +421,8 @@ void TestClassSession::wholeClass()
     });
     QVERIFY(strings(after.value(QStringLiteral("presenceLeft"))).contains(kTeacherUid));
 
-    student->stop();
-    teacher->stop();
-    QVERIFY(!student->isRunning());
-    QVERIFY(!teacher->isRunning());
+    QVERIFY(student->stop());
+    QVERIFY(teacher->stop());
 }
 
 PELTO_QTEST_MAIN(TestClassSession)
