@@ -597,11 +597,20 @@ QJsonObject ClassDriver::switchMode(int mode)
 
 QJsonObject ClassDriver::giveFlower()
 {
-    WidgetClassMode *mode = m_room ? m_room->currentMode() : nullptr;
-    auto *flower = mode ? mode->findChild<QPushButton *>(QStringLiteral("pushButton_flower")) : nullptr;
-    if (!flower || mode->modeType() != WidgetClassMode::kPrizeMode)
-        return {{QStringLiteral("error"), QStringLiteral("not in the award mode")}};
-    // The award panel's flower button gives the selected students a flower.
+    // The award panel's flower button gives the selected students a flower, once the panel offers it.
+    QPushButton *flower = nullptr;
+    const bool offered = waitFor([this, &flower] {
+        WidgetClassMode *mode = m_room ? m_room->currentMode() : nullptr;
+        flower = mode && mode->modeType() == WidgetClassMode::kPrizeMode
+            ? mode->findChild<QPushButton *>(QStringLiteral("pushButton_flower"))
+            : nullptr;
+        return flower && flower->isVisible() && flower->isEnabled();
+    });
+    if (!offered) {
+        return {{QStringLiteral("error"),
+            flower ? QStringLiteral("flower button visible %1, enabled %2").arg(flower->isVisible()).arg(flower->isEnabled())
+                   : QStringLiteral("not in the award mode")}};
+    }
     flower->click();
     return {{QStringLiteral("given"), true}};
 }

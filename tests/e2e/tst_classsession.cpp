@@ -388,7 +388,8 @@ void TestClassSession::wholeClass()
     QCOMPARE(teacher->ask(QStringLiteral("mode award")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("mode")).toInt(), 1);
     student->awaitState(QStringLiteral("award-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt() == 1; });
     QCOMPARE(student->recorded(QStringLiteral("award-mode")).value(QStringLiteral("mode")).toInt(), 1);
-    QVERIFY(teacher->ask(QStringLiteral("flower")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("given")).toBool());
+    const QJsonObject flower = teacher->ask(QStringLiteral("flower")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(flower.value(QStringLiteral("given")).toBool(), qPrintable(flower.value(QStringLiteral("error")).toString()));
     student->awaitState(QStringLiteral("award"), [](const QJsonObject &s) { return !s.value(QStringLiteral("lastAwardId")).toString().isEmpty(); });
     QVERIFY(!student->recorded(QStringLiteral("award")).value(QStringLiteral("lastAwardId")).toString().isEmpty());
     teacher->ask(QStringLiteral("mode class"));
