@@ -71,7 +71,7 @@
 namespace {
 
 // Every wait of the driver ends by then; the test's own waits are a little longer.
-constexpr int kWaitMs = 8000;
+constexpr int kWaitMs = 15000;
 
 QMutex s_logMutex;
 QString s_commandSendersLine;

@@ -22,9 +22,10 @@ const QString kClassId = QStringLiteral("50001");
 const QString kTeacherUid = QStringLiteral("30001");
 const QString kMiaUid = QStringLiteral("20001");
 // Each answer of a member comes within this; its own waits end sooner.
-constexpr int kAnswerMs = 15000;
-// How long the test looks for a state the other side should reach.
-constexpr int kArrivalMs = 10000;
+constexpr int kAnswerMs = 25000;
+// How long the test looks for a state the other side should reach. A net for a machine busy with other
+// tests (the class video's download and player take seconds there), not a speed limit.
+constexpr int kArrivalMs = 20000;
 
 // One member program, spoken to line by line.
 class Member
