@@ -264,21 +264,65 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 "$install_root/Kestrane"
-# PELTO_SECOND_CLIENT=<build folder>: a live run also starts that build's client (the other role's
-# develop build), pointed at the same servers, so that two class members meet.
-if [ -n "${PELTO_IN_MEDIA_NET:-}" ] && [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
+
+# --- A second class member (PELTO_SECOND_CLIENT=<build folder>) -----------------------------------
+# That build's client (the other role's develop build) is pointed at the same servers, so two class
+# members meet. Two clients of one user would share one data root and socket folder, and a client
+# leaves when it finds another program of its file name running: the second one gets data, cache,
+# config and runtime folders of its own through the XDG variables and runs in a PID namespace of its
+# own (with a user namespace where not root), where the first one's process is not to be seen.
+second_pid=""
+second_root=""
+second_config=""
+stop_second() {
+    if [ -n "$second_pid" ]; then
+        kill "$second_pid" 2>/dev/null || true
+        wait "$second_pid" 2>/dev/null || true
+        second_pid=""
+    fi
+    if [ -n "$second_config" ] && [ -f "$second_config" ]; then
+        sed -i '/^mqtt=/d;/^open_class=/d' "$second_config"
+    fi
+    if [ -n "$second_root" ]; then
+        rm -rf "$second_root"
+    fi
+}
+if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
     second=$PELTO_SECOND_CLIENT/bin
-    if [ -x "$second/pelto" ]; then
-        grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second/dev_config.ini"
-        # A client started with no argument leaves at once when another program of its file name runs
-        # (one client per desktop); the second member runs from a copy under a name of its own.
-        cp "$second/pelto" "$second/pelto-second-client"
-        "$second/pelto-second-client" &
-    else
+    if [ ! -x "$second/pelto" ]; then
         echo "PELTO_SECOND_CLIENT: no $second/pelto (build it first)" >&2
+    elif ! command -v unshare >/dev/null; then
+        echo "PELTO_SECOND_CLIENT: unshare (util-linux) is needed for the second client" >&2
+    else
+        second_config=$second/dev_config.ini
+        grep -E '^(api_server|ca_certificates|mqtt|open_class)=' "$dev_config" >"$second_config"
+        second_root=$(mktemp -d "${TMPDIR:-/tmp}/pelto-second-XXXXXX")
+        mkdir -p "$second_root"/{config,data,cache,runtime}
+        chmod 700 "$second_root/runtime"
+        pid_ns=(unshare --pid --fork --mount-proc --kill-child)
+        if [ "$(id -u)" -ne 0 ]; then
+            pid_ns=(unshare --user --map-root-user --pid --fork --mount-proc --kill-child)
+        fi
+        trap 'stop_second; scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker' EXIT
+        # The display is reached as before (the same HOME and XAUTHORITY); inside a user namespace the
+        # client is its root, for which the web engine's renderer needs its sandbox off.
+        # A Wayland display is found in the runtime folder, which changes: name its socket by its path.
+        wayland=${WAYLAND_DISPLAY:-}
+        if [ -n "$wayland" ] && [ "${wayland#/}" = "$wayland" ]; then
+            wayland=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$wayland
+        fi
+        env ${wayland:+WAYLAND_DISPLAY="$wayland"} XDG_CONFIG_HOME="$second_root/config" XDG_DATA_HOME="$second_root/data" \
+            XDG_CACHE_HOME="$second_root/cache" XDG_RUNTIME_DIR="$second_root/runtime" \
+            XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" QTWEBENGINE_DISABLE_SANDBOX=1 \
+            "${pid_ns[@]}" -- "$(cd "$second" && pwd -P)/pelto" &
+        second_pid=$!
+        echo "second client: $second/pelto (data root $second_root)"
     fi
 fi
-while root_in_use; do
+second_running() {
+    [ -n "$second_pid" ] && kill -0 "$second_pid" 2>/dev/null
+}
+while root_in_use || second_running; do
     copy_dev_config
     sleep 1
 done

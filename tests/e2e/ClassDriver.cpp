@@ -1,0 +1,625 @@
+#include "tests/e2e/ClassDriver.h"
+
+#include "app/StartOrder.h"
+#include "chat/WidgetChatDisplay.h"
+#include "classroom/ClassWidget.h"
+#include "classroom/StudentClassWidget.h"
+#include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "core/BuiltinSettings.h"
+#include "core/GlobalDataMgr.h"
+#include "core/Singleton.h"
+#include "core/TeacherUid.h"
+#include "core/Translatelanguage.h"
+#include "device/CNsLookup.h"
+#include "home/CourseMainWidget.h"
+#include "home/TeacherCourseMainWidget.h"
+#include "login/LoginWindowBase.h"
+#include "media/StudentVideoPlayerWidget.h"
+#include "media/TeacherVideoListWidget.h"
+#include "media/TeacherVideoPlayerWidget.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/StudentApis.h"
+#include "net/TeacherApis.h"
+#include "platform/im/ImBackend.h"
+#include "platform/rtm/RtmBackend.h"
+#include "protocol/ChatMessage.h"
+#include "protocol/RequestDeivceInfo.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/AgoraSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKGroup.h"
+#include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
+#include "rtc/TencentSDK.h"
+#include "platform/rtc/synthetic/SyntheticRtc.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
+#include "session/UserList.h"
+#include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
+#include "signal/TencentIMSdk.h"
+#include "tests/support/TestCertificates.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/DrawingRules.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+#include "widgets/MessageBoxGate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QEventLoop>
+#include <QApplication>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// Every wait of the driver ends by then; the test's own waits are a little longer.
+constexpr int kWaitMs = 15000;
+
+QMutex s_logMutex;
+QString s_commandSendersLine;
+
+// Runs the event loop until done() holds or the time is up; whether it holds.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QTimer limit;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    limit.setSingleShot(true);
+    limit.start(timeoutMs);
+    loop.exec();
+    return done();
+}
+
+QJsonArray toArray(const QStringList &list)
+{
+    QJsonArray out;
+    for (const QString &s : list)
+        out.append(s);
+    return out;
+}
+
+QColor strokeColor(const QString &name)
+{
+    const QColor color(name);
+    return color.isValid() ? color : QColor(Qt::black);
+}
+
+// What the login windows do with a parsed answer; a test-only way to the protected step.
+class LoginAnswerStep : public LoginWindowBase
+{
+public:
+    using LoginWindowBase::applyLoginAnswer;
+};
+
+// The Agora-kind engine this member's class runs on, as the factory made it.
+QPointer<AgoraSDK> s_engine;
+
+} // namespace
+
+ClassDriver::ClassDriver(DriverOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{ }
+
+ClassDriver::~ClassDriver()
+{
+    // The windows first, then the clients and engines they used, while the application still exists.
+    if (m_room)
+        delete m_room.data();
+    m_main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MqttImSdk::instance()->destroyClient();
+    Singleton<MqttImSdk>::destroy();
+    Singleton<AgoraIMRtmMgr>::destroy();
+    Singleton<TencentIMSdk>::destroy();
+    Singleton<SDKProxy>::destroy();
+    AVSDK::SDKGroup::clearEngineFactories();
+    SdkMemory::reset();
+    Singleton<HttpMgr>::destroy();
+}
+
+void ClassDriver::noteLogLine(const QString &line)
+{
+    if (!line.startsWith(QLatin1String("command senders of class ")))
+        return;
+    QMutexLocker lock(&s_logMutex);
+    s_commandSendersLine = line;
+}
+
+bool ClassDriver::start(QString *error)
+{
+    // The built-in settings of a develop build of the role, kept in this member's own data root.
+    const QString builtin = QDir::home().filePath(QStringLiteral("builtin-of-driver.ini"));
+    {
+        QSettings ini(builtin, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("EnvConfig/env"), QStringLiteral("develop"));
+        ini.setValue(QStringLiteral("EnvConfig/role"), m_options.role);
+        ini.setValue(QStringLiteral("App/version"), appVersion());
+        ini.sync();
+    }
+    setBuiltinSettingsFileForTesting(builtin);
+    pelto::test::trustTestCa();
+    CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
+#ifdef PELTO_SHIPPED_LANGUAGES_DOC
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+#endif
+    // A person would answer the program's questions with yes; this member does so at once.
+    MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Yes; });
+    // The machine has no devices to check; the check itself is not what runs here.
+    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
+
+    // As the program starts: no RTM or IM service, every classroom message over MQTT.
+    rtmstandin::installRtmBackend(nullptr);
+    imstandin::installImBackend(nullptr);
+    registerStartupMetaTypes();
+    TencentSDK::registerEngineFactory();
+    // A local run has no issued application id: the placeholder a develop run uses.
+    AVSDK::SDKGroup::registerEngineFactory(1, [](AVSDK::SDKCore) -> ISDKEngine * {
+        auto *engine = new AgoraSDK(false);
+        engine->setAppId(QStringLiteral("00000000000000000000000000000001"));
+        s_engine = engine;
+        return engine;
+    });
+    const QString logDir = QDir::home().filePath(QStringLiteral("logs"));
+    QDir().mkpath(logDir);
+    AVSDK::init(QStringLiteral(R"({"agoraLogDir":"%1/agora.log","tencentLogDir":"%1"})").arg(logDir));
+    HttpMgr::instance()->init();
+    DeviceDetectingUtil::instance()->init();
+    AgoraIMRtmMgr::instance()->init(logDir + QStringLiteral("/rtm.log"));
+    TencentIMSdk::instance()->init(logDir);
+    SendAndReceiveMsg::instance()->init();
+    GlobalDataMgr::instance()->init();
+    if (isTeacher())
+        runTeacherStartOrder();
+    else
+        runStudentStartOrder();
+
+    // The login call of the role's login window, and what that window does with the answer.
+    QObject owner;
+    EntityNetworkReplyHolder *holder = isTeacher()
+        ? TeacherApis::instance()->login(&owner, m_options.userName, m_options.password)
+        : StudentApis::instance()->login(&owner, m_options.userName, m_options.password);
+    QString response;
+    bool failed = false;
+    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, &owner, [&](const QString &r) { response = r; });
+    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, &owner, [&](const BaseEntity &) { failed = true; });
+    if (!waitFor([&] { return !response.isEmpty() || failed; }) || failed) {
+        *error = QStringLiteral("login failed");
+        return false;
+    }
+    const QJsonValue data = QJsonDocument::fromJson(response.toUtf8()).object().value(QStringLiteral("data"));
+    if (isTeacher()) {
+        TeacherUserInfo info;
+        fromJsonTeacherUserInfo(data, info);
+        TeacherCurrentUser::instance()->setUserInfo(info);
+    } else {
+        StudentUserInfo info;
+        fromJsonStudentUserInfo(data, info);
+        StudentCurrentUser::instance()->setUserInfo(info);
+    }
+    LoginAnswerStep::applyLoginAnswer(response);
+
+    // Presence as the transport reports it; no window shows it yet.
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserLeaved, this, [this](const QString &uid) {
+        m_presenceLeft << uid;
+        if (scriptEngineMember(uid, false))
+            m_outOfEngine << uid;
+    });
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserJoined, this, [this](const QString &uid) {
+        // A member back after leaving comes back to the engine channel too.
+        if (m_outOfEngine.remove(uid))
+            scriptEngineMember(uid, true);
+        m_presenceJoined << uid;
+    });
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveResponseDeviceInfo, this,
+        [this](const ImMsgInfo &info, const ResponseDeviceInfo &) { m_deviceReports << info.uid; });
+
+    if (isTeacher())
+        m_main = std::make_unique<TeacherCourseMainWidget>();
+    else
+        m_main = std::make_unique<CourseMainWidget>();
+    m_main->show();
+    if (!waitFor([this] { return m_main->classRoom() && m_main->classRoom()->isInClass(); })) {
+        *error = QStringLiteral("the class window did not open");
+        return false;
+    }
+    m_room = m_main->classRoom();
+    connect(m_room.data(), &QObject::destroyed, this, [this] { m_classWindowClosed = true; });
+
+    // A member started again adds to what it recorded before.
+    QFile earlier(m_options.recordPath);
+    if (!m_options.recordPath.isEmpty() && earlier.open(QIODevice::ReadOnly))
+        m_records = QJsonDocument::fromJson(earlier.readAll()).object();
+
+    m_stdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_stdin, &QSocketNotifier::activated, this, &ClassDriver::onStdin);
+    return true;
+}
+
+void ClassDriver::onStdin()
+{
+    char buffer[4096];
+    if (!std::fgets(buffer, sizeof buffer, stdin)) {
+        // The test went away: so does this member.
+        m_stdin->setEnabled(false);
+        QCoreApplication::exit(0);
+        return;
+    }
+    const QString line = QString::fromUtf8(buffer).trimmed();
+    QStringList args = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (args.isEmpty())
+        return;
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("quit")) {
+        answer(command, true, QJsonValue());
+        QCoreApplication::exit(0);
+        return;
+    }
+    bool ok = true;
+    const QJsonObject detail = run(command, args, &ok);
+    answer(command, ok, detail);
+}
+
+void ClassDriver::answer(const QString &command, bool ok, const QJsonValue &detail)
+{
+    QJsonObject o {{QStringLiteral("command"), command}, {QStringLiteral("ok"), ok}, {QStringLiteral("detail"), detail}};
+    const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    std::fprintf(stdout, "%s\n", text.constData());
+    std::fflush(stdout);
+}
+
+QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bool *ok)
+{
+    const QString arg0 = args.value(0);
+    const QString arg1 = args.value(1);
+    if (command == QLatin1String("state")) {
+        const QJsonObject state = observed();
+        record(arg0, state);
+        return state;
+    }
+    if (command == QLatin1String("stroke"))
+        return drawStroke(arg0, arg1.toInt());
+    if (command == QLatin1String("nextpage"))
+        return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
+    if (command == QLatin1String("chat"))
+        return sendChat(arg0, args.mid(1).join(QLatin1Char(' ')));
+    if (command == QLatin1String("mic"))
+        return setMicrophone(arg0, arg1 == QLatin1String("on"));
+    if (command == QLatin1String("draw"))
+        return setDrawing(arg0, arg1 == QLatin1String("on"));
+    if (command == QLatin1String("devices"))
+        return askDevices(arg0);
+    if (command == QLatin1String("mode"))
+        return switchMode(arg0 == QLatin1String("award") ? WidgetClassMode::kPrizeMode : WidgetClassMode::kClassMode);
+    if (command == QLatin1String("flower"))
+        return giveFlower();
+    if (command == QLatin1String("video"))
+        return playVideo(arg0.toInt());
+    if (command == QLatin1String("videoclose"))
+        return closeVideo();
+    if (command == QLatin1String("end"))
+        return endClass();
+    *ok = false;
+    return {{QStringLiteral("error"), QStringLiteral("unknown command")}};
+}
+
+ClassWidget *ClassDriver::classWindow() const
+{
+    return m_room ? m_room->classWidget() : nullptr;
+}
+
+WidgetWhiteBoard *ClassDriver::board() const
+{
+    ClassWidget *window = classWindow();
+    return window ? qobject_cast<WidgetWhiteBoard *>(window->whiteBoard()) : nullptr;
+}
+
+QJsonObject ClassDriver::joinState() const
+{
+    QJsonObject o;
+    if (!m_room)
+        return o;
+    o[QStringLiteral("classId")] = m_room->classId();
+    UserList *roster = m_room->getUserList();
+    QStringList members;
+    if (roster) {
+        o[QStringLiteral("rosterTeacher")] = roster->getTeacher().uid;
+        for (const Utility::UserInfo &member : roster->getUserInfos())
+            members << member.uid;
+    }
+    members.sort();
+    o[QStringLiteral("rosterMembers")] = toArray(members);
+    o[QStringLiteral("teacherUid")] = QString::number(getTeacherUid());
+    o[QStringLiteral("ownUid")] = GlobalCurrentUser::uid();
+    if (WidgetWhiteBoard *b = board())
+        o[QStringLiteral("boardClassId")] = b->classId();
+    o[QStringLiteral("mqttChannel")] = MqttImSdk::instance()->channelTopic();
+    QMutexLocker lock(&s_logMutex);
+    o[QStringLiteral("dispatcher")] = s_commandSendersLine;
+    return o;
+}
+
+QJsonObject ClassDriver::boardState() const
+{
+    QJsonObject o;
+    WidgetWhiteBoard *b = board();
+    if (!b)
+        return o;
+    o[QStringLiteral("page")] = b->currentPageIndex() + 1;
+    o[QStringLiteral("pageCount")] = b->pageCount();
+    QJsonArray units;
+    for (int page = 0; page < b->pageCount(); ++page) {
+        for (DrawLayer *layer : b->pageUnits(page)) {
+            QJsonObject unit {{QStringLiteral("page"), page + 1}, {QStringLiteral("owner"), layer->ownerId()},
+                {QStringLiteral("color"), layer->color().name()}};
+            if (auto *stroke = dynamic_cast<DrawUnit *>(layer))
+                unit[QStringLiteral("points")] = stroke->points().size();
+            units.append(unit);
+        }
+    }
+    o[QStringLiteral("units")] = units;
+    return o;
+}
+
+QJsonObject ClassDriver::observed() const
+{
+    QJsonObject o;
+    o[QStringLiteral("join")] = joinState();
+    o[QStringLiteral("board")] = boardState();
+    QJsonArray rows;
+    ClassWidget *window = classWindow();
+    if (window && window->chatDisplay()) {
+        WidgetChatDisplay *display = window->chatDisplay();
+        for (int i = 0; i < display->rowCount(); ++i) {
+            QStringList texts;
+            for (QLabel *label : display->row(i)->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            }
+            rows.append(texts.join(QLatin1Char('|')));
+        }
+    }
+    o[QStringLiteral("chatRows")] = rows;
+    if (auto *student = qobject_cast<StudentClassWidget *>(window)) {
+        o[QStringLiteral("micMutedByTeacher")] = student->isMicrophoneMutedByTeacher();
+        Utility::UserInfo self;
+        if (m_room && m_room->getUserList() && m_room->getUserList()->getUserByUid(GlobalCurrentUser::uid(), self))
+            o[QStringLiteral("drawingAllowed")] = (self.disabledFunctions & 1) == 0;
+    }
+    const bool open = !m_classWindowClosed && m_room && m_room->isVisible() && m_room->isInClass();
+    o[QStringLiteral("classWindowOpen")] = open;
+    o[QStringLiteral("video")] = videoState();
+    if (m_room && m_room->currentMode())
+        o[QStringLiteral("mode")] = m_room->currentMode()->modeType();
+    Utility::UserInfo self;
+    if (m_room && m_room->getUserList() && m_room->getUserList()->getUserByUid(GlobalCurrentUser::uid(), self))
+        o[QStringLiteral("lastAwardId")] = self.lastAwardId;
+    o[QStringLiteral("presenceJoined")] = toArray(m_presenceJoined);
+    o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
+    o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
+    return o;
+}
+
+void ClassDriver::record(const QString &step, const QJsonObject &state)
+{
+    if (m_options.recordPath.isEmpty() || step.isEmpty())
+        return;
+    m_records[step] = state;
+    QSaveFile file(m_options.recordPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(m_records).toJson());
+    file.commit();
+}
+
+QJsonObject ClassDriver::drawStroke(const QString &colorName, int row)
+{
+    WidgetWhiteBoard *b = board();
+    if (!b)
+        return {{QStringLiteral("error"), QStringLiteral("no board")}};
+    // What the board's pen does on release, with a gesture of its own: a curve across the page.
+    const QSize size = b->pageImageSize();
+    const QColor color = strokeColor(colorName);
+    DrawUnit *unit = DrawingRules::createUnit(DRAW_CURVE, 3, color, GlobalCurrentUser::uid());
+    const int y = size.height() / 6 * (row + 1);
+    unit->begin(size.width() / 10, y, size.width(), size.height());
+    for (int i = 2; i < 9; ++i)
+        unit->addPoint(size.width() / 10 * i, y + (i % 2) * 10, size.width(), size.height());
+    unit->end(size.width() / 10 * 9, y, size.width(), size.height());
+    const int points = unit->points().size();
+    const int page = b->currentPageIndex();
+    b->addUnit(page, unit);
+    b->sendStroke(unit);
+    b->update();
+    return {{QStringLiteral("page"), page + 1}, {QStringLiteral("color"), color.name()},
+        {QStringLiteral("owner"), GlobalCurrentUser::uid()}, {QStringLiteral("points"), points}};
+}
+
+QJsonObject ClassDriver::turnToPage(int page)
+{
+    WidgetWhiteBoard *b = board();
+    if (!b)
+        return {{QStringLiteral("error"), QStringLiteral("no board")}};
+    // The page tool's next button.
+    b->on_btnNextPage_clicked();
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("asked"), page}};
+}
+
+QJsonObject ClassDriver::sendChat(const QString &toUid, const QString &text)
+{
+    // What the chat panel sends for a phrase (the panel itself is not in these windows yet).
+    ChatMessage message;
+    message.class_id = m_room ? m_room->classId() : QString();
+    message.content_cn = text;
+    message.content_en = text;
+    message.to_user = toUid;
+    SendAndReceiveMsg::instance()->sendPeerMsg(message, SendAndReceiveMsg::MsgType_Chat, GlobalCurrentUser::uid(), toUid);
+    return {{QStringLiteral("to"), toUid}, {QStringLiteral("text"), text}};
+}
+
+QJsonObject ClassDriver::setMicrophone(const QString &uid, bool enabled)
+{
+    if (ClassWidget *window = classWindow())
+        window->slot_setEnableAudio(uid, enabled);
+    return {{QStringLiteral("uid"), uid}, {QStringLiteral("enabled"), enabled}};
+}
+
+QJsonObject ClassDriver::setDrawing(const QString &uid, bool enabled)
+{
+    if (ClassWidget *window = classWindow())
+        window->slot_setEnableDraw(uid, enabled);
+    return {{QStringLiteral("uid"), uid}, {QStringLiteral("enabled"), enabled}};
+}
+
+QJsonObject ClassDriver::askDevices(const QString &uid)
+{
+    // The device question (603) to one member; the member's program answers the asker with its devices.
+    RequestDeivceInfo request;
+    request.classid = m_room ? m_room->classId() : QString();
+    request.uid = uid;
+    SendAndReceiveMsg::instance()->sendPeerMsg(
+        request, SendAndReceiveMsg::MsgType_RequestDeivceInfo, GlobalCurrentUser::uid(), uid);
+    return {{QStringLiteral("uid"), uid}};
+}
+
+bool ClassDriver::scriptEngineMember(const QString &uid, bool joins)
+{
+    // The stand-in engine carries no presence between programs: the member's MQTT presence stands in.
+    bool isNumber = false;
+    const uint32_t number = uid.toUInt(&isNumber);
+    synthrtc::SyntheticRtcController *control = s_engine ? synthrtc::controllerOf(s_engine->vendorEngine()) : nullptr;
+    if (!isNumber || control == nullptr || !m_room || !m_room->getUserList() || !m_room->getUserList()->contains(uid))
+        return false;
+    if (joins) {
+        synthrtc::RemoteUser user;
+        user.uid = number;
+        user.name = uid.toStdString();
+        control->addRemoteUser(user);
+    } else {
+        control->removeRemoteUser(number, 1);
+    }
+    return true;
+}
+
+QJsonObject ClassDriver::videoState() const
+{
+    QJsonObject o;
+    if (auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow())) {
+        TeacherVideoListWidget *list = teacher->videoListWidget();
+        TeacherVideoPlayerWidget *player = list ? list->playerWidget() : nullptr;
+        o[QStringLiteral("playerOpen")] = player != nullptr && player->isVisible();
+        QStringList ready;
+        if (UserList *roster = m_room->getUserList()) {
+            for (const Utility::UserInfo &member : roster->getUserInfos()) {
+                if (member.uid != roster->getTeacher().uid && teacher->getVideoReadyForPlaying(member.uid))
+                    ready << member.uid;
+            }
+        }
+        o[QStringLiteral("readyMembers")] = toArray(ready);
+        return o;
+    }
+    // The student's player is a window of its own.
+    StudentVideoPlayerWidget *player = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *candidate = qobject_cast<StudentVideoPlayerWidget *>(window); candidate && candidate->isVisible())
+            player = candidate;
+    }
+    o[QStringLiteral("playerOpen")] = player != nullptr;
+    if (player) {
+        o[QStringLiteral("name")] = player->material().name;
+        o[QStringLiteral("videoId")] = player->material().id;
+        o[QStringLiteral("playReceived")] = player->didVideoPlayMsgReceived();
+    }
+    return o;
+}
+
+QJsonObject ClassDriver::playVideo(int row)
+{
+    auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow());
+    if (!teacher)
+        return {{QStringLiteral("error"), QStringLiteral("not the teacher's window")}};
+    // The tool bar's video button opens the lesson's list; a click on a row fetches and plays that video.
+    if (auto *button = teacher->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo")))
+        button->click();
+    TeacherVideoListWidget *list = teacher->videoListWidget();
+    if (!list || !list->list()->item(row))
+        return {{QStringLiteral("error"), QStringLiteral("no such video")}};
+    const QString name = list->list()->item(row)->text();
+    list->slot_rowClicked(list->list()->item(row));
+    const bool opened = waitFor([list] { return list->playerWidget() && list->playerWidget()->isVisible(); });
+    return {{QStringLiteral("row"), row}, {QStringLiteral("name"), name}, {QStringLiteral("playerOpen"), opened}};
+}
+
+QJsonObject ClassDriver::closeVideo()
+{
+    auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow());
+    TeacherVideoListWidget *list = teacher ? teacher->videoListWidget() : nullptr;
+    if (!list || !list->playerWidget())
+        return {{QStringLiteral("error"), QStringLiteral("no player")}};
+    list->playerWidget()->close();
+    return {{QStringLiteral("closed"), true}};
+}
+
+QJsonObject ClassDriver::switchMode(int mode)
+{
+    if (!m_room)
+        return {{QStringLiteral("error"), QStringLiteral("no class")}};
+    // The teacher's mode switch above the class window.
+    m_room->slot_switchMode(mode);
+    return {{QStringLiteral("mode"), m_room->currentMode() ? m_room->currentMode()->modeType() : -1}};
+}
+
+QJsonObject ClassDriver::giveFlower()
+{
+    // The award panel's flower button gives the selected students a flower, once the panel offers it.
+    QPushButton *flower = nullptr;
+    const bool offered = waitFor([this, &flower] {
+        WidgetClassMode *mode = m_room ? m_room->currentMode() : nullptr;
+        flower = mode && mode->modeType() == WidgetClassMode::kPrizeMode
+            ? mode->findChild<QPushButton *>(QStringLiteral("pushButton_flower"))
+            : nullptr;
+        return flower && flower->isVisible() && flower->isEnabled();
+    });
+    if (!offered) {
+        return {{QStringLiteral("error"),
+            flower ? QStringLiteral("flower button visible %1, enabled %2").arg(flower->isVisible()).arg(flower->isEnabled())
+                   : QStringLiteral("not in the award mode")}};
+    }
+    flower->click();
+    return {{QStringLiteral("given"), true}};
+}
+
+QJsonObject ClassDriver::endClass()
+{
+    if (!m_room)
+        return {{QStringLiteral("error"), QStringLiteral("no class")}};
+    // The title bar's close button; the question is answered yes.
+    m_room->slot_closeWidget();
+    return {{QStringLiteral("closed"), !m_room || !m_room->isVisible()}};
+}

@@ -1,0 +1,81 @@
+// One class member's program for the end-to-end class test: logs in against the local API server, opens
+// the role's real class window and runs the steps the test sends on stdin through the program's own slots.
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class BaseCourseMainWidget;
+class ClassWidget;
+class QSocketNotifier;
+class WidgetClassRoom;
+class WidgetWhiteBoard;
+
+struct DriverOptions
+{
+    QString role; // "teacher" or "student"
+    QString userName;
+    QString password;
+    QString recordPath; // what this side shows after each step, as JSON
+};
+
+class ClassDriver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClassDriver(DriverOptions options, QObject *parent = nullptr);
+    ~ClassDriver() override;
+
+    // Logs in and opens the main window, which enters the class named in dev_config.ini.
+    bool start(QString *error);
+    // The line of the dispatcher's "command senders" log, kept by the driver's message handler.
+    static void noteLogLine(const QString &line);
+
+private:
+    void onStdin();
+    void answer(const QString &command, bool ok, const QJsonValue &detail);
+    QJsonObject run(const QString &command, const QStringList &args, bool *ok);
+
+    // ---- what this side shows ----
+    QJsonObject joinState() const;
+    QJsonObject boardState() const;
+    QJsonObject observed() const;
+    void record(const QString &step, const QJsonObject &state);
+
+    // ---- actions, through the program's own slots ----
+    QJsonObject drawStroke(const QString &colorName, int row);
+    QJsonObject turnToPage(int page);
+    QJsonObject sendChat(const QString &toUid, const QString &text);
+    QJsonObject setMicrophone(const QString &uid, bool enabled);
+    QJsonObject setDrawing(const QString &uid, bool enabled);
+    QJsonObject askDevices(const QString &uid);
+    QJsonObject switchMode(int mode);
+    QJsonObject giveFlower();
+    QJsonObject playVideo(int row);
+    QJsonObject closeVideo();
+    QJsonObject videoState() const;
+    QJsonObject endClass();
+    // Puts a member into or out of the stand-in engine's channel as its presence says.
+    bool scriptEngineMember(const QString &uid, bool joins);
+
+    ClassWidget *classWindow() const;
+    WidgetWhiteBoard *board() const;
+    bool isTeacher() const { return m_options.role == QLatin1String("teacher"); }
+
+    DriverOptions m_options;
+    std::unique_ptr<BaseCourseMainWidget> m_main;
+    QPointer<WidgetClassRoom> m_room;
+    QSocketNotifier *m_stdin = nullptr;
+    QJsonObject m_records;
+    QStringList m_presenceLeft; // members whose MQTT presence said they left
+    QStringList m_presenceJoined;
+    QSet<QString> m_outOfEngine; // members the engine was told have dropped
+    QStringList m_deviceReports; // senders of device answers received
+    bool m_classWindowClosed = false;
+};
