@@ -2,6 +2,7 @@
 
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
+#include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
@@ -9,6 +10,7 @@
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "core/EventRecord.h"
+#include "core/GlobalDataMgr.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "core/TimeUtil.h"
@@ -91,6 +93,7 @@ StudentClassWidget::~StudentClassWidget()
 {
     if (m_shareWindow != nullptr)
         m_shareWindow->detachVideoView();
+    delete m_monitorPanel;
 }
 
 void StudentClassWidget::init()
@@ -151,6 +154,22 @@ void StudentClassWidget::onStartClass()
     qInfo() << "onStartClass";
     m_videoControl->setClassInfo(m_classInfo);
     downloadResource();
+    if (m_monitorPanel != nullptr) {
+        m_monitorPanel->setUsers(m_userList, m_classId);
+        m_monitorPanel->updateSDK(GlobalDataMgr::instance()->sdkType());
+    }
+}
+
+void StudentClassWidget::setMonitorPanel(MonitorPanel *panel)
+{
+    if (panel == m_monitorPanel)
+        return;
+    delete m_monitorPanel;
+    m_monitorPanel = panel;
+    if (panel == nullptr)
+        return;
+    connect(panel, &MonitorPanel::signal_SwitchSDK, this, &StudentClassWidget::slot_monitorSwitchSDK);
+    connect(this, &ClassWidget::signal_notifySDKSwitchReply, panel, &MonitorPanel::onSwitchSDKResult);
 }
 
 void StudentClassWidget::downloadResource()
@@ -172,7 +191,11 @@ void StudentClassWidget::downloadResource()
     DownloadResourceMgr::instance()->downloadResources(QStringLiteral("student_class_resource"), files);
 }
 
-void StudentClassWidget::updateSDK(int) { }
+void StudentClassWidget::updateSDK(int sdkType)
+{
+    if (m_monitorPanel != nullptr)
+        m_monitorPanel->updateSDK(sdkType);
+}
 
 void StudentClassWidget::muteVideo(const QString &, bool) { }
 

@@ -13,6 +13,7 @@
 #include "protocol/SharingDesktop.h"
 #include "whiteboard/IClassWindowTools.h"
 
+class MonitorPanel;
 class StudentVideoControlUtil;
 class WidgetBigVideo;
 
@@ -31,6 +32,10 @@ public:
     void updateSDK(int sdkType) override;
     void muteVideo(const QString &uid, bool bMute) override;
     void downloadResource();
+    // Takes a support panel to feed with the roster, the class and the engine kind; deleted with this window.
+    // Nothing in the program hands one over.
+    void setMonitorPanel(MonitorPanel *panel);
+    MonitorPanel *monitorPanel() const { return m_monitorPanel; }
 
     // The drawing tool bar's view of this window.
     IDrawingBoard *drawingWhiteBoard() override;
@@ -76,6 +81,7 @@ protected:
     void followTeacherWithoutAnimation(const QString &sender, int supportAnimation);
 
     WidgetBigVideo *m_shareWindow = nullptr;
+    MonitorPanel *m_monitorPanel = nullptr;
     StudentVideoControlUtil *m_videoControl = nullptr;
     bool m_cameraOff = false;
     bool m_pageTurnAllowed = false;

@@ -1,21 +1,34 @@
-// The note with a student's new demands beside the student's tile (a placeholder until demands are built).
+// The note that announces a student's new wishes to the teacher once, with a tag and a "noted" button.
 #pragma once
 
 #include <QVector>
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+
+// Frameless and translucent: drawn inside the class window, which creates it and removes it once noted.
+// GUI thread only.
 class StudentNewDemandsWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit StudentNewDemandsWidget(QWidget *parent = nullptr);
 
-    void setDemands(const QVector<QString> &demands) { m_demands = demands; }
+    // Items 1 to 3 fill the rows and show their bullets; further items are ignored.
+    void setDemands(const QVector<QString> &demands);
+    // The list last given, whole.
     QVector<QString> demands() const { return m_demands; }
 
 signals:
     void signal_NewDemandWidgetClosed();
 
+private slots:
+    void on_btnNoted_clicked();
+
 private:
+    QPushButton *m_btnNoted = nullptr;
+    QLabel *m_dots[3] = {};
+    QLabel *m_messages[3] = {};
     QVector<QString> m_demands;
 };

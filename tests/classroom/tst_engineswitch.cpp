@@ -1,9 +1,12 @@
 // Moving a running class to the other media engine on a 682 and answering it with a 683, the channel key
 // refresh, and the supervision launch with its window.
 #include "classroom/ClassEngineSwitch.h"
+#include "classroom/MonitorPanel.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetReEnter.h"
+#include "classroom/WidgetSwitchSDKMsg.h"
 #include "rtc/SDKEventsBus.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/MessageCapture.h"
@@ -11,6 +14,8 @@
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
 
+#include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace pelto::test;
@@ -44,6 +49,7 @@ private slots:
     void ownBlockedVideoFirst();
     void teacherRestoresStudentVideos();
     void memberReplies();
+    void monitorPanelFed();
     void keyRefresh_data();
     void keyRefresh();
     void supervisionArgument_data();
@@ -198,6 +204,32 @@ void TestEngineSwitch::memberReplies()
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("user 1002 switch fail:1")));
     QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("user 1001 switch success")));
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("not channel message: 59999")));
+}
+
+void TestEngineSwitch::monitorPanelFed()
+{
+    m_f.useRole(QStringLiteral("student"), kMiaUid);
+    StudentClassWidget *window = m_f.open<StudentClassWidget>();
+    QVERIFY(window->monitorPanel() == nullptr); // nothing in the program makes one
+    QPointer<MonitorPanel> panel = new MonitorPanel;
+    window->setMonitorPanel(panel);
+    window->onStartClass();
+    QCOMPARE(panel->reEnterTab()->memberBoxes().size(), 3);
+    QCOMPARE(panel->reEnterTab()->classId(), kClassId);
+    QVERIFY(panel->switchSdkTab()->logText().contains(QStringLiteral("switch to agora because of others.")));
+
+    window->updateSDK(4);
+    QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("comboSDKs"))->currentText(), QStringLiteral("agora_lbdc"));
+    emit window->signal_notifySDKSwitchReply(1002, 1);
+    QVERIFY(panel->switchSdkTab()->logText().contains(QStringLiteral("1002 switch unsuccessfully")));
+
+    // The panel's own pick switches this client's engine.
+    panel->findChild<QComboBox *>(QStringLiteral("comboSDKs"))->setCurrentText(QStringLiteral("tencent"));
+    QCOMPARE(SDKProxy::instance()->getSdkType(), 5);
+
+    m_f.room.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(panel.isNull());
 }
 
 void TestEngineSwitch::replyOnBrokerTopic()

@@ -1,0 +1,72 @@
+#include "classroom/WidgetReEnter.h"
+
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
+#include "widgets/UserCheckBox.h"
+
+#include <QDebug>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+WidgetReEnter::WidgetReEnter(QWidget *parent)
+    : MonitorMemberTab(parent)
+{
+    setObjectName(QStringLiteral("WidgetReEnter"));
+    m_radioReEnter = new QRadioButton(tr("Re-enter the class"), this);
+    m_radioReEnter->setObjectName(QStringLiteral("radioReEnter"));
+    m_radioRestart = new QRadioButton(tr("Restart the program"), this);
+    m_radioRestart->setObjectName(QStringLiteral("radioRestart"));
+    // One choice is always selected, so a send always has a type and a text.
+    m_radioReEnter->setChecked(true);
+    m_btnSendMsg = new QPushButton(tr("Send"), this);
+    m_btnSendMsg->setObjectName(QStringLiteral("btnSendMsg"));
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->addWidget(m_radioReEnter);
+    column->addWidget(m_radioRestart);
+    column->addWidget(m_btnSendMsg);
+    column->addStretch();
+    connect(m_btnSendMsg, &QPushButton::clicked, this, &WidgetReEnter::on_btnSendMsg_clicked);
+}
+
+void WidgetReEnter::setUsers(UserList *roster, const QString &classId)
+{
+    addMemberBoxes(roster, classId, true);
+}
+
+QString WidgetReEnter::alertText(int type, int memberType)
+{
+    const bool teacher = memberType == UserList::kTeacherType;
+    if (type == 2) {
+        return teacher ? QStringLiteral("The backend system detected your current class may have an exception, "
+                                        "It will auto reenter classroom for you! ")
+                       : QStringLiteral("系统检测到您的当节课有异常，需要重进课堂，即将为您自动重新进入课堂！");
+    }
+    if (type == 3) {
+        return teacher ? QStringLiteral("The backend system detected your current class may have an exception, "
+                                        "It will auto restart aplication for you! ")
+                       : QStringLiteral("系统检测到您的程序可能有异常，需要重启软件，即将为您重启软件！");
+    }
+    return QString();
+}
+
+void WidgetReEnter::on_btnSendMsg_clicked()
+{
+    qInfo() << "on_btnSendMsg_clicked";
+    const int type = m_radioReEnter->isChecked() ? 2 : m_radioRestart->isChecked() ? 3 : 0;
+    if (type == 0)
+        return;
+    for (UserCheckBox *box : qAsConst(m_boxes)) {
+        if (box->checkState() != Qt::Checked)
+            continue;
+        RefreshApp data;
+        data.classid = m_classId;
+        data.uid = box->getUid();
+        data.type = type;
+        data.alertMsg = alertText(type, box->getUserType());
+        SendAndReceiveMsg::instance()->sendPeerMsg(
+            data, SendAndReceiveMsg::MsgType_RefreshApp, GlobalCurrentUser::uid(), data.uid);
+        qInfo().noquote() << QStringLiteral("SendMsg to %1, content:%2").arg(data.uid, data.alertMsg);
+    }
+}

@@ -1,0 +1,66 @@
+#include "classroom/WidgetSetVideoProfile.h"
+
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/GlobalCurrentUser.h"
+#include "widgets/UserCheckBox.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WidgetSetVideoProfile::WidgetSetVideoProfile(QWidget *parent)
+    : MonitorMemberTab(parent)
+{
+    setObjectName(QStringLiteral("WidgetSetVideoProfile"));
+    // The engines' profile numbers: 320x240, 640x360, 640x480 and 1280x720 at 15 frames a second.
+    const QList<QPair<QString, int>> profiles = {
+        {QStringLiteral("240P"), 20},
+        {QStringLiteral("360P"), 30},
+        {QStringLiteral("480P"), 40},
+        {QStringLiteral("720P"), 50},
+    };
+    m_comboDpi = new QComboBox(this);
+    m_comboDpi->setObjectName(QStringLiteral("comboBox_dpi"));
+    for (const auto &profile : profiles) {
+        m_profiles.insert(profile.first, profile.second);
+        m_comboDpi->addItem(profile.first);
+    }
+    m_videoProfile = m_profiles.value(m_comboDpi->currentText());
+    m_btnSendMsg = new QPushButton(tr("Send"), this);
+    m_btnSendMsg->setObjectName(QStringLiteral("btnSendMsg"));
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->addWidget(m_comboDpi);
+    column->addWidget(m_btnSendMsg);
+    column->addStretch();
+    connect(m_comboDpi, qOverload<int>(&QComboBox::currentIndexChanged), this,
+        [this](int index) { on_comboBox_dpi_currentIndexChanged(m_comboDpi->itemText(index)); });
+    connect(m_btnSendMsg, &QPushButton::clicked, this, &WidgetSetVideoProfile::on_btnSendMsg_clicked);
+}
+
+void WidgetSetVideoProfile::setUsers(UserList *roster, const QString &classId)
+{
+    addMemberBoxes(roster, classId, false);
+}
+
+void WidgetSetVideoProfile::on_comboBox_dpi_currentIndexChanged(const QString &arg1)
+{
+    m_videoProfile = m_profiles[arg1];
+}
+
+void WidgetSetVideoProfile::on_btnSendMsg_clicked()
+{
+    qInfo() << "on_btnSendMsg_clicked";
+    for (UserCheckBox *box : qAsConst(m_boxes)) {
+        if (box->checkState() != Qt::Checked)
+            continue;
+        qInfo("content:%s", qUtf8Printable(QString::number(m_videoProfile)));
+        SetVideoProfileMsg data;
+        data.classid = m_classId;
+        data.uid = box->getUid();
+        data.video_profile = m_videoProfile;
+        SendAndReceiveMsg::instance()->sendPeerMsg(
+            data, SendAndReceiveMsg::MsgType_SetVideoProfile, GlobalCurrentUser::uid(), data.uid);
+        qInfo("send SetVideoProfileMsg uid:%s, video_profile:%d", qUtf8Printable(data.uid), data.video_profile);
+    }
+}

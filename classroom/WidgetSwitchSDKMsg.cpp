@@ -1,0 +1,99 @@
+#include "classroom/WidgetSwitchSDKMsg.h"
+
+#include "core/SignalQueueMgr.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+WidgetSwitchSDKMsg::WidgetSwitchSDKMsg(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WidgetSwitchSDKMsg"));
+    m_comboSdk = new QComboBox(this);
+    m_comboSdk->setObjectName(QStringLiteral("comboBox_sdk"));
+    m_comboSdk->addItems(sdkNames());
+    m_btnSwitch = new QPushButton(tr("Switch members"), this);
+    m_btnSwitch->setObjectName(QStringLiteral("btnSwitch"));
+    m_textLog = new QTextEdit(this);
+    m_textLog->setObjectName(QStringLiteral("textLog"));
+    m_textLog->setReadOnly(true);
+    // The name is the form's own; the button clears the log.
+    m_pushButton = new QPushButton(tr("Clear log"), this);
+    m_pushButton->setObjectName(QStringLiteral("pushButton"));
+
+    auto *column = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_comboSdk);
+    row->addWidget(m_btnSwitch);
+    row->addStretch();
+    row->addWidget(m_pushButton);
+    column->addLayout(row);
+    column->addWidget(m_textLog);
+
+    connect(m_btnSwitch, &QPushButton::clicked, this, &WidgetSwitchSDKMsg::on_btnSwitch_clicked);
+    connect(m_pushButton, &QPushButton::clicked, this, &WidgetSwitchSDKMsg::on_pushButton_clicked);
+}
+
+QStringList WidgetSwitchSDKMsg::sdkNames()
+{
+    return {QStringLiteral("agora"), QStringLiteral("agora_lbdc"), QStringLiteral("tencent")};
+}
+
+int WidgetSwitchSDKMsg::sdkKindOf(const QString &name)
+{
+    if (name == QLatin1String("agora"))
+        return 1;
+    if (name == QLatin1String("agora_lbdc"))
+        return 4;
+    if (name == QLatin1String("tencent"))
+        return 5;
+    return 0;
+}
+
+QString WidgetSwitchSDKMsg::sdkNameOf(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QStringLiteral("agora");
+    case 4:
+        return QStringLiteral("agora_lbdc");
+    case 5:
+        return QStringLiteral("tencent");
+    default:
+        return QString();
+    }
+}
+
+void WidgetSwitchSDKMsg::appendLog(const QString &text)
+{
+    m_textLog->append(QStringLiteral("---"));
+    m_textLog->append(QDateTime::currentDateTime().toString());
+    m_textLog->append(QStringLiteral("---"));
+    m_textLog->append(text);
+    m_textLog->append(QStringLiteral("\n"));
+}
+
+QString WidgetSwitchSDKMsg::logText() const
+{
+    return m_textLog->toPlainText();
+}
+
+void WidgetSwitchSDKMsg::on_btnSwitch_clicked()
+{
+    const QString name = m_comboSdk->currentText();
+    const int kind = sdkKindOf(name);
+    emit signalOnSwitchRemoteTo(name);
+    if (kind == 1 || kind == 4 || kind == 5) {
+        emit SignalQueueMgr::instance()->signal_monitorSwitchCmd(kind);
+        appendLog(QStringLiteral("switch members to ") + name);
+    }
+}
+
+void WidgetSwitchSDKMsg::on_pushButton_clicked()
+{
+    m_textLog->clear();
+}
