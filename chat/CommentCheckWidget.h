@@ -1,22 +1,85 @@
-// The parent identity check a student passes before the helpdesk opens (a least form until the check is built).
+// The parent identity check in front of the student's helpdesk form: three random digits shown as capital
+// numerals are typed as plain digits on the dialog's own keypad; a wrong entry shakes the picture.
+// A nudge for the child to fetch a parent, not an access control.
 #pragma once
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
+
+class FrameLess;
+class QLabel;
+class QMediaPlayer;
+class QPushButton;
+class QWidget;
 
 class CommentCheckWidget : public QDialog
 {
     Q_OBJECT
 public:
-    // Answers exec in place of the modal dialog; an empty handler restores it.
+    // Answers exec in place of the modal loop; an empty handler restores it.
     using ExecHandler = std::function<int(CommentCheckWidget *)>;
+    // Milliseconds since the epoch; the digits are drawn from it.
+    using Clock = std::function<qint64()>;
+
+    static constexpr int kShakeIntervalMs = 20;
+    static constexpr int kRestX = 40;
 
     explicit CommentCheckWidget(QWidget *parent);
     ~CommentCheckWidget() override;
 
-    // Accepted (1) when the check was passed.
     int exec() override;
 
     static void setExecHandler(ExecHandler handler);
+    static void setClock(Clock clock);
+
+    static QString capitalNumeral(int digit);
+    // The three digits drawn from a seed, in order.
+    static std::array<int, 3> drawDigits(quint32 seed);
+    // The sound played as the dialog opens, beside the program unless another file is set (empty: beside).
+    static QString soundPath();
+    static void setSoundPath(const QString &path);
+
+    std::array<int, 3> digits() const { return {m_digit1, m_digit2, m_digit3}; }
+    QLabel *keysLabel() const { return m_keysLabel; }
+    QList<QLabel *> echoLabels() const { return {m_echo1, m_echo2, m_echo3}; }
+    QPushButton *delButton() const { return m_delBtn; }
+    QPushButton *keyButton(int digit) const;
+    QWidget *bigPic() const { return m_bigPic; }
+    int shakeTimerId() const { return m_shakeTimerId; }
+    QMediaPlayer *soundPlayer() const { return m_sound; }
+
+public slots:
+    void on_delBtn_clicked();
+    void on_closeBtn_clicked();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void buildForm();
+    void generateDigits();
+    void inputDigit(const QString &digit);
+    void checkDigits();
+    void startShake();
+    void playSound();
+
+    int m_digit1 = 0;
+    int m_digit2 = 0;
+    int m_digit3 = 0;
+    FrameLess *m_frameLess = nullptr;
+    int m_shakeTimerId = 0;
+    int m_shakeX = kRestX;
+    int m_shakeTick = 0;
+    bool m_shakeLeft = false;
+
+    QMediaPlayer *m_sound = nullptr;
+    QWidget *m_bigPic = nullptr;
+    QLabel *m_keysLabel = nullptr;
+    QLabel *m_echo1 = nullptr;
+    QLabel *m_echo2 = nullptr;
+    QLabel *m_echo3 = nullptr;
+    QPushButton *m_delBtn = nullptr;
+    QList<QPushButton *> m_keys;
 };

@@ -1,22 +1,30 @@
-// The self-help reminder a student sees after a helpdesk request (a least form until the helpdesk is built).
+// The help reminder after a student's successful report: a fixed acknowledgement line followed by the
+// self-help pages picked for the reported issues.
 #pragma once
 
-#include <QWidget>
+#include "widgets/BaseMainWidget.h"
 
 class QTextBrowser;
 
-class WidgetHelpRemind : public QWidget
+class WidgetHelpRemind : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetHelpRemind(QWidget *parent);
+    static const QString kLeadLine;
+
+    explicit WidgetHelpRemind(QWidget *parent = nullptr);
     ~WidgetHelpRemind() override;
 
-    // A fixed first line followed by the given HTML.
-    void setRemedyText(const QString &html);
-    QString remedyText() const { return m_html; }
+    // The pages' HTML, shown after the acknowledgement line.
+    void setRemedyText(const QString &text);
+    QString remedyText() const { return m_text; }
+    QTextBrowser *textBrowser() const { return m_browser; }
+
+public slots:
+    void on_btnClose_clicked();
+    void on_btnSubmit_clicked();
 
 private:
-    QTextBrowser *m_text = nullptr;
-    QString m_html;
+    QTextBrowser *m_browser = nullptr;
+    QString m_text;
 };

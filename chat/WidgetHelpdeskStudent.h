@@ -1,29 +1,65 @@
-// The student's helpdesk form: the problems to report (a least form until the helpdesk is built).
+// The student's problem report: eight fixed issues, a description when "其他" is ticked, and one server
+// message (the teacher's report payload) whose delivery result, matched by its token, closes the form.
 #pragma once
 
+#include "chat/WidgetHelpdeskTeacher.h"
+#include "widgets/BaseMainWidget.h"
+
+#include <QList>
 #include <QVector>
-#include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
+class QTextEdit;
+class QTimer;
 
-class WidgetHelpdeskStudent : public QWidget
+class WidgetHelpdeskStudent : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetHelpdeskStudent(QWidget *parent);
+    static constexpr int kDefaultSubmitTimeoutMs = WidgetHelpdeskTeacher::kDefaultSubmitTimeoutMs;
+
+    explicit WidgetHelpdeskStudent(QWidget *parent = nullptr);
     ~WidgetHelpdeskStudent() override;
 
-    // The class named in the request.
     void setClassId(const QString &classId) { m_classId = classId; }
     QString classId() const { return m_classId; }
+    // How long a submit waits for its delivery result before it counts as failed.
+    void setSubmitTimeout(int ms);
+
+    static QList<IssueTag> issueTable();
+
+    QList<QCheckBox *> issueBoxes() const { return m_issueBoxes; }
+    QTextEdit *textEdit() const { return m_textEdit; }
+    bool otherChecked() const { return m_otherChecked; }
+    int submitToken() const { return m_submitToken; }
+    QVector<int> sentIssueTags() const { return m_sentIssueTags; }
+    QTimer *submitTimer() const { return m_submitTimer; }
 
 signals:
-    // After a request was sent, with the chosen issue tags (1..4).
     void signal_sentHelpdeskMsg(QVector<int> _issueTags);
 
+public slots:
+    void on_btnClose_clicked();
+    void on_btnSubmit_clicked();
+    void slot_other_state_changed(int state);
+    void slot_sendMsgSuccess(int token);
+    void slot_sendMsgFailure(int token, int errCode, QString errMsg);
+    // No delivery result came for the pending submit in time.
+    void slot_submitTimeout();
+
 private:
-    void send();
+    void buildForm();
+    void initIssues();
+    void showFailure();
 
     QString m_classId;
-    QVector<QCheckBox *> m_issues;
+    QList<IssueTag> m_issues;
+    QList<QCheckBox *> m_issueBoxes;
+    bool m_otherChecked = false;
+    int m_submitToken = -1;
+    QVector<int> m_sentIssueTags;
+    QTimer *m_submitTimer = nullptr;
+    QBoxLayout *m_layoutIssues = nullptr;
+    QTextEdit *m_textEdit = nullptr;
 };

@@ -1,6 +1,6 @@
 # Files beside the program: the award and effect pictures under "resources" (drawn by
 # tools/awardpictures, committed in resources/program) and the effect sounds under "audioTest"
-# and the class-cancelled sound under "resources" (made by ffmpeg at build time, scripts/make-sounds.sh). The install rules are in InstallLayout.cmake.
+# and the class-cancelled and parent-check sounds under "resources" (made by ffmpeg at build time, scripts/make-sounds.sh). The install rules are in InstallLayout.cmake.
 file(GLOB PELTO_PROGRAM_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/program/*.png)
 set(pelto_program_outputs)
 foreach(picture ${PELTO_PROGRAM_PICTURES})
@@ -39,7 +39,8 @@ foreach(file ${PELTO_PLAYER_FILES})
 endforeach()
 
 set(PELTO_EFFECT_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest/praiseSoundEffect.mp3)
-set(PELTO_PROGRAM_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/classcancel.mp3)
+set(PELTO_PROGRAM_SOUNDS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/classcancel.mp3
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources/helpdeskLock.mp3)
 add_custom_command(OUTPUT ${PELTO_EFFECT_SOUNDS} ${PELTO_PROGRAM_SOUNDS}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-sounds.sh ${PELTO_FFMPEG} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/audioTest
         ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/resources

@@ -669,7 +669,7 @@ void TestScheduleWindow::microClass()
         QVERIFY(window->isVisible());
         QVERIFY(window->hasCover());
         QCOMPARE(window->source(), 1);
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("labelTitle"))->text(), QStringLiteral("Unit 1: Animals"));
+        QCOMPARE(window->microClassInfo().title, QStringLiteral("Unit 1: Animals"));
         QCOMPARE(window->microClassInfo().description, QStringLiteral("Watch again."));
     }
     QStringList boxes;

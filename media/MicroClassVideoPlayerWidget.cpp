@@ -1,0 +1,315 @@
+#include "media/MicroClassVideoPlayerWidget.h"
+
+#include "core/Paths.h"
+#include "core/SignalQueueMgr.h"
+#include "media/WidgetPlayerTool.h"
+#include "net/HttpUtil.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/AudioOutput.h"
+#include "rtc/SDKProxy.h"
+#include "session/AppContext.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetUtil.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QtAV::VideoRendererId &rendererId()
+{
+    static QtAV::VideoRendererId id = QtAV::VideoRendererId_Widget;
+    return id;
+}
+
+const QString kPauseImage = QStringLiteral("url(:/image/class/tool_pause.png)");
+const QString kStartImage = QStringLiteral("url(:/image/class/tool_start.png)");
+
+} // namespace
+
+MicroClassVideoPlayerWidget::MicroClassVideoPlayerWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("videoPlayerWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    move(0, 0);
+    m_tool = new WidgetPlayerTool;
+    m_fallbackTimer = new QTimer(this);
+    m_fallbackTimer->setSingleShot(true);
+    m_fallbackTimer->setInterval(kNoPlayFallbackMs);
+    connect(m_fallbackTimer, &QTimer::timeout, this, &MicroClassVideoPlayerWidget::slot_timer_on_no_video_play_msg);
+    connect(m_tool->fullScreenButton(), &QPushButton::clicked, this,
+        &MicroClassVideoPlayerWidget::slot_MaxOrMinVideoWidget);
+    connect(m_tool->playButton(), &QPushButton::clicked, this,
+        &MicroClassVideoPlayerWidget::slot_PlayOrPauseVideoWidget);
+}
+
+MicroClassVideoPlayerWidget::~MicroClassVideoPlayerWidget()
+{
+    if (m_player)
+        m_player->clearVideoRenderers();
+    if (m_tool && !m_tool->parent())
+        delete m_tool;
+}
+
+void MicroClassVideoPlayerWidget::setRendererId(QtAV::VideoRendererId id)
+{
+    rendererId() = id;
+}
+
+QWidget *MicroClassVideoPlayerWidget::videoWidget() const
+{
+    return m_videoOutput ? m_videoOutput->widget() : nullptr;
+}
+
+void MicroClassVideoPlayerWidget::initAll(bool embedded)
+{
+    qInfo("initAll");
+    m_embedded = embedded;
+    setWindowTitle(QStringLiteral("播放视频"));
+    if (const QScreen *desktop = QGuiApplication::primaryScreen()) {
+        const QRect area = desktop->geometry();
+        if (area.width() > 800 && area.height() > 600)
+            resize(int(area.width() * 0.7), int(area.height() * 0.7));
+    } else {
+        qCritical("desktop is null");
+    }
+    initMicroClassVideoWidget();
+    initMediaPlayUtil();
+    m_tool->fullScreenButton()->setVisible(embedded);
+}
+
+void MicroClassVideoPlayerWidget::initMicroClassVideoWidget()
+{
+    qInfo("initMicroClassVideoWidget");
+    m_player = new QtAV::AVPlayer(this);
+    m_player->setVideoDecoderPriority({QStringLiteral("FFmpeg")});
+    m_videoOutput = new QtAV::VideoOutput(rendererId(), this);
+    QWidget *video = m_videoOutput->widget();
+    if (video == nullptr) {
+        qCritical("videoWidget->widget() is null");
+        MessageBoxGate::critical(this, QStringLiteral("Pelto"), QStringLiteral("视频播放器创建失败,请关闭重试"));
+        emit signal_recoverMicroClass();
+        return;
+    }
+    video->setParent(this);
+    video->setGeometry(m_embedded ? QRect(2, 2, 920, 460) : QRect(0, 0, 1022, 650));
+    m_tool->setParent(video);
+    m_tool->setGeometry(m_embedded ? QRect(2, 212, 920, 44) : QRect(2, 305, 920, 44));
+    video->show();
+    m_tool->show();
+    m_player->setRenderer(m_videoOutput);
+}
+
+void MicroClassVideoPlayerWidget::initMediaPlayUtil()
+{
+    qInfo("initMediaPlayUtil");
+    m_mediaUtil.setParent(this);
+    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &MicroClassVideoPlayerWidget::slot_onPlay);
+    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &MicroClassVideoPlayerWidget::slot_onPause);
+    connect(
+        &m_mediaUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &MicroClassVideoPlayerWidget::slot_onResume);
+    connect(&m_mediaUtil, &MediaControlUtil::signal_onFinished, this, &MicroClassVideoPlayerWidget::slot_onFinished);
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &MicroClassVideoPlayerWidget::slot_to_close);
+    connect(hub, &SignalQueueMgr::signal_student_video_play, this, &MicroClassVideoPlayerWidget::slot_to_close);
+    m_mediaUtil.init(m_player, m_tool->playButton(), m_tool->slider(), m_tool->currentTimeLabel(),
+        m_tool->endTimeLabel(), 1, true);
+    m_mediaUtil.setIsOnlyLocalhasVoice(true);
+}
+
+void MicroClassVideoPlayerWidget::openVideoMaterial(const VideoMaterial &material)
+{
+    qInfo("open VideoMaterial:id:%s, video:%s", qUtf8Printable(material.id), qUtf8Printable(material.video));
+    m_material = material;
+    if (!m_player)
+        return;
+    const QString url = material.video_sm.isEmpty() ? material.video : material.video_sm;
+    const QString folder = downloadResourceDir();
+    if (!url.isEmpty() && isFileAlreadyDownloaded(url, folder)) {
+        qInfo("shouldLocalPlayVideo");
+        m_localVideoPath = localFilePathForUrl(url, folder);
+        m_localAudioPath = material.voice.isEmpty() ? QString() : localFilePathForUrl(material.voice, folder);
+        const bool audioDownloaded = !material.voice.isEmpty() && isFileAlreadyDownloaded(material.voice, folder);
+        m_player->setFile(m_localVideoPath);
+        const bool hasOutput = m_player->audio() != nullptr || m_player->state() == QtAV::AVPlayer::StoppedState;
+        const bool isAudioMixing = AppContext::instance()->isVideoPlayAudioMixing();
+        if (isAudioMixing && hasOutput && audioDownloaded) {
+            m_mixesAudio = true;
+            muteMixedPlayerSound();
+            m_mediaUtil.setAudioFile(QString(), m_localAudioPath);
+        } else {
+            qCritical("isAudioDownloaded false");
+        }
+    } else {
+        qWarning("not shouldLocalPlayVideo, play online");
+        m_player->setFile(url);
+    }
+    // Nobody waits for a ready message outside a class.
+    qInfo("sendReadyMsg");
+    m_fallbackTimer->start();
+}
+
+void MicroClassVideoPlayerWidget::slot_timer_on_no_video_play_msg()
+{
+    qInfo("onplay:slot_timer_on_no_video_play_msg");
+    if (m_didVideoPlayMsgReceived)
+        return;
+    pressPlay();
+}
+
+void MicroClassVideoPlayerWidget::onPlay()
+{
+    qInfo("onplay:onPlay");
+    if (m_didVideoPlayMsgReceived) {
+        qCritical("onplay:didVideoPlayMsgReceived is already true");
+        return;
+    }
+    pressPlay();
+}
+
+void MicroClassVideoPlayerWidget::pressPlay()
+{
+    m_didVideoPlayMsgReceived = true;
+    m_fallbackTimer->stop();
+    m_mediaUtil.onPlayButtonClicked();
+    muteSelfAudio();
+}
+
+void MicroClassVideoPlayerWidget::onFinished(const QString &videoId)
+{
+    qInfo("onFinished");
+    if (videoId == m_material.id)
+        slot_to_close();
+    else
+        qCritical("different video id, not this video");
+}
+
+void MicroClassVideoPlayerWidget::setFullScreenState(bool fullScreen)
+{
+    m_fullScreen = fullScreen;
+    StyleSheetUtil::setBorderImage(m_tool->fullScreenButton(), QStringLiteral("QPushButton"),
+        fullScreen ? QStringLiteral("url(:/image/class/tool_no_full_screen.png)")
+                   : QStringLiteral("url(:/image/class/tool_full_screen.png)"));
+}
+
+void MicroClassVideoPlayerWidget::slot_MaxOrMinVideoWidget()
+{
+    if (m_fullScreen) {
+        emit signal_minVideoWidget();
+        setFullScreenState(false);
+    } else {
+        emit signal_maxVideoWidget();
+        setFullScreenState(true);
+    }
+}
+
+void MicroClassVideoPlayerWidget::showPlayImage(const QString &image)
+{
+    StyleSheetUtil::setBorderImage(m_tool->playButton(), QStringLiteral("QPushButton"), image);
+}
+
+void MicroClassVideoPlayerWidget::slot_PlayOrPauseVideoWidget()
+{
+    if (m_didVideoPlayMsgReceived) {
+        qInfo("onPause");
+        if (!m_mediaUtil.isPlaying()) {
+            qCritical("not playing");
+        } else if (m_mediaUtil.isPaused()) {
+            qCritical("already paused");
+        } else {
+            m_didVideoPlayMsgReceived = false;
+            m_mediaUtil.onPause();
+        }
+        showPlayImage(kStartImage);
+        return;
+    }
+    onPlay();
+    showPlayImage(kPauseImage);
+}
+
+void MicroClassVideoPlayerWidget::muteMixedPlayerSound()
+{
+    if (!m_mixesAudio)
+        return;
+    if (m_mediaUtil.isPlaying() && !m_mediaUtil.isAudioMixingStarted())
+        return;
+    if (QtAV::AudioOutput *audio = m_player->audio())
+        audio->setMute(true);
+}
+
+void MicroClassVideoPlayerWidget::slot_onPlay()
+{
+    qInfo("slot_onPlay");
+    muteMixedPlayerSound();
+    raise();
+}
+
+void MicroClassVideoPlayerWidget::slot_onPause()
+{
+    qInfo("slot_onPause");
+    unmuteSelfAudio();
+}
+
+void MicroClassVideoPlayerWidget::slot_onResume()
+{
+    qInfo("slot_onResume");
+    muteMixedPlayerSound();
+    muteSelfAudio();
+    raise();
+}
+
+void MicroClassVideoPlayerWidget::slot_onFinished()
+{
+    qInfo("slot_onFinished");
+    unmuteSelfAudio();
+    if (!m_embedded)
+        return;
+    close();
+    reportClosed();
+}
+
+void MicroClassVideoPlayerWidget::reportClosed()
+{
+    // The end and the close handling both report; the window hears it once.
+    if (m_closeReported)
+        return;
+    m_closeReported = true;
+    emit signal_closeWidget();
+}
+
+void MicroClassVideoPlayerWidget::slot_to_close()
+{
+    qInfo("slot_to_close");
+    close();
+}
+
+void MicroClassVideoPlayerWidget::closeEvent(QCloseEvent *event)
+{
+    qInfo("MicroClassVideoPlayerWidgetPP");
+    m_fallbackTimer->stop();
+    m_mediaUtil.reset();
+    QWidget::closeEvent(event);
+    if (m_embedded)
+        reportClosed();
+}
+
+void MicroClassVideoPlayerWidget::muteSelfAudio()
+{
+    m_selfAudioMuted = true;
+    SignalQueueMgr::instance()->signalplayingVideo(true);
+    SDKProxy::instance()->enableLocalAudio(false);
+}
+
+void MicroClassVideoPlayerWidget::unmuteSelfAudio()
+{
+    if (!m_selfAudioMuted)
+        return;
+    m_selfAudioMuted = false;
+    SignalQueueMgr::instance()->signalplayingVideo(false);
+    SDKProxy::instance()->enableLocalAudio(true);
+}

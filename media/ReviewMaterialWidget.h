@@ -1,0 +1,48 @@
+// A stand-alone viewer of a lesson's material: the pages on a preview whiteboard, page turning and zoom.
+#pragma once
+
+#include "widgets/BaseMainWidget.h"
+
+#include <memory>
+
+class MaterialDoc;
+class QLabel;
+class QVBoxLayout;
+class WidgetWhiteBoard;
+
+class ReviewMaterialWidget : public BaseMainWidget
+{
+    Q_OBJECT
+public:
+    explicit ReviewMaterialWidget(QWidget *parent = nullptr);
+    // Tests hand in a document over an engine of their own.
+    ReviewMaterialWidget(QWidget *parent, std::unique_ptr<MaterialDoc> document);
+    ~ReviewMaterialWidget() override;
+
+    void openMaterial(const QString &path);
+
+    WidgetWhiteBoard *whiteBoard() const { return m_whiteBoard; }
+    QLabel *pageLabel() const { return m_labelPageNum; }
+
+signals:
+    void SingalClosed();
+
+public slots:
+    void on_btnMin_clicked();
+    void on_btnClose_clicked();
+    void on_btn_pre_page_clicked();
+    void on_btn_next_page_clicked();
+    void slot_onShowPageCount(int pageNum, int totalNum);
+    void on_btnZoomIn_clicked();
+    void on_btnZoomOut_clicked();
+    void on_btnZoomReset_clicked();
+
+private:
+    void buildForm();
+    void placeWhiteBoard(WidgetWhiteBoard *board);
+
+    WidgetWhiteBoard *m_whiteBoard = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_placeholder = nullptr;
+    QLabel *m_labelPageNum = nullptr;
+};
