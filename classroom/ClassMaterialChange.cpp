@@ -290,6 +290,8 @@ void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 void ClassMaterialChange::turnPage(int pageNumber)
 {
     m_currentPage = pageNumber;
+    if (m_window.m_tipsShown)
+        m_window.showTeacherTips();
 }
 
 void ClassMaterialChange::sendMaterialSwitch(int type)

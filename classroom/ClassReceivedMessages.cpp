@@ -2,7 +2,6 @@
 
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassWidget.h"
-#include "classroom/PraiseEffectsWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/EventRecord.h"
@@ -18,10 +17,7 @@ ClassReceivedMessages::ClassReceivedMessages(ClassWidget &window)
 {
 }
 
-ClassReceivedMessages::~ClassReceivedMessages()
-{
-    delete m_praise.data();
-}
+ClassReceivedMessages::~ClassReceivedMessages() = default;
 
 void ClassReceivedMessages::encourage(const ImMsgInfo &info, const EncourageMessage &data)
 {
@@ -46,34 +42,7 @@ void ClassReceivedMessages::encourage(const ImMsgInfo &info, const EncourageMess
         m_window.postEncourage(m_window.m_classId, teacherUid);
         qInfo().noquote() << "slot_receiveEncourageMsg uid:" << teacherUid.toLongLong();
     }
-    setAndShowPraiseNum(member);
-}
-
-void ClassReceivedMessages::setAndShowPraiseNum(const Utility::UserInfo &member)
-{
-    UserList *roster = m_window.m_userList;
-    if (roster == nullptr) {
-        qWarning() << "setAndShowPraiseNum: userList is nullptr";
-        return;
-    }
-    Utility::UserInfo record;
-    if (!roster->getUserByUid(member.uid, record))
-        return;
-    record.praiseCount += 1;
-    roster->fillUserByUid(record);
-    WidgetVideoItemList *tiles = m_window.m_videoWidgets;
-    WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
-    if (tile == nullptr)
-        return;
-    tile->setPraiseCount(record.praiseCount);
-    if (m_praise)
-        return;
-    // No nested loop: the show closes itself and goes; messages keep flowing meanwhile.
-    auto *show = new PraiseEffectsWidget(&m_window, false);
-    show->setAttribute(Qt::WA_DeleteOnClose);
-    show->setVideoItem(tile);
-    m_praise = show;
-    show->show();
+    m_window.setAndShowPraiseNum(member);
 }
 
 void ClassReceivedMessages::protocolVersion(const ImMsgInfo &info, int version)

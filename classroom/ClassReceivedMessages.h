@@ -1,5 +1,5 @@
 // The class window's side of the received encouragement, the protocol version of every message and the
-// message warning, and the praise count and animation of one member; a helper owned by the class window.
+// message warning; a helper owned by the class window.
 #pragma once
 
 #include "protocol/EncourageMessage.h"
@@ -9,7 +9,6 @@
 #include <QPointer>
 
 class ClassWidget;
-class PraiseEffectsWidget;
 
 class ClassReceivedMessages
 {
@@ -21,12 +20,7 @@ public:
     void protocolVersion(const ImMsgInfo &info, int version);
     void messageWarn();
     void hideMessageWidget();
-    // Count plus one on the roster and the tile; one praise animation at a time, later praises count only.
-    void setAndShowPraiseNum(const Utility::UserInfo &member);
-
-    bool isPraiseAnimating() const { return !m_praise.isNull(); }
 
 private:
     ClassWidget &m_window;
-    QPointer<PraiseEffectsWidget> m_praise;
 };

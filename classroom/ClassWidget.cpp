@@ -4,6 +4,9 @@
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassDemands.h"
+#include "classroom/ClassPraise.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassFunctionControl.h"
@@ -157,6 +160,9 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_functions = std::make_unique<ClassFunctionControl>(*this);
     m_material = std::make_unique<ClassMaterialChange>(*this);
     m_received = std::make_unique<ClassReceivedMessages>(*this);
+    m_selection = std::make_unique<ClassVideoSelection>(*this);
+    m_demands = std::make_unique<ClassDemands>(*this);
+    m_praise = std::make_unique<ClassPraise>(*this);
     connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &ClassWidget::slot_classCancel);
@@ -491,14 +497,15 @@ void ClassWidget::paintEvent(QPaintEvent *event)
 void ClassWidget::resizeEvent(QResizeEvent *event)
 {
     WidgetClassMode::resizeEvent(event);
-    layoutNetworkBanner();
-    if (m_colorPallet != nullptr)
-        m_colorPallet->move(placePopup(m_colorPallet));
-    if (m_bigVideo != nullptr)
-        m_bigVideo->setDragArea(width(), height(), 50, 50);
-    adjustVideoWidget();
-    if (m_chatHooks != nullptr)
-        m_chatHooks->place();
+    if (m_selection != nullptr)
+        m_selection->layout();
+}
+
+void ClassWidget::showEvent(QShowEvent *event)
+{
+    WidgetClassMode::showEvent(event);
+    if (m_selection != nullptr)
+        placePenPopup(m_pens);
 }
 
 
@@ -568,28 +575,7 @@ int ClassWidget::CreateVideo(UserList *users)
 
 void ClassWidget::takeDemandsOf(const ClassUserInfo &student, int index, bool setOne)
 {
-    QPushButton *button = setOne ? m_demandBtnOne : m_demandBtnTwo;
-    studentclassperference *popup = setOne ? m_perferenceOne : m_perferenceTwo;
-    StudentNewDemandsWidget *&note = setOne ? m_demandNoteOne : m_demandNoteTwo;
-    if (student.proposals.isEmpty()) {
-        button->hide();
-        return;
-    }
-    if (student.demand_is_new) {
-        // A column built again replaces the note of the earlier one.
-        delete note;
-        note = new StudentNewDemandsWidget(this);
-        note->setObjectName(
-            setOne ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
-        connect(note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, this,
-            setOne ? &ClassWidget::slot_onOneStuDemandClosed : &ClassWidget::slot_onTwoStuDemandClosed);
-        note->setDemands(student.proposals);
-        (setOne ? m_stuIndexOne : m_stuIndexTwo) = index;
-        button->hide();
-    } else {
-        button->show();
-    }
-    popup->setPreferences(student.proposals);
+    m_demands->takeDemandsOf(student, index, setOne ? 1 : 2);
 }
 
 void ClassWidget::adjustVideoWidget()
@@ -762,16 +748,7 @@ void ClassWidget::muteVideo(const QString &uid, bool bMute)
 
 void ClassWidget::showDemandThanks(int which)
 {
-    QPushButton *button = which == 1 ? m_demandBtnOne : m_demandBtnTwo;
-    QLabel *&label = which == 1 ? m_thanksOne : m_thanksTwo;
-    const QPixmap picture(QStringLiteral(":/image/teacherdemand/thanks.png"));
-    delete label;
-    label = new QLabel(this);
-    label->setObjectName(which == 1 ? QStringLiteral("labelThanksOne") : QStringLiteral("labelThanksTwo"));
-    label->setPixmap(picture);
-    label->resize(picture.size());
-    label->move(button->x() - 5 - picture.width(), button->y());
-    label->show();
+    m_demands->showThanks(which);
 }
 
 // ---- Enlarged teacher video --------------------------------------------------------------------
@@ -1011,11 +988,16 @@ void ClassWidget::switchBrushTarget(int materialType) { m_material->switchBrushT
 void ClassWidget::showPageNum(int pageNum, int totalNum) { m_material->showPageNum(pageNum, totalNum); }
 void ClassWidget::slot_onTurnPage(int pageNumber) { m_material->turnPage(pageNumber); }
 int ClassWidget::currentPage() const { return m_material->currentPage(); }
-void ClassWidget::slot_onCompleteDownload()
-{
-    if (!isStudentRole())
-        ui->btnTips->setEnabled(true);
-}
+void ClassWidget::slot_onCompleteDownload() { m_demands->completeDownload(); }
+void ClassWidget::resetTipsWidget() { m_demands->resetTipsWidget(); }
+void ClassWidget::showTeacherTips() { m_demands->showTeacherTips(); }
+void ClassWidget::storeCustomTips(const QString &content, bool sent) { m_demands->storeCustomTips(content, sent); }
+void ClassWidget::saveCustomTips(const QString &content) { m_demands->saveCustomTips(content); }
+void ClassWidget::slot_onSaveCustomTips(QString content) { m_demands->saveTip(content); }
+void ClassWidget::slot_onSendCustomTips(QString content) { m_demands->sendTip(content); }
+void ClassWidget::slot_onDeleteCustomTips() { m_demands->deleteTips(); }
+void ClassWidget::slot_onSuccess_sendCustomTips(const QString &) { m_demands->tipSent(true, nullptr); }
+void ClassWidget::slot_onFailure_sendCustomTips(const BaseEntity &e) { m_demands->tipSent(false, &e); }
 
 void ClassWidget::createTipsPanel()
 {
@@ -1033,6 +1015,9 @@ void ClassWidget::createTipsPanel()
     delete m_courseTips;
     m_courseTips = new TeacherNewCourseTips(this);
     m_courseTips->hide();
+    connect(m_courseTips, &TeacherNewCourseTips::signal_sendCustomTips, this, &ClassWidget::slot_onSendCustomTips);
+    connect(m_courseTips, &TeacherNewCourseTips::signal_saveCustomTips, this, &ClassWidget::slot_onSaveCustomTips);
+    connect(m_courseTips, &TeacherNewCourseTips::signal_deleteCustomTips, this, &ClassWidget::slot_onDeleteCustomTips);
     m_splitter->addWidget(m_courseTips);
     m_splitter->setStretchFactor(0, 8);
     m_splitter->setStretchFactor(1, 2);
@@ -1059,19 +1044,24 @@ void ClassWidget::initTeacherTips()
 void ClassWidget::makeTeacherTips(const QVector<TeacherTips> &tips, CourseMaterialType type, bool custom)
 {
     const bool h5 = type == COURSE_MATERIAL_ANIMATION;
-    QMap<QString, QStringList> &map
-        = custom ? (h5 ? m_h5CustomTips : m_pdfCustomTips) : (h5 ? m_h5CourseTips : m_pdfCourseTips);
     for (const TeacherTips &entry : tips) {
-        if (custom && entry.tips.isEmpty())
-            continue;
-        map.insert(QString::number(entry.page_no), QStringList(entry.tips.begin(), entry.tips.end()));
+        const QStringList texts(entry.tips.begin(), entry.tips.end());
+        // Own tips from the class information are the server's copy: a clear must reach it.
+        if (custom && !texts.isEmpty())
+            (h5 ? m_h5CustomTips : m_pdfCustomTips).insert(entry.page_no, CustomTipsEntry {true, texts});
+        else if (!custom)
+            (h5 ? m_h5CourseTips : m_pdfCourseTips).insert(QString::number(entry.page_no), texts);
     }
 }
 
-QMap<QString, QStringList> ClassWidget::courseTips(CourseMaterialType type, bool custom) const
+QMap<QString, QStringList> ClassWidget::courseTips(CourseMaterialType type) const
 {
-    const bool h5 = type == COURSE_MATERIAL_ANIMATION;
-    return custom ? (h5 ? m_h5CustomTips : m_pdfCustomTips) : (h5 ? m_h5CourseTips : m_pdfCourseTips);
+    return type == COURSE_MATERIAL_ANIMATION ? m_h5CourseTips : m_pdfCourseTips;
+}
+
+QMap<int, CustomTipsEntry> ClassWidget::customTips(CourseMaterialType type) const
+{
+    return type == COURSE_MATERIAL_ANIMATION ? m_h5CustomTips : m_pdfCustomTips;
 }
 
 void ClassWidget::initChatRows()
@@ -1373,13 +1363,15 @@ void ClassWidget::slot_onFailure_getPostEncourage(const BaseEntity &baseEntity)
 // ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
 // ---- praise, layout and member control ---------------------------------------------------------
 
-void ClassWidget::switchUserVideo(const QString &, bool) { }
+void ClassWidget::switchUserVideo(const QString &uid, bool attach) { m_selection->switchUserVideo(uid, attach); }
 void ClassWidget::enlargeVideo(bool) { }
 void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
 void ClassWidget::openHelpUrl() { ClassToolButtons::openHelpUrl(*this); }
-void ClassWidget::slot_switchBigVideo(WidgetVideoItem *) { }
-void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *) { }
+void ClassWidget::slot_switchBigVideo(WidgetVideoItem *item) { m_selection->switchBigVideo(item); }
+void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item) { m_selection->switchSmallVideo(item); }
+QPoint ClassWidget::placePenPopup(QWidget *popup) { return m_selection->placePenPopup(popup); }
+void ClassWidget::placeSelectedVideo() { m_selection->placeSelectedVideo(); }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
 void ClassWidget::slot_receiveMessageWarn() { m_received->messageWarn(); }
 void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &i, const EncourageMessage &m) { m_received->encourage(i, m); }
@@ -1406,7 +1398,7 @@ void ClassWidget::slot_onReuqestChannelKey() { m_engineSwitch->requestChannelKey
 bool ClassWidget::switchImLogin(int sdkType) { return m_engineSwitch->switchImLogin(sdkType); }
 void ClassWidget::sendSdkSwitchReply(bool ok) { m_engineSwitch->sendSdkSwitchReply(ok); }
 void ClassWidget::requestSdkSig(const QString &classId) { m_engineSwitch->requestSdkSig(classId); }
-void ClassWidget::slot_playingVideo(bool playing) { m_playingVideo = playing; }
+void ClassWidget::slot_playingVideo(bool playing) { m_selection->playingVideo(playing); }
 // Member function control lives in ClassFunctionControl.
 void ClassWidget::slot_setEnableVideo(QString uid, bool enable) { m_functions->setEnableVideo(uid, enable); }
 void ClassWidget::slot_setEnableDraw(QString uid, bool enable) { m_functions->setEnableDraw(uid, enable); }
@@ -1417,17 +1409,27 @@ void ClassWidget::setMemberVideoFlag(const QString &uid, bool enable) { m_functi
 void ClassWidget::restoreStudentVideos() { m_functions->restoreStudentVideos(); }
 void ClassWidget::unmuteAllAudioFlags(bool includeTeacher) { m_functions->unmuteAllAudioFlags(includeTeacher); }
 bool ClassWidget::isTurnPageLocked() const { return m_functions->isTurnPageLocked(); }
-void ClassWidget::setAndShowPraiseNum(const Utility::UserInfo &member) { m_received->setAndShowPraiseNum(member); }
+void ClassWidget::setAndShowPraiseNum(const Utility::UserInfo &member) { m_praise->setAndShowPraiseNum(member); }
+void ClassWidget::showTrophyCartoon(const QList<QString> &uids) { m_praise->showTrophyCartoon(uids); }
 void ClassWidget::slot_hideMessageWidget() { m_received->hideMessageWidget(); }
-void ClassWidget::slot_clickePraise(Utility::UserInfo) { }
-void ClassWidget::slot_studentOneDemands() { }
-void ClassWidget::slot_studentTwoDemands() { }
-void ClassWidget::slot_ChangeStuOneWidget() { }
-void ClassWidget::slot_ChangeStuTwoWidget() { }
-void ClassWidget::slot_onOneStuDemandClosed() { }
-void ClassWidget::slot_onTwoStuDemandClosed() { }
-void ClassWidget::slot_onAwardsWidgetClose() { }
-void ClassWidget::slot_onSendPraise(QList<QString>) { }
+void ClassWidget::slot_clickePraise(Utility::UserInfo info) { m_praise->clickePraise(info); }
+void ClassWidget::slot_onAwardsWidgetClose() { m_praise->awardsClosed(); }
+void ClassWidget::slot_onSendPraise(QList<QString> uids) { m_praise->sendPraise(uids); }
+void ClassWidget::slot_clickCutImage() { m_praise->clickCutImage(); }
+void ClassWidget::slot_clickCutImageFinish() { m_praise->clickCutImageFinish(); }
+// Demands: the steps live in ClassDemands.
+void ClassWidget::slot_studentOneDemands() { m_demands->openPreference(1); }
+void ClassWidget::slot_studentTwoDemands() { m_demands->openPreference(2); }
+void ClassWidget::slot_ChangeStuOneWidget() { m_demands->preferenceClosed(1); }
+void ClassWidget::slot_ChangeStuTwoWidget() { m_demands->preferenceClosed(2); }
+void ClassWidget::slot_onOneStuDemandClosed() { m_demands->noteClosed(1); }
+void ClassWidget::slot_onTwoStuDemandClosed() { m_demands->noteClosed(2); }
+void ClassWidget::slot_onOneTipLabelClosed() { m_demands->thanksTimeout(1); }
+void ClassWidget::slot_onTwoTipLabelClosed() { m_demands->thanksTimeout(2); }
+void ClassWidget::slot_onSuccess_postOneStudentDemand(const QString &) { m_demands->demandPosted(1, true, nullptr); }
+void ClassWidget::slot_onSuccess_postTwoStudentDemand(const QString &) { m_demands->demandPosted(2, true, nullptr); }
+void ClassWidget::slot_onFailure_postOneStudentDemand(const BaseEntity &e) { m_demands->demandPosted(1, false, &e); }
+void ClassWidget::slot_onFailure_postTwoStudentDemand(const BaseEntity &e) { m_demands->demandPosted(2, false, &e); }
 void ClassWidget::slot_hideWidgetPens()
 {
     if (m_pens != nullptr)
@@ -1454,4 +1456,4 @@ int ClassWidget::deviceChangeMessageBox(const QString &messageKey)
 {
     return ClassToolButtons::deviceChangeMessageBox(*this, messageKey);
 }
-void ClassWidget::layoutDemandWidgets() { }
+void ClassWidget::layoutDemandWidgets() { m_demands->layout(); }

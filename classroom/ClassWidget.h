@@ -1,6 +1,7 @@
 // The live class window: the board, the tile column and the tools of one class; the role windows build on it.
 #pragma once
 
+#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassMode.h"
 #include "core/CourseMaterialType.h"
 #include "net/ClassInfoEntity.h"
@@ -27,6 +28,9 @@
 class AgoraIMChannelMgr;
 class AnimationCoursewareView;
 class ClassChatHooks;
+class ClassDemands;
+class ClassPraise;
+class ClassVideoSelection;
 class ClassFunctionControl;
 class ClassMaterialChange;
 class ClassReceivedMessages;
@@ -143,6 +147,15 @@ public:
     void showLargeVideoGuideOnce();
     void moveLargeVideoGuide(WidgetLargeVideoGuide *guide);
     void showDemandThanks(int which);
+    // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
+    QPoint placePenPopup(QWidget *popup);
+    // The big video panel at the lower left, 10 px above the tool bar.
+    void placeSelectedVideo();
+    // The course and own tips of the current page in the tips panel.
+    void showTeacherTips();
+    void storeCustomTips(const QString &content, bool sent);
+    void saveCustomTips(const QString &content);
+    void showTrophyCartoon(const QList<QString> &uids);
     void createAwardsList();
     // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
     QPoint placePopup(QWidget *popup);
@@ -171,7 +184,10 @@ public:
     QString classId() const { return m_classId; }
     ClassRunData *runData() const { return m_runData.get(); }
     TeacherNewCourseTips *tipsPanel() const { return m_courseTips; }
-    QMap<QString, QStringList> courseTips(CourseMaterialType type, bool custom) const;
+    QMap<QString, QStringList> courseTips(CourseMaterialType type) const;
+    QMap<int, CustomTipsEntry> customTips(CourseMaterialType type) const;
+    ClassPraise *praise() const { return m_praise.get(); }
+    ClassDemands *demands() const { return m_demands.get(); }
     qint64 realBeginTime() const { return m_nRealBeginTime; }
     qint64 totalLeaveTime() const { return m_totalLeaveTime; }
     int classOriginCount() const { return m_nClassOriginCount; }
@@ -304,6 +320,22 @@ public slots:
     void showPageNum(int pageNum, int totalNum);
     void slot_onTurnPage(int pageNumber);
     void slot_onCompleteDownload();
+    void resetTipsWidget();
+    // Demand notes' read receipts, thanks pictures and the teacher's own tips.
+    void slot_onOneTipLabelClosed();
+    void slot_onTwoTipLabelClosed();
+    void slot_onSuccess_postOneStudentDemand(const QString &response);
+    void slot_onSuccess_postTwoStudentDemand(const QString &response);
+    void slot_onFailure_postOneStudentDemand(const BaseEntity &baseEntity);
+    void slot_onFailure_postTwoStudentDemand(const BaseEntity &baseEntity);
+    void slot_onSaveCustomTips(QString content);
+    void slot_onSendCustomTips(QString content);
+    void slot_onDeleteCustomTips();
+    void slot_onSuccess_sendCustomTips(const QString &response);
+    void slot_onFailure_sendCustomTips(const BaseEntity &baseEntity);
+    // Screen cut for the chat: nothing connects these yet.
+    void slot_clickCutImage();
+    void slot_clickCutImageFinish();
     // The form's buttons, connected by name.
     void on_btnTips_clicked();
     void on_btnZoomIn_clicked();
@@ -336,12 +368,16 @@ protected:
     friend class ClassMaterialChange;
     friend class ClassReceivedMessages;
     friend class ClassToolButtons;
+    friend class ClassVideoSelection;
+    friend class ClassDemands;
+    friend class ClassPraise;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     void connectMessageSignals();
     void connectEngineSignals();
@@ -424,6 +460,9 @@ protected:
     std::unique_ptr<ClassFunctionControl> m_functions;
     std::unique_ptr<ClassMaterialChange> m_material;
     std::unique_ptr<ClassReceivedMessages> m_received;
+    std::unique_ptr<ClassVideoSelection> m_selection;
+    std::unique_ptr<ClassDemands> m_demands;
+    std::unique_ptr<ClassPraise> m_praise;
     bool m_awardsShown = false;
     bool m_tipsShown = true;
 
@@ -442,8 +481,8 @@ protected:
     // Tips and reasons.
     QMap<QString, QStringList> m_pdfCourseTips;
     QMap<QString, QStringList> m_h5CourseTips;
-    QMap<QString, QStringList> m_pdfCustomTips;
-    QMap<QString, QStringList> m_h5CustomTips;
+    QMap<int, CustomTipsEntry> m_pdfCustomTips;
+    QMap<int, CustomTipsEntry> m_h5CustomTips;
     QMap<int, QString> m_reasons;
 
     // Replies held while a request runs.

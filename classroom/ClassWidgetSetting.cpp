@@ -1,24 +1,64 @@
 #include "classroom/ClassWidgetSetting.h"
 
 #include "core/SignalQueueMgr.h"
+#include "core/Translatelanguage.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "ui_ClassWidgetSetting.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
+#include <QFont>
+#include <QToolTip>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kAlertMs = 6000;
+
+ClassWidgetSetting::TooltipShower &tooltipShower()
+{
+    static ClassWidgetSetting::TooltipShower shower;
+    return shower;
+}
+
+} // namespace
 
 ClassWidgetSetting::ClassWidgetSetting(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::ClassWidgetSetting>())
 {
-    setObjectName(QStringLiteral("ClassWidgetSetting"));
-    resize(92, 42);
-    auto *layout = new QHBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (const char *name : {"btnCamera", "btnAudio"}) {
-        auto *button = new QPushButton(this);
-        button->setObjectName(QLatin1String(name));
-        button->setFixedSize(46, 42);
-        layout->addWidget(button);
-        // Both open the container's in-class device panel.
-        connect(button, &QPushButton::clicked, this, [] { SignalQueueMgr::instance()->signalDeviceSettingInClass(); });
-    }
+    ui->setupUi(this);
+    connect(DeviceDetectingUtil::instance(), &DeviceDetectingUtil::signal_deviceStateChange, this,
+        &ClassWidgetSetting::slot_deviceStateChange);
+}
+
+ClassWidgetSetting::~ClassWidgetSetting() = default;
+
+void ClassWidgetSetting::setTooltipShowerForTesting(TooltipShower shower)
+{
+    tooltipShower() = std::move(shower);
+}
+
+void ClassWidgetSetting::on_btnCamera_clicked()
+{
+    SignalQueueMgr::instance()->signalDeviceSettingInClass();
+}
+
+void ClassWidgetSetting::on_btnAudio_clicked()
+{
+    SignalQueueMgr::instance()->signalDeviceSettingInClass();
+}
+
+void ClassWidgetSetting::slot_deviceStateChange(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)
+{
+    // Any change of the lists warns, a device plugged in as well as one pulled out.
+    Q_UNUSED(deviceState)
+    QString alert = Translatelanguage::instance()->translate(QStringLiteral("pluggedout"), 0);
+    alert.replace(QLatin1String("%1"), QString());
+    qInfo().noquote() << QStringLiteral("<DeviceManager> deviceId:%1, type:%2, alert:%3")
+                             .arg(deviceId, DeviceDetectingUtil::deviceTypeToString(type), alert);
+    QToolTip::setFont(QFont(QString(), 14));
+    const QPoint at = ui->btnAudio->mapToGlobal(QPoint(0, 0));
+    if (tooltipShower())
+        tooltipShower()(at, alert, ui->btnAudio, kAlertMs);
+    else
+        QToolTip::showText(at, alert, ui->btnAudio, QRect(), kAlertMs);
 }

@@ -1,24 +1,60 @@
 #include "classroom/WidgetBigVideo.h"
 
 #include "classroom/WidgetVideo.h"
+#include "core/ActionLog.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
+#include "ui_WidgetBigVideo.h"
 
-#include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtDebug>
+
+namespace {
+
+QSize s_desktopOverride;
+
+} // namespace
 
 WidgetBigVideo::WidgetBigVideo(QWidget *parent)
     : BaseMainWidget(parent)
-    , m_view(new WidgetVideo(this))
+    , ui(std::make_unique<Ui::WidgetBigVideo>())
 {
-    setObjectName(QStringLiteral("WidgetBigVideo"));
+    ui->setupUi(this);
+    // Frameless only: the panel stays a child of the class window.
     setWindowFlags(Qt::FramelessWindowHint);
-    m_view->setObjectName(QStringLiteral("widgetVideo"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(m_view);
-    setMinimumSize(300, 225);
-    resize(300, 225);
+    qInfo().noquote() << QStringLiteral("myvideo: construct WidgetBigVideo, this:%1")
+                             .arg(QString::number(quintptr(this), 16));
+    ui->widgetTool->hide();
+}
+
+WidgetBigVideo::~WidgetBigVideo() = default;
+
+void WidgetBigVideo::setDesktopSizeForTesting(const QSize &size)
+{
+    s_desktopOverride = size;
+}
+
+QSize WidgetBigVideo::desktopSize() const
+{
+    if (s_desktopOverride.isValid())
+        return s_desktopOverride;
+    const QScreen *shown = screen();
+    if (shown == nullptr)
+        shown = QGuiApplication::primaryScreen();
+    return shown != nullptr ? shown->size() : QSize();
+}
+
+WidgetVideo *WidgetBigVideo::getVideoWidget() const
+{
+    return ui->widgetVideo;
+}
+
+void WidgetBigVideo::setUserInfo(const Utility::UserInfo &info)
+{
+    m_member = info;
+    ui->widgetVideo->setUid(info.name + QLatin1Char('-') + info.uid);
 }
 
 int WidgetBigVideo::registerView(QWidget *view)
@@ -30,7 +66,7 @@ int WidgetBigVideo::registerView(QWidget *view)
 
 bool WidgetBigVideo::attachVideoView()
 {
-    m_attached = registerView(m_view) == 0;
+    m_attached = registerView(ui->widgetVideo) == 0;
     if (!m_attached)
         qCritical() << "switch video widget failured.";
     return m_attached;
@@ -46,12 +82,64 @@ void WidgetBigVideo::detachVideoView()
 
 void WidgetBigVideo::setShowType(int type)
 {
-    m_showType = type;
+    WidgetVideo *view = ui->widgetVideo;
     if (type == 1) {
-        m_view->setCropToFit(true);
+        view->setCropToFit(true);
         resize(300, 225);
     } else if (type == 2 || type == 3) {
-        m_view->setCropToFit(false);
+        view->setCropToFit(false);
+        const QSize desktop = desktopSize();
+        const int w = int(desktop.width() * 0.8);
+        const int h = int(desktop.height() * 0.8);
+        resize(w, h);
+        move((desktop.width() - w) / 2, (desktop.height() - h) / 2);
     }
-    setVisible(type != 0);
+    if (type != 0) {
+        view->setVideoMuted(false);
+        view->update();
+        show();
+    } else {
+        view->setVideoMuted(true);
+        hide();
+    }
+    m_showType = type;
+}
+
+void WidgetBigVideo::slot_deliverImage(int uid, QImage img)
+{
+    bool ok = false;
+    const int own = m_member.uid.toInt(&ok);
+    if (ok && own == uid)
+        ui->widgetVideo->setVideoImage(std::move(img));
+}
+
+void WidgetBigVideo::on_btnAudio_clicked()
+{
+    qDebug() << "on_btnAudio_clicked";
+    m_audioMuted = !m_audioMuted;
+    const int r = m_member.uid == GlobalCurrentUser::uid()
+        ? SDKProxy::instance()->enableLocalAudio(!m_audioMuted)
+        : SDKProxy::instance()->enableRemoteAudio(int(m_member.uid.toUInt()), !m_audioMuted);
+    if (r != 0) {
+        qCritical().noquote()
+            << QStringLiteral("shiel audio is failed, isMute:%1  errCode:%2").arg(int(m_audioMuted)).arg(r);
+        // The engine kept the old state: so does the button.
+        m_audioMuted = !m_audioMuted;
+        ui->btnAudio->setChecked(m_audioMuted);
+    }
+}
+
+void WidgetBigVideo::on_btnZoom_clicked()
+{
+    ActionLog::instance()->actionClick(QStringLiteral("click_big_zoom"), QStringLiteral("{uid:%1,flag:%2}").arg(m_member.uid).arg(0));
+    close();
+}
+
+void WidgetBigVideo::closeEvent(QCloseEvent *event)
+{
+    ui->widgetVideo->setVideoMuted(true);
+    hide();
+    m_showType = 0;
+    emit signal_exitBigVideo(m_member.uid);
+    BaseMainWidget::closeEvent(event);
 }

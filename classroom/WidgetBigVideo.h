@@ -1,38 +1,63 @@
-// One member's video larger than a tile (a placeholder holding the view until the big video window is built).
+// One member's video larger than a tile: a frameless panel inside the class window, small (300 x 225,
+// cropped) for a selected student or large (80 % of the screen, whole picture) for a shared screen.
 #pragma once
 
 #include "session/UserList.h"
 #include "widgets/BaseMainWidget.h"
 
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
 class WidgetVideo;
+
+namespace Ui {
+class WidgetBigVideo;
+}
 
 class WidgetBigVideo : public BaseMainWidget
 {
     Q_OBJECT
 public:
     explicit WidgetBigVideo(QWidget *parent = nullptr);
+    ~WidgetBigVideo() override;
 
-    void setUserInfo(const Utility::UserInfo &info) { m_member = info; }
+    void setUserInfo(const Utility::UserInfo &info);
     Utility::UserInfo getUserInfo() const { return m_member; }
     // Registers the member's video with this view; true when the engine took it.
     bool attachVideoView();
     // Takes the view out of the engine again when it holds the member's video.
     void detachVideoView();
     bool isVideoAttached() const { return m_attached; }
-    // 0 hidden, 1 small, 2 or 3 large.
+    // 0 hidden, 1 small, 2 or 3 large; other values change only the visibility.
     void setShowType(int type);
     int showType() const { return m_showType; }
-    WidgetVideo *getVideoWidget() const { return m_view; }
+    WidgetVideo *getVideoWidget() const;
+    bool isAudioMuted() const { return m_audioMuted; }
+
+    // The large form is sized from this instead of the window's screen; an empty size restores the screen.
+    static void setDesktopSizeForTesting(const QSize &size);
 
 signals:
     // The member's big video is to be closed.
     void signal_exitBigVideo(QString uid);
 
+public slots:
+    void slot_deliverImage(int uid, QImage img);
+    void on_btnAudio_clicked();
+    void on_btnZoom_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     int registerView(QWidget *view);
+    QSize desktopSize() const;
 
-    WidgetVideo *m_view = nullptr;
+    std::unique_ptr<Ui::WidgetBigVideo> ui;
     Utility::UserInfo m_member;
     int m_showType = 0;
+    bool m_audioMuted = false;
     bool m_attached = false;
 };

@@ -36,6 +36,7 @@ public:
 
     void setVideoMuted(bool muted);
     void setCropToFit(bool crop) { m_cropToFit = crop; }
+    bool isCropToFit() const { return m_cropToFit; }
     void setUid(const QString &text) { m_uid = text; }
     void setRendererHook(IVideoRendererHook *hook) { m_hook = hook; }
 

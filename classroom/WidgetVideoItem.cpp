@@ -27,6 +27,8 @@ WidgetVideoItem::WidgetVideoItem(QWidget *parent)
 {
     qInfo().noquote() << QStringLiteral("myvideo: construct WidgetVideoItem, this:%1").arg(address(this));
     ui->setupUi(this);
+    // Alerts carry member names from the server: shown as they are, never as markup.
+    ui->labelAlertMsg->setTextFormat(Qt::PlainText);
     muteVideo(true);
     ui->labelCounter->setText(QString());
     ui->labelCountDownMsg->setText(QString());

@@ -440,9 +440,9 @@ void TestClassStart::teacherTipsAndDuration()
     m_room->startClass(info);
     ClassWidget *window = m_room->classWidget();
     // Course tips for every page, own tips only where there are some.
-    QCOMPARE(window->courseTips(COURSE_MATERIAL_PDF, false).keys(), QStringList({"1", "2"}));
-    QCOMPARE(window->courseTips(COURSE_MATERIAL_PDF, true).keys(), QStringList({"1"}));
-    QVERIFY(window->courseTips(COURSE_MATERIAL_ANIMATION, false).isEmpty());
+    QCOMPARE(window->courseTips(COURSE_MATERIAL_PDF).keys(), QStringList({"1", "2"}));
+    QCOMPARE(window->customTips(COURSE_MATERIAL_PDF).keys(), QList<int>({1}));
+    QVERIFY(window->courseTips(COURSE_MATERIAL_ANIMATION).isEmpty());
     QVERIFY(window->tipsPanel() && window->tipsPanel()->isHidden());
     // No real begin time: the duration record stays untouched.
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("classduration:nRealBeginTime is 0, return")));

@@ -390,6 +390,13 @@ void TestApiServer::teacherLoginScheduleAndClass()
     ClassInfoResponse info;
     QVERIFY(parseClassInfoResponse(outcome.body, info));
     const qint64 begin = info.data.begin_time.toLongLong();
+    // The lesson that starts soon: Mia's family left a demand the teacher has not read, and the page tips.
+    QCOMPARE(info.data.students.size(), 1);
+    QVERIFY(info.data.students.first().demand_is_new);
+    QVERIFY(info.data.students.first().demand_id != 0);
+    QVERIFY(!info.data.students.first().proposals.isEmpty());
+    QVERIFY(!info.data.material.tch_tips.isEmpty());
+    QVERIFY(!info.data.material.self_tips.isEmpty());
 
     outcome = await(StudentApis::instance()->getScheduleByDay(&parent, uint(localDayStart(begin))));
     TeacherCourseListResponse schedule;

@@ -114,6 +114,9 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         lesson.microLessonDone = done.value(QStringLiteral("micro_lesson")).toBool();
         lesson.testLesson = o.value(QStringLiteral("test_lesson")).toBool();
         lesson.cmcPage = str(o, "cmc");
+        const QJsonObject demands = o.value(QStringLiteral("new_demands")).toObject();
+        for (auto it = demands.begin(); it != demands.end(); ++it)
+            lesson.newDemands.insert(it.key(), it.value().toInt());
         m_lessons << lesson;
     }
     if (!generateLessons(root.value(QStringLiteral("generated_lessons")), anchor, error))
@@ -447,7 +450,8 @@ QJsonObject SampleData::classMaterial(const QJsonObject &m) const
         {QStringLiteral("voices"), course.value(QStringLiteral("voices"))},
         {QStringLiteral("videos"), course.value(QStringLiteral("videos"))},
         {QStringLiteral("tch_tips"), m.value(QStringLiteral("tch_tips")).toArray()},
-        {QStringLiteral("tch_tips_animation"), QJsonArray()}, {QStringLiteral("self_tips"), QJsonArray()},
+        {QStringLiteral("tch_tips_animation"), QJsonArray()},
+        {QStringLiteral("self_tips"), m.value(QStringLiteral("self_tips")).toArray()},
         {QStringLiteral("self_tips_animation"), QJsonArray()},
         {QStringLiteral("preview_videos"), course.value(QStringLiteral("preview_videos"))},
         {QStringLiteral("animation_course"), course.value(QStringLiteral("animation_course"))}};
@@ -596,7 +600,8 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
             {QStringLiteral("lastAwardsInfo"), lastAwardOf(lesson, sid)},
             {QStringLiteral("pen_color"), 4294901760.0}, {QStringLiteral("palette_type"), 1},
             {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
-            {QStringLiteral("demand_id"), 0}, {QStringLiteral("demand_is_new"), false}});
+            {QStringLiteral("demand_id"), lesson.newDemands.value(sid, 0)},
+            {QStringLiteral("demand_is_new"), lesson.newDemands.contains(sid)}});
     }
     QJsonObject chosen = agoraInfo(lesson, userId, nowSecs);
     chosen.insert(QStringLiteral("rtc_sdk_type"), m_engineKind);
@@ -679,7 +684,8 @@ QJsonObject SampleData::teacherCourse(const Lesson &lesson) const
                 str(s, "avatar_picture").isEmpty() ? str(s, "avatar") : fileUrl(str(s, "avatar_picture"))},
             {QStringLiteral("grd_level"), str(s, "grd_level")},
             {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
-            {QStringLiteral("demand_id"), 0}, {QStringLiteral("demand_is_new"), false}});
+            {QStringLiteral("demand_id"), lesson.newDemands.value(sid, 0)},
+            {QStringLiteral("demand_is_new"), lesson.newDemands.contains(sid)}});
     }
     QJsonArray resource;
     const int mid = str(m, "mid").toInt();

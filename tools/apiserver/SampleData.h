@@ -48,6 +48,8 @@ public:
         QString previewStatus;
         QString microLessonStatus;
         bool noTime = false;
+        // Students whose family left a demand the teacher has not read yet: student id to demand id.
+        QHash<QString, int> newDemands;
         // Made from the counts of "generated_lessons": a long history, never a class to enter.
         bool generated = false;
         // Upcoming-card fields: a fixed cancel state (-1 derives it from the time), the learning-material

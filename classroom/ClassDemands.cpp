@@ -1,0 +1,289 @@
+#include "classroom/ClassDemands.h"
+
+#include "classroom/ClassWidget.h"
+#include "classroom/StudentNewDemandsWidget.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/studentclassperference.h"
+#include "core/BuiltinSettings.h"
+#include "net/BaseEntity.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/StudentApis.h"
+#include "session/AppContext.h"
+#include "ui_ClassWidget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtDebug>
+
+namespace {
+
+const char kNoTips[] = "Coming soon, welcome to add your own tips below thank you! ";
+
+} // namespace
+
+ClassDemands::ClassDemands(ClassWidget &window)
+    : m_w(window)
+{
+    // One shot per closed note: nothing keeps ticking for the window's life.
+    for (int which : {1, 2}) {
+        QTimer *timer = thanksTimer(which);
+        timer->setSingleShot(true);
+        timer->setInterval(kThanksMs);
+        QObject::connect(timer, &QTimer::timeout, &m_w,
+            which == 1 ? &ClassWidget::slot_onOneTipLabelClosed : &ClassWidget::slot_onTwoTipLabelClosed);
+    }
+}
+
+void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int which)
+{
+    const bool one = which == 1;
+    QPushButton *button = m_w.demandButton(which);
+    StudentNewDemandsWidget *&note = one ? m_w.m_demandNoteOne : m_w.m_demandNoteTwo;
+    if (student.proposals.isEmpty()) {
+        button->hide();
+        return;
+    }
+    if (student.demand_is_new) {
+        // A column built again replaces the note of the earlier one.
+        delete note;
+        note = new StudentNewDemandsWidget(&m_w);
+        note->setObjectName(one ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
+        QObject::connect(note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, &m_w,
+            one ? &ClassWidget::slot_onOneStuDemandClosed : &ClassWidget::slot_onTwoStuDemandClosed);
+        note->setDemands(student.proposals);
+        (one ? m_w.m_stuIndexOne : m_w.m_stuIndexTwo) = index;
+        button->hide();
+    } else {
+        button->show();
+    }
+    m_w.preferencePopup(which)->setPreferences(student.proposals);
+}
+
+void ClassDemands::showThanks(int which)
+{
+    QPushButton *button = m_w.demandButton(which);
+    QLabel *&label = which == 1 ? m_w.m_thanksOne : m_w.m_thanksTwo;
+    const QPixmap picture(QStringLiteral(":/image/teacherdemand/thanks.png"));
+    delete label;
+    label = new QLabel(&m_w);
+    label->setObjectName(which == 1 ? QStringLiteral("labelThanksOne") : QStringLiteral("labelThanksTwo"));
+    label->setPixmap(picture);
+    label->resize(picture.size());
+    label->move(button->x() - 5 - picture.width(), button->y());
+    label->show();
+}
+
+void ClassDemands::openPreference(int which)
+{
+    m_w.preferencePopup(which)->setVisible(true);
+    m_w.demandButton(which)->setVisible(false);
+}
+
+void ClassDemands::preferenceClosed(int which)
+{
+    m_w.demandButton(which)->setVisible(true);
+}
+
+void ClassDemands::noteClosed(int which)
+{
+    StudentNewDemandsWidget *&note = which == 1 ? m_w.m_demandNoteOne : m_w.m_demandNoteTwo;
+    if (note != nullptr) {
+        note->close();
+        // Later: the note's own button click is still on the stack.
+        note->deleteLater();
+        note = nullptr;
+    }
+    const int index = m_w.demandStudentIndex(which);
+    if (index >= 0 && index < m_w.m_classInfo.students.size()) {
+        const ClassUserInfo &student = m_w.m_classInfo.students.at(index);
+        EntityNetworkReplyHolder *reply
+            = StudentApis::instance()->readDemandOfStu(&m_w, student.sid, student.demand_id, m_w.m_classId);
+        (which == 1 ? m_demandReplyOne : m_demandReplyTwo) = reply;
+        if (reply != nullptr) {
+            if (which == 1) {
+                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+                    &ClassWidget::slot_onSuccess_postOneStudentDemand);
+                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+                    &ClassWidget::slot_onFailure_postOneStudentDemand);
+            } else {
+                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+                    &ClassWidget::slot_onSuccess_postTwoStudentDemand);
+                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+                    &ClassWidget::slot_onFailure_postTwoStudentDemand);
+            }
+        }
+    }
+    m_w.demandButton(which)->setVisible(true);
+    m_w.showDemandThanks(which);
+    thanksTimer(which)->start();
+}
+
+void ClassDemands::thanksTimeout(int which)
+{
+    QLabel *&label = which == 1 ? m_w.m_thanksOne : m_w.m_thanksTwo;
+    if (label == nullptr)
+        return;
+    label->close();
+    delete label;
+    label = nullptr;
+}
+
+void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
+{
+    const int index = m_w.demandStudentIndex(which);
+    ClassUserInfo student;
+    if (index >= 0 && index < m_w.m_classInfo.students.size())
+        student = m_w.m_classInfo.students.at(index);
+    const QString set = which == 1 ? QStringLiteral("one") : QStringLiteral("two");
+    if (ok) {
+        qInfo().noquote() << QStringLiteral("Post %1 student demand statu success. sid: %2, demand_id: %3")
+                                 .arg(set, student.sid)
+                                 .arg(student.demand_id);
+    } else {
+        qWarning().noquote() << QStringLiteral("Post %1 student demand statu failed. sid: %2, demand_id: %3")
+                                    .arg(set, student.sid)
+                                    .arg(student.demand_id)
+                             << (failure != nullptr ? failure->errorCode : 0);
+    }
+}
+
+void ClassDemands::layout()
+{
+    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    if (isStudentRole() || tiles == nullptr)
+        return;
+    int counter = 0;
+    for (int i = 0; i < tiles->count(); ++i) {
+        WidgetVideoItem *tile = tiles->at(i);
+        if (tile == nullptr || tile->getUserInfo().type == UserList::kTeacherType)
+            continue;
+        const QPoint at = tile->mapTo(&m_w, QPoint(0, 0));
+        const int which = counter % 2 == 0 ? 1 : 2;
+        const int e = which == 1 && tiles->count() == 2 ? 6 : 0;
+        QPushButton *button = m_w.demandButton(which);
+        button->setGeometry(at.x() + e - 32, at.y(), 32, 66);
+        m_w.preferencePopup(which)->setGeometry(at.x() + e - 600, at.y(), 600, 192);
+        if (StudentNewDemandsWidget *note = m_w.demandNote(which))
+            note->setGeometry(at.x() - 705, at.y(), 705, 160);
+        if (QLabel *label = m_w.thanksLabel(which))
+            label->move(button->x() - label->width() - 5, button->y());
+        ++counter;
+    }
+}
+
+// ---- Tips ---------------------------------------------------------------------------------------
+
+QMap<int, CustomTipsEntry> &ClassDemands::customTips()
+{
+    return AppContext::instance()->classMaterialType() == 1 ? m_w.m_h5CustomTips : m_w.m_pdfCustomTips;
+}
+
+void ClassDemands::showTeacherTips()
+{
+    TeacherNewCourseTips *panel = m_w.m_courseTips;
+    const int type = AppContext::instance()->classMaterialType();
+    if (panel == nullptr || (type != 0 && type != 1))
+        return;
+    const int page = m_w.currentPage();
+    const QMap<QString, QStringList> &course = type == 1 ? m_w.m_h5CourseTips : m_w.m_pdfCourseTips;
+    const QString key = QString::number(page);
+    if (course.contains(key))
+        panel->setTips(course.value(key));
+    else
+        panel->setTipsText(QLatin1String(kNoTips));
+    const QMap<int, CustomTipsEntry> &own = customTips();
+    if (own.contains(page))
+        panel->setCustomTips(own.value(page));
+    else
+        panel->clearCustomTips();
+}
+
+void ClassDemands::completeDownload()
+{
+    if (m_w.m_courseTips == nullptr) {
+        qCritical() << "Teacher tips wigdet is null.";
+        return;
+    }
+    showTeacherTips();
+    m_w.ui->btnTips->setEnabled(true);
+    QTimer::singleShot(kRevealTipsMs, &m_w, &ClassWidget::resetTipsWidget);
+}
+
+void ClassDemands::resetTipsWidget()
+{
+    m_w.m_tipsShown = true;
+    if (m_w.m_courseTips != nullptr)
+        m_w.m_courseTips->setVisible(true);
+}
+
+QString ClassDemands::tipContext() const
+{
+    return QStringLiteral("mid:%1, page:%2, material type:%3")
+        .arg(m_w.m_classInfo.material.mid)
+        .arg(m_w.currentPage())
+        .arg(AppContext::instance()->classMaterialType());
+}
+
+void ClassDemands::storeCustomTips(const QString &content, bool sent)
+{
+    CustomTipsEntry &entry = customTips()[m_w.currentPage()];
+    entry.sent = sent;
+    entry.texts << content;
+}
+
+void ClassDemands::saveTip(const QString &content)
+{
+    qInfo().noquote() << QStringLiteral("Send teacher custom tips %1, data:%2").arg(tipContext(), content);
+    storeCustomTips(content, false);
+}
+
+void ClassDemands::sendTip(const QString &content)
+{
+    qInfo().noquote() << QStringLiteral("Send and save teacher custom tips %1, data:%2").arg(tipContext(), content);
+    storeCustomTips(content, true);
+    saveCustomTips(content);
+}
+
+void ClassDemands::saveCustomTips(const QString &content)
+{
+    m_tipReply = StudentApis::instance()->saveSelfTip(&m_w, m_w.m_classInfo.material.mid, m_w.currentPage(),
+        content, AppContext::instance()->classMaterialType());
+    if (m_tipReply) {
+        QObject::connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+            &ClassWidget::slot_onSuccess_sendCustomTips);
+        QObject::connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+            &ClassWidget::slot_onFailure_sendCustomTips);
+    }
+}
+
+void ClassDemands::deleteTips()
+{
+    QMap<int, CustomTipsEntry> &own = customTips();
+    const int page = m_w.currentPage();
+    // The server's copy is cleared by saving an empty tip.
+    if (own.contains(page) && own.value(page).sent)
+        saveCustomTips(QString());
+    own.remove(page);
+}
+
+void ClassDemands::tipSent(bool ok, const BaseEntity *failure)
+{
+    const QString mid = m_w.m_classInfo.material.mid;
+    const int page = m_w.currentPage();
+    const int type = AppContext::instance()->classMaterialType();
+    if (ok) {
+        qInfo().noquote() << QStringLiteral("Success send custom tips, mid:[%1], page:[%2], material type:[%3]")
+                                 .arg(mid)
+                                 .arg(page)
+                                 .arg(type);
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("Failed send custom tips, mid:[%1], page:[%2], material type:[%3], "
+                                           "errorCode:[%4], errorMsg:[%5]")
+                                .arg(mid)
+                                .arg(page)
+                                .arg(type)
+                                .arg(failure != nullptr ? failure->errorCode : 0)
+                                .arg(failure != nullptr ? failure->errorMsg : QString());
+}

@@ -1,0 +1,152 @@
+#include "classroom/ClassPraise.h"
+
+#include "classroom/ClassWidget.h"
+#include "classroom/PraiseEffectsWidget.h"
+#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "protocol/EncourageMessage.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+
+#include <QtDebug>
+
+ClassPraise::ClassPraise(ClassWidget &window)
+    : m_w(window)
+{ }
+
+ClassPraise::~ClassPraise()
+{
+    // The animation lives in the container, which may outlast the window.
+    delete m_animation.data();
+}
+
+PraiseEffectsWidget *ClassPraise::animation() const
+{
+    return m_animation.data();
+}
+
+void ClassPraise::sendEncourage(const Utility::UserInfo &member, const QString &teacherUid)
+{
+    EncourageMessage data;
+    data.classid = m_w.m_classId;
+    data.type = 1;
+    data.uid = member.uid;
+    data.name = member.name;
+    data.score = 0;
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_Encourage, teacherUid);
+}
+
+void ClassPraise::clickePraise(const Utility::UserInfo &user)
+{
+    UserList *roster = m_w.m_userList;
+    if (roster == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    sendEncourage(user, roster->getTeacher().uid);
+    Utility::UserInfo member;
+    roster->getUserByUid(user.uid, member);
+    m_w.setAndShowPraiseNum(member);
+}
+
+bool ClassPraise::countPraise(const QString &uid)
+{
+    UserList *roster = m_w.m_userList;
+    if (roster == nullptr)
+        return false;
+    Utility::UserInfo record;
+    if (!roster->getUserByUid(uid, record))
+        return true;
+    record.praiseCount += 1;
+    roster->fillUserByUid(record);
+    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
+        tile->setPraiseCount(record.praiseCount);
+    return true;
+}
+
+void ClassPraise::sendPraise(const QList<QString> &uids)
+{
+    for (const QString &uid : uids) {
+        UserList *roster = m_w.m_userList;
+        if (roster == nullptr)
+            return;
+        Utility::UserInfo member;
+        if (!roster->getUserByUid(uid, member)) {
+            qCritical().noquote() << "Get userinfo by uid " + uid + " failed.";
+            return;
+        }
+        sendEncourage(member, roster->getTeacher().uid);
+        if (!countPraise(uid))
+            qWarning() << "setPraiseNumberForStudent: userList is nullptr";
+    }
+    if (!isAnimating())
+        showTrophyCartoon(uids);
+}
+
+void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
+{
+    if (m_w.m_userList == nullptr) {
+        qWarning() << "setAndShowPraiseNum: userList is nullptr";
+        return;
+    }
+    countPraise(member.uid);
+    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
+    if (isAnimating() || tile == nullptr)
+        return;
+    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, false);
+    show->setVideoItem(tile);
+    play(show);
+}
+
+void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
+{
+    QList<QWidget *> targets;
+    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    for (const QString &uid : uids) {
+        if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
+            targets << tile;
+    }
+    if (targets.isEmpty()) {
+        qCritical() << "showTrophyCartoon student video item is null.";
+        return;
+    }
+    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, true);
+    show->setVideoItems(targets);
+    play(show);
+}
+
+void ClassPraise::play(PraiseEffectsWidget *animation)
+{
+    m_animation = animation;
+    animation->setAttribute(Qt::WA_ShowModal);
+    QObject::connect(animation, &PraiseEffectsWidget::signal_close, &m_w, [this, animation] {
+        if (m_animation == animation)
+            m_animation.clear();
+        animation->deleteLater();
+    });
+    animation->show();
+    animation->raise();
+}
+
+void ClassPraise::awardsClosed()
+{
+    m_w.m_awardsShown = false;
+    m_w.setFocus(Qt::OtherFocusReason);
+}
+
+void ClassPraise::clickCutImage()
+{
+    if (m_w.m_isPressShift)
+        m_w.window()->showMinimized();
+    qDebug() << "slot_clickCutImage isPressShift:" << m_w.m_isPressShift;
+    emit m_w.signal_startCutImage();
+}
+
+void ClassPraise::clickCutImageFinish()
+{
+    if (m_w.window()->isMinimized())
+        m_w.window()->showNormal();
+    qDebug() << "slot_clickCutImage isPressShift:" << m_w.m_isPressShift;
+}

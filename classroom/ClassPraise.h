@@ -1,0 +1,43 @@
+// The class window's praise: one praise from a tile, several from the awards list, the counts on the
+// roster and the tiles, and the praise or trophy animation (one at a time; counts always advance).
+// Also the window's small slots for the awards list's close and the screen cut.
+#pragma once
+
+#include "session/UserList.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class ClassWidget;
+class PraiseEffectsWidget;
+
+// Owned by the class window; works on the window's own state.
+class ClassPraise
+{
+public:
+    explicit ClassPraise(ClassWidget &window);
+    ~ClassPraise();
+
+    void clickePraise(const Utility::UserInfo &user);
+    void sendPraise(const QList<QString> &uids);
+    // Count plus one on the roster and the tile, then the single praise animation when none runs.
+    void setAndShowPraiseNum(const Utility::UserInfo &member);
+    void showTrophyCartoon(const QList<QString> &uids);
+    void awardsClosed();
+    void clickCutImage();
+    void clickCutImageFinish();
+
+    bool isAnimating() const { return !m_animation.isNull(); }
+    PraiseEffectsWidget *animation() const;
+
+private:
+    void sendEncourage(const Utility::UserInfo &member, const QString &teacherUid);
+    // The praised tile shows the new count; false without a roster.
+    bool countPraise(const QString &uid);
+    // Shows the animation; its signal_close ends it. No nested loop: a close of the window meanwhile is safe.
+    void play(PraiseEffectsWidget *animation);
+
+    ClassWidget &m_w;
+    QPointer<PraiseEffectsWidget> m_animation;
+};

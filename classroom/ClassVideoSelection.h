@@ -1,0 +1,33 @@
+// The class window's selected member and layout: a student's video moves between the tile and the big
+// video panel (the container's record follows every move), a teaching video switches selection off, and
+// the window places its popups, the big video panel and the awards list on resize.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class ClassWidget;
+class QWidget;
+class WidgetVideoItem;
+
+// Owned by the class window; works on the window's own state.
+class ClassVideoSelection
+{
+public:
+    explicit ClassVideoSelection(ClassWidget &window);
+
+    void switchBigVideo(WidgetVideoItem *item);
+    void switchSmallVideo(WidgetVideoItem *item);
+    // Binds or unbinds the uid's tile video; false without a tile.
+    bool switchUserVideo(const QString &uid, bool attach);
+    void playingVideo(bool playing);
+    // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
+    QPoint placePenPopup(QWidget *popup);
+    // At the lower left, 10 px above the tool bar.
+    void placeSelectedVideo();
+    // Everything the window places when its size changes.
+    void layout();
+
+private:
+    ClassWidget &m_w;
+};
