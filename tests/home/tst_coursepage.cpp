@@ -152,6 +152,19 @@ QWidget *rowWidget(QListWidget *list, int row)
     return list->itemWidget(list->item(row));
 }
 
+// The page's answer lines, caught while a test looks at them.
+QStringList &responseLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void catchResponseLines(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("schedule page: response: ")))
+        responseLines() << message;
+}
+
 } // namespace
 
 class TestCoursePage : public QObject
@@ -284,9 +297,22 @@ void TestCoursePage::historyBeforeUpcomingWaits()
     StudentCoursePage *page = makePage();
     QListWidget *list = page->listWidget();
 
+    // The answer lines keep the lessons but not their channel keys.
+    QJsonArray upcoming = lessonsFrom(62001, 9);
+    QJsonObject withKeys = upcoming.at(0).toObject();
+    withKeys.insert(QStringLiteral("agorainfo"),
+        QJsonObject {{QStringLiteral("class_key"), QStringLiteral("ck-4711-secret")},
+            {QStringLiteral("media_key"), QStringLiteral("mk-4711-secret")}});
+    upcoming.replace(0, withKeys);
+    responseLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchResponseLines);
     page->slot_onSuccess_getCompleteClassList(QString::fromUtf8(pageAnswer(lessonsFrom(61001, 2))));
     QCOMPARE(list->count(), 0);
-    page->slot_onSuccess_getUnstartClassList(QString::fromUtf8(pageAnswer(lessonsFrom(62001, 9))));
+    page->slot_onSuccess_getUnstartClassList(QString::fromUtf8(pageAnswer(upcoming)));
+    qInstallMessageHandler(previous);
+    QCOMPARE(responseLines().size(), 2);
+    QVERIFY(responseLines().last().contains(QLatin1String("62009")));
+    QVERIFY(!responseLines().join(QLatin1Char('\n')).contains(QLatin1String("4711-secret")));
 
     // Upcoming header, three card rows, the history header and two cards.
     QCOMPARE(list->count(), 7);
