@@ -80,7 +80,7 @@ void CourseCompleteHeader::slot_onSwitchDayAndNight(bool value)
     m_labMakeUpLesson->setStyleSheet(m_labMakeUpLesson->isEnabled() ? tabStyle() : QLatin1String(kDisabledTab));
 }
 
-void CourseCompleteHeader::setHeaderState(int state)
+void CourseCompleteHeader::setState(int state)
 {
     switch (state) {
     case 0:

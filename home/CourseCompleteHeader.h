@@ -13,7 +13,7 @@ public:
     explicit CourseCompleteHeader(QWidget *parent = nullptr);
 
     // 0 first tab selected, 1 make-up tab selected, 2 make-up tab disabled, 3 make-up tab enabled.
-    void setHeaderState(int state);
+    void setState(int state);
     // Shows or hides the make-up tab, its underline and its notice together.
     void setMakeUpVisible(bool visible);
 

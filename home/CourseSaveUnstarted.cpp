@@ -16,7 +16,7 @@ CourseSaveUnstarted::CourseSaveUnstarted(QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void CourseSaveUnstarted::addCourseItem(QWidget *item)
+void CourseSaveUnstarted::addCard(QWidget *item)
 {
     m_layout->addWidget(item);
 }

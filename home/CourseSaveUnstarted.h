@@ -11,7 +11,7 @@ class CourseSaveUnstarted : public QWidget
 public:
     explicit CourseSaveUnstarted(QWidget *parent = nullptr);
 
-    void addCourseItem(QWidget *item);
+    void addCard(QWidget *item);
 
 private:
     QHBoxLayout *m_layout = nullptr;

@@ -412,11 +412,11 @@ void CourseScheduleLists::setHeaderStateFor(int idx)
     if (!completeHeader)
         return;
     if (hasMissed) {
-        completeHeader->setHeaderState(3);
+        completeHeader->setState(3);
         if (idx == Completed || idx == Missed)
-            completeHeader->setHeaderState(idx);
+            completeHeader->setState(idx);
     } else {
-        completeHeader->setHeaderState(2);
+        completeHeader->setState(2);
     }
 }
 
@@ -454,7 +454,7 @@ void CourseScheduleLists::buildUnstartedRows(const QVector<BookedCourseDetail> &
         auto *card = new CourseNotStartedItem(unstartedRow);
         card->setCourseInfo(lesson);
         connect(card, &CourseNotStartedItem::signal_clickedJoinClass, window, &CourseMainWidget::slot_clickedJoinClass);
-        unstartedRow->addCourseItem(card);
+        unstartedRow->addCard(card);
         ++unstartedCount;
     }
     addRow(unstartedRow);

@@ -1,61 +1,637 @@
 #include "home/StudentCoursePage.h"
 
-#include "core/SignalQueueMgr.h"
-#include "core/TimeUtil.h"
-#include "home/StudentLessonCards.h"
-#include "home/TodayLessonList.h"
+#include "core/EventRecord.h"
+#include "core/GlobalAppMgr.h"
+#include "core/LogMask.h"
+#include "home/CourseCompleteHeader.h"
+#include "home/CourseLoadFail.h"
+#include "home/CourseNotStartedHeader.h"
+#include "home/CourseSaveUnstarted.h"
+#include "home/StudentCompleteCoursItem.h"
+#include "home/StudentMinorPage.h"
+#include "home/StudentNotStartCourseItem.h"
+#include "home/WidgetNoCourseToBegin.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/StudentApis.h"
+#include "widgets/ToastWidget.h"
 
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_StudentCoursePage.h"
+
+#include <QDebug>
+#include <QListWidget>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int kToastMs = 2000;
+constexpr int kToastLowerPart = 2;
+const QSize kHistoryNoticeSize(871, 128);
+const QSize kUnstartedNoticeSize(910, 128);
+
+// Forgets a request: its late answer must not reach the page.
+void dropReply(QPointer<EntityNetworkReplyHolder> &reply, QObject *receiver)
+{
+    if (!reply)
+        return;
+    reply->disconnect(receiver);
+    reply->abort();
+    reply->deleteLater();
+    reply = nullptr;
+}
+
+} // namespace
 
 StudentCoursePage::StudentCoursePage(QWidget *parent)
     : QWidget(parent)
-    , m_lessons(new TodayLessonList(this))
-    , m_cards(new StudentLessonCards(this))
+    , ui(std::make_unique<Ui::StudentCoursePage>())
 {
-    setObjectName(QStringLiteral("StudentCoursePage"));
-    auto *back = new QPushButton(tr("Home"), this);
-    back->setObjectName(QStringLiteral("btnReturnHomePage"));
-    back->setCursor(Qt::PointingHandCursor);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(back, 0, Qt::AlignLeft);
-    layout->addWidget(m_lessons);
-    layout->addWidget(m_cards, 1);
-    m_lessons->setMaximumHeight(120);
-    connect(back, &QPushButton::clicked, this, &StudentCoursePage::signal_returnHomePage);
-    connect(m_lessons, &TodayLessonList::signal_clickedJoinClass, this, &StudentCoursePage::signal_clickedJoinClass);
-    connect(m_lessons, &TodayLessonList::signal_reloaded, this, &StudentCoursePage::slot_onReloaded);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_oldPreviewClicked, this,
-        &StudentCoursePage::slot_onOldPreView);
-    connect(m_cards, &StudentLessonCards::signal_clickedJoinClass, this, &StudentCoursePage::signal_clickedJoinClass);
-    connect(m_cards, &StudentLessonCards::signal_clickedMicroClass, this,
-        [](bool hasMicroClass, const BookedCourseDetail &courseInfo) {
-            // The micro class window comes with its own issue.
-            qInfo("micro class asked: class %s, has micro lesson: %d", qUtf8Printable(courseInfo.id), hasMicroClass);
-        });
-    m_lessons->reload(getZeroTimestamp());
-    m_cards->reload();
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui->listWidgetCourseDetails->verticalScrollBar()->setObjectName(QStringLiteral("scrollCourseDetails"));
+    ui->listWidgetCourseDetails->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    curUnstartCourseObj = new CourseSaveUnstarted(ui->listWidgetCourseDetails);
+    curUnstartCourseObj->hide();
+    connect(ui->btnReturnHome, &QPushButton::clicked, this, &StudentCoursePage::on_btnReturnHome_clicked);
+    requestSchedule();
+    connect(ui->listWidgetCourseDetails->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        &StudentCoursePage::onSliderChanged);
+    connect(this, &StudentCoursePage::signal_updateCompletedSchedule, this, &StudentCoursePage::onUpdateSchedule);
+    connect(this, &StudentCoursePage::signal_setAllCourse, this, &StudentCoursePage::slot_onSetAllCourse);
 }
 
-void StudentCoursePage::refresh()
+StudentCoursePage::~StudentCoursePage() = default;
+
+QListWidget *StudentCoursePage::listWidget() const
 {
-    m_refreshing = true;
-    m_lessons->reload(getZeroTimestamp());
-    m_cards->reload();
+    return ui->listWidgetCourseDetails;
 }
 
-void StudentCoursePage::slot_onOldPreView(QString classID, QString mid, int courseType)
+CourseCompleteHeader *StudentCoursePage::historyHeader() const
 {
-    qInfo("slot_onOldPreView classId:%s, mid:%s, courseType:%d", qUtf8Printable(classID), qUtf8Printable(mid),
-        courseType);
-    m_previewClassId = classID;
-    m_previewCourseType = courseType;
+    return completedHeader.data();
 }
 
-void StudentCoursePage::slot_onReloaded()
+void StudentCoursePage::reloadSchedule()
 {
-    if (!m_refreshing)
+    if (isDoingFreeListWidget) {
+        qCritical("isDoingFreeListWidget is true.");
         return;
-    m_refreshing = false;
-    SignalQueueMgr::instance()->signalRefreshAnimateStop();
+    }
+    appendingPage = false;
+    loadFailedShown = false;
+    headerKept = false;
+    historyLoading = false;
+    requestSchedule();
+}
+
+// ---- requests ----
+
+void StudentCoursePage::requestSchedule()
+{
+    dropReply(unstartedReply, this);
+    dropReply(completedReply, this);
+    dropReply(missedReply, this);
+    StudentApis *api = StudentApis::instance();
+    if (showingCompleted) {
+        missedReply = api->getMakeUpLessons(this, 1);
+        connectProbe(missedReply);
+    }
+    unstartedReply = api->getClassList(this);
+    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onStart, this,
+        &StudentCoursePage::slot_onStart_getUnstartClassList);
+    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onFinish, this,
+        &StudentCoursePage::slot_onFinish_getUnstartClassList);
+    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &StudentCoursePage::slot_onSuccess_getUnstartClassList);
+    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &StudentCoursePage::slot_onFailure_getUnstartClassList);
+    if (showingCompleted) {
+        allCompleted.clear();
+        completedReply = requestHistory(true, 1);
+    } else {
+        allMissed.clear();
+        missedReply = requestHistory(false, 1);
+    }
+}
+
+EntityNetworkReplyHolder *StudentCoursePage::requestHistory(bool completed, int page)
+{
+    StudentApis *api = StudentApis::instance();
+    EntityNetworkReplyHolder *reply = nullptr;
+    if (completed) {
+        reply = api->getClassHistory(this, page);
+        connect(reply, &EntityNetworkReplyHolder::signal_onStart, this,
+            &StudentCoursePage::slot_onStart_getCompleteClassList);
+        connect(reply, &EntityNetworkReplyHolder::signal_onFinish, this,
+            &StudentCoursePage::slot_onFinish_getCompleteClassList);
+        connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCoursePage::slot_onSuccess_getCompleteClassList);
+        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCoursePage::slot_onFailure_getCompleteClassList);
+    } else {
+        reply = api->getMakeUpLessons(this, page);
+        connect(reply, &EntityNetworkReplyHolder::signal_onStart, this,
+            &StudentCoursePage::slot_onStart_getMissedClassList);
+        connect(reply, &EntityNetworkReplyHolder::signal_onFinish, this,
+            &StudentCoursePage::slot_onFinish_getMissedClassList);
+        connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCoursePage::slot_onSuccess_getMissedClassList);
+        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCoursePage::slot_onFailure_getMissedClassList);
+    }
+    return reply;
+}
+
+void StudentCoursePage::connectProbe(EntityNetworkReplyHolder *reply)
+{
+    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &StudentCoursePage::slot_onSuccess_CheckMissedClass);
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, &StudentCoursePage::slot_onFailure_CheckMissedClasst);
+}
+
+void StudentCoursePage::disconnectHistory(EntityNetworkReplyHolder *reply)
+{
+    if (reply)
+        reply->disconnect(this);
+}
+
+// ---- answers ----
+
+bool StudentCoursePage::readPage(const QString &response, ClassListPageResponse &page)
+{
+    if (parseClassListPageResponse(response, page))
+        return true;
+    qWarning("schedule page: the list answer cannot be read");
+    return false;
+}
+
+bool StudentCoursePage::dropWhileFailed(bool historyList)
+{
+    if (!loadFailedShown)
+        return false;
+    qCritical("schedule page: course request failed");
+    if (historyList)
+        historyLoading = false;
+    return true;
+}
+
+void StudentCoursePage::slot_onSuccess_getUnstartClassList(QString response)
+{
+    qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
+    if (dropWhileFailed(false))
+        return;
+    ClassListPageResponse page;
+    if (!readPage(response, page)) {
+        slot_onFailure_getUnstartClassList(BaseEntity());
+        return;
+    }
+    unstartedResponse = response;
+    unstartedReceived = true;
+    if (showingCompleted ? completedReceived : missedReceived)
+        emit signal_setAllCourse();
+}
+
+void StudentCoursePage::slot_onSuccess_getCompleteClassList(QString response)
+{
+    qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
+    if (dropWhileFailed(true))
+        return;
+    ClassListPageResponse page;
+    if (!readPage(response, page)) {
+        slot_onFailure_getCompleteClassList(BaseEntity());
+        return;
+    }
+    completedResponse = response;
+    if (appendingPage || headerKept) {
+        showHistoryList(true);
+        return;
+    }
+    completedReceived = true;
+    if (unstartedReceived)
+        emit signal_setAllCourse();
+}
+
+void StudentCoursePage::slot_onSuccess_getMissedClassList(QString response)
+{
+    qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
+    if (dropWhileFailed(true))
+        return;
+    ClassListPageResponse page;
+    if (!readPage(response, page)) {
+        slot_onFailure_getMissedClassList(BaseEntity());
+        return;
+    }
+    missedResponse = response;
+    if (appendingPage || headerKept) {
+        showHistoryList(false);
+        return;
+    }
+    missedReceived = true;
+    if (unstartedReceived)
+        emit signal_setAllCourse();
+}
+
+void StudentCoursePage::slot_onSuccess_CheckMissedClass(QString response)
+{
+    ClassListPageResponse page;
+    if (!readPage(response, page)) {
+        slot_onFailure_CheckMissedClasst(BaseEntity());
+        return;
+    }
+    hasMissedLessons = !page.data.result.isEmpty();
+    if (missedReply) {
+        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCoursePage::slot_onSuccess_CheckMissedClass);
+        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCoursePage::slot_onFailure_CheckMissedClasst);
+    }
+}
+
+void StudentCoursePage::slot_onStart_getCompleteClassList()
+{
+    historyLoading = true;
+}
+
+void StudentCoursePage::slot_onStart_getMissedClassList()
+{
+    historyLoading = true;
+}
+
+void StudentCoursePage::slot_onFailure_getUnstartClassList(BaseEntity baseEntity)
+{
+    unstartedReceived = false;
+    qCritical("slot_onFailure_getUnstartClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+        qUtf8Printable(baseEntity.errorMsg));
+    showLoadFailed();
+}
+
+void StudentCoursePage::slot_onFailure_getCompleteClassList(BaseEntity baseEntity)
+{
+    completedReceived = false;
+    qCritical("slot_onFailure_getCompleteClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+        qUtf8Printable(baseEntity.errorMsg));
+    showLoadFailed();
+    historyLoading = false;
+}
+
+void StudentCoursePage::slot_onFailure_getMissedClassList(BaseEntity baseEntity)
+{
+    missedReceived = false;
+    qCritical("slot_onFailure_getMissedClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+        qUtf8Printable(baseEntity.errorMsg));
+    showLoadFailed();
+    historyLoading = false;
+}
+
+void StudentCoursePage::slot_onFailure_CheckMissedClasst(BaseEntity baseEntity)
+{
+    qCritical("slot_onFailure_CheckMissedClasst failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+        qUtf8Printable(baseEntity.errorMsg));
+    showLoadFailed();
+    hasMissedLessons = false;
+    if (missedReply) {
+        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCoursePage::slot_onSuccess_CheckMissedClass);
+        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCoursePage::slot_onFailure_CheckMissedClasst);
+    }
+}
+
+// ---- building the list ----
+
+void StudentCoursePage::addRow(QWidget *widget, const QSize &sizeHint)
+{
+    auto *item = new QListWidgetItem(ui->listWidgetCourseDetails);
+    item->setSizeHint(sizeHint);
+    ui->listWidgetCourseDetails->setItemWidget(item, widget);
+}
+
+void StudentCoursePage::slot_onSetAllCourse()
+{
+    freeListWidget();
+    ui->listWidgetCourseDetails->clear();
+    resetListState();
+    showUnstartedList();
+    showHistoryList(showingCompleted);
+    endRefreshAnimation();
+}
+
+void StudentCoursePage::freeListWidget()
+{
+    isDoingFreeListWidget = true;
+    QListWidget *list = ui->listWidgetCourseDetails;
+    while (list->count() > 0) {
+        QListWidgetItem *item = list->item(0);
+        QWidget *widget = list->itemWidget(item);
+        list->removeItemWidget(item);
+        delete widget;
+        delete list->takeItem(0);
+    }
+    isDoingFreeListWidget = false;
+}
+
+void StudentCoursePage::resetListState()
+{
+    // A row container never placed in the list is still only the list's child.
+    if (curUnstartCourseObj && curUnstartCourseObj->parentWidget() == ui->listWidgetCourseDetails)
+        delete curUnstartCourseObj.data();
+    curUnstartCourseObj = new CourseSaveUnstarted(ui->listWidgetCourseDetails);
+    curUnstartCourseObj->hide();
+    cardsInRow = 0;
+    historyPending = false;
+    bUnStartCourseMsg = false;
+    headerKept = false;
+    unstartedReceived = false;
+    completedReceived = false;
+    missedReceived = false;
+    appendingPage = false;
+    loadFailedShown = false;
+    if (showingCompleted) {
+        completedPage = 0;
+        completedPageCount = 0;
+    } else {
+        missedPage = 0;
+        missedPageCount = 0;
+    }
+}
+
+void StudentCoursePage::showUnstartedList()
+{
+    ClassListPageResponse page;
+    parseClassListPageResponse(unstartedResponse, page);
+    bUnStartCourseMsg = true;
+    QListWidget *list = ui->listWidgetCourseDetails;
+    unstartedHeader = new CourseNotStartedHeader(list);
+    addRow(unstartedHeader, QSize(list->width() - 40, 64));
+    const QVector<BookedCourseDetail> &lessons = page.data.result;
+    if (lessons.isEmpty()) {
+        qWarning("schedule page: unstarted course size: %d", 0);
+        auto *notice = new WidgetNoCourseToBegin(list);
+        notice->setText(QStringLiteral("做的真棒！预约的课程已经完成了！"));
+        addRow(notice, kUnstartedNoticeSize);
+    } else {
+        qInfo("schedule page: unstarted course size: %d", int(lessons.size()));
+        addUnstartedCards(lessons);
+    }
+    if (historyPending)
+        applyPendingHistory();
+    historyLoading = false;
+}
+
+void StudentCoursePage::addUnstartedCards(const QVector<BookedCourseDetail> &lessons)
+{
+    if (!curUnstartCourseObj) {
+        qCritical("schedule page: curUnstartCourseObj is null.");
+        return;
+    }
+    QListWidget *list = ui->listWidgetCourseDetails;
+    curUnstartCourseObj->setVisible(!lessons.isEmpty());
+    for (const BookedCourseDetail &lesson : lessons) {
+        auto *card = new StudentNotStartCourseItem(curUnstartCourseObj);
+        card->setCourseDetail(lesson);
+        connect(card, &StudentNotStartCourseItem::signal_clickedJoinClass, this,
+            &StudentCoursePage::slot_clickedJoinClass);
+        connect(card, &StudentNotStartCourseItem::signal_cancelClassItem, this, &StudentCoursePage::slot_onCancelClass);
+        if (cardsInRow < kCardsPerRow) {
+            curUnstartCourseObj->addCard(card);
+        } else {
+            auto *item = new QListWidgetItem(list);
+            item->setSizeHint(QSize(list->width(), kCardRowHeight));
+            curUnstartCourseObj->setFixedWidth(cardsInRow * kCardWidth);
+            list->setItemWidget(item, curUnstartCourseObj);
+            cardsInRow = 0;
+            curUnstartCourseObj = new CourseSaveUnstarted(list);
+            curUnstartCourseObj->addCard(card);
+        }
+        ++cardsInRow;
+    }
+    auto *item = new QListWidgetItem(list);
+    item->setSizeHint(QSize(list->width(), kCardRowHeight));
+    if (cardsInRow > 0)
+        curUnstartCourseObj->setFixedWidth(cardsInRow * kCardWidth + 15);
+    list->setItemWidget(item, curUnstartCourseObj);
+}
+
+void StudentCoursePage::showHistoryList(bool completed)
+{
+    const char *word = completed ? "completed" : "missed";
+    ClassListPageResponse page;
+    parseClassListPageResponse(completed ? completedResponse : missedResponse, page);
+    if (!bUnStartCourseMsg) {
+        qCritical("schedule page: bUnStartCourseMsg is false.");
+        pendingHistory = page;
+        historyPending = true;
+        historyLoading = false;
+        return;
+    }
+    QVector<BookedCourseDetail> &cache = completed ? allCompleted : allMissed;
+    int &pageNo = completed ? completedPage : missedPage;
+    int &pageCount = completed ? completedPageCount : missedPageCount;
+    pageNo = page.data.page;
+    pageCount = page.data.total_page;
+    cache += page.data.result;
+    qInfo("schedule page: nCurSchedulePageIndex: %d, nTotalSchedulePage: %d", pageNo, pageCount);
+    if (!appendingPage) {
+        if (!headerKept)
+            addHistoryHeader();
+        headerKept = false;
+        if (cache.isEmpty()) {
+            qWarning("schedule page: %s course size: %d", word, int(page.data.result.size()));
+            showNoHistory();
+            historyLoading = false;
+            return;
+        }
+    }
+    qInfo("schedule page: %s course size: %d", word, int(page.data.result.size()));
+    addHistoryCards(page.data.result);
+    historyLoading = false;
+}
+
+void StudentCoursePage::applyPendingHistory()
+{
+    (showingCompleted ? completedPage : missedPage) = pendingHistory.data.page;
+    (showingCompleted ? completedPageCount : missedPageCount) = pendingHistory.data.total_page;
+    addHistoryHeader();
+    if (!pendingHistory.data.result.isEmpty()) {
+        addHistoryCards(pendingHistory.data.result);
+    } else {
+        qWarning("schedule page: there is no task to do.");
+        showNoHistory();
+    }
+}
+
+void StudentCoursePage::addHistoryHeader()
+{
+    QListWidget *list = ui->listWidgetCourseDetails;
+    completedHeader = new CourseCompleteHeader(list);
+    connect(completedHeader, &CourseCompleteHeader::signal_CourseHeaderClicked, this,
+        &StudentCoursePage::slot_UnstartCompleteCourceSwitch);
+    addRow(completedHeader, QSize(list->width() - 40, 74));
+    headerRow = list->count() - 1;
+    if (hasMissedLessons) {
+        completedHeader->setState(3);
+        if (!showingCompleted)
+            completedHeader->setState(1);
+    } else {
+        completedHeader->setState(2);
+    }
+    if (GlobalAppMgr::instance()->hasUserBook())
+        completedHeader->setMakeUpVisible(false);
+}
+
+void StudentCoursePage::addHistoryCards(const QVector<BookedCourseDetail> &lessons)
+{
+    qInfo("Add Complete course or make up course infomations.");
+    QListWidget *list = ui->listWidgetCourseDetails;
+    for (const BookedCourseDetail &lesson : lessons) {
+        auto *card = new StudentCompleteCoursItem(list);
+        card->setCourseDetail(lesson, showingCompleted);
+        addRow(card, QSize(list->width(), card->height()));
+    }
+    appendingPage = false;
+}
+
+void StudentCoursePage::showNoHistory()
+{
+    auto *notice = new WidgetNoCourseToBegin(ui->listWidgetCourseDetails);
+    notice->setText(showingCompleted ? QStringLiteral("还没有已经上过的课程哦！") : QStringLiteral("还没有需要补的课哦！"));
+    addRow(notice, kHistoryNoticeSize);
+}
+
+// ---- paging and tabs ----
+
+void StudentCoursePage::onSliderChanged(int value)
+{
+    const QScrollBar *bar = ui->listWidgetCourseDetails->verticalScrollBar();
+    if (value == bar->maximum() && bar->maximum() > 0)
+        emit signal_updateCompletedSchedule();
+}
+
+bool StudentCoursePage::showNextCachedPage()
+{
+    const QVector<BookedCourseDetail> &cache = showingCompleted ? allCompleted : allMissed;
+    int &pageNo = showingCompleted ? completedPage : missedPage;
+    const int first = kPageSize * pageNo;
+    if (cache.size() <= first)
+        return false;
+    const QVector<BookedCourseDetail> next = cache.mid(first, kPageSize);
+    ++pageNo;
+    appendingPage = true;
+    addHistoryCards(next);
+    return true;
+}
+
+void StudentCoursePage::onUpdateSchedule()
+{
+    if (showNextCachedPage())
+        return;
+    const int next = (showingCompleted ? completedPage : missedPage) + 1;
+    if (next <= (showingCompleted ? completedPageCount : missedPageCount)) {
+        QPointer<EntityNetworkReplyHolder> &reply = showingCompleted ? completedReply : missedReply;
+        dropReply(reply, this);
+        reply = requestHistory(showingCompleted, next);
+        appendingPage = true;
+    }
+    if (appendingPage)
+        loadFailedShown = false;
+}
+
+void StudentCoursePage::applyHeaderState(int idx)
+{
+    if (!completedHeader)
+        return;
+    if (hasMissedLessons) {
+        completedHeader->setState(3);
+        if (idx == 0 || idx == 1)
+            completedHeader->setState(idx);
+    } else {
+        completedHeader->setState(2);
+    }
+}
+
+void StudentCoursePage::slot_UnstartCompleteCourceSwitch(int idx)
+{
+    if (historyLoading)
+        return;
+    applyHeaderState(idx);
+    if ((idx == 0) == showingCompleted)
+        return;
+    showingCompleted = !showingCompleted;
+    QListWidget *list = ui->listWidgetCourseDetails;
+    while (list->count() > headerRow + 1) {
+        QListWidgetItem *item = list->item(headerRow + 1);
+        QWidget *widget = list->itemWidget(item);
+        list->removeItemWidget(item);
+        delete widget;
+        delete list->takeItem(headerRow + 1);
+    }
+    historyPending = false;
+    loadFailedShown = false;
+    restoreSwitchedList();
+}
+
+void StudentCoursePage::restoreSwitchedList()
+{
+    headerKept = true;
+    const QVector<BookedCourseDetail> &cache = showingCompleted ? allCompleted : allMissed;
+    if (cache.isEmpty()) {
+        dropReply(showingCompleted ? missedReply : completedReply, this);
+        QPointer<EntityNetworkReplyHolder> &reply = showingCompleted ? completedReply : missedReply;
+        dropReply(reply, this);
+        reply = requestHistory(showingCompleted, 1);
+    } else {
+        addHistoryCards(cache.mid(0, kPageSize));
+    }
+    (showingCompleted ? completedPage : missedPage) = 1;
+}
+
+// ---- failure ----
+
+void StudentCoursePage::showLoadFailed()
+{
+    endRefreshAnimation();
+    if (loadFailedShown)
+        return;
+    ToastWidget::showToast(QStringLiteral("加载失败，请点击右上角刷新按钮重试"), this, kToastMs, kToastLowerPart);
+    if (isDoingFreeListWidget) {
+        qCritical("schedule page: isDoingFreeListWidget is true.");
+        return;
+    }
+    freeListWidget();
+    ui->listWidgetCourseDetails->clear();
+    resetListState();
+    auto *failed = new CourseLoadFail(ui->listWidgetCourseDetails);
+    // Queued: the row is destroyed by the reload it asks for, while it is still handling the click.
+    connect(failed, &CourseLoadFail::signal_updateSchedule, this, &StudentCoursePage::slot_onUpdateAllSchedule,
+        Qt::QueuedConnection);
+    auto *item = new QListWidgetItem(ui->listWidgetCourseDetails);
+    ui->listWidgetCourseDetails->setItemWidget(item, failed);
+    loadFailedShown = true;
+}
+
+void StudentCoursePage::slot_onUpdateAllSchedule()
+{
+    qInfo("schedule page: slot_onUpdateAllSchedule");
+    freeListWidget();
+    ui->listWidgetCourseDetails->clear();
+    resetListState();
+    reloadSchedule();
+}
+
+// ---- buttons and cards ----
+
+void StudentCoursePage::on_btnReturnHome_clicked()
+{
+    emit signal_returnHomePage();
+    EventRecord(436, QStringLiteral("schedule_back_to_homepage")).write();
+}
+
+void StudentCoursePage::slot_clickedJoinClass(BookedCourseDetail courseInfo)
+{
+    qDebug() << "slot_clickedJoinClass classId:" << courseInfo.id;
+    emit signal_clickedJoinClass(courseInfo);
+}
+
+void StudentCoursePage::slot_onCancelClass()
+{
+    reloadSchedule();
 }

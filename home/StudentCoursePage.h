@@ -1,42 +1,139 @@
-// Stand-in for the student's course page until its own issue builds it: today's lessons with their join
-// buttons, all lessons as cards, the way back to the home page, and the old preview request it is asked for.
+// The student's schedule page: the upcoming lessons four cards a row, then a header with the completed and
+// the make-up tabs and the chosen list's cards, fetched a server page at a time as the list is scrolled to its
+// end; a load-failed row replaces everything when a list cannot be had.
 #pragma once
 
+#include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 
+#include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
-class StudentLessonCards;
-class TodayLessonList;
+#include <memory>
+
+class CourseCompleteHeader;
+class CourseNotStartedHeader;
+class CourseSaveUnstarted;
+class EntityNetworkReplyHolder;
+class QListWidget;
+
+namespace Ui {
+class StudentCoursePage;
+}
 
 class StudentCoursePage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StudentCoursePage(QWidget *parent = nullptr);
+    // Lessons per server page; the cache shows the same number per step.
+    static constexpr int kPageSize = 20;
+    // Card rows of upcoming lessons.
+    static constexpr int kCardsPerRow = 4;
+    static constexpr int kCardWidth = 240;
+    static constexpr int kCardRowHeight = 370;
 
-    // Loads the lists again; ends with the hub's refresh-animation stop.
-    void refresh();
-    TodayLessonList *lessonList() const { return m_lessons; }
-    StudentLessonCards *lessonCards() const { return m_cards; }
-    QString oldPreviewClassId() const { return m_previewClassId; }
-    int oldPreviewCourseType() const { return m_previewCourseType; }
+    explicit StudentCoursePage(QWidget *parent = nullptr);
+    ~StudentCoursePage() override;
+
+    // Asks for the lists again; the list is rebuilt when the answers are in.
+    void reloadSchedule();
+
+    QListWidget *listWidget() const;
+    bool isShowingCompleted() const { return showingCompleted; }
+    bool isHistoryLoading() const { return historyLoading; }
+    bool isLoadFailedShown() const { return loadFailedShown; }
+    // A further history page has been asked for and is not shown yet.
+    bool isAppendingPage() const { return appendingPage; }
+    bool hasMissed() const { return hasMissedLessons; }
+    int shownPage() const { return showingCompleted ? completedPage : missedPage; }
+    int cachedCount(bool completed) const { return completed ? allCompleted.size() : allMissed.size(); }
+    CourseCompleteHeader *historyHeader() const;
+    int historyHeaderRow() const { return headerRow; }
 
 signals:
     void signal_returnHomePage();
     void signal_clickedJoinClass(BookedCourseDetail courseInfo);
+    void signal_updateCompletedSchedule();
+    void signal_setAllCourse();
 
 public slots:
-    // Keeps which lesson's old preview was asked for; the old preview window comes with its own issue.
-    void slot_onOldPreView(QString classID, QString mid, int courseType);
+    void on_btnReturnHome_clicked();
+    void slot_clickedJoinClass(BookedCourseDetail courseInfo);
+    void slot_onCancelClass();
+    void onSliderChanged(int value);
+    void onUpdateSchedule();
+    void slot_onSetAllCourse();
+    void slot_onUpdateAllSchedule();
+    void slot_UnstartCompleteCourceSwitch(int idx);
+    void slot_onStart_getUnstartClassList() { }
+    void slot_onFinish_getUnstartClassList() { }
+    void slot_onSuccess_getUnstartClassList(QString response);
+    void slot_onFailure_getUnstartClassList(BaseEntity baseEntity);
+    void slot_onStart_getCompleteClassList();
+    void slot_onFinish_getCompleteClassList() { }
+    void slot_onSuccess_getCompleteClassList(QString response);
+    void slot_onFailure_getCompleteClassList(BaseEntity baseEntity);
+    void slot_onStart_getMissedClassList();
+    void slot_onFinish_getMissedClassList() { }
+    void slot_onSuccess_getMissedClassList(QString response);
+    void slot_onFailure_getMissedClassList(BaseEntity baseEntity);
+    void slot_onSuccess_CheckMissedClass(QString response);
+    void slot_onFailure_CheckMissedClasst(BaseEntity baseEntity);
 
 private:
-    void slot_onReloaded();
+    void requestSchedule();
+    EntityNetworkReplyHolder *requestHistory(bool completed, int page);
+    void connectProbe(EntityNetworkReplyHolder *reply);
+    void disconnectHistory(EntityNetworkReplyHolder *reply);
+    // False (the load-failed row and its toast shown) when the answer cannot be read.
+    bool readPage(const QString &response, ClassListPageResponse &page);
+    bool dropWhileFailed(bool historyList);
+    void freeListWidget();
+    void resetListState();
+    void showUnstartedList();
+    void addUnstartedCards(const QVector<BookedCourseDetail> &lessons);
+    void showHistoryList(bool completed);
+    void applyPendingHistory();
+    void addHistoryHeader();
+    void addHistoryCards(const QVector<BookedCourseDetail> &lessons);
+    void showNoHistory();
+    bool showNextCachedPage();
+    void restoreSwitchedList();
+    void applyHeaderState(int idx);
+    void showLoadFailed();
+    void addRow(QWidget *widget, const QSize &sizeHint);
 
-    TodayLessonList *m_lessons = nullptr;
-    StudentLessonCards *m_cards = nullptr;
-    bool m_refreshing = false;
-    QString m_previewClassId;
-    int m_previewCourseType = 0;
+    std::unique_ptr<Ui::StudentCoursePage> ui;
+    QPointer<EntityNetworkReplyHolder> unstartedReply;
+    QPointer<EntityNetworkReplyHolder> completedReply;
+    QPointer<EntityNetworkReplyHolder> missedReply;
+    QPointer<CourseSaveUnstarted> curUnstartCourseObj;
+    int cardsInRow = 0;
+    CourseNotStartedHeader *unstartedHeader = nullptr;
+    QPointer<CourseCompleteHeader> completedHeader;
+    int headerRow = 0;
+    ClassListPageResponse pendingHistory;
+    bool historyPending = false;
+    bool bUnStartCourseMsg = false;
+    int completedPage = 0;
+    int completedPageCount = 0;
+    int missedPage = 0;
+    int missedPageCount = 0;
+    bool appendingPage = false;
+    bool loadFailedShown = false;
+    bool showingCompleted = true;
+    bool hasMissedLessons = false;
+    bool headerKept = false;
+    bool historyLoading = false;
+    bool isDoingFreeListWidget = false;
+    QVector<BookedCourseDetail> allCompleted;
+    QVector<BookedCourseDetail> allMissed;
+    QString unstartedResponse;
+    QString completedResponse;
+    QString missedResponse;
+    bool unstartedReceived = false;
+    bool completedReceived = false;
+    bool missedReceived = false;
 };

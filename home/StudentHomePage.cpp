@@ -333,7 +333,7 @@ void StudentHomePage::slot_enterCoursePage()
     minorPage->hide();
     onHomePage = false;
     if (coursePage) {
-        coursePage->refresh();
+        coursePage->reloadSchedule();
     } else {
         coursePage = new StudentCoursePage(this);
         connect(coursePage, &StudentCoursePage::signal_returnHomePage, this, &StudentHomePage::slot_returnHomePage);
@@ -459,7 +459,7 @@ void StudentHomePage::on_btnRefresh_clicked()
     if (onHomePage)
         minorPage->refresh();
     else if (coursePage)
-        coursePage->refresh();
+        coursePage->reloadSchedule();
     EventRecord(434, QStringLiteral("homepage_click_refresh"))
         .text(QStringLiteral("type"), onHomePage ? QStringLiteral("1") : QStringLiteral("2"))
         .write();

@@ -16,6 +16,12 @@ WebWindowHooks::PageOpener &pageOpener()
     return opener;
 }
 
+WebWindowHooks::PageOpener &mediaPageOpener()
+{
+    static WebWindowHooks::PageOpener opener;
+    return opener;
+}
+
 } // namespace
 
 void WebWindowHooks::setContentOpener(ContentOpener opener)
@@ -26,6 +32,11 @@ void WebWindowHooks::setContentOpener(ContentOpener opener)
 void WebWindowHooks::setPageOpener(PageOpener opener)
 {
     pageOpener() = std::move(opener);
+}
+
+void WebWindowHooks::setMediaPageOpener(PageOpener opener)
+{
+    mediaPageOpener() = std::move(opener);
 }
 
 QWidget *WebWindowHooks::openContentPage(
@@ -46,4 +57,14 @@ QWidget *WebWindowHooks::openClassPage(
         return nullptr;
     }
     return pageOpener()(classId, title, url, onClosed);
+}
+
+QWidget *WebWindowHooks::openMediaClassPage(
+    const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed)
+{
+    if (!mediaPageOpener()) {
+        qWarning("web windows: no media page window opener installed");
+        return nullptr;
+    }
+    return mediaPageOpener()(classId, title, url, onClosed);
 }

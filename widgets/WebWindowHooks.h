@@ -27,10 +27,14 @@ public:
     // An empty opener removes the installed one.
     static void setContentOpener(ContentOpener opener);
     static void setPageOpener(PageOpener opener);
+    // The same for a page window that may use the camera and microphone (an exercise that records).
+    static void setMediaPageOpener(PageOpener opener);
 
     // Null, with a warning, when nothing is installed.
     static QWidget *openContentPage(
         MinorTypeEnum type, const QString &title, const QString &url, const ContentClosed &onClosed);
     static QWidget *openClassPage(
+        const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed);
+    static QWidget *openMediaClassPage(
         const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed);
 };

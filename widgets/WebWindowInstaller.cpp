@@ -20,17 +20,21 @@ void WebWindowInstaller::install()
         form->show();
         return form;
     });
-    WebWindowHooks::setPageOpener([](const QString &classId, const QString &title, const QString &url,
-                                      const WebWindowHooks::PageClosed &onClosed) -> QWidget * {
-        auto *form = new WebVideoPlayForm(classId, false);
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(form, &WebVideoPlayForm::signal_pageViewFormClosed, form, [onClosed](const QString &id) {
-            if (onClosed)
-                onClosed(id);
-        });
-        form->setWindowTitle(title);
-        form->loadUrl(url);
-        form->show();
-        return form;
-    });
+    const auto pageOpener = [](bool media) {
+        return [media](const QString &classId, const QString &title, const QString &url,
+                   const WebWindowHooks::PageClosed &onClosed) -> QWidget * {
+            auto *form = new WebVideoPlayForm(classId, media);
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(form, &WebVideoPlayForm::signal_pageViewFormClosed, form, [onClosed](const QString &id) {
+                if (onClosed)
+                    onClosed(id);
+            });
+            form->setWindowTitle(title);
+            form->loadUrl(url);
+            form->show();
+            return form;
+        };
+    };
+    WebWindowHooks::setPageOpener(pageOpener(false));
+    WebWindowHooks::setMediaPageOpener(pageOpener(true));
 }

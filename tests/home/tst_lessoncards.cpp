@@ -771,17 +771,17 @@ void TestLessonCards::headerStates()
     QCOMPARE(child<QLabel>(&header, "label")->styleSheet(),
         QStringLiteral("font-size:26px;font-weight:500;color:%1;").arg(colour));
     QVERIFY(select1->isVisible() && !select2->isVisible());
-    header.setHeaderState(1);
+    header.setState(1);
     QVERIFY(!select1->isVisible() && select2->isVisible());
-    header.setHeaderState(2);
+    header.setState(2);
     QVERIFY(!makeUp->isEnabled());
     QCOMPARE(makeUp->styleSheet(), QStringLiteral("font-size:26px;font-weight:500;color:#868686;"));
-    header.setHeaderState(3);
+    header.setState(3);
     QVERIFY(makeUp->isEnabled());
     QCOMPARE(makeUp->styleSheet(), QStringLiteral("font-size:26px;font-weight:500;color:%1;").arg(colour));
-    header.setHeaderState(0);
+    header.setState(0);
     QVERIFY(select1->isVisible() && !select2->isVisible());
-    header.setHeaderState(9);
+    header.setState(9);
     QVERIFY(select1->isVisible() && !select2->isVisible() && makeUp->isEnabled());
 }
 
@@ -797,7 +797,7 @@ void TestLessonCards::headerTabPresses()
     QCOMPARE(clicked.count(), 2);
     QCOMPARE(clicked.at(0).at(0).toInt(), 0);
     QCOMPARE(clicked.at(1).at(0).toInt(), 1);
-    header.setHeaderState(2);
+    header.setState(2);
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QVERIFY(!static_cast<QObject &>(header).eventFilter(makeUp, &event));
     QMouseEvent onFirst(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -812,13 +812,13 @@ void TestLessonCards::headerMakeUpHidden()
     header.show();
     auto *select2 = child<QLabel>(&header, "labSelect2");
     header.setMakeUpVisible(false);
-    header.setHeaderState(1);
+    header.setState(1);
     QVERIFY(!select2->isVisible());
     QVERIFY(!child<QFrame>(&header, "frame")->isVisible());
     header.setMakeUpVisible(true);
     QVERIFY(select2->isVisible());
     // Shown again while the first tab is selected, the make-up tab is not underlined.
-    header.setHeaderState(0);
+    header.setState(0);
     header.setMakeUpVisible(false);
     header.setMakeUpVisible(true);
     QVERIFY(!select2->isVisible());

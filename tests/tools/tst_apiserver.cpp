@@ -13,6 +13,7 @@
 #include "net/NetWorkReplyHolder.h"
 #include "net/RequestAudioInfos.h"
 #include "net/StudentApis.h"
+#include "net/SuccessEntity.h"
 #include "net/TeacherApis.h"
 #include "net/TeacherRecords.h"
 #include "net/UnzipFileUtility.h"
@@ -26,6 +27,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QSet>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -537,28 +539,78 @@ void TestApiServer::scheduleHistoryPagesAndMicroLessons()
     QObject parent;
     QVERIFY(await(api->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
 
-    // Mia's generated history: 45 completed lessons in pages of 20, latest first, no lesson twice.
+    // Mia's generated history: 70 completed lessons in pages of 20, latest first, no lesson twice.
     QStringList seen;
+    QList<BookedCourseDetail> loopLessons;
     qint64 previousBegin = std::numeric_limits<qint64>::max();
-    for (int page = 1; page <= 4; ++page) {
+    for (int page = 1; page <= 5; ++page) {
         ClassListPageResponse answer;
         QVERIFY(parseClassListPageResponse(await(api->getClassHistory(&parent, page)).body, answer));
         QCOMPARE(answer.data.page, page);
-        QCOMPARE(answer.data.total, 45);
-        QCOMPARE(answer.data.total_page, 3);
-        QCOMPARE(answer.data.result.size(), page < 3 ? 20 : page == 3 ? 5 : 0);
+        QCOMPARE(answer.data.total, 70);
+        QCOMPARE(answer.data.total_page, 4);
+        QCOMPARE(answer.data.result.size(), page < 4 ? 20 : page == 4 ? 10 : 0);
         for (const BookedCourseDetail &lesson : answer.data.result) {
             QVERIFY(!seen.contains(lesson.id));
             seen << lesson.id;
             QVERIFY(lesson.begin_time.toLongLong() <= previousBegin);
             previousBegin = lesson.begin_time.toLongLong();
+            if (lesson.id.startsWith(QLatin1String("600")))
+                loopLessons << lesson;
         }
     }
     QVERIFY(seen.contains(QStringLiteral("59001")) && seen.contains(QStringLiteral("59040")));
     ClassListPageResponse missed;
     QVERIFY(parseClassListPageResponse(await(api->getMakeUpLessons(&parent, 1)).body, missed));
-    QCOMPARE(missed.data.total, 5);
-    QCOMPARE(missed.data.result.size(), 5);
+    QCOMPARE(missed.data.total, 10);
+    QCOMPARE(missed.data.result.size(), 10);
+    // A missed lesson without a chosen time.
+    const auto noTime = std::find_if(missed.data.result.cbegin(), missed.data.result.cend(),
+        [](const BookedCourseDetail &l) { return l.id == QLatin1String("50240"); });
+    QVERIFY(noTime != missed.data.result.cend());
+    QCOMPARE(noTime->begin_time, QStringLiteral("0"));
+
+    // The learning loops show every state, with the server's own pages to open.
+    QCOMPARE(loopLessons.size(), 25);
+    QSet<QString> recordings;
+    QSet<QString> homework;
+    int withTest = 0;
+    int loopsDone = 0;
+    for (const BookedCourseDetail &l : qAsConst(loopLessons)) {
+        recordings << l.has_play_back_video;
+        homework << l.homework_status;
+        withTest += l.cmc.isEmpty() ? 0 : 1;
+        loopsDone += l.lesson_final_state ? 1 : 0;
+        QVERIFY(l.cmc.isEmpty() || l.cmc.endsWith(l.id + QStringLiteral("-cmc.html")));
+        QVERIFY(l.play_back_url.endsWith(l.id + QStringLiteral("-replay.html")));
+        QVERIFY(l.homework_url.endsWith(QStringLiteral(".html")));
+    }
+    QCOMPARE(recordings, (QSet<QString> {QStringLiteral("0"), QStringLiteral("1")}));
+    QCOMPARE(homework, (QSet<QString> {QStringLiteral("notSend"), QStringLiteral("unFinish"), QStringLiteral("finished")}));
+    QVERIFY(withTest > 0 && withTest < loopLessons.size());
+    QVERIFY(loopsDone > 0 && loopsDone < loopLessons.size());
+
+    // Recording a loop's open steps: only the last one answers that the loop is done.
+    const auto open = std::find_if(loopLessons.cbegin(), loopLessons.cend(), [](const BookedCourseDetail &l) {
+        return !l.lesson_final_state && l.has_play_back_video == QLatin1String("1")
+            && !l.lesson_state.watch_lesson_rec_video_status;
+    });
+    QVERIFY(open != loopLessons.cend());
+    QList<int> steps;
+    if (open->has_old_preview_sys && !open->lesson_state.old_preview_status)
+        steps << 101;
+    if (!open->preview_url.isEmpty() && !open->lesson_state.h5_preview_status)
+        steps << 102;
+    if (open->has_micro_lesson && !open->lesson_state.micro_lesson_status)
+        steps << 100;
+    steps << 104;
+    for (int i = 0; i < steps.size(); ++i) {
+        const Outcome saved = await(api->saveLessonEvents(&parent, steps.at(i), open->id));
+        QVERIFY(saved.succeeded);
+        StatusEntity status;
+        QVERIFY(parseStatusResponse(saved.body, status));
+        QCOMPARE(status.status, i == steps.size() - 1);
+    }
 
     // A lesson whose material has a video has a micro lesson, whose poster the server serves.
     const auto withMicro = std::find_if(missed.data.result.cbegin(), missed.data.result.cend(),

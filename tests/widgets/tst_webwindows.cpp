@@ -12,6 +12,8 @@
 #include "widgets/WebEnginePageEx.h"
 #include "widgets/WebPageViewForm.h"
 #include "widgets/WebVideoPlayForm.h"
+#include "widgets/WebWindowHooks.h"
+#include "widgets/WebWindowInstaller.h"
 
 #include <QAction>
 #include <QFile>
@@ -64,6 +66,7 @@ private slots:
     void backUsesThePageHistoryWithoutNewTabs();
     void emptyVideoAddressShowsTheBoxAndABlankView();
     void closeSignalsCarryTheirTag();
+    void installedPageOpenersSetTheMediaFlag();
 
 private:
     // A develop build that trusts the test CA through dev_config.ini, or a shipped one.
@@ -246,6 +249,28 @@ void TestWebWindows::closeSignalsCarryTheirTag()
     QVERIFY(video.close());
     QCOMPARE(videoClosed.size(), 1);
     QCOMPARE(videoClosed.first().at(0).toString(), QStringLiteral("50122"));
+}
+
+void TestWebWindows::installedPageOpenersSetTheMediaFlag()
+{
+    // An exercise window may record (camera and microphone); the other class pages may not.
+    WebWindowInstaller::install();
+    for (const bool media : {false, true}) {
+        QStringList closedIds;
+        const auto onClosed = [&closedIds](const QString &id) { closedIds << id; };
+        const QString title = media ? QStringLiteral("课后练习") : QStringLiteral("录屏回放");
+        const QString blank = QStringLiteral("about:blank");
+        QPointer<QWidget> window = media ? WebWindowHooks::openMediaClassPage(QStringLiteral("50123"), title, blank, onClosed)
+                                         : WebWindowHooks::openClassPage(QStringLiteral("50123"), title, blank, onClosed);
+        auto *form = qobject_cast<WebVideoPlayForm *>(window.data());
+        QVERIFY(form);
+        QCOMPARE(form->hasMedia(), media);
+        QCOMPARE(form->mediaPage() != nullptr, media);
+        QCOMPARE(form->windowTitle(), title);
+        QVERIFY(form->close());
+        QCOMPARE(closedIds, QStringList {QStringLiteral("50123")});
+        QTRY_VERIFY(window.isNull());
+    }
 }
 
 int main(int argc, char *argv[])

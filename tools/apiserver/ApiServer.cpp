@@ -496,26 +496,27 @@ void ApiServer::addLessonRoutes()
     add("GET", QStringLiteral("/PTV1/PcStudents/getOldVersionPreviewMaterials"), Access::Student,
         [this](Call &call) { return ok(m_data.oldPreviewMaterials(call.param("mid"))); });
     add("POST", QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), Access::Student, [this](Call &call) {
-        // A recorded step of an upcoming lesson shows as done from then on: 100 micro class, 101 learning
-        // material, 102 interactive preview.
+        // A recorded step shows as done from then on: 100 (1 on a make-up lesson) micro class, 101 (3)
+        // learning material, 102 (4) interactive preview, 104 the class recording. A held lesson answers
+        // true once this step completes its learning loop.
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
-        const QString type = call.param("type");
         if (!lesson || !lesson->studentIds.contains(call.session->userId))
             return ok(QJsonObject {{QStringLiteral("status"), false}});
-        if (type == QLatin1String("100"))
-            lesson->microLessonDone = true;
-        else if (type == QLatin1String("101"))
-            lesson->oldPreviewDone = true;
-        else if (type == QLatin1String("102"))
-            lesson->h5PreviewDone = true;
-        return ok(QJsonObject {{QStringLiteral("status"), true}});
+        const bool loopDone = m_data.recordLoopStep(*lesson, call.param("type").toInt());
+        const bool upcoming = lesson->state == QLatin1String("upcoming");
+        return ok(QJsonObject {{QStringLiteral("status"), upcoming || loopDone}});
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), Access::Student, [this](Call &call) {
-        // A reported preview of a missed lesson (type 2) shows as done from then on.
+        // A reported preview of a missed lesson (type 2) shows as done from then on; the loop steps are
+        // recorded as saveLessonEvents records them, and true comes once the loop is complete.
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
-        if (lesson && lesson->studentIds.contains(call.session->userId) && call.param("type") == QLatin1String("2"))
+        if (!lesson || !lesson->studentIds.contains(call.session->userId))
+            return ok(QJsonObject {{QStringLiteral("status"), true}});
+        if (call.param("type") == QLatin1String("2")) {
             lesson->previewStatus = QStringLiteral("1");
-        return ok(QJsonObject {{QStringLiteral("status"), true}});
+            return ok(QJsonObject {{QStringLiteral("status"), true}});
+        }
+        return ok(QJsonObject {{QStringLiteral("status"), m_data.recordLoopStep(*lesson, call.param("type").toInt())}});
     });
     add("POST", QStringLiteral("/PTV1/PcClass/cancel"), Access::Student, [this](Call &call) {
         SampleData::Lesson *lesson = m_data.lesson(call.param("cid"));

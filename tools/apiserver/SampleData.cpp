@@ -117,6 +117,14 @@ bool SampleData::load(const QByteArray &json, qint64 nowSecs, QString *error)
         const QJsonObject demands = o.value(QStringLiteral("new_demands")).toObject();
         for (auto it = demands.begin(); it != demands.end(); ++it)
             lesson.newDemands.insert(it.key(), it.value().toInt());
+        const QJsonObject loop = o.value(QStringLiteral("loop")).toObject();
+        if (!loop.isEmpty()) {
+            lesson.loopData = true;
+            lesson.homeworkStatus = str(loop, "homework_status");
+            lesson.replayWatched = done.value(QStringLiteral("replay")).toBool();
+            lesson.cmcDone = done.value(QStringLiteral("cmc")).toBool();
+            lesson.loopDone = loop.value(QStringLiteral("lesson_final_state")).toBool();
+        }
         m_lessons << lesson;
     }
     if (!generateLessons(root.value(QStringLiteral("generated_lessons")), anchor, error))
@@ -163,10 +171,74 @@ bool SampleData::generateLessons(const QJsonValue &entries, qint64 anchor, QStri
             // A micro lesson exactly where the material has a video to show.
             lesson.microLesson = material(lesson.materialId).value(QStringLiteral("videos")).toArray().isEmpty() ? 0 : 1;
             lesson.generated = true;
+            if (o.value(QStringLiteral("loop")).toBool())
+                varyLoop(lesson, i);
             m_lessons << lesson;
         }
     }
     return true;
+}
+
+void SampleData::varyLoop(Lesson &lesson, int i)
+{
+    static const char *const homework[] = {"finished", "unFinish", "notSend"};
+    lesson.loopData = true;
+    lesson.loopDone = i % 7 == 0;
+    lesson.oldPreviewSys = i % 5 != 4;
+    lesson.hasPreviewUrl = i % 6 == 5; // with an empty address: no interactive preview step
+    lesson.cmcPage = i % 2 == 0 ? lesson.id + QStringLiteral("-cmc.html") : QString();
+    if (lesson.loopDone) {
+        lesson.recording = QStringLiteral("1");
+        lesson.homeworkStatus = QStringLiteral("finished");
+        lesson.oldPreviewDone = lesson.h5PreviewDone = lesson.microLessonDone = true;
+        lesson.replayWatched = lesson.cmcDone = true;
+        return;
+    }
+    lesson.recording = i % 4 == 1 ? QStringLiteral("0") : QStringLiteral("1");
+    lesson.homeworkStatus = QLatin1String(homework[i % 3]);
+    lesson.oldPreviewDone = i % 2 == 0;
+    lesson.h5PreviewDone = i % 3 != 1;
+    lesson.microLessonDone = i % 4 == 0;
+    lesson.replayWatched = i % 3 == 0;
+    lesson.cmcDone = i % 4 == 0;
+}
+
+bool SampleData::isLoopDone(const Lesson &lesson)
+{
+    if (lesson.loopDone)
+        return true;
+    const bool completed = lesson.state == QLatin1String("completed");
+    const bool hasPreview = !lesson.hasPreviewUrl || !lesson.previewUrl.isEmpty();
+    return (!lesson.oldPreviewSys || lesson.oldPreviewDone) && (!hasPreview || lesson.h5PreviewDone)
+        && (lesson.microLesson == 0 || lesson.microLessonDone)
+        && (!completed || lesson.recording == QLatin1String("0") || lesson.replayWatched);
+}
+
+bool SampleData::recordLoopStep(Lesson &lesson, int type)
+{
+    switch (type) {
+    case 100:
+    case 1:
+        lesson.microLessonDone = true;
+        break;
+    case 101:
+    case 3:
+        lesson.oldPreviewDone = true;
+        break;
+    case 102:
+    case 4:
+        lesson.h5PreviewDone = true;
+        break;
+    case 104:
+        lesson.replayWatched = true;
+        break;
+    default:
+        return false;
+    }
+    if (!lesson.loopData || lesson.loopDone)
+        return false;
+    lesson.loopDone = isLoopDone(lesson);
+    return lesson.loopDone;
 }
 
 QJsonObject SampleData::studentByName(const QString &userName) const
@@ -496,7 +568,8 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
         {QStringLiteral("cls_app_num"), QString::number(lesson.studentIds.size())},
         {QStringLiteral("has_play_back_video"),
             given(lesson.recording, completed ? QStringLiteral("1") : QStringLiteral("0"))},
-        {QStringLiteral("play_back_url"), completed ? fileUrl(classId + "-replay.mp4") : QString()},
+        // Pages rather than video files, so the replay shows whatever codecs the web engine has.
+        {QStringLiteral("play_back_url"), completed ? fileUrl(classId + "-replay.html") : QString()},
         {QStringLiteral("preview_url"),
             lesson.hasPreviewUrl ? lesson.previewUrl : fileUrl(classId + "-preview.html")},
         {QStringLiteral("preview_status"),
@@ -504,9 +577,10 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
         {QStringLiteral("micro_lesson_status"), given(lesson.microLessonStatus, QStringLiteral("0"))},
         {QStringLiteral("homework_url"), completed ? fileUrl(classId + "-homework.html") : QString()},
         {QStringLiteral("study_report_url"), completed ? fileUrl(classId + "-report.html") : QString()},
-        {QStringLiteral("homework_status"), QStringLiteral("0")}, {QStringLiteral("cmc"), QStringLiteral("0")},
+        {QStringLiteral("homework_status"), lesson.loopData ? lesson.homeworkStatus : QStringLiteral("0")},
+        {QStringLiteral("cmc"), lesson.cmcPage.isEmpty() || upcoming ? QString() : fileUrl(lesson.cmcPage)},
         {QStringLiteral("can_enter_class"), canEnter}, {QStringLiteral("can_cancel_class"), lesson.cancelState >= 0 ? lesson.cancelState : (canCancel ? 1 : 0)},
-        {QStringLiteral("has_old_preview_sys"), lesson.oldPreviewSys}, {QStringLiteral("lesson_final_state"), completed},
+        {QStringLiteral("has_old_preview_sys"), lesson.oldPreviewSys}, {QStringLiteral("lesson_final_state"), lesson.loopData ? lesson.loopDone : completed},
         {QStringLiteral("has_micro_lesson"),
             lesson.microLesson < 0 ? lesson.state != QLatin1String("upcoming") : lesson.microLesson == 1},
         {QStringLiteral("is_web_test"), false},
@@ -524,10 +598,11 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
                 {QStringLiteral("expired_time"), int(end + kDay)}}},
         {QStringLiteral("lesson_state"),
             QJsonObject {{QStringLiteral("old_preview_status"), lesson.oldPreviewDone},
-                {QStringLiteral("h5_preview_status"), completed || lesson.h5PreviewDone},
+                {QStringLiteral("h5_preview_status"), (completed && !lesson.loopData) || lesson.h5PreviewDone},
                 {QStringLiteral("micro_lesson_status"), lesson.microLessonDone},
-                {QStringLiteral("watch_lesson_rec_video_status"), false},
-                {QStringLiteral("homework_finish_status"), false}, {QStringLiteral("cmc_status"), false}}}};
+                {QStringLiteral("watch_lesson_rec_video_status"), lesson.replayWatched},
+                {QStringLiteral("homework_finish_status"), lesson.homeworkStatus == QLatin1String("finished")},
+                {QStringLiteral("cmc_status"), lesson.cmcDone}}}};
 }
 
 QJsonArray SampleData::bookedCourseDetails(const QList<Lesson> &lessons, qint64 nowSecs) const

@@ -63,6 +63,14 @@ public:
         bool testLesson = false;
         // The after-class test page (a file of this server); empty: the class has none.
         QString cmcPage;
+        // The learning loop of a held lesson, when the data gives one: the exercise's state ("notSend",
+        // "unFinish", "finished"), the recording watched, the after-class test passed and the whole loop done.
+        // Without loop data a held lesson keeps the states its list state gives.
+        bool loopData = false;
+        QString homeworkStatus;
+        bool replayWatched = false;
+        bool cmcDone = false;
+        bool loopDone = false;
     };
 
     // Reads the data file; false with a reason when it is unreadable or lacks a part.
@@ -145,6 +153,14 @@ public:
 private:
     // Appends the lessons "generated_lessons" asks for; false with a reason when an entry is unusable.
     bool generateLessons(const QJsonValue &entries, qint64 anchor, QString *error);
+    // Sets the loop of a generated lesson from its place in the list, so the list shows every state.
+    static void varyLoop(Lesson &lesson, int index);
+public:
+    // Records a step of a lesson's loop (the event types of the lesson cards); true when the whole loop
+    // is done after it.
+    bool recordLoopStep(Lesson &lesson, int type);
+    static bool isLoopDone(const Lesson &lesson);
+private:
 
     QJsonObject material(const QString &mid) const;
     QJsonObject courseMaterial(const QJsonObject &material) const;

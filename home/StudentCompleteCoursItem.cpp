@@ -1,0 +1,607 @@
+#include "home/StudentCompleteCoursItem.h"
+
+#include "core/ActionLog.h"
+#include "core/EventRecord.h"
+#include "core/GlobalAppMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "home/LessonCardFormat.h"
+#include "home/PreviewChannel.h"
+#include "net/Downloads.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "net/StudentApis.h"
+#include "net/SuccessEntity.h"
+#include "widgets/CustomMessageDialog.h"
+#include "widgets/StepFlag.h"
+#include "widgets/WebWindowHooks.h"
+
+#include "ui_StudentCompleteCoursItem.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QImage>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QStyle>
+#include <QTime>
+
+#include <array>
+
+namespace {
+
+constexpr int kSuccessCode = 200;
+constexpr int kFlagDone = 0;
+constexpr int kFlagNotDone = 1;
+constexpr int kFlagGenerating = 2;
+
+struct StepTexts
+{
+    int completedType;
+    int makeUpType;
+    const char *startLine;
+    const char *failureLine;
+    const char *unreadableLine;
+};
+
+// By step: micro class, learning material, interactive preview, replay.
+const std::array<StepTexts, 4> kSteps {{
+    {100, 1, "Save micro class Finished Eevnt, type: %1, classid: %2",
+        "Send to micro class fininshed status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+        "Send to micro class event response process error"},
+    {101, 3, "Save old preview completed Eevnt, type: %1, classid: %2",
+        "Send to old preview status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+        "Send to old preview event response process error."},
+    {102, 4, "Save h5 preview Finished Eevnt, type: %1, classid: %2",
+        "Send to h5 preview status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+        "Send to h5 preview event response process error"},
+    {104, 104, "Save video replay completed Eevnt, type: %1, classid: %2",
+        "Send to video replay status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+        "Send to video replay event response process error"},
+}};
+
+StudentCompleteCoursItem::Clock &pinnedClock()
+{
+    static StudentCompleteCoursItem::Clock current;
+    return current;
+}
+
+qint64 nowMs()
+{
+    return pinnedClock() ? pinnedClock()() : QDateTime::currentMSecsSinceEpoch();
+}
+
+StudentCompleteCoursItem::DialogHandler &dialogHandler()
+{
+    static StudentCompleteCoursItem::DialogHandler handler;
+    return handler;
+}
+
+StudentCompleteCoursItem::RandomSource &randomSource()
+{
+    static StudentCompleteCoursItem::RandomSource source;
+    return source;
+}
+
+void setLook(QWidget *widget, const char *name, const QVariant &value)
+{
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+// Raises an open window; false when there is none.
+bool raiseOpen(QWidget *window)
+{
+    if (!window)
+        return false;
+    window->showNormal();
+    window->raise();
+    return true;
+}
+
+void releaseWindow(QPointer<QWidget> &window)
+{
+    if (window)
+        window->deleteLater();
+    window = nullptr;
+}
+
+} // namespace
+
+void StudentCompleteCoursItem::setClockForTesting(Clock clock)
+{
+    pinnedClock() = std::move(clock);
+}
+
+void StudentCompleteCoursItem::setDialogHandler(DialogHandler handler)
+{
+    dialogHandler() = std::move(handler);
+}
+
+void StudentCompleteCoursItem::setRandomSourceForTesting(RandomSource source)
+{
+    randomSource() = std::move(source);
+}
+
+QStringList StudentCompleteCoursItem::praiseTexts()
+{
+    return {QStringLiteral("真棒！学习闭环全部完成！"), QStringLiteral("闭环完成，学习效果棒棒哒！"),
+        QStringLiteral("闭环完成，继续保持哦！")};
+}
+
+StudentCompleteCoursItem::StudentCompleteCoursItem(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::StudentCompleteCoursItem>())
+{
+    ui->setupUi(this);
+    ui->closeLoopWidget->raise();
+    ui->layoutWidget->raise();
+    ui->labCompleteMsg->raise();
+    ui->label_class_level->adjustSize();
+    ui->label_class_unit->adjustSize();
+    ui->labCompleteMsg->hide();
+    connect(ui->frmStuday, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onStudyClicked);
+    connect(ui->frmPreview, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onPreviewClicked);
+    connect(ui->frmVideoReplay, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onVideoReplayClicked);
+    connect(ui->frmHomeTested, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onHomeTestedClicked);
+    connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onMicroClassClicked);
+    connect(ui->frmExercise, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onExerciseClicked);
+    m_completeMessages = praiseTexts();
+}
+
+StudentCompleteCoursItem::~StudentCompleteCoursItem()
+{
+    releaseWindow(m_previewWindow);
+    releaseWindow(m_replayWindow);
+    releaseWindow(m_exerciseWindow);
+    releaseWindow(m_homeTestingWindow);
+}
+
+void StudentCompleteCoursItem::setCourseDetail(BookedCourseDetail detail, bool completedList)
+{
+    m_detail = std::move(detail);
+    m_completedList = completedList;
+    const BookedCourseDetail &d = m_detail;
+
+    if (d.lesson_final_state) {
+        setLook(ui->widget, "loopComplete", true);
+        ui->labCompleteMsg->setText(randomCompleteMessage());
+        ui->labCompleteMsg->show();
+    }
+
+    ui->label_class_level->setText(d.materials.cname);
+    ui->label_class_unit->setText(LessonCardFormat::elidedUnitName(d.materials.mname));
+    ui->label_class_unit->adjustSize();
+    ui->label_class_unit->setToolTip(d.materials.mname);
+    setClassTime();
+
+    if (d.has_old_preview_sys) {
+        setStepFlagDone(ui->labStudayFlag, d.lesson_state.old_preview_status);
+    } else {
+        ui->frmStuday->hide();
+        ui->labRow1->hide();
+    }
+
+    if (!d.preview_url.isEmpty()) {
+        setStepFlagDone(ui->labPreviewFlag, d.lesson_state.h5_preview_status);
+    } else {
+        ui->frmPreview->hide();
+        ui->labRow2->hide();
+    }
+
+    if (m_completedList) {
+        qInfo().noquote() << QStringLiteral("schedule page: has_play_back_video: %1").arg(d.has_play_back_video);
+        const int playBack = d.has_play_back_video.toInt(); // not a number reads as 0
+        if (playBack == 1) {
+            m_replayReady = true;
+            setStepFlagDone(ui->labVideoReplayFlag, d.lesson_state.watch_lesson_rec_video_status);
+        } else if (playBack == 0) {
+            m_replayReady = false;
+            setStepFlagState(ui->labVideoReplayFlag, kFlagGenerating);
+        }
+    } else {
+        ui->frmVideoReplay->hide();
+        ui->labRow5->hide();
+    }
+
+    if (d.has_micro_lesson) {
+        m_hasMicroClass = true;
+        if (!d.lesson_state.micro_lesson_status)
+            setStepFlagDone(ui->labMicroClassFlag, false);
+    } else {
+        m_hasMicroClass = false;
+        ui->frmMicroClass->hide();
+        ui->labRow4->hide();
+    }
+
+    if (d.homework_status == QLatin1String("notSend")) {
+        m_exerciseReady = false;
+        setStepFlagState(ui->labExerciseFlag, kFlagGenerating);
+    } else if (d.homework_status == QLatin1String("unFinish")) {
+        setStepFlagState(ui->labExerciseFlag, kFlagNotDone);
+    } else if (d.homework_status == QLatin1String("finished")) {
+        setStepFlagState(ui->labExerciseFlag, kFlagDone);
+    }
+
+    if (d.cmc.isEmpty()) {
+        ui->frmHomeTested->hide();
+        ui->labRow3->hide();
+    } else if (!d.lesson_state.cmc_status) {
+        setStepFlagDone(ui->labHomeTestedFlag, false);
+    }
+
+    if (m_coverDownload) {
+        m_coverDownload->disconnect(this);
+        m_coverDownload->abort(true);
+        m_coverDownload = nullptr;
+    }
+    if (d.materials.cover.isEmpty()) {
+        qCritical("schedule page: course.materials.cover is null.");
+        return;
+    }
+    m_coverDownload = downloadImage(this, d.materials.cover);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onStart, this,
+        &StudentCompleteCoursItem::onStart_download_ClassCover);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFinish, this,
+        &StudentCompleteCoursItem::onFinish_download_ClassCover);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+        &StudentCompleteCoursItem::onSuccess_download_ClassCover);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+        &StudentCompleteCoursItem::onFailure_download_ClassCover);
+}
+
+void StudentCompleteCoursItem::setClassTime()
+{
+    const QString &begin = m_detail.begin_time;
+    if (begin.isEmpty() || begin == QLatin1String("0")) {
+        // A make-up lesson whose time is not chosen yet: say so rather than show the first day of 1970.
+        ui->label_class_time->setText(QStringLiteral("未选时间"));
+        return;
+    }
+    ui->label_class_time->setText(LessonCardFormat::dateTimeText(LessonCardFormat::startOf(begin)));
+}
+
+void StudentCompleteCoursItem::onSuccess_download_ClassCover(QString url, QString filePath)
+{
+    qInfo().noquote() << QStringLiteral("schedule page: url: %1, filePath: %2").arg(url, filePath);
+    setLook(ui->label_class_pic, "coverShown", true);
+    const QImage image(filePath);
+    QPixmap picture;
+    if (!image.isNull())
+        picture = QPixmap::fromImage(image.scaled(ui->label_class_pic->width(), ui->label_class_pic->height(),
+            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->label_class_pic->setAlignment(Qt::AlignTop);
+    ui->label_class_pic->setPixmap(picture);
+}
+
+void StudentCompleteCoursItem::onFailure_download_ClassCover(int errorCode)
+{
+    qCritical() << "schedule page: onFailure_download_ClassCover errorCode:" << errorCode;
+}
+
+int StudentCompleteCoursItem::eventSource() const
+{
+    return m_completedList ? PreviewChannel::CompletedCard : PreviewChannel::MissedCard;
+}
+
+void StudentCompleteCoursItem::writeEvent(int eventId) const
+{
+    switch (eventId) {
+    case 422:
+    case 424:
+    case 425:
+        PreviewChannel::writePreviewEvent(eventId, m_detail, eventSource());
+        break;
+    case 442:
+    case 443:
+        PreviewChannel::writeRecordEvent(eventId, m_detail);
+        break;
+    case 444:
+        EventRecord(444, QStringLiteral("homework_leave")).text(QStringLiteral("room"), m_detail.id).write();
+        break;
+    default:
+        break;
+    }
+}
+
+void StudentCompleteCoursItem::showGenerating(const QString &text)
+{
+    const QString html = QStringLiteral("<p style='line-height:40%'>") + text + QStringLiteral("</p>");
+    if (dialogHandler()) {
+        dialogHandler()(html);
+        return;
+    }
+    auto *dialog = new CustomMessageDialog(GlobalAppMgr::instance()->mainWidget());
+    dialog->setAttribute(Qt::WA_ShowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(html);
+    dialog->show();
+}
+
+void StudentCompleteCoursItem::slot_onStudyClicked()
+{
+    SignalQueueMgr::instance()->signalOldPreviewClicked(m_detail.id, m_detail.materials.mid, 1);
+    if (!m_detail.lesson_state.old_preview_status)
+        saveOldPreviewEvent();
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_course_page_old_preview"), QStringLiteral("classid:%1").arg(m_detail.id));
+    writeEvent(422);
+}
+
+void StudentCompleteCoursItem::slot_onPreviewClicked()
+{
+    if (raiseOpen(m_previewWindow))
+        return;
+    QPointer<StudentCompleteCoursItem> self(this);
+    m_previewWindow = WebWindowHooks::openClassPage(
+        m_detail.id, QStringLiteral("互动预习"), m_detail.preview_url, [self](const QString &classId) {
+            if (self)
+                self->slot_onH5PreviewClosed(classId);
+        });
+    if (!m_detail.lesson_state.h5_preview_status)
+        m_previewStartMs = nowMs();
+    ActionLog::instance()->actionClick(QStringLiteral("click_course_page_h5_preview"),
+        QStringLiteral("classid:%1, previewUrl:%2").arg(m_detail.id, m_detail.preview_url));
+    writeEvent(424);
+}
+
+void StudentCompleteCoursItem::slot_onH5PreviewClosed(QString id)
+{
+    Q_UNUSED(id)
+    releaseWindow(m_previewWindow);
+    const qint64 openMs = m_previewStartMs < 0 ? 0 : nowMs() - m_previewStartMs;
+    if (!m_detail.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
+        savePreviewEvent();
+    writeEvent(425);
+}
+
+void StudentCompleteCoursItem::slot_onVideoReplayClicked()
+{
+    if (!m_replayReady) {
+        showGenerating(QStringLiteral("录屏生成中，请耐心等待哦！"));
+        return;
+    }
+    if (raiseOpen(m_replayWindow))
+        return;
+    QPointer<StudentCompleteCoursItem> self(this);
+    m_replayWindow = WebWindowHooks::openClassPage(
+        m_detail.id, QStringLiteral("录屏回放"), m_detail.play_back_url, [self](const QString &classId) {
+            if (self)
+                self->slot_onReplayViewClosed(classId);
+        });
+    if (!m_detail.lesson_state.watch_lesson_rec_video_status)
+        saveVideoReplayEvent();
+    ActionLog::instance()->actionClick(QStringLiteral("click_course_page_video_replay"),
+        QStringLiteral("classid:%1, replayUrl:%2").arg(m_detail.id, m_detail.play_back_url));
+    writeEvent(442);
+}
+
+void StudentCompleteCoursItem::slot_onReplayViewClosed(QString id)
+{
+    Q_UNUSED(id)
+    releaseWindow(m_replayWindow);
+    writeEvent(443);
+}
+
+void StudentCompleteCoursItem::slot_onHomeTestedClicked()
+{
+    if (raiseOpen(m_homeTestingWindow))
+        return;
+    QPointer<StudentCompleteCoursItem> self(this);
+    m_homeTestingWindow = WebWindowHooks::openClassPage(
+        m_detail.id, QStringLiteral("出门闯关"), m_detail.cmc, [self](const QString &classId) {
+            if (self)
+                self->slot_onHomeTestingViewClosed(classId);
+        });
+    ActionLog::instance()->actionClick(QStringLiteral("click_course_page_homeTesting"),
+        QStringLiteral("classid:%1, :%2").arg(m_detail.id, m_detail.cmc));
+}
+
+void StudentCompleteCoursItem::slot_onHomeTestingViewClosed(QString id)
+{
+    releaseWindow(m_homeTestingWindow);
+    qInfo().noquote() << QStringLiteral("Close out of testing widget, class id:%1").arg(id);
+}
+
+void StudentCompleteCoursItem::slot_onExerciseClicked()
+{
+    if (!m_exerciseReady) {
+        showGenerating(QStringLiteral("课后练习生成中，请耐心等待哦！"));
+        return;
+    }
+    if (raiseOpen(m_exerciseWindow))
+        return;
+    QPointer<StudentCompleteCoursItem> self(this);
+    m_exerciseWindow = WebWindowHooks::openMediaClassPage(
+        m_detail.id, QStringLiteral("课后练习"), m_detail.homework_url, [self](const QString &classId) {
+            if (self)
+                self->slot_onHomeworkViewClosed(classId);
+        });
+    if (m_exerciseWindow)
+        m_exerciseWindow->setFixedSize(1024, 666);
+    ActionLog::instance()->actionClick(QStringLiteral("click_cours_page_homework"),
+        QStringLiteral("classid:%1, homeworkUrl:%2").arg(m_detail.id, m_detail.homework_url));
+}
+
+void StudentCompleteCoursItem::slot_onHomeworkViewClosed(QString id)
+{
+    Q_UNUSED(id)
+    releaseWindow(m_exerciseWindow);
+    writeEvent(444);
+}
+
+void StudentCompleteCoursItem::slot_onMicroClassClicked()
+{
+    emit signal_clickedMicroClass(m_hasMicroClass, m_detail);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_microClassFinished, this,
+        &StudentCompleteCoursItem::slot_onMicroClassFinishedEvent, Qt::UniqueConnection);
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_cours_page_micro_class"), QStringLiteral("classid:%1").arg(m_detail.id));
+}
+
+void StudentCompleteCoursItem::slot_onMicroClassFinishedEvent(QString classID)
+{
+    if (classID != m_detail.id)
+        return;
+    saveMicroClassEvent();
+    disconnect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_microClassFinished, this,
+        &StudentCompleteCoursItem::slot_onMicroClassFinishedEvent);
+}
+
+QString StudentCompleteCoursItem::randomCompleteMessage() const
+{
+    quint32 draw = 0;
+    if (randomSource()) {
+        draw = randomSource()();
+    } else {
+        QRandomGenerator generator(quint32(QTime::currentTime().msec()));
+        draw = generator.generate();
+    }
+    return m_completeMessages.at(int(draw % quint32(m_completeMessages.size())));
+}
+
+void StudentCompleteCoursItem::showLoopComplete()
+{
+    ui->labCompleteMsg->setText(randomCompleteMessage());
+    ui->labCompleteMsg->show();
+    setLook(ui->widget, "loopComplete", true);
+    m_detail.lesson_final_state = true;
+}
+
+void StudentCompleteCoursItem::saveOldPreviewEvent()
+{
+    saveStep(OldPreview);
+}
+
+void StudentCompleteCoursItem::savePreviewEvent()
+{
+    saveStep(H5Preview);
+}
+
+void StudentCompleteCoursItem::saveVideoReplayEvent()
+{
+    saveStep(VideoReplay);
+}
+
+void StudentCompleteCoursItem::saveMicroClassEvent()
+{
+    saveStep(MicroClass);
+}
+
+void StudentCompleteCoursItem::saveStep(Step step)
+{
+    const StepTexts &texts = kSteps[size_t(step)];
+    const int type = m_completedList ? texts.completedType : texts.makeUpType;
+    qInfo().noquote() << QString::fromLatin1(texts.startLine).arg(type).arg(m_detail.id);
+    EntityNetworkReplyHolder *holder = StudentApis::instance()->saveLessonEvents(this, type, m_detail.id);
+    switch (step) {
+    case MicroClass:
+        m_microClassSave = holder;
+        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCompleteCoursItem::slot_onSuccess_saveMicroClassEvent);
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCompleteCoursItem::slot_onFailure_saveMicroClassEvent);
+        break;
+    case OldPreview:
+        m_oldPreviewSave = holder;
+        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCompleteCoursItem::slot_onSuccess_saveOldPreviewEvent);
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCompleteCoursItem::slot_onFailure_saveOldPreviewEvent);
+        break;
+    case H5Preview:
+        m_previewSave = holder;
+        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCompleteCoursItem::slot_onSuccess_savePreviewEvent);
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCompleteCoursItem::slot_onFailure_savePreviewEvent);
+        break;
+    case VideoReplay:
+        m_videoReplaySave = holder;
+        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &StudentCompleteCoursItem::slot_onSuccess_saveVideoReplayEvent);
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &StudentCompleteCoursItem::slot_onFailure_saveVideoReplayEvent);
+        break;
+    }
+}
+
+void StudentCompleteCoursItem::onStepSaved(Step step, const QString &response)
+{
+    StatusEntity entity;
+    parseStatusResponse(response, entity);
+    if (entity.isEmpty()) {
+        qCritical("%s", kSteps[size_t(step)].unreadableLine);
+        return;
+    }
+    if (entity.errorCode != kSuccessCode)
+        return;
+    switch (step) {
+    case MicroClass:
+        setStepFlagDone(ui->labMicroClassFlag, true);
+        m_detail.lesson_state.micro_lesson_status = true;
+        break;
+    case OldPreview:
+        setStepFlagDone(ui->labStudayFlag, true);
+        m_detail.lesson_state.old_preview_status = true;
+        break;
+    case H5Preview:
+        setStepFlagDone(ui->labPreviewFlag, true);
+        m_detail.lesson_state.h5_preview_status = true;
+        break;
+    case VideoReplay:
+        setStepFlagDone(ui->labVideoReplayFlag, true);
+        m_detail.lesson_state.watch_lesson_rec_video_status = true;
+        break;
+    }
+    if (!m_detail.lesson_final_state && entity.status)
+        showLoopComplete();
+}
+
+void StudentCompleteCoursItem::onStepFailed(Step step, const BaseEntity &baseEntity)
+{
+    qCritical().noquote() << QString::fromLatin1(kSteps[size_t(step)].failureLine)
+                                 .arg(m_detail.id)
+                                 .arg(baseEntity.errorCode)
+                                 .arg(baseEntity.errorMsg);
+}
+
+void StudentCompleteCoursItem::slot_onSuccess_saveOldPreviewEvent(QString response)
+{
+    onStepSaved(OldPreview, response);
+}
+
+void StudentCompleteCoursItem::slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity)
+{
+    onStepFailed(OldPreview, baseEntity);
+}
+
+void StudentCompleteCoursItem::slot_onSuccess_savePreviewEvent(QString response)
+{
+    onStepSaved(H5Preview, response);
+}
+
+void StudentCompleteCoursItem::slot_onFailure_savePreviewEvent(BaseEntity baseEntity)
+{
+    onStepFailed(H5Preview, baseEntity);
+}
+
+void StudentCompleteCoursItem::slot_onSuccess_saveVideoReplayEvent(QString response)
+{
+    onStepSaved(VideoReplay, response);
+}
+
+void StudentCompleteCoursItem::slot_onFailure_saveVideoReplayEvent(BaseEntity baseEntity)
+{
+    onStepFailed(VideoReplay, baseEntity);
+}
+
+void StudentCompleteCoursItem::slot_onSuccess_saveMicroClassEvent(QString response)
+{
+    onStepSaved(MicroClass, response);
+}
+
+void StudentCompleteCoursItem::slot_onFailure_saveMicroClassEvent(BaseEntity baseEntity)
+{
+    onStepFailed(MicroClass, baseEntity);
+}
