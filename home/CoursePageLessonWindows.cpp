@@ -40,7 +40,8 @@ CoursePageLessonWindows::CoursePageLessonWindows(QWidget *page, TabSource tabSou
     : QObject(page)
     , m_page(page)
     , m_tabSource(std::move(tabSource))
-    , m_micro(new MicroClassOpener(page, [] { return nowMs(); }, this))
+    , m_micro(new MicroClassOpener(
+          page, [] { return nowMs(); }, this))
 {
     m_micro->setSourceProvider([this] { return m_tabSource ? m_tabSource() : 1; });
 }
@@ -115,9 +116,8 @@ void CoursePageLessonWindows::slot_onOldPreView(QString classID, QString mid, in
         &CoursePageLessonWindows::slot_onFinish_getOldPreviewData);
     // Each answer carries the lesson it was asked for: answers of two lessons may cross.
     connect(request, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        [this, classID, courseType](const QString &response) {
-            onSuccess_getOldPreviewData(classID, courseType, response);
-        });
+        [this, classID, courseType](
+            const QString &response) { onSuccess_getOldPreviewData(classID, courseType, response); });
     connect(request, &EntityNetworkReplyHolder::signal_onFailure, this,
         [this, classID](const BaseEntity &baseEntity) { onFailure_getOldPreviewData(classID, baseEntity); });
     connect(request, &EntityNetworkReplyHolder::signal_onAbort, this,

@@ -68,11 +68,11 @@ void MicroClassOpener::slot_getMicroClassInfo()
         m_request->disconnect(this);
         m_request->abort();
     }
-    m_request = StudentApis::instance()->getMicroLesson(
-        this, m_lesson.materials.mid, QStringLiteral("12"), appVersion());
+    m_request
+        = StudentApis::instance()->getMicroLesson(this, m_lesson.materials.mid, QStringLiteral("12"), appVersion());
     m_request->setAutoDelete(true);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onStart, this,
-        &MicroClassOpener::slot_onStart_getMicroClassInfo);
+    connect(
+        m_request, &EntityNetworkReplyHolder::signal_onStart, this, &MicroClassOpener::slot_onStart_getMicroClassInfo);
     connect(m_request, &EntityNetworkReplyHolder::signal_onFinish, this,
         &MicroClassOpener::slot_onFinish_getMicroClassInfo);
     connect(m_request, &EntityNetworkReplyHolder::signal_onSuccess, this,

@@ -46,8 +46,8 @@ const QDateTime kNow(QDate(2026, 12, 14), QTime(12, 0));
 
 QByteArray answer(const QJsonValue &data, int code = 200, const QString &message = QString())
 {
-    return QJsonDocument(QJsonObject {{QStringLiteral("errorCode"), code},
-                             {QStringLiteral("errorMsg"), message}, {QStringLiteral("data"), data}})
+    return QJsonDocument(QJsonObject {{QStringLiteral("errorCode"), code}, {QStringLiteral("errorMsg"), message},
+                             {QStringLiteral("data"), data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -323,8 +323,8 @@ void TestLessonWindows::microClass_data()
         QTest::addRow("%s: 410 shows the server's text", name)
             << page << "410" << false << none << QStringList {QStringLiteral("本节微课堂暂未开放")}
             << "{classid:50190,code:410,errMsg:本节微课堂暂未开放}";
-        QTest::addRow("%s: other code", name) << page << "500" << false << QStringList {failed} << none
-                                              << "{classid:50190,code:500,errMsg:boom}";
+        QTest::addRow("%s: other code", name)
+            << page << "500" << false << QStringList {failed} << none << "{classid:50190,code:500,errMsg:boom}";
     }
 }
 
@@ -349,8 +349,7 @@ void TestLessonWindows::microClass()
         body = answer(QJsonObject {{QStringLiteral("title"), QStringLiteral("Unit 1: Animals")},
             {QStringLiteral("description"), QStringLiteral("Watch again.")},
             {QStringLiteral("video_list"),
-                poster.isEmpty() ? QJsonArray()
-                                 : QJsonArray {QJsonObject {{QStringLiteral("poster"), poster}}}}});
+                poster.isEmpty() ? QJsonArray() : QJsonArray {QJsonObject {{QStringLiteral("poster"), poster}}}}});
     m_server->reply(kMicroPath, HttpCannedAnswer::json(body));
     m_server->reply(QStringLiteral("/covers/missing.png"), HttpCannedAnswer(404, QByteArray("gone")));
     const BookedCourseDetail l = lesson();
@@ -442,7 +441,8 @@ void TestLessonWindows::watchedTime()
     QFETCH(bool, reported);
     const Page p = Page(page);
     m_server->reply(kMicroPath,
-        answer(QJsonObject {{QStringLiteral("video_list"), QJsonArray {QJsonObject {{QStringLiteral("poster"), posterUrl()}}}}}));
+        answer(QJsonObject {
+            {QStringLiteral("video_list"), QJsonArray {QJsonObject {{QStringLiteral("poster"), posterUrl()}}}}}));
     BookedCourseDetail l = lesson();
     l.lesson_state.micro_lesson_status = done;
     makePage(p, l);
@@ -462,7 +462,8 @@ void TestLessonWindows::watchedTime()
 void TestLessonWindows::eachWindowKeepsItsStopwatch()
 {
     m_server->reply(kMicroPath,
-        answer(QJsonObject {{QStringLiteral("video_list"), QJsonArray {QJsonObject {{QStringLiteral("poster"), posterUrl()}}}}}));
+        answer(QJsonObject {
+            {QStringLiteral("video_list"), QJsonArray {QJsonObject {{QStringLiteral("poster"), posterUrl()}}}}}));
     makePage(Course, lesson());
     QSignalSpy finished(SignalQueueMgr::instance(), &SignalQueueMgr::signal_microClassFinished);
     m_course->slot_clickedMicroClass(true, lesson(QStringLiteral("50301")));
@@ -482,7 +483,8 @@ void TestLessonWindows::eachWindowKeepsItsStopwatch()
 void TestLessonWindows::microWindowMap()
 {
     m_server->reply(kMicroPath,
-        answer(QJsonObject {{QStringLiteral("video_list"), QJsonArray {QJsonObject {{QStringLiteral("poster"), posterUrl()}}}}}));
+        answer(QJsonObject {
+            {QStringLiteral("video_list"), QJsonArray {QJsonObject {{QStringLiteral("poster"), posterUrl()}}}}}));
     makePage(Course, lesson());
     const BookedCourseDetail l = lesson();
     m_course->slot_clickedMicroClass(true, l);
@@ -506,7 +508,8 @@ void TestLessonWindows::microWindowMap()
 
 void TestLessonWindows::minorOldPreview()
 {
-    m_server->route(kOldPreviewPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer::json(previewAnswer("701")); });
+    m_server->route(
+        kOldPreviewPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer::json(previewAnswer("701")); });
     m_server->reply(kSavePath, answer(QJsonObject {{QStringLiteral("status"), true}}));
     makePage(Minor, lesson());
     QWidget *study = m_minor->findChild<QWidget *>(QStringLiteral("frmStudy"));
@@ -522,7 +525,8 @@ void TestLessonWindows::minorOldPreview()
     QCOMPARE(preview->classId(), QStringLiteral("50190"));
     QCOMPARE(preview->source(), 0);
     QVERIFY(preview->isVisible() && preview->isWindow());
-    QCOMPARE(preview->tabNames(), (QStringList {QStringLiteral("CourseOverviewTab"), QStringLiteral("TeachingMaterialTab")}));
+    QCOMPARE(preview->tabNames(),
+        (QStringList {QStringLiteral("CourseOverviewTab"), QStringLiteral("TeachingMaterialTab")}));
     // Both clicks counted the step while it was not done; 101 with the class id.
     const QList<HttpRecordedRequest> saved = m_server->requests(kSavePath);
     QVERIFY(!saved.isEmpty());
@@ -538,8 +542,8 @@ void TestLessonWindows::minorOldPreview()
     QCOMPARE(m_server->requests(kOldPreviewPath).size(), 1);
     QCOMPARE(m_server->requests(kSavePath).size(), savedBefore);
     QCOMPARE(m_logs->actions(QStringLiteral("click_minor_page_old_preview")).size(), 3);
-    QCOMPARE(m_logs->actions(QStringLiteral("click_minor_page_old_preview")).first(),
-        QStringLiteral("click|classid:50190"));
+    QCOMPARE(
+        m_logs->actions(QStringLiteral("click_minor_page_old_preview")).first(), QStringLiteral("click|classid:50190"));
     QCOMPARE(events(430).size(), 3);
 
     // Its own close button reports; the page closes it.
@@ -673,8 +677,8 @@ void TestLessonWindows::minorCancel()
         shown << d.first;
     QCOMPARE(shown, dialogs);
     QCOMPARE(m_dialogs.first().second, canCancel == 1);
-    QCOMPARE(m_minor->findChild<QWidget *>(QStringLiteral("labClassCancel"))->property("cancelState").toString(),
-        linkState);
+    QCOMPARE(
+        m_minor->findChild<QWidget *>(QStringLiteral("labClassCancel"))->property("cancelState").toString(), linkState);
 }
 
 // ---- the course page's old preview and home testing ----
@@ -690,7 +694,8 @@ void TestLessonWindows::courseOldPreviewMap()
     m_course->slot_onOldPreView(QStringLiteral("50190"), QStringLiteral("701"), 3);
     m_course->slot_onOldPreView(QStringLiteral("50191"), QStringLiteral("702"), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_course->oldPreviewWindow(QStringLiteral("50190")) && m_course->oldPreviewWindow(QStringLiteral("50191")), 10000);
+        m_course->oldPreviewWindow(QStringLiteral("50190")) && m_course->oldPreviewWindow(QStringLiteral("50191")),
+        10000);
     // One request per lesson; each window carries its own lesson, whichever answer came first.
     QCOMPARE(m_server->requests(kOldPreviewPath).size(), 2);
     QPointer<StudentPreview> first = m_course->oldPreviewWindow(QStringLiteral("50190"));
@@ -766,9 +771,9 @@ void TestLessonWindows::eventRecords_data()
                                             << "701" << 1 << QJsonValue(50190) << QJsonValue(701);
     QTest::newRow("make-up tab") << "50190"
                                  << "701" << 2 << QJsonValue(50190) << QJsonValue(701);
-    QTest::newRow("ids that are no numbers") << "A\"7"
-                                             << "7 01" << 1 << QJsonValue(QStringLiteral("A\"7"))
-                                             << QJsonValue(QStringLiteral("7 01"));
+    QTest::newRow("ids that are no numbers")
+        << "A\"7"
+        << "7 01" << 1 << QJsonValue(QStringLiteral("A\"7")) << QJsonValue(QStringLiteral("7 01"));
 }
 
 void TestLessonWindows::eventRecords()
