@@ -6,11 +6,18 @@
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "home/LessonCardFormat.h"
+#include "home/MicroClassOpener.h"
+#include "home/StudentPreview.h"
+#include "media/MicroClassWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/GetHomePageData.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/Downloads.h"
+#include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
+#include "net/SuccessEntity.h"
+#include "widgets/CustomMessageDialog.h"
+#include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
 #include "widgets/ToastWidget.h"
 #include "widgets/WebWindowHooks.h"
@@ -39,6 +46,19 @@ const std::array<ContentEntry, 5> kEntries {{
     {EnglishSong, "英语儿歌", "click_english_song"},
     {ParentChildedu, "亲子育儿", "click_parent_childedu"},
 }};
+
+constexpr int kSuccessCode = 200;
+constexpr int kOldPreviewType = 101;
+constexpr int kH5PreviewType = 102;
+
+const QString kFontWrapper
+    = QStringLiteral("<font style = 'font-family:MicrosoftYaHei; font-size:22px; color:#525252;'>%1</font>");
+
+StudentMinorPage::DialogHandler &dialogHandler()
+{
+    static StudentMinorPage::DialogHandler handler;
+    return handler;
+}
 
 StudentMinorPage::Clock &pinnedClock()
 {
@@ -77,6 +97,11 @@ void StudentMinorPage::setClockForTesting(Clock clock)
     pinnedClock() = std::move(clock);
 }
 
+void StudentMinorPage::setDialogHandler(DialogHandler handler)
+{
+    dialogHandler() = std::move(handler);
+}
+
 StudentMinorPage::StudentMinorPage(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::StudentMinorPage>())
@@ -96,6 +121,7 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
     setPageMode(0);
     ui->btnTestCourse->hide();
     ui->labWebTest->hide();
+    m_microClass = new MicroClassOpener(this, [] { return now().toMSecsSinceEpoch(); });
     requestHomePageData();
 
     connect(ui->frmStudy, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onStudyClicked);
@@ -117,6 +143,9 @@ StudentMinorPage::~StudentMinorPage()
     for (const QPointer<QWidget> &window : qAsConst(m_contentWindows))
         delete window.data();
     m_contentWindows.clear();
+    delete m_oldPreviewWindow.data();
+    if (m_h5PreviewWindow)
+        m_h5PreviewWindow->deleteLater();
 }
 
 void StudentMinorPage::refresh()
@@ -390,22 +419,314 @@ void StudentMinorPage::slot_onJoinClassClicked()
     EventRecord(431, QStringLiteral("homepage_click_class_enter")).text(QStringLiteral("room"), m_course.id).write();
 }
 
-void StudentMinorPage::slot_onStudyClicked()
+
+// ---- the lesson's cancel link ----
+
+void StudentMinorPage::showMessage(const QString &text)
 {
-    qInfo("Minor page: learning material asked for class %s", qUtf8Printable(m_course.id));
+    if (dialogHandler()) {
+        dialogHandler()(text, false);
+        return;
+    }
+    auto *dialog = new CustomMessageDialog(window());
+    dialog->setAttribute(Qt::WA_ShowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setCenterAligned(true);
+    dialog->setText(kFontWrapper.arg(text));
+    dialog->setButtonText(QStringLiteral("确定"));
+    dialog->show();
 }
 
-void StudentMinorPage::slot_onPreviewClicked()
+void StudentMinorPage::closeCancelLink()
 {
-    qInfo("Minor page: interactive preview asked for class %s", qUtf8Printable(m_course.id));
-}
-
-void StudentMinorPage::slot_onMircoClassClicked()
-{
-    qInfo("Minor page: micro class asked for class %s", qUtf8Printable(m_course.id));
+    setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
 }
 
 void StudentMinorPage::slot_onClassCancel_clicked()
 {
-    qInfo("Minor page: cancellation asked for class %s", qUtf8Printable(m_course.id));
+    if (m_course.can_cancel_class == 2) {
+        showMessage(QStringLiteral("两小时内课程无法取消"));
+    } else if (m_course.can_cancel_class == 1) {
+        const QString question = QStringLiteral("是否确定取消课程？");
+        if (dialogHandler()) {
+            slot_onEnterCancelResult(dialogHandler()(question, true));
+        } else {
+            auto *dialog = new CustomMessageDialogEx(window());
+            dialog->setAttribute(Qt::WA_ShowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setCenterAligned(true);
+            dialog->setText(kFontWrapper.arg(question));
+            connect(dialog, &CustomMessageDialogEx::signal_SelectResult, this,
+                &StudentMinorPage::slot_onEnterCancelResult);
+            dialog->show();
+        }
+    }
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_minor_page_class_cancel"), QStringLiteral("classId:%1").arg(m_course.id));
+}
+
+void StudentMinorPage::slot_onEnterCancelResult(bool cancel)
+{
+    if (!cancel)
+        return;
+    if (m_cancelRequest) {
+        m_cancelRequest->disconnect(this);
+        m_cancelRequest->abort();
+        m_cancelRequest->deleteLater();
+        m_cancelRequest = nullptr;
+    }
+    m_cancelAnswered = false;
+    m_cancelRequest = StudentApis::instance()->cancelClass(this, m_course.id);
+    m_cancelRequest->setAutoDelete(true);
+    // The reply holder reports a refusal as a failure: the server's envelope tells it from a lost connection.
+    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onRawSuccess, this, [this](const QString &response) {
+        BaseEntity envelope;
+        m_cancelAnswered = parseBaseEntity(response, envelope) && envelope.errorCode != 0;
+    });
+    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &StudentMinorPage::slot_onSuccess_postCancelClass);
+    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &StudentMinorPage::slot_onFailure_postCancelClass);
+}
+
+void StudentMinorPage::slot_onSuccess_postCancelClass(QString response)
+{
+    SuccessEntity entity;
+    parseSuccessResponse(response, entity);
+    if (entity.isEmpty()) {
+        qCritical("Post cancel class event response process error");
+        return;
+    }
+    if (entity.errorCode == kSuccessCode) {
+        requestHomePageData();
+        return;
+    }
+    showMessage(QStringLiteral("两小时内课程无法取消"));
+    closeCancelLink();
+}
+
+void StudentMinorPage::slot_onFailure_postCancelClass(BaseEntity baseEntity)
+{
+    qCritical().noquote() << QStringLiteral("Post cancel class failed: errorCode: %1, errorMsg: %2")
+                                 .arg(baseEntity.errorCode)
+                                 .arg(baseEntity.errorMsg);
+    if (m_cancelAnswered) {
+        showMessage(QStringLiteral("两小时内课程无法取消"));
+        closeCancelLink();
+        return;
+    }
+    showMessage(QStringLiteral("请求网络失败，请重新再试"));
+}
+
+// ---- learning material (old preview) ----
+
+StudentPreview *StudentMinorPage::oldPreviewWindow() const
+{
+    return m_oldPreviewWindow.data();
+}
+
+void StudentMinorPage::slot_onStudyClicked()
+{
+    requestOldPreviewData();
+    if (!m_course.lesson_state.old_preview_status)
+        saveOldPreviewEvent();
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_minor_page_old_preview"), QStringLiteral("classid:%1").arg(m_course.id));
+    EventRecord(430, QStringLiteral("homepage_click_class_preview")).id(QStringLiteral("room"), m_course.id).write();
+}
+
+void StudentMinorPage::requestOldPreviewData()
+{
+    // One window and one request at a time: an open window is raised, a running request answers for both.
+    if (m_oldPreviewWindow) {
+        m_oldPreviewWindow->showNormal();
+        m_oldPreviewWindow->raise();
+        return;
+    }
+    if (m_oldPreviewRequest)
+        return;
+    m_oldPreviewClassId = m_course.id;
+    m_oldPreviewRequest
+        = StudentApis::instance()->getOldVersionPreviewMaterials(this, m_course.materials.mid.toInt());
+    m_oldPreviewRequest->setAutoDelete(true);
+    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onStart, this,
+        &StudentMinorPage::slot_onStart_getOldPreviewData);
+    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onFinish, this,
+        &StudentMinorPage::slot_onFinish_getOldPreviewData);
+    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &StudentMinorPage::slot_onSuccess_getOldPreviewData);
+    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &StudentMinorPage::slot_onFailure_getOldPreviewData);
+}
+
+void StudentMinorPage::slot_onSuccess_getOldPreviewData(QString response)
+{
+    m_oldPreviewRequest = nullptr;
+    OldPreviewMaterials materials;
+    parseOldPreviewMaterialsResponse(response, materials);
+    if (materials.isEmpty()) {
+        qCritical("Old preview details empty.");
+        return;
+    }
+    auto *preview = new StudentPreview;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setCourseInfo(m_oldPreviewClassId, materials, 0);
+    connect(preview, &StudentPreview::signalPreviewClosed, this, &StudentMinorPage::slot_onOldPreviewClosed);
+    m_oldPreviewWindow = preview;
+    preview->show();
+}
+
+void StudentMinorPage::slot_onFailure_getOldPreviewData(BaseEntity baseEntity)
+{
+    Q_UNUSED(baseEntity)
+    m_oldPreviewRequest = nullptr;
+    qCritical("Get old preview data failed.");
+}
+
+void StudentMinorPage::slot_onOldPreviewClosed(QString classid)
+{
+    Q_UNUSED(classid)
+    // The window that reported its close is the one to close, whichever the page holds.
+    auto *closing = qobject_cast<StudentPreview *>(sender());
+    if (!closing)
+        closing = m_oldPreviewWindow;
+    if (closing == m_oldPreviewWindow)
+        m_oldPreviewWindow = nullptr;
+    if (closing)
+        closing->close();
+}
+
+// ---- interactive (H5) preview ----
+
+void StudentMinorPage::slot_onPreviewClicked()
+{
+    qDebug().noquote() << QStringLiteral("Enter minor page preview process, classid: %1, mid: %2")
+                              .arg(m_course.id, m_course.materials.mid);
+    if (m_h5PreviewWindow) {
+        m_h5PreviewWindow->showNormal();
+        m_h5PreviewWindow->raise();
+        return;
+    }
+    QPointer<StudentMinorPage> self(this);
+    m_h5PreviewWindow = WebWindowHooks::openClassPage(
+        m_course.id, QStringLiteral("互动预习"), m_course.preview_url, [self](const QString &classId) {
+            if (self)
+                self->slot_onH5PreviewClosed(classId);
+        });
+    if (!m_course.lesson_state.h5_preview_status)
+        m_h5PreviewStartMs = now().toMSecsSinceEpoch();
+    ActionLog::instance()->actionClick(QStringLiteral("click_minor_page_h5_preview"),
+        QStringLiteral("classid:%1, previewUrl:%2").arg(m_course.id, m_course.preview_url));
+    EventRecord(430, QStringLiteral("homepage_click_class_preview")).id(QStringLiteral("room"), m_course.id).write();
+}
+
+void StudentMinorPage::slot_onH5PreviewClosed(QString id)
+{
+    Q_UNUSED(id)
+    const qint64 openMs = m_h5PreviewStartMs < 0 ? 0 : now().toMSecsSinceEpoch() - m_h5PreviewStartMs;
+    m_h5PreviewStartMs = -1;
+    if (!m_course.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
+        saveH5PreviewEvent();
+    if (m_h5PreviewWindow)
+        m_h5PreviewWindow->deleteLater();
+    m_h5PreviewWindow = nullptr;
+}
+
+// ---- recorded steps ----
+
+void StudentMinorPage::saveOldPreviewEvent()
+{
+    qInfo().noquote() << QStringLiteral("MinorPage Save old preview session completed Eevnt, type: %1, classid: %2")
+                             .arg(kOldPreviewType)
+                             .arg(m_course.id);
+    const QString classId = m_course.id;
+    m_oldPreviewSave = StudentApis::instance()->saveLessonEvents(this, kOldPreviewType, classId);
+    m_oldPreviewSave->setAutoDelete(true);
+    connect(m_oldPreviewSave, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        [this, classId](const QString &response) { onStepSaved(kOldPreviewType, classId, response); });
+    connect(m_oldPreviewSave, &EntityNetworkReplyHolder::signal_onFailure, this,
+        [this, classId](const BaseEntity &baseEntity) { onStepFailed(kOldPreviewType, classId, baseEntity); });
+}
+
+void StudentMinorPage::saveH5PreviewEvent()
+{
+    qInfo().noquote() << QStringLiteral("MinorPage Save h5 preview session completed Eevnt, type: %1, classid: %2")
+                             .arg(kH5PreviewType)
+                             .arg(m_course.id);
+    const QString classId = m_course.id;
+    m_h5PreviewSave = StudentApis::instance()->saveLessonEvents(this, kH5PreviewType, classId);
+    m_h5PreviewSave->setAutoDelete(true);
+    connect(m_h5PreviewSave, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        [this, classId](const QString &response) { onStepSaved(kH5PreviewType, classId, response); });
+    connect(m_h5PreviewSave, &EntityNetworkReplyHolder::signal_onFailure, this,
+        [this, classId](const BaseEntity &baseEntity) { onStepFailed(kH5PreviewType, classId, baseEntity); });
+}
+
+void StudentMinorPage::onStepSaved(int type, const QString &classId, const QString &response)
+{
+    StatusEntity entity;
+    parseStatusResponse(response, entity);
+    if (entity.isEmpty()) {
+        qCritical(type == kOldPreviewType ? "Save old preview event response process error"
+                                          : "MinorPage Save h5 event response process error");
+        return;
+    }
+    // A refresh may have put another lesson on the card meanwhile: its badge is not this one's.
+    if (entity.errorCode != kSuccessCode || classId != m_course.id)
+        return;
+    QWidget *flag = nullptr;
+    if (type == kOldPreviewType) {
+        flag = ui->labStudyFlag;
+        m_course.lesson_state.old_preview_status = true;
+    } else {
+        flag = ui->labPreviewFlag;
+        m_course.lesson_state.h5_preview_status = true;
+    }
+    setStepFlagDone(flag, true);
+    flag->show();
+}
+
+void StudentMinorPage::onStepFailed(int type, const QString &classId, const BaseEntity &baseEntity)
+{
+    const QString line = type == kOldPreviewType
+        ? QStringLiteral("MinorPage Save old preview session completed event failed , classid: %1, errorCode:%2, "
+                         "errorMsg:%3")
+        : QStringLiteral("MinorPage Save h5 preview session completed event failed , classid: %1, errorCode:%2, "
+                         "errorMsg:%3");
+    qCritical().noquote() << line.arg(classId).arg(baseEntity.errorCode).arg(baseEntity.errorMsg);
+}
+
+void StudentMinorPage::slot_onSuccess_saveOldPreviewEvent(QString response)
+{
+    onStepSaved(kOldPreviewType, m_course.id, response);
+}
+
+void StudentMinorPage::slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity)
+{
+    onStepFailed(kOldPreviewType, m_course.id, baseEntity);
+}
+
+void StudentMinorPage::slot_onSuccess_savePreviewEvent(QString response)
+{
+    onStepSaved(kH5PreviewType, m_course.id, response);
+}
+
+void StudentMinorPage::slot_onFailure_savePreviewEvent(BaseEntity baseEntity)
+{
+    onStepFailed(kH5PreviewType, m_course.id, baseEntity);
+}
+
+// ---- micro class ----
+
+void StudentMinorPage::slot_onMircoClassClicked()
+{
+    qInfo().noquote() << QStringLiteral("Enter minor page mirco class process, classid: %1, mid: %2")
+                             .arg(m_course.id, m_course.materials.mid);
+    if (MicroClassWidget *open = m_microClass->anyWindow()) {
+        open->showNormal();
+        open->raise();
+        return;
+    }
+    if (m_microClass->isIdle())
+        m_microClass->open(m_course);
 }

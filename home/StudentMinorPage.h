@@ -17,7 +17,9 @@
 #include <memory>
 
 class EntityNetworkReplyHolder;
+class MicroClassOpener;
 class NetWorkDownloadReplyHolder;
+class StudentPreview;
 
 namespace Ui {
 class StudentMinorPage;
@@ -33,6 +35,14 @@ public:
     // The local time "today" is taken from; tests pin it.
     using Clock = std::function<QDateTime()>;
     static void setClockForTesting(Clock clock);
+    // How long the interactive preview must stay open to count as done.
+    static constexpr qint64 kPreviewDoneMs = 300000;
+
+    // The page's message dialogs: the text inside the font wrapper, and whether it asks OK / cancel. A
+    // handler replaces the dialog and returns the answer (ignored for a one-button message); none restores
+    // the dialogs.
+    using DialogHandler = std::function<bool(const QString &text, bool question)>;
+    static void setDialogHandler(DialogHandler handler);
 
     explicit StudentMinorPage(QWidget *parent = nullptr);
     ~StudentMinorPage() override;
@@ -52,6 +62,13 @@ public:
     QString contentUrl(MinorTypeEnum type) const;
     // The open content window of the entry, or null.
     QWidget *contentWindow(MinorTypeEnum type) const { return m_contentWindows.value(type); }
+    StudentPreview *oldPreviewWindow() const;
+    QWidget *h5PreviewWindow() const { return m_h5PreviewWindow; }
+    MicroClassOpener *microClass() const { return m_microClass; }
+
+    void requestOldPreviewData();
+    void saveOldPreviewEvent();
+    void saveH5PreviewEvent();
 
 signals:
     void signal_enterCoursePage();
@@ -73,16 +90,33 @@ public slots:
     void slot_onWebPageClosed(MinorTypeEnum type, QString url);
     void on_btnScheduleEnter_clicked();
     void on_btnTestCourse_clicked();
-    // The lesson entries; their windows come with the lesson entry windows, until then they only log.
-    void slot_onStudyClicked();
-    void slot_onPreviewClicked();
-    void slot_onMircoClassClicked();
     void slot_onClassCancel_clicked();
+    void slot_onEnterCancelResult(bool cancel);
+    void slot_onSuccess_postCancelClass(QString response);
+    void slot_onFailure_postCancelClass(BaseEntity baseEntity);
+    void slot_onStudyClicked();
+    void slot_onStart_getOldPreviewData() { }
+    void slot_onFinish_getOldPreviewData() { }
+    void slot_onSuccess_getOldPreviewData(QString response);
+    void slot_onFailure_getOldPreviewData(BaseEntity baseEntity);
+    void slot_onOldPreviewClosed(QString classid);
+    void slot_onSuccess_saveOldPreviewEvent(QString response);
+    void slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity);
+    void slot_onPreviewClicked();
+    void slot_onH5PreviewClosed(QString id);
+    void slot_onSuccess_savePreviewEvent(QString response);
+    void slot_onFailure_savePreviewEvent(BaseEntity baseEntity);
+    void slot_onMircoClassClicked();
 
 private:
     void openContentPage(MinorTypeEnum type);
     void enterLessonLook();
     void setStepFlag(bool frameShown, QWidget *flag, bool done);
+    void showMessage(const QString &text);
+    void closeCancelLink();
+    // The answer to a recorded step (101 learning material, 102 interactive preview) of classId.
+    void onStepSaved(int type, const QString &classId, const QString &response);
+    void onStepFailed(int type, const QString &classId, const BaseEntity &baseEntity);
 
     std::unique_ptr<Ui::StudentMinorPage> ui;
     QPointer<EntityNetworkReplyHolder> m_homePageRequest;
@@ -92,4 +126,16 @@ private:
     std::array<QString, 5> m_contentUrls;
     bool m_lessonShown = false;
     QMap<MinorTypeEnum, QPointer<QWidget>> m_contentWindows;
+
+    QPointer<EntityNetworkReplyHolder> m_cancelRequest;
+    // Set when the running cancellation was answered by the server, refusal or not.
+    bool m_cancelAnswered = false;
+    QPointer<EntityNetworkReplyHolder> m_oldPreviewRequest;
+    QString m_oldPreviewClassId; // the lesson the running request asks for
+    QPointer<StudentPreview> m_oldPreviewWindow;
+    QPointer<EntityNetworkReplyHolder> m_oldPreviewSave;
+    QPointer<QWidget> m_h5PreviewWindow;
+    qint64 m_h5PreviewStartMs = -1; // -1: the stopwatch did not run
+    QPointer<EntityNetworkReplyHolder> m_h5PreviewSave;
+    MicroClassOpener *m_microClass = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "net/MaterialRecords.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
+#include "net/OldPreviewMaterials.h"
 #include "net/RequestAudioInfos.h"
 #include "net/StudentApis.h"
 #include "net/SuccessEntity.h"
@@ -371,10 +372,28 @@ void TestApiServer::homePageLessonsAndSteps()
     QVERIFY(await(api->saveLessonEvents(&parent, 102, QStringLiteral("50180"))).succeeded);
     QVERIFY(find(homePage().lessons, QStringLiteral("50180")).lesson_state.h5_preview_status);
 
+    // The home card's lesson has the learning material, and its micro lesson answers though it is upcoming.
+    const BookedCourseDetail next = find(mia.lessons, QStringLiteral("50001"));
+    QVERIFY(next.has_old_preview_sys && next.has_micro_lesson);
+    QVERIFY(await(api->getMicroLesson(&parent, next.materials.mid, QStringLiteral("12"), "1")).succeeded);
+    OldPreviewMaterials materials;
+    QVERIFY(parseOldPreviewMaterialsResponse(
+        await(api->getOldVersionPreviewMaterials(&parent, next.materials.mid.toInt())).body, materials));
+    QCOMPARE(materials.mid, next.materials.mid);
+
     QVERIFY(await(api->login(&parent, QStringLiteral("15500000002"), QStringLiteral("pelto-leo-1"))).succeeded);
     const GetHomePageData leo = homePage();
     QVERIFY(leo.test_lessons.isEmpty());
     QCOMPARE(find(leo.lessons, QStringLiteral("50182")).free_try, QStringLiteral("100"));
+    // Leo's completed 50300 is held back with a message to show, 50301 has no video.
+    const Outcome withheld = await(api->getMicroLesson(&parent, QStringLiteral("703"), QStringLiteral("12"), "1"));
+    QCOMPARE(withheld.failure.errorCode, 410);
+    QCOMPARE(withheld.failure.errorMsg, QStringLiteral("本节微课堂暂未开放"));
+    const Outcome empty = await(api->getMicroLesson(&parent, QStringLiteral("702"), QStringLiteral("12"), "1"));
+    QVERIFY(empty.succeeded);
+    MicroClassInfoEntity info;
+    parseMicroClassInfoResponse(QJsonDocument::fromJson(empty.body.toUtf8()).object(), info);
+    QVERIFY(info.video_list.isEmpty());
 }
 
 void TestApiServer::teacherLoginScheduleAndClass()

@@ -33,6 +33,8 @@ bool isMd5Digest(const QString &text)
 
 constexpr int kNotFound = 404;
 constexpr int kWrongPassword = 410;
+// The client shows this code's message as it stands.
+constexpr int kMicroLessonWithheld = 410;
 constexpr int kNoSession = 401;
 constexpr int kBadRequest = 400;
 // Chat pictures are kept in memory: the newest few, each of a bounded size.
@@ -485,10 +487,17 @@ void ApiServer::addLessonRoutes()
             {QStringLiteral("can_book_cls"), true}, {QStringLiteral("current_left_cls_nums"), QStringLiteral("12")}});
     });
     add("GET", QStringLiteral("/PTV1/PcStudents/getMicroLesson"), Access::Student, [this](Call &call) {
-        for (const QString &state : {QStringLiteral("completed"), QStringLiteral("missed")}) {
+        // Asked from any card, the upcoming ones included; a material may hold its micro lesson back
+        // with a message of its own.
+        const QStringList states {QStringLiteral("completed"), QStringLiteral("missed"), QStringLiteral("upcoming")};
+        for (const QString &state : states) {
             for (const auto &l : m_data.lessonsOf(call.session->userId, state)) {
-                if (l.materialId == call.param("mid"))
-                    return ok(m_data.microLesson(l));
+                if (l.materialId != call.param("mid"))
+                    continue;
+                const QString withheld = m_data.microLessonWithheld(l);
+                if (!withheld.isEmpty())
+                    return fail(kMicroLessonWithheld, withheld);
+                return ok(m_data.microLesson(l));
             }
         }
         return fail(kNotFound, QStringLiteral("no micro lesson"));

@@ -820,6 +820,11 @@ QJsonObject SampleData::microLesson(const Lesson &lesson) const
         {QStringLiteral("video_list"), videos}};
 }
 
+QString SampleData::microLessonWithheld(const Lesson &lesson) const
+{
+    return str(material(lesson.materialId), "micro_lesson_withheld");
+}
+
 QJsonObject SampleData::oldPreviewMaterials(const QString &mid) const
 {
     const QJsonObject m = material(mid);

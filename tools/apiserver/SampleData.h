@@ -125,6 +125,8 @@ public:
     QJsonObject teacherClassDetail(const Lesson &lesson) const;
     QJsonObject teacherCourse(const Lesson &lesson) const;
     QJsonObject microLesson(const Lesson &lesson) const;
+    // The message of a material whose micro lesson is not open yet; empty when it is.
+    QString microLessonWithheld(const Lesson &lesson) const;
     QJsonObject oldPreviewMaterials(const QString &mid) const;
 
     QJsonObject appConfig() const { return m_appConfig; }

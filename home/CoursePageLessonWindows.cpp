@@ -1,0 +1,180 @@
+#include "home/CoursePageLessonWindows.h"
+
+#include "core/ActionLog.h"
+#include "core/EventRecord.h"
+#include "core/Translatelanguage.h"
+#include "home/MicroClassOpener.h"
+#include "home/StudentPreview.h"
+#include "media/MicroClassWidget.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/OldPreviewMaterials.h"
+#include "net/StudentApis.h"
+#include "widgets/MessageBoxGate.h"
+#include "widgets/WebWindowHooks.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QWidget>
+
+namespace {
+
+CoursePageLessonWindows::Clock &pinnedClock()
+{
+    static CoursePageLessonWindows::Clock current;
+    return current;
+}
+
+qint64 nowMs()
+{
+    return pinnedClock() ? pinnedClock()() : QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+void CoursePageLessonWindows::setClockForTesting(Clock clock)
+{
+    pinnedClock() = std::move(clock);
+}
+
+CoursePageLessonWindows::CoursePageLessonWindows(QWidget *page, TabSource tabSource)
+    : QObject(page)
+    , m_page(page)
+    , m_tabSource(std::move(tabSource))
+    , m_micro(new MicroClassOpener(
+          page, [] { return nowMs(); }, this))
+{
+    m_micro->setSourceProvider([this] { return m_tabSource ? m_tabSource() : 1; });
+}
+
+CoursePageLessonWindows::~CoursePageLessonWindows()
+{
+    const auto previews = m_oldPreviewWindows.values();
+    m_oldPreviewWindows.clear();
+    for (const QPointer<StudentPreview> &w : previews)
+        delete w.data();
+    if (m_homeTestingWindow)
+        m_homeTestingWindow->deleteLater();
+    m_homeTestingWindow = nullptr;
+}
+
+bool CoursePageLessonWindows::isMicroClassIdle() const
+{
+    return m_micro->isIdle();
+}
+
+MicroClassWidget *CoursePageLessonWindows::microClassWindow(const QString &classId) const
+{
+    return m_micro->window(classId);
+}
+
+StudentPreview *CoursePageLessonWindows::oldPreviewWindow(const QString &classId) const
+{
+    return m_oldPreviewWindows.value(classId).data();
+}
+
+void CoursePageLessonWindows::slot_clickedMicroClass(bool hasMicroClass, BookedCourseDetail courseInfo)
+{
+    if (!hasMicroClass) {
+        MessageBoxGate::about(
+            m_page, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0), kNoMicroClassText);
+        return;
+    }
+    if (!m_micro->isIdle())
+        return;
+    if (MicroClassWidget *open = m_micro->window(courseInfo.id)) {
+        open->showNormal();
+        open->raise();
+        return;
+    }
+    EventRecord(420, QStringLiteral("micro_class_enter"))
+        .id(QStringLiteral("room"), courseInfo.id)
+        .id(QStringLiteral("mid"), courseInfo.materials.mid)
+        .number(QStringLiteral("source"), m_tabSource ? m_tabSource() : 1)
+        .write();
+    m_micro->open(courseInfo);
+}
+
+void CoursePageLessonWindows::slot_onOldPreView(QString classID, QString mid, int courseType)
+{
+    const auto found = m_oldPreviewWindows.find(classID);
+    if (found != m_oldPreviewWindows.end()) {
+        if (StudentPreview *open = found->data()) {
+            open->showNormal();
+            open->raise();
+            return;
+        }
+        m_oldPreviewWindows.erase(found);
+    }
+    if (m_oldPreviewRequests.value(classID))
+        return;
+    EntityNetworkReplyHolder *request = StudentApis::instance()->getOldVersionPreviewMaterials(this, mid.toInt());
+    request->setAutoDelete(true);
+    m_oldPreviewRequests.insert(classID, request);
+    connect(request, &EntityNetworkReplyHolder::signal_onStart, this,
+        &CoursePageLessonWindows::slot_onStart_getOldPreviewData);
+    connect(request, &EntityNetworkReplyHolder::signal_onFinish, this,
+        &CoursePageLessonWindows::slot_onFinish_getOldPreviewData);
+    // Each answer carries the lesson it was asked for: answers of two lessons may cross.
+    connect(request, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        [this, classID, courseType](
+            const QString &response) { onSuccess_getOldPreviewData(classID, courseType, response); });
+    connect(request, &EntityNetworkReplyHolder::signal_onFailure, this,
+        [this, classID](const BaseEntity &baseEntity) { onFailure_getOldPreviewData(classID, baseEntity); });
+    connect(request, &EntityNetworkReplyHolder::signal_onAbort, this,
+        [this, classID] { m_oldPreviewRequests.remove(classID); });
+}
+
+void CoursePageLessonWindows::onSuccess_getOldPreviewData(
+    const QString &classId, int courseType, const QString &response)
+{
+    m_oldPreviewRequests.remove(classId);
+    OldPreviewMaterials materials;
+    parseOldPreviewMaterialsResponse(response, materials);
+    if (materials.isEmpty()) {
+        qCritical("Old preview details empty.");
+        return;
+    }
+    auto *preview = new StudentPreview;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setCourseInfo(classId, materials, courseType);
+    m_oldPreviewWindows.insert(classId, preview);
+    connect(preview, &StudentPreview::signalPreviewClosed, this, &CoursePageLessonWindows::slot_onOldPreviewClosed);
+    preview->show();
+}
+
+void CoursePageLessonWindows::onFailure_getOldPreviewData(const QString &classId, const BaseEntity &baseEntity)
+{
+    m_oldPreviewRequests.remove(classId);
+    qCritical().noquote() << QStringLiteral("Get old preview data failed,errorCode: %1, errorMsg: %2")
+                                 .arg(baseEntity.errorCode)
+                                 .arg(baseEntity.errorMsg);
+}
+
+void CoursePageLessonWindows::slot_onOldPreviewClosed(QString classid)
+{
+    m_oldPreviewWindows.remove(classid);
+}
+
+void CoursePageLessonWindows::slot_openHomeTesting(QString id, QString url)
+{
+    if (m_homeTestingWindow) {
+        m_homeTestingWindow->showNormal();
+        m_homeTestingWindow->raise();
+        return;
+    }
+    QPointer<CoursePageLessonWindows> self(this);
+    m_homeTestingWindow = WebWindowHooks::openClassPage(id, kHomeTestingTitle, url, [self](const QString &classId) {
+        if (self)
+            self->slot_openHomeTestingClosed(classId);
+    });
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(id, url));
+}
+
+void CoursePageLessonWindows::slot_openHomeTestingClosed(QString id)
+{
+    Q_UNUSED(id)
+    if (m_homeTestingWindow)
+        m_homeTestingWindow->deleteLater();
+    m_homeTestingWindow = nullptr;
+}
