@@ -37,6 +37,7 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pelto::test;
@@ -98,6 +99,7 @@ private slots:
 
     void audioFill_data();
     void audioFill();
+    void audioFillFollowsAPacedDownload();
     void audioDownloadEvents_data();
     void audioDownloadEvents();
     void unknownDurationShowsZero();
@@ -439,6 +441,27 @@ void TestMaterialLists::audioFill()
     row->slot_downloadProgress(0, received, total);
     QCOMPARE(row->progressWidget()->width(), width);
     QCOMPARE(row->progressWidget()->height(), 60);
+}
+
+void TestMaterialLists::audioFillFollowsAPacedDownload()
+{
+    const VoiceMaterial song = voice(QStringLiteral("slow"));
+    m_server->reply(QStringLiteral("/a/slow.mp3"), HttpCannedAnswer::file(QByteArray(3000, 's')).throttled(10000));
+    TeacherAudioListWidget *panel = openAudios({song});
+    auto *row = rowAt<ListItemTeacherAudioNotDownloaded>(panel->listWidget(), 0);
+    row->downloadButton()->click();
+    auto *holder = row->findChild<NetWorkDownloadReplyHolder *>();
+    QList<int> widths;
+    connect(holder, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
+        [&widths, row] { widths << row->progressWidget()->width(); });
+    QSignalSpy finished(holder, &NetWorkDownloadReplyHolder::signal_onFinish);
+    QVERIFY(finished.wait(5000));
+    // The fill grows in steps as the slices arrive, and is full at the end.
+    QVERIFY2(std::any_of(widths.cbegin(), widths.cend(), [](int w) { return w > 0 && w < 280; }),
+        qPrintable(QString::number(widths.size())));
+    QVERIFY(std::is_sorted(widths.cbegin(), widths.cend()));
+    QCOMPARE(widths.last(), 280);
+    QVERIFY(rowAt<ListItemTeacherAudio>(panel->listWidget(), 0) != nullptr);
 }
 
 void TestMaterialLists::audioDownloadEvents_data()
