@@ -1,113 +1,84 @@
 #include "media/TeacherVideoListWidget.h"
 
 #include "core/Paths.h"
-#include "core/SignalQueueMgr.h"
-#include "media/TeacherVideoPlayerWidget.h"
+#include "media/ListItemTeacherVideo.h"
+#include "media/ListItemTeacherVideoNotDownloaded.h"
 #include "net/HttpUtil.h"
-#include "net/MultiFilesDownloadUtil.h"
+#include "widgets/LoadingWidget.h"
 
-#include <QFileInfo>
-#include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-bool isOnDisk(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
-
-} // namespace
-
 TeacherVideoListWidget::TeacherVideoListWidget(QWidget *parent)
-    : BaseMainWidget(parent)
+    : BaseListWidgetContainer<VideoMaterial>(parent)
 {
     setObjectName(QStringLiteral("TeacherVideoListWidget"));
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("listVideo"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
-    resize(300, 240);
-    connect(m_list, &QListWidget::itemClicked, this, &TeacherVideoListWidget::slot_rowClicked);
+    ui.setupUi(this, tr("Video"), QStringLiteral("verticalLayout_3"));
+    m_loading = new LoadingWidget(ui.vlayoutContent, ui.widgetContent);
+    m_loading->setObjectName(QStringLiteral("widgetVideoListLoading"));
+    connect(ui.closePushButton, &QPushButton::clicked, this, &TeacherVideoListWidget::on_closePushButton_clicked);
 }
+
+TeacherVideoListWidget::~TeacherVideoListWidget() = default;
 
 QString TeacherVideoListWidget::videoFilePath(const VideoMaterial &video)
 {
-    return video.video.isEmpty() ? QString() : localFilePathForUrl(video.video, downloadResourceDir());
+    return localFilePathForUrl(video.video, resourceDirFor(QString()));
 }
 
 QString TeacherVideoListWidget::audioFilePath(const VideoMaterial &video)
 {
-    return video.voice.isEmpty() ? QString() : localFilePathForUrl(video.voice, downloadResourceDir());
+    return localFilePathForUrl(video.voice, resourceDirFor(QString()));
 }
 
 void TeacherVideoListWidget::bindData(const ClassInfoEntity &classInfo, const QVector<VideoMaterial> &videos)
 {
     m_classInfo = classInfo;
-    m_videos = videos;
-    m_list->clear();
+    BaseListWidgetContainer<VideoMaterial>::bindData(videos);
     if (videos.isEmpty()) {
-        m_list->addItem(tr("no video"));
-        return;
-    }
-    for (int i = 0; i < videos.size(); ++i) {
-        auto *item = new QListWidgetItem(videos.at(i).name, m_list);
-        item->setData(Qt::UserRole, i);
+        m_loading->setNoDataImage();
+        m_loading->setStateText(tr("no video"), LoadingWidget::NoData);
+        m_loading->setState(LoadingWidget::NoData);
     }
 }
 
-void TeacherVideoListWidget::slot_rowClicked(QListWidgetItem *item)
+QWidget *TeacherVideoListWidget::createItemWidget(QListWidgetItem *item, const VideoMaterial &video)
 {
-    if (item == nullptr || !item->data(Qt::UserRole).isValid())
-        return;
-    const int index = item->data(Qt::UserRole).toInt();
-    if (index < 0 || index >= m_videos.size())
-        return;
-    const VideoMaterial video = m_videos.at(index);
-    const bool videoReady = isOnDisk(videoFilePath(video));
-    const bool audioReady = video.voice.isEmpty() || isOnDisk(audioFilePath(video));
-    if (videoReady && audioReady) {
-        playVideo(video);
-        return;
+    const QString folder = m_classInfo.material.mid;
+    const QString videoPath = localFilePathForUrl(video.video, resourceDirFor(folder));
+    const QString audioPath = localFilePathForUrl(video.voice, resourceDirFor(folder));
+    // A video without a URL has no file, and an empty file is an unfinished one.
+    const bool videoExists = !video.video.isEmpty() && isFileAlreadyDownloaded(video.video, resourceDirFor(folder));
+    const bool audioExists = !video.voice.isEmpty() && isFileAlreadyDownloaded(video.voice, resourceDirFor(folder));
+    if (videoExists) {
+        qInfo("video file:%s exists", qUtf8Printable(videoPath));
+        auto *tile = new ListItemTeacherVideo(ui.listWidget);
+        tile->bindData(m_classInfo, item, video, videoPath, audioPath);
+        connect(tile, &ListItemTeacherVideo::signal_playVideo, this, &TeacherVideoListWidget::slot_playVideo);
+        return tile;
     }
-    if (m_download) {
-        qInfo("video list: a download is running");
-        return;
-    }
-    QList<QPair<QString, QString>> files;
-    if (!video.voice.isEmpty())
-        files.append({video.voice, QString()});
-    if (!video.video.isEmpty())
-        files.append({video.video, QString()});
-    if (files.isEmpty())
-        return;
-    qInfo("video list: download video id:%s", qUtf8Printable(video.id));
-    m_download = new MultiFilesDownloadUtil(this);
-    connect(m_download.data(), &MultiFilesDownloadUtil::signal_onSuccess, this, [this, video] {
-        m_download->deleteLater();
-        playVideo(video);
-    });
-    connect(m_download.data(), &MultiFilesDownloadUtil::signal_onFailure, this, [this](int errorCode) {
-        qCritical("video list: download failed, error:%d", errorCode);
-        m_download->deleteLater();
-    });
-    m_download->download(files);
+    qInfo("not both exists. videoFileExists:%d, audioFileExists:%d", 0, int(audioExists));
+    auto *tile = new ListItemTeacherVideoNotDownloaded(ui.listWidget);
+    connect(tile, &ListItemTeacherVideoNotDownloaded::signal_onDownloadOk, this,
+        &TeacherVideoListWidget::slot_onDownloadOk);
+    tile->bindData(folder, item, video);
+    return tile;
 }
 
-TeacherVideoPlayerWidget *TeacherVideoListWidget::playerWidget() const
+void TeacherVideoListWidget::slot_onDownloadOk(QListWidgetItem *item, VideoMaterial source)
 {
-    return m_player;
+    if (item == nullptr || item->listWidget() != ui.listWidget)
+        return;
+    QWidget *widget = createItemWidget(item, source);
+    // The download tile that reported goes once its signal has returned.
+    ui.listWidget->setItemWidget(item, widget);
+    item->setSizeHint(widget->size());
+    onItemCreated(source, item, widget);
 }
 
-void TeacherVideoListWidget::playVideo(const VideoMaterial &video)
+void TeacherVideoListWidget::on_closePushButton_clicked()
 {
-    qInfo("playVideo");
-    // A newer player closes the one that is open.
-    SignalQueueMgr::instance()->signalVideoPlayerStart();
-    auto *player = new TeacherVideoPlayerWidget(nullptr);
-    m_player = player;
-    player->setClassWindow(parentWidget());
-    player->setVideoMaterial(m_classInfo, video, videoFilePath(video), audioFilePath(video), video.voice);
-    player->showNormal();
+    close();
 }
+
+void TeacherVideoListWidget::slot_playVideo() { }

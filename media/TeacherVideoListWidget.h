@@ -1,44 +1,39 @@
-// Stand-in until the in-class video list lands: the teacher's list of the lesson's videos, one row per
-// video. A click fetches the video (and its separate sound) when it is not on disk yet and opens the
-// class video player; closing the list tells the class window.
+// The teacher's panel of the lesson's videos: a playable tile for a video on disk, a download tile
+// for one that is not. Made anew each time the class window opens it, deleted when closed.
 #pragma once
 
+#include "media/BaseListWidgetContainer.h"
+#include "media/MaterialListPanelForm.h"
 #include "net/ClassInfoEntity.h"
-#include "widgets/BaseMainWidget.h"
 
-#include <QPointer>
+class LoadingWidget;
 
-class MultiFilesDownloadUtil;
-class QListWidget;
-class QListWidgetItem;
-class TeacherVideoPlayerWidget;
-
-class TeacherVideoListWidget : public BaseMainWidget
+class TeacherVideoListWidget : public BaseListWidgetContainer<VideoMaterial>
 {
     Q_OBJECT
 public:
     explicit TeacherVideoListWidget(QWidget *parent = nullptr);
+    ~TeacherVideoListWidget() override;
 
-    // Rebuilds the rows; "no video" when the list is empty.
+    // Builds one tile per video; "no video" when the list is empty.
     void bindData(const ClassInfoEntity &classInfo, const QVector<VideoMaterial> &videos);
     QString classId() const { return m_classInfo.class_id; }
-    QListWidget *list() const { return m_list; }
-    // The player the last click opened, while it is open.
-    TeacherVideoPlayerWidget *playerWidget() const;
+    LoadingWidget *loadingWidget() const { return m_loading; }
 
-    // The local files of a video material in the resource folder.
+    QListWidget *listWidget() const override { return ui.listWidget; }
+    QWidget *createItemWidget(QListWidgetItem *item, const VideoMaterial &video) override;
+
+    // The local files of a video material: only the video file decides whether it can be played.
     static QString videoFilePath(const VideoMaterial &video);
     static QString audioFilePath(const VideoMaterial &video);
 
 public slots:
-    void slot_rowClicked(QListWidgetItem *item);
+    void slot_onDownloadOk(QListWidgetItem *item, VideoMaterial source);
+    void on_closePushButton_clicked();
+    void slot_playVideo();
 
 private:
-    void playVideo(const VideoMaterial &video);
-
+    MaterialListPanelForm ui;
+    LoadingWidget *m_loading = nullptr;
     ClassInfoEntity m_classInfo;
-    QVector<VideoMaterial> m_videos;
-    QListWidget *m_list = nullptr;
-    QPointer<MultiFilesDownloadUtil> m_download;
-    QPointer<TeacherVideoPlayerWidget> m_player;
 };

@@ -5,7 +5,8 @@
 #       [--package pelto-<version>.zip [--offer-upgrade prompt|auto|silent]]
 #     (--media-server: the local media server, whose room-creation key is in $PELTO_MEDIA_ROOM_KEY)
 #     (URI defaults to $PELTO_MQTT_URI, the engine kind of the class information to $PELTO_ENGINE_KIND,
-#     else the sample data's; the package to $PELTO_UPGRADE_PACKAGE, the offer to $PELTO_OFFER_UPGRADE)
+#     else the sample data's; the package to $PELTO_UPGRADE_PACKAGE, the offer to $PELTO_OFFER_UPGRADE;
+#     $PELTO_THROTTLE_MEDIA sends audio and video files at that many bytes a second)
 #   scripts/dev-servers.sh stop [BUILD_DIR]
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
@@ -28,6 +29,8 @@ engine_kind=${PELTO_ENGINE_KIND:-}
 # A version package to serve and, with an offer mode (prompt, auto or silent), to offer as newer.
 upgrade_package=${PELTO_UPGRADE_PACKAGE:-}
 offer_upgrade=${PELTO_OFFER_UPGRADE:-}
+# Bytes a second for audio and video files, so the download fills of the class material can be watched.
+throttle_media=${PELTO_THROTTLE_MEDIA:-}
 media_server=""
 while [ $# -gt 0 ]; do
     case $1 in
@@ -140,6 +143,9 @@ start)
     fi
     if [ -n "$media_server" ]; then
         args+=(--media-server "$media_server")
+    fi
+    if [ -n "$throttle_media" ]; then
+        args+=(--throttle-media "$throttle_media")
     fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
     echo $! >"$pid_file"

@@ -16,7 +16,6 @@ Canvas, hexrgb = tools.Canvas, tools.hexrgb
 
 WHITE = (255, 255, 255, 255)
 ORANGE, ORANGE_DARK = hexrgb("ff6200"), hexrgb("e05400")
-TEAL, TEAL_DARK = hexrgb("1cb7c6"), hexrgb("128e9a")
 CORAL, CORAL_DARK = hexrgb("eb6968"), hexrgb("c94f4e")
 GREY, DARK = hexrgb("8a8a8a"), hexrgb("4a4a4a")
 
@@ -119,10 +118,7 @@ def main(out):
     handle.disc(8, 8, 7.5, WHITE)
     handle.disc(8, 8, 4.5, ORANGE)
     handle.save(os.path.join(cls, "toomicrolpercent.png"))
-    audio = Canvas(24, 24)
-    audio.disc(12, 12, 11.5, TEAL)
-    audio.polygon([(9, 6), (9, 18), (18, 12)], WHITE)
-    audio.save(os.path.join(cls, "icon_audio_play.png"))
+    # The audio play button (icon_audio_play.png) is drawn with its pause pair by draw-media-list-pictures.py.
 
     old = os.path.join(out, "oldpreview")
     for kind in ("in", "out", "reset"):

@@ -8,6 +8,7 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "media/StudentVideoControlUtil.h"
 #include "core/Paths.h"
+#include "media/ListItemTeacherVideo.h"
 #include "media/TeacherVideoListWidget.h"
 #include "media/TeacherVideoPlayerWidget.h"
 #include "platform/media/AVPlayer.h"
@@ -393,8 +394,10 @@ void TestRoleWindows::classVideoFromToolbar()
     window->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo"))->click();
     TeacherVideoListWidget *list = window->videoListWidget();
     QVERIFY(list != nullptr);
-    list->slot_rowClicked(list->list()->item(0));
-    QPointer<TeacherVideoPlayerWidget> player = list->playerWidget();
+    auto *tile = qobject_cast<ListItemTeacherVideo *>(list->listWidget()->itemWidget(list->listWidget()->item(0)));
+    QVERIFY(tile != nullptr);
+    tile->playButton()->click();
+    QPointer<TeacherVideoPlayerWidget> player = tile->playerWidget();
     QVERIFY(player != nullptr && player->isVisible());
     QVERIFY(player->allStudentsCanPlayLocalVideo());
     QList<SentMessage> sent = ofType(*m_f.sent, 501);

@@ -167,6 +167,8 @@ int FakeSdkEngine::stopScreenCapture()
 
 int FakeSdkEngine::startAudioMixing(const QString &filePath, bool loopback)
 {
+    // As the real engine: the start is announced before the file is handed over.
+    SDKEventsBus::instance()->emitStartAudioMixing(AVSDK::SDKCore(m_kind));
     return record(QStringLiteral("startAudioMixing"), QStringLiteral("%1,%2").arg(filePath, flag(loopback)));
 }
 

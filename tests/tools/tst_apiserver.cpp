@@ -641,8 +641,8 @@ void TestApiServer::scheduleHistoryPagesAndMicroLessons()
     MicroClassInfoEntity info;
     parseMicroClassInfoResponse(QJsonDocument::fromJson(micro.body.toUtf8()).object(), info);
     QVERIFY(!info.title.isEmpty());
-    // One entry per video of the lesson's material (two in the sample).
-    QCOMPARE(info.video_list.size(), 2);
+    // One entry per video of the lesson's material (three in the sample).
+    QCOMPARE(info.video_list.size(), 3);
     for (const auto &video : info.video_list)
         QVERIFY(video.poster.startsWith(m_baseUrl + QStringLiteral("/materials/")));
     NetWorkDownloadReplyHolder *poster = downloadToDir(&parent, info.video_list.first().poster, m_dir.path());
@@ -669,9 +669,21 @@ void TestApiServer::sampleFilesMatchTheirChecksums()
     // The lesson that starts soon names the server's own after-class test page.
     QVERIFY2(info.data.cmc.startsWith(m_baseUrl + QStringLiteral("/")), qPrintable(info.data.cmc));
     QVERIFY(info.data.cmc.endsWith(QStringLiteral("/after-class-test.html")));
-    for (const VoiceMaterial &voice : material.voices)
-        files.append({voice.voice, voice.voice_md5});
-    QVERIFY(!material.voices.isEmpty());
+    // The audio list's samples: one voice with its checksum, one six times as long as the others and,
+    // last, one whose length the server does not answer (a failed length ends the lookups).
+    for (const VoiceMaterial &voice : material.voices) {
+        if (!voice.voice_md5.isEmpty())
+            files.append({voice.voice, voice.voice_md5});
+    }
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(material.voices.size(), 3);
+    QSignalSpy lengths(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onCurAudioSuccess);
+    QSignalSpy noLength(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onFailure);
+    RequestAudioInfos::instance()->request(&parent, material.voices.toList());
+    QVERIFY(noLength.wait(10000));
+    QCOMPARE(lengths.count(), 2);
+    QCOMPARE(lengths.at(0).at(1).toInt(), 20000);
+    QCOMPARE(lengths.at(1).at(1).toInt(), 120000);
     for (const auto &file : files) {
         QVERIFY2(file.first.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(file.first));
         QCOMPARE(file.second.size(), 32);
@@ -709,7 +721,7 @@ void TestApiServer::sampleFilesMatchTheirChecksums()
     QVERIFY(QFileInfo(lessonDir + QStringLiteral("/audio/clip.mp3")).size() > 0);
 
     QSignalSpy measured(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onSuccess);
-    RequestAudioInfos::instance()->request(&parent, material.voices.toList());
+    RequestAudioInfos::instance()->request(&parent, {material.voices.first()});
     QVERIFY(measured.wait(5000));
     // The served audio is the build's 20 s tone.
     QCOMPARE(measured.first().first().value<DurationMap>().value(material.voices.first().voice), 20000);

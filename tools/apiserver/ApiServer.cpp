@@ -105,14 +105,16 @@ bool ApiServer::answerFile(const HttpRecordedRequest &request, HttpCannedAnswer 
     if (content.isEmpty())
         return false;
     if (request.query == QLatin1String("avinfo")) {
-        if (!SampleFiles::isAudio(name))
+        if (!SampleFiles::isAudio(name) || !SampleFiles::hasKnownDuration(name))
             return false;
-        const QJsonObject format {{QStringLiteral("duration"), QString::number(SampleFiles::kAudioSeconds, 'f', 3)}};
+        const QJsonObject format {{QStringLiteral("duration"), QString::number(SampleFiles::audioSeconds(name), 'f', 3)}};
         answer = HttpCannedAnswer::json(
             QJsonDocument(QJsonObject {{QStringLiteral("format"), format}}).toJson(QJsonDocument::Compact));
         return true;
     }
     answer = SampleFiles::isPage(name) ? HttpCannedAnswer::text(content) : HttpCannedAnswer::file(content);
+    if (SampleFiles::isMedia(name))
+        answer.throttled(m_mediaThrottle);
     return true;
 }
 

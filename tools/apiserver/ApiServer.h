@@ -50,6 +50,8 @@ public:
     bool offerUpgrade(const QString &mode);
     // Every picture shows this code instead of a fresh one (for tests).
     void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
+    // Audio and video files go out at about this many bytes a second (0: at once).
+    void setMediaThrottle(int bytesPerSecond) { m_mediaThrottle = bytesPerSecond; }
 
 private:
     enum class Access
@@ -130,4 +132,5 @@ private:
     int m_registered = 0;
     int m_lineTests = 0;
     QString m_fixedVerifyCode;
+    int m_mediaThrottle = 0;
 };

@@ -453,7 +453,9 @@ void SampleData::fillChecksums(const std::function<QString(const QString &)> &md
         QJsonArray voices = m.value(QStringLiteral("voices")).toArray();
         for (int i = 0; i < voices.size(); ++i) {
             QJsonObject voice = voices.at(i).toObject();
-            voice.insert(QStringLiteral("voice_md5"), md5Of(str(voice, "voice")));
+            // Only voices marked "auto" carry their checksum; the others are answered without one.
+            if (str(voice, "voice_md5") == QLatin1String("auto"))
+                voice.insert(QStringLiteral("voice_md5"), md5Of(str(voice, "voice")));
             voices.replace(i, voice);
         }
         m.insert(QStringLiteral("voices"), voices);

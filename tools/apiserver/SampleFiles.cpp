@@ -185,6 +185,8 @@ QByteArray namedMp3(const QString &name)
     QByteArray bytes = generatedMedium(QStringLiteral("tone.mp3"));
     if (bytes.isEmpty())
         return tone(name);
+    // A long file is the tone several times over: MP3 frames simply follow each other.
+    bytes = bytes.repeated(SampleFiles::audioSeconds(name) / SampleFiles::kAudioSeconds);
     QByteArray tag("TAG");
     tag += name.toUtf8().left(30).leftJustified(30, '\0');
     tag += QByteArray(125 - 33, '\0');
@@ -311,6 +313,22 @@ QByteArray htmlPage(const QString &name)
 bool SampleFiles::isAudio(const QString &name)
 {
     return suffixOf(name) == QLatin1String("mp3");
+}
+
+bool SampleFiles::isMedia(const QString &name)
+{
+    const QString suffix = suffixOf(name);
+    return suffix == QLatin1String("mp3") || suffix == QLatin1String("mp4");
+}
+
+int SampleFiles::audioSeconds(const QString &name)
+{
+    return name.contains(QLatin1String("-long.")) ? kAudioSeconds * kLongAudioTimes : kAudioSeconds;
+}
+
+bool SampleFiles::hasKnownDuration(const QString &name)
+{
+    return !name.contains(QLatin1String("-no-length."));
 }
 
 bool SampleFiles::isPage(const QString &name)

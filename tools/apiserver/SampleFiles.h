@@ -20,6 +20,12 @@ public:
     QByteArray content(const QString &name);
     QString md5(const QString &name);
     static bool isAudio(const QString &name);
+    static bool isMedia(const QString &name);
+    // A name with "-long." plays kLongAudioTimes as long; the server gives no duration for one with
+    // "-no-length.".
+    static constexpr int kLongAudioTimes = 6;
+    static int audioSeconds(const QString &name);
+    static bool hasKnownDuration(const QString &name);
     static bool isPage(const QString &name);
 
 private:

@@ -77,8 +77,12 @@ int main(int argc, char *argv[])
         QStringLiteral("The media server's HTTP API (a local one); a room with a pin made for this run is opened "
                        "there for every class. Its room-creation key comes in PELTO_MEDIA_ROOM_KEY."),
         QStringLiteral("url"));
+    const QCommandLineOption throttleOption(QStringLiteral("throttle-media"),
+        QStringLiteral("Send audio and video files at about this many bytes a second, so download fills can be watched."),
+        QStringLiteral("bytes"));
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption});
+        dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption,
+        throttleOption});
     parser.process(app);
 
     bool portOk = false;
@@ -153,6 +157,13 @@ int main(int argc, char *argv[])
     ApiServer server(data, mqttList, certificate, key, limits);
     if (parser.isSet(verifyCodeOption))
         server.setFixedVerifyCode(parser.value(verifyCodeOption));
+    if (parser.isSet(throttleOption)) {
+        bool ok = false;
+        const int rate = parser.value(throttleOption).toInt(&ok);
+        if (!ok || rate <= 0)
+            return fail(QStringLiteral("bad --throttle-media: %1").arg(parser.value(throttleOption)));
+        server.setMediaThrottle(rate);
+    }
     if (parser.isSet(dataDirOption))
         server.addLogUploadRoute(parser.value(dataDirOption));
     if (parser.isSet(packageOption) && !server.addUpgradePackageRoute(parser.value(packageOption)))

@@ -25,6 +25,7 @@ struct HttpCannedAnswer
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0; // wait this long before answering (or dropping)
+    int bytesPerSecond = 0; // a Normal body sent at about this rate; 0: at once
 
     HttpCannedAnswer() = default;
     HttpCannedAnswer(int statusCode, const QByteArray &content)
@@ -62,6 +63,11 @@ struct HttpCannedAnswer
     HttpCannedAnswer &withHeader(const QByteArray &name, const QByteArray &value)
     {
         headers.append({name, value});
+        return *this;
+    }
+    HttpCannedAnswer &throttled(int rate)
+    {
+        bytesPerSecond = rate;
         return *this;
     }
     HttpCannedAnswer &delayed(int ms)

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // A request head larger than this is not from a sane client; the connection is closed.
@@ -439,6 +442,12 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
+    if (answer.kind == HttpCannedAnswer::Kind::Normal && answer.bytesPerSecond > 0 && !answer.body.isEmpty()) {
+        socket->write(out);
+        touch(socket);
+        sendPaced(socket, answer.body, answer.bytesPerSecond, close);
+        return;
+    }
     const bool partial
         = answer.kind == HttpCannedAnswer::Kind::Truncate || answer.kind == HttpCannedAnswer::Kind::Stall;
     out += partial ? answer.body.left(answer.body.size() / 2) : answer.body;
@@ -455,6 +464,36 @@ void LocalHttpServer::sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &ans
         m_connections.remove(socket);
         socket->disconnectFromHost();
     }
+}
+
+void LocalHttpServer::sendPaced(QTcpSocket *socket, const QByteArray &body, int bytesPerSecond, bool closeAfter)
+{
+    constexpr int kTickMs = 100;
+    const int slice = std::max(1, int(qint64(bytesPerSecond) * kTickMs / 1000));
+    // Further requests on the connection wait until the body is out.
+    m_connections[socket].busy = true;
+    auto *timer = new QTimer(socket);
+    auto offset = std::make_shared<int>(0);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, slice, offset, closeAfter] {
+        socket->write(body.mid(*offset, slice));
+        *offset += slice;
+        touch(socket);
+        if (*offset < body.size())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (closeAfter) {
+            m_connections.remove(socket);
+            socket->disconnectFromHost();
+            return;
+        }
+        auto it = m_connections.find(socket);
+        if (it != m_connections.end()) {
+            it->busy = false;
+            processBuffer(socket);
+        }
+    });
+    timer->start(kTickMs);
 }
 
 void LocalHttpServer::sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter)

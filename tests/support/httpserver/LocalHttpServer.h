@@ -98,6 +98,7 @@ private:
     bool mayHold(QTcpSocket *socket, qint64 bytes);
     void dropConnection(QTcpSocket *socket, const char *why);
     void sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
+    void sendPaced(QTcpSocket *socket, const QByteArray &body, int bytesPerSecond, bool closeAfter);
 
     QSslCertificate m_certificate;
     QSslKey m_key;

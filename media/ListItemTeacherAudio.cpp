@@ -1,0 +1,192 @@
+#include "media/ListItemTeacherAudio.h"
+
+#include "core/EventRecord.h"
+#include "core/SignalQueueMgr.h"
+#include "media/TeacherAudioListWidget.h"
+#include "net/ElapsedTimeLog.h"
+#include "rtc/SDKEventsBus.h"
+#include "widgets/StyleSheetUtil.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSlider>
+#include <QUrl>
+#include <QVBoxLayout>
+
+ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ListItemTeacherAudio"));
+    setAttribute(Qt::WA_StyledBackground);
+    resize(300, 70);
+    setMinimumWidth(280);
+    auto *layout = new QHBoxLayout(this);
+    layout->setObjectName(QStringLiteral("horizontalLayout"));
+    layout->setContentsMargins(10, 10, 10, 0);
+    m_widgetRoot = new QWidget(this);
+    m_widgetRoot->setObjectName(QStringLiteral("widgetRoot"));
+    m_widgetRoot->setAttribute(Qt::WA_StyledBackground);
+    m_widgetRoot->setFixedHeight(60);
+    layout->addWidget(m_widgetRoot);
+    auto *rootLayout = new QHBoxLayout(m_widgetRoot);
+    rootLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    rootLayout->setSpacing(5);
+    rootLayout->setContentsMargins(10, 0, 8, 0);
+    m_btnPlay = new QPushButton(m_widgetRoot);
+    m_btnPlay->setObjectName(QStringLiteral("btnPlay"));
+    m_btnPlay->setFixedSize(24, 24);
+    m_btnPlay->setCursor(Qt::PointingHandCursor);
+    rootLayout->addWidget(m_btnPlay);
+    auto *right = new QWidget(m_widgetRoot);
+    right->setObjectName(QStringLiteral("widgetRightContainer"));
+    rootLayout->addWidget(right, 1);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    rightLayout->setSpacing(0);
+    rightLayout->setContentsMargins(0, 10, 0, 13);
+    m_labelName = new QLabel(right);
+    m_labelName->setObjectName(QStringLiteral("labelName"));
+    rightLayout->addWidget(m_labelName);
+    auto *progress = new QWidget(right);
+    progress->setObjectName(QStringLiteral("widgetProgressContainer"));
+    rightLayout->addWidget(progress);
+    auto *progressLayout = new QHBoxLayout(progress);
+    progressLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    m_labelCurTime = new QLabel(QStringLiteral("00:00"), progress);
+    m_labelCurTime->setObjectName(QStringLiteral("labelCurTime"));
+    m_sliderMedia = new QSlider(Qt::Horizontal, progress);
+    m_sliderMedia->setObjectName(QStringLiteral("sliderMedia"));
+    m_sliderMedia->setFixedHeight(10);
+    // It only shows the progress.
+    m_sliderMedia->setEnabled(false);
+    m_labelWholeTime = new QLabel(QStringLiteral("00:00"), progress);
+    m_labelWholeTime->setObjectName(QStringLiteral("labelWholeTime"));
+    progressLayout->addWidget(m_labelCurTime);
+    progressLayout->addWidget(m_sliderMedia, 1);
+    progressLayout->addWidget(m_labelWholeTime);
+
+    m_player = new QMediaPlayer(this);
+    m_controlUtil.setParent(this);
+    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPlay, this,
+        &ListItemTeacherAudio::slot_onPlay);
+    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPause, this,
+        &ListItemTeacherAudio::slot_onPause);
+    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onResume, this,
+        &ListItemTeacherAudio::slot_onResume);
+    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onFinished, this,
+        &ListItemTeacherAudio::slot_onFinished);
+    m_controlUtil.init(m_player, m_btnPlay, m_sliderMedia, m_labelCurTime, m_labelWholeTime);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
+        &ListItemTeacherAudio::slot_list_widget_closed);
+    connect(m_btnPlay, &QPushButton::clicked, this, &ListItemTeacherAudio::on_btnPlay_clicked);
+}
+
+ListItemTeacherAudio::~ListItemTeacherAudio() = default;
+
+void ListItemTeacherAudio::bindData(
+    QListWidgetItem *item, const VoiceMaterial &voice, const QString &filePath, int durationMs)
+{
+    ElapsedTimeLog timeLog(QStringLiteral("OpenAudioWidget"),
+        QStringLiteral("%1:%2").arg(QStringLiteral("ListItemTeacherAudio::bindData")).arg(__LINE__));
+    qInfo("bindData, audioFilePath:%s", qUtf8Printable(filePath));
+    m_item = item;
+    m_voice = voice;
+    if (item != nullptr && item->listWidget() != nullptr)
+        connect(item->listWidget(), &QListWidget::currentItemChanged, this,
+            &ListItemTeacherAudio::slot_currentItemChanged, Qt::UniqueConnection);
+    m_controlUtil.setAudioFile(voice.voice, filePath);
+    m_controlUtil.onWholeDuation(durationMs);
+    m_labelName->setText(voice.name);
+    // A row bound again while it plays keeps its media.
+    if (m_audioFilePath != filePath || m_player->media().isNull()) {
+        m_player->setMedia(QUrl::fromLocalFile(filePath));
+        m_player->setMuted(true);
+    }
+    m_audioFilePath = filePath;
+    timeLog.print();
+}
+
+void ListItemTeacherAudio::on_btnPlay_clicked()
+{
+    qInfo("on_btnPlay_clicked");
+    // A start plays only a file that is still whole; a damaged one goes and the row offers the download.
+    if (!m_controlUtil.isPlaying() && !TeacherAudioListWidget::isIntactFile(m_audioFilePath, m_voice.voice_md5)) {
+        emit signal_fileRejected(m_item, m_voice);
+        return;
+    }
+    if (m_item != nullptr && m_item->listWidget() != nullptr)
+        m_item->listWidget()->setCurrentItem(m_item);
+    SignalQueueMgr::instance()->signalAudioPlay();
+    m_controlUtil.onPlayButtonClicked();
+    connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onStartAudioMixing, this,
+        &ListItemTeacherAudio::slot_onStartAudioMixing, Qt::UniqueConnection);
+    writeEvent(1);
+}
+
+void ListItemTeacherAudio::slot_onPlay()
+{
+    setAudioNameStatus();
+}
+
+void ListItemTeacherAudio::slot_onPause()
+{
+    writeEvent(2);
+}
+
+void ListItemTeacherAudio::slot_onResume() { }
+
+void ListItemTeacherAudio::slot_onFinished()
+{
+    setAudioNameStatus();
+    writeEvent(3);
+}
+
+void ListItemTeacherAudio::setAudioNameStatus()
+{
+    const QString color = m_controlUtil.isPlaying() ? QStringLiteral("#ff8278") : QStringLiteral("#666666");
+    qInfo("setAudioNameStatus newColor:%s", qUtf8Printable(color));
+    StyleSheetUtil::setColor(m_labelName, QStringLiteral("QLabel"), color);
+}
+
+void ListItemTeacherAudio::slot_onStartAudioMixing()
+{
+    qWarning("slot_onStartAudioMixing");
+    if (m_controlUtil.isPlaying()) {
+        qInfo("reset mediaplayer");
+        m_controlUtil.reset();
+    }
+    qInfo("disconnect signal_onStartAudioMixing");
+    disconnect(SDKEventsBus::instance(), &SDKEventsBus::signal_onStartAudioMixing, this, nullptr);
+}
+
+void ListItemTeacherAudio::slot_list_widget_closed()
+{
+    m_controlUtil.reset();
+}
+
+void ListItemTeacherAudio::slot_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous)
+{
+    auto rowOf = [](QListWidgetItem *item) {
+        return item != nullptr && item->listWidget() != nullptr ? item->listWidget()->row(item) : -1;
+    };
+    qInfo("slot_currentItemChanged current:%d, previous:%d", rowOf(current), rowOf(previous));
+    if (m_item == nullptr)
+        return;
+    if (current == m_item)
+        StyleSheetUtil::setBackgroundColor(m_widgetRoot, QStringLiteral("QWidget"), QStringLiteral("#dcdcdc"));
+    else if (previous == m_item)
+        StyleSheetUtil::setBackgroundColor(m_widgetRoot, QStringLiteral("QWidget"), QStringLiteral("#f0f0f0"));
+}
+
+void ListItemTeacherAudio::writeEvent(int operation) const
+{
+    EventRecord(262, QStringLiteral("play_audio"))
+        .id(QStringLiteral("room"), m_classId)
+        .number(QStringLiteral("operation"), operation)
+        .text(QStringLiteral("file_path"), m_audioFilePath)
+        .write();
+}

@@ -1,0 +1,66 @@
+// A downloaded row of the teacher's audio panel. Playing it mixes the file into the class audio; the
+// row's own player stays muted and only drives the progress. Any later mixing start stops it.
+#pragma once
+
+#include "media/AudioMediaWithAgoraMixingControlUtil.h"
+#include "net/MaterialRecords.h"
+
+#include <QWidget>
+
+class QLabel;
+class QListWidgetItem;
+class QMediaPlayer;
+class QPushButton;
+class QSlider;
+
+class ListItemTeacherAudio : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ListItemTeacherAudio(QWidget *parent = nullptr);
+    ~ListItemTeacherAudio() override;
+
+    void bindData(QListWidgetItem *item, const VoiceMaterial &voice, const QString &filePath, int durationMs);
+    void setClassId(const QString &classId) { m_classId = classId; }
+
+    QListWidgetItem *item() const { return m_item; }
+    QString audioFilePath() const { return m_audioFilePath; }
+    AudioMediaWithAgoraMixingControlUtil *controlUtil() { return &m_controlUtil; }
+    QMediaPlayer *player() const { return m_player; }
+    QPushButton *playButton() const { return m_btnPlay; }
+    QLabel *nameLabel() const { return m_labelName; }
+    QSlider *slider() const { return m_sliderMedia; }
+    QLabel *wholeTimeLabel() const { return m_labelWholeTime; }
+    QWidget *rootWidget() const { return m_widgetRoot; }
+
+signals:
+    // The file no longer matches its checksum and was deleted before it could be played.
+    void signal_fileRejected(QListWidgetItem *item, VoiceMaterial voice);
+
+public slots:
+    void on_btnPlay_clicked();
+    void slot_onPlay();
+    void slot_onPause();
+    void slot_onResume();
+    void slot_onFinished();
+    void slot_onStartAudioMixing();
+    void slot_list_widget_closed();
+    void slot_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+
+private:
+    void setAudioNameStatus();
+    void writeEvent(int operation) const;
+
+    QWidget *m_widgetRoot = nullptr;
+    QPushButton *m_btnPlay = nullptr;
+    QLabel *m_labelName = nullptr;
+    QLabel *m_labelCurTime = nullptr;
+    QSlider *m_sliderMedia = nullptr;
+    QLabel *m_labelWholeTime = nullptr;
+    AudioMediaWithAgoraMixingControlUtil m_controlUtil;
+    QMediaPlayer *m_player = nullptr;
+    QListWidgetItem *m_item = nullptr;
+    QString m_classId;
+    QString m_audioFilePath;
+    VoiceMaterial m_voice;
+};

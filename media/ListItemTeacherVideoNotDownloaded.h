@@ -1,0 +1,56 @@
+// A download tile of the teacher's video panel: the material's picture and name with a download
+// button; a click fetches the video's separate sound, then the video, with a progress fill.
+#pragma once
+
+#include "net/MaterialRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MultiFilesDownloadUtil;
+class QLabel;
+class QListWidgetItem;
+class QPushButton;
+
+class ListItemTeacherVideoNotDownloaded : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ListItemTeacherVideoNotDownloaded(QWidget *parent = nullptr);
+    ~ListItemTeacherVideoNotDownloaded() override;
+
+    void bindData(const QString &folderName, QListWidgetItem *item, const VideoMaterial &video);
+
+    QPushButton *downloadButton() const { return m_btnDownload; }
+    QWidget *progressWidget() const { return m_widgetProgress; }
+    QWidget *contentWidget() const { return m_widgetContent; }
+    MultiFilesDownloadUtil *downloader() const;
+
+signals:
+    void signal_onDownloadOk(QListWidgetItem *item, VideoMaterial video);
+
+public slots:
+    void on_btnDownload_clicked();
+    void slot_onSuccess();
+    void slot_onFailure(int errorCode);
+    void slot_downloadProgress(double percent);
+
+private:
+    VideoMaterial material() const;
+    void writeEvent(int state) const;
+
+    QWidget *m_widgetRoot = nullptr;
+    QWidget *m_widgetContent = nullptr;
+    QLabel *m_labelName = nullptr;
+    QPushButton *m_btnDownload = nullptr;
+    QWidget *m_widgetProgress = nullptr;
+    QListWidgetItem *m_item = nullptr;
+    QString m_id;
+    QString m_video;
+    QString m_videoSm;
+    QString m_pic;
+    QString m_name;
+    QString m_voice;
+    QString m_folderName;
+    QPointer<MultiFilesDownloadUtil> m_downloader;
+};
