@@ -3,9 +3,11 @@
 #include "core/EventRecord.h"
 #include "core/GlobalAppMgr.h"
 #include "core/LogMask.h"
+#include "core/SignalQueueMgr.h"
 #include "home/CourseCompleteHeader.h"
 #include "home/CourseLoadFail.h"
 #include "home/CourseNotStartedHeader.h"
+#include "home/CoursePageLessonWindows.h"
 #include "home/CourseSaveUnstarted.h"
 #include "home/StudentCompleteCoursItem.h"
 #include "home/StudentMinorPage.h"
@@ -51,6 +53,11 @@ StudentCoursePage::StudentCoursePage(QWidget *parent)
     ui->listWidgetCourseDetails->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     curUnstartCourseObj = new CourseSaveUnstarted(ui->listWidgetCourseDetails);
     curUnstartCourseObj->hide();
+    m_lessonWindows = new CoursePageLessonWindows(this, [this] { return showingCompleted ? 1 : 2; });
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_oldPreviewClicked, m_lessonWindows,
+        &CoursePageLessonWindows::slot_onOldPreView);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_openHomeTesting, m_lessonWindows,
+        &CoursePageLessonWindows::slot_openHomeTesting);
     connect(ui->btnReturnHome, &QPushButton::clicked, this, &StudentCoursePage::on_btnReturnHome_clicked);
     requestSchedule();
     connect(ui->listWidgetCourseDetails->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -391,6 +398,8 @@ void StudentCoursePage::addUnstartedCards(const QVector<BookedCourseDetail> &les
         connect(card, &StudentNotStartCourseItem::signal_clickedJoinClass, this,
             &StudentCoursePage::slot_clickedJoinClass);
         connect(card, &StudentNotStartCourseItem::signal_cancelClassItem, this, &StudentCoursePage::slot_onCancelClass);
+        connect(card, &StudentNotStartCourseItem::signal_clickedMicroClass, m_lessonWindows,
+            &CoursePageLessonWindows::slot_clickedMicroClass);
         if (cardsInRow < kCardsPerRow) {
             curUnstartCourseObj->addCard(card);
         } else {
@@ -485,6 +494,8 @@ void StudentCoursePage::addHistoryCards(const QVector<BookedCourseDetail> &lesso
     for (const BookedCourseDetail &lesson : lessons) {
         auto *card = new StudentCompleteCoursItem(list);
         card->setCourseDetail(lesson, showingCompleted);
+        connect(card, &StudentCompleteCoursItem::signal_clickedMicroClass, m_lessonWindows,
+            &CoursePageLessonWindows::slot_clickedMicroClass);
         addRow(card, QSize(list->width(), card->height()));
     }
     appendingPage = false;

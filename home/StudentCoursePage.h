@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class CoursePageLessonWindows;
 class CourseCompleteHeader;
 class CourseNotStartedHeader;
 class CourseSaveUnstarted;
@@ -41,6 +42,7 @@ public:
     void reloadSchedule();
 
     QListWidget *listWidget() const;
+    CoursePageLessonWindows *lessonWindows() const { return m_lessonWindows; }
     bool isShowingCompleted() const { return showingCompleted; }
     bool isHistoryLoading() const { return historyLoading; }
     bool isLoadFailedShown() const { return loadFailedShown; }
@@ -110,6 +112,8 @@ private:
     QPointer<EntityNetworkReplyHolder> completedReply;
     QPointer<EntityNetworkReplyHolder> missedReply;
     QPointer<CourseSaveUnstarted> curUnstartCourseObj;
+    // The lessons' micro class, old preview and home testing windows.
+    CoursePageLessonWindows *m_lessonWindows = nullptr;
     int cardsInRow = 0;
     CourseNotStartedHeader *unstartedHeader = nullptr;
     QPointer<CourseCompleteHeader> completedHeader;

@@ -16,6 +16,8 @@
 #include "home/TeacherCourseMainWidget.h"
 #include "login/LoginWindowBase.h"
 #include "media/StudentVideoPlayerWidget.h"
+#include "media/ListItemTeacherVideo.h"
+#include "media/ListItemTeacherVideoNotDownloaded.h"
 #include "media/TeacherVideoListWidget.h"
 #include "media/TeacherVideoPlayerWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -55,6 +57,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QListWidget>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMutex>
@@ -531,9 +534,8 @@ QJsonObject ClassDriver::videoState() const
 {
     QJsonObject o;
     if (auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow())) {
-        TeacherVideoListWidget *list = teacher->videoListWidget();
-        TeacherVideoPlayerWidget *player = list ? list->playerWidget() : nullptr;
-        o[QStringLiteral("playerOpen")] = player != nullptr && player->isVisible();
+        TeacherVideoPlayerWidget *player = openTeacherPlayer();
+        o[QStringLiteral("playerOpen")] = player != nullptr;
         QStringList ready;
         if (UserList *roster = m_room->getUserList()) {
             for (const Utility::UserInfo &member : roster->getUserInfos()) {
@@ -564,26 +566,50 @@ QJsonObject ClassDriver::playVideo(int row)
     auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow());
     if (!teacher)
         return {{QStringLiteral("error"), QStringLiteral("not the teacher's window")}};
-    // The tool bar's video button opens the lesson's list; a click on a row fetches and plays that video.
+    // The tool bar's video button opens the lesson's list; a video not on disk is downloaded from its
+    // tile first, then the playable tile's play button opens the player.
     if (auto *button = teacher->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo")))
         button->click();
-    TeacherVideoListWidget *list = teacher->videoListWidget();
-    if (!list || !list->list()->item(row))
+    QPointer<TeacherVideoListWidget> list = teacher->videoListWidget();
+    if (!list || !list->listWidget()->item(row))
         return {{QStringLiteral("error"), QStringLiteral("no such video")}};
-    const QString name = list->list()->item(row)->text();
-    list->slot_rowClicked(list->list()->item(row));
-    const bool opened = waitFor([list] { return list->playerWidget() && list->playerWidget()->isVisible(); });
+    QListWidgetItem *item = list->listWidget()->item(row);
+    auto tileOf = [list, item]() -> ListItemTeacherVideo * {
+        return list ? qobject_cast<ListItemTeacherVideo *>(list->listWidget()->itemWidget(item)) : nullptr;
+    };
+    if (!tileOf()) {
+        auto *download = qobject_cast<ListItemTeacherVideoNotDownloaded *>(list->listWidget()->itemWidget(item));
+        if (!download)
+            return {{QStringLiteral("error"), QStringLiteral("no tile")}};
+        download->downloadButton()->click();
+        if (!waitFor([&tileOf] { return tileOf() != nullptr; }))
+            return {{QStringLiteral("error"), QStringLiteral("the video did not download")}};
+    }
+    ListItemTeacherVideo *tile = tileOf();
+    const auto *label = tile->findChild<QLabel *>(QStringLiteral("labelName"));
+    const QString name = label ? label->text() : QString();
+    tile->playButton()->click();
+    const bool opened = waitFor([this] { return openTeacherPlayer() != nullptr; });
     return {{QStringLiteral("row"), row}, {QStringLiteral("name"), name}, {QStringLiteral("playerOpen"), opened}};
 }
 
 QJsonObject ClassDriver::closeVideo()
 {
-    auto *teacher = qobject_cast<TeacherClassWidget *>(classWindow());
-    TeacherVideoListWidget *list = teacher ? teacher->videoListWidget() : nullptr;
-    if (!list || !list->playerWidget())
+    TeacherVideoPlayerWidget *player = openTeacherPlayer();
+    if (!player)
         return {{QStringLiteral("error"), QStringLiteral("no player")}};
-    list->playerWidget()->close();
+    player->close();
     return {{QStringLiteral("closed"), true}};
+}
+
+// The teacher's player is a window of its own, outliving the list that opened it.
+TeacherVideoPlayerWidget *ClassDriver::openTeacherPlayer() const
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *player = qobject_cast<TeacherVideoPlayerWidget *>(window); player && player->isVisible())
+            return player;
+    }
+    return nullptr;
 }
 
 QJsonObject ClassDriver::switchMode(int mode)

@@ -15,6 +15,7 @@ class BaseCourseMainWidget;
 class ClassWidget;
 class QSocketNotifier;
 class WidgetClassRoom;
+class TeacherVideoPlayerWidget;
 class WidgetWhiteBoard;
 
 struct DriverOptions
@@ -60,6 +61,7 @@ private:
     QJsonObject playVideo(int row);
     QJsonObject closeVideo();
     QJsonObject videoState() const;
+    TeacherVideoPlayerWidget *openTeacherPlayer() const;
     QJsonObject endClass();
     // Puts a member into or out of the stand-in engine's channel as its presence says.
     bool scriptEngineMember(const QString &uid, bool joins);
