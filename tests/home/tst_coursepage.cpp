@@ -6,6 +6,7 @@
 #include "core/SignalQueueMgr.h"
 #include "home/CourseCompleteHeader.h"
 #include "home/CourseLoadFail.h"
+#include "home/CoursePageLessonWindows.h"
 #include "home/CourseSaveUnstarted.h"
 #include "home/LessonCardFormat.h"
 #include "home/StudentCompleteCoursItem.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "widgets/MessageBoxGate.h"
 #include "widgets/ToastWidget.h"
 #include "widgets/WebWindowHooks.h"
 
@@ -186,6 +188,7 @@ private slots:
     void failedRowDropsRepliesAndReloads();
     void tabs();
     void returnHome();
+    void lessonWindowsWired();
 
     void cardSteps_data();
     void cardSteps();
@@ -761,6 +764,35 @@ void TestCoursePage::unitNameAndTime()
     detail.begin_time = QStringLiteral("0");
     card = makeCard(detail, false);
     QCOMPARE(child<QLabel>(card, "label_class_time")->text(), QStringLiteral("未选时间"));
+}
+
+void TestCoursePage::lessonWindowsWired()
+{
+    // The cards of both lists and the hub reach the page's lesson windows, also for cards built later.
+    m_server->reply(kUpcomingPath, HttpCannedAnswer::hang());
+    m_server->reply(kHistoryPath, HttpCannedAnswer::hang());
+    m_server->reply(kMakeUpPath, HttpCannedAnswer::hang());
+    StudentCoursePage *page = makePage();
+    page->slot_onSuccess_getCompleteClassList(QString::fromUtf8(pageAnswer(lessonsFrom(61001, 2))));
+    page->slot_onSuccess_getUnstartClassList(QString::fromUtf8(pageAnswer(lessonsFrom(62001, 1))));
+    QStringList boxes;
+    MessageBoxGate::setHandler([&boxes](const MessageBoxGate::Request &request) {
+        boxes << request.text;
+        return QMessageBox::Ok;
+    });
+    const QList<StudentCompleteCoursItem *> completed = page->findChildren<StudentCompleteCoursItem *>();
+    const QList<StudentNotStartCourseItem *> upcoming = page->findChildren<StudentNotStartCourseItem *>();
+    QCOMPARE(completed.size(), 2);
+    QCOMPARE(upcoming.size(), 1);
+    emit completed.first()->signal_clickedMicroClass(false, BookedCourseDetail());
+    emit upcoming.first()->signal_clickedMicroClass(false, BookedCourseDetail());
+    MessageBoxGate::setHandler({});
+    QCOMPARE(boxes, QStringList({CoursePageLessonWindows::kNoMicroClassText, CoursePageLessonWindows::kNoMicroClassText}));
+
+    emit SignalQueueMgr::instance()->signal_openHomeTesting(QStringLiteral("61001"), QStringLiteral("https://127.0.0.1:1/t.html"));
+    QVERIFY(page->lessonWindows()->homeTestingWindow() != nullptr);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.first().title, CoursePageLessonWindows::kHomeTestingTitle);
 }
 
 PELTO_QTEST_MAIN(TestCoursePage)
