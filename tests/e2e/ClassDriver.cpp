@@ -5,7 +5,10 @@
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "core/Singleton.h"
@@ -326,6 +329,10 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return playVideo(arg0.toInt());
     if (command == QLatin1String("videoclose"))
         return closeVideo();
+    if (command == QLatin1String("select"))
+        return selectTile(arg0, arg1 == QLatin1String("on"));
+    if (command == QLatin1String("praise"))
+        return praise(arg0);
     if (command == QLatin1String("end"))
         return endClass();
     *ok = false;
@@ -418,6 +425,14 @@ QJsonObject ClassDriver::observed() const
     const bool open = !m_classWindowClosed && m_room && m_room->isVisible() && m_room->isInClass();
     o[QStringLiteral("classWindowOpen")] = open;
     o[QStringLiteral("video")] = videoState();
+    WidgetBigVideo *big = window ? window->bigVideo() : nullptr;
+    o[QStringLiteral("bigVideoUid")] = big && big->isVisible() ? big->getUserInfo().uid : QString();
+    QJsonObject praised;
+    if (UserList *roster = m_room ? m_room->getUserList() : nullptr) {
+        for (const Utility::UserInfo &member : roster->getUserInfos())
+            praised[member.uid] = member.praiseCount;
+    }
+    o[QStringLiteral("praiseCounts")] = praised;
     if (m_room && m_room->currentMode())
         o[QStringLiteral("mode")] = m_room->currentMode()->modeType();
     Utility::UserInfo self;
@@ -610,6 +625,35 @@ TeacherVideoPlayerWidget *ClassDriver::openTeacherPlayer() const
             return player;
     }
     return nullptr;
+}
+
+QJsonObject ClassDriver::selectTile(const QString &uid, bool on)
+{
+    // A click on a student's tile shows the student in the big video; a second one puts the video back.
+    ClassWidget *window = classWindow();
+    WidgetVideoItemList *tiles = window ? window->getVideoItemList() : nullptr;
+    WidgetVideoItem *tile = tiles ? tiles->getItemByUid(uid) : nullptr;
+    if (!tile)
+        return {{QStringLiteral("error"), QStringLiteral("no tile")}};
+    if (on)
+        window->slot_switchBigVideo(tile);
+    else
+        window->slot_switchSmallVideo(tile);
+    WidgetBigVideo *big = window->bigVideo();
+    return {{QStringLiteral("bigVideoUid"), big && big->isVisible() ? big->getUserInfo().uid : QString()}};
+}
+
+QJsonObject ClassDriver::praise(const QString &uid)
+{
+    // The tile's praise button.
+    ClassWidget *window = classWindow();
+    UserList *roster = m_room ? m_room->getUserList() : nullptr;
+    Utility::UserInfo member;
+    if (!window || !roster || !roster->getUserByUid(uid, member))
+        return {{QStringLiteral("error"), QStringLiteral("no such member")}};
+    window->slot_clickePraise(member);
+    roster->getUserByUid(uid, member);
+    return {{QStringLiteral("praiseCount"), member.praiseCount}};
 }
 
 QJsonObject ClassDriver::switchMode(int mode)

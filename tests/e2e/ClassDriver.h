@@ -62,6 +62,8 @@ private:
     QJsonObject closeVideo();
     QJsonObject videoState() const;
     TeacherVideoPlayerWidget *openTeacherPlayer() const;
+    QJsonObject selectTile(const QString &uid, bool on);
+    QJsonObject praise(const QString &uid);
     QJsonObject endClass();
     // Puts a member into or out of the stand-in engine's channel as its presence says.
     bool scriptEngineMember(const QString &uid, bool joins);

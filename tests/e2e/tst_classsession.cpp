@@ -385,6 +385,25 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("video-closed"), [&](const QJsonObject &s) { return !videoOf(s).value(QStringLiteral("playerOpen")).toBool(true); });
     QVERIFY(!videoOf(student->recorded(QStringLiteral("video-closed"))).value(QStringLiteral("playerOpen")).toBool(true));
 
+    // The teacher selects Mia's tile: her window shows her in the big video until the teacher puts it back.
+    QCOMPARE(teacher->ask(QStringLiteral("select %1 on").arg(kMiaUid)).value(QStringLiteral("detail")).toObject()
+                 .value(QStringLiteral("bigVideoUid")).toString(), kMiaUid);
+    const auto bigVideoOf = [](const QJsonObject &s) { return s.value(QStringLiteral("bigVideoUid")).toString(); };
+    student->awaitState(QStringLiteral("selected"), [&](const QJsonObject &s) { return bigVideoOf(s) == kMiaUid; });
+    QCOMPARE(bigVideoOf(student->recorded(QStringLiteral("selected"))), kMiaUid);
+    teacher->ask(QStringLiteral("select %1 off").arg(kMiaUid));
+    student->awaitState(QStringLiteral("deselected"), [&](const QJsonObject &s) { return bigVideoOf(s).isEmpty(); });
+    QVERIFY(bigVideoOf(student->recorded(QStringLiteral("deselected"))).isEmpty());
+
+    // A praise from the tile counts on both sides.
+    QCOMPARE(teacher->ask(QStringLiteral("praise %1").arg(kMiaUid)).value(QStringLiteral("detail")).toObject()
+                 .value(QStringLiteral("praiseCount")).toInt(), 1);
+    const auto praisedOf = [](const QJsonObject &s) {
+        return s.value(QStringLiteral("praiseCounts")).toObject().value(kMiaUid).toInt();
+    };
+    student->awaitState(QStringLiteral("praised"), [&](const QJsonObject &s) { return praisedOf(s) == 1; });
+    QCOMPARE(praisedOf(student->recorded(QStringLiteral("praised"))), 1);
+
     // The award mode: the student's window follows the teacher's switch and shows the flower given.
     QCOMPARE(teacher->ask(QStringLiteral("mode award")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("mode")).toInt(), 1);
     student->awaitState(QStringLiteral("award-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt() == 1; });
