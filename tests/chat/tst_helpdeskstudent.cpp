@@ -419,7 +419,17 @@ void TestHelpdeskStudent::checkResult()
 
 void TestHelpdeskStudent::shake()
 {
+    // Digits whose first equals their last: an entry that reuses the earlier boxes would be right.
+    qint64 seed = 0;
+    while (seed < 100000) {
+        const std::array<int, 3> drawn = CommentCheckWidget::drawDigits(quint32(seed));
+        if (drawn[0] == drawn[2])
+            break;
+        ++seed;
+    }
+    CommentCheckWidget::setClock([seed] { return seed; });
     CommentCheckWidget check(nullptr);
+    QCOMPARE(check.digits()[0], check.digits()[2]);
     const std::array<int, 3> digits = check.digits();
     QCOMPARE(check.bigPic()->x(), CommentCheckWidget::kRestX);
     for (int round = 0; round < 2; ++round) {
@@ -435,7 +445,10 @@ void TestHelpdeskStudent::shake()
             QCoreApplication::sendEvent(&check, &event);
             QCOMPARE(check.bigPic()->x(), expected.at(i));
         }
-        QTest::mouseClick(check.delButton(), Qt::LeftButton);
+        // Clear all three boxes: with one cleared, the next key alone would complete an entry that is
+        // right whenever the first digit drawn equals the last.
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(check.delButton(), Qt::LeftButton);
     }
     QVERIFY(check.shakeTimerId() != 0);
     QTimerEvent last(check.shakeTimerId());
