@@ -67,7 +67,7 @@ QByteArray previewAnswer(const QString &mid)
     return answer(QJsonObject {{QStringLiteral("preview_goal"),
                                    QJsonObject {{QStringLiteral("mid"), mid},
                                        {QStringLiteral("vocabulary"), QJsonArray {QStringLiteral("cat")}}}},
-        {QStringLiteral("mainurl"), QStringLiteral("https://files.pelto.example/701.pdf")}});
+        {QStringLiteral("voices"), QJsonArray {QJsonObject {{QStringLiteral("voice"), QStringLiteral("cat.mp3")}}}}});
 }
 
 BookedCourseDetail lesson(const QString &id = QStringLiteral("50190"), const QString &mid = QStringLiteral("701"))
@@ -526,7 +526,7 @@ void TestLessonWindows::minorOldPreview()
     QCOMPARE(preview->source(), 0);
     QVERIFY(preview->isVisible() && preview->isWindow());
     QCOMPARE(preview->tabNames(),
-        (QStringList {QStringLiteral("CourseOverviewTab"), QStringLiteral("TeachingMaterialTab")}));
+        (QStringList {QStringLiteral("CourseOverviewTab"), QStringLiteral("AudioContentTab")}));
     // Both clicks counted the step while it was not done; 101 with the class id.
     const QList<HttpRecordedRequest> saved = m_server->requests(kSavePath);
     QVERIFY(!saved.isEmpty());

@@ -1,0 +1,32 @@
+#include "home/PreviewAudioItem.h"
+
+#include "ui_PreviewAudioItem.h"
+
+#include <QStyle>
+
+PreviewAudioItem::PreviewAudioItem(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::PreviewAudioItem>())
+{
+    ui->setupUi(this);
+}
+
+PreviewAudioItem::~PreviewAudioItem() = default;
+
+void PreviewAudioItem::setVoice(const QString &voice)
+{
+    m_voice = voice;
+}
+
+void PreviewAudioItem::setPlaying(bool playing)
+{
+    // The style sheets pick the playing or the stopped picture by this property.
+    ui->labPlayStatus->setProperty("playing", playing);
+    ui->labPlayStatus->style()->unpolish(ui->labPlayStatus);
+    ui->labPlayStatus->style()->polish(ui->labPlayStatus);
+}
+
+bool PreviewAudioItem::isPlaying() const
+{
+    return ui->labPlayStatus->property("playing").toBool();
+}

@@ -1,0 +1,44 @@
+#include "home/PreviewClipPlayer.h"
+
+#include <QUrl>
+
+namespace {
+
+class MediaClipPlayer : public PreviewClipPlayer
+{
+public:
+    explicit MediaClipPlayer(QObject *parent)
+        : PreviewClipPlayer(parent)
+        , m_player(new QMediaPlayer(this))
+    {
+        connect(m_player, &QMediaPlayer::stateChanged, this, &PreviewClipPlayer::stateChanged);
+    }
+
+    void setVolume(int volume) override { m_player->setVolume(volume); }
+    void setMedia(const QString &filePath) override { m_player->setMedia(QUrl::fromLocalFile(filePath)); }
+    void play() override { m_player->play(); }
+    void stop() override { m_player->stop(); }
+
+private:
+    QMediaPlayer *m_player;
+};
+
+PreviewClipPlayer::Factory &testFactory()
+{
+    static PreviewClipPlayer::Factory factory;
+    return factory;
+}
+
+} // namespace
+
+PreviewClipPlayer *PreviewClipPlayer::create(QObject *parent)
+{
+    if (testFactory())
+        return testFactory()(parent);
+    return new MediaClipPlayer(parent);
+}
+
+void PreviewClipPlayer::setFactoryForTesting(Factory factory)
+{
+    testFactory() = std::move(factory);
+}

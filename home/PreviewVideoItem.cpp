@@ -1,0 +1,88 @@
+#include "home/PreviewVideoItem.h"
+
+#include "ui_PreviewVideoItem.h"
+
+#include "core/LogMask.h"
+#include "net/Downloads.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+
+#include <QDebug>
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
+
+namespace {
+
+void setLook(QWidget *widget, const char *name, const QVariant &value)
+{
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
+PreviewVideoItem::PreviewVideoItem(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::PreviewVideoItem>())
+{
+    ui->setupUi(this);
+}
+
+PreviewVideoItem::~PreviewVideoItem() = default;
+
+void PreviewVideoItem::setVideoInfo(const OldPreviewVideo &video)
+{
+    m_videoUrl = video.video;
+    m_coverUrl = video.pic;
+    if (m_coverUrl.isEmpty())
+        return;
+    m_coverDownload = downloadImage(this, m_coverUrl);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onStart, this,
+        &PreviewVideoItem::slot_onStart_getVideoFilePath);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFinish, this,
+        &PreviewVideoItem::slot_onFinish_getVideoFilePath);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+        &PreviewVideoItem::slot_onSuccess_getVideoFilePath);
+    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+        &PreviewVideoItem::slot_onFailure_getVideoFilePath);
+}
+
+void PreviewVideoItem::setCurrent(bool current)
+{
+    setLook(ui->frame, "current", current);
+}
+
+bool PreviewVideoItem::isCurrent() const
+{
+    return ui->frame->property("current").toBool();
+}
+
+bool PreviewVideoItem::hasCover() const
+{
+    return ui->labVideoCover->property("cover").toBool();
+}
+
+void PreviewVideoItem::slot_onStart_getVideoFilePath() {}
+
+void PreviewVideoItem::slot_onFinish_getVideoFilePath() {}
+
+void PreviewVideoItem::slot_onSuccess_getVideoFilePath(QString url, QString filePath)
+{
+    qInfo().noquote() << QStringLiteral("preview: slot_onSuccess_getVideoFilePath: url: ") + maskSecrets(url)
+            + QStringLiteral(", filePath: ") + filePath;
+    if (filePath.isEmpty())
+        return;
+    const QPixmap cover = QPixmap::fromImage(QImage(filePath));
+    // A file that is no picture leaves the default cover.
+    if (cover.isNull())
+        return;
+    setLook(ui->labVideoCover, "cover", true);
+    ui->labVideoCover->setPixmap(
+        cover.scaled(ui->labVideoCover->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void PreviewVideoItem::slot_onFailure_getVideoFilePath(int errorCode)
+{
+    qCritical().noquote() << QStringLiteral("preview: slot_onFailure_getVideoFilePath: errorCode: %1").arg(errorCode);
+}
