@@ -119,6 +119,8 @@ private slots:
     void homePagePictures();
     void homePageContentPages();
     void homePageLessonsAndSteps();
+    void oldPreviewMaterials_data();
+    void oldPreviewMaterials();
     void teacherLoginScheduleAndClass();
     void teacherVersionTwoAndPages();
     void awardRecordsReachClassInfo();
@@ -394,6 +396,80 @@ void TestApiServer::homePageLessonsAndSteps()
     MicroClassInfoEntity info;
     parseMicroClassInfoResponse(QJsonDocument::fromJson(empty.body.toUtf8()).object(), info);
     QVERIFY(info.video_list.isEmpty());
+}
+
+void TestApiServer::oldPreviewMaterials_data()
+{
+    QTest::addColumn<int>("mid");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("sentences");
+    QTest::addColumn<int>("tips");
+    QTest::addColumn<bool>("teaching");
+    QTest::addColumn<bool>("classPdf");
+    QTest::addColumn<int>("voices");
+    QTest::addColumn<int>("videos");
+    // Every tab, the class material alone, the overview alone, and a material the server does not know.
+    QTest::newRow("all tabs") << 701 << 5 << 2 << 3 << true << true << 3 << 3;
+    QTest::newRow("class pdf only") << 702 << 0 << 0 << 0 << false << true << 0 << 0;
+    QTest::newRow("overview only") << 703 << 3 << 1 << 1 << false << false << 0 << 0;
+    QTest::newRow("unknown") << 799 << 0 << 0 << 0 << false << false << 0 << 0;
+}
+
+void TestApiServer::oldPreviewMaterials()
+{
+    QFETCH(int, mid);
+    QFETCH(int, words);
+    QFETCH(int, sentences);
+    QFETCH(int, tips);
+    QFETCH(bool, teaching);
+    QFETCH(bool, classPdf);
+    QFETCH(int, voices);
+    QFETCH(int, videos);
+    StudentApis *api = StudentApis::instance();
+    QObject parent;
+    QVERIFY(await(api->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+    const Outcome answer = await(api->getOldVersionPreviewMaterials(&parent, mid));
+    QVERIFY(answer.succeeded);
+    OldPreviewMaterials m;
+    QVERIFY(parseOldPreviewMaterialsResponse(answer.body, m));
+    QCOMPARE(m.mid, QString::number(mid));
+    QCOMPARE(m.vocabulary.size(), words);
+    QCOMPARE(m.sentence.size(), sentences);
+    QCOMPARE(m.tips.size(), tips);
+    QCOMPARE(!m.prev_mdl.isEmpty() && !m.prev_bdl.isEmpty(), teaching);
+    QCOMPARE(!m.mainurl.isEmpty() && !m.backurl.isEmpty(), classPdf);
+    QCOMPARE(m.voices.size(), voices);
+    QCOMPARE(m.videos.size(), videos);
+    if (mid == 701) {
+        // The overview's rows pair the words, the last one alone; one word is long enough to break.
+        QVERIFY(
+            std::any_of(m.vocabulary.cbegin(), m.vocabulary.cend(), [](const QString &w) { return w.size() > 22; }));
+        QVERIFY(std::none_of(m.tips.cbegin(), m.tips.cend(), [](const QString &t) { return t.isEmpty(); }));
+        QVERIFY(m.prev_mdl != m.mainurl);
+    }
+
+    // Every file the window opens is served: the PDFs are PDFs, the covers pictures, the voices non-empty.
+    const auto fetch = [&](const QString &url) {
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, url, m_dir.path());
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        if (!succeeded.wait(10000))
+            return QByteArray();
+        QFile file(succeeded.first().at(1).toString());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QStringList urls {m.prev_mdl, m.prev_bdl, m.mainurl, m.backurl};
+    urls.removeAll(QString());
+    urls.removeDuplicates();
+    for (const QString &url : qAsConst(urls)) {
+        QVERIFY2(url.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(url));
+        QVERIFY2(fetch(url).startsWith("%PDF"), qPrintable(url));
+    }
+    for (const OldPreviewVideo &video : qAsConst(m.videos)) {
+        QVERIFY2(video.video.startsWith(m_baseUrl + QStringLiteral("/materials/")), qPrintable(video.video));
+        QVERIFY2(!QImage::fromData(fetch(video.pic)).isNull(), qPrintable(video.pic));
+    }
+    for (const QString &voice : qAsConst(m.voices))
+        QVERIFY2(!fetch(voice).isEmpty(), qPrintable(voice));
 }
 
 void TestApiServer::teacherLoginScheduleAndClass()

@@ -427,6 +427,15 @@ QSet<QString> SampleData::fileNames() const
         const QJsonObject animation = m.value(QStringLiteral("animation_course")).toObject();
         add(str(animation, "main_url"));
         add(str(animation, "backup_url"));
+        const QJsonObject preview = m.value(QStringLiteral("old_preview")).toObject();
+        for (const char *key : {"prev_mdl", "prev_bdl", "mainurl", "backurl"})
+            add(str(preview, key));
+        for (const QJsonValue &v : preview.value(QStringLiteral("voices")).toArray())
+            add(v.toString());
+        for (const QJsonValue &v : preview.value(QStringLiteral("videos")).toArray()) {
+            add(str(v.toObject(), "video"));
+            add(str(v.toObject(), "pic"));
+        }
     }
     for (const Lesson &lesson : m_lessons)
         add(lesson.id + QStringLiteral("-replay.mp4"));
@@ -829,24 +838,27 @@ QString SampleData::microLessonWithheld(const Lesson &lesson) const
 
 QJsonObject SampleData::oldPreviewMaterials(const QString &mid) const
 {
-    const QJsonObject m = material(mid);
+    // The old-format learning material: an overview, the teaching PDF, the class PDF, voice clips and videos, each
+    // left empty where the material has none (the window then drops that tab).
+    const QJsonObject preview = material(mid).value(QStringLiteral("old_preview")).toObject();
     QJsonArray voices;
-    for (const QJsonValue &v : m.value(QStringLiteral("voices")).toArray())
-        voices.append(QJsonObject {{QStringLiteral("voice"), fileUrl(str(v.toObject(), "voice"))}});
+    for (const QJsonValue &v : preview.value(QStringLiteral("voices")).toArray())
+        voices.append(QJsonObject {{QStringLiteral("voice"), fileUrl(v.toString())}});
     QJsonArray videos;
-    for (const QJsonValue &v : m.value(QStringLiteral("videos")).toArray()) {
+    for (const QJsonValue &v : preview.value(QStringLiteral("videos")).toArray()) {
         videos.append(QJsonObject {{QStringLiteral("video"), fileUrl(str(v.toObject(), "video"))},
             {QStringLiteral("pic"), fileUrl(str(v.toObject(), "pic"))}});
     }
-    return QJsonObject {{QStringLiteral("preview_goal"),
-                            QJsonObject {{QStringLiteral("mid"), mid},
-                                {QStringLiteral("vocabulary"), m.value(QStringLiteral("vocabulary")).toArray()},
-                                {QStringLiteral("sentence"), m.value(QStringLiteral("sentence")).toArray()},
-                                {QStringLiteral("tips"), QJsonArray()}}},
-        {QStringLiteral("prev_mdl"), fileUrl(mid + "-preview.zip")},
-        {QStringLiteral("prev_bdl"), fileUrl(mid + "-preview.zip")},
-        {QStringLiteral("mainurl"), fileUrl(str(m, "pdf"))}, {QStringLiteral("backurl"), fileUrl(str(m, "pdf"))},
-        {QStringLiteral("voices"), voices}, {QStringLiteral("videos"), videos}};
+    const auto list = [&preview](const char *key) { return preview.value(QLatin1String(key)).toArray(); };
+    return QJsonObject {
+        {QStringLiteral("preview_goal"),
+            QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("vocabulary"), list("vocabulary")},
+                {QStringLiteral("sentence"), list("sentence")}, {QStringLiteral("tips"), list("tips")}}},
+        {QStringLiteral("prev_mdl"), fileUrl(str(preview, "prev_mdl"))},
+        {QStringLiteral("prev_bdl"), fileUrl(str(preview, "prev_bdl"))},
+        {QStringLiteral("mainurl"), fileUrl(str(preview, "mainurl"))},
+        {QStringLiteral("backurl"), fileUrl(str(preview, "backurl"))}, {QStringLiteral("voices"), voices},
+        {QStringLiteral("videos"), videos}};
 }
 
 QJsonObject SampleData::configByKeys(const QString &keys) const
