@@ -505,7 +505,9 @@ void TestCoursePage::failedRowDropsRepliesAndReloads()
     page->slot_onSuccess_getCompleteClassList(QString::fromUtf8(pageAnswer(lessonsFrom(61001, 2))));
     QCOMPARE(list->count(), 1);
 
-    // A release on the row reloads everything.
+    // A release on the row reloads everything. The first load's three requests are in before the count
+    // starts again, however late the server reads them.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 3, 10000);
     m_server->reply(kMakeUpPath, pageAnswer({}));
     m_server->clearRequests();
     QTest::mouseRelease(rowWidget(list, 0), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
