@@ -140,6 +140,9 @@ void TestDayNight::builtInSheets()
         {QStringLiteral(":/image/login/radio_uncheck.png"), QStringLiteral(":/image/button/radio_unsel.png")})
         QVERIFY2(sheet.contains(picture), qPrintable(picture));
     if (!ownSkin.isEmpty()) {
+        // A student sheet replaces the main one as a whole: every window the main sheet styles keeps its look,
+        // and the skin follows, so its rules win.
+        QVERIFY(sheet.startsWith(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss"))));
         QVERIFY(sheet.contains(QStringLiteral(":/image/login/button_background%1.png").arg(ownSkin)));
         QVERIFY(!sheet.contains(otherSkin));
     } else {
