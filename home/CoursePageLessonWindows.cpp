@@ -139,8 +139,8 @@ void CoursePageLessonWindows::onSuccess_getOldPreviewData(
     preview->setCourseInfo(classId, materials, courseType);
     m_oldPreviewWindows.insert(classId, preview);
     connect(preview, &StudentPreview::signalPreviewClosed, this, &CoursePageLessonWindows::slot_onOldPreviewClosed);
-    // A window closed another way than by its close button reports nothing: its entry goes with it.
-    connect(preview, &QObject::destroyed, this, [this, classId, preview] {
+    // A window closed another way than by its close button reports nothing: its entry goes as it closes.
+    connect(preview, &BaseMainWidget::signal_close, this, [this, classId, preview] {
         const auto found = m_oldPreviewWindows.find(classId);
         if (found != m_oldPreviewWindows.end() && (found->isNull() || found->data() == preview))
             m_oldPreviewWindows.erase(found);
