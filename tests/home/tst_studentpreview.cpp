@@ -174,6 +174,8 @@ void TestStudentPreview::cleanup()
 
 StudentPreview *TestStudentPreview::makeWindow(const OldPreviewMaterials &materials, int source, const QString &classId)
 {
+    // One window at a time: a test that makes a second one is done with the first.
+    delete m_window.data();
     auto *window = new StudentPreview;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setCourseInfo(classId, materials, source);
@@ -297,13 +299,20 @@ void TestStudentPreview::overviewRows()
     QCOMPARE(tips->text(), QStringLiteral("Say each word twice.\nPoint at the pictures.\n"));
     QCOMPARE(tips->width(), list->width() - 15);
 
-    // Two rows: four padding rows before the tips; no tips, no tip rows.
+    // Two rows: four padding rows before the tips.
     m.vocabulary = {QStringLiteral("red"), QStringLiteral("blue")};
+    w = makeWindow(m);
+    list = w->courseList();
+    QCOMPARE(list->count(), 2 + 4 + 2);
+    for (int i = 2; i < 6; ++i)
+        QCOMPARE(list->item(i)->sizeHint(), QSize(663, 40));
+    QCOMPARE(list->itemWidget(list->item(6))->objectName(), QStringLiteral("labLearningSecrets"));
+    QCOMPARE(list->itemWidget(list->item(7))->objectName(), QStringLiteral("labLearningTips"));
+
+    // No tips: no tip rows.
     m.tips.clear();
     w = makeWindow(m);
     QCOMPARE(w->courseList()->count(), 6);
-    for (int i = 2; i < 6; ++i)
-        QCOMPARE(w->courseList()->item(i)->sizeHint(), QSize(663, 40));
 }
 
 void TestStudentPreview::wordBreaks_data()
