@@ -18,7 +18,6 @@
 
 namespace {
 
-const char kNoTips[] = "Coming soon, welcome to add your own tips below thank you! ";
 
 } // namespace
 
@@ -99,7 +98,6 @@ void ClassDemands::noteClosed(int which)
         const ClassUserInfo &student = m_w.m_classInfo.students.at(index);
         EntityNetworkReplyHolder *reply
             = StudentApis::instance()->readDemandOfStu(&m_w, student.sid, student.demand_id, m_w.m_classId);
-        (which == 1 ? m_demandReplyOne : m_demandReplyTwo) = reply;
         if (reply != nullptr) {
             if (which == 1) {
                 QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
@@ -191,7 +189,7 @@ void ClassDemands::showTeacherTips()
     if (course.contains(key))
         panel->setTips(course.value(key));
     else
-        panel->setTipsText(QLatin1String(kNoTips));
+        panel->setTipsText(QLatin1String(TeacherNewCourseTips::kNoCourseTips));
     const QMap<int, CustomTipsEntry> &own = customTips();
     if (own.contains(page))
         panel->setCustomTips(own.value(page));

@@ -55,7 +55,5 @@ private:
     ClassWidget &m_w;
     QTimer m_thanksOne;
     QTimer m_thanksTwo;
-    QPointer<EntityNetworkReplyHolder> m_demandReplyOne;
-    QPointer<EntityNetworkReplyHolder> m_demandReplyTwo;
     QPointer<EntityNetworkReplyHolder> m_tipReply;
 };

@@ -77,8 +77,7 @@ void ClassPraise::sendPraise(const QList<QString> &uids)
             return;
         }
         sendEncourage(member, roster->getTeacher().uid);
-        if (!countPraise(uid))
-            qWarning() << "setPraiseNumberForStudent: userList is nullptr";
+        countPraise(uid);
     }
     if (!isAnimating())
         showTrophyCartoon(uids);

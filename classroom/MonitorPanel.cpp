@@ -125,8 +125,5 @@ void MonitorPanel::on_comboSDKs_currentIndexChanged(const QString &arg1)
 void MonitorPanel::onSwitchRemoteTo(const QString &sdk)
 {
     selectSdkQuietly(sdk);
-    const int kind = WidgetSwitchSDKMsg::sdkKindOf(sdk);
-    if (kind != 0)
-        emit signal_SwitchSDK(kind);
-    m_switchSdk->appendLog(QStringLiteral("self switch to ") + sdk);
+    on_comboSDKs_currentIndexChanged(sdk);
 }

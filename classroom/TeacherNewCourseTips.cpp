@@ -13,7 +13,6 @@
 
 namespace {
 
-const char kNoCourseTips[] = "Coming soon, welcome to add your own tips below thank you! ";
 
 } // namespace
 

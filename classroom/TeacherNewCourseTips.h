@@ -21,6 +21,9 @@ class TeacherNewCourseTips : public QWidget
 {
     Q_OBJECT
 public:
+    // Shown while a page has no teaching tips.
+    static constexpr const char *kNoCourseTips = "Coming soon, welcome to add your own tips below thank you! ";
+
     explicit TeacherNewCourseTips(QWidget *parent = nullptr);
     ~TeacherNewCourseTips() override;
 

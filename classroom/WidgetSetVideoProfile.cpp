@@ -45,7 +45,7 @@ void WidgetSetVideoProfile::setUsers(UserList *roster, const QString &classId)
 
 void WidgetSetVideoProfile::on_comboBox_dpi_currentIndexChanged(const QString &arg1)
 {
-    m_videoProfile = m_profiles[arg1];
+    m_videoProfile = m_profiles.value(arg1);
 }
 
 void WidgetSetVideoProfile::on_btnSendMsg_clicked()

@@ -47,10 +47,11 @@ studentclassperference::studentclassperference(QWidget *parent)
 void studentclassperference::setPreferences(const QVector<QString> &preferences)
 {
     m_preferences = preferences;
+    // The popup is filled again for each student: lines past this student's wishes are emptied.
     const int shown = qMin(preferences.size(), 3);
-    for (int i = 0; i < shown; ++i) {
-        m_lines[i]->setText(preferences.at(i));
-        m_bears[i]->show();
+    for (int i = 0; i < 3; ++i) {
+        m_lines[i]->setText(i < shown ? preferences.at(i) : QString());
+        m_bears[i]->setVisible(i < shown);
     }
 }
 

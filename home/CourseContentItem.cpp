@@ -2,8 +2,9 @@
 
 #include "ui_CourseContentItem.h"
 
+#include "widgets/StyleSheetUtil.h"
+
 #include <QDebug>
-#include <QStyle>
 
 CourseContentItem::CourseContentItem(QWidget *parent)
     : QWidget(parent)
@@ -68,7 +69,5 @@ QLabel *CourseContentItem::secondLabel() const
 
 void CourseContentItem::setBadge(const QString &badge)
 {
-    ui->labPic->setProperty("badge", badge);
-    ui->labPic->style()->unpolish(ui->labPic);
-    ui->labPic->style()->polish(ui->labPic);
+    StyleSheetUtil::setLook(ui->labPic, "badge", badge);
 }

@@ -2,7 +2,7 @@
 
 #include "ui_PreviewAudioItem.h"
 
-#include <QStyle>
+#include "widgets/StyleSheetUtil.h"
 
 PreviewAudioItem::PreviewAudioItem(QWidget *parent)
     : QWidget(parent)
@@ -21,9 +21,7 @@ void PreviewAudioItem::setVoice(const QString &voice)
 void PreviewAudioItem::setPlaying(bool playing)
 {
     // The style sheets pick the playing or the stopped picture by this property.
-    ui->labPlayStatus->setProperty("playing", playing);
-    ui->labPlayStatus->style()->unpolish(ui->labPlayStatus);
-    ui->labPlayStatus->style()->polish(ui->labPlayStatus);
+    StyleSheetUtil::setLook(ui->labPlayStatus, "playing", playing);
 }
 
 bool PreviewAudioItem::isPlaying() const

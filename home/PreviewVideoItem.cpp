@@ -5,22 +5,11 @@
 #include "core/LogMask.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QDebug>
 #include <QImage>
 #include <QPixmap>
-#include <QStyle>
-
-namespace {
-
-void setLook(QWidget *widget, const char *name, const QVariant &value)
-{
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
-} // namespace
 
 PreviewVideoItem::PreviewVideoItem(QWidget *parent)
     : QWidget(parent)
@@ -50,7 +39,7 @@ void PreviewVideoItem::setVideoInfo(const OldPreviewVideo &video)
 
 void PreviewVideoItem::setCurrent(bool current)
 {
-    setLook(ui->frame, "current", current);
+    StyleSheetUtil::setLook(ui->frame, "current", current);
 }
 
 bool PreviewVideoItem::isCurrent() const
@@ -77,7 +66,7 @@ void PreviewVideoItem::slot_onSuccess_getVideoFilePath(QString url, QString file
     // A file that is no picture leaves the default cover.
     if (cover.isNull())
         return;
-    setLook(ui->labVideoCover, "cover", true);
+    StyleSheetUtil::setLook(ui->labVideoCover, "cover", true);
     ui->labVideoCover->setPixmap(
         cover.scaled(ui->labVideoCover->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -16,13 +16,13 @@
 #include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentCompleteCoursItem.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QImage>
 #include <QPixmap>
 #include <QRandomGenerator>
-#include <QStyle>
 #include <QTime>
 
 #include <array>
@@ -80,13 +80,6 @@ StudentCompleteCoursItem::RandomSource &randomSource()
 {
     static StudentCompleteCoursItem::RandomSource source;
     return source;
-}
-
-void setLook(QWidget *widget, const char *name, const QVariant &value)
-{
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
 }
 
 // Raises an open window; false when there is none.
@@ -164,7 +157,7 @@ void StudentCompleteCoursItem::setCourseDetail(BookedCourseDetail detail, bool c
     const BookedCourseDetail &d = m_detail;
 
     if (d.lesson_final_state) {
-        setLook(ui->widget, "loopComplete", true);
+        StyleSheetUtil::setLook(ui->widget, "loopComplete", true);
         ui->labCompleteMsg->setText(randomCompleteMessage());
         ui->labCompleteMsg->show();
     }
@@ -264,7 +257,7 @@ void StudentCompleteCoursItem::setClassTime()
 void StudentCompleteCoursItem::onSuccess_download_ClassCover(QString url, QString filePath)
 {
     qInfo().noquote() << QStringLiteral("schedule page: url: %1, filePath: %2").arg(url, filePath);
-    setLook(ui->label_class_pic, "coverShown", true);
+    StyleSheetUtil::setLook(ui->label_class_pic, "coverShown", true);
     const QImage image(filePath);
     QPixmap picture;
     if (!image.isNull())
@@ -464,7 +457,7 @@ void StudentCompleteCoursItem::showLoopComplete()
 {
     ui->labCompleteMsg->setText(randomCompleteMessage());
     ui->labCompleteMsg->show();
-    setLook(ui->widget, "loopComplete", true);
+    StyleSheetUtil::setLook(ui->widget, "loopComplete", true);
     m_detail.lesson_final_state = true;
 }
 

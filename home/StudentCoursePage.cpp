@@ -155,10 +155,14 @@ void StudentCoursePage::connectProbe(EntityNetworkReplyHolder *reply)
     connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, &StudentCoursePage::slot_onFailure_CheckMissedClasst);
 }
 
-void StudentCoursePage::disconnectHistory(EntityNetworkReplyHolder *reply)
+void StudentCoursePage::disconnectProbe()
 {
-    if (reply)
-        reply->disconnect(this);
+    if (!missedReply)
+        return;
+    disconnect(missedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &StudentCoursePage::slot_onSuccess_CheckMissedClass);
+    disconnect(missedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &StudentCoursePage::slot_onFailure_CheckMissedClasst);
 }
 
 // ---- answers ----
@@ -245,12 +249,7 @@ void StudentCoursePage::slot_onSuccess_CheckMissedClass(QString response)
         return;
     }
     hasMissedLessons = !page.data.result.isEmpty();
-    if (missedReply) {
-        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCoursePage::slot_onSuccess_CheckMissedClass);
-        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &StudentCoursePage::slot_onFailure_CheckMissedClasst);
-    }
+    disconnectProbe();
 }
 
 void StudentCoursePage::slot_onStart_getCompleteClassList()
@@ -295,12 +294,7 @@ void StudentCoursePage::slot_onFailure_CheckMissedClasst(BaseEntity baseEntity)
         qUtf8Printable(baseEntity.errorMsg));
     showLoadFailed();
     hasMissedLessons = false;
-    if (missedReply) {
-        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCoursePage::slot_onSuccess_CheckMissedClass);
-        disconnect(missedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &StudentCoursePage::slot_onFailure_CheckMissedClasst);
-    }
+    disconnectProbe();
 }
 
 // ---- building the list ----

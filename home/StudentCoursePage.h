@@ -88,7 +88,7 @@ private:
     void requestSchedule();
     EntityNetworkReplyHolder *requestHistory(bool completed, int page);
     void connectProbe(EntityNetworkReplyHolder *reply);
-    void disconnectHistory(EntityNetworkReplyHolder *reply);
+    void disconnectProbe();
     // False (the load-failed row and its toast shown) when the answer cannot be read.
     bool readPage(const QString &response, ClassListPageResponse &page);
     bool dropWhileFailed(bool historyList);

@@ -23,12 +23,12 @@
 #include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentMinorPage.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QDebug>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPixmap>
-#include <QStyle>
 
 namespace {
 
@@ -69,14 +69,6 @@ StudentMinorPage::Clock &pinnedClock()
 QDateTime now()
 {
     return pinnedClock() ? pinnedClock()() : QDateTime::currentDateTime();
-}
-
-// A state the style sheets select on changes: the widget is polished again.
-void setLook(QWidget *widget, const char *name, const QVariant &value)
-{
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
 }
 
 bool hasNoTime(const QString &beginTime)
@@ -218,7 +210,7 @@ void StudentMinorPage::enterLessonLook()
     ui->labBanner->stop();
     ui->WidgetComingSoon->show();
     ui->labBanner->hide();
-    setLook(ui->ComingSoonWight, "pageMode", QStringLiteral("lesson"));
+    StyleSheetUtil::setLook(ui->ComingSoonWight, "pageMode", QStringLiteral("lesson"));
 }
 
 void StudentMinorPage::setPageMode(int mode)
@@ -228,7 +220,7 @@ void StudentMinorPage::setPageMode(int mode)
             ui->labExperienceLesson->hide();
         ui->WidgetComingSoon->hide();
         ui->labBanner->show();
-        setLook(ui->ComingSoonWight, "pageMode", QStringLiteral("banner"));
+        StyleSheetUtil::setLook(ui->ComingSoonWight, "pageMode", QStringLiteral("banner"));
         if (!ui->labBanner->isRunning())
             ui->labBanner->start();
     } else if (mode == 1) {
@@ -283,9 +275,9 @@ void StudentMinorPage::showCourseDetail(const BookedCourseDetail &course)
     } else {
         ui->labClassCancel->show();
         if (course.can_cancel_class == 1)
-            setLook(ui->labClassCancel, "cancelState", QStringLiteral("allowed"));
+            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("allowed"));
         else if (course.can_cancel_class == 2)
-            setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
+            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
     }
 
     // A cover still on its way belongs to the lesson shown before: it must not land on this one.
@@ -312,7 +304,7 @@ void StudentMinorPage::showCourseDetail(const BookedCourseDetail &course)
 void StudentMinorPage::onSuccess_download_CouserCover(QString url, QString filePath)
 {
     qInfo().noquote() << QStringLiteral("Minor page: url: %1, filePath: %2").arg(url, filePath);
-    setLook(ui->label_class_pic, "coverShown", true);
+    StyleSheetUtil::setLook(ui->label_class_pic, "coverShown", true);
     const QImage image(filePath);
     QPixmap picture;
     if (!image.isNull())
@@ -439,7 +431,7 @@ void StudentMinorPage::showMessage(const QString &text)
 
 void StudentMinorPage::closeCancelLink()
 {
-    setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
+    StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
 }
 
 void StudentMinorPage::slot_onClassCancel_clicked()

@@ -16,11 +16,11 @@
 #include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentNotStartCourseItem.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QDebug>
 #include <QImage>
 #include <QPixmap>
-#include <QStyle>
 
 #include <array>
 
@@ -67,13 +67,6 @@ StudentNotStartCourseItem::DialogHandler &dialogHandler()
 {
     static StudentNotStartCourseItem::DialogHandler handler;
     return handler;
-}
-
-void setLook(QWidget *widget, const char *name, const QVariant &value)
-{
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
 }
 
 bool isTestLesson(const BookedCourseDetail &detail)
@@ -152,20 +145,20 @@ void StudentNotStartCourseItem::setCourseDetail(BookedCourseDetail detail)
     ui->frmClass->setVisible(d.can_enter_class);
 
     if (d.free_try == QLatin1String("2"))
-        setLook(ui->labCurseLabel, "lessonKind", QStringLiteral("trial"));
+        StyleSheetUtil::setLook(ui->labCurseLabel, "lessonKind", QStringLiteral("trial"));
     else if (d.free_try == QLatin1String("0"))
         ui->labCurseLabel->hide();
     else if (test)
-        setLook(ui->labCurseLabel, "lessonKind", QStringLiteral("test"));
+        StyleSheetUtil::setLook(ui->labCurseLabel, "lessonKind", QStringLiteral("test"));
 
     if (d.can_cancel_class == 0) {
         ui->labClassCancel->hide();
     } else {
         ui->labClassCancel->show();
         if (d.can_cancel_class == 1)
-            setLook(ui->labClassCancel, "cancelState", QStringLiteral("allowed"));
+            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("allowed"));
         else if (d.can_cancel_class == 2)
-            setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
+            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
     }
 
     // A cover still on its way belongs to the record set before.
@@ -200,7 +193,7 @@ void StudentNotStartCourseItem::setClassTime(const QDateTime &begin)
 void StudentNotStartCourseItem::onSuccess_download_CouserCover(QString url, QString filePath)
 {
     qInfo().noquote() << QStringLiteral("schedule page: url: %1, filePath: %2").arg(url, filePath);
-    setLook(ui->label_class_pic, "coverShown", true);
+    StyleSheetUtil::setLook(ui->label_class_pic, "coverShown", true);
     const QImage image(filePath);
     QPixmap picture;
     if (!image.isNull())
@@ -296,7 +289,7 @@ void StudentNotStartCourseItem::slot_onSuccess_postCancelClass(QString response)
         return;
     }
     showMessage(QStringLiteral("两小时内课程无法取消"));
-    setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
+    StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
 }
 
 void StudentNotStartCourseItem::slot_onFailure_postCancelClass(BaseEntity baseEntity)
@@ -306,7 +299,7 @@ void StudentNotStartCourseItem::slot_onFailure_postCancelClass(BaseEntity baseEn
                                  .arg(baseEntity.errorMsg);
     if (m_cancelAnswered) {
         showMessage(QStringLiteral("两小时内课程无法取消"));
-        setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
+        StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
         return;
     }
     showMessage(QStringLiteral("请求网络失败，请重新再试"));

@@ -79,6 +79,7 @@ QString voiceDir()
 StudentPreview::StudentPreview(QWidget *parent)
     : BaseMainWidget(parent)
     , ui(std::make_unique<Ui::StudentPreview>())
+    , m_background(QStringLiteral(":/image/oldpreview/mainbg.png"))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint);
@@ -87,9 +88,9 @@ StudentPreview::StudentPreview(QWidget *parent)
     ui->layoutWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
     initTabs();
 
-    m_teachingBoard = makeBoard("verticalLayout");
+    m_teachingBoard = makeBoard(ui->verticalLayout);
     connect(m_teachingBoard, &WidgetWhiteBoard::returnPageNum, this, &StudentPreview::slot_onShowPageCount);
-    m_classMaterialBoard = makeBoard("verticalLayout_4");
+    m_classMaterialBoard = makeBoard(ui->verticalLayout_4);
     connect(
         m_classMaterialBoard, &WidgetWhiteBoard::returnPageNum, this, &StudentPreview::slot_onShowPageCountMaterial);
 
@@ -138,12 +139,10 @@ void StudentPreview::initTabs()
     ui->btnEnlarge_4->hide();
 }
 
-WidgetWhiteBoard *StudentPreview::makeBoard(const char *layoutName)
+WidgetWhiteBoard *StudentPreview::makeBoard(QVBoxLayout *layout)
 {
     auto *board = new WidgetWhiteBoard(this, true);
     board->setPreviewFlag(true);
-    auto *layout = findChild<QLayout *>(QLatin1String(layoutName));
-    Q_ASSERT(layout);
     layout->addWidget(board);
     board->show();
     return board;
@@ -525,7 +524,7 @@ void StudentPreview::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/image/oldpreview/mainbg.png")));
+    painter.drawPixmap(rect(), m_background);
 }
 
 void StudentPreview::on_btnMin_clicked()

@@ -11,6 +11,7 @@
 
 #include <QMap>
 #include <QMediaPlayer>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class QTimer;
+class QVBoxLayout;
 class StudyGuidWidget;
 class WidgetWhiteBoard;
 
@@ -113,7 +115,7 @@ public slots:
 
 private:
     void initTabs();
-    WidgetWhiteBoard *makeBoard(const char *layoutName);
+    WidgetWhiteBoard *makeBoard(QVBoxLayout *layout);
     void showVideoList();
     void showCourseOverview();
     void showLearningTips();
@@ -130,6 +132,8 @@ private:
     void writeEvent(int id, const QString &name, bool withSource) const;
 
     std::unique_ptr<Ui::StudentPreview> ui;
+    // Loaded once: it is drawn at every repaint.
+    QPixmap m_background;
     OldPreviewMaterials m_materials;
     bool m_audioPlaying = false;
     PreviewAudioItem *m_currentAudioItem = nullptr;

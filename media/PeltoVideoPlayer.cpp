@@ -38,6 +38,7 @@ QLabel *timeLabel(const QString &name, const QString &text, QWidget *parent, int
 
 PeltoVideoPlayer::PeltoVideoPlayer(QWidget *parent)
     : BaseMainWidget(parent)
+    , m_background(QStringLiteral(":/image/oldpreview/videobase.png"))
 {
     buildForm();
     setWindowFlag(Qt::FramelessWindowHint);
@@ -263,5 +264,5 @@ void PeltoVideoPlayer::paintEvent(QPaintEvent *event)
     Q_UNUSED(event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/image/oldpreview/videobase.png")));
+    painter.drawPixmap(rect(), m_background);
 }

@@ -5,6 +5,8 @@
 #include "platform/media/AVPlayer.h"
 #include "widgets/BaseMainWidget.h"
 
+#include <QPixmap>
+
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -59,6 +61,8 @@ private:
     void setSliderRange(qint64 position);
     void showPlayImage(const QString &image);
 
+    // Loaded once: it is drawn at every repaint.
+    QPixmap m_background;
     QtAV::VideoOutput *m_videoOutput = nullptr;
     QtAV::AVPlayer *m_player = nullptr;
     int m_unit = 1000;

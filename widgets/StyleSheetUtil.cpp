@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStyle>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -296,4 +298,11 @@ bool isMobileNumber(const QString &text)
 {
     static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("(1)\\d{10}")));
     return mobile.match(text).hasMatch();
+}
+
+void StyleSheetUtil::setLook(QWidget *widget, const char *name, const QVariant &value)
+{
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QFont;
+class QVariant;
 class QWidget;
 
 // Made on the stack for one editing call (or one run of calls). Only sheets written one token per
@@ -30,6 +31,9 @@ public:
     static void setBackgroundColor(QWidget *widget, const QString &sectionName, const QString &color);
     static void setBorderImage(QWidget *widget, const QString &sectionName, const QString &image);
     static void setColor(QWidget *widget, const QString &sectionName, const QString &color);
+    // Sets a dynamic property the application's style sheets select on and polishes the widget again, so the
+    // look follows the state.
+    static void setLook(QWidget *widget, const char *name, const QVariant &value);
 
     QList<Section> parse(const QString &text);
     // Section names and keys match ignoring case; the stored spellings are kept.

@@ -321,6 +321,8 @@ void TestClassPanels::preferenceLines()
     studentclassperference strip;
     QCOMPARE(strip.windowFlags() & ~Qt::WindowType_Mask, Qt::WindowFlags(Qt::FramelessWindowHint));
     QVERIFY(strip.testAttribute(Qt::WA_TranslucentBackground));
+    // The window fills one popup for each student in turn: an earlier student's three wishes leave nothing.
+    strip.setPreferences({"earlier one", "earlier two", "earlier three"});
     strip.setPreferences(given);
     const char *lineNames[] = {"label_perOne", "label_perTwo", "label_perThree"};
     const char *bearNames[] = {"label_bearOne", "label_bearTwo", "label_bearThree"};
