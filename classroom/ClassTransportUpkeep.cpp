@@ -118,6 +118,27 @@ void ClassTransportUpkeep::mqttLogoutSuccess()
     SignalQueueMgr::instance()->signalReEnterClassroom();
 }
 
+void ClassTransportUpkeep::mqttConnectionLost()
+{
+    if (!m_reEnterPending) {
+        scheduleMqttReconnect();
+        return;
+    }
+    // The library may report the connection lost instead of the logout it was asked for: the
+    // connection is gone either way, so the re-entry goes on.
+    qInfo() << "<reEnterClassroom> connection lost while logging out";
+    mqttLogoutSuccess();
+}
+
+void ClassTransportUpkeep::mqttLoginFailure()
+{
+    if (m_reEnterPending) {
+        qInfo() << "<reEnterClassroom> no reconnect while re-entering";
+        return;
+    }
+    scheduleMqttReconnect();
+}
+
 void ClassTransportUpkeep::slot_onMqttReconnectTimer()
 {
     qWarning() << "newMqtt:start mqtt reconnect";
@@ -149,6 +170,7 @@ void ClassTransportUpkeep::slot_mqtt_simulateConnectLost()
 void ClassTransportUpkeep::reEnterClass()
 {
     m_reEnterPending = true;
+    m_mqttReconnect.stop();
     qInfo() << "<reEnterClassroom> start logout mqtt";
     MqttImSdk *mqtt = MqttImSdk::instance();
     if (mqtt->isInChannel())

@@ -40,6 +40,10 @@ public:
 
     void mqttLoginSuccess(const QString &uid);
     void mqttLogoutSuccess();
+    // A lost connection or a failed login is retried, except while the class logs out to re-enter:
+    // a reconnect then would log back in to the class being left and the re-entry would never come.
+    void mqttConnectionLost();
+    void mqttLoginFailure();
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);
     void imLoginSuccess();

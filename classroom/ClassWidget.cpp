@@ -1241,7 +1241,7 @@ void ClassWidget::slot_mqtt_loginSuccess(const QString &uid)
 void ClassWidget::slot_mqtt_loginFailure(int errCode, const QString &errMsg)
 {
     qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
-    m_upkeep->scheduleMqttReconnect();
+    m_upkeep->mqttLoginFailure();
 }
 
 void ClassWidget::slot_mqtt_logoutSuccess(const QString &)
@@ -1254,7 +1254,7 @@ void ClassWidget::slot_mqtt_logoutFailure(int, const QString &) { }
 void ClassWidget::slot_mqtt_connectionLost(const QString &cause)
 {
     qCritical().noquote() << "newMqtt: slot_mqtt_connectionLost " + cause;
-    m_upkeep->scheduleMqttReconnect();
+    m_upkeep->mqttConnectionLost();
 }
 
 void ClassWidget::slot_reEnterClass()

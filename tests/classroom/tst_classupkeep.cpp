@@ -143,6 +143,7 @@ private slots:
     void cleanup();
     void brokerUpkeep();
     void rtmRelogin();
+    void reEnterAgainstReconnects();
     void transportConnections();
     void memberEvents();
     void errorClassification_data();
@@ -285,11 +286,20 @@ void TestClassUpkeep::brokerUpkeep()
     MessageCapture capture;
     broker.stop();
     QTRY_VERIFY_WITH_TIMEOUT(upkeep->mqttReconnectTimer().isActive(), kWait);
+    // A slow machine may already have seen the first wait run out and a failed attempt arm the next.
+    const auto armed = [&capture] {
+        return capture.messages(QtWarningMsg).filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later")).size();
+    };
+    const auto pending = [&capture] {
+        return capture.messages(QtInfoMsg).count(QStringLiteral("newMqtt:reconnect already pending"));
+    };
+    const int armedBefore = armed();
+    const int pendingBefore = pending();
+    QVERIFY(armedBefore >= 1);
     window->slot_mqtt_loginFailure(-1, QStringLiteral("refused"));
     window->slot_mqtt_connectionLost(QStringLiteral("again"));
-    QCOMPARE(
-        capture.messages(QtWarningMsg).filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later")).size(),
-        1);
+    QCOMPARE(armed(), armedBefore);
+    QCOMPARE(pending(), pendingBefore + 2);
     QTRY_VERIFY_WITH_TIMEOUT(
         capture.messages(QtWarningMsg).count(QStringLiteral("newMqtt:start mqtt reconnect")) >= 2, kWait);
     // Each attempt was armed by one wait; at most the next one is pending.
@@ -345,6 +355,35 @@ void TestClassUpkeep::rtmRelogin()
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
     window->destoryMode();
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+}
+
+void TestClassUpkeep::reEnterAgainstReconnects()
+{
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassTransportUpkeep *upkeep = window->transportUpkeep();
+    QSignalSpy reEnter(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_reEnter);
+
+    // A reconnect waiting as the re-entry starts would log back in to the class being left.
+    window->scheduleMqttReconnect();
+    QVERIFY(upkeep->mqttReconnectTimer().isActive());
+    SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
+    QVERIFY(upkeep->isReEnterPending());
+    QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+
+    // Failures while leaving arm none; a lost connection is as good as the logout.
+    window->slot_mqtt_loginFailure(-1, QStringLiteral("refused"));
+    QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+    window->slot_mqtt_connectionLost(QStringLiteral("closed"));
+    QCOMPARE(reEnter.count(), 1);
+    QVERIFY(!upkeep->isReEnterPending());
+    QVERIFY(!upkeep->mqttReconnectTimer().isActive());
+    // The logout's own late outcome re-enters no second time.
+    window->slot_mqtt_logoutSuccess(kMiaUid);
+    QCOMPARE(reEnter.count(), 1);
+
+    // Once re-entered, a lost connection is retried again.
+    window->slot_mqtt_connectionLost(QStringLiteral("later"));
+    QVERIFY(upkeep->mqttReconnectTimer().isActive());
 }
 
 void TestClassUpkeep::transportConnections()
