@@ -593,8 +593,10 @@ void TestClassUpkeep::failedTrackUrls()
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     ClassEngineEvents *events = window->engineEvents();
     bool empty = false;
+    // A failure is a server error: a dropped connection could leave the client a closed keep-alive
+    // connection to send the next request on, which fails that one too.
     m_server->route(QStringLiteral("/t"), [&empty](const HttpRecordedRequest &) {
-        return empty ? HttpCannedAnswer(200, QByteArray()) : HttpCannedAnswer::drop();
+        return empty ? HttpCannedAnswer(200, QByteArray()) : HttpCannedAnswer(503, "busy");
     });
     const auto fail = [&](const QString &url) {
         EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(window, url);
