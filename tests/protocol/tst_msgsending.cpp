@@ -291,13 +291,15 @@ void TestMsgSending::liveBroker()
     QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
     mqtt->login(kClassId, kOwnUid, QStringLiteral("cookie"));
     QVERIFY(loggedIn.wait(kWait));
-    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-    mqtt->joinChannel(kClassId, kOwnUid);
-    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
-
+    // Listening before the join, the peer sees the join's announcement (111) pass before the page turn.
     MqttTestPeer peer(QStringLiteral("observer"));
     QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
     QVERIFY2(peer.subscribe(classTopic), qPrintable(peer.errorString()));
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->joinChannel(kClassId, kOwnUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(classTopic).size(), 1, kWait);
+    peer.clear();
 
     hub()->sendChannelMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, kOwnUid);
     QCOMPARE(calls->entries.size(), 3);

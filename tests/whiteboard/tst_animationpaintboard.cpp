@@ -486,12 +486,15 @@ void TestAnimationPaintBoard::undoReachesTheClassChannel()
     QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
     mqtt->login(kClassId, kOwnUid, QStringLiteral("cookie"));
     QVERIFY(loggedIn.wait(kWait));
-    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-    mqtt->joinChannel(kClassId, kOwnUid);
-    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    // Listening before the join, the peer sees the join's announcement (111) pass before the undo.
     MqttTestPeer peer(QStringLiteral("member"));
     QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
     QVERIFY2(peer.subscribe(topic), qPrintable(peer.errorString()));
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->joinChannel(kClassId, kOwnUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(topic).size(), 1, kWait);
+    peer.clear();
 
     m_board->paintMask(3);
     m_board->addUnit(3, curve(kOwnUid, {QPoint(100, 100), QPoint(200, 200)}));

@@ -454,12 +454,18 @@ void TestBoardReceiving::liveBroker()
     QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
     mqtt->login(kClassId, kOwnUid, QStringLiteral("cookie"));
     QVERIFY(loggedIn.wait(kWait));
-    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-    mqtt->joinChannel(kClassId, kOwnUid);
-    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    // The peer listens before the join: the join's own announcement (111) is then known to have passed
+    // before the board sends, instead of arriving among the strokes on a slow machine.
     MqttTestPeer peer(QStringLiteral("member"));
     QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
     QVERIFY2(peer.subscribe(topic), qPrintable(peer.errorString()));
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->joinChannel(kClassId, kOwnUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(topic).size(), 1, kWait);
+    QCOMPARE(envelopeOf(QString::fromUtf8(peer.messagesOn(topic).first().payload)).value(QLatin1String("type")).toInt(),
+        111);
+    peer.clear();
 
     // Board A draws on its page 2; board B (this test's board) is the other member's.
     BoardWindow windowA;
