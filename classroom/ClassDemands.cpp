@@ -16,11 +16,6 @@
 #include <QPushButton>
 #include <QtDebug>
 
-namespace {
-
-
-} // namespace
-
 ClassDemands::ClassDemands(ClassWidget &window)
     : m_w(window)
 {

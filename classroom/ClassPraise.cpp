@@ -49,20 +49,19 @@ void ClassPraise::clickePraise(const Utility::UserInfo &user)
     m_w.setAndShowPraiseNum(member);
 }
 
-bool ClassPraise::countPraise(const QString &uid)
+void ClassPraise::countPraise(const QString &uid)
 {
     UserList *roster = m_w.m_userList;
     if (roster == nullptr)
-        return false;
+        return;
     Utility::UserInfo record;
     if (!roster->getUserByUid(uid, record))
-        return true;
+        return;
     record.praiseCount += 1;
     roster->fillUserByUid(record);
     WidgetVideoItemList *tiles = m_w.m_videoWidgets;
     if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
         tile->setPraiseCount(record.praiseCount);
-    return true;
 }
 
 void ClassPraise::sendPraise(const QList<QString> &uids)

@@ -33,8 +33,8 @@ public:
 
 private:
     void sendEncourage(const Utility::UserInfo &member, const QString &teacherUid);
-    // The praised tile shows the new count; false without a roster.
-    bool countPraise(const QString &uid);
+    // The praised tile shows the new count; nothing without a roster.
+    void countPraise(const QString &uid);
     // Shows the animation; its signal_close ends it. No nested loop: a close of the window meanwhile is safe.
     void play(PraiseEffectsWidget *animation);
 

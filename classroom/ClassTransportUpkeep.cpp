@@ -114,6 +114,11 @@ void ClassTransportUpkeep::mqttLogoutSuccess()
     if (!m_reEnterPending)
         return;
     qInfo() << "<reEnterClassroom> logout mqtt success.";
+    finishReEnter();
+}
+
+void ClassTransportUpkeep::finishReEnter()
+{
     m_reEnterPending = false;
     SignalQueueMgr::instance()->signalReEnterClassroom();
 }
@@ -127,7 +132,7 @@ void ClassTransportUpkeep::mqttConnectionLost()
     // The library may report the connection lost instead of the logout it was asked for: the
     // connection is gone either way, so the re-entry goes on.
     qInfo() << "<reEnterClassroom> connection lost while logging out";
-    mqttLogoutSuccess();
+    finishReEnter();
 }
 
 void ClassTransportUpkeep::mqttLoginFailure()

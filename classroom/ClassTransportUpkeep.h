@@ -86,6 +86,8 @@ public slots:
 
 private:
     static void disconnectAll(QVector<QMetaObject::Connection> &connections);
+    // The class logged out (or lost the connection) to re-enter: the re-entry goes on, once.
+    void finishReEnter();
 
     ClassWidget &m_w;
     QTimer m_mqttReconnect;

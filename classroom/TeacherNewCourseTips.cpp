@@ -11,11 +11,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-
-} // namespace
-
 TeacherNewCourseTips::TeacherNewCourseTips(QWidget *parent)
     : QWidget(parent)
 {

@@ -13,10 +13,10 @@
 #include "net/SuccessEntity.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/StepFlag.h"
+#include "widgets/StyleSheetUtil.h"
 #include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentCompleteCoursItem.h"
-#include "widgets/StyleSheetUtil.h"
 
 #include <QDateTime>
 #include <QDebug>

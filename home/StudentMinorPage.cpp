@@ -19,11 +19,11 @@
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
+#include "widgets/StyleSheetUtil.h"
 #include "widgets/ToastWidget.h"
 #include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentMinorPage.h"
-#include "widgets/StyleSheetUtil.h"
 
 #include <QDebug>
 #include <QImage>

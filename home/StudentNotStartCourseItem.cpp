@@ -13,10 +13,10 @@
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
+#include "widgets/StyleSheetUtil.h"
 #include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentNotStartCourseItem.h"
-#include "widgets/StyleSheetUtil.h"
 
 #include <QDebug>
 #include <QImage>
