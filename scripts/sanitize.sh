@@ -5,7 +5,8 @@
 # PELTO_JOBS the parallel build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+. scripts/phase.sh
+phase "install packages" scripts/install-deps.sh
 build_dir=${PELTO_SANITIZE_BUILD_DIR:-build-asan}
 jobs=${PELTO_JOBS:-$(nproc)}
 
@@ -14,7 +15,7 @@ jobs=${PELTO_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DPELTO_FUZZ=ON \
     -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} "$@"
-cmake --build "$build_dir" -j"$jobs"
+phase "sanitizer build" cmake --build "$build_dir" -j"$jobs"
 
 # Any report fails the test that caused it. The live-media end-to-end test (label e2e) runs GStreamer
 # and the media server in child processes whose libraries keep their own pools; it runs in the
@@ -23,13 +24,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
-ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
+phase "sanitizer tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
 if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
     # On a real display: the X11 keymap reading of libxkbcommon passes strndup a bound longer than its
     # buffer (valid: it stops at the terminating zero), which strict string checks report; and the display
     # and web engine libraries (D-Bus, fontconfig, udev, Chromium, GL drivers unloaded before exit) keep
     # blocks that no report can name. Memory errors are still caught; leaks are checked by the rest.
     xvfb_asan=${ASAN_OPTIONS//:strict_string_checks=1/}
-    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} phase "sanitizer tests (xvfb)" xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi
-PELTO_FUZZ_BUILD_DIR=$build_dir scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"
+PELTO_FUZZ_BUILD_DIR=$build_dir phase fuzzing scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"

@@ -2,17 +2,18 @@
 # Installs what is needed, builds with warnings as errors and runs every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+. scripts/phase.sh
+phase "install packages" scripts/install-deps.sh
 build_dir=${PELTO_BUILD_DIR:-build}
 # The suite runs on the shipped configuration unless told otherwise. Each of the ~190 test programs
 # links the client library: with full debug information they take 30 GB, with line tables (-g1) a
 # fraction of that, and every crash still names its source line.
-PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_WERROR=ON -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} \
+PELTO_BUILD_DIR=$build_dir phase build scripts/build.sh -DPELTO_WERROR=ON -DPELTO_ROLE=${PELTO_ROLE:-student} -DPELTO_ENV=${PELTO_ENV:-master} \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${PELTO_TEST_CXX_FLAGS:--O2 -g1 -DNDEBUG}"
 jobs=$(nproc)
 
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb.
-ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
+phase "tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
 if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
-    xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+    phase "tests (xvfb)" xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi
