@@ -1,5 +1,6 @@
 #include "tests/e2e/ClassDriver.h"
 
+#include "app/AppMain.h"
 #include "app/StartOrder.h"
 #include "chat/WidgetChatDisplay.h"
 #include "classroom/ClassWidget.h"
@@ -7,6 +8,7 @@
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetTitleBar.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
@@ -52,9 +54,13 @@
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QFile>
 #include <QEventLoop>
 #include <QApplication>
@@ -170,6 +176,8 @@ bool ClassDriver::start(QString *error)
         ini.sync();
     }
     setBuiltinSettingsFileForTesting(builtin);
+    // The windows wear the sheet the program puts on them at start, so that pictures show what a person sees.
+    qApp->setStyleSheet(AppMain::styleSheetFor(!isTeacher(), StyleSheetHelper::localTime().hour()));
     pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
 #ifdef PELTO_SHIPPED_LANGUAGES_DOC
@@ -311,6 +319,16 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
     }
     if (command == QLatin1String("stroke"))
         return drawStroke(arg0, arg1.toInt());
+    if (command == QLatin1String("pen"))
+        return drawWithPen(arg0, arg1.toInt());
+    if (command == QLatin1String("undo"))
+        return clickTool(QStringLiteral("btnUndo"));
+    if (command == QLatin1String("grab"))
+        return boardPicture(arg0);
+    if (command == QLatin1String("grabwindow"))
+        return windowPicture(arg0);
+    if (command == QLatin1String("maximise"))
+        return maximise();
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
     if (command == QLatin1String("chat"))
@@ -477,6 +495,121 @@ QJsonObject ClassDriver::drawStroke(const QString &colorName, int row)
     b->update();
     return {{QStringLiteral("page"), page + 1}, {QStringLiteral("color"), color.name()},
         {QStringLiteral("owner"), GlobalCurrentUser::uid()}, {QStringLiteral("points"), points}};
+}
+
+QPushButton *ClassDriver::toolButton(const QString &objectName) const
+{
+    // The interaction bar lives in the class window; the pen popups are windows of their own.
+    if (ClassWidget *window = classWindow()) {
+        if (auto *button = window->findChild<QPushButton *>(objectName))
+            return button;
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *button = window->findChild<QPushButton *>(objectName); button && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+QJsonObject ClassDriver::clickTool(const QString &objectName)
+{
+    QPushButton *button = toolButton(objectName);
+    if (!button || !button->isEnabled())
+        return {{QStringLiteral("error"), QStringLiteral("no usable %1").arg(objectName)}};
+    button->click();
+    return {{QStringLiteral("clicked"), objectName}, {QStringLiteral("checked"), button->isChecked()}};
+}
+
+QJsonObject ClassDriver::drawWithPen(const QString &colorName, int row)
+{
+    WidgetWhiteBoard *b = board();
+    QPushButton *pen = toolButton(QStringLiteral("btnPen"));
+    if (!b || !pen || !pen->isEnabled())
+        return {{QStringLiteral("error"), QStringLiteral("no board or pen")}};
+    if (!pen->isChecked())
+        pen->click();
+    // The colour pallet's choice.
+    b->setColor(strokeColor(colorName));
+    const QSize page = b->pageImageSize();
+    const QPoint origin = b->pageOffset();
+    const int units = b->pageCount() > 0 ? b->pageUnits(b->currentPageIndex()).size() : 0;
+    // Where the mouse goes, in the page's own fractions so that any board size can find the line again.
+    QVector<QPointF> path;
+    const double y = 0.3 + 0.15 * row;
+    for (int i = 0; i <= 12; ++i)
+        path << QPointF(0.2 + 0.05 * i, y + (i % 2) * 0.02);
+    // Each event goes to the widget under the mouse, as the window system would send it.
+    const auto send = [b](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QWidget *target = b->childAt(at);
+        if (!target)
+            target = b;
+        const QPoint local = target->mapFrom(b, at);
+        QMouseEvent event(type, local, target->mapTo(target->window(), local), target->mapToGlobal(local),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    QJsonArray points;
+    for (int i = 0; i < path.size(); ++i) {
+        const QPoint at = origin + QPoint(int(path[i].x() * page.width()), int(path[i].y() * page.height()));
+        send(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        points.append(QJsonArray {path[i].x(), path[i].y()});
+    }
+    const QPoint last = origin + QPoint(int(path.last().x() * page.width()), int(path.last().y() * page.height()));
+    send(QEvent::MouseButtonRelease, last, Qt::NoButton);
+    const int added = b->pageUnits(b->currentPageIndex()).size() - units;
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("color"), strokeColor(colorName).name()},
+        {QStringLiteral("path"), points}, {QStringLiteral("added"), added}};
+}
+
+QJsonObject ClassDriver::boardPicture(const QString &name)
+{
+    WidgetWhiteBoard *b = board();
+    if (!b || name.isEmpty() || m_options.recordPath.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no board")}};
+    // Whatever is pending is painted first; the picture is taken through the window, so every widget
+    // over the board paints into it as it does on the screen.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget *top = b->window();
+    const QRect area(b->mapTo(top, QPoint(0, 0)), b->size());
+    QImage picture = top->grab(area).toImage();
+    picture.setDevicePixelRatio(1.0);
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
+    if (!picture.save(file))
+        return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
+    const QRect page(b->pageOffset(), b->pageImageSize());
+    return {{QStringLiteral("file"), file}, {QStringLiteral("page"), b->currentPageIndex() + 1},
+        {QStringLiteral("board"), QJsonArray {b->width(), b->height()}},
+        {QStringLiteral("pageRect"), QJsonArray {page.x(), page.y(), page.width(), page.height()}}};
+}
+
+QJsonObject ClassDriver::windowPicture(const QString &name)
+{
+    if (!m_room || name.isEmpty() || m_options.recordPath.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no class window")}};
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
+    if (!m_room->grab().save(file))
+        return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
+    return {{QStringLiteral("file"), file}};
+}
+
+QJsonObject ClassDriver::maximise()
+{
+    if (!m_room || !m_room->titleBar())
+        return {{QStringLiteral("error"), QStringLiteral("no class window")}};
+    const QSize before = m_room->size();
+    if (auto *button = m_room->titleBar()->findChild<QPushButton *>(QStringLiteral("pushButtonMax")))
+        button->click();
+    // With no window manager nobody answers the maximise request: the driver then does what one would.
+    if (!waitFor([this, before] { return m_room->size() != before; }, 2000)) {
+        if (QScreen *screen = m_room->screen())
+            m_room->setGeometry(screen->availableGeometry());
+        waitFor([this, before] { return m_room->size() != before; }, 2000);
+    }
+    return {{QStringLiteral("size"), QJsonArray {m_room->width(), m_room->height()}}};
 }
 
 QJsonObject ClassDriver::turnToPage(int page)

@@ -13,6 +13,7 @@
 
 class BaseCourseMainWidget;
 class ClassWidget;
+class QPushButton;
 class QSocketNotifier;
 class WidgetClassRoom;
 class TeacherVideoPlayerWidget;
@@ -51,6 +52,14 @@ private:
 
     // ---- actions, through the program's own slots ----
     QJsonObject drawStroke(const QString &colorName, int row);
+    // A stroke drawn as a person draws it: the pen button, then a drag across the page.
+    QJsonObject drawWithPen(const QString &colorName, int row);
+    QJsonObject clickTool(const QString &objectName);
+    // The board as the class window paints it, saved as <name>.png beside the record.
+    QJsonObject boardPicture(const QString &name);
+    // The whole class window, for a person to look at.
+    QJsonObject windowPicture(const QString &name);
+    QJsonObject maximise();
     QJsonObject turnToPage(int page);
     QJsonObject sendChat(const QString &toUid, const QString &text);
     QJsonObject setMicrophone(const QString &uid, bool enabled);
@@ -68,6 +77,7 @@ private:
     // Puts a member into or out of the stand-in engine's channel as its presence says.
     bool scriptEngineMember(const QString &uid, bool joins);
 
+    QPushButton *toolButton(const QString &objectName) const;
     ClassWidget *classWindow() const;
     WidgetWhiteBoard *board() const;
     bool isTeacher() const { return m_options.role == QLatin1String("teacher"); }
