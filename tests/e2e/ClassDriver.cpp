@@ -52,6 +52,7 @@
 #include "tests/support/TestCertificates.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
+#include "whiteboard/TextInputBox.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
@@ -59,6 +60,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QFile>
@@ -323,6 +326,10 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return drawWithPen(arg0, arg1.toInt());
     if (command == QLatin1String("undo"))
         return clickTool(QStringLiteral("btnUndo"));
+    if (command == QLatin1String("click"))
+        return clickTool(arg0);
+    if (command == QLatin1String("text"))
+        return writeText(arg0, args.mid(1).join(QLatin1Char(' ')));
     if (command == QLatin1String("grab"))
         return boardPicture(arg0);
     if (command == QLatin1String("grabwindow"))
@@ -560,6 +567,38 @@ QJsonObject ClassDriver::drawWithPen(const QString &colorName, int row)
     const int added = b->pageUnits(b->currentPageIndex()).size() - units;
     return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("color"), strokeColor(colorName).name()},
         {QStringLiteral("path"), points}, {QStringLiteral("added"), added}};
+}
+
+QJsonObject ClassDriver::writeText(const QString &colorName, const QString &text)
+{
+    WidgetWhiteBoard *b = board();
+    QPushButton *tool = toolButton(QStringLiteral("btnText"));
+    if (!b || !tool || !tool->isEnabled() || text.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no board or text tool")}};
+    b->setColor(strokeColor(colorName));
+    tool->click();
+    // A click on the page opens the box where the text will stand.
+    const QPointF at(0.3, 0.7);
+    const QPoint point = b->pageOffset() + QPoint(int(at.x() * b->pageImageSize().width()), int(at.y() * b->pageImageSize().height()));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, b->mapTo(b->window(), point), b->mapToGlobal(point), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &event);
+    }
+    auto *edit = b->textBox() ? b->textBox()->findChild<QTextEdit *>() : nullptr;
+    if (!edit)
+        return {{QStringLiteral("error"), QStringLiteral("no text box opened")}};
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &release);
+    }
+    const int units = b->pageUnits(b->currentPageIndex()).size();
+    // The text button again places the text.
+    tool->click();
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("at"), QJsonArray {at.x(), at.y()}},
+        {QStringLiteral("added"), b->pageUnits(b->currentPageIndex()).size() - units}};
 }
 
 QJsonObject ClassDriver::boardPicture(const QString &name)

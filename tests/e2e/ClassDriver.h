@@ -55,6 +55,8 @@ private:
     // A stroke drawn as a person draws it: the pen button, then a drag across the page.
     QJsonObject drawWithPen(const QString &colorName, int row);
     QJsonObject clickTool(const QString &objectName);
+    // The text tool: a click on the page, the words typed, the tool's button again.
+    QJsonObject writeText(const QString &colorName, const QString &text);
     // The board as the class window paints it, saved as <name>.png beside the record.
     QJsonObject boardPicture(const QString &name);
     // The whole class window, for a person to look at.

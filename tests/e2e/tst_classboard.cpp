@@ -45,18 +45,23 @@ BoardShot shotOf(const QJsonObject &detail)
     return shot;
 }
 
-// Share of the pixels of the area within a colour distance of the colour.
-double shareNear(const QImage &image, const QRect &area, const QColor &color, int within)
+// The pixels of the area within a colour distance of the colour.
+int countNear(const QImage &image, const QRect &area, const QColor &color, int within)
 {
     const QRect inside = area.intersected(image.rect());
-    if (inside.isEmpty())
-        return 0.0;
-    qint64 near = 0;
+    int near = 0;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
             near += distance(image.pixelColor(x, y), color) <= within ? 1 : 0;
     }
-    return double(near) / double(inside.width() * inside.height());
+    return near;
+}
+
+// Share of the pixels of the area within a colour distance of the colour.
+double shareNear(const QImage &image, const QRect &area, const QColor &color, int within)
+{
+    const QRect inside = area.intersected(image.rect());
+    return inside.isEmpty() ? 0.0 : double(countNear(image, inside, color, within)) / double(inside.width() * inside.height());
 }
 
 // Share of the pixels of the area that differ between two pictures of the same size.
@@ -73,16 +78,24 @@ double shareChanged(const QImage &a, const QImage &b, const QRect &area)
     return double(changed) / double(inside.width() * inside.height());
 }
 
-// Share of the points of a path (in fractions of the page) that have a pixel of the colour next to them.
+// Where a point given in fractions of the page lies in the picture.
+QPoint onPicture(const BoardShot &shot, const QJsonArray &point)
+{
+    return shot.page.topLeft()
+        + QPoint(int(point.at(0).toDouble() * shot.page.width()), int(point.at(1).toDouble() * shot.page.height()));
+}
+
+// Share of the points of a path (in fractions of the page) that have a pixel of the colour next to them,
+// among the points the board shows; none when it shows fewer than half of them.
 double shareOfPathIn(const BoardShot &shot, const QJsonArray &path, const QColor &color)
 {
-    if (path.isEmpty())
-        return 0.0;
+    int shown = 0;
     int found = 0;
     for (const QJsonValue &v : path) {
-        const QJsonArray point = v.toArray();
-        const QPoint at = shot.page.topLeft()
-            + QPoint(int(point.at(0).toDouble() * shot.page.width()), int(point.at(1).toDouble() * shot.page.height()));
+        const QPoint at = onPicture(shot, v.toArray());
+        if (!shot.image.rect().adjusted(3, 3, -3, -3).contains(at))
+            continue;
+        ++shown;
         bool near = false;
         for (int dy = -3; dy <= 3 && !near; ++dy) {
             for (int dx = -3; dx <= 3 && !near; ++dx) {
@@ -92,7 +105,7 @@ double shareOfPathIn(const BoardShot &shot, const QJsonArray &path, const QColor
         }
         found += near ? 1 : 0;
     }
-    return double(found) / double(path.size());
+    return shown * 2 < path.size() ? 0.0 : double(found) / double(shown);
 }
 
 int unitCount(const QJsonObject &state, const QString &owner, int page)
@@ -120,6 +133,9 @@ private slots:
     void pageTurn();
     void maximisedBoard_data();
     void maximisedBoard();
+    void zoomAndFit_data();
+    void zoomAndFit();
+    void textAndEraser();
 
 private:
     Member *member(const QString &role) const { return role == QLatin1String("teacher") ? m_teacher.get() : m_student.get(); }
@@ -298,6 +314,69 @@ void TestClassBoard::maximisedBoard()
     verifyPagePlaced(big);
     verifyPageDrawn(big);
     QVERIFY(shareOfPathIn(big, m_pageTwoStroke, QColor(QStringLiteral("#e53935"))) > 0.8);
+}
+
+void TestClassBoard::zoomAndFit_data()
+{
+    pageFillsTheBoard_data();
+}
+
+void TestClassBoard::zoomAndFit()
+{
+    QFETCH(QString, role);
+    Member *m = member(role);
+    const QColor red(QStringLiteral("#e53935"));
+    const BoardShot fit = grab(m, role + QStringLiteral("-fit"));
+
+    QVERIFY(m->ask(QStringLiteral("click btnZoomIn")).value(QStringLiteral("ok")).toBool());
+    const BoardShot bigger = grab(m, role + QStringLiteral("-zoomed-in"));
+    QVERIFY(bigger.page.width() > fit.page.width() && bigger.page.height() > fit.page.height());
+    QVERIFY(shareOfPathIn(bigger, m_pageTwoStroke, red) > 0.8);
+
+    m->ask(QStringLiteral("click btnZoomOut"));
+    m->ask(QStringLiteral("click btnZoomOut"));
+    const BoardShot smaller = grab(m, role + QStringLiteral("-zoomed-out"));
+    QVERIFY(smaller.page.width() < fit.page.width() && smaller.page.height() < fit.page.height());
+    QVERIFY(std::abs(smaller.page.left() - (smaller.board.width() - 1 - smaller.page.right())) <= 1);
+    QVERIFY(std::abs(smaller.page.top() - (smaller.board.height() - 1 - smaller.page.bottom())) <= 1);
+    verifyPageDrawn(smaller);
+    QVERIFY(shareOfPathIn(smaller, m_pageTwoStroke, red) > 0.8);
+
+    m->ask(QStringLiteral("click btnZoomReset"));
+    const BoardShot again = grab(m, role + QStringLiteral("-fit-again"));
+    QCOMPARE(again.page, fit.page);
+    verifyPagePlaced(again);
+    QVERIFY(shareOfPathIn(again, m_pageTwoStroke, red) > 0.8);
+}
+
+void TestClassBoard::textAndEraser()
+{
+    const QColor blue(QStringLiteral("#1e88e5"));
+    const QColor red(QStringLiteral("#e53935"));
+    // The words stand to the right of where the page was clicked.
+    const auto textArea = [](const BoardShot &shot, const QJsonArray &at) {
+        const QPoint p = onPicture(shot, at);
+        return QRect(p.x() - 4, p.y() - shot.page.height() / 16, shot.page.width() / 3, shot.page.height() / 8);
+    };
+    const QJsonObject written = m_teacher->ask(QStringLiteral("text %1 Hello Mia").arg(blue.name())).value(QStringLiteral("detail")).toObject();
+    QCOMPARE(written.value(QStringLiteral("added")).toInt(), 1);
+    const QJsonArray at = written.value(QStringLiteral("at")).toArray();
+    const BoardShot own = grab(m_teacher.get(), QStringLiteral("teacher-text"));
+    QVERIFY(countNear(own.image, textArea(own, at), blue, 90) > 10);
+
+    m_student->awaitState(QStringLiteral("text"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 2; });
+    const BoardShot shown = grab(m_student.get(), QStringLiteral("student-text"));
+    QVERIFY(countNear(shown.image, textArea(shown, at), blue, 90) > 10);
+
+    // The eraser clears the teacher's page on both boards.
+    QVERIFY(m_teacher->ask(QStringLiteral("click btnErase")).value(QStringLiteral("ok")).toBool());
+    m_student->awaitState(QStringLiteral("erased"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 0; });
+    for (Member *m : {m_teacher.get(), m_student.get()}) {
+        const BoardShot erased = grab(m, m == m_teacher.get() ? QStringLiteral("teacher-erased") : QStringLiteral("student-erased"));
+        QCOMPARE(countNear(erased.image, textArea(erased, at), blue, 90), 0);
+        QVERIFY(shareOfPathIn(erased, m_pageTwoStroke, red) < 0.2);
+        verifyPageDrawn(erased);
+    }
 }
 
 PELTO_QTEST_MAIN(TestClassBoard)
