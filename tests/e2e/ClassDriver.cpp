@@ -334,8 +334,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return boardPicture(arg0);
     if (command == QLatin1String("grabwindow"))
         return windowPicture(arg0);
-    if (command == QLatin1String("maximise"))
-        return maximise();
+    if (command == QLatin1String("window"))
+        return setWindowSize(arg0 == QLatin1String("max"));
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
     if (command == QLatin1String("chat"))
@@ -635,20 +635,35 @@ QJsonObject ClassDriver::windowPicture(const QString &name)
     return {{QStringLiteral("file"), file}};
 }
 
-QJsonObject ClassDriver::maximise()
+QJsonObject ClassDriver::setWindowSize(bool maximised)
 {
     if (!m_room || !m_room->titleBar())
         return {{QStringLiteral("error"), QStringLiteral("no class window")}};
-    const QSize before = m_room->size();
-    if (auto *button = m_room->titleBar()->findChild<QPushButton *>(QStringLiteral("pushButtonMax")))
+    auto *button = m_room->titleBar()->findChild<QPushButton *>(QStringLiteral("pushButtonMax"));
+    if (!button)
+        return {{QStringLiteral("error"), QStringLiteral("no maximise button")}};
+    // The class opens maximised; the title bar's button toggles.
+    if (m_room->isMaximized() != maximised)
         button->click();
-    // With no window manager nobody answers the maximise request: the driver then does what one would.
-    if (!waitFor([this, before] { return m_room->size() != before; }, 2000)) {
-        if (QScreen *screen = m_room->screen())
-            m_room->setGeometry(screen->availableGeometry());
-        waitFor([this, before] { return m_room->size() != before; }, 2000);
+    QScreen *screen = m_room->screen();
+    const QRect full = screen ? screen->availableGeometry() : QRect();
+    // With no window manager nobody carries out a maximise request: the driver then does what one would.
+    if (maximised && full.isValid()
+        && !waitFor([this, full] { return m_room->frameGeometry().size() == full.size(); }, 2000)) {
+        m_geometryBeforeMax = m_room->geometry();
+        m_room->setGeometry(full);
+        waitFor([this, full] { return m_room->size() == full.size(); }, 2000);
+        // A geometry set from outside ends the maximised state; a window manager's would not.
+        m_room->setWindowState(m_room->windowState() | Qt::WindowMaximized);
     }
-    return {{QStringLiteral("size"), QJsonArray {m_room->width(), m_room->height()}}};
+    // Nor a restore: the window takes back the place it had.
+    if (!maximised && m_geometryBeforeMax.isValid() && m_room->size() == full.size()) {
+        m_room->setGeometry(m_geometryBeforeMax);
+        waitFor([this] { return m_room->size() == m_geometryBeforeMax.size(); }, 2000);
+    }
+    QCoreApplication::processEvents();
+    return {{QStringLiteral("maximised"), m_room->isMaximized()},
+        {QStringLiteral("size"), QJsonArray {m_room->width(), m_room->height()}}};
 }
 
 QJsonObject ClassDriver::turnToPage(int page)

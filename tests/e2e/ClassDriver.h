@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -61,7 +62,8 @@ private:
     QJsonObject boardPicture(const QString &name);
     // The whole class window, for a person to look at.
     QJsonObject windowPicture(const QString &name);
-    QJsonObject maximise();
+    // The title bar's maximise button: "max" or back to normal.
+    QJsonObject setWindowSize(bool maximised);
     QJsonObject turnToPage(int page);
     QJsonObject sendChat(const QString &toUid, const QString &text);
     QJsonObject setMicrophone(const QString &uid, bool enabled);
@@ -94,4 +96,6 @@ private:
     QSet<QString> m_outOfEngine; // members the engine was told have dropped
     QStringList m_deviceReports; // senders of device answers received
     bool m_classWindowClosed = false;
+    QRect m_geometryBeforeMax; // where the window was before the driver maximised it
+
 };

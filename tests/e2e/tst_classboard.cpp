@@ -303,17 +303,24 @@ void TestClassBoard::maximisedBoard()
 {
     QFETCH(QString, role);
     QVERIFY(!m_pageTwoStroke.isEmpty());
+    const QColor red(QStringLiteral("#e53935"));
     Member *m = member(role);
-    const BoardShot normal = grab(m, role + QStringLiteral("-normal"));
-    m->ask(QStringLiteral("grabwindow ") + role + QStringLiteral("-window-normal"));
-    m->ask(QStringLiteral("maximise"));
-    const BoardShot big = grab(m, role + QStringLiteral("-maximised"));
-    m->ask(QStringLiteral("grabwindow ") + role + QStringLiteral("-window-maximised"));
-    QVERIFY(big.board.width() > normal.board.width() || big.board.height() > normal.board.height());
-    QCOMPARE(big.pageNumber, 2);
-    verifyPagePlaced(big);
-    verifyPageDrawn(big);
-    QVERIFY(shareOfPathIn(big, m_pageTwoStroke, QColor(QStringLiteral("#e53935"))) > 0.8);
+    const BoardShot opened = grab(m, role + QStringLiteral("-opened"));
+    m->ask(QStringLiteral("grabwindow ") + role + QStringLiteral("-window-opened"));
+    for (const QString &size : {QStringLiteral("max"), QStringLiteral("normal"), QStringLiteral("max")}) {
+        const QJsonObject resized = m->ask(QStringLiteral("window ") + size).value(QStringLiteral("detail")).toObject();
+        QVERIFY2(resized.value(QStringLiteral("maximised")).toBool() == (size == QLatin1String("max")),
+            qPrintable(size + QJsonDocument(resized).toJson(QJsonDocument::Compact)));
+        const QString name = role + QStringLiteral("-") + size;
+        m->ask(QStringLiteral("grabwindow ") + name + QStringLiteral("-window"));
+        const BoardShot shot = grab(m, name);
+        if (size == QLatin1String("max"))
+            QVERIFY(shot.board.width() > opened.board.width() && shot.board.height() > opened.board.height());
+        QCOMPARE(shot.pageNumber, 2);
+        verifyPagePlaced(shot);
+        verifyPageDrawn(shot);
+        QVERIFY(shareOfPathIn(shot, m_pageTwoStroke, red) > 0.8);
+    }
 }
 
 void TestClassBoard::zoomAndFit_data()
