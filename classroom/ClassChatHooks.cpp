@@ -54,20 +54,28 @@ void ClassChatHooks::startClass()
 void ClassChatHooks::fillPhrases()
 {
     WidgetChatBase *panel = m_window.m_chat;
+    if (!isStudentRole()) {
+        const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
+        for (int i = 0; i < students.size(); ++i) {
+            const ClassUserInfo &student = students.at(i);
+            qInfo().noquote() << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3")
+                                     .arg(i)
+                                     .arg(student.pic, student.nickname);
+            panel->setStudentInfo(student.pic, student.nickname, i);
+        }
+    }
+    addPhraseRows();
+}
+
+void ClassChatHooks::addPhraseRows()
+{
+    WidgetChatBase *panel = m_window.m_chat;
     GlobalDataMgr *data = GlobalDataMgr::instance();
     if (isStudentRole()) {
         const int count = data->msgForStudentList().size();
         for (int i = 0; i < count; ++i)
             panel->addExpression(data->getStudentCommonMsg(i), i);
         return;
-    }
-    const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
-    for (int i = 0; i < students.size(); ++i) {
-        const ClassUserInfo &student = students.at(i);
-        qInfo().noquote() << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3")
-                                 .arg(i)
-                                 .arg(student.pic, student.nickname);
-        panel->setStudentInfo(student.pic, student.nickname, i);
     }
     const int count = data->msgForTeacherList().size();
     for (int i = 0; i < count; ++i)
@@ -82,6 +90,10 @@ void ClassChatHooks::toggleChat()
     WidgetChatBase *panel = m_window.m_chat;
     if (panel != nullptr) {
         if (open) {
+            // The phrase lists come with the program's start-up answers; a class entered before they
+            // arrived gets its rows when the panel first opens.
+            if (panel->expressionRows().isEmpty())
+                addPhraseRows();
             place();
             panel->show();
             panel->raise();

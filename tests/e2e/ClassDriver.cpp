@@ -2,7 +2,10 @@
 
 #include "app/AppMain.h"
 #include "app/StartOrder.h"
+#include "chat/WidgetChat.h"
+#include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetCommonExpression.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -31,7 +34,6 @@
 #include "net/TeacherApis.h"
 #include "platform/im/ImBackend.h"
 #include "platform/rtm/RtmBackend.h"
-#include "protocol/ChatMessage.h"
 #include "protocol/RequestDeivceInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -60,6 +62,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QMouseEvent>
@@ -74,6 +78,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -332,6 +337,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return writeText(arg0, args.mid(1).join(QLatin1Char(' ')));
     if (command == QLatin1String("grab"))
         return boardPicture(arg0);
+    if (command == QLatin1String("popup"))
+        return openPopup(arg0);
     if (command == QLatin1String("grabwindow"))
         return windowPicture(arg0);
     if (command == QLatin1String("window"))
@@ -339,7 +346,7 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
     if (command == QLatin1String("chat"))
-        return sendChat(arg0, args.mid(1).join(QLatin1Char(' ')));
+        return sendChatPhrase(arg0.toInt());
     if (command == QLatin1String("mic"))
         return setMicrophone(arg0, arg1 == QLatin1String("on"));
     if (command == QLatin1String("draw"))
@@ -506,6 +513,13 @@ QJsonObject ClassDriver::drawStroke(const QString &colorName, int row)
 
 QPushButton *ClassDriver::toolButton(const QString &objectName) const
 {
+    // "Panel/button" names a button of one panel where several panels have a button of that name.
+    if (objectName.contains(QLatin1Char('/'))) {
+        QWidget *panel = nullptr;
+        if (ClassWidget *window = classWindow())
+            panel = window->findChild<QWidget *>(objectName.section(QLatin1Char('/'), 0, 0));
+        return panel ? panel->findChild<QPushButton *>(objectName.section(QLatin1Char('/'), 1)) : nullptr;
+    }
     // The interaction bar lives in the class window; the pen popups are windows of their own.
     if (ClassWidget *window = classWindow()) {
         if (auto *button = window->findChild<QPushButton *>(objectName))
@@ -623,6 +637,73 @@ QJsonObject ClassDriver::boardPicture(const QString &name)
         {QStringLiteral("pageRect"), QJsonArray {page.x(), page.y(), page.width(), page.height()}}};
 }
 
+QJsonObject ClassDriver::openPopup(const QString &buttonName)
+{
+    QPushButton *button = toolButton(buttonName);
+    if (!m_room || !button)
+        return {{QStringLiteral("error"), QStringLiteral("no %1").arg(buttonName)}};
+    QSet<QWidget *> before;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            before.insert(window);
+    }
+    button->click();
+    QWidget *popup = nullptr;
+    waitFor([&before, &popup] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !before.contains(window))
+                popup = window;
+        }
+        return popup != nullptr;
+    }, 3000);
+    if (!popup)
+        return {{QStringLiteral("error"), QStringLiteral("no window opened")}};
+    QCoreApplication::processEvents();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(
+        QStringLiteral("popup-%1.png").arg(buttonName.section(QLatin1Char('/'), -1)));
+    popup->grab().save(file);
+
+    // Texts cut short: a label narrower than its one-line text.
+    QJsonArray clipped;
+    for (QLabel *label : popup->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() && !label->text().contains(QLatin1Char('<'))
+            && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            clipped.append(QStringLiteral("%1: %2").arg(label->objectName(), label->text()));
+    }
+    // The close button: how much of it is one colour (an empty square is nearly all one).
+    QPushButton *close = nullptr;
+    for (QPushButton *candidate : popup->findChildren<QPushButton *>()) {
+        if (candidate->isVisible() && candidate->objectName().contains(QLatin1String("close"), Qt::CaseInsensitive))
+            close = candidate;
+    }
+    double plainShare = 1.0;
+    if (close) {
+        const QImage shot = close->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        }
+        int most = 0;
+        for (int n : qAsConst(counts))
+            most = std::max(most, n);
+        plainShare = shot.isNull() ? 1.0 : double(most) / double(shot.width() * shot.height());
+    }
+    const QRect place = popup->frameGeometry();
+    const QRect room = m_room->frameGeometry();
+    QJsonObject o {{QStringLiteral("class"), QString::fromLatin1(popup->metaObject()->className())},
+        {QStringLiteral("title"), popup->windowTitle()}, {QStringLiteral("file"), file},
+        {QStringLiteral("centreOverClass"), room.contains(place.center())},
+        {QStringLiteral("clippedTexts"), clipped}, {QStringLiteral("closeButton"), close ? close->objectName() : QString()},
+        {QStringLiteral("closePlainShare"), plainShare}};
+    if (close) {
+        close->click();
+        QCoreApplication::processEvents();
+        o[QStringLiteral("closedByButton")] = !popup->isVisible();
+    }
+    return o;
+}
+
 QJsonObject ClassDriver::windowPicture(const QString &name)
 {
     if (!m_room || name.isEmpty() || m_options.recordPath.isEmpty())
@@ -676,16 +757,37 @@ QJsonObject ClassDriver::turnToPage(int page)
     return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("asked"), page}};
 }
 
-QJsonObject ClassDriver::sendChat(const QString &toUid, const QString &text)
+QJsonObject ClassDriver::sendChatPhrase(int row)
 {
-    // What the chat panel sends for a phrase (the panel itself is not in these windows yet).
-    ChatMessage message;
-    message.class_id = m_room ? m_room->classId() : QString();
-    message.content_cn = text;
-    message.content_en = text;
-    message.to_user = toUid;
-    SendAndReceiveMsg::instance()->sendPeerMsg(message, SendAndReceiveMsg::MsgType_Chat, GlobalCurrentUser::uid(), toUid);
-    return {{QStringLiteral("to"), toUid}, {QStringLiteral("text"), text}};
+    // The tool bar's chat button opens the phrase panel; a phrase's radio, the first student's picture on
+    // the teacher's panel, and the send button.
+    ClassWidget *window = classWindow();
+    QPushButton *open = toolButton(QStringLiteral("btnChat"));
+    if (!window || !open)
+        return {{QStringLiteral("error"), QStringLiteral("no chat button")}};
+    open->click();
+    WidgetChatBase *panel = window->chatWidget();
+    if (!waitFor([panel] { return panel && panel->isVisible() && !panel->expressionRows().isEmpty(); }, 5000))
+        return {{QStringLiteral("error"), QStringLiteral("the chat panel has no phrases")}};
+    const QVector<WidgetCommonExpression *> rows = panel->expressionRows();
+    WidgetCommonExpression *phrase = rows.value(row);
+    auto *radio = phrase ? phrase->findChild<QRadioButton *>(QStringLiteral("radioBtnExpress")) : nullptr;
+    if (!radio)
+        return {{QStringLiteral("error"), QStringLiteral("no phrase %1").arg(row)}};
+    radio->click();
+    if (auto *student = panel->findChild<QPushButton *>(QStringLiteral("btnStuOne")))
+        student->click();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(QStringLiteral("chat-panel.png"));
+    window->window()->grab().save(file);
+    auto *send = panel->findChild<QPushButton *>(isTeacher() ? QStringLiteral("pushButton") : QStringLiteral("btnSendStu"));
+    if (!send)
+        return {{QStringLiteral("error"), QStringLiteral("no send button")}};
+    send->click();
+    // The message carries the phrase in both languages; the receiver shows one of them.
+    const QString text = phrase->text();
+    const QString other = isTeacher() ? WidgetChat::teacherChinese(text) : GlobalDataMgr::instance()->studentCommonMsgByKey(text);
+    return {{QStringLiteral("text"), text}, {QStringLiteral("texts"), QJsonArray {text, other}},
+        {QStringLiteral("panelOpen"), panel->isVisible()}};
 }
 
 QJsonObject ClassDriver::setMicrophone(const QString &uid, bool enabled)

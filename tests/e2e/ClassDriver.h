@@ -60,12 +60,15 @@ private:
     QJsonObject writeText(const QString &colorName, const QString &text);
     // The board as the class window paints it, saved as <name>.png beside the record.
     QJsonObject boardPicture(const QString &name);
+    // The window a class window button opens: its title, place, texts and close button, then closed by it.
+    QJsonObject openPopup(const QString &buttonName);
     // The whole class window, for a person to look at.
     QJsonObject windowPicture(const QString &name);
     // The title bar's maximise button: "max" or back to normal.
     QJsonObject setWindowSize(bool maximised);
     QJsonObject turnToPage(int page);
-    QJsonObject sendChat(const QString &toUid, const QString &text);
+    // A phrase of the chat panel, sent as a person sends it.
+    QJsonObject sendChatPhrase(int row);
     QJsonObject setMicrophone(const QString &uid, bool enabled);
     QJsonObject setDrawing(const QString &uid, bool enabled);
     QJsonObject askDevices(const QString &uid);

@@ -136,6 +136,8 @@ private slots:
     void zoomAndFit_data();
     void zoomAndFit();
     void textAndEraser();
+    void toolWindows_data();
+    void toolWindows();
 
 private:
     Member *member(const QString &role) const { return role == QLatin1String("teacher") ? m_teacher.get() : m_student.get(); }
@@ -384,6 +386,33 @@ void TestClassBoard::textAndEraser()
         QVERIFY(shareOfPathIn(erased, m_pageTwoStroke, red) < 0.2);
         verifyPageDrawn(erased);
     }
+}
+
+void TestClassBoard::toolWindows_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("teacher's camera button") << "teacher" << "ClassWidgetSetting/btnCamera" << "DeviceSettingInClassWidget";
+    QTest::newRow("student's speaker button") << "student" << "ClassWidgetSetting/btnAudio" << "DeviceSettingInClassWidget";
+    QTest::newRow("teacher's helpdesk button") << "teacher" << "btnHelpdesk" << "WidgetHelpdeskTeacher";
+}
+
+void TestClassBoard::toolWindows()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    const QJsonObject opened = member(role)->ask(QStringLiteral("popup ") + button).value(QStringLiteral("detail")).toObject();
+    const QByteArray detail = QJsonDocument(opened).toJson(QJsonDocument::Compact);
+    QVERIFY2(opened.value(QStringLiteral("class")).toString() == window, detail.constData());
+    const QString title = opened.value(QStringLiteral("title")).toString();
+    QVERIFY2(!title.isEmpty() && title != QLatin1String("Form"), detail.constData());
+    QVERIFY2(opened.value(QStringLiteral("centreOverClass")).toBool(), detail.constData());
+    QVERIFY2(opened.value(QStringLiteral("clippedTexts")).toArray().isEmpty(), detail.constData());
+    // The close button shows its picture, not an empty square, and closes the window.
+    QVERIFY2(opened.value(QStringLiteral("closePlainShare")).toDouble() < 0.85, detail.constData());
+    QVERIFY2(opened.value(QStringLiteral("closedByButton")).toBool(), detail.constData());
 }
 
 PELTO_QTEST_MAIN(TestClassBoard)

@@ -34,6 +34,16 @@ bool chatShows(const QJsonObject &state, const QString &text)
     return false;
 }
 
+// Whether a chat row shows the phrase sent, in either of its languages.
+bool chatShowsPhrase(const QJsonObject &state, const QJsonObject &sent)
+{
+    for (const QString &text : strings(sent.value(QStringLiteral("texts")))) {
+        if (!text.isEmpty() && chatShows(state, text))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestClassSession : public QObject
@@ -133,10 +143,12 @@ void TestClassSession::wholeClass()
     }).isEmpty(), false);
     QCOMPARE(unitsOf(teacher->recorded(QStringLiteral("student-stroke")), kMiaUid, 1), QStringList {ownUnit});
 
-    student->ask(QStringLiteral("chat %1 Finished the page").arg(kTeacherUid));
-    QVERIFY(chatShows(teacher->awaitState(QStringLiteral("student-chat"),
-                          [](const QJsonObject &s) { return chatShows(s, QStringLiteral("Finished the page")); }),
-        QStringLiteral("Finished the page")));
+    // A phrase of the student's chat panel reaches the teacher's chat rows.
+    const QJsonObject studentChat = student->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(!studentChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(studentChat).toJson().constData());
+    QVERIFY(chatShowsPhrase(teacher->awaitState(QStringLiteral("student-chat"),
+                                [&](const QJsonObject &s) { return chatShowsPhrase(s, studentChat); }),
+        studentChat));
 
     teacher->ask(QStringLiteral("devices %1").arg(kMiaUid));
     QCOMPARE(strings(teacher->awaitState(QStringLiteral("devices"), [](const QJsonObject &s) {
@@ -160,9 +172,10 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("page"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(student->recorded(QStringLiteral("page"))), 2);
 
-    teacher->ask(QStringLiteral("chat %1 Well done Mia").arg(kMiaUid));
-    student->awaitState(QStringLiteral("chat"), [](const QJsonObject &s) { return chatShows(s, QStringLiteral("Well done Mia")); });
-    QVERIFY(chatShows(student->recorded(QStringLiteral("chat")), QStringLiteral("Well done Mia")));
+    const QJsonObject teacherChat = teacher->ask(QStringLiteral("chat 1")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(!teacherChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(teacherChat).toJson().constData());
+    student->awaitState(QStringLiteral("chat"), [&](const QJsonObject &s) { return chatShowsPhrase(s, teacherChat); });
+    QVERIFY(chatShowsPhrase(student->recorded(QStringLiteral("chat")), teacherChat));
 
     // The class video: the teacher plays "At the zoo", the student's program opens it and answers ready.
     const QJsonObject video = teacher->ask(QStringLiteral("video 0")).value(QStringLiteral("detail")).toObject();
