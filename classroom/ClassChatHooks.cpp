@@ -6,6 +6,7 @@
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "session/GlobalCurrentUser.h"
@@ -18,6 +19,8 @@
 
 #include <QPushButton>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 constexpr int kChatType = 3;
@@ -225,6 +228,13 @@ void ClassChatHooks::place()
     QWidget *container = display->parentWidget();
     const int left = container != nullptr ? container->mapTo(&m_window, QPoint(0, 0)).x() : 0;
     display->adjustWidth(m_window.width() - left - 10);
-    if (container != nullptr)
-        display->move(0, container->height() - display->height() - 70);
+    if (container == nullptr)
+        return;
+    int bottom = container->height() - 70;
+    // The rows stand over the board: where the teacher's tips panel shares the board's column, they end
+    // above it and leave its buttons free.
+    TeacherNewCourseTips *tips = m_window.m_courseTips;
+    if (tips != nullptr && tips->isVisible() && container->isAncestorOf(tips))
+        bottom = std::min(bottom, tips->mapTo(container, QPoint(0, 0)).y() - 10);
+    display->move(0, bottom - display->height());
 }

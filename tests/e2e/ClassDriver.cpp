@@ -64,12 +64,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QFile>
 #include <QEventLoop>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonArray>
 #include <QListWidget>
@@ -448,6 +451,20 @@ QJsonObject ClassDriver::observed() const
         }
     }
     o[QStringLiteral("chatRows")] = rows;
+    // The teacher's tips panel and its buttons, where the chat rows lie over them.
+    QJsonArray covered;
+    QWidget *tips = window ? window->findChild<QWidget *>(QStringLiteral("TeacherNewCourseTips")) : nullptr;
+    if (tips && tips->isVisible() && window->chatDisplay() && window->chatDisplay()->isVisible()) {
+        WidgetChatDisplay *display = window->chatDisplay();
+        const QRect rowsArea(display->mapTo(window, QPoint(0, 0)), display->size());
+        if (rowsArea.intersects(QRect(tips->mapTo(window, QPoint(0, 0)), tips->size())))
+            covered.append(tips->objectName());
+        for (QPushButton *button : tips->findChildren<QPushButton *>()) {
+            if (button->isVisible() && rowsArea.intersects(QRect(button->mapTo(window, QPoint(0, 0)), button->size())))
+                covered.append(button->objectName());
+        }
+    }
+    o[QStringLiteral("buttonsUnderChat")] = covered;
     if (auto *student = qobject_cast<StudentClassWidget *>(window)) {
         o[QStringLiteral("micMutedByTeacher")] = student->isMicrophoneMutedByTeacher();
         Utility::UserInfo self;
@@ -777,6 +794,25 @@ QJsonObject ClassDriver::sendChatPhrase(int row)
     radio->click();
     if (auto *student = panel->findChild<QPushButton *>(QStringLiteral("btnStuOne")))
         student->click();
+    // Radio circles cut by the edge of the phrase list.
+    int clippedRadios = 0;
+    for (WidgetCommonExpression *row : rows) {
+        QAbstractScrollArea *area = nullptr;
+        for (QWidget *up = row->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QAbstractScrollArea *>(up);
+        auto *circle = row->findChild<QRadioButton *>(QStringLiteral("radioBtnExpress"));
+        QWidget *viewport = area ? area->viewport() : nullptr;
+        if (!viewport || !circle) {
+            ++clippedRadios;
+            continue;
+        }
+        // The circle is the style's indicator: it has to fit the button, and the button the list.
+        QStyleOptionButton option;
+        option.initFrom(circle);
+        const QRect indicator = circle->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, circle);
+        const QRect shown(circle->mapTo(viewport, indicator.topLeft()), indicator.size());
+        clippedRadios += !circle->rect().contains(indicator) || shown.left() < 0 || shown.right() > viewport->rect().right() ? 1 : 0;
+    }
     const QString file = QFileInfo(m_options.recordPath).dir().filePath(QStringLiteral("chat-panel.png"));
     window->window()->grab().save(file);
     auto *send = panel->findChild<QPushButton *>(isTeacher() ? QStringLiteral("pushButton") : QStringLiteral("btnSendStu"));
@@ -787,7 +823,7 @@ QJsonObject ClassDriver::sendChatPhrase(int row)
     const QString text = phrase->text();
     const QString other = isTeacher() ? WidgetChat::teacherChinese(text) : GlobalDataMgr::instance()->studentCommonMsgByKey(text);
     return {{QStringLiteral("text"), text}, {QStringLiteral("texts"), QJsonArray {text, other}},
-        {QStringLiteral("panelOpen"), panel->isVisible()}};
+        {QStringLiteral("panelOpen"), panel->isVisible()}, {QStringLiteral("clippedRadios"), clippedRadios}};
 }
 
 QJsonObject ClassDriver::setMicrophone(const QString &uid, bool enabled)

@@ -138,6 +138,7 @@ private slots:
     void textAndEraser();
     void toolWindows_data();
     void toolWindows();
+    void chatPanels();
 
 private:
     Member *member(const QString &role) const { return role == QLatin1String("teacher") ? m_teacher.get() : m_student.get(); }
@@ -413,6 +414,23 @@ void TestClassBoard::toolWindows()
     // The close button shows its picture, not an empty square, and closes the window.
     QVERIFY2(opened.value(QStringLiteral("closePlainShare")).toDouble() < 0.85, detail.constData());
     QVERIFY2(opened.value(QStringLiteral("closedByButton")).toBool(), detail.constData());
+}
+
+void TestClassBoard::chatPanels()
+{
+    const QJsonObject fromStudent = m_student->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(fromStudent.value(QStringLiteral("clippedRadios")).toInt(-1) == 0, QJsonDocument(fromStudent).toJson().constData());
+    const QJsonObject fromTeacher = m_teacher->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(fromTeacher.value(QStringLiteral("clippedRadios")).toInt(-1) == 0, QJsonDocument(fromTeacher).toJson().constData());
+    // The rows stand over the board and leave the teacher's tips panel and its buttons free.
+    for (Member *m : {m_teacher.get(), m_student.get()}) {
+        const QJsonObject shown = m->awaitState(QStringLiteral("chat-rows"), [](const QJsonObject &s) { return !s.value(QStringLiteral("chatRows")).toArray().isEmpty(); });
+        QVERIFY(!shown.value(QStringLiteral("chatRows")).toArray().isEmpty());
+        QVERIFY2(shown.value(QStringLiteral("buttonsUnderChat")).toArray().isEmpty(),
+            QJsonDocument(shown.value(QStringLiteral("buttonsUnderChat")).toArray()).toJson(QJsonDocument::Compact).constData());
+    }
+    m_teacher->ask(QStringLiteral("grabwindow teacher-chat-rows"));
+    m_student->ask(QStringLiteral("grabwindow student-chat-rows"));
 }
 
 PELTO_QTEST_MAIN(TestClassBoard)
