@@ -104,13 +104,14 @@ void WidgetChat::buildForm()
     listColumn->setContentsMargins(0, 10, 0, 0);
     auto *scroll = new QScrollArea(listArea);
     scroll->setObjectName(QStringLiteral("scrollArea"));
-    scroll->setMinimumSize(270, 190);
+    // Rows are 270 wide and the scroll bar takes 8: narrower, the bar covers the rows' radio circles.
+    scroll->setMinimumSize(280, 190);
     scroll->setFocusPolicy(Qt::StrongFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto *contents = new QWidget;
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    contents->setFixedWidth(280);
+    contents->setFixedWidth(270);
     contents->setMinimumHeight(250);
     m_listLayout = new QVBoxLayout(contents);
     m_listLayout->setContentsMargins(0, 0, 0, 0);

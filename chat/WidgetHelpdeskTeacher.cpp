@@ -104,7 +104,7 @@ WidgetScreen *WidgetHelpdeskTeacher::screenCapture() const
 void WidgetHelpdeskTeacher::buildForm()
 {
     setObjectName(QStringLiteral("WidgetHelpdeskTeacher"));
-    setWindowTitle(QStringLiteral("Form"));
+    setWindowTitle(tr("Help Desk"));
     resize(600, 650);
     auto *root = new QVBoxLayout(this);
     root->setSpacing(1);
@@ -213,6 +213,8 @@ void WidgetHelpdeskTeacher::buildForm()
     btnSubmit->setObjectName(QStringLiteral("btnSubmit"));
     btnSubmit->setMinimumHeight(36);
     btnSubmit->setMaximumWidth(140);
+    // As wide as its rounded frame needs: the text alone would make it a circle.
+    btnSubmit->setMinimumWidth(140);
     submitRow->addStretch();
     submitRow->addWidget(btnSubmit);
     submitRow->addStretch();

@@ -14,6 +14,13 @@ WidgetWordCount::~WidgetWordCount() = default;
 void WidgetWordCount::setText(const QString &text)
 {
     ui->label->setText(text);
+    // The counter floats over its form: it takes the width its text needs and keeps its right edge.
+    const int right = geometry().right();
+    ensurePolished();
+    ui->label->ensurePolished();
+    adjustSize();
+    if (parentWidget() && isVisible())
+        move(right - width() + 1, y());
 }
 
 QString WidgetWordCount::text() const

@@ -6,6 +6,7 @@
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "session/GlobalCurrentUser.h"
@@ -18,6 +19,8 @@
 
 #include <QPushButton>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 constexpr int kChatType = 3;
@@ -54,20 +57,28 @@ void ClassChatHooks::startClass()
 void ClassChatHooks::fillPhrases()
 {
     WidgetChatBase *panel = m_window.m_chat;
+    if (!isStudentRole()) {
+        const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
+        for (int i = 0; i < students.size(); ++i) {
+            const ClassUserInfo &student = students.at(i);
+            qInfo().noquote() << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3")
+                                     .arg(i)
+                                     .arg(student.pic, student.nickname);
+            panel->setStudentInfo(student.pic, student.nickname, i);
+        }
+    }
+    addPhraseRows();
+}
+
+void ClassChatHooks::addPhraseRows()
+{
+    WidgetChatBase *panel = m_window.m_chat;
     GlobalDataMgr *data = GlobalDataMgr::instance();
     if (isStudentRole()) {
         const int count = data->msgForStudentList().size();
         for (int i = 0; i < count; ++i)
             panel->addExpression(data->getStudentCommonMsg(i), i);
         return;
-    }
-    const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
-    for (int i = 0; i < students.size(); ++i) {
-        const ClassUserInfo &student = students.at(i);
-        qInfo().noquote() << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3")
-                                 .arg(i)
-                                 .arg(student.pic, student.nickname);
-        panel->setStudentInfo(student.pic, student.nickname, i);
     }
     const int count = data->msgForTeacherList().size();
     for (int i = 0; i < count; ++i)
@@ -82,6 +93,10 @@ void ClassChatHooks::toggleChat()
     WidgetChatBase *panel = m_window.m_chat;
     if (panel != nullptr) {
         if (open) {
+            // The phrase lists come with the program's start-up answers; a class entered before they
+            // arrived gets its rows when the panel first opens.
+            if (panel->expressionRows().isEmpty())
+                addPhraseRows();
             place();
             panel->show();
             panel->raise();
@@ -213,6 +228,13 @@ void ClassChatHooks::place()
     QWidget *container = display->parentWidget();
     const int left = container != nullptr ? container->mapTo(&m_window, QPoint(0, 0)).x() : 0;
     display->adjustWidth(m_window.width() - left - 10);
-    if (container != nullptr)
-        display->move(0, container->height() - display->height() - 70);
+    if (container == nullptr)
+        return;
+    int bottom = container->height() - 70;
+    // The rows stand over the board: where the teacher's tips panel shares the board's column, they end
+    // above it and leave its buttons free.
+    TeacherNewCourseTips *tips = m_window.m_courseTips;
+    if (tips != nullptr && tips->isVisible() && container->isAncestorOf(tips))
+        bottom = std::min(bottom, tips->mapTo(container, QPoint(0, 0)).y() - 10);
+    display->move(0, bottom - display->height());
 }

@@ -37,6 +37,7 @@ public:
 
 private:
     void fillPhrases();
+    void addPhraseRows();
     void showRow(WidgetChatItem *row, bool showDisplay = true);
 
     ClassWidget &m_window;

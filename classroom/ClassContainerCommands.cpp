@@ -232,8 +232,12 @@ void ClassContainerCommands::closeWithConfirmation()
     qint64 elapsed = elapsedClassSeconds();
     const bool challenge = isStudentRole() && !m_room.homeTestingUrl().isEmpty() && elapsed > kHomeTestingAfterSeconds;
     const QString text = challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : translated("suretoleaveclassroom");
+    // The student's question is Chinese: so are its buttons, with the program's words for them.
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
+    if (isStudentRole())
+        buttonTexts = {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}};
     const QMessageBox::StandardButton answer = MessageBoxGate::warning(
-        &m_room, translated("pelto"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        &m_room, translated("pelto"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, buttonTexts);
     // A kick-out may have closed and deleted the container while the question was open.
     if (!room)
         return;

@@ -24,6 +24,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
+#include "widgets/PopupPlacement.h"
 #include "ui_WidgetClassRoom.h"
 
 #include <QCloseEvent>
@@ -404,8 +405,11 @@ void WidgetClassRoom::slot_receiveSwitchClassModel(const ImMsgInfo &info, const 
 
 void WidgetClassRoom::slot_showDeviceSettingInClass()
 {
-    if (m_deviceSettingWidget != nullptr)
-        m_deviceSettingWidget->show();
+    if (m_deviceSettingWidget == nullptr)
+        return;
+    PopupPlacement::centreOverWindow(m_deviceSettingWidget, this);
+    m_deviceSettingWidget->show();
+    m_deviceSettingWidget->raise();
 }
 
 void WidgetClassRoom::slot_closeWidget()

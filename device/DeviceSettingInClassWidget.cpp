@@ -37,6 +37,8 @@ DeviceSettingInClassWidget::DeviceSettingInClassWidget(QWidget *parent)
     , ui(std::make_unique<Ui::DeviceSettingInClassWidget>())
 {
     ui->setupUi(this);
+    // The window's name where the system lists windows: the panel's own title, not the form's.
+    setWindowTitle(ui->label->text());
     setResizable(false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 

@@ -3,6 +3,7 @@
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "chat/WidgetSendHelpdeskMsgSuccess.h"
 #include "core/ActionLog.h"
+#include "widgets/PopupPlacement.h"
 #include "whiteboard/MaterialDoc.h"
 
 #include <QtDebug>
@@ -51,6 +52,7 @@ void WidgetWhiteBoardTeacher::showHelpdesk()
     if (!m_helpdesk)
         return;
     ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk"), QStringLiteral("{}"));
+    PopupPlacement::centreOverWindow(m_helpdesk, this);
     m_helpdesk->show();
     m_helpdesk->raise();
 }

@@ -17,38 +17,39 @@ MessageBoxGate::ChoiceHandler &choiceHandler()
 } // namespace
 
 QMessageBox::StandardButton MessageBoxGate::warning(QWidget *parent, const QString &title, const QString &text,
-    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+    const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
 {
-    return ask({Warning, parent, title, text, buttons, defaultButton});
+    return ask({Warning, parent, title, text, buttons, defaultButton, buttonTexts});
 }
 
 QMessageBox::StandardButton MessageBoxGate::information(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    return ask({Information, parent, title, text, buttons, defaultButton});
+    return ask({Information, parent, title, text, buttons, defaultButton, {}});
 }
 
 void MessageBoxGate::about(QWidget *parent, const QString &title, const QString &text)
 {
-    ask({About, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+    ask({About, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton, {}});
 }
 
 QMessageBox::StandardButton MessageBoxGate::question(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    return ask({Question, parent, title, text, buttons, defaultButton});
+    return ask({Question, parent, title, text, buttons, defaultButton, {}});
 }
 
 QMessageBox::StandardButton MessageBoxGate::critical(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    return ask({Critical, parent, title, text, buttons, defaultButton});
+    return ask({Critical, parent, title, text, buttons, defaultButton, {}});
 }
 
 int MessageBoxGate::warningChoice(
     QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex)
 {
-    const Request request {Warning, parent, title, text, QMessageBox::NoButton, QMessageBox::NoButton};
+    const Request request {Warning, parent, title, text, QMessageBox::NoButton, QMessageBox::NoButton, {}};
     if (choiceHandler())
         return choiceHandler()(request, buttons, defaultIndex);
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
@@ -75,6 +76,16 @@ QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
 {
     if (handler())
         return handler()(request);
+    if (!request.buttonTexts.isEmpty() && request.kind == Warning) {
+        QMessageBox box(QMessageBox::Warning, request.title, request.text, request.buttons, request.parent);
+        if (request.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(request.defaultButton);
+        for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
+            if (QAbstractButton *button = box.button(it.key()))
+                button->setText(it.value());
+        }
+        return QMessageBox::StandardButton(box.exec());
+    }
     switch (request.kind) {
     case Warning:
         return QMessageBox::warning(

@@ -1,6 +1,7 @@
 // The one road of the main windows' message boxes, so tests can answer them without a display.
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // Texts of standard buttons in the language of the question; the others keep Qt's own.
+        QMap<QMessageBox::StandardButton, QString> buttonTexts;
     };
 
     using Handler = std::function<QMessageBox::StandardButton(const Request &)>;
@@ -28,7 +31,8 @@ public:
 
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+        const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
     static QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

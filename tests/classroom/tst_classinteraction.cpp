@@ -408,6 +408,10 @@ void TestClassInteraction::closeQuestion()
         challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : uiText("suretoleaveclassroom"));
     QCOMPARE(asked.first().buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(asked.first().defaultButton, QMessageBox::Yes);
+    // A Chinese question has Chinese buttons; the teacher's English one keeps Yes and No.
+    using ButtonTexts = QMap<QMessageBox::StandardButton, QString>;
+    const ButtonTexts chineseButtons {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}};
+    QCOMPARE(asked.first().buttonTexts, teacher ? ButtonTexts() : chineseButtons);
     QCOMPARE(homeTesting.count(), testPage ? 1 : 0);
     if (testPage)
         QCOMPARE(homeTesting.first(), (QVariantList {kClassId, cmc}));

@@ -1,12 +1,17 @@
 #include "tests/e2e/ClassDriver.h"
 
+#include "app/AppMain.h"
 #include "app/StartOrder.h"
+#include "chat/WidgetChat.h"
+#include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetCommonExpression.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetTitleBar.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
@@ -29,7 +34,6 @@
 #include "net/TeacherApis.h"
 #include "platform/im/ImBackend.h"
 #include "platform/rtm/RtmBackend.h"
-#include "protocol/ChatMessage.h"
 #include "protocol/RequestDeivceInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -50,13 +54,25 @@
 #include "tests/support/TestCertificates.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
+#include "whiteboard/TextInputBox.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QKeyEvent>
+#include <QTextEdit>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QFile>
 #include <QEventLoop>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonArray>
 #include <QListWidget>
@@ -65,6 +81,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -170,6 +187,8 @@ bool ClassDriver::start(QString *error)
         ini.sync();
     }
     setBuiltinSettingsFileForTesting(builtin);
+    // The windows wear the sheet the program puts on them at start, so that pictures show what a person sees.
+    qApp->setStyleSheet(AppMain::styleSheetFor(!isTeacher(), StyleSheetHelper::localTime().hour()));
     pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
 #ifdef PELTO_SHIPPED_LANGUAGES_DOC
@@ -311,10 +330,26 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
     }
     if (command == QLatin1String("stroke"))
         return drawStroke(arg0, arg1.toInt());
+    if (command == QLatin1String("pen"))
+        return drawWithPen(arg0, arg1.toInt());
+    if (command == QLatin1String("undo"))
+        return clickTool(QStringLiteral("btnUndo"));
+    if (command == QLatin1String("click"))
+        return clickTool(arg0);
+    if (command == QLatin1String("text"))
+        return writeText(arg0, args.mid(1).join(QLatin1Char(' ')));
+    if (command == QLatin1String("grab"))
+        return boardPicture(arg0);
+    if (command == QLatin1String("popup"))
+        return openPopup(arg0);
+    if (command == QLatin1String("grabwindow"))
+        return windowPicture(arg0);
+    if (command == QLatin1String("window"))
+        return setWindowSize(arg0 == QLatin1String("max"));
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
     if (command == QLatin1String("chat"))
-        return sendChat(arg0, args.mid(1).join(QLatin1Char(' ')));
+        return sendChatPhrase(arg0.toInt());
     if (command == QLatin1String("mic"))
         return setMicrophone(arg0, arg1 == QLatin1String("on"));
     if (command == QLatin1String("draw"))
@@ -416,6 +451,20 @@ QJsonObject ClassDriver::observed() const
         }
     }
     o[QStringLiteral("chatRows")] = rows;
+    // The teacher's tips panel and its buttons, where the chat rows lie over them.
+    QJsonArray covered;
+    QWidget *tips = window ? window->findChild<QWidget *>(QStringLiteral("TeacherNewCourseTips")) : nullptr;
+    if (tips && tips->isVisible() && window->chatDisplay() && window->chatDisplay()->isVisible()) {
+        WidgetChatDisplay *display = window->chatDisplay();
+        const QRect rowsArea(display->mapTo(window, QPoint(0, 0)), display->size());
+        if (rowsArea.intersects(QRect(tips->mapTo(window, QPoint(0, 0)), tips->size())))
+            covered.append(tips->objectName());
+        for (QPushButton *button : tips->findChildren<QPushButton *>()) {
+            if (button->isVisible() && rowsArea.intersects(QRect(button->mapTo(window, QPoint(0, 0)), button->size())))
+                covered.append(button->objectName());
+        }
+    }
+    o[QStringLiteral("buttonsUnderChat")] = covered;
     if (auto *student = qobject_cast<StudentClassWidget *>(window)) {
         o[QStringLiteral("micMutedByTeacher")] = student->isMicrophoneMutedByTeacher();
         Utility::UserInfo self;
@@ -479,6 +528,242 @@ QJsonObject ClassDriver::drawStroke(const QString &colorName, int row)
         {QStringLiteral("owner"), GlobalCurrentUser::uid()}, {QStringLiteral("points"), points}};
 }
 
+QPushButton *ClassDriver::toolButton(const QString &objectName) const
+{
+    // "Panel/button" names a button of one panel where several panels have a button of that name.
+    if (objectName.contains(QLatin1Char('/'))) {
+        QWidget *panel = nullptr;
+        if (ClassWidget *window = classWindow())
+            panel = window->findChild<QWidget *>(objectName.section(QLatin1Char('/'), 0, 0));
+        return panel ? panel->findChild<QPushButton *>(objectName.section(QLatin1Char('/'), 1)) : nullptr;
+    }
+    // The interaction bar lives in the class window; the pen popups are windows of their own.
+    if (ClassWidget *window = classWindow()) {
+        if (auto *button = window->findChild<QPushButton *>(objectName))
+            return button;
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *button = window->findChild<QPushButton *>(objectName); button && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+QJsonObject ClassDriver::clickTool(const QString &objectName)
+{
+    QPushButton *button = toolButton(objectName);
+    if (!button || !button->isEnabled())
+        return {{QStringLiteral("error"), QStringLiteral("no usable %1").arg(objectName)}};
+    button->click();
+    return {{QStringLiteral("clicked"), objectName}, {QStringLiteral("checked"), button->isChecked()}};
+}
+
+QJsonObject ClassDriver::drawWithPen(const QString &colorName, int row)
+{
+    WidgetWhiteBoard *b = board();
+    QPushButton *pen = toolButton(QStringLiteral("btnPen"));
+    if (!b || !pen || !pen->isEnabled())
+        return {{QStringLiteral("error"), QStringLiteral("no board or pen")}};
+    if (!pen->isChecked())
+        pen->click();
+    // The colour pallet's choice.
+    b->setColor(strokeColor(colorName));
+    const QSize page = b->pageImageSize();
+    const QPoint origin = b->pageOffset();
+    const int units = b->pageCount() > 0 ? b->pageUnits(b->currentPageIndex()).size() : 0;
+    // Where the mouse goes, in the page's own fractions so that any board size can find the line again.
+    QVector<QPointF> path;
+    const double y = 0.3 + 0.15 * row;
+    for (int i = 0; i <= 12; ++i)
+        path << QPointF(0.2 + 0.05 * i, y + (i % 2) * 0.02);
+    // Each event goes to the widget under the mouse, as the window system would send it.
+    const auto send = [b](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QWidget *target = b->childAt(at);
+        if (!target)
+            target = b;
+        const QPoint local = target->mapFrom(b, at);
+        QMouseEvent event(type, local, target->mapTo(target->window(), local), target->mapToGlobal(local),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    QJsonArray points;
+    for (int i = 0; i < path.size(); ++i) {
+        const QPoint at = origin + QPoint(int(path[i].x() * page.width()), int(path[i].y() * page.height()));
+        send(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        points.append(QJsonArray {path[i].x(), path[i].y()});
+    }
+    const QPoint last = origin + QPoint(int(path.last().x() * page.width()), int(path.last().y() * page.height()));
+    send(QEvent::MouseButtonRelease, last, Qt::NoButton);
+    const int added = b->pageUnits(b->currentPageIndex()).size() - units;
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("color"), strokeColor(colorName).name()},
+        {QStringLiteral("path"), points}, {QStringLiteral("added"), added}};
+}
+
+QJsonObject ClassDriver::writeText(const QString &colorName, const QString &text)
+{
+    WidgetWhiteBoard *b = board();
+    QPushButton *tool = toolButton(QStringLiteral("btnText"));
+    if (!b || !tool || !tool->isEnabled() || text.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no board or text tool")}};
+    b->setColor(strokeColor(colorName));
+    tool->click();
+    // A click on the page opens the box where the text will stand.
+    const QPointF at(0.3, 0.7);
+    const QPoint point = b->pageOffset() + QPoint(int(at.x() * b->pageImageSize().width()), int(at.y() * b->pageImageSize().height()));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, b->mapTo(b->window(), point), b->mapToGlobal(point), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &event);
+    }
+    auto *edit = b->textBox() ? b->textBox()->findChild<QTextEdit *>() : nullptr;
+    if (!edit)
+        return {{QStringLiteral("error"), QStringLiteral("no text box opened")}};
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &release);
+    }
+    const int units = b->pageUnits(b->currentPageIndex()).size();
+    // The text button again places the text.
+    tool->click();
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("at"), QJsonArray {at.x(), at.y()}},
+        {QStringLiteral("added"), b->pageUnits(b->currentPageIndex()).size() - units}};
+}
+
+QJsonObject ClassDriver::boardPicture(const QString &name)
+{
+    WidgetWhiteBoard *b = board();
+    if (!b || name.isEmpty() || m_options.recordPath.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no board")}};
+    // Whatever is pending is painted first; the picture is taken through the window, so every widget
+    // over the board paints into it as it does on the screen.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget *top = b->window();
+    const QRect area(b->mapTo(top, QPoint(0, 0)), b->size());
+    QImage picture = top->grab(area).toImage();
+    picture.setDevicePixelRatio(1.0);
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
+    if (!picture.save(file))
+        return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
+    const QRect page(b->pageOffset(), b->pageImageSize());
+    return {{QStringLiteral("file"), file}, {QStringLiteral("page"), b->currentPageIndex() + 1},
+        {QStringLiteral("board"), QJsonArray {b->width(), b->height()}},
+        {QStringLiteral("pageRect"), QJsonArray {page.x(), page.y(), page.width(), page.height()}}};
+}
+
+QJsonObject ClassDriver::openPopup(const QString &buttonName)
+{
+    QPushButton *button = toolButton(buttonName);
+    if (!m_room || !button)
+        return {{QStringLiteral("error"), QStringLiteral("no %1").arg(buttonName)}};
+    QSet<QWidget *> before;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            before.insert(window);
+    }
+    button->click();
+    QWidget *popup = nullptr;
+    waitFor([&before, &popup] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !before.contains(window))
+                popup = window;
+        }
+        return popup != nullptr;
+    }, 3000);
+    if (!popup)
+        return {{QStringLiteral("error"), QStringLiteral("no window opened")}};
+    QCoreApplication::processEvents();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(
+        QStringLiteral("popup-%1.png").arg(buttonName.section(QLatin1Char('/'), -1)));
+    popup->grab().save(file);
+
+    // Texts cut short: a label narrower than its one-line text.
+    QJsonArray clipped;
+    for (QLabel *label : popup->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() && !label->text().contains(QLatin1Char('<'))
+            && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            clipped.append(QStringLiteral("%1: %2").arg(label->objectName(), label->text()));
+    }
+    // The close button: how much of it is one colour (an empty square is nearly all one).
+    QPushButton *close = nullptr;
+    for (QPushButton *candidate : popup->findChildren<QPushButton *>()) {
+        if (candidate->isVisible() && candidate->objectName().contains(QLatin1String("close"), Qt::CaseInsensitive))
+            close = candidate;
+    }
+    double plainShare = 1.0;
+    if (close) {
+        const QImage shot = close->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        }
+        int most = 0;
+        for (int n : qAsConst(counts))
+            most = std::max(most, n);
+        plainShare = shot.isNull() ? 1.0 : double(most) / double(shot.width() * shot.height());
+    }
+    const QRect place = popup->frameGeometry();
+    const QRect room = m_room->frameGeometry();
+    QJsonObject o {{QStringLiteral("class"), QString::fromLatin1(popup->metaObject()->className())},
+        {QStringLiteral("title"), popup->windowTitle()}, {QStringLiteral("file"), file},
+        {QStringLiteral("centreOverClass"), room.contains(place.center())},
+        {QStringLiteral("clippedTexts"), clipped}, {QStringLiteral("closeButton"), close ? close->objectName() : QString()},
+        {QStringLiteral("closePlainShare"), plainShare}};
+    if (close) {
+        close->click();
+        QCoreApplication::processEvents();
+        o[QStringLiteral("closedByButton")] = !popup->isVisible();
+    }
+    return o;
+}
+
+QJsonObject ClassDriver::windowPicture(const QString &name)
+{
+    if (!m_room || name.isEmpty() || m_options.recordPath.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no class window")}};
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
+    if (!m_room->grab().save(file))
+        return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
+    return {{QStringLiteral("file"), file}};
+}
+
+QJsonObject ClassDriver::setWindowSize(bool maximised)
+{
+    if (!m_room || !m_room->titleBar())
+        return {{QStringLiteral("error"), QStringLiteral("no class window")}};
+    auto *button = m_room->titleBar()->findChild<QPushButton *>(QStringLiteral("pushButtonMax"));
+    if (!button)
+        return {{QStringLiteral("error"), QStringLiteral("no maximise button")}};
+    // The class opens maximised; the title bar's button toggles.
+    if (m_room->isMaximized() != maximised)
+        button->click();
+    QScreen *screen = m_room->screen();
+    const QRect full = screen ? screen->availableGeometry() : QRect();
+    // With no window manager nobody carries out a maximise request: the driver then does what one would.
+    if (maximised && full.isValid()
+        && !waitFor([this, full] { return m_room->frameGeometry().size() == full.size(); }, 2000)) {
+        m_geometryBeforeMax = m_room->geometry();
+        m_room->setGeometry(full);
+        waitFor([this, full] { return m_room->size() == full.size(); }, 2000);
+        // A geometry set from outside ends the maximised state; a window manager's would not.
+        m_room->setWindowState(m_room->windowState() | Qt::WindowMaximized);
+    }
+    // Nor a restore: the window takes back the place it had.
+    if (!maximised && m_geometryBeforeMax.isValid() && m_room->size() == full.size()) {
+        m_room->setGeometry(m_geometryBeforeMax);
+        waitFor([this] { return m_room->size() == m_geometryBeforeMax.size(); }, 2000);
+    }
+    QCoreApplication::processEvents();
+    return {{QStringLiteral("maximised"), m_room->isMaximized()},
+        {QStringLiteral("size"), QJsonArray {m_room->width(), m_room->height()}}};
+}
+
 QJsonObject ClassDriver::turnToPage(int page)
 {
     WidgetWhiteBoard *b = board();
@@ -489,16 +774,56 @@ QJsonObject ClassDriver::turnToPage(int page)
     return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("asked"), page}};
 }
 
-QJsonObject ClassDriver::sendChat(const QString &toUid, const QString &text)
+QJsonObject ClassDriver::sendChatPhrase(int row)
 {
-    // What the chat panel sends for a phrase (the panel itself is not in these windows yet).
-    ChatMessage message;
-    message.class_id = m_room ? m_room->classId() : QString();
-    message.content_cn = text;
-    message.content_en = text;
-    message.to_user = toUid;
-    SendAndReceiveMsg::instance()->sendPeerMsg(message, SendAndReceiveMsg::MsgType_Chat, GlobalCurrentUser::uid(), toUid);
-    return {{QStringLiteral("to"), toUid}, {QStringLiteral("text"), text}};
+    // The tool bar's chat button opens the phrase panel; a phrase's radio, the first student's picture on
+    // the teacher's panel, and the send button.
+    ClassWidget *window = classWindow();
+    QPushButton *open = toolButton(QStringLiteral("btnChat"));
+    if (!window || !open)
+        return {{QStringLiteral("error"), QStringLiteral("no chat button")}};
+    open->click();
+    WidgetChatBase *panel = window->chatWidget();
+    if (!waitFor([panel] { return panel && panel->isVisible() && !panel->expressionRows().isEmpty(); }, 5000))
+        return {{QStringLiteral("error"), QStringLiteral("the chat panel has no phrases")}};
+    const QVector<WidgetCommonExpression *> rows = panel->expressionRows();
+    WidgetCommonExpression *phrase = rows.value(row);
+    auto *radio = phrase ? phrase->findChild<QRadioButton *>(QStringLiteral("radioBtnExpress")) : nullptr;
+    if (!radio)
+        return {{QStringLiteral("error"), QStringLiteral("no phrase %1").arg(row)}};
+    radio->click();
+    if (auto *student = panel->findChild<QPushButton *>(QStringLiteral("btnStuOne")))
+        student->click();
+    // Radio circles cut by the edge of the phrase list.
+    int clippedRadios = 0;
+    for (WidgetCommonExpression *row : rows) {
+        QAbstractScrollArea *area = nullptr;
+        for (QWidget *up = row->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QAbstractScrollArea *>(up);
+        auto *circle = row->findChild<QRadioButton *>(QStringLiteral("radioBtnExpress"));
+        QWidget *viewport = area ? area->viewport() : nullptr;
+        if (!viewport || !circle) {
+            ++clippedRadios;
+            continue;
+        }
+        // The circle is the style's indicator: it has to fit the button, and the button the list.
+        QStyleOptionButton option;
+        option.initFrom(circle);
+        const QRect indicator = circle->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, circle);
+        const QRect shown(circle->mapTo(viewport, indicator.topLeft()), indicator.size());
+        clippedRadios += !circle->rect().contains(indicator) || shown.left() < 0 || shown.right() > viewport->rect().right() ? 1 : 0;
+    }
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(QStringLiteral("chat-panel.png"));
+    window->window()->grab().save(file);
+    auto *send = panel->findChild<QPushButton *>(isTeacher() ? QStringLiteral("pushButton") : QStringLiteral("btnSendStu"));
+    if (!send)
+        return {{QStringLiteral("error"), QStringLiteral("no send button")}};
+    send->click();
+    // The message carries the phrase in both languages; the receiver shows one of them.
+    const QString text = phrase->text();
+    const QString other = isTeacher() ? WidgetChat::teacherChinese(text) : GlobalDataMgr::instance()->studentCommonMsgByKey(text);
+    return {{QStringLiteral("text"), text}, {QStringLiteral("texts"), QJsonArray {text, other}},
+        {QStringLiteral("panelOpen"), panel->isVisible()}, {QStringLiteral("clippedRadios"), clippedRadios}};
 }
 
 QJsonObject ClassDriver::setMicrophone(const QString &uid, bool enabled)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 class BaseCourseMainWidget;
 class ClassWidget;
+class QPushButton;
 class QSocketNotifier;
 class WidgetClassRoom;
 class TeacherVideoPlayerWidget;
@@ -51,8 +53,22 @@ private:
 
     // ---- actions, through the program's own slots ----
     QJsonObject drawStroke(const QString &colorName, int row);
+    // A stroke drawn as a person draws it: the pen button, then a drag across the page.
+    QJsonObject drawWithPen(const QString &colorName, int row);
+    QJsonObject clickTool(const QString &objectName);
+    // The text tool: a click on the page, the words typed, the tool's button again.
+    QJsonObject writeText(const QString &colorName, const QString &text);
+    // The board as the class window paints it, saved as <name>.png beside the record.
+    QJsonObject boardPicture(const QString &name);
+    // The window a class window button opens: its title, place, texts and close button, then closed by it.
+    QJsonObject openPopup(const QString &buttonName);
+    // The whole class window, for a person to look at.
+    QJsonObject windowPicture(const QString &name);
+    // The title bar's maximise button: "max" or back to normal.
+    QJsonObject setWindowSize(bool maximised);
     QJsonObject turnToPage(int page);
-    QJsonObject sendChat(const QString &toUid, const QString &text);
+    // A phrase of the chat panel, sent as a person sends it.
+    QJsonObject sendChatPhrase(int row);
     QJsonObject setMicrophone(const QString &uid, bool enabled);
     QJsonObject setDrawing(const QString &uid, bool enabled);
     QJsonObject askDevices(const QString &uid);
@@ -68,6 +84,7 @@ private:
     // Puts a member into or out of the stand-in engine's channel as its presence says.
     bool scriptEngineMember(const QString &uid, bool joins);
 
+    QPushButton *toolButton(const QString &objectName) const;
     ClassWidget *classWindow() const;
     WidgetWhiteBoard *board() const;
     bool isTeacher() const { return m_options.role == QLatin1String("teacher"); }
@@ -82,4 +99,6 @@ private:
     QSet<QString> m_outOfEngine; // members the engine was told have dropped
     QStringList m_deviceReports; // senders of device answers received
     bool m_classWindowClosed = false;
+    QRect m_geometryBeforeMax; // where the window was before the driver maximised it
+
 };

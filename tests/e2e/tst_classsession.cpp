@@ -1,163 +1,17 @@
 // A whole class between two programs: a teacher's and a student's member process meet in one lesson of the
 // local API server over a real broker, and what one does reaches the other.
-#include "tests/support/MosquittoBroker.h"
-#include "tests/support/TestCertificates.h"
+#include "tests/e2e/ClassMembers.h"
 #include "tests/support/TestMain.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-const QString kClassId = QStringLiteral("50001");
-const QString kTeacherUid = QStringLiteral("30001");
-const QString kMiaUid = QStringLiteral("20001");
-// Each answer of a member comes within this; its own waits end sooner.
-constexpr int kAnswerMs = 25000;
-// How long the test looks for a state the other side should reach. A net for a machine busy with other
-// tests (the class video's download and player take seconds there), not a speed limit.
-constexpr int kArrivalMs = 20000;
-
-// One member program, spoken to line by line.
-class Member
-{
-public:
-    Member(const QString &role, const QString &user, const QString &password, const QString &root,
-        const QString &engineScenario)
-        : m_root(root)
-    {
-        QDir().mkpath(root);
-        for (const char *folder : {"config", "data", "cache", "runtime"})
-            QDir(root).mkpath(QLatin1String(folder));
-        QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("PELTO_RTC_SCENARIO"), engineScenario);
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral(PELTO_CLASS_DRIVER_PATH));
-        m_process.setArguments({QStringLiteral("--role"), role, QStringLiteral("--user"), user,
-            QStringLiteral("--password"), password, QStringLiteral("--record"), recordPath()});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(root + QStringLiteral("/stderr.log"), QIODevice::Append);
-    }
-    ~Member() { stop(); }
-
-    QString recordPath() const { return m_root + QStringLiteral("/record.json"); }
-    QString errorLog() const
-    {
-        QFile f(m_root + QStringLiteral("/stderr.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll().right(4000));
-    }
-
-    bool start(QString *error)
-    {
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) {
-            *error = m_process.errorString();
-            return false;
-        }
-        const QJsonObject first = readAnswer();
-        if (!first.value(QStringLiteral("ok")).toBool()) {
-            *error = QString::fromUtf8(QJsonDocument(first).toJson()) + errorLog();
-            return false;
-        }
-        return true;
-    }
-
-    // Sends one line and returns the member's answer; an empty object when none came in time.
-    QJsonObject ask(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        return readAnswer();
-    }
-
-    // What this member shows, asked again until check() holds or the time is up.
-    QJsonObject awaitState(const QString &step, const std::function<bool(const QJsonObject &)> &check)
-    {
-        QJsonObject state;
-        QDeadlineTimer deadline(kArrivalMs);
-        do {
-            state = ask(QStringLiteral("state ") + step).value(QStringLiteral("detail")).toObject();
-            if (check(state))
-                return state;
-            QTest::qWait(50);
-        } while (!deadline.hasExpired() && m_process.state() == QProcess::Running);
-        return state;
-    }
-
-    // The step's entry of the member's own record file.
-    QJsonObject recorded(const QString &step) const
-    {
-        QFile f(recordPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value(step).toObject();
-    }
-
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    // Asks the member to leave; whether it ended by itself with code 0 (a crash on the way out is not).
-    bool stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return false;
-        m_process.write("quit\n");
-        if (!m_process.waitForFinished(kAnswerMs)) {
-            qWarning().noquote() << m_root << "did not end after quit";
-            m_process.kill();
-            m_process.waitForFinished(5000);
-            return false;
-        }
-        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
-            qWarning().noquote() << m_root << "ended with" << m_process.exitStatus() << m_process.exitCode();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    QJsonObject readAnswer()
-    {
-        QDeadlineTimer deadline(kAnswerMs);
-        while (!m_process.canReadLine()) {
-            if (deadline.hasExpired() || m_process.state() != QProcess::Running)
-                return {};
-            m_process.waitForReadyRead(100);
-        }
-        return QJsonDocument::fromJson(m_process.readLine()).object();
-    }
-
-    QString m_root;
-    QProcess m_process;
-};
-
-QStringList strings(const QJsonValue &value)
-{
-    QStringList out;
-    for (const QJsonValue &v : value.toArray())
-        out << v.toString();
-    return out;
-}
+using namespace e2e;
 
 // The units of one owner on one page, as "colour/points".
 QStringList unitsOf(const QJsonObject &state, const QString &owner, int page)
@@ -171,15 +25,20 @@ QStringList unitsOf(const QJsonObject &state, const QString &owner, int page)
     return out;
 }
 
-int pageOf(const QJsonObject &state)
-{
-    return state.value(QStringLiteral("board")).toObject().value(QStringLiteral("page")).toInt();
-}
-
 bool chatShows(const QJsonObject &state, const QString &text)
 {
     for (const QString &row : strings(state.value(QStringLiteral("chatRows")))) {
         if (row.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Whether a chat row shows the phrase sent, in either of its languages.
+bool chatShowsPhrase(const QJsonObject &state, const QJsonObject &sent)
+{
+    for (const QString &text : strings(sent.value(QStringLiteral("texts")))) {
+        if (!text.isEmpty() && chatShows(state, text))
             return true;
     }
     return false;
@@ -201,65 +60,19 @@ private:
     std::unique_ptr<Member> m_student;
     std::unique_ptr<Member> startMember(const QString &role);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
-    QProcess m_server;
+    ClassServers m_servers;
 };
 
 void TestClassSession::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     PELTO_REQUIRE_MOSQUITTO();
-    m_broker = std::make_unique<pelto::test::MosquittoBroker>();
-    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
-
-    QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
-    QVERIFY(cert.open(QIODevice::WriteOnly));
-    cert.write(pelto::test::serverCertificate().toPem());
-    cert.close();
-    QFile key(m_dir.filePath(QStringLiteral("key.pem")));
-    QVERIFY(key.open(QIODevice::WriteOnly));
-    key.write(pelto::test::serverKey().toPem());
-    key.close();
-    m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->uri(),
-        QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
-        QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server"))});
-    m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 10000);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening 127.0.0.1:")), qPrintable(line));
-    const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(line.section(QLatin1Char(':'), 1).toInt());
-
-    // The stand-in engine carries no member from one program to another: each member's engine has the
-    // lesson's other member join its channel right after its own join (the own uid is left out).
-    QFile scenario(m_dir.filePath(QStringLiteral("engine-scenario.json")));
-    QVERIFY(scenario.open(QIODevice::WriteOnly));
-    const QJsonArray members {QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
-        QJsonObject {{QStringLiteral("uid"), kMiaUid}, {QStringLiteral("name"), QStringLiteral("Mia")}}};
-    scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{kClassId, members}}}}).toJson());
-    scenario.close();
-
-    // Both members are develop builds pointed at these servers and told to enter the lesson at once.
-    QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
-    QSettings dev(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"), QSettings::IniFormat);
-    dev.setValue(QStringLiteral("api_server"), baseUrl);
-    dev.setValue(QStringLiteral("mqtt"), m_broker->uri());
-    dev.setValue(QStringLiteral("open_class"), kClassId);
-    dev.sync();
-    QCOMPARE(dev.status(), QSettings::NoError);
+    const QString failed = m_servers.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestClassSession::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-    m_broker.reset();
-    QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
+    m_servers.stop();
 }
 
 void TestClassSession::cleanup()
@@ -277,16 +90,7 @@ void TestClassSession::cleanup()
 
 std::unique_ptr<Member> TestClassSession::startMember(const QString &role)
 {
-    const bool teacher = role == QLatin1String("teacher");
-    auto member = std::make_unique<Member>(role, teacher ? QStringLiteral("olsen") : QStringLiteral("15500000001"),
-        teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"), m_dir.filePath(role),
-        m_dir.filePath(QStringLiteral("engine-scenario.json")));
-    QString error;
-    if (!member->start(&error)) {
-        qWarning().noquote() << role << "did not enter the class:" << error;
-        return nullptr;
-    }
-    return member;
+    return m_servers.startMember(role, QStringLiteral("offscreen"));
 }
 
 void TestClassSession::wholeClass()
@@ -339,10 +143,12 @@ void TestClassSession::wholeClass()
     }).isEmpty(), false);
     QCOMPARE(unitsOf(teacher->recorded(QStringLiteral("student-stroke")), kMiaUid, 1), QStringList {ownUnit});
 
-    student->ask(QStringLiteral("chat %1 Finished the page").arg(kTeacherUid));
-    QVERIFY(chatShows(teacher->awaitState(QStringLiteral("student-chat"),
-                          [](const QJsonObject &s) { return chatShows(s, QStringLiteral("Finished the page")); }),
-        QStringLiteral("Finished the page")));
+    // A phrase of the student's chat panel reaches the teacher's chat rows.
+    const QJsonObject studentChat = student->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(!studentChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(studentChat).toJson().constData());
+    QVERIFY(chatShowsPhrase(teacher->awaitState(QStringLiteral("student-chat"),
+                                [&](const QJsonObject &s) { return chatShowsPhrase(s, studentChat); }),
+        studentChat));
 
     teacher->ask(QStringLiteral("devices %1").arg(kMiaUid));
     QCOMPARE(strings(teacher->awaitState(QStringLiteral("devices"), [](const QJsonObject &s) {
@@ -366,9 +172,10 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("page"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(student->recorded(QStringLiteral("page"))), 2);
 
-    teacher->ask(QStringLiteral("chat %1 Well done Mia").arg(kMiaUid));
-    student->awaitState(QStringLiteral("chat"), [](const QJsonObject &s) { return chatShows(s, QStringLiteral("Well done Mia")); });
-    QVERIFY(chatShows(student->recorded(QStringLiteral("chat")), QStringLiteral("Well done Mia")));
+    const QJsonObject teacherChat = teacher->ask(QStringLiteral("chat 1")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(!teacherChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(teacherChat).toJson().constData());
+    student->awaitState(QStringLiteral("chat"), [&](const QJsonObject &s) { return chatShowsPhrase(s, teacherChat); });
+    QVERIFY(chatShowsPhrase(student->recorded(QStringLiteral("chat")), teacherChat));
 
     // The class video: the teacher plays "At the zoo", the student's program opens it and answers ready.
     const QJsonObject video = teacher->ask(QStringLiteral("video 0")).value(QStringLiteral("detail")).toObject();

@@ -1,13 +1,16 @@
 #include "tests/support/TestMain.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
+#include "widgets/MessageBoxGate.h"
 #include "widgets/QPeltoShadeLabel.h"
 #include "widgets/QPeltoShadeWidget.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 class TestMessageDialogs : public QObject
 {
@@ -22,6 +25,7 @@ private slots:
     void textAndAlignment();
     void maskPaintsDimBlack();
     void shadeVeilFollowsResizes();
+    void gateBoxShowsButtonTexts();
 };
 
 void TestMessageDialogs::answer_data()
@@ -162,6 +166,29 @@ void TestMessageDialogs::shadeVeilFollowsResizes()
     const QColor inside = image.pixelColor(10, 10);
     QVERIFY2(qAbs(inside.red() - 178) <= 3, qPrintable(inside.name()));
     QCOMPARE(image.pixelColor(950, 620), QColor(Qt::white));
+}
+
+void TestMessageDialogs::gateBoxShowsButtonTexts()
+{
+    // The real box, answered by a click on the button that reads "取消".
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton *button : box->buttons())
+            shown << button->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("取消"))
+                button->click();
+        }
+    });
+    const QMessageBox::StandardButton answer = MessageBoxGate::warning(nullptr, QStringLiteral("t"), QStringLiteral("?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+        {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
+    shown.sort();
+    QCOMPARE(shown, (QStringList {QStringLiteral("取消"), QStringLiteral("确定")}));
+    QCOMPARE(answer, QMessageBox::No);
 }
 
 PELTO_QTEST_MAIN(TestMessageDialogs)

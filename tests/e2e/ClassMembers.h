@@ -1,0 +1,273 @@
+// The two member programs of an end-to-end class and the servers they meet on: the local API server and a
+// private broker, both on free loopback ports with their data in a temporary folder.
+#pragma once
+
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/TestCertificates.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace e2e {
+
+const QString kClassId = QStringLiteral("50001");
+const QString kTeacherUid = QStringLiteral("30001");
+const QString kMiaUid = QStringLiteral("20001");
+// Each answer of a member comes within this; its own waits end sooner.
+constexpr int kAnswerMs = 25000;
+// How long the test looks for a state the other side should reach. A net for a machine busy with other
+// tests (the class video's download and player take seconds there), not a speed limit.
+constexpr int kArrivalMs = 20000;
+
+// One member program, spoken to line by line.
+class Member
+{
+public:
+    Member(const QString &role, const QString &user, const QString &password, const QString &root,
+        const QString &engineScenario, const QString &platform)
+        : m_root(root)
+    {
+        QDir().mkpath(root);
+        for (const char *folder : {"config", "data", "cache", "runtime"})
+            QDir(root).mkpath(QLatin1String(folder));
+        QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("PELTO_RTC_SCENARIO"), engineScenario);
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QStringLiteral(PELTO_CLASS_DRIVER_PATH));
+        m_process.setArguments({QStringLiteral("--role"), role, QStringLiteral("--user"), user,
+            QStringLiteral("--password"), password, QStringLiteral("--record"), recordPath()});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(root + QStringLiteral("/stderr.log"), QIODevice::Append);
+    }
+    ~Member() { stop(); }
+
+    QString recordPath() const { return m_root + QStringLiteral("/record.json"); }
+    QString errorLog() const
+    {
+        QFile f(m_root + QStringLiteral("/stderr.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll().right(4000));
+    }
+
+    bool start(QString *error)
+    {
+        m_process.start();
+        if (!m_process.waitForStarted(5000)) {
+            *error = m_process.errorString();
+            return false;
+        }
+        const QJsonObject first = readAnswer();
+        if (!first.value(QStringLiteral("ok")).toBool()) {
+            *error = QString::fromUtf8(QJsonDocument(first).toJson()) + errorLog();
+            return false;
+        }
+        return true;
+    }
+
+    // Sends one line and returns the member's answer; an empty object when none came in time.
+    QJsonObject ask(const QString &line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        return readAnswer();
+    }
+
+    // What this member shows, asked again until check() holds or the time is up.
+    QJsonObject awaitState(const QString &step, const std::function<bool(const QJsonObject &)> &check)
+    {
+        QJsonObject state;
+        QDeadlineTimer deadline(kArrivalMs);
+        do {
+            state = ask(QStringLiteral("state ") + step).value(QStringLiteral("detail")).toObject();
+            if (check(state))
+                return state;
+            QTest::qWait(50);
+        } while (!deadline.hasExpired() && m_process.state() == QProcess::Running);
+        return state;
+    }
+
+    // The step's entry of the member's own record file.
+    QJsonObject recorded(const QString &step) const
+    {
+        QFile f(recordPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(step).toObject();
+    }
+
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // Asks the member to leave; whether it ended by itself with code 0 (a crash on the way out is not).
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(kAnswerMs)) {
+            qWarning().noquote() << m_root << "did not end after quit";
+            m_process.kill();
+            m_process.waitForFinished(5000);
+            return false;
+        }
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
+            qWarning().noquote() << m_root << "ended with" << m_process.exitStatus() << m_process.exitCode();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QJsonObject readAnswer()
+    {
+        QDeadlineTimer deadline(kAnswerMs);
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+                return {};
+            m_process.waitForReadyRead(100);
+        }
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+
+    QString m_root;
+    QProcess m_process;
+};
+
+// The broker, the API server and the members' shared settings.
+class ClassServers
+{
+public:
+    ClassServers() = default;
+    ~ClassServers() { stop(); }
+
+    // Starts both servers and points the member programs at them; empty on success, else what failed.
+    QString start()
+    {
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        // PELTO_E2E_KEEP=1 keeps the members' logs, records and board pictures for a person to look at.
+        if (qEnvironmentVariableIsSet("PELTO_E2E_KEEP")) {
+            m_dir.setAutoRemove(false);
+            qInfo().noquote() << "the class's files stay in" << m_dir.path();
+        }
+        m_broker = std::make_unique<pelto::test::MosquittoBroker>();
+        if (!m_broker->start())
+            return m_broker->errorString();
+
+        QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
+        if (!cert.open(QIODevice::WriteOnly))
+            return cert.errorString();
+        cert.write(pelto::test::serverCertificate().toPem());
+        cert.close();
+        QFile key(m_dir.filePath(QStringLiteral("key.pem")));
+        if (!key.open(QIODevice::WriteOnly))
+            return key.errorString();
+        key.write(pelto::test::serverKey().toPem());
+        key.close();
+        m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+        m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->uri(),
+            QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
+            QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server"))});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            return m_server.errorString();
+        QDeadlineTimer deadline(10000);
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("listening 127.0.0.1:")))
+            return QStringLiteral("the API server said: ") + line;
+        const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(line.section(QLatin1Char(':'), 1).toInt());
+
+        // The stand-in engine carries no member from one program to another: each member's engine has the
+        // lesson's other member join its channel right after its own join (the own uid is left out).
+        QFile scenario(scenarioPath());
+        if (!scenario.open(QIODevice::WriteOnly))
+            return scenario.errorString();
+        const QJsonArray members {QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
+            QJsonObject {{QStringLiteral("uid"), kMiaUid}, {QStringLiteral("name"), QStringLiteral("Mia")}}};
+        scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{kClassId, members}}}}).toJson());
+        scenario.close();
+
+        // Both members are develop builds pointed at these servers and told to enter the lesson at once.
+        QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
+        QSettings dev(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"), QSettings::IniFormat);
+        dev.setValue(QStringLiteral("api_server"), baseUrl);
+        dev.setValue(QStringLiteral("mqtt"), m_broker->uri());
+        dev.setValue(QStringLiteral("open_class"), kClassId);
+        dev.sync();
+        if (dev.status() != QSettings::NoError)
+            return QStringLiteral("dev_config.ini not written");
+        return {};
+    }
+
+    void stop()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+        m_broker.reset();
+        QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
+    }
+
+    // A member of the role in its own data root, on the given Qt platform; null (with a warning) when it
+    // did not enter the class.
+    std::unique_ptr<Member> startMember(const QString &role, const QString &platform)
+    {
+        const bool teacher = role == QLatin1String("teacher");
+        auto member = std::make_unique<Member>(role, teacher ? QStringLiteral("olsen") : QStringLiteral("15500000001"),
+            teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"), m_dir.filePath(role),
+            scenarioPath(), platform);
+        QString error;
+        if (!member->start(&error)) {
+            qWarning().noquote() << role << "did not enter the class:" << error;
+            return nullptr;
+        }
+        return member;
+    }
+
+private:
+    QString scenarioPath() const { return m_dir.filePath(QStringLiteral("engine-scenario.json")); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
+    QProcess m_server;
+};
+
+inline QStringList strings(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue &v : value.toArray())
+        out << v.toString();
+    return out;
+}
+
+inline int pageOf(const QJsonObject &state)
+{
+    return state.value(QStringLiteral("board")).toObject().value(QStringLiteral("page")).toInt();
+}
+
+} // namespace e2e
