@@ -837,6 +837,8 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
         }
     } else {
         loadClassDuration();
+        if (m_timers != nullptr)
+            m_timers->askRealBeginTimeOnEntry();
         if (m_timers != nullptr && m_timers->teacherClockTimer != nullptr) {
             qInfo() << "classduration:start pUpdateTchTimer";
             m_timers->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
