@@ -186,6 +186,7 @@ void TestClassStart::cleanup()
     Singleton<HttpMgr>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     AppContext::instance()->resetClassState();
+    AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
     m_server.reset();
     m_logs.reset();

@@ -182,6 +182,7 @@ void TestClassTimers::cleanup()
     Singleton<HttpMgr>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     AppContext::instance()->resetClassState();
+    AppContext::instance()->forgetShownPage();
     AppContext::instance()->setTimeOffset(0);
     resetSupervisionForTesting();
     m_server.reset();
