@@ -392,6 +392,7 @@ void TestClassTimers::realBeginTimeOnEntry()
     }
     // The class clock counts from what it learnt: ten minutes in, fifteen are left.
     if (realBegin != 0) {
+        window->setTotalLeave(0); // earlier rows leave their run data behind
         setNow(realBegin + 600);
         window->slot_recordClassNowTime();
         QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), QStringLiteral("15:00"));

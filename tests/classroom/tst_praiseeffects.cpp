@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using pelto::test::FakeAVPlayerBackend;
+using pelto::test::MessageCapture;
 
 inline uint qHash(const QSize &size, uint seed = 0)
 {
@@ -120,7 +121,9 @@ private slots:
         MessageCapture capture;
         PraiseEffectsWidget show(&classWindow, false, nullptr);
         QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("praise effects: no sound player")));
-        QVERIFY(m_players.isEmpty());
+        // Only the test's own player exists, and it was never asked to play.
+        QCOMPARE(m_players.size(), 1);
+        QVERIFY(m_sound->file().isEmpty());
     }
 
     void normalParent()

@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <cstring>
+
 #include <gst/gst.h>
 
 namespace {
 
-// Names of the loaded plugins that provide a video sink.
+// Names of the loaded plugins that provide a video sink a window can show (the kind probed).
 QStringList loadedVideoSinkPlugins()
 {
     QStringList names;
@@ -19,7 +21,8 @@ QStringList loadedVideoSinkPlugins()
     for (GList *item = features; item != nullptr; item = item->next) {
         auto *factory = GST_ELEMENT_FACTORY(item->data);
         const gchar *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-        if (klass == nullptr || !strstr(klass, "Sink") || !strstr(klass, "Video"))
+        if (klass == nullptr || !strstr(klass, "Sink") || !strstr(klass, "Video")
+            || !gst_element_factory_has_interface(factory, "GstVideoOverlay"))
             continue;
         GstPlugin *plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
         if (plugin == nullptr)
