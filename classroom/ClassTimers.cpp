@@ -144,7 +144,7 @@ void ClassTimers::askRealBeginTimeOnEntry()
     const qint64 secondsBefore = m_w.m_classInfo.begin_time.toLongLong() - serverNowSecs();
     if (secondsBefore >= kPreReportFromSecs)
         return;
-    qInfo().noquote() << QStringLiteral("classduration: entered %1 s before the begin time, asking the real begin time")
+    qInfo().noquote() << QStringLiteral("classduration: no real begin time at entry, %1 s to the begin time; asking it")
                              .arg(secondsBefore);
     sendPreClassReport();
 }

@@ -445,7 +445,8 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     room->startClass(info);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->pageCount(), 4, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!pagesSent().isEmpty(), kWait); // the page sent once signalling is in
+    // The own join message (111) tells that the class hears what the teacher sends.
+    QTRY_VERIFY_WITH_TIMEOUT(!student.messagesOn(classTopic).isEmpty(), kWait);
     student.clear();
     room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
     QCOMPARE(boardOf(room)->currentPageIndex(), 1);
@@ -458,11 +459,15 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     room = new WidgetClassRoom;
     room->startClass(info);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->currentPageIndex(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!pagesSent().isEmpty(), kWait);
-    // Whatever came first, the material or the signalling, the class hears page 2 only.
+    QCOMPARE(room->classWidget()->currentPage(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!student.messagesOn(classTopic).isEmpty(), kWait);
+    // Whatever came first, the material or the signalling, the class never hears another page.
     for (int page : pagesSent())
         QCOMPARE(page, 2);
-    QCOMPARE(room->classWidget()->currentPage(), 2);
+    // A later turn goes on from there.
+    student.clear();
+    room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pagesSent(), QList<int> {3}, kWait);
     delete room.data();
     student.disconnectFrom();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
