@@ -12,6 +12,7 @@
 #include "core/Paths.h"
 #include "core/WorkThread.h"
 #include "platform/im/ImBackend.h"
+#include "platform/media/QtMultimediaBackend.h"
 #include "platform/os/ProcessTable.h"
 #include "platform/os/QuitSignalNotifier.h"
 #include "platform/os/ScreenDpi.h"
@@ -268,6 +269,8 @@ int run(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, true);
         // The web engine of the H5 courseware and web pages needs contexts shared before the application exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+        // Every player, sound effects and class videos included, is then made without blocking.
+        QtAV::QtMultimediaBackend::useSurfaceOutputOnly();
 
         auto qapp = std::make_unique<QApplication>(argc, argv);
         // The end of a desktop session or a closed terminal quits like a closed last window, so

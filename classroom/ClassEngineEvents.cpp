@@ -1,5 +1,6 @@
 #include "classroom/ClassEngineEvents.h"
 
+#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
@@ -119,10 +120,14 @@ void ClassEngineEvents::userJoined(const QString &uid)
     }
     const QString teacherUid = m_w.m_userList->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
-    if (uid == teacherUid)
+    if (uid == teacherUid) {
         m_w.m_timers->teacherJoined();
-    else if (!isStudentRole() && m_w.m_teacherVideoEnlarged)
-        m_w.enlargeVideo(true);
+    } else if (!isStudentRole()) {
+        if (m_w.m_teacherVideoEnlarged)
+            m_w.enlargeVideo(true);
+        if (m_w.isTurnPageLocked())
+            m_w.m_functions->lockTurnPageFor(uid);
+    }
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
 }
 
@@ -139,6 +144,7 @@ void ClassEngineEvents::userLeaved(const QString &uid)
             student->setZoomChecked(false);
         item->updateTools(false);
         item->muteVideo(true);
+        m_w.unmuteAllAudioFlags(false);
     }
     if (m_w.m_userList == nullptr) {
         qWarning() << "userList is nullptr";

@@ -148,11 +148,27 @@ void ClassFunctionControl::toggleTurnPageLock()
     const bool enabled = !m_turnPageLocked;
     if (UserList *roster = m_window.m_userList) {
         for (const Utility::UserInfo &member : roster->getUserInfos()) {
-            if (member.isInChannel() && member.type != UserList::kTeacherType)
+            if (member.type == UserList::kTeacherType)
+                continue;
+            if (member.isInChannel())
                 send(member.uid, enabled, FunctionControl::kTurnPage);
+            setBit(member.uid, FunctionControl::kTurnPage, enabled);
         }
     }
     qInfo() << "Teacher disable turning page function value: " << enabled;
     ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_turnpage"),
         QStringLiteral("{All student, flag:%2}").arg(enabled ? 1 : 0));
+}
+
+void ClassFunctionControl::lockTurnPageFor(const QString &uid)
+{
+    UserList *roster = m_window.m_userList;
+    if (roster == nullptr) {
+        qWarning() << "userList is nullptr";
+        return;
+    }
+    Utility::UserInfo member;
+    if (roster->getUserByUid(uid, member) && (member.disabledFunctions & FunctionControl::kTurnPage) != 0)
+        return;
+    send(uid, false, FunctionControl::kTurnPage);
 }

@@ -22,8 +22,12 @@ public:
     // Teacher: every student whose camera is off gets it back, told to the whole class.
     void restoreStudentVideos();
     void unmuteAllAudioFlags(bool includeTeacher);
-    // Teacher: the page-turn lock flips and every in-channel student is told.
+    // Teacher: the page-turn lock flips and every in-channel student is told. Each student's roster
+    // record carries the lock too, so the catch-up a newcomer gets includes it.
     void toggleTurnPageLock();
+    // Teacher, a member joining while locked: the lock, unless the member's record carries it already
+    // (the newcomer catch-up then sends it).
+    void lockTurnPageFor(const QString &uid);
 
     bool isTurnPageLocked() const { return m_turnPageLocked; }
 

@@ -105,6 +105,10 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
         pallet->setDefaultColor(own.penColor);
     }
     const int materialType = AppContext::instance()->classMaterialType();
+    // Read before the material shows its first page, which counts as a turn to page 1. The first
+    // page needs no going back to.
+    const int shown = isStudentRole() ? 0 : AppContext::instance()->shownPage(m_window.m_classId, materialType);
+    m_pageToRestore = shown > 1 ? shown : 0;
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
     if (materialType == 1)
@@ -290,8 +294,28 @@ void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 void ClassMaterialChange::turnPage(int pageNumber)
 {
     m_currentPage = pageNumber;
+    if (m_pageToRestore == 0)
+        AppContext::instance()->setShownPage(
+            m_window.m_classId, AppContext::instance()->classMaterialType(), pageNumber);
     if (m_window.m_tipsShown)
         m_window.showTeacherTips();
+}
+
+void ClassMaterialChange::restorePage()
+{
+    const int page = m_pageToRestore;
+    if (page <= 0)
+        return;
+    m_pageToRestore = 0;
+    qInfo().noquote() << QStringLiteral("re-entered class %1: back to page %2").arg(m_window.m_classId).arg(page);
+    if (AppContext::instance()->classMaterialType() == 1) {
+        if (AnimationCoursewareView *view = m_window.m_coursewareView)
+            view->gotoPage(page - 1, true);
+        return;
+    }
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    if (board != nullptr && board->gotoPage(page - 1, board->scalePercent()))
+        board->sendPageTurn(page);
 }
 
 void ClassMaterialChange::sendMaterialSwitch(int type)

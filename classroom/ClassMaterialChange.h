@@ -37,6 +37,11 @@ public:
     void switchBrushTarget(int materialType);
 
     int currentPage() const { return m_currentPage; }
+    // Teacher: the page the class was on when this teacher left it, until the material is shown
+    // there again; 0 when there is none to bring back.
+    int pageToRestore() const { return m_pageToRestore; }
+    // Teacher, the material ready: goes back to that page and tells the class.
+    void restorePage();
 
 private:
     void wireCourseware(bool on);
@@ -49,4 +54,5 @@ private:
 
     ClassWidget &m_window;
     int m_currentPage = 1;
+    int m_pageToRestore = 0;
 };

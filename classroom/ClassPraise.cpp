@@ -5,6 +5,7 @@
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "platform/media/AVPlayer.h"
 #include "protocol/EncourageMessage.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 
@@ -93,7 +94,7 @@ void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
     if (isAnimating() || tile == nullptr)
         return;
-    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, false);
+    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, false, soundPlayer());
     show->setVideoItem(tile);
     play(show);
 }
@@ -110,9 +111,16 @@ void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
         qCritical() << "showTrophyCartoon student video item is null.";
         return;
     }
-    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, true);
+    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, true, soundPlayer());
     show->setVideoItems(targets);
     play(show);
+}
+
+QtAV::AVPlayer *ClassPraise::soundPlayer()
+{
+    if (!m_sound)
+        m_sound = std::make_unique<QtAV::AVPlayer>();
+    return m_sound.get();
 }
 
 void ClassPraise::play(PraiseEffectsWidget *animation)

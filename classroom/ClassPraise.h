@@ -9,8 +9,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class ClassWidget;
 class PraiseEffectsWidget;
+
+namespace QtAV {
+class AVPlayer;
+}
 
 // Owned by the class window; works on the window's own state.
 class ClassPraise
@@ -37,7 +43,10 @@ private:
     void countPraise(const QString &uid);
     // Shows the animation; its signal_close ends it. No nested loop: a close of the window meanwhile is safe.
     void play(PraiseEffectsWidget *animation);
+    // The praise sound's player, made at the first show and reused by every later one.
+    QtAV::AVPlayer *soundPlayer();
 
     ClassWidget &m_w;
     QPointer<PraiseEffectsWidget> m_animation;
+    std::unique_ptr<QtAV::AVPlayer> m_sound;
 };

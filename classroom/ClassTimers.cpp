@@ -123,6 +123,32 @@ void ClassTimers::startHeartbeat()
     qInfo() << "slot_updateTchTime heartbeat timer start.";
 }
 
+void ClassTimers::sendPreClassReport()
+{
+    EntityNetworkReplyHolder *reply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.m_classId.toInt(), 0);
+    if (reply != nullptr) {
+        QObject::connect(
+            reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w, &ClassWidget::slot_onSuccess_sendClassDuration);
+        QObject::connect(
+            reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w, &ClassWidget::slot_onFailure_sendClassDuration);
+    }
+    ++m_w.m_preClassReportCount;
+}
+
+void ClassTimers::askRealBeginTimeOnEntry()
+{
+    // The clock's tick asks 55-59 minutes before the class; a class entered later would never learn
+    // the real begin time, and its clock would stand at the full length.
+    if (m_w.m_nRealBeginTime != 0 || m_w.m_preClassReportCount != 0)
+        return;
+    const qint64 secondsBefore = m_w.m_classInfo.begin_time.toLongLong() - serverNowSecs();
+    if (secondsBefore >= kPreReportFromSecs)
+        return;
+    qInfo().noquote() << QStringLiteral("classduration: no real begin time at entry, %1 s to the begin time; asking it")
+                             .arg(secondsBefore);
+    sendPreClassReport();
+}
+
 void ClassTimers::updateTchTime()
 {
     const qint64 d = serverNowSecs() - m_w.m_classInfo.begin_time.toLongLong();
@@ -131,16 +157,8 @@ void ClassTimers::updateTchTime()
         const qint64 h = -d;
         if (h <= kHeartbeatLeadSecs && !m_w.m_heartbeatStarted)
             startHeartbeat();
-        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_w.m_preClassReportCount == 0) {
-            EntityNetworkReplyHolder *reply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.m_classId.toInt(), 0);
-            if (reply != nullptr) {
-                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
-                    &ClassWidget::slot_onSuccess_sendClassDuration);
-                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
-                    &ClassWidget::slot_onFailure_sendClassDuration);
-            }
-            ++m_w.m_preClassReportCount;
-        }
+        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_w.m_preClassReportCount == 0)
+            sendPreClassReport();
         ui->labelTimeProgress->setText(QStringLiteral(" This class will start in ") + formatClockTime(uint(h)));
         ui->labelTimeProgress->show();
         ui->progressBarCourseTiming->hide();

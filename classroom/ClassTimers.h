@@ -48,6 +48,8 @@ public:
 
     // The window's timer slots.
     void updateTchTime();
+    // The teacher's entry: asks the real begin time when the clock's own ask has passed.
+    void askRealBeginTimeOnEntry();
     void reportClassDuration();
     void recordClassNowTime();
     void updateDownCount();
@@ -65,6 +67,8 @@ public:
 
 private:
     void startHeartbeat();
+    // The duration-0 backup report whose answer carries the real begin time.
+    void sendPreClassReport();
     // Local seconds plus the class context's server offset.
     qint64 serverNowSecs() const;
     void stopTeacherCountdown();

@@ -837,6 +837,8 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
         }
     } else {
         loadClassDuration();
+        if (m_timers != nullptr)
+            m_timers->askRealBeginTimeOnEntry();
         if (m_timers != nullptr && m_timers->teacherClockTimer != nullptr) {
             qInfo() << "classduration:start pUpdateTchTimer";
             m_timers->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
@@ -988,7 +990,11 @@ void ClassWidget::switchBrushTarget(int materialType) { m_material->switchBrushT
 void ClassWidget::showPageNum(int pageNum, int totalNum) { m_material->showPageNum(pageNum, totalNum); }
 void ClassWidget::slot_onTurnPage(int pageNumber) { m_material->turnPage(pageNumber); }
 int ClassWidget::currentPage() const { return m_material->currentPage(); }
-void ClassWidget::slot_onCompleteDownload() { m_demands->completeDownload(); }
+void ClassWidget::slot_onCompleteDownload()
+{
+    m_material->restorePage();
+    m_demands->completeDownload();
+}
 void ClassWidget::resetTipsWidget() { m_demands->resetTipsWidget(); }
 void ClassWidget::showTeacherTips() { m_demands->showTeacherTips(); }
 void ClassWidget::storeCustomTips(const QString &content, bool sent) { m_demands->storeCustomTips(content, sent); }
@@ -1125,6 +1131,9 @@ void ClassWidget::leaveVideoChannel()
         m_heartbeatReply = TeacherApis::instance()->backupHeartbeat(this, m_classId.toInt(), reported);
         qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_classDuration);
     }
+    // The students' cameras the teacher switched off come back before the teacher leaves.
+    if (!isStudentRole())
+        restoreStudentVideos();
     SDKProxy::instance()->leaveClass();
     WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getCurUserItem() : nullptr;
     if (own != nullptr) {

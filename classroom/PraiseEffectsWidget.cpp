@@ -30,7 +30,7 @@ constexpr qreal kSoundVolume = 0.8;
 
 } // namespace
 
-PraiseEffectsWidget::PraiseEffectsWidget(QWidget *parent, bool multiple)
+PraiseEffectsWidget::PraiseEffectsWidget(QWidget *parent, bool multiple, QtAV::AVPlayer *sound)
     : QWidget(parent)
     , ui(std::make_unique<Ui::PraiseEffectsWidget>())
     , m_multiple(multiple)
@@ -56,7 +56,7 @@ PraiseEffectsWidget::PraiseEffectsWidget(QWidget *parent, bool multiple)
     m_moveTimer.setSingleShot(true);
     connect(&m_moveTimer, &QTimer::timeout, this, &PraiseEffectsWidget::slot_moveTrophy);
     m_moveTimer.start(t.moveDelayMs);
-    playSound();
+    playSound(sound);
 }
 
 PraiseEffectsWidget::~PraiseEffectsWidget() = default;
@@ -101,15 +101,20 @@ QString PraiseEffectsWidget::soundFilePath()
     return joinPath(joinPath(applicationDir(), QStringLiteral("audioTest")), QStringLiteral("praiseSoundEffect.mp3"));
 }
 
-void PraiseEffectsWidget::playSound()
+void PraiseEffectsWidget::playSound(QtAV::AVPlayer *sound)
 {
     const QString path = soundFilePath();
     qInfo() << "filePath:" << path;
-    // A missing file fails inside the player: the show runs without sound.
-    auto *player = new QtAV::AVPlayer(this);
-    player->setFile(path);
-    player->backend()->setVolume(kSoundVolume);
-    player->play();
+    if (sound == nullptr) {
+        qWarning() << "praise effects: no sound player";
+        return;
+    }
+    // A missing file fails inside the player: the show runs without sound. The stop restarts a sound
+    // still playing from an earlier show.
+    sound->stop();
+    sound->setFile(path);
+    sound->backend()->setVolume(kSoundVolume);
+    sound->play();
 }
 
 void PraiseEffectsWidget::slot_imageToFlash()

@@ -11,6 +11,10 @@
 
 class QLabel;
 
+namespace QtAV {
+class AVPlayer;
+}
+
 namespace Ui {
 class PraiseEffectsWidget;
 }
@@ -30,7 +34,9 @@ public:
     static constexpr int kFlowerTotal = 200;
 
     // multiple: the trophy goes to the tiles of setVideoItems, else to the one of setVideoItem.
-    PraiseEffectsWidget(QWidget *parent, bool multiple);
+    // The praise sound plays on the caller's player, made once and reused, so a show never waits
+    // for a player to be built; without one the show is silent.
+    PraiseEffectsWidget(QWidget *parent, bool multiple, QtAV::AVPlayer *sound);
     ~PraiseEffectsWidget() override;
 
     void setVideoItem(QWidget *item);
@@ -60,7 +66,7 @@ protected:
 
 private:
     void flyTo(QLabel *label, const QWidget *target);
-    void playSound();
+    void playSound(QtAV::AVPlayer *sound);
 
     std::unique_ptr<Ui::PraiseEffectsWidget> ui;
     QList<QPointer<QLabel>> m_flowers;

@@ -205,6 +205,14 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
 
 void TeacherClassWidget::resendCurrentPage()
 {
+    // A teacher back in the class before the material shows: the class stays on its page.
+    if (const int restoring = m_material->pageToRestore(); restoring > 0) {
+        TurnToPageData page;
+        page.classid = m_classId;
+        page.toPage = restoring;
+        sendToClass(page, kTurnPageType);
+        return;
+    }
     if (AppContext::instance()->classMaterialType() == 1) {
         if (m_coursewareView == nullptr)
             return;

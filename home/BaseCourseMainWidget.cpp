@@ -540,6 +540,8 @@ void BaseCourseMainWidget::slot_onSuccess_getClassInfo(QString response)
         = !info.rtc_sdk_info.media_server.isEmpty() ? info.rtc_sdk_info.media_server : info.agorainfo.media_server;
     if (!mediaServer.isEmpty())
         liveRtc::setMediaServer(mediaServer.toStdString());
+    qInfo().noquote() << QStringLiteral("<rtc> class %1 media back-end: %2")
+                             .arg(curClassId, QString::fromStdString(liveRtc::backendChoice(liveRtc::liveMediaConfig())));
 
     AppContext *context = AppContext::instance();
     const bool h5 = !info.material.animation_course.main_url.isEmpty();

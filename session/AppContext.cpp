@@ -137,6 +137,20 @@ void AppContext::setHeartBeatInterval(int seconds)
     qInfo().noquote() << QStringLiteral("setHeartBeatInterval nHeartBeatInterval:%1").arg(m_heartBeatIntervalMs);
 }
 
+void AppContext::setShownPage(const QString &classId, int materialType, int page)
+{
+    m_shownPageClassId = classId;
+    m_shownPageMaterialType = materialType;
+    m_shownPage = page > 0 ? page : 0;
+}
+
+int AppContext::shownPage(const QString &classId, int materialType) const
+{
+    return !classId.isEmpty() && classId == m_shownPageClassId && materialType == m_shownPageMaterialType
+        ? m_shownPage
+        : 0;
+}
+
 void AppContext::resetClassState()
 {
     m_inClass = false;

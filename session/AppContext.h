@@ -64,8 +64,15 @@ public:
     void setClassInfoSwitch(bool on) { m_classInfoSwitch = on; }
     bool classInfoSwitch() const { return m_classInfoSwitch; }
 
-    // When the classroom closes; the material type, the class info switch and the app
-    // configuration stay.
+    // The page (1-based) the teacher last turned a class's material to (material type as above), kept
+    // for the program's run: a teacher who leaves and re-enters the class brings it back there. 0 when
+    // none is known. The close of the classroom keeps it.
+    void setShownPage(const QString &classId, int materialType, int page);
+    int shownPage(const QString &classId, int materialType) const;
+    void forgetShownPage() { setShownPage(QString(), 0, 0); }
+
+    // When the classroom closes; the material type, the class info switch, the shown page and the
+    // app configuration stay.
     void resetClassState();
 
 private:
@@ -85,4 +92,8 @@ private:
     int m_heartBeatIntervalMs = kDefaultHeartBeatIntervalMs;
     int m_classMaterialType = 0;
     bool m_classInfoSwitch = false;
+    // Only the latest class's page: a teacher re-enters the class just left.
+    QString m_shownPageClassId;
+    int m_shownPageMaterialType = 0;
+    int m_shownPage = 0;
 };

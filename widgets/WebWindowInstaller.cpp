@@ -4,6 +4,8 @@
 #include "widgets/WebVideoPlayForm.h"
 #include "widgets/WebWindowHooks.h"
 
+#include <QWebEngineProfile>
+
 void WebWindowInstaller::install()
 {
     WebWindowHooks::setContentOpener([](MinorTypeEnum type, const QString &title, const QString &url,
@@ -37,4 +39,9 @@ void WebWindowInstaller::install()
     };
     WebWindowHooks::setPageOpener(pageOpener(false));
     WebWindowHooks::setMediaPageOpener(pageOpener(true));
+}
+
+void WebWindowInstaller::clearHttpCache()
+{
+    QWebEngineProfile::defaultProfile()->clearHttpCache();
 }

@@ -5,4 +5,6 @@ class WebWindowInstaller
 {
 public:
     static void install();
+    // Empties the HTTP cache of the profile the web pages and courseware load through.
+    static void clearHttpCache();
 };

@@ -1,6 +1,7 @@
 #include "platform/media/QtMultimediaBackend.h"
 
 #include <QUrl>
+#include <QtGlobal>
 
 namespace QtAV {
 
@@ -23,8 +24,22 @@ bool FrameSurface::present(const QVideoFrame &frame)
     return true;
 }
 
+void QtMultimediaBackend::useSurfaceOutputOnly()
+{
+    for (const char *name : {"QT_GSTREAMER_WINDOW_VIDEOSINK", "QT_GSTREAMER_WIDGET_VIDEOSINK"}) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, kNoWindowSink);
+    }
+}
+
+QObject *QtMultimediaBackend::playerParentWithoutWindowSinks()
+{
+    useSurfaceOutputOnly();
+    return nullptr;
+}
+
 QtMultimediaBackend::QtMultimediaBackend()
-    : m_player(nullptr, QMediaPlayer::VideoSurface)
+    : m_player(playerParentWithoutWindowSinks(), QMediaPlayer::VideoSurface)
     , m_surface(this)
 {
     m_player.setVideoOutput(&m_surface);

@@ -31,6 +31,14 @@ public:
     QtMultimediaBackend();
     ~QtMultimediaBackend() override;
 
+    // Frames reach us through our own surface, so the player needs no window or widget sink. Unless
+    // the user names one, names none: choosing one probes the window system's sinks (GL, DRM,
+    // Wayland), which blocks the creating thread for seconds where no graphics device answers.
+    // Runs before the first player; the program calls it at start-up, before any thread reads the
+    // environment.
+    static void useSurfaceOutputOnly();
+    static constexpr char kNoWindowSink[] = "none";
+
     void load(const QString &localFile) override;
     void play() override;
     void pause() override;
@@ -49,6 +57,8 @@ private:
     friend class FrameSurface;
     void onError(QMediaPlayer::Error error);
     void reportPlayingOnceOpened();
+    // Null parent of the player, after its window sinks are ruled out.
+    static QObject *playerParentWithoutWindowSinks();
 
     QMediaPlayer m_player;
     FrameSurface m_surface;

@@ -192,6 +192,7 @@ public:
         Singleton<HttpMgr>::destroy();
         Singleton<GlobalDataMgr>::destroy();
         AppContext::instance()->resetClassState();
+        AppContext::instance()->forgetShownPage();
         resetSupervisionForTesting();
         server.reset();
         TestDevConfig::reset();

@@ -16,6 +16,8 @@
 #include "core/Singleton.h"
 #include "protocol/FunctionControl.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MosquittoBroker.h"
@@ -650,11 +652,38 @@ void TestClassInteraction::functionControl()
     QCOMPARE(controls().first().data().value(QStringLiteral("enabled")).toInt(), 0);
     QCOMPARE(m_logs->actions(QStringLiteral("click_teacher_mute_turnpage")),
         QStringList {QStringLiteral("click|{All student, flag:0}")});
+    // Every student's record carries the lock, so the catch-up of a member joining while locked
+    // brings it along: one control with the lock to the newcomer.
+    for (const QString &uid : {kMiaUid, kLeoUid})
+        QCOMPARE(disabledBits(window, uid) & FunctionControl::kTurnPage, int(FunctionControl::kTurnPage));
+    QCOMPARE(disabledBits(window, kTeacherUid) & FunctionControl::kTurnPage, 0);
+    m_f.sent->clear();
+    const auto controlsTo = [&](const QString &uid) {
+        QList<SentMessage> found;
+        for (const SentMessage &sent : controls()) {
+            if (sent.peer == uid)
+                found << sent;
+        }
+        return found;
+    };
+    SDKEventsBus::instance()->emitUserJoined(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), kLeoUid.toInt());
+    QTRY_VERIFY(!controlsTo(kLeoUid).isEmpty());
+    QCOMPARE(controlsTo(kLeoUid).size(), 1);
+    QCOMPARE(controlsTo(kLeoUid).first().data().value(QStringLiteral("type")).toInt() & FunctionControl::kTurnPage,
+        int(FunctionControl::kTurnPage));
+    QCOMPARE(controlsTo(kLeoUid).first().data().value(QStringLiteral("enabled")).toInt(), 0);
+    QVERIFY(controlsTo(kTeacherUid).isEmpty());
+    // Unlocking clears the records again.
+    window->findChild<QPushButton *>(QStringLiteral("btnTurnPageControll"))->click();
+    QVERIFY(!window->isTurnPageLocked());
+    for (const QString &uid : {kMiaUid, kLeoUid})
+        QCOMPARE(disabledBits(window, uid) & FunctionControl::kTurnPage, 0);
 
-    // Restoring: each student whose camera is off gets it back; the teacher's own bit stays.
+    // The teacher leaving the media channel: each student whose camera is off gets it back; the
+    // teacher's own bit stays.
     m_f.sent->clear();
     window->setMemberVideoFlag(kMiaUid, false);
-    window->restoreStudentVideos();
+    window->leaveVideoChannel();
     QCOMPARE(controls().size(), 2);
     for (const SentMessage &sent : controls()) {
         QCOMPARE(sent.route, QStringLiteral("channel"));
@@ -665,13 +694,13 @@ void TestClassInteraction::functionControl()
     QCOMPARE(disabledBits(window, kLeoUid), 0);
     QCOMPARE(disabledBits(window, kTeacherUid), int(FunctionControl::kCameraVideo));
 
-    // Leaving members unmute the audio bits.
+    // A member leaving unmutes the other students' audio bits.
     Utility::UserInfo leo;
     window->userList()->getUserByUid(kLeoUid, leo);
     leo.disabledFunctions = FunctionControl::kMicrophone;
     window->userList()->fillUserByUid(leo);
-    window->unmuteAllAudioFlags(false);
-    QCOMPARE(disabledBits(window, kLeoUid), 0);
+    SDKEventsBus::instance()->emitUserLeaved(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), kMiaUid.toInt());
+    QTRY_COMPARE(disabledBits(window, kLeoUid), 0);
 }
 
 void TestClassInteraction::pageLabel()

@@ -40,11 +40,13 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPdf.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -52,6 +54,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -142,6 +145,7 @@ private slots:
     void failingProfileGoesOn();
     void membersOnBroker_data();
     void membersOnBroker();
+    void teacherReentersAtClassPage();
     void modes();
     void receivedModeMessages();
     void titleBar();
@@ -202,6 +206,7 @@ void TestClassroomContainer::cleanup()
     Singleton<HttpMgr>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     AppContext::instance()->resetClassState();
+    AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
     m_server.reset();
     m_logs.reset();
@@ -401,6 +406,70 @@ void TestClassroomContainer::membersOnBroker()
     QCOMPARE(envelope(peer.messagesOn(classTopic).at(1).payload).value(QStringLiteral("type")).toInt(), 112);
     QTRY_VERIFY(room.isNull());
     peer.disconnectFrom();
+    ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
+}
+
+// A teacher who leaves and comes back finds the class on the page it was on, and the class is told
+// that page (never the first one) when the teacher is back in the channel.
+void TestClassroomContainer::teacherReentersAtClassPage()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QTemporaryDir files;
+    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
+    QVERIFY(pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(4, QSizeF(600, 400))));
+    QFile pdf(pdfPath);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
+    ClassInfoEntity info = classInfo();
+    info.material.mid = QStringLiteral("701");
+    info.material.tch_mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    AppContext::instance()->setClassMaterialType(0);
+    useRole(QStringLiteral("teacher"), kTeacherUid, broker.uri());
+    const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+    MqttTestPeer student(QStringLiteral("student"));
+    QVERIFY2(student.connectTo(broker.uri()), qPrintable(student.errorString()));
+    QVERIFY(student.subscribe(classTopic));
+    const auto pagesSent = [&] {
+        QList<int> pages;
+        for (const auto &message : student.messagesOn(classTopic)) {
+            const QJsonObject sent = envelope(message.payload);
+            if (sent.value(QStringLiteral("type")).toInt() == 301)
+                pages << payload(sent).value(QStringLiteral("toPage")).toInt();
+        }
+        return pages;
+    };
+    const auto boardOf = [](WidgetClassRoom *room) { return room->classWidget()->findChild<WidgetWhiteBoard *>(); };
+
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->startClass(info);
+    QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->pageCount(), 4, kWait);
+    // The own join message (111) tells that the class hears what the teacher sends.
+    QTRY_VERIFY_WITH_TIMEOUT(!student.messagesOn(classTopic).isEmpty(), kWait);
+    student.clear();
+    room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
+    QCOMPARE(boardOf(room)->currentPageIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesSent(), QList<int> {2}, kWait);
+    room->close();
+    QTRY_VERIFY(room.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    student.clear();
+    room = new WidgetClassRoom;
+    room->startClass(info);
+    QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->currentPageIndex(), 1, kWait);
+    QCOMPARE(room->classWidget()->currentPage(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!student.messagesOn(classTopic).isEmpty(), kWait);
+    // Whatever came first, the material or the signalling, the class never hears another page.
+    for (int page : pagesSent())
+        QCOMPARE(page, 2);
+    // A later turn goes on from there.
+    student.clear();
+    room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pagesSent(), QList<int> {3}, kWait);
+    delete room.data();
+    student.disconnectFrom();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
 }
 

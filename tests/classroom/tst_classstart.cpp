@@ -186,6 +186,7 @@ void TestClassStart::cleanup()
     Singleton<HttpMgr>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     AppContext::instance()->resetClassState();
+    AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
     m_server.reset();
     m_logs.reset();
@@ -390,6 +391,9 @@ void TestClassStart::leave()
         window->select(window->getVideoItemList()->getItemByUid(QStringLiteral("1002")));
     m_script->journal.clear();
     m_loopback->rtm().clearJournal();
+    // The teacher's entry asked the real begin time the class information lacks: that report first.
+    if (teacher)
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(QStringLiteral("/PTV1/PcClass/backupHeartbeat")).size(), 1, kWait);
     const int heartbeatsBefore = m_server->requests(QStringLiteral("/PTV1/PcClass/backupHeartbeat")).size();
 
     MessageCapture capture;

@@ -1,6 +1,7 @@
 // The class window's clocks on a fake clock: duration heartbeats and backup reports, the pre-class
-// report, the record tick with its finish report and notice, the late count-down and the class-cancel
-// notice, the progress bar, the server-time offset and the Beijing clock.
+// report and the real begin time asked when the class is entered late, the record tick with its
+// finish report and notice, the late count-down and the class-cancel notice, the progress bar, the
+// server-time offset and the Beijing clock.
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
@@ -117,6 +118,8 @@ private slots:
     void preClassReport_data();
     void preClassReport();
     void preClassAnswer();
+    void realBeginTimeOnEntry_data();
+    void realBeginTimeOnEntry();
     void lateCountdown_data();
     void lateCountdown();
     void classCancel_data();
@@ -130,7 +133,8 @@ private slots:
 private:
     void useRole(const QString &role, const QString &ownUid);
     // A started window of the role on the fake clock; tiles built, channel joined by the fake engine.
-    ProbeClassWidget *openWindow(const QString &role, const ClassInfoEntity &info);
+    // Entered an hour before the begin time unless said: the clock's own tick asks the real begin time.
+    ProbeClassWidget *openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt = kBegin - 3600);
     void setNow(qint64 secs) { m_nowMs = secs * 1000; }
 
     std::unique_ptr<LocalHttpServer> m_server;
@@ -178,6 +182,7 @@ void TestClassTimers::cleanup()
     Singleton<HttpMgr>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     AppContext::instance()->resetClassState();
+    AppContext::instance()->forgetShownPage();
     AppContext::instance()->setTimeOffset(0);
     resetSupervisionForTesting();
     m_server.reset();
@@ -202,8 +207,10 @@ void TestClassTimers::useRole(const QString &role, const QString &ownUid)
     MqttImSdk::instance()->init(ownUid);
 }
 
-ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info)
+ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt)
 {
+    const qint64 nowMs = m_nowMs;
+    setNow(enteredAt);
     useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
@@ -211,6 +218,7 @@ ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassIn
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
+    m_nowMs = nowMs;
     // The class start's own clock work is not under test here.
     for (QTimer *timer : {window->timers()->teacherClockTimer, window->timers()->lateCountdownTimer})
         timer->stop();
@@ -297,7 +305,7 @@ void TestClassTimers::preClassReport_data()
     QTest::addColumn<int>("reports");
     QTest::addColumn<bool>("heartbeat");
     QTest::newRow("first tick in 3300..3540 reports once") << QList<int> {3540, 3400, 3300} << 1 << true;
-    QTest::newRow("opened 3200 s before: none") << QList<int> {3200, 3100} << 0 << true;
+    QTest::newRow("ticks from 3200 s before: none") << QList<int> {3200, 3100} << 0 << true;
     QTest::newRow("more than an hour before: no heartbeat") << QList<int> {3700, 3601} << 0 << false;
     QTest::newRow("heartbeat from 3600 s") << QList<int> {3601, 3600} << 0 << true;
 }
@@ -350,6 +358,48 @@ void TestClassTimers::preClassAnswer()
     window->slot_onSuccess_sendClassDuration(QStringLiteral("<html>"));
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("from json to AgoraInfo failed")));
     QCOMPARE(window->realBeginTime(), qint64(1700000042));
+}
+
+void TestClassTimers::realBeginTimeOnEntry_data()
+{
+    QTest::addColumn<qint64>("enteredAt");
+    QTest::addColumn<qint64>("knownRealBegin"); // from the class information
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("two minutes before") << kBegin - 120 << qint64(0) << true;
+    QTest::newRow("just after the tick's ask") << kBegin - 3299 << qint64(0) << true;
+    QTest::newRow("after the begin time") << kBegin + 300 << qint64(0) << true;
+    QTest::newRow("in the tick's ask: the tick asks") << kBegin - 3400 << qint64(0) << false;
+    QTest::newRow("already known") << kBegin - 120 << kBegin + 30 << false;
+}
+
+void TestClassTimers::realBeginTimeOnEntry()
+{
+    QFETCH(qint64, enteredAt);
+    QFETCH(qint64, knownRealBegin);
+    QFETCH(bool, asks);
+    m_server->reply(kHeartbeatPath,
+        HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"real_begin_time":1700000060}})"));
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(knownRealBegin), enteredAt);
+    const qint64 realBegin = asks ? qint64(1700000060) : knownRealBegin;
+    if (asks) {
+        QTRY_COMPARE_WITH_TIMEOUT(window->realBeginTime(), realBegin, kWait);
+        QCOMPARE(m_server->requests(kHeartbeatPath).size(), 1);
+        QCOMPARE(formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("0"));
+        QCOMPARE(window->preClassReportCount(), 61);
+    } else {
+        QCOMPARE(window->preClassReportCount(), 0);
+        QCOMPARE(window->realBeginTime(), realBegin);
+    }
+    // The class clock counts from what it learnt: ten minutes in, fifteen are left.
+    if (realBegin != 0) {
+        window->setTotalLeave(0); // earlier rows leave their run data behind
+        setNow(realBegin + 600);
+        window->slot_recordClassNowTime();
+        QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), QStringLiteral("15:00"));
+        QCOMPARE(window->formChild<QProgressBar>("progressBarCourseTiming")->value(), 600);
+    }
+    if (!asks)
+        QCOMPARE(m_server->requests(kHeartbeatPath).size(), 0);
 }
 
 void TestClassTimers::lateCountdown_data()

@@ -210,6 +210,7 @@ void TestClassUpkeep::cleanup()
     Singleton<HttpMgr>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     AppContext::instance()->resetClassState();
+    AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
     m_server.reset();
     m_logs.reset();

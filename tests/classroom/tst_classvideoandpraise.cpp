@@ -17,9 +17,11 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/studentclassperference.h"
 #include "core/SignalQueueMgr.h"
+#include "platform/media/AVPlayer.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/FakeAVPlayerBackend.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/WidgetColorPallet.h"
@@ -27,6 +29,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimerEvent>
 
 using namespace pelto::test;
@@ -500,8 +503,16 @@ void TestClassVideoAndPraise::tips()
 
 void TestClassVideoAndPraise::praiseSingle()
 {
+    // Counts the players built: the praise sound must not build one per show.
+    int playersBuilt = 0;
+    QtAV::AVPlayer::setBackendFactory([&playersBuilt] {
+        ++playersBuilt;
+        return std::make_unique<pelto::test::FakeAVPlayerBackend>();
+    });
+    auto restoreFactory = qScopeGuard([] { QtAV::AVPlayer::setBackendFactory({}); });
     TeacherClassWidget *window = openTeacher();
     QVERIFY(window);
+    const int builtBefore = playersBuilt;
     Utility::UserInfo mia;
     window->userList()->getUserByUid(kMiaUid, mia);
 
@@ -523,6 +534,7 @@ void TestClassVideoAndPraise::praiseSingle()
     QVERIFY(!window->praise()->isAnimating());
     window->slot_clickePraise(mia);
     QVERIFY(window->praise()->isAnimating());
+    QCOMPARE(playersBuilt - builtBefore, 1);
 }
 
 void TestClassVideoAndPraise::praiseList()

@@ -4,6 +4,7 @@
 #include "classroom/PraiseFlowers.h"
 #include "platform/media/AVPlayer.h"
 #include "tests/support/FakeAVPlayerBackend.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using pelto::test::FakeAVPlayerBackend;
+using pelto::test::MessageCapture;
 
 inline uint qHash(const QSize &size, uint seed = 0)
 {
@@ -42,6 +44,7 @@ class TestPraiseEffects : public QObject
     Q_OBJECT
 private:
     QList<FakeAVPlayerBackend *> m_players;
+    std::unique_ptr<QtAV::AVPlayer> m_sound;
 
 private slots:
     void init()
@@ -59,9 +62,11 @@ private slots:
         quick.flightMs = 5;
         quick.flowerFlightMs = 5;
         PraiseEffectsWidget::setTimings(quick);
+        m_sound = std::make_unique<QtAV::AVPlayer>();
     }
     void cleanup()
     {
+        m_sound.reset();
         QtAV::AVPlayer::setBackendFactory({});
         PraiseEffectsWidget::setTimings(PraiseEffectsWidget::Timings());
         PraiseFlowers::setRandomSource({});
@@ -91,24 +96,41 @@ private slots:
     {
         QWidget classWindow;
         classWindow.showMaximized();
-        PraiseEffectsWidget show(&classWindow, false);
+        PraiseEffectsWidget show(&classWindow, false, m_sound.get());
         QVERIFY(show.isMaximized());
         QCOMPARE(show.trophyLabel()->size(), QSize(540, 463));
         QCOMPARE(show.trophyLabel()->pos(),
             QPoint(show.width() / 2 - (540 * 3) / 4, show.height() / 2 - 463 / 3));
         QCOMPARE(m_players.size(), 1);
-        auto *player = show.findChild<QtAV::AVPlayer *>();
-        QVERIFY(player);
-        QCOMPARE(player->file(), PraiseEffectsWidget::soundFilePath());
+        QCOMPARE(m_sound->file(), PraiseEffectsWidget::soundFilePath());
         QVERIFY(PraiseEffectsWidget::soundFilePath().endsWith(QLatin1String("/audioTest/praiseSoundEffect.mp3")));
         QCOMPARE(m_players.first()->volume(), 0.8);
+        // The show makes no player of its own: the next one plays on the same player.
+        QVERIFY(show.findChildren<QtAV::AVPlayer *>().isEmpty());
+        m_players.first()->setVolume(0.1);
+        PraiseEffectsWidget next(&classWindow, true, m_sound.get());
+        QCOMPARE(m_players.size(), 1);
+        QCOMPARE(m_players.first()->volume(), 0.8);
+        QCOMPARE(m_sound->file(), PraiseEffectsWidget::soundFilePath());
+    }
+
+    void silentWithoutPlayer()
+    {
+        QWidget classWindow;
+        classWindow.resize(800, 600);
+        MessageCapture capture;
+        PraiseEffectsWidget show(&classWindow, false, nullptr);
+        QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("praise effects: no sound player")));
+        // Only the test's own player exists, and it was never asked to play.
+        QCOMPARE(m_players.size(), 1);
+        QVERIFY(m_sound->file().isEmpty());
     }
 
     void normalParent()
     {
         QWidget classWindow;
         classWindow.setGeometry(40, 30, 1000, 700);
-        PraiseEffectsWidget show(&classWindow, false);
+        PraiseEffectsWidget show(&classWindow, false, m_sound.get());
         QVERIFY(!show.isMaximized());
         QCOMPARE(show.geometry(), classWindow.geometry());
         QCOMPARE(show.trophyLabel()->size(), QSize(450, 386));
@@ -122,7 +144,7 @@ private slots:
         PraiseEffectsWidget::setTimings(slow);
         QWidget classWindow;
         classWindow.resize(800, 600);
-        PraiseEffectsWidget show(&classWindow, false);
+        PraiseEffectsWidget show(&classWindow, false, m_sound.get());
         QVERIFY(show.isFrameTimerActive());
         const QImage first = show.trophyLabel()->pixmap(Qt::ReturnByValue).toImage();
         for (int step = 1; step < PraiseEffectsWidget::kFrameCount; ++step) {
@@ -143,7 +165,7 @@ private slots:
         classWindow.resize(1200, 600);
         QWidget tile(&classWindow);
         tile.setGeometry(900, 120, 240, 180);
-        PraiseEffectsWidget show(&classWindow, false);
+        PraiseEffectsWidget show(&classWindow, false, m_sound.get());
         show.setVideoItem(&tile);
         QSignalSpy closed(&show, &PraiseEffectsWidget::signal_close);
         show.show();
@@ -166,7 +188,7 @@ private slots:
         a.setGeometry(950, 10, 240, 180);
         b.setGeometry(950, 200, 200, 150);
         c.setGeometry(950, 400, 220, 160);
-        PraiseEffectsWidget show(&classWindow, true);
+        PraiseEffectsWidget show(&classWindow, true, m_sound.get());
         show.setVideoItems({&a, &b, &c});
         QSignalSpy closed(&show, &PraiseEffectsWidget::signal_close);
         show.show();
@@ -206,7 +228,7 @@ private slots:
         QFETCH(bool, deletedTile);
         QWidget classWindow;
         classWindow.resize(800, 600);
-        PraiseEffectsWidget show(&classWindow, multiple);
+        PraiseEffectsWidget show(&classWindow, multiple, m_sound.get());
         if (deletedTile) {
             auto *tile = new QWidget(&classWindow);
             if (multiple)
@@ -231,7 +253,7 @@ private slots:
         PraiseEffectsWidget::setTimings(t);
         QWidget classWindow;
         classWindow.resize(1000, 800);
-        PraiseEffectsWidget show(&classWindow, false);
+        PraiseEffectsWidget show(&classWindow, false, m_sound.get());
         show.show();
         show.slot_scatterFlowers();
         QTRY_COMPARE(show.flowers().size(), PraiseEffectsWidget::kFlowerTotal);

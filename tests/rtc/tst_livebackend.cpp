@@ -196,6 +196,7 @@ void TestLiveBackend::settingsFromEnvironment_data()
     QTest::newRow("webrtc with test pattern") << QStringLiteral("webrtc") << QStringLiteral("testpattern") << true << true
                                               << false;
     QTest::newRow("unknown back-end") << QStringLiteral("vendor") << QString() << false << false << true;
+    QTest::newRow("synthetic asked") << QStringLiteral("synthetic") << QString() << false << false << false;
     QTest::newRow("unknown source: devices, said") << QStringLiteral("webrtc") << QStringLiteral("camera2") << true << false
                                                    << true;
 }
@@ -214,6 +215,7 @@ void TestLiveBackend::settingsFromEnvironment()
     qunsetenv("PELTO_RTC_BACKEND");
     qunsetenv("PELTO_MEDIA_SOURCE");
     QCOMPARE(config.enabled, enabled);
+    QCOMPARE(config.forcedSynthetic, backend == QLatin1String("synthetic"));
     QCOMPARE(config.source == SourceKind::TestPattern, testPattern);
     QCOMPARE(!warning.empty(), warns);
 }

@@ -59,12 +59,19 @@ const ProfileSize kProfiles[] = {
 SyntheticAgoraEngine::SyntheticAgoraEngine()
     : SyntheticEngineBase("agora")
 {
+    goLiveWhenWanted();
+}
+
+void SyntheticAgoraEngine::goLiveWhenWanted()
+{
+    if (m_live || inChannel())
+        return;
     const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
-    if (config.enabled) {
-        m_live = std::make_unique<LiveAgoraBridge>(*this, config);
-        m_live->live().publishDevices();
-        takeLocalFramesFromOutside();
-    }
+    if (!liveRtc::wantsLive(config))
+        return;
+    m_live = std::make_unique<LiveAgoraBridge>(*this, config);
+    m_live->live().publishDevices();
+    takeLocalFramesFromOutside();
 }
 
 SyntheticAgoraEngine::~SyntheticAgoraEngine()
@@ -150,6 +157,8 @@ int SyntheticAgoraEngine::joinChannel(const char *token, const char *channelId, 
     const std::string channelName(channelId);
     // Without a uid the engine picks one, as a vendor does.
     const uid_t assignedUid = uid != 0 ? uid : 100000u + uint32_t(std::hash<std::string>()(channelName) % 800000u);
+    // The engine is made at start-up; the class information may have named a media server since.
+    goLiveWhenWanted();
     const uint64_t generation = beginJoin(channelName, assignedUid);
     if (m_live) {
         // The channel key opens the class's room on the media server; success comes from there.

@@ -87,6 +87,9 @@ protected:
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
+    // Puts the live back-end behind this engine when the configuration wants it now; it stays for
+    // the engine's life. Only outside a channel: the event thread reads the back-end only in one.
+    void goLiveWhenWanted();
     friend class LiveAgoraBridge;
     // From the live back-end, on the event thread; liveFrame on a media thread.
     void liveJoined(uint64_t generation);

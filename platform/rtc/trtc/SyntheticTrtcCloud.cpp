@@ -70,12 +70,19 @@ SyntheticTrtcCloud::SyntheticTrtcCloud()
 {
     // The microphone starts only with startLocalAudio.
     setLocalAudioOn(false);
+    goLiveWhenWanted();
+}
+
+void SyntheticTrtcCloud::goLiveWhenWanted()
+{
+    if (m_live || inChannel())
+        return;
     const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
-    if (config.enabled) {
-        m_live = std::make_unique<LiveTrtcBridge>(*this, config);
-        m_live->live().publishDevices();
-        takeLocalFramesFromOutside();
-    }
+    if (!liveRtc::wantsLive(config))
+        return;
+    m_live = std::make_unique<LiveTrtcBridge>(*this, config);
+    m_live->live().publishDevices();
+    takeLocalFramesFromOutside();
 }
 
 SyntheticTrtcCloud::~SyntheticTrtcCloud()
@@ -124,6 +131,8 @@ void SyntheticTrtcCloud::enterRoom(const TRTCParams &params, TRTCAppScene scene)
     }
     uint32_t uid = 0;
     parseUid(params.userId, uid);
+    // The engine is made at start-up; the class information may have named a media server since.
+    goLiveWhenWanted();
     const uint64_t generation = beginJoin(std::to_string(params.roomId), uid);
     if (m_live) {
         // The signature opens the class's room on the media server; the entry is reported from there.

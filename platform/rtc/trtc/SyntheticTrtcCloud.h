@@ -91,6 +91,9 @@ protected:
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
+    // Puts the live back-end behind this engine when the configuration wants it now; it stays for
+    // the engine's life. Only outside a channel: the event thread reads the back-end only in one.
+    void goLiveWhenWanted();
     friend class LiveTrtcBridge;
     template<typename F> void forEachCallback(F &&f);
     bool call(const std::string &name, std::initializer_list<std::string> args);

@@ -52,13 +52,28 @@ void setMediaServer(const std::string &url)
     storedConfig().serverUrl = url;
 }
 
+bool wantsLive(const LiveMediaConfig &config)
+{
+    return config.enabled || (!config.forcedSynthetic && !config.serverUrl.empty());
+}
+
+std::string backendChoice(const LiveMediaConfig &config)
+{
+    if (config.enabled)
+        return "live (PELTO_RTC_BACKEND)";
+    if (config.forcedSynthetic)
+        return "synthetic (PELTO_RTC_BACKEND)";
+    return config.serverUrl.empty() ? "synthetic (no media server named)" : "live (a media server is named)";
+}
+
 LiveMediaConfig configFromEnvironment(std::string *warning)
 {
     LiveMediaConfig config;
     const std::string backend = env("PELTO_RTC_BACKEND");
     config.enabled = backend == "webrtc";
+    config.forcedSynthetic = backend == "synthetic";
     if (!backend.empty() && backend != "webrtc" && backend != "synthetic" && warning != nullptr)
-        *warning = "unknown PELTO_RTC_BACKEND \"" + backend + "\", the synthetic engine stays";
+        *warning = "unknown PELTO_RTC_BACKEND \"" + backend + "\", the class's media server decides";
     config.serverUrl = env("PELTO_MEDIA_SERVER");
     const std::string source = env("PELTO_MEDIA_SOURCE");
     if (source == "testpattern")

@@ -13,7 +13,8 @@ enum class SourceKind
 
 struct LiveMediaConfig
 {
-    bool enabled = false; // false: the engines stay synthetic
+    bool enabled = false; // true: live whatever the class names (PELTO_RTC_BACKEND=webrtc, tests)
+    bool forcedSynthetic = false; // true: synthetic whatever the class names (PELTO_RTC_BACKEND=synthetic)
     std::string serverUrl; // the media server's HTTP API, e.g. "http://10.0.0.5:8088/janus"
     SourceKind source = SourceKind::Devices;
     std::string cameraId; // empty: the first camera found
@@ -27,13 +28,18 @@ struct LiveMediaConfig
     int keepAliveMs = 0; // period of the media server keep-alive; 0: the room client's default
 };
 
-// The configuration new engines use. Read once from the environment (PELTO_RTC_BACKEND=webrtc,
-// PELTO_MEDIA_SERVER, PELTO_MEDIA_SOURCE=devices|testpattern, PELTO_MEDIA_ICE_ADDRESS,
+// The configuration new engines use. Read once from the environment (PELTO_RTC_BACKEND=webrtc or
+// synthetic to force a back-end, PELTO_MEDIA_SERVER, PELTO_MEDIA_SOURCE=devices|testpattern, PELTO_MEDIA_ICE_ADDRESS,
 // PELTO_MEDIA_PLAYOUT=0); the program may override it before the class joins.
 LiveMediaConfig liveMediaConfig();
 void setLiveMediaConfig(const LiveMediaConfig &config);
 // The media server named by the class information replaces the configured one for later joins.
 void setMediaServer(const std::string &url);
+
+// Whether an engine made or joining now goes live: when forced, else when a media server is named.
+bool wantsLive(const LiveMediaConfig &config);
+// Which back-end wantsLive picks and why, for the log.
+std::string backendChoice(const LiveMediaConfig &config);
 
 // Reads the environment variables above; unknown values leave the defaults and say so in *warning.
 LiveMediaConfig configFromEnvironment(std::string *warning);
