@@ -1,6 +1,7 @@
 // Draws the project's own pictures of the window frames that carry words: the title bar's logos and
 // help buttons, the login window's day and night backgrounds, the registration and reset dialogs'
-// headers and the registration's completed picture. Words need a font, so these are drawn with Qt
+// backgrounds, the registration's completed page and the device check's step tabs (with the step
+// icons they share with the check's header). Words need a font, so these are drawn with Qt
 // rather than by the scripts. Usage: framepictures <resources/images folder>.
 #include <QDir>
 #include <QFileInfo>
@@ -202,6 +203,69 @@ void registerCompleted(QPainter &p, const QSizeF &size)
     p.drawPolyline(QPolygonF({c + QPointF(-18, 1), c + QPointF(-5, 14), c + QPointF(19, -12)}));
 }
 
+// The device check's step icons, white, in a box of size s centred on c.
+void stepIcon(QPainter &p, const QString &kind, const QPointF &c, qreal s, const QColor &colour = Qt::white)
+{
+    p.save();
+    p.setPen(QPen(colour, s * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (kind == QLatin1String("headphonesSpeakers")) {
+        p.drawArc(QRectF(c.x() - s * 0.4, c.y() - s * 0.4, s * 0.8, s * 0.8), 0, 180 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(c.x() - s * 0.46, c.y() - s * 0.02, s * 0.22, s * 0.4), s * 0.06, s * 0.06);
+        p.drawRoundedRect(QRectF(c.x() + s * 0.24, c.y() - s * 0.02, s * 0.22, s * 0.4), s * 0.06, s * 0.06);
+    } else if (kind == QLatin1String("microphone")) {
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(c.x() - s * 0.14, c.y() - s * 0.46, s * 0.28, s * 0.56), s * 0.14, s * 0.14);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(c.x() - s * 0.3, c.y() - s * 0.3, s * 0.6, s * 0.6), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(c.x(), c.y() + s * 0.3), QPointF(c.x(), c.y() + s * 0.46));
+    } else if (kind == QLatin1String("camera")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(c.x() - s * 0.46, c.y() - s * 0.26, s * 0.6, s * 0.52), s * 0.08, s * 0.08);
+        p.drawPolygon(QPolygonF({QPointF(c.x() + s * 0.18, c.y()), QPointF(c.x() + s * 0.46, c.y() - s * 0.24),
+            QPointF(c.x() + s * 0.46, c.y() + s * 0.24)}));
+    } else {
+        p.drawRoundedRect(QRectF(c.x() - s * 0.3, c.y() - s * 0.42, s * 0.6, s * 0.84), s * 0.06, s * 0.06);
+        for (int k = 0; k < 3; ++k)
+            p.drawLine(QPointF(c.x() - s * 0.14, c.y() - s * 0.18 + k * s * 0.2),
+                QPointF(c.x() + s * 0.14, c.y() - s * 0.18 + k * s * 0.2));
+    }
+    p.restore();
+}
+
+// A step tab of the device check, 120 x 32: a pill with the step's icon and its word.
+void stepTab(QPainter &p, const QString &kind, const QString &word, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(1, 1, 118, 30), 15, 15);
+    stepIcon(p, kind, QPointF(24, 16), 18);
+    p.setPen(Qt::white);
+    p.setFont(chinese(14));
+    p.drawText(QRectF(38, 0, 76, 32), Qt::AlignCenter, word);
+}
+
+// The report step's picture: each device's icon and word above the place its verdict shows, on the
+// white step card with its rule.
+void reportPicture(QPainter &p, const QList<QPair<QString, QString>> &devices)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(0, 0, 498, 201), 12, 12);
+    p.fillRect(QRectF(0, 131, 498, 1), QColor(225, 225, 225));
+    const QColor ink(0x46, 0x4b, 0x5a);
+    for (int k = 0; k < devices.size(); ++k) {
+        const qreal x = 96 + k * 150;
+        stepIcon(p, devices.at(k).first, QPointF(x, 46), 40, ink);
+        p.setPen(ink);
+        p.setFont(chinese(15));
+        p.drawText(QRectF(x - 60, 74, 120, 26), Qt::AlignCenter, devices.at(k).second);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -229,17 +293,36 @@ int main(int argc, char **argv)
                   }),
              out.filePath(QStringLiteral("class/helpImgEn.png")))
         && ok;
-    // The login card is 402 wide with its form from 200 down; the dialogs' headers are scaled into
-    // 398 x 150 above their forms.
+    // The login card is 402 wide with its form from 200 down; the dialogs' pages are 398 x 542 with
+    // their forms from about 220 down.
     for (const bool day : {true, false}) {
         const QString when = day ? QStringLiteral("day") : QStringLiteral("night");
         ok = save(draw(402, 544, [&](QPainter &p) { loginBackground(p, QSizeF(402, 544), day, 200); }),
                  out.filePath(QStringLiteral("login/student_login_background_%1_high.png").arg(when)))
             && ok;
-        ok = save(draw(398, 150, [&](QPainter &p) { loginBackground(p, QSizeF(398, 150), day, 150); }),
+        ok = save(draw(398, 542, [&](QPainter &p) { loginBackground(p, QSizeF(398, 542), day, 215); }),
                  out.filePath(QStringLiteral("login/student_login_background_%1.png").arg(when)))
             && ok;
     }
+    const QColor grey(170, 170, 170);
+    const QColor accent(240, 100, 80);
+    const QList<QPair<QString, QString>> steps = {{QStringLiteral("headphonesSpeakers"), QStringLiteral("扬声器")},
+        {QStringLiteral("microphone"), QStringLiteral("麦克风")}, {QStringLiteral("camera"), QStringLiteral("摄像头")},
+        {QStringLiteral("testReport"), QStringLiteral("检测报告")}};
+    for (const auto &step : steps) {
+        ok = save(draw(120, 32, [&](QPainter &p) { stepTab(p, step.first, step.second, grey); }),
+                 out.filePath(QStringLiteral("setting/%1Gray.png").arg(step.first)))
+            && ok;
+        ok = save(draw(120, 32, [&](QPainter &p) { stepTab(p, step.first, step.second, accent); }),
+                 out.filePath(QStringLiteral("setting/%1.png").arg(step.first)))
+            && ok;
+        ok = save(draw(60, 60, [&](QPainter &p) { stepIcon(p, step.first, QPointF(30, 30), 44); }),
+                 out.filePath(QStringLiteral("setting/stepHeader_%1.png").arg(step.first)))
+            && ok;
+    }
+    ok = save(draw(498, 201, [&](QPainter &p) { reportPicture(p, steps.mid(0, 3)); }),
+             out.filePath(QStringLiteral("setting/testReportBk.png")))
+        && ok;
     ok = save(draw(390, 542, [](QPainter &p) { registerCompleted(p, QSizeF(390, 542)); }), out.filePath(QStringLiteral("login/register_completed_day.png"))) && ok;
     return ok ? 0 : 1;
 }
