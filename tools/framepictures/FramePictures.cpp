@@ -1,7 +1,7 @@
 // Draws the project's own pictures of the window frames that carry words: the title bar's logos and
 // help buttons, the login window's day and night backgrounds, the registration and reset dialogs'
-// backgrounds, the registration's completed page and the device check's step tabs (with the step
-// icons they share with the check's header). Words need a font, so these are drawn with Qt
+// backgrounds, the registration's completed page, the device check's step tabs (with the step
+// icons they share with the check's header) and the settings panel's first view. Words need a font, so these are drawn with Qt
 // rather than by the scripts. Usage: framepictures <resources/images folder>.
 #include <QDir>
 #include <QFileInfo>
@@ -266,6 +266,24 @@ void reportPicture(QPainter &p, const QList<QPair<QString, QString>> &devices)
     }
 }
 
+// The student settings panel's first view, before a page is chosen: the mark, the name and where
+// to go next.
+void settingsWelcome(QPainter &p)
+{
+    const QColor blue(0x4a, 0x90, 0xe2);
+    mark(p, QRectF(225, 60, 90, 90), QColor(0xf2, 0x99, 0x4a));
+    p.setPen(QColor(0x4a, 0x4a, 0x4a));
+    p.setFont(latin(30));
+    p.drawText(QRectF(0, 160, 540, 44), Qt::AlignCenter, kName);
+    p.setPen(blue);
+    p.setFont(chinese(20));
+    p.drawText(QRectF(0, 214, 540, 32), Qt::AlignCenter, QStringLiteral("设置"));
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setFont(chinese(15));
+    p.drawText(QRectF(20, 262, 500, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+        QStringLiteral("在左侧选择“文件管理”查看或清理课程资源目录，\n选择“版本信息”检查更新"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -323,6 +341,7 @@ int main(int argc, char **argv)
     ok = save(draw(498, 201, [&](QPainter &p) { reportPicture(p, steps.mid(0, 3)); }),
              out.filePath(QStringLiteral("setting/testReportBk.png")))
         && ok;
+    ok = save(draw(540, 380, settingsWelcome), out.filePath(QStringLiteral("setting/settingWelcome.png"))) && ok;
     ok = save(draw(390, 542, [](QPainter &p) { registerCompleted(p, QSizeF(390, 542)); }), out.filePath(QStringLiteral("login/register_completed_day.png"))) && ok;
     return ok ? 0 : 1;
 }
