@@ -11,11 +11,13 @@
 #include "device/QDeviceDetectingWidget.h"
 #include "device/QPeltoSettingWidget.h"
 #include "device/SettingWidget.h"
+#include "home/StudentHomePage.h"
 #include "login/WidgetRegister.h"
 #include "login/WidgetResetPassword.h"
 #include "login/studentloginwidget.h"
 #include "login/teacherloginwidget.h"
 #include "rtc/AVSDK.h"
+#include "session/StudentCurrentUser.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/support/TempDataRoot.h"
 #include "tests/support/TestMain.h"
@@ -170,6 +172,17 @@ int main(int argc, char *argv[])
             delete shade;
 
             titleBar(QStringLiteral("titlebar-student"));
+
+            // A student just registered: a name, no picture yet.
+            StudentUserInfo newcomer;
+            newcomer.id = QStringLiteral("29001");
+            newcomer.nickname = QStringLiteral("15500000042");
+            newcomer.mobile = newcomer.nickname;
+            StudentCurrentUser::instance()->setUserInfo(newcomer);
+            auto *home = new StudentHomePage;
+            home->move(0, 0);
+            shoot(home, QStringLiteral("home-newcomer"));
+            delete home;
         },
         true);
     withDevices(
