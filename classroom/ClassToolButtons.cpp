@@ -18,6 +18,7 @@
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/WebPageOpener.h"
 
 #include "ui_ClassWidget.h"
 
@@ -155,12 +156,13 @@ void ClassToolButtons::switchClicked(ClassWidget &window)
 
 void ClassToolButtons::openHelpUrl(ClassWidget &window)
 {
-    Q_UNUSED(window)
     const QString url = getHelpUrl();
     const bool opened = QDesktopServices::openUrl(QUrl(url));
     qInfo().noquote() << "open help button is code:" << opened << "url:" << url;
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1, url:%2}").arg(opened ? 1 : 0).arg(url));
+    if (!opened)
+        WebPageOpener::tellNotOpened(url, &window);
 }
 
 int ClassToolButtons::deviceChangeMessageBox(ClassWidget &window, const QString &messageKey)

@@ -6,6 +6,7 @@
 #include "net/ApiHost.h"
 #include "ui_WidgetTitleBar.h"
 #include "widgets/StyleSheetUtil.h"
+#include "widgets/WebPageOpener.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -91,6 +92,8 @@ void WidgetTitleBar::on_pushButtonHelp_clicked()
     qInfo().noquote() << "open help button is code:" << opened << "url:" << url;
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
+    if (!opened)
+        WebPageOpener::tellNotOpened(url, window());
 }
 
 void WidgetTitleBar::on_pushButtonMin_clicked()

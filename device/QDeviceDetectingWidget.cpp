@@ -16,6 +16,7 @@
 
 #include <QDebug>
 #include <QListView>
+#include <QPixmap>
 #include <QTimer>
 
 namespace {
@@ -34,11 +35,15 @@ const QString kGood = QStringLiteral("border-image: url(:/image/setting/good.png
 const QString kFault = QStringLiteral("border-image: url(:/image/setting/fault.png);");
 const QString kReadyIndent = QString(27, QLatin1Char(' '));
 
+const char *const kStepNames[] = {"headphonesSpeakers", "microphone", "camera", "testReport"};
+
 QIcon tabIcon(const char *name)
 {
     QIcon icon;
     icon.addFile(QStringLiteral(":/image/setting/%1Gray.png").arg(QLatin1String(name)), QSize(), QIcon::Normal);
     const QString coloured = QStringLiteral(":/image/setting/%1.png").arg(QLatin1String(name));
+    // A tab bar draws its current tab's icon in the On state: that marks the step the student is on.
+    icon.addFile(coloured, QSize(), QIcon::Normal, QIcon::On);
     icon.addFile(coloured, QSize(), QIcon::Active);
     icon.addFile(coloured, QSize(), QIcon::Selected);
     return icon;
@@ -100,12 +105,23 @@ void QDeviceDetectingWidget::initAppearance()
         palette.setColor(QPalette::ButtonText, Qt::white);
         button->setPalette(palette);
     }
-    ui->tabWidget->setTabIcon(0, tabIcon("headphonesSpeakers"));
-    ui->tabWidget->setTabIcon(1, tabIcon("microphone"));
-    ui->tabWidget->setTabIcon(2, tabIcon("camera"));
-    ui->tabWidget->setTabIcon(3, tabIcon("testReport"));
+    for (int step = 0; step < 4; ++step)
+        ui->tabWidget->setTabIcon(step, tabIcon(kStepNames[step]));
     ui->tabWidget->setCurrentIndex(0);
     ui->hearPlayButton->setStyleSheet(kPlayStyle);
+    showStepHeader();
+}
+
+void QDeviceDetectingWidget::showStepHeader()
+{
+    // What to do on each step; the microphone's answer makes sense only after the recording played back.
+    const QString hints[] = {tr("点击播放按钮试听，再选择是否听得清楚"),
+        tr("点击麦克风按钮说几句话，5秒后会播放您的录音，听完再选择"), tr("看看画面中能否看见自己，再选择结果"),
+        tr("检测完成，以下是本次检测的结果")};
+    const int step = qBound(0, ui->tabWidget->currentIndex(), 3);
+    ui->labelStepIcon->setPixmap(
+        QPixmap(QStringLiteral(":/image/setting/stepHeader_%1.png").arg(QLatin1String(kStepNames[step]))));
+    ui->labelStepHint->setText(hints[step]);
 }
 
 void QDeviceDetectingWidget::connectSignals()
@@ -131,6 +147,7 @@ void QDeviceDetectingWidget::connectSignals()
 void QDeviceDetectingWidget::setTabCurrentIndex(int index)
 {
     ui->tabWidget->setCurrentIndex(m_currentStep);
+    showStepHeader();
     if (index < 0)
         return;
     if (m_state.inRecording)

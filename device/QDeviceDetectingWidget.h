@@ -68,6 +68,8 @@ private:
     void toggleSpeakerTest();
     void showTestReport();
     void initAppearance();
+    // The header follows the visible step: its icon and what to do there.
+    void showStepHeader();
     void connectSignals();
     void hideWithShade();
     QComboBox *comboFor(int kind) const;

@@ -355,6 +355,16 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
     curClassId = classId;
 
     if (!isSupervision() && !bDeviceCheckShown) {
+        // A device check already open is the answer to the question: the join waits for it rather than
+        // warning over it and opening a second one.
+        const bool checkOpen = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
+                                               : deviceDetectingWidget && deviceDetectingWidget->isVisible();
+        if (checkOpen) {
+            qInfo("joinClass: waits for the open device check");
+            bDeviceCheckShown = true;
+            openDeviceCheckByRole();
+            return;
+        }
         QString message;
         const bool usable
             = deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message);

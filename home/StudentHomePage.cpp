@@ -21,6 +21,7 @@
 #include "session/Supervision.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/WebPageOpener.h"
 
 #include "ui_StudentHomePage.h"
 
@@ -433,6 +434,8 @@ void StudentHomePage::on_btnHelp_clicked()
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
     EventRecord(437, QStringLiteral("homepage_click_help")).write();
+    if (!opened)
+        WebPageOpener::tellNotOpened(url, this);
 }
 
 void StudentHomePage::on_btnMemberCenter_clicked()

@@ -522,6 +522,8 @@ void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
     qInfo("url:%s", qUtf8Printable(url));
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
+    if (!opened)
+        WebPageOpener::tellNotOpened(url, this);
 }
 
 void TeacherCourseMainWidget::slot_goTo_memberCenter()

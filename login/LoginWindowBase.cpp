@@ -18,6 +18,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/StudentCurrentUser.h"
 #include "signal/MqttImSdk.h"
+#include "widgets/WebPageOpener.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -231,7 +232,7 @@ QString LoginWindowBase::loginErrorText(const BaseEntity &failure)
     return uiText(QStringLiteral("httpConnectionFailure")) + QStringLiteral("[%1]").arg(failure.errorCode);
 }
 
-void LoginWindowBase::openLoginHelp()
+void LoginWindowBase::openLoginHelp(QWidget *boxParent)
 {
     const QString url = getHelpUrl();
     const bool opened = openLoginUrl(QUrl(url));
@@ -239,6 +240,8 @@ void LoginWindowBase::openLoginHelp()
     qInfo("url:%s", qUtf8Printable(url));
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
+    if (!opened)
+        WebPageOpener::tellNotOpened(url, boxParent);
 }
 
 void LoginWindowBase::applyLoginAnswer(const QString &response)

@@ -22,7 +22,8 @@ class LoginWindowBase : public BaseMainWidget
     Q_OBJECT
 public:
     // Opens the help page in the browser and writes the click action (the registration pages share it).
-    static void openLoginHelp();
+    // A failure to open the page is told over boxParent.
+    static void openLoginHelp(QWidget *boxParent = nullptr);
     // Shown in the password field for a remembered login: neither the password nor its digest.
     static const QString kRememberedFiller;
 

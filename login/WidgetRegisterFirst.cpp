@@ -13,6 +13,7 @@
 #include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,7 +269,7 @@ void WidgetRegisterFirst::on_closePushButton_clicked()
 
 void WidgetRegisterFirst::on_pushBtnHelp_clicked()
 {
-    LoginWindowBase::openLoginHelp();
+    LoginWindowBase::openLoginHelp(this);
 }
 
 void WidgetRegisterFirst::on_birthday_clicked()
@@ -287,8 +288,12 @@ void WidgetRegisterFirst::placeDatePicker()
 {
     if (!m_date)
         return;
-    const int x = (m_birthday->width() - m_date->width()) / 2 + 110;
-    const int y = m_birthday->mapTo(this, m_birthday->geometry().topLeft()).y() - 15;
+    // Beside the field's prompt, never over it, and level with the field (the picker's boxes take the
+    // left part of its width).
+    m_birthday->ensurePolished();
+    const QPoint field = m_birthday->mapTo(this, QPoint(0, 0));
+    const int x = field.x() + QFontMetrics(m_birthday->font()).horizontalAdvance(m_birthday->placeholderText()) + 8;
+    const int y = field.y() + (m_birthday->height() - m_date->height()) / 2;
     m_date->move(x, y);
 }
 

@@ -300,7 +300,7 @@ void WidgetRegisterSecond::on_closePushButton_clicked()
 
 void WidgetRegisterSecond::on_pushBtnHelp_clicked()
 {
-    LoginWindowBase::openLoginHelp();
+    LoginWindowBase::openLoginHelp(this);
 }
 
 void WidgetRegisterSecond::paintEvent(QPaintEvent *)

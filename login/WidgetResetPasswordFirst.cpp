@@ -217,7 +217,7 @@ void WidgetResetPasswordFirst::on_closePushButton_clicked()
 
 void WidgetResetPasswordFirst::on_pushBtnHelp_clicked()
 {
-    LoginWindowBase::openLoginHelp();
+    LoginWindowBase::openLoginHelp(this);
 }
 
 void WidgetResetPasswordFirst::paintEvent(QPaintEvent *)

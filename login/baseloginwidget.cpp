@@ -400,7 +400,7 @@ void baseloginwidget::on_btnForgot_clicked()
 
 void baseloginwidget::openHelp()
 {
-    openLoginHelp();
+    openLoginHelp(this);
 }
 
 void baseloginwidget::on_pushButtonHelp_clicked()

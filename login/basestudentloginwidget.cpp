@@ -38,6 +38,9 @@ const QString kDayColour = QStringLiteral("#616D2C");
 const QString kNightColour = QStringLiteral("#3F817E");
 const QString kSendCodeText = QStringLiteral("发送验证码");
 const QString kCountDownText = QStringLiteral("%1s后重新获取");
+// The phone field fills its 48-pixel row in both modes: its rounded box is 48 high, and a row that
+// cuts it hides its frame.
+const QPoint kMobileFieldPos(20, 0);
 
 int localHour()
 {
@@ -96,7 +99,7 @@ void basestudentloginwidget::init()
     ui->editMobile->setFontSize(14);
     mobile->setPlaceholderText(uiText(QStringLiteral("loginUsernameHint")));
     ui->editMobile->setTextColor(QStringLiteral("#4A4A4A"));
-    ui->editMobile->move(20, 10);
+    ui->editMobile->move(kMobileFieldPos);
     ui->editPassword->setEchoMode(QLineEdit::Password);
     ui->editPassword->setPlaceholderText(uiText(QStringLiteral("loginPasswordHint")));
 
@@ -162,7 +165,7 @@ void basestudentloginwidget::on_btnLoginMode_clicked()
         ui->editPassword->clear();
         ui->editPassword->setEchoMode(QLineEdit::Normal);
         ui->btnLoginMode->setText(QStringLiteral("密码登录     "));
-        ui->editMobile->move(20, -5);
+        ui->editMobile->move(kMobileFieldPos);
         writeLoginEvent(
             QStringLiteral("\"event_id\":410,\"event_name\":\"change_login_mode\",\"attribute\":{\"mode\":\"2\"}"));
         return;
@@ -176,7 +179,7 @@ void basestudentloginwidget::on_btnLoginMode_clicked()
     m_stashedPassword.clear();
     ui->editPassword->setEchoMode(QLineEdit::Password);
     ui->btnLoginMode->setText(QStringLiteral("验证码登录  "));
-    ui->editMobile->move(20, 10);
+    ui->editMobile->move(kMobileFieldPos);
     writeLoginEvent(
         QStringLiteral("\"event_id\":410,\"event_name\":\"change_login_mode\",\"attribute\":{\"mode\":\"1\"}"));
 }
@@ -661,7 +664,7 @@ void basestudentloginwidget::returnFromDialog(QWidget *dialog, const QString &ph
 
 void basestudentloginwidget::openHelp()
 {
-    openLoginHelp();
+    openLoginHelp(this);
 }
 
 void basestudentloginwidget::on_pushBtnHelp_clicked()

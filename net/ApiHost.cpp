@@ -146,8 +146,11 @@ QString getWebLoginUrl()
 
 QString getHelpUrl()
 {
-    return kHttps + kWebSiteHost
-        + (isStudentRole() ? QStringLiteral("/Web/Index/helph5") : QStringLiteral("/Web/Index/faq"));
+    const QString path = isStudentRole() ? QStringLiteral("/Web/Index/helph5") : QStringLiteral("/Web/Index/faq");
+    // A develop build's pages are its server's, as its calls and reports are.
+    if (isDevelopEnv())
+        return devApiServer().trimmed() + path;
+    return kHttps + kWebSiteHost + path;
 }
 
 QString getLogTrackUrl()

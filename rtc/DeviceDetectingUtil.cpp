@@ -196,6 +196,9 @@ bool DeviceDetectingUtil::hasUseableDevice(int type, QString &errMsg)
 
 bool DeviceDetectingUtil::hasUseableDevices(QString &errMsg)
 {
+    // Lists read before the engine was up are empty: a check then would report every device missing.
+    if (m_speakers.isEmpty() && m_microphones.isEmpty() && m_cameras.isEmpty())
+        init();
     QStringList missing;
     bool result = true;
     for (int type : {PELTO_DEVICE_SPEAKER, PELTO_DEVICE_MICROPHONE, PELTO_DEVICE_CAMERA}) {

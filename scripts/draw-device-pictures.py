@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures of the device checks: the test page's start picture, speaker button and
-report icons, and the wizard's background, tab icons, step pictures, buttons and verdicts.
+report icons, and the wizard's background, step pictures, buttons and verdicts.
 
 Uses the canvas of draw-tool-pictures.py. Standard library only.
 Usage: draw-device-pictures.py IMAGESDIR   (IMAGESDIR is resources/images)
@@ -96,13 +96,6 @@ def pause_icon(c, cx, cy, s):
     c.rect(cx + 0.15 * s, cy - 0.55 * s, 0.3 * s, 1.1 * s, WHITE)
 
 
-def tab_icon(path, icon, col):
-    c = Canvas(120, 32)
-    c.round_rect(1, 1, 118, 30, 15, col)
-    icon(c, 60, 16, 11, WHITE)
-    c.save(path)
-
-
 def step_picture(path, h, icon):
     c = Canvas(498, h)
     c.round_rect(0, 0, 498, h, 12, (255, 255, 255, 255))
@@ -140,19 +133,15 @@ def main(out):
     c.round_rect(0, 0, 721, 471, 18, (255, 255, 255, 255))
     c.round_rect(0, 0, 721, 90, 18, TEAL)
     c.rect(0, 60, 721, 30, TEAL)
-    microphone(c, 60, 45, 22, WHITE)
+    # The header's step icon, title and hint are the wizard's own labels; the step tabs carry words,
+    # so tools/framepictures draws them.
     c.save(os.path.join(setting, "deviceDetectingBK.png"))
-
-    icons = {"headphonesSpeakers": headphones, "microphone": microphone, "camera": camera, "testReport": report}
-    for name, icon in icons.items():
-        tab_icon(os.path.join(setting, name + "Gray.png"), icon, GREY)
-        tab_icon(os.path.join(setting, name + ".png"), icon, ACCENT)
 
     blank = lambda c, x, y, s: None
     step_picture(os.path.join(setting, "headphonesSpeakersDetect.png"), 201, blank)
     step_picture(os.path.join(setting, "microBk.png"), 211, blank)
     step_picture(os.path.join(setting, "cameraBk.png"), 201, blank)
-    step_picture(os.path.join(setting, "testReportBk.png"), 201, blank)
+    # The report's picture names the devices: tools/framepictures draws it.
 
     mic = lambda c, x, y, s: microphone(c, x, y, s, WHITE)
     round_button(os.path.join(setting, "microP.png"), 88, ACCENT, mic)

@@ -124,6 +124,27 @@ def loading(path):
     gif(path, frames, size, size, [(255, 255, 255), (240, 100, 80), (230, 230, 236), (0, 0, 0)])
 
 
+def loading_grey(path):
+    """The spinner of the loading panels on the dark grey pane (rgb 70, 68, 68): twelve dots round a
+    ring, the lit one white and the two behind it fading, 120 x 120 like the light panel's."""
+    size, dots, frames = 120, 12, []
+    centres = [(60 + 30 * math.cos(2 * math.pi * k / dots), 60 + 30 * math.sin(2 * math.pi * k / dots))
+               for k in range(dots)]
+    for step in range(dots):
+        frame = []
+        for y in range(size):
+            for x in range(size):
+                colour = 0
+                for k, (cx, cy) in enumerate(centres):
+                    if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= 6:
+                        lag = (step - k) % dots
+                        colour = 1 if lag == 0 else 2 if lag <= 2 else 3
+                        break
+                frame.append(colour)
+        frames.append(frame)
+    gif(path, frames, size, size, [(70, 68, 68), (255, 255, 255), (178, 176, 176), (112, 110, 110)])
+
+
 def main(root):
     node_icon(os.path.join(root, 'network/networkgood.png'), (80, 190, 110, 255), 3)
     node_icon(os.path.join(root, 'network/networknormal.png'), (240, 180, 60, 255), 2)
@@ -134,6 +155,7 @@ def main(root):
     signal_icon(os.path.join(root, 'login/signalBad.png'), 1, (240, 100, 80, 255))
     signal_icon(os.path.join(root, 'login/noSignal.png'), 0, (0, 0, 0, 0))
     loading(os.path.join(root, 'loading/loading.gif'))
+    loading_grey(os.path.join(root, 'class/classLoading_greyBG.gif'))
     logo = Canvas(80, 81)
     logo.disc(40, 40.5, 38, (240, 100, 80, 255))
     logo.disc(40, 40.5, 24, (255, 255, 255, 255))

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the classroom title bar's pictures: the window buttons, the help button and the two logos.
+"""Draws the classroom title bar's window buttons and the login windows' round help and close buttons
+(the logos and help buttons carry words: tools/framepictures draws those).
 
-Window buttons are strips of three 20 x 20 frames side by side (normal, hover, pressed), the help
-buttons two 80 x 24 frames (normal, hover), as the title bar's style sheets cut them. Standard library only.
+Window buttons are strips of three 20 x 20 frames side by side (normal, hover, pressed), as the title
+bar's style sheets cut them. Standard library only.
 Usage: draw-titlebar-pictures.py OUTDIR   (OUTDIR is resources/images/class)
 """
 import importlib.util
+import math
 import os
 import sys
 
@@ -48,28 +50,24 @@ def draw_remax(c, x, col):
         c.line(x + 5 + dx, 12 + dy, x + 5 + dx, 5 + dy, 1.6, col)
 
 
-def help_button(out, name, color):
-    c = Canvas(160, 24)
-    for i in range(2):
-        x = i * 80
-        c.round_rect(x + 1, 1, 78, 22, 11, color if i == 0 else hexrgb("1c6fd9"))
-        c.ring(x + 14, 12, 7, 5.4, tools.WHITE)
-        c.line(x + 14, 13, x + 14, 14, 1.6, tools.WHITE)
-        c.disc(x + 14, 16.5, 1, tools.WHITE)
-        for k in range(5):
-            c.disc(x + 32 + k * 9, 12, 2.2, tools.WHITE)
+def login_button(out, name, glyph, back, col):
+    """The login windows' round window buttons, drawn over their sky: 28 x 28, one picture a state."""
+    c = Canvas(28, 28)
+    c.disc(14, 14, 12.5, back)
+    glyph(c, col)
     c.save(os.path.join(out, name))
 
 
-def logo(out, name, width, color):
-    c = Canvas(width, 30)
-    c.round_rect(2, 3, 24, 24, 6, color)
-    c.disc(10, 13, 3, tools.WHITE)
-    c.disc(18, 13, 3, tools.WHITE)
-    c.line(9, 20, 19, 20, 2, tools.WHITE)
-    for k in range(min(8, (width - 40) // 14)):
-        c.round_rect(34 + k * 14, 9, 10, 12, 3, hexrgb("4a4a4a"))
-    c.save(os.path.join(out, name))
+def glyph_close(c, col):
+    c.line(9.5, 9.5, 18.5, 18.5, 2.2, col)
+    c.line(18.5, 9.5, 9.5, 18.5, 2.2, col)
+
+
+def glyph_help(c, col):
+    # The hook of the question mark: an arc over the top, then down to the stem.
+    arc = [(14 + 4.2 * math.cos(math.radians(a)), 11 + 4.2 * math.sin(math.radians(a))) for a in range(180, 406, 15)]
+    c.polyline(arc + [(14, 16.2), (14, 17.4)], 2.2, col)
+    c.disc(14, 21, 1.4, col)
 
 
 def main():
@@ -77,10 +75,11 @@ def main():
     window_button(out, "btn_min.png", draw_min)
     window_button(out, "btn_max.png", draw_max)
     window_button(out, "btn_remax.png", draw_remax)
-    help_button(out, "icon_help.png", BLUE)
-    help_button(out, "helpImgEn.png", hexrgb("27ae60"))
-    logo(out, "logo.png", 110, hexrgb("f2994a"))
-    logo(out, "teacher_logo.png", 283, hexrgb("2f80ed"))
+    # The logos carry the product's name: tools/framepictures draws them.
+    login = os.path.join(out, "..", "login")
+    for name, glyph in (("btn_close", glyph_close), ("btn_help", glyph_help)):
+        login_button(login, name + ".png", glyph, (255, 255, 255, 200), DARK)
+        login_button(login, name + "_hover.png", glyph, (255, 255, 255, 255), BLUE)
 
 
 if __name__ == "__main__":

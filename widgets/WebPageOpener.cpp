@@ -14,11 +14,12 @@ WebPageOpener::Handler &handler()
     return current;
 }
 
+const QString kNotOpenedText = QStringLiteral("Failed to open web page, please open it manually.");
+
 bool fail(const char *what, const char *why, QWidget *boxParent)
 {
     qWarning("%s not opened: %s", what, why);
-    MessageBoxGate::about(
-        boxParent, QStringLiteral("pelto "), QStringLiteral("Failed to open web page, please open it manually."));
+    MessageBoxGate::about(boxParent, QStringLiteral("pelto "), kNotOpenedText);
     return false;
 }
 
@@ -42,6 +43,12 @@ bool WebPageOpener::open(const QString &address, const char *what, QWidget *boxP
         return fail(what, "the desktop did not take it", boxParent);
     qInfo("%s opened: %s", what, qUtf8Printable(maskSecrets(address)));
     return true;
+}
+
+void WebPageOpener::tellNotOpened(const QString &address, QWidget *boxParent)
+{
+    qWarning("web page not opened: the desktop did not take it");
+    MessageBoxGate::about(boxParent, QStringLiteral("pelto "), kNotOpenedText + QLatin1Char('\n') + address);
 }
 
 void WebPageOpener::setHandler(Handler next)

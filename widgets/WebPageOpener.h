@@ -20,6 +20,8 @@ public:
     // refuses it, logs a warning naming what it was and shows "Failed to open web page, please open it
     // manually." over boxParent (none: a box of its own). False when nothing was opened.
     static bool open(const QString &address, const char *what, QWidget *boxParent = nullptr);
+    // For callers with an opener of their own: the same box, with the address to open by hand.
+    static void tellNotOpened(const QString &address, QWidget *boxParent = nullptr);
 
     // Tests: replaces the desktop; an empty handler restores it.
     static void setHandler(Handler handler);

@@ -10,9 +10,12 @@
 #include "widgets/QPeltoShadeWidget.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -52,6 +55,8 @@ private slots:
     void microphoneChangeKeepsRecording();
     void reportAllYesClosesWithShade();
     void reportWithFaultOffersRetest();
+    void headerAndTabsFollowTheStep_data();
+    void headerAndTabsFollowTheStep();
 
 private:
     void walk(bool speaker, bool microphone, bool camera);
@@ -226,6 +231,46 @@ void TestDeviceWizard::reportWithFaultOffersRetest()
     press(m_wizard, "testReportSureButton");
     QVERIFY(m_wizard->isHidden());
     QVERIFY(m_shade->isHidden());
+}
+
+void TestDeviceWizard::headerAndTabsFollowTheStep_data()
+{
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("speaker") << 0 << "headphonesSpeakers";
+    QTest::newRow("microphone") << 1 << "microphone";
+    QTest::newRow("camera") << 2 << "camera";
+    QTest::newRow("report") << 3 << "testReport";
+}
+
+// The header shows the step's own icon and what to do there; the step's tab, and only it, shows
+// its coloured picture.
+void TestDeviceWizard::headerAndTabsFollowTheStep()
+{
+    QFETCH(int, answered);
+    QFETCH(QString, step);
+    const char *answers[] = {"hearOkPushButton", "microOkButton", "camraOkBtn"};
+    QStringList hints;
+    hints << child<QLabel>(m_wizard, "labelStepHint")->text();
+    for (int k = 0; k < answered; ++k) {
+        press(m_wizard, answers[k]);
+        hints << child<QLabel>(m_wizard, "labelStepHint")->text();
+    }
+    QCOMPARE(child<QLabel>(m_wizard, "labelStepIcon")->pixmap(Qt::ReturnByValue).toImage(),
+        QImage(QStringLiteral(":/image/setting/stepHeader_%1.png").arg(step)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QVERIFY(!hints.last().isEmpty());
+    QCOMPARE(hints.size(), QSet<QString>(hints.cbegin(), hints.cend()).size());
+
+    auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
+    QCOMPARE(tabs->currentIndex(), answered);
+    const QSize size = tabs->iconSize();
+    const QImage coloured = QImage(QStringLiteral(":/image/setting/%1.png").arg(step)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < tabs->count(); ++i) {
+        // The tab bar draws the current tab in the On state.
+        const QIcon::State state = i == tabs->currentIndex() ? QIcon::On : QIcon::Off;
+        const QImage shown = tabs->tabIcon(i).pixmap(size, QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown == coloured, i == answered);
+    }
 }
 
 PELTO_QTEST_MAIN(TestDeviceWizard)

@@ -49,6 +49,7 @@ private slots:
     void upload();
     void firstStudentRunWalksTheWizard();
     void closedPageRunsTheWaitingJoin();
+    void joinWhilePageOpenWaitsWithoutWarning();
 
 private:
     std::unique_ptr<BaseCourseMainWidget> makeWindow(const QString &role);
@@ -195,6 +196,34 @@ void TestDeviceCheckHooks::closedPageRunsTheWaitingJoin()
     m_devicesUsable = true;
     page->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
     QVERIFY(!w->deviceTestPage());
+    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 2);
+}
+
+// At a teacher's login the test page may already be open when a class is joined: the join waits for
+// it, with no warning over it and no second page.
+void TestDeviceCheckHooks::joinWhilePageOpenWaitsWithoutWarning()
+{
+    ConfigFile::setValue(QStringLiteral("first_use"), 0, QStringLiteral("device"));
+    auto w = makeWindow(QStringLiteral("teacher"));
+    QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 1);
+    w->showDeviceTestPage(w.get());
+    QPointer<DeviceDetectingWidget> page = w->deviceTestPage();
+    QVERIFY(page && page->isVisible());
+
+    int boxes = 0;
+    MessageBoxGate::setHandler([&boxes](const MessageBoxGate::Request &) {
+        ++boxes;
+        return QMessageBox::Ok;
+    });
+    m_devicesUsable = false;
+    w->joinClass(QStringLiteral("50001"));
+    MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
+    QCOMPARE(boxes, 0);
+    QCOMPARE(w->deviceTestPage(), page.data());
+    QCOMPARE(m_server->requests(kAppConfigPath).size(), 1);
+
+    m_devicesUsable = true;
+    page->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
     QTRY_COMPARE(m_server->requests(kAppConfigPath).size(), 2);
 }
 

@@ -325,6 +325,13 @@ void TestRegister::birthdayPicker()
     page.slot_selectedDate(true); // no picker yet: nothing happens
     emit field->clicked();
     QVERIFY(page.datePicker()->isVisible());
+    // Its boxes level with the field, after its prompt, and inside the page.
+    QWidget *boxes = child<QWidget>(page.datePicker(), "widget_d");
+    const QRect picker(boxes->mapTo(&page, QPoint(0, 0)), boxes->size());
+    const QRect row(field->mapTo(&page, QPoint(0, 0)), field->size());
+    QVERIFY(picker.left() >= row.left() + field->fontMetrics().horizontalAdvance(field->placeholderText()));
+    QVERIFY(picker.top() < row.bottom() && picker.bottom() > row.top());
+    QVERIFY(page.rect().contains(picker));
     emit field->clicked();
     QVERIFY(!page.datePicker()->isVisible());
 

@@ -151,6 +151,15 @@ private slots:
 private:
     studentloginwidget *makeWindow(bool deleteOnClose = true);
     QWidget *child(QWidget *w, const char *name) { return w->findChild<QWidget *>(QLatin1String(name)); }
+    // The phone field's rounded box lies whole inside its row: a row that cuts it hides its frame.
+    void mobileFieldFitsItsRow(QWidget *w)
+    {
+        QWidget *field = child(w, "editMobile");
+        QWidget *box = child(field, "widget_lineEdit");
+        QVERIFY(QRect(QPoint(0, 0), field->parentWidget()->size()).contains(field->geometry()));
+        QVERIFY(field->rect().contains(box->geometry()));
+        QCOMPARE(box->height(), 48);
+    }
     QLineEdit *mobileEdit(QWidget *w) { return child(w, "editMobile")->findChild<QLineEdit *>(); }
     QLineEdit *edit(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QLatin1String(name)); }
     QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
@@ -399,6 +408,9 @@ void TestStudentLogin::countDown()
     QCOMPARE(w->sendCodeTimer()->interval(), 1000);
     QVERIFY(send->styleSheet().contains(QStringLiteral("color:") + colour));
     QVERIFY(send->styleSheet().contains(QStringLiteral("font-size:14px")));
+    // The countdown's widest text fits its button, not clipped at either end.
+    send->ensurePolished();
+    QVERIFY(send->fontMetrics().horizontalAdvance(send->text()) <= send->contentsRect().width());
     for (int left = 59; left >= 1; --left) {
         w->slot_onBtnVerifyCode_update();
         QCOMPARE(send->text(), QStringLiteral("%1s后重新获取").arg(left));
@@ -451,7 +463,7 @@ void TestStudentLogin::modeSwitch()
     QCOMPARE(password->echoMode(), QLineEdit::Normal);
     QCOMPARE(password->placeholderText(), QStringLiteral("输入验证码"));
     QCOMPARE(button(w, "btnLoginMode")->text(), QStringLiteral("密码登录     "));
-    QCOMPARE(child(w, "editMobile")->pos(), QPoint(20, -5));
+    mobileFieldFitsItsRow(w);
     QTest::keyClicks(password, QStringLiteral("246810"));
 
     QTest::mouseClick(button(w, "btnLoginMode"), Qt::LeftButton);
@@ -462,7 +474,7 @@ void TestStudentLogin::modeSwitch()
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QCOMPARE(password->placeholderText(), QStringLiteral("输入密码"));
     QCOMPARE(button(w, "btnLoginMode")->text(), QStringLiteral("验证码登录  "));
-    QCOMPARE(child(w, "editMobile")->pos(), QPoint(20, 10));
+    mobileFieldFitsItsRow(w);
 
     const QStringList modes = logs.eventBodies().filter(QStringLiteral("\"event_id\":410,"));
     QCOMPARE(modes,

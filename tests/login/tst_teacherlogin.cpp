@@ -9,6 +9,7 @@
 #include "login/RememberedLogin.h"
 #include "login/teacherloginwidget.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "net/ApiHost.h"
 #include "net/HttpMgr.h"
 #include "session/TeacherCurrentUser.h"
 #include "signal/MqttImSdk.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "widgets/MessageBoxGate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,6 +100,8 @@ private slots:
     void timersAndNetworkPanel();
     void loginInfoReader_data();
     void loginInfoReader();
+    void helpSaysWhenNoPageOpened_data();
+    void helpSaysWhenNoPageOpened();
 
 private:
     // A login window as the application start makes it.
@@ -533,6 +537,40 @@ void TestTeacherLogin::loginInfoReader()
 
     // Written back compact, keys in alphabetical order.
     QVERIFY(loginInfoToJson(info).startsWith(QLatin1String("{\"avatarUrl\":")));
+}
+
+void TestTeacherLogin::helpSaysWhenNoPageOpened_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opened") << true;
+    QTest::newRow("no browser") << false;
+}
+
+// The help button opens the develop server's page; when nothing can open it, a box says so and
+// names the address.
+void TestTeacherLogin::helpSaysWhenNoPageOpened()
+{
+    QFETCH(bool, opens);
+    QList<QUrl> asked;
+    setLoginUrlOpener([&asked, opens](const QUrl &url) {
+        asked << url;
+        return opens;
+    });
+    QList<MessageBoxGate::Request> boxes;
+    MessageBoxGate::setHandler([&boxes](const MessageBoxGate::Request &request) {
+        boxes << request;
+        return QMessageBox::Ok;
+    });
+    teacherloginwidget *w = makeWindow(false);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("pushButtonHelp")), Qt::LeftButton);
+    setLoginUrlOpener([](const QUrl &) { return true; });
+    MessageBoxGate::setHandler(nullptr);
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().toString(), devApiServer() + QStringLiteral("/Web/Index/faq"));
+    QCOMPARE(boxes.size(), opens ? 0 : 1);
+    if (!opens)
+        QVERIFY(boxes.first().text.contains(asked.first().toString()));
 }
 
 PELTO_QTEST_MAIN(TestTeacherLogin)

@@ -233,23 +233,24 @@ void TestApiHost::peerVerifyNameOfFixedAddress()
 void TestApiHost::fixedUrls_data()
 {
     QTest::addColumn<QString>("role");
-    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("helpPath");
     QTest::newRow("student") << "student"
-                             << "https://www.pelto.example/Web/Index/helph5";
+                             << "/Web/Index/helph5";
     QTest::newRow("teacher") << "teacher"
-                             << "https://www.pelto.example/Web/Index/faq";
+                             << "/Web/Index/faq";
 }
 
 void TestApiHost::fixedUrls()
 {
     QFETCH(QString, role);
-    QFETCH(QString, help);
+    QFETCH(QString, helpPath);
     TestDevConfig::useBuiltin(QStringLiteral("develop"), role);
-    QCOMPARE(getHelpUrl(), help);
+    // A develop build's help is the develop server's page, like its reports.
+    QCOMPARE(getHelpUrl(), devApiServer() + helpPath);
     QCOMPARE(getWebLoginUrl(), QStringLiteral("https://www.pelto.example/index/login"));
-    // A develop build reports to the develop server; the others to the log service.
     QCOMPARE(getLogTrackUrl(), devApiServer() + QStringLiteral("/logstores/pelto-platform-log/track"));
     TestDevConfig::useBuiltin(QStringLiteral("master"), role);
+    QCOMPARE(getHelpUrl(), QStringLiteral("https://www.pelto.example") + helpPath);
     QCOMPARE(getLogTrackUrl(), QStringLiteral("http://pelto-log.example/logstores/pelto-platform-log/track"));
 }
 

@@ -69,6 +69,7 @@ private slots:
     void findValidDevice();
     void missingKindsJoinedIntoOneText();
     void everyKindUsable();
+    void checkBeforeAnyListReadsThem();
     void listReportsReplaceAndNumber_data();
     void listReportsReplaceAndNumber();
     void initFillsFromEngine();
@@ -275,6 +276,21 @@ void TestDeviceRegistry::listReportsReplaceAndNumber()
     QCOMPARE(args.at(0).toString(), QString());
     QCOMPARE(int(args.at(1).value<PELTO_DEVICE_TYPE>()), type);
     QCOMPARE(args.at(2).toInt(), -1);
+}
+
+// A class joined before any device window opened finds the lists unread: the check reads them
+// rather than reporting every device missing.
+void TestDeviceRegistry::checkBeforeAnyListReadsThem()
+{
+    startProxy();
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    const AVSDK::DeviceInfo device = FakeSdkEngine::sampleDevices().at(0);
+    for (int type : {PELTO_DEVICE_SPEAKER, PELTO_DEVICE_MICROPHONE, PELTO_DEVICE_CAMERA})
+        DeviceDetectingUtil::writeDeviceToSettingFile(type, device.id2, device.name);
+    QVERIFY(registry->getDeviceList(PELTO_DEVICE_SPEAKER)->isEmpty());
+    QString errMsg;
+    QVERIFY(registry->hasUseableDevices(errMsg));
+    QVERIFY(errMsg.isEmpty());
 }
 
 void TestDeviceRegistry::initFillsFromEngine()

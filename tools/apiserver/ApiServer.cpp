@@ -733,4 +733,15 @@ void ApiServer::addOtherRoutes()
         });
     }
     add("POST", QStringLiteral("/PTV1/Public/kv"), Access::Anyone, [](Call &) { return ok(); });
+    // The help pages a develop build's help buttons open: the students' and the teachers' FAQ.
+    for (const QString &page : {QStringLiteral("/Web/Index/helph5"), QStringLiteral("/Web/Index/faq")}) {
+        m_server->route(page, [](const HttpRecordedRequest &request) {
+            if (request.method != "GET")
+                return HttpCannedAnswer::text("method not allowed", 405);
+            return HttpCannedAnswer::text(
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Help</title></head><body><h1>Help</h1>"
+                "<p>The help pages of the local API server: questions about lessons, devices and accounts are "
+                "answered here.</p></body></html>\n");
+        });
+    }
 }
