@@ -10,7 +10,6 @@ CourseSaveUnstarted::CourseSaveUnstarted(QWidget *parent)
     resize(400, 370);
     setMinimumHeight(370);
     setMaximumHeight(370);
-    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
     m_layout = new QHBoxLayout(this);
     m_layout->setObjectName(QStringLiteral("horizontalLayout"));
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,16 @@ void PreviewAudioItem::setVoice(const QString &voice)
     m_voice = voice;
 }
 
+void PreviewAudioItem::setName(const QString &name)
+{
+    ui->labName->setText(name);
+}
+
+QString PreviewAudioItem::name() const
+{
+    return ui->labName->text();
+}
+
 void PreviewAudioItem::setPlaying(bool playing)
 {
     // The style sheets pick the playing or the stopped picture by this property.

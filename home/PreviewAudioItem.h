@@ -19,6 +19,9 @@ public:
 
     void setVoice(const QString &voice);
     QString voice() const { return m_voice; }
+    // The clip's name on the tile; the voice record has none, so the window numbers them.
+    void setName(const QString &name);
+    QString name() const;
     void setPlaying(bool playing);
     bool isPlaying() const;
 

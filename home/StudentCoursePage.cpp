@@ -20,8 +20,11 @@
 #include "ui_StudentCoursePage.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -41,6 +44,16 @@ void dropReply(QPointer<EntityNetworkReplyHolder> &reply, QObject *receiver)
     reply = nullptr;
 }
 
+// A row of upcoming cards: the cards sit edge to edge from the left, each in its share of the row, so four
+// whole cards fit beside the way home (the last row's extra width stays on the right).
+CourseSaveUnstarted *newCardRow(QWidget *list)
+{
+    auto *row = new CourseSaveUnstarted(list);
+    row->layout()->setSpacing(0);
+    row->layout()->setAlignment(Qt::AlignLeft);
+    return row;
+}
+
 } // namespace
 
 StudentCoursePage::StudentCoursePage(QWidget *parent)
@@ -51,7 +64,9 @@ StudentCoursePage::StudentCoursePage(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->listWidgetCourseDetails->verticalScrollBar()->setObjectName(QStringLiteral("scrollCourseDetails"));
     ui->listWidgetCourseDetails->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    curUnstartCourseObj = new CourseSaveUnstarted(ui->listWidgetCourseDetails);
+    // The rows are as tall as the page: one wheel notch moves one row, not the scroll bar's three steps.
+    ui->listWidgetCourseDetails->viewport()->installEventFilter(this);
+    curUnstartCourseObj = newCardRow(ui->listWidgetCourseDetails);
     curUnstartCourseObj->hide();
     m_lessonWindows = new CoursePageLessonWindows(this, [this] { return showingCompleted ? 1 : 2; });
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_oldPreviewClicked, m_lessonWindows,
@@ -67,6 +82,20 @@ StudentCoursePage::StudentCoursePage(QWidget *parent)
 }
 
 StudentCoursePage::~StudentCoursePage() = default;
+
+bool StudentCoursePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || watched != ui->listWidgetCourseDetails->viewport())
+        return QWidget::eventFilter(watched, event);
+    constexpr int kNotch = 120; // QWheelEvent's angle delta of one notch
+    const auto *wheel = static_cast<QWheelEvent *>(event);
+    m_wheelRemainder += wheel->angleDelta().y();
+    const int rows = m_wheelRemainder / kNotch;
+    m_wheelRemainder %= kNotch;
+    QScrollBar *bar = ui->listWidgetCourseDetails->verticalScrollBar();
+    bar->setValue(bar->value() - rows);
+    return true;
+}
 
 QListWidget *StudentCoursePage::listWidget() const
 {
@@ -335,7 +364,7 @@ void StudentCoursePage::resetListState()
     // A row container never placed in the list is still only the list's child.
     if (curUnstartCourseObj && curUnstartCourseObj->parentWidget() == ui->listWidgetCourseDetails)
         delete curUnstartCourseObj.data();
-    curUnstartCourseObj = new CourseSaveUnstarted(ui->listWidgetCourseDetails);
+    curUnstartCourseObj = newCardRow(ui->listWidgetCourseDetails);
     curUnstartCourseObj->hide();
     cardsInRow = 0;
     historyPending = false;
@@ -402,7 +431,7 @@ void StudentCoursePage::addUnstartedCards(const QVector<BookedCourseDetail> &les
             curUnstartCourseObj->setFixedWidth(cardsInRow * kCardWidth);
             list->setItemWidget(item, curUnstartCourseObj);
             cardsInRow = 0;
-            curUnstartCourseObj = new CourseSaveUnstarted(list);
+            curUnstartCourseObj = newCardRow(list);
             curUnstartCourseObj->addCard(card);
         }
         ++cardsInRow;

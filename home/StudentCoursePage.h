@@ -84,6 +84,9 @@ public slots:
     void slot_onSuccess_CheckMissedClass(QString response);
     void slot_onFailure_CheckMissedClasst(BaseEntity baseEntity);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void requestSchedule();
     EntityNetworkReplyHolder *requestHistory(bool completed, int page);
@@ -108,6 +111,7 @@ private:
     void addRow(QWidget *widget, const QSize &sizeHint);
 
     std::unique_ptr<Ui::StudentCoursePage> ui;
+    int m_wheelRemainder = 0; // part of a wheel notch not yet scrolled (fine-grained wheels and touchpads)
     QPointer<EntityNetworkReplyHolder> unstartedReply;
     QPointer<EntityNetworkReplyHolder> completedReply;
     QPointer<EntityNetworkReplyHolder> missedReply;

@@ -172,6 +172,7 @@ void StudentPreview::setCourseInfo(const QString &classId, const OldPreviewMater
         for (const QString &voice : materials.voices) {
             auto *item = new PreviewAudioItem;
             item->setVoice(voice);
+            item->setName(tr("音频 %1").arg(ui->audioListWidget->count() + 1));
             appendRow(ui->audioListWidget, item);
         }
     }
@@ -485,14 +486,15 @@ void StudentPreview::on_btnEnlarge_4_clicked()
 
 void StudentPreview::showReviewMaterial(WidgetWhiteBoard *board)
 {
+    // The enlarged view opens at the page the preview shows.
     if (m_reviewWindow) {
-        m_reviewWindow->openMaterial(board->materialFilePath());
+        m_reviewWindow->openMaterial(board->materialFilePath(), board->currentPageIndex());
         m_reviewWindow->showMaximized();
         m_reviewWindow->raise();
     } else {
         m_reviewWindow = new ReviewMaterialWidget;
         connect(m_reviewWindow, &ReviewMaterialWidget::SingalClosed, this, &StudentPreview::slot_onReviewWindowClosed);
-        m_reviewWindow->openMaterial(board->materialFilePath());
+        m_reviewWindow->openMaterial(board->materialFilePath(), board->currentPageIndex());
         m_reviewWindow->showMaximized();
     }
     writeEvent(444, QStringLiteral("enlarge_teaching_material_click"), false);

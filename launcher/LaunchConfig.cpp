@@ -98,7 +98,8 @@ void readLaunchConfig(const std::string &rootDir, LaunchConfig &config)
     const std::string path = rootDir + "/config/LaunchConfig.ini";
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (!file) {
-        std::cout << "open file error" << std::endl;
+        // Named, since a fresh install root has none until the first upgrade writes it.
+        std::cout << "open file error: " << path << std::endl;
         return;
     }
     bool hasTarget = false;

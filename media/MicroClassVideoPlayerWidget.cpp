@@ -12,6 +12,7 @@
 #include "widgets/StyleSheetUtil.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -99,10 +100,25 @@ void MicroClassVideoPlayerWidget::initMicroClassVideoWidget()
     video->setParent(this);
     video->setGeometry(m_embedded ? QRect(2, 2, 920, 460) : QRect(0, 0, 1022, 650));
     m_tool->setParent(video);
-    m_tool->setGeometry(m_embedded ? QRect(2, 212, 920, 44) : QRect(2, 305, 920, 44));
+    // The tool bar runs along the bottom of the picture at every size the window gives the video.
+    video->installEventFilter(this);
+    placeToolBar();
     video->show();
     m_tool->show();
     m_player->setRenderer(m_videoOutput);
+}
+
+void MicroClassVideoPlayerWidget::placeToolBar()
+{
+    if (const QWidget *video = videoWidget())
+        m_tool->setGeometry(0, qMax(0, video->height() - kToolBarHeight), video->width(), kToolBarHeight);
+}
+
+bool MicroClassVideoPlayerWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == videoWidget())
+        placeToolBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MicroClassVideoPlayerWidget::initMediaPlayUtil()

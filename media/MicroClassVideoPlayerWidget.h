@@ -22,6 +22,7 @@ class MicroClassVideoPlayerWidget : public QWidget
     Q_OBJECT
 public:
     static constexpr int kNoPlayFallbackMs = 4000;
+    static constexpr int kToolBarHeight = 44;
 
     explicit MicroClassVideoPlayerWidget(QWidget *parent = nullptr);
     ~MicroClassVideoPlayerWidget() override;
@@ -63,9 +64,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initMicroClassVideoWidget();
+    void placeToolBar();
     void initMediaPlayUtil();
     void pressPlay();
     void muteSelfAudio();

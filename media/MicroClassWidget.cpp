@@ -258,7 +258,6 @@ void MicroClassWidget::slot_maxMicroVideoClass()
     m_playerWidget->setGeometry(0, 0, width() - 2, height() - 40);
     if (QWidget *video = m_playerWidget->videoWidget())
         video->setGeometry(0, 0, width() - 6, height() - 44);
-    m_playerWidget->tool()->setGeometry(0, 470, width() - 6, 44);
     m_playerWidget->show();
     m_coverArea->hide();
     m_nameRow->hide();
@@ -275,7 +274,6 @@ void MicroClassWidget::slot_normalMicroVideoClass()
     m_playerWidget->setGeometry(kPlayerRect);
     if (QWidget *video = m_playerWidget->videoWidget())
         video->setGeometry(2, 2, 920, 460);
-    m_playerWidget->tool()->setGeometry(2, 212, 920, 44);
     m_playerWidget->show();
     m_coverArea->hide();
     m_nameRow->show();

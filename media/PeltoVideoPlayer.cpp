@@ -91,6 +91,9 @@ void PeltoVideoPlayer::buildForm()
     tools->setMinimumSize(1024, 42);
     tools->setFixedHeight(42);
     auto *row = new QHBoxLayout(tools);
+    // Only the fixed spacers separate the controls: with the style's spacing on top, the row is wider than
+    // the window and the slider runs into the time labels.
+    row->setSpacing(0);
     row->setContentsMargins(12, 0, 12, 0);
     m_btnPlay = button(QStringLiteral("btnPlayPreviewVideo"), tools, QSize(24, 24));
     StyleSheetUtil::setBorderImage(

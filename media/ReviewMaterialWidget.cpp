@@ -117,10 +117,12 @@ void ReviewMaterialWidget::placeWhiteBoard(WidgetWhiteBoard *board)
     m_layout->insertWidget(1, board, 1);
 }
 
-void ReviewMaterialWidget::openMaterial(const QString &path)
+void ReviewMaterialWidget::openMaterial(const QString &path, int page)
 {
-    if (m_whiteBoard)
-        m_whiteBoard->openMaterialFile(path);
+    if (!m_whiteBoard || !m_whiteBoard->openMaterialFile(path))
+        return;
+    if (page > 0 && page < m_whiteBoard->pageCount())
+        m_whiteBoard->showPage(page);
 }
 
 void ReviewMaterialWidget::on_btnMin_clicked()

@@ -19,7 +19,8 @@ public:
     ReviewMaterialWidget(QWidget *parent, std::unique_ptr<MaterialDoc> document);
     ~ReviewMaterialWidget() override;
 
-    void openMaterial(const QString &path);
+    // Opens the file at the 0-based page, the one the caller shows (the first when it is out of range).
+    void openMaterial(const QString &path, int page = 0);
 
     WidgetWhiteBoard *whiteBoard() const { return m_whiteBoard; }
     QLabel *pageLabel() const { return m_labelPageNum; }

@@ -7,12 +7,22 @@
 #include "net/NetWorkDownloadReplyHolder.h"
 
 #include <QDebug>
+#include <QUrl>
 
 namespace {
 
 QString formatFileEntry(const ResourceFile &file)
 {
     return QStringLiteral("url:%1, dirPath:%2").arg(maskSecrets(file.first), file.second);
+}
+
+// Only an absolute http or https address with a host can be fetched.
+bool isFetchableUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty()
+        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 } // namespace
@@ -139,6 +149,15 @@ void DownloadResourceMgr::slot_timer_emit_already_downloaded_progress()
 void DownloadResourceMgr::downloadImpl()
 {
     qInfo("resourcedownload:downloadImpl");
+    // An address that can never be fetched fails once and leaves the queue: retried, it would block the
+    // files after it for good.
+    while (!m_pendingFiles.isEmpty() && !isFetchableUrl(m_pendingFiles.first().first)) {
+        const ResourceFile file = m_pendingFiles.takeFirst();
+        qWarning("resourcedownload:invalid url, file left out:%s", qUtf8Printable(formatFileEntry(file)));
+        m_currentUrl = file.first;
+        writeEvent(m_currentUrl, 3);
+        emit signal_onFailure(m_resourceId, kInvalidUrlError);
+    }
     if (m_pendingFiles.isEmpty()) {
         qInfo("resourcedownload:no files left, emit signal_onSuccess");
         m_successPendingFor = m_resourceId;

@@ -18,13 +18,15 @@ using ResourceFile = QPair<QString, QString>;
 using ResourceFileList = QList<ResourceFile>;
 
 // GUI thread only. Files already on disk are skipped; a failed file is fetched again every
-// retry interval (5000 ms) until it succeeds or the set is replaced or aborted.
+// retry interval (5000 ms) until it succeeds or the set is replaced or aborted. A file whose
+// address is empty or not an http(s) address fails once (kInvalidUrlError) and is left out.
 class DownloadResourceMgr : public SingletonMgrBase
 {
     Q_OBJECT
     PELTO_SINGLETON(DownloadResourceMgr)
 public:
     static constexpr int kRetryIntervalMs = 5000;
+    static constexpr int kInvalidUrlError = -997;
 
     void init() override;
 

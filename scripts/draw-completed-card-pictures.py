@@ -60,15 +60,16 @@ def arrow(out):
 
 
 def return_home(out, name, col):
-    """A 98 x 138 tab on the right edge with a house on it."""
-    c = Canvas(98, 138)
-    c.round_rect(4, 4, 94, 130, 22, SHADE)
-    c.round_rect(0, 0, 94, 130, 22, col)
-    c.polygon([(47, 36), (22, 60), (72, 60)], WHITE)
-    c.rect(28, 60, 38, 30, WHITE)
-    c.rect(42, 72, 10, 18, col)
+    """A 46 x 138 tab on the page's right edge with a house on it: narrow enough to leave the fourth card of a
+    row uncovered. Rounded on the left; the right side runs off the page edge."""
+    c = Canvas(46, 138)
+    c.round_rect(3, 4, 70, 130, 20, SHADE)
+    c.round_rect(0, 0, 70, 130, 20, col)
+    c.polygon([(24, 38), (8, 54), (40, 54)], WHITE)
+    c.rect(12, 54, 24, 22, WHITE)
+    c.rect(21, 63, 7, 13, col)
     for i in range(3):
-        c.disc(35 + i * 12, 108, 3, (255, 255, 255, 170))
+        c.disc(12 + i * 11, 100, 2.5, (255, 255, 255, 170))
     c.save(os.path.join(out, "minor", name + ".png"))
 
 

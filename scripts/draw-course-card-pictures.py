@@ -23,13 +23,13 @@ WHITE = (255, 255, 255, 255)
 
 
 def corner_ribbon(out, name, size, col):
-    """A ribbon across the card's top-right corner with a star."""
+    """A ribbon across the card's top-left corner, where every card places it, with a star."""
     c = Canvas(size, size)
     a, band = size * 0.30, size * 0.22
-    c.polygon([(a, 0), (a + band, 0), (size, size - a - band), (size, size - a)], col)
+    c.polygon([(size - a, 0), (size - a - band, 0), (0, size - a - band), (0, size - a)], col)
     s = size * 0.07
-    cx = size * 0.66
-    cy = cx - a - band / 2
+    cx = size - size * 0.66
+    cy = (size - cx) - a - band / 2
     c.polygon([(cx, cy - s), (cx + s * 0.3, cy - s * 0.3), (cx + s, cy - s * 0.2), (cx + s * 0.45, cy + s * 0.25),
                (cx + s * 0.6, cy + s), (cx, cy + s * 0.6), (cx - s * 0.6, cy + s), (cx - s * 0.45, cy + s * 0.25),
                (cx - s, cy - s * 0.2), (cx - s * 0.3, cy - s * 0.3)], WHITE)

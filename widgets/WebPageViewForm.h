@@ -50,6 +50,7 @@ signals:
 
 public slots:
     void on_btnBack_clicked();
+    void on_btnClose_clicked();
     void slot_onLoadFinished(bool ok);
     void slot_onUrlChanged(const QUrl &url);
 

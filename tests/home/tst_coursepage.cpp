@@ -24,6 +24,7 @@
 #include "widgets/ToastWidget.h"
 #include "widgets/WebWindowHooks.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -181,6 +183,8 @@ private slots:
     void historyBeforeUpcomingWaits();
     void notices();
     void serverPaging();
+    void wheelNotchMovesOneRow_data();
+    void wheelNotchMovesOneRow();
     void cachePagingAfterSwitch_data();
     void cachePagingAfterSwitch();
     void failures_data();
@@ -407,6 +411,39 @@ void TestCoursePage::serverPaging()
     QCOMPARE(pagesAsked(*m_server, kHistoryPath, true), (QList<int> {1, 1, 2, 3}));
 }
 
+void TestCoursePage::wheelNotchMovesOneRow_data()
+{
+    // Angle deltas in order and the rows moved.
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one notch down") << QList<int> {-120} << 1;
+    QTest::newRow("three notches down") << QList<int> {-120, -120, -120} << 3;
+    QTest::newRow("down and back up") << QList<int> {-120, -120, 120} << 1;
+    QTest::newRow("half notches add up") << QList<int> {-60, -30, -30, -60} << 1;
+    QTest::newRow("a fast wheel's double notch") << QList<int> {-240} << 2;
+}
+
+void TestCoursePage::wheelNotchMovesOneRow()
+{
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, rows);
+    answerLists(pageAnswer(lessonsFrom(62001, 2)), pageAnswer(lessonsFrom(61001, 20), 1, 1), pageAnswer({}));
+    StudentCoursePage *page = makePage();
+    QListWidget *list = page->listWidget();
+    QTRY_COMPARE_WITH_TIMEOUT(list->findChildren<StudentCompleteCoursItem *>().size(), 20, 10000);
+    QScrollBar *bar = list->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 5, 10000);
+    // A wheel turned over a card reaches the list's viewport (a sent event is not passed on, so it goes there).
+    QWidget *viewport = list->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    for (const int delta : deltas) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    QCOMPARE(bar->value(), rows);
+}
+
 void TestCoursePage::cachePagingAfterSwitch_data()
 {
     QTest::addColumn<int>("totalPages");
@@ -569,8 +606,18 @@ void TestCoursePage::tabs()
 
 void TestCoursePage::returnHome()
 {
-    answerLists(pageAnswer({}), pageAnswer({}), pageAnswer({}));
+    answerLists(pageAnswer(lessonsFrom(62001, 4)), pageAnswer({}), pageAnswer({}));
     StudentCoursePage *page = makePage();
+    // The way home sits beside a full row of four whole cards, not over the fourth.
+    QTRY_COMPARE_WITH_TIMEOUT(page->listWidget()->findChildren<StudentNotStartCourseItem *>().size(), 4, 10000);
+    const QRect button = child<QWidget>(page, "btnReturnHome")->geometry();
+    for (StudentNotStartCourseItem *card : page->listWidget()->findChildren<StudentNotStartCourseItem *>()) {
+        const QWidget *body = card->findChild<QWidget *>(QStringLiteral("widget"));
+        const QRect shown(body->mapTo(page, QPoint(0, 0)), body->size());
+        const QRect row(card->parentWidget()->mapTo(page, QPoint(0, 0)), card->parentWidget()->size());
+        QVERIFY2(!shown.intersects(button), qPrintable(QStringLiteral("%1 %2").arg(shown.left()).arg(shown.right())));
+        QVERIFY2(row.contains(shown), "a card runs out of its row");
+    }
     QSignalSpy back(page, &StudentCoursePage::signal_returnHomePage);
     QTest::mouseClick(child<QWidget>(page, "btnReturnHome"), Qt::LeftButton);
     QCOMPARE(back.count(), 1);

@@ -353,6 +353,9 @@ void TestStudentPreview::audioClicks()
     StudentPreview *w = makeWindow(allMaterials());
     QListWidget *list = w->audioList();
     auto item = [list](int i) { return qobject_cast<PreviewAudioItem *>(list->itemWidget(list->item(i))); };
+    // The voice records carry no names: the tiles are numbered in list order.
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(item(i)->name(), QStringLiteral("音频 %1").arg(i + 1));
     QVERIFY(!w->clipPlayer());
     emit list->itemClicked(list->item(0));
     RecordingClipPlayer *p = player(w);
@@ -518,13 +521,19 @@ void TestStudentPreview::pageCountersAndEnlarge()
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_pre_page")), Qt::LeftButton);
     QCOMPARE(w->teachingBoard()->currentPageIndex(), 0);
 
+    // The enlarged view opens at the page the board shows, each time it is asked.
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_next_page")), Qt::LeftButton);
+    QCOMPARE(w->teachingBoard()->currentPageIndex(), 1);
     QTest::mouseClick(enlarge, Qt::LeftButton);
     QPointer<ReviewMaterialWidget> review = w->reviewWindow();
     QVERIFY(review && review->isVisible());
     QCOMPARE(review->whiteBoard()->materialFilePath(), w->teachingBoard()->materialFilePath());
+    QCOMPARE(review->whiteBoard()->currentPageIndex(), 1);
+    QCOMPARE(review->pageLabel()->text(), QStringLiteral("02/4"));
     QTest::mouseClick(enlarge4, Qt::LeftButton);
     QCOMPARE(w->reviewWindow(), review.data());
     QCOMPARE(review->whiteBoard()->materialFilePath(), w->classMaterialBoard()->materialFilePath());
+    QCOMPARE(review->whiteBoard()->currentPageIndex(), 0);
     const QStringList enlarged = events(444);
     QCOMPARE(enlarged.size(), 2);
     const QJsonObject event = parsedEvent(enlarged.first());

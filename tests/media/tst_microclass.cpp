@@ -294,7 +294,8 @@ void TestMicroClass::layouts()
     QCOMPARE(part(window.get(), "widget_2")->geometry(), QRect(1, 39, w - 2, h - 40));
     QCOMPARE(player->geometry(), QRect(0, 0, w - 2, h - 40));
     QCOMPARE(player->videoWidget()->geometry(), QRect(0, 0, w - 6, h - 44));
-    QCOMPARE(player->tool()->geometry(), QRect(0, 470, w - 6, 44));
+    // The tool bar runs along the bottom of the picture, not across it.
+    QCOMPARE(player->tool()->geometry(), QRect(0, h - 44 - 44, w - 6, 44));
     for (const char *name : {"widget_4", "widget_5", "widget_6"})
         QVERIFY2(part(window.get(), name)->isHidden(), name);
 
@@ -306,7 +307,7 @@ void TestMicroClass::layouts()
         QRect((area.width() - 1024) / 2, (area.height() - 690) / 2, 1024, 690));
     QCOMPARE(player->geometry(), QRect(50, 149, 924, 464));
     QCOMPARE(player->videoWidget()->geometry(), QRect(2, 2, 920, 460));
-    QCOMPARE(player->tool()->geometry(), QRect(2, 212, 920, 44));
+    QCOMPARE(player->tool()->geometry(), QRect(0, 460 - 44, 920, 44));
     QVERIFY(part(window.get(), "widget_4")->isHidden());
     QVERIFY(part(window.get(), "widget_5")->isVisible());
     QVERIFY(part(window.get(), "widget_6")->isVisible());

@@ -69,6 +69,8 @@ private slots:
     void abortDuringTheWaitFetchesNothing();
     void emptyFileStillCompletesTheSet();
     void abortWithoutTransferIsSilent();
+    void unfetchableAddressFailsOnce_data();
+    void unfetchableAddressFailsOnce();
 
 private:
     QString url(const QString &name) const { return m_server->url(QStringLiteral("/files/") + name); }
@@ -236,6 +238,35 @@ void TestResourceQueue::abortWithoutTransferIsSilent()
     QVERIFY(record.waitFor(QStringLiteral("success:d")));
     DownloadResourceMgr::instance()->abortDownload();
     QCOMPARE(record.order, QStringList({"progress:d:100", "success:d"}));
+}
+
+void TestResourceQueue::unfetchableAddressFailsOnce_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << QStringLiteral("  ");
+    QTest::newRow("relative") << QStringLiteral("files/v.mp4");
+    QTest::newRow("no host") << QStringLiteral("https:///v.mp4");
+    QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1/v.mp4");
+}
+
+void TestResourceQueue::unfetchableAddressFailsOnce()
+{
+    // A lesson video without its own sound file hands over an empty address: it fails once and the
+    // rest of the set is fetched, with no retry left armed.
+    QFETCH(QString, address);
+    m_server->reply(QStringLiteral("/files/after.mp3"), HttpCannedAnswer::file("a"));
+    DownloadResourceMgr::instance()->setRetryIntervalMs(20);
+    QueueRecorder record;
+    DownloadResourceMgr::instance()->downloadResources(
+        QStringLiteral("today"), {ResourceFile(address, m_dir->path()), entry("after.mp3")});
+    QVERIFY(record.waitFor(QStringLiteral("success:today")));
+    const QString failed = QStringLiteral("failure:today:%1").arg(DownloadResourceMgr::kInvalidUrlError);
+    QCOMPARE(record.order.count(failed), 1);
+    QCOMPARE(record.order.filter(QStringLiteral("failure:")).size(), 1);
+    QCOMPARE(m_server->requests(QStringLiteral("/files/after.mp3")).size(), 1);
+    QVERIFY(!DownloadResourceMgr::instance()->isRetryArmed());
+    QVERIFY(QFile::exists(localFilePathForUrl(url(QStringLiteral("after.mp3")), m_dir->path())));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestResourceQueue)

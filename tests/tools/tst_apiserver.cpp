@@ -36,7 +36,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -95,6 +99,21 @@ QJsonObject dataOf(const QString &body)
     return QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("data")).toObject();
 }
 
+// Every string under value that is an address of the server at base.
+void collectAddresses(const QJsonValue &value, const QString &base, QSet<QString> &addresses)
+{
+    if (value.isString() && value.toString().startsWith(base + QLatin1Char('/'))) {
+        addresses.insert(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            collectAddresses(item, base, addresses);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectAddresses(it.value(), base, addresses);
+    }
+}
+
 qint64 localDayStart(qint64 secs)
 {
     QDateTime day = QDateTime::fromSecsSinceEpoch(secs);
@@ -140,6 +159,10 @@ private slots:
     void pictureCodeGuardsTheSmsSteps();
     void lineTestFailsOnceInSix();
     void helpdeskPagesAndChatPictures();
+    void everyHandedOutAddressServed_data();
+    void everyHandedOutAddressServed();
+    void userBookByStudent_data();
+    void userBookByStudent();
 
 private:
     // A server of the test's own, with the extra arguments; false when it does not come up.
@@ -652,6 +675,19 @@ void TestApiServer::scheduleHistoryPagesAndMicroLessons()
             previousBegin = lesson.begin_time.toLongLong();
             if (lesson.id.startsWith(QLatin1String("600")))
                 loopLessons << lesson;
+            // A card that praises a finished loop shows none of its steps as open.
+            if (lesson.lesson_final_state) {
+                const LessonStatus &state = lesson.lesson_state;
+                QVERIFY2(!lesson.has_old_preview_sys || state.old_preview_status, qPrintable(lesson.id));
+                QVERIFY2(lesson.preview_url.isEmpty() || state.h5_preview_status, qPrintable(lesson.id));
+                QVERIFY2(!lesson.has_micro_lesson || state.micro_lesson_status, qPrintable(lesson.id));
+                QVERIFY2(lesson.has_play_back_video != QLatin1String("1") || state.watch_lesson_rec_video_status,
+                    qPrintable(lesson.id));
+                QVERIFY2(lesson.cmc.isEmpty() || state.cmc_status, qPrintable(lesson.id));
+                QVERIFY2(lesson.homework_status != QLatin1String("unFinish")
+                        && lesson.homework_status != QLatin1String("notSend"),
+                    qPrintable(lesson.id));
+            }
         }
     }
     QVERIFY(seen.contains(QStringLiteral("59001")) && seen.contains(QStringLiteral("59040")));
@@ -1196,6 +1232,148 @@ void TestApiServer::helpdeskPagesAndChatPictures()
     QFile copy(downloaded.first().at(1).toString());
     QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), original.readAll());
+}
+
+void TestApiServer::everyHandedOutAddressServed_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("Mia") << "student" << "15500000001" << "pelto-mia-1";
+    QTest::newRow("Leo") << "student" << "15500000002" << "pelto-leo-1";
+    QTest::newRow("teacher") << "teacher" << "olsen" << "pelto-olsen-1";
+}
+
+void TestApiServer::everyHandedOutAddressServed()
+{
+    // Every address of this server in the answers a client reads is served: a page, picture or file
+    // the sample data names but the server lacks would open a "not found" window.
+    QFETCH(QString, role);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    const bool isTeacher = role == QLatin1String("teacher");
+    // A server of its own: earlier tests change passwords and recorded steps.
+    QProcess server;
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {}, port));
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(port);
+    TestDevConfig::pointAt(base, role);
+    StudentApis *s = StudentApis::instance();
+    TeacherApis *t = TeacherApis::instance();
+    QObject parent;
+    QSet<QString> addresses;
+    QSet<QString> lessonIds;
+    const auto read = [&](EntityNetworkReplyHolder *holder) {
+        const QString url = holder->replyHolder()->getRequestUrl();
+        const Outcome outcome = await(holder);
+        if (!outcome.succeeded)
+            qWarning().noquote() << url << "failed with" << outcome.failure.errorCode;
+        const QJsonValue data = QJsonDocument::fromJson(outcome.body.toUtf8()).object().value(QStringLiteral("data"));
+        collectAddresses(data, base, addresses);
+        return data;
+    };
+    const auto readPages = [&](const std::function<EntityNetworkReplyHolder *(int)> &call) {
+        int pages = 1;
+        for (int page = 1; page <= pages; ++page) {
+            const QJsonObject data = read(call(page)).toObject();
+            pages = qMin(data.value(QStringLiteral("total_page")).toInt(), 50);
+            for (const QJsonValue &lesson : data.value(QStringLiteral("result")).toArray())
+                lessonIds.insert(lesson[QLatin1String("id")].toString());
+        }
+    };
+
+    QVERIFY(!read(isTeacher ? t->login(&parent, user, password) : s->login(&parent, user, password)).isUndefined());
+    if (isTeacher) {
+        const QJsonValue days = read(s->getScheduleByDay(&parent, uint(localDayStart(QDateTime::currentSecsSinceEpoch()))));
+        for (const QJsonValue &day : days.toArray()) {
+            for (const QJsonValue &lesson : day[QLatin1String("data")].toArray())
+                lessonIds.insert(lesson[QLatin1String("class_id")].toString());
+        }
+        QVERIFY(!lessonIds.isEmpty());
+        for (const QString &id : qAsConst(lessonIds)) {
+            read(s->getTeacherClassInfo(&parent, id.toInt()));
+            read(s->getClassInfo(&parent, id));
+            read(t->wakeUpH5(&parent, id.toInt()));
+            for (const char *type : {"2", "3"})
+                read(s->getWebUrlForClass(&parent, id, QLatin1String(type)));
+        }
+        read(s->getHelpDeskList(&parent, 1, 20));
+    } else {
+        read(s->getStudentInfo(&parent));
+        read(s->getHomePageData(&parent));
+        read(s->getAppBgImgs(&parent));
+        read(s->getWebUrl(&parent));
+        read(s->getAppConfig(&parent));
+        read(s->getAppConfig2(&parent));
+        readPages([&](int) { return s->getClassList(&parent); });
+        readPages([&](int page) { return s->getClassHistory(&parent, page); });
+        readPages([&](int page) { return s->getMakeUpLessons(&parent, page); });
+        QVERIFY(!lessonIds.isEmpty());
+        for (const int mid : {701, 702, 703}) {
+            read(s->getOldVersionPreviewMaterials(&parent, mid));
+            read(s->getMicroLesson(&parent, QString::number(mid), QStringLiteral("12"), QStringLiteral("1")));
+        }
+    }
+    QVERIFY(addresses.size() > 10);
+
+    QNetworkAccessManager manager;
+    QStringList missing;
+    int pending = 0;
+    for (const QString &address : qAsConst(addresses)) {
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(address)));
+        ++pending;
+        // The status is all this needs: media files are not read to their end.
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                reply->abort();
+        });
+        connect(reply, &QNetworkReply::finished, &manager, [&, reply, address] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status != 200)
+                missing << QStringLiteral("%1 (%2)").arg(address).arg(status);
+            --pending;
+            reply->deleteLater();
+        });
+    }
+    QVERIFY(QTest::qWaitFor([&] { return pending == 0; }, 30000));
+    missing.sort();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+void TestApiServer::userBookByStudent_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("canBook");
+    // Mia has no user book, so her course page shows the make-up tab; Leo books his own lessons.
+    QTest::newRow("Mia") << "15500000001" << "pelto-mia-1" << false;
+    QTest::newRow("Leo") << "15500000002" << "pelto-leo-1" << true;
+}
+
+void TestApiServer::userBookByStudent()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, canBook);
+    QProcess server;
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {}, port));
+    TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
+    QObject parent;
+    QVERIFY(await(StudentApis::instance()->login(&parent, user, password)).succeeded);
+    const Outcome outcome = await(StudentApis::instance()->checkUserCanBookCls(&parent));
+    QVERIFY(outcome.succeeded);
+    const QJsonValue flag = dataOf(outcome.body).value(QStringLiteral("can_book_cls"));
+    QVERIFY(flag.isBool());
+    QCOMPARE(flag.toBool(), canBook);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)

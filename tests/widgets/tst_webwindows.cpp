@@ -9,6 +9,7 @@
 #include "net/DevCaCertificates.h"
 #include "widgets/CustomWebEngineView.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 #include "widgets/WebEnginePageEx.h"
 #include "widgets/WebPageViewForm.h"
 #include "widgets/WebVideoPlayForm.h"
@@ -17,7 +18,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWebEngineView>
 
@@ -66,6 +69,7 @@ private slots:
     void backUsesThePageHistoryWithoutNewTabs();
     void emptyVideoAddressShowsTheBoxAndABlankView();
     void closeSignalsCarryTheirTag();
+    void ownCloseButtonsCloseTheWindows();
     void installedPageOpenersSetTheMediaFlag();
 
 private:
@@ -249,6 +253,58 @@ void TestWebWindows::closeSignalsCarryTheirTag()
     QVERIFY(video.close());
     QCOMPARE(videoClosed.size(), 1);
     QCOMPARE(videoClosed.first().at(0).toString(), QStringLiteral("50122"));
+}
+
+void TestWebWindows::ownCloseButtonsCloseTheWindows()
+{
+    // Without a window manager a window has no title bar: each web window closes from a button of its own,
+    // drawn over the page at the top right, and closing that way reports its tag like any close.
+    // The program's style sheet draws the buttons.
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    auto server = pageServer(true);
+    const QString address = server->url(QStringLiteral("/first.html"));
+    const auto checkButton = [](QWidget *window, QPushButton *button) {
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        const QRect area = button->geometry();
+        QVERIFY2(window->rect().contains(area), qPrintable(QStringLiteral("%1,%2").arg(area.x()).arg(area.y())));
+        QVERIFY(area.left() > window->width() / 2 && area.top() < 50);
+        // Nothing covers it: the window's picture shows the cross of the button at its centre.
+        const QPoint centre = button->mapTo(window, button->rect().center());
+        QCOMPARE(window->childAt(centre), button);
+        const QImage picture = window->grab().toImage();
+        QVERIFY2(qGray(picture.pixel(centre)) < 128, "the close button's cross is not drawn");
+    };
+
+    WebPageViewForm content(ParentChildedu);
+    QSignalSpy contentClosed(&content, &WebPageViewForm::signal_webPageClosed);
+    content.startPageView(address);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    checkButton(&content, content.findChild<QPushButton *>(QStringLiteral("btnClose")));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(content.findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+    QVERIFY(!content.isVisible());
+    QCOMPARE(contentClosed.size(), 1);
+    QCOMPARE(contentClosed.first().at(1).toString(), address);
+
+    WebVideoPlayForm video(QStringLiteral("50123"), true);
+    QSignalSpy videoClosed(&video, &WebVideoPlayForm::signal_pageViewFormClosed);
+    video.loadUrl(address);
+    video.resize(1200, 700);
+    video.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&video));
+    checkButton(&video, video.closeButton());
+    if (QTest::currentTestFailed())
+        return;
+    // It follows the window's size.
+    QCOMPARE(video.closeButton()->geometry().right(), video.width() - 1 - WebVideoPlayForm::kCloseMargin);
+    QTest::mouseClick(video.closeButton(), Qt::LeftButton);
+    QVERIFY(!video.isVisible());
+    QCOMPARE(videoClosed.size(), 1);
+    QCOMPARE(videoClosed.first().at(0).toString(), QStringLiteral("50123"));
 }
 
 void TestWebWindows::installedPageOpenersSetTheMediaFlag()

@@ -484,9 +484,12 @@ void ApiServer::addLessonRoutes()
         // A student without a picture of their own keeps the program's day and night backgrounds.
         return ok(m_data.appBackground(call.session->userId));
     });
-    add("POST", QStringLiteral("/PTV1/PcStudents/checkUserCanBookCls"), Access::Student, [](Call &) {
+    add("POST", QStringLiteral("/PTV1/PcStudents/checkUserCanBookCls"), Access::Student, [this](Call &call) {
+        // A student who books lessons has no make-up tab; the data names who does.
+        const bool canBook
+            = m_data.studentById(call.session->userId).value(QStringLiteral("can_book_cls")).toBool();
         return ok(QJsonObject {
-            {QStringLiteral("can_book_cls"), true}, {QStringLiteral("current_left_cls_nums"), QStringLiteral("12")}});
+            {QStringLiteral("can_book_cls"), canBook}, {QStringLiteral("current_left_cls_nums"), QStringLiteral("12")}});
     });
     add("GET", QStringLiteral("/PTV1/PcStudents/getMicroLesson"), Access::Student, [this](Call &call) {
         // Asked from any card, the upcoming ones included; a material may hold its micro lesson back

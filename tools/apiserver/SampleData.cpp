@@ -439,10 +439,13 @@ QSet<QString> SampleData::fileNames() const
     }
     for (const Lesson &lesson : m_lessons)
         add(lesson.id + QStringLiteral("-replay.mp4"));
-    // The teacher's pages of each class: plan, memo, material page and the web classroom.
+    // The pages of each class: the teacher's plan, memo, material page and web classroom, the preview,
+    // and the replay, exercise, report and after-class test pages of a held lesson.
     for (const Lesson &lesson : m_lessons) {
-        for (const char *page : {"-plan.html", "-memo.html", "-material.html", "-h5.html", "-preview.html"})
+        for (const char *page : {"-plan.html", "-memo.html", "-material.html", "-h5.html", "-preview.html",
+                 "-replay.html", "-homework.html", "-report.html"})
             add(lesson.id + QLatin1String(page));
+        add(lesson.cmcPage.contains(QLatin1String("://")) ? QString() : lesson.cmcPage);
     }
     // The H5 content pages and the pages they lead to.
     for (const QJsonValue &page : m_assistModules)
@@ -563,6 +566,7 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
     }
     const bool upcoming = lesson.state == QLatin1String("upcoming");
     const bool completed = lesson.state == QLatin1String("completed");
+    const bool heldWithoutLoop = completed && !lesson.loopData;
     const qint64 end = lesson.beginTime + qint64(m_classMinutes) * 60;
     // Cancelling closes two hours before the start.
     const bool canEnter = this->canEnter(lesson, nowSecs);
@@ -607,13 +611,15 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
             QJsonObject {{QStringLiteral("class_key"), sampleKey(QStringLiteral("class"), classId, QString())},
                 {QStringLiteral("media_key"), sampleKey(QStringLiteral("media"), classId, QString())},
                 {QStringLiteral("expired_time"), int(end + kDay)}}},
+        // A held lesson without loop data has its loop done (lesson_final_state): every step says so too,
+        // else its card praises a finished loop beside steps marked not done.
         {QStringLiteral("lesson_state"),
-            QJsonObject {{QStringLiteral("old_preview_status"), lesson.oldPreviewDone},
-                {QStringLiteral("h5_preview_status"), (completed && !lesson.loopData) || lesson.h5PreviewDone},
-                {QStringLiteral("micro_lesson_status"), lesson.microLessonDone},
-                {QStringLiteral("watch_lesson_rec_video_status"), lesson.replayWatched},
+            QJsonObject {{QStringLiteral("old_preview_status"), heldWithoutLoop || lesson.oldPreviewDone},
+                {QStringLiteral("h5_preview_status"), heldWithoutLoop || lesson.h5PreviewDone},
+                {QStringLiteral("micro_lesson_status"), heldWithoutLoop || lesson.microLessonDone},
+                {QStringLiteral("watch_lesson_rec_video_status"), heldWithoutLoop || lesson.replayWatched},
                 {QStringLiteral("homework_finish_status"), lesson.homeworkStatus == QLatin1String("finished")},
-                {QStringLiteral("cmc_status"), lesson.cmcDone}}}};
+                {QStringLiteral("cmc_status"), heldWithoutLoop || lesson.cmcDone}}}};
 }
 
 QJsonArray SampleData::bookedCourseDetails(const QList<Lesson> &lessons, qint64 nowSecs) const

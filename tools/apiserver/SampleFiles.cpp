@@ -299,8 +299,17 @@ QByteArray htmlPage(const QString &name)
 {
     // Pages of their own: the H5 content pages, the pages they open and the lesson preview.
     QFile own(QStringLiteral(":/apiserver/pages/") + name);
-    if (name.endsWith(QLatin1String("-preview.html")))
-        own.setFileName(QStringLiteral(":/apiserver/pages/lesson-preview.html"));
+    // A lesson's own pages share one page per kind; the page reads the lesson id from its address.
+    static const QPair<QLatin1String, QLatin1String> kLessonPages[] {
+        {QLatin1String("-preview.html"), QLatin1String("lesson-preview.html")},
+        {QLatin1String("-replay.html"), QLatin1String("lesson-replay.html")},
+        {QLatin1String("-homework.html"), QLatin1String("lesson-homework.html")},
+        {QLatin1String("-report.html"), QLatin1String("lesson-report.html")},
+        {QLatin1String("-cmc.html"), QLatin1String("after-class-test.html")}};
+    for (const auto &page : kLessonPages) {
+        if (name.endsWith(page.first))
+            own.setFileName(QStringLiteral(":/apiserver/pages/") + page.second);
+    }
     if (own.open(QIODevice::ReadOnly))
         return own.readAll();
     const QByteArray title = name.toHtmlEscaped().toUtf8();
