@@ -752,8 +752,14 @@ void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const C
             << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: not the class's teacher").arg(info.uid);
         return;
     }
-    // Each notice gets its own prompt, which hides and frees itself after its time.
+    // One prompt at a time, which hides and frees itself after its time: repeated notices only raise it, so a
+    // flood of them cannot pile up windows.
+    if (m_cancelPrompt && m_cancelPrompt->isVisible()) {
+        m_cancelPrompt->raise();
+        return;
+    }
     auto *prompt = new studentclasscancelprompt(nullptr);
+    m_cancelPrompt = prompt;
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
     prompt->move(topLeft.x() + width() / 2 - prompt->width() / 2, topLeft.y() + height() / 2 - prompt->height() / 2);
     prompt->show();

@@ -26,6 +26,7 @@ class MaterialDoc;
 class PdfMaterialLoader;
 class QKeyEvent;
 class TextInputBox;
+class studentclasscancelprompt;
 class TextUnit;
 class UserList;
 struct ClassCancelHint;
@@ -231,6 +232,7 @@ private:
     QPoint m_lastDrawPoint;
     bool m_textBoxOpen = false;
     QPointer<TextInputBox> m_textBox;
+    QPointer<studentclasscancelprompt> m_cancelPrompt; // owns itself
     int m_baseFontSize = 19;
     UserList *m_userList = nullptr;
     QString m_classId;
