@@ -57,9 +57,10 @@ bool LogSummary::admit(const QString &kind, const QString &sender)
 {
     const qint64 time = now();
     QString key = kind + QLatin1Char('\n') + shortId(sender);
-    if (!m_entries.contains(key) && m_entries.size() >= kMaxKeys) {
+    // One place stays for the entry the rest share.
+    if (!m_entries.contains(key) && m_entries.size() >= kMaxKeys - 1) {
         pruneEnded(time);
-        if (m_entries.size() >= kMaxKeys)
+        if (m_entries.size() >= kMaxKeys - 1)
             key = kOverflowKey;
     }
     Entry &entry = m_entries[key];

@@ -368,11 +368,10 @@ void TestMqttImSdk::presenceExchange()
     QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
     QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
     QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"joined:7", "arrived:111", "arrived:111"}), kWait);
-    // A marker after the second 111 shows that no second answer is still on its way.
-    QVERIFY(peerB.publish(p2pTopic(kUid), envelope(1, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
-    QTRY_COMPARE_WITH_TIMEOUT(log.entries().size(), 4, kWait);
-    QCOMPARE(peerB.messagesOn(p2pTopic(kPeerUid)).size(), 1);
-    for (const auto &reply : peerB.messagesOn(p2pTopic(kPeerUid))) {
+    // A message A sends to B after handling both: any second answer would have reached B before it.
+    QVERIFY(sdk()->sendPeerMsg(kPeerUid, QString::fromUtf8(envelope(1, kUid, {}))) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1}), kWait);
+    for (const auto &reply : peerB.messagesOn(p2pTopic(kPeerUid)).mid(0, 1)) {
         QCOMPARE(reply.qos, 1);
         const QJsonObject o = parseObject(reply.payload);
         QCOMPARE(o.value(QStringLiteral("type")).toInt(), 113);
