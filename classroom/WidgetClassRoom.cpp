@@ -202,8 +202,8 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
     QStringList members;
     for (const Utility::UserInfo &info : m_userList->getUserInfos())
         members << info.uid;
-    SendAndReceiveMsg::instance()->setClassMembers(
-        m_classId, classInfo.teacher.tid, members, QStringList(classInfo.service_uids.cbegin(), classInfo.service_uids.cend()));
+    SendAndReceiveMsg::instance()->setClassMembers(m_classId, classInfo.teacher.tid, members,
+        QStringList(classInfo.service_uids.cbegin(), classInfo.service_uids.cend()));
 
     // A restarted program enters this class again.
     SignalQueueMgr::instance()->signalClassroomStarted(m_classId);

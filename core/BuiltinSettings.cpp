@@ -74,9 +74,8 @@ QStringList serviceSenderIds()
         s_settings = std::make_unique<QSettings>(s_path, QSettings::IniFormat);
     // QSettings reads an unquoted list with commas as a list already.
     const QVariant value = s_settings->value(QStringLiteral("Signal/service_senders"));
-    const QStringList pieces = value.type() == QVariant::StringList
-        ? value.toStringList()
-        : value.toString().split(QLatin1Char(','));
+    const QStringList pieces
+        = value.type() == QVariant::StringList ? value.toStringList() : value.toString().split(QLatin1Char(','));
     for (const QString &piece : pieces) {
         const QString id = piece.trimmed();
         if (!id.isEmpty())

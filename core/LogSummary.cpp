@@ -86,7 +86,8 @@ void LogSummary::report(const QString &key, const Entry &entry)
         return;
     QString line;
     if (key == kOverflowKey) {
-        line = QStringLiteral("%1: %2 more lines of other kinds and senders not written").arg(m_what).arg(entry.counted);
+        line
+            = QStringLiteral("%1: %2 more lines of other kinds and senders not written").arg(m_what).arg(entry.counted);
     } else {
         const int cut = key.indexOf(QLatin1Char('\n'));
         line = QStringLiteral("%1: %2 more lines of kind %3 from sender %4 not written")

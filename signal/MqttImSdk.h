@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
-#include <QQueue>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 
 #include <memory>
@@ -18,8 +18,8 @@ class MsgPacker;
 
 // Public operations run on the GUI thread only. The library calls back on its own threads;
 // those callbacks only emit the first-stage signals (signalX), which reach the slots queued on
-// the GUI thread, or put an arrival in the inbox; the slots keep the state and emit the second-stage signals (signal_x) that the
-// rest of the program connects to. Reconnecting is the class window's business.
+// the GUI thread, or put an arrival in the inbox; the slots keep the state and emit the second-stage signals (signal_x)
+// that the rest of the program connects to. Reconnecting is the class window's business.
 class MqttImSdk : public QObject
 {
     Q_OBJECT

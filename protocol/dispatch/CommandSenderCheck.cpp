@@ -125,6 +125,7 @@ bool CommandSenderCheck::allows(int type, const QJsonObject &data, const QString
     // by, never from whoever is not in the class list.
     if (isTeacher || m_serviceSenders.contains(sender) || m_classServiceSenders.contains(sender))
         return true;
-    *reason = m_members.contains(sender) ? QStringLiteral("a student of the class") : QStringLiteral("not a service sender");
+    *reason = m_members.contains(sender) ? QStringLiteral("a student of the class")
+                                         : QStringLiteral("not a service sender");
     return false;
 }

@@ -363,8 +363,8 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     if (logged && slotLine)
         slotLine(masked);
     if (logged && parseError != 0) {
-        qCritical().noquote()
-            << QString::asprintf("parse json error:%d, json:%s", parseError, masked.toUtf8().constData());
+        qCritical().noquote() << QString::asprintf(
+            "parse json error:%d, json:%s", parseError, masked.toUtf8().constData());
     }
 
     // 2. Already handled through another transport.
@@ -419,7 +419,8 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
     const QJsonObject data = message.value(QLatin1String("data")).toObject();
     if (!m_commandCheck.allows(type, data, info.uid, &reason)) {
         if (m_refusedLog.admit(QString::number(type), info.uid))
-            qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-" << qPrintable(reason);
+            qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-"
+                       << qPrintable(reason);
         return;
     }
 

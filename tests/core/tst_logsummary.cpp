@@ -64,8 +64,7 @@ void TestLogSummary::admits_data()
     QTest::newRow("a steady pace is written whole") << slow << 3 * full << QStringList();
 
     QTest::newRow("a control character in a sender is not written")
-        << QVector<Line>(full + 1, {0, QStringLiteral("1"), QStringLiteral("7\n8")})
-        << full << QStringList();
+        << QVector<Line>(full + 1, {0, QStringLiteral("1"), QStringLiteral("7\n8")}) << full << QStringList();
 }
 
 void TestLogSummary::admits()
