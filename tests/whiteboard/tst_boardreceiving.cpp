@@ -371,7 +371,10 @@ void TestBoardReceiving::classCancel_data()
     QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << 1 << 0;
     QTest::newRow("the teacher") << kTeacherUid << kClassId << 1 << 1;
     QTest::newRow("the service") << QStringLiteral("server") << kClassId << 1 << 1;
-    QTest::newRow("the teacher twice: two prompts") << kTeacherUid << kClassId << 2 << 2;
+    // A prompt still on screen takes later notices: a flood of them cannot pile up windows.
+    QTest::newRow("the teacher twice: one prompt") << kTeacherUid << kClassId << 2 << 1;
+    QTest::newRow("the service many times: one prompt") << QStringLiteral("server") << kClassId << 50 << 1;
+    QTest::newRow("an id the service is not known by") << QStringLiteral("99999") << kClassId << 1 << 0;
 }
 
 void TestBoardReceiving::classCancel()
@@ -383,7 +386,8 @@ void TestBoardReceiving::classCancel()
     QStringList members;
     for (int i = 0; i < m_roster.size(); ++i)
         members << m_roster.at(i).uid;
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members);
+    // The class information names the service's sender id.
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members, {QStringLiteral("server")});
     const QJsonObject notice {{"class_id", classId}, {"content_cn", "x"}, {"content_en", "x"}};
     for (int i = 0; i < sends; ++i)
         deliver(631, sender, notice);
@@ -425,6 +429,7 @@ void TestBoardReceiving::classCancelCheckedByTheBoard()
 void TestBoardReceiving::cancelPromptsGoAfterTheirTime()
 {
     studentclasscancelprompt::setHideAfterMsForTesting(20);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid}, {QStringLiteral("server")});
     const QJsonObject notice {{"class_id", kClassId}};
     deliver(631, kTeacherUid, notice);
     QCOMPARE(prompts().size(), 1);
