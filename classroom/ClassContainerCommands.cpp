@@ -23,7 +23,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -95,12 +94,9 @@ qint64 ClassContainerCommands::elapsedClassSeconds() const
 
 void ClassContainerCommands::showBackendToast(const QString &alertMsg)
 {
-    promptMessageWidget *toast = showPromptMessage(translated("backendSysFlag") + alertMsg, &m_room, kToastSeconds, true);
-    // The notice comes from outside: shown as it stands, never read as markup.
-    if (toast != nullptr) {
-        for (QLabel *label : toast->findChildren<QLabel *>())
-            label->setTextFormat(Qt::PlainText);
-    }
+    // The notice comes from outside: the prompt shows its text as it stands, never read as markup (which could
+    // name local files as pictures).
+    showPromptMessage(translated("backendSysFlag") + alertMsg, &m_room, kToastSeconds, true);
 }
 
 void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &data)
@@ -117,6 +113,11 @@ void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &dat
         .write();
     const QString title = translated("pelto");
     if (isStudentRole()) {
+        if (m_sysMsgBox) {
+            m_sysMsgBox->setText(data.content);
+            m_sysMsgBox->raise();
+            return;
+        }
         auto *box = new QMessageBox(
             QMessageBox::NoIcon, title, QString(), QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         box->setObjectName(QStringLiteral("messageBoxSysMsg"));
@@ -125,11 +126,19 @@ void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &dat
         box->setText(data.content);
         box->setIconPixmap(QPixmap(QStringLiteral(":/image/class/icon_logo.png")));
         QTimer::singleShot(kSysMsgCloseMs, box, &QWidget::close);
+        m_sysMsgBox = box;
         box->show();
         return;
     }
+    // The about box runs its own loop: notices arriving while it is open are not stacked into further ones.
+    if (m_isAboutOpen)
+        return;
+    m_isAboutOpen = true;
+    QPointer<WidgetClassRoom> room(&m_room);
     // The about box reads its text as markup when it looks like some: the remote text is escaped first.
     MessageBoxGate::about(&m_room, title, Qt::convertFromPlainText(data.content));
+    if (room)
+        m_isAboutOpen = false;
 }
 
 void ClassContainerCommands::refreshApp(const ImMsgInfo &info, const RefreshApp &data)

@@ -10,6 +10,8 @@
 #include "protocol/SetVideoProfileMsg.h"
 #include "protocol/SwitchDevice.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -43,4 +45,7 @@ private:
     void showBackendToast(const QString &alertMsg);
 
     WidgetClassRoom &m_room;
+    // The system notice on screen: a later notice replaces its text instead of opening another window.
+    QPointer<QMessageBox> m_sysMsgBox;
+    bool m_isAboutOpen = false;
 };

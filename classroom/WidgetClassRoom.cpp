@@ -199,11 +199,12 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
     context->setInClass(true);
 
     initUserList(classInfo);
-    // Commands that steer others are taken only from this class's teacher (or the service).
+    // Commands that steer others are taken only from this class's teacher (or the service's own ids).
     QStringList members;
     for (const Utility::UserInfo &info : m_userList->getUserInfos())
         members << info.uid;
-    SendAndReceiveMsg::instance()->setClassMembers(m_classId, classInfo.teacher.tid, members);
+    SendAndReceiveMsg::instance()->setClassMembers(m_classId, classInfo.teacher.tid, members,
+        QStringList(classInfo.service_uids.cbegin(), classInfo.service_uids.cend()));
 
     // A restarted program enters this class again.
     SignalQueueMgr::instance()->signalClassroomStarted(m_classId);

@@ -1,6 +1,7 @@
 #include "core/BuiltinSettings.h"
 
 #include "core/BuiltinAppIds.h"
+#include "core/BuiltinServiceSenders.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -63,6 +64,24 @@ QString customerServicePhone()
 QString blockedProfileUrl()
 {
     return builtinValue(QStringLiteral("Web/blocked_profile_url"), QString()).trimmed();
+}
+
+QStringList serviceSenderIds()
+{
+    QStringList ids;
+    QMutexLocker lock(&s_mutex);
+    if (!s_settings)
+        s_settings = std::make_unique<QSettings>(s_path, QSettings::IniFormat);
+    // QSettings reads an unquoted list with commas as a list already.
+    const QVariant value = s_settings->value(QStringLiteral("Signal/service_senders"));
+    const QStringList pieces
+        = value.type() == QVariant::StringList ? value.toStringList() : value.toString().split(QLatin1Char(','));
+    for (const QString &piece : pieces) {
+        const QString id = piece.trimmed();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
 }
 
 QString appVersion()

@@ -92,6 +92,7 @@ void fromJsonClassInfoEntity(const QJsonValue &value, ClassInfoEntity &record)
     in.read("is_commented", record.is_commented);
     in.read("apply_sdk", record.apply_sdk);
     in.read("real_begin_time", record.real_begin_time);
+    in.readTexts("service_uids", record.service_uids);
 }
 
 bool parseClassInfoResponse(const QString &text, ClassInfoResponse &response)

@@ -100,6 +100,8 @@ struct ClassInfoEntity
     bool is_commented = false;
     int apply_sdk = 0;
     int real_begin_time = 0;
+    // The ids the service sends its commands to this class from (kick-out, restart, engine switch, notices).
+    QVector<QString> service_uids;
 };
 
 // Answer: the server time.

@@ -28,4 +28,15 @@ bool parseObject(const QString &text, QJsonObject &object)
     return true;
 }
 
+bool parseObjectQuietly(const QString &text, QJsonObject &object, int *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = parseJsonText(text.toUtf8(), &parseError);
+    *error = int(parseError.error);
+    if (parseError.error != QJsonParseError::NoError)
+        return false;
+    object = document.object();
+    return true;
+}
+
 } // namespace ImMsgParsing

@@ -18,6 +18,8 @@ bool acceptsSize(qint64 size, const char *transport);
 // Parses a message text; on failure logs the critical parse line and answers false. A top level that is not an
 // object reads as an empty object.
 bool parseObject(const QString &text, QJsonObject &object);
+// The same without the log line: the parser's error number in error (0 when it parsed).
+bool parseObjectQuietly(const QString &text, QJsonObject &object, int *error);
 } // namespace ImMsgParsing
 
 // T is a payload record with toJson() and a static fromJson(const QJsonValue &, T &).

@@ -14,6 +14,9 @@ namespace StrokeCodec {
 constexpr int kBoardScale = 10000;
 // Points per 300 segment; consecutive segments share one point.
 constexpr int kSegmentPoints = 50;
+// Points one received stroke or segment may carry: more than a long stroke drawn by hand, and few enough that a
+// peer cannot stall every board with a few huge ones.
+constexpr int kMaxStrokePoints = 5000;
 
 // (y << 16) | (x & 0xffff).
 int packPoint(const QPoint &point);

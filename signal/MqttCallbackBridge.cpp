@@ -176,10 +176,8 @@ int MqttCallbackBridge::onMessageArrived(void *context, char *topicName, int top
             : QString();
         const QString text
             = QString::fromUtf8(static_cast<const char *>(message->payload), qMax(0, message->payloadlen));
-        withEntry(context, [&](const Registry::Entry &e) {
-            qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(topic);
-            emit e.sdk->signalMessageArrived(text);
-        });
+        // The topic line is written on the GUI thread, where a flood of them is summarised.
+        withEntry(context, [&](const Registry::Entry &e) { e.sdk->queueArrival(topic, text); });
     }
     // Handled in every case: a message the library keeps would be delivered again and again.
     if (message)

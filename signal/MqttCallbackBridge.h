@@ -9,7 +9,8 @@ class MqttImSdk;
 
 // Only the transport's sources include this header, so that the library's header stays out of
 // the transport's own. Each callback copies the library data into Qt values and emits one
-// first-stage signal of the transport, which Qt queues to the GUI thread.
+// first-stage signal of the transport, which Qt queues to the GUI thread; arrivals go to the
+// transport's bounded inbox instead.
 class MqttCallbackBridge
 {
 public:

@@ -92,6 +92,7 @@ struct MqttImSdk::Client
 
 MqttImSdk::MqttImSdk()
 {
+    m_clock.start();
     connectFirstStage();
 }
 
@@ -120,7 +121,6 @@ void MqttImSdk::connectFirstStage()
     disconnect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure);
     disconnect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess);
     disconnect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure);
-    disconnect(this, &MqttImSdk::signalMessageArrived, this, &MqttImSdk::slot_messageArrived);
     disconnect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered);
     disconnect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost);
     connect(this, &MqttImSdk::signalLoginSuccess, this, &MqttImSdk::slot_loginSuccess, type);
@@ -133,7 +133,6 @@ void MqttImSdk::connectFirstStage()
     connect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure, type);
     connect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess, type);
     connect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure, type);
-    connect(this, &MqttImSdk::signalMessageArrived, this, &MqttImSdk::slot_messageArrived, type);
     connect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered, type);
     connect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost, type);
 }
@@ -712,14 +711,78 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMs
     emit signal_sendMsgFailure(token, errCode, errMsg);
 }
 
+void MqttImSdk::queueArrival(const QString &topic, const QString &text)
+{
+    QMutexLocker lock(&m_inboxMutex);
+    if (m_inbox.size() >= kMaxInboxMessages || m_inboxChars + text.size() > kMaxInboxChars) {
+        ++m_inboxDropped;
+        return;
+    }
+    m_inbox.enqueue(Arrival {topic, text});
+    m_inboxChars += text.size();
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    }
+}
+
+void MqttImSdk::drainArrivals()
+{
+    QVector<Arrival> batch;
+    int dropped = 0;
+    {
+        QMutexLocker lock(&m_inboxMutex);
+        while (!m_inbox.isEmpty() && batch.size() < kArrivalsPerTurn) {
+            batch.append(m_inbox.dequeue());
+            m_inboxChars -= batch.constLast().text.size();
+        }
+        dropped = m_inboxDropped;
+        m_inboxDropped = 0;
+        // The rest waits for the next turn, after the window has handled its own events.
+        m_drainPosted = !m_inbox.isEmpty();
+        if (m_drainPosted)
+            QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    }
+    if (dropped > 0)
+        qWarning().noquote() << QStringLiteral("MQTT arrivals: %1 messages dropped, the inbox was full").arg(dropped);
+    for (const Arrival &arrival : qAsConst(batch)) {
+        if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
+            qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);
+        slot_messageArrived(arrival.text);
+    }
+}
+
+bool MqttImSdk::mayAnswerJoin(const QString &uid)
+{
+    const qint64 now = m_clock.elapsed();
+    const auto it = m_joinReplies.constFind(uid);
+    if (it != m_joinReplies.constEnd() && now - it.value() < kJoinReplyIntervalMs)
+        return false;
+    if (it == m_joinReplies.constEnd() && m_joinReplies.size() >= kMaxJoinRepliesTracked) {
+        for (auto old = m_joinReplies.begin(); old != m_joinReplies.end();) {
+            if (now - old.value() >= kJoinReplyIntervalMs)
+                old = m_joinReplies.erase(old);
+            else
+                ++old;
+        }
+        // Still full: so many senders at once are a flood of invented ids, not a class.
+        if (m_joinReplies.size() >= kMaxJoinRepliesTracked)
+            return false;
+    }
+    m_joinReplies.insert(uid, now);
+    return true;
+}
+
 void MqttImSdk::slot_messageArrived(const QString &strMsg)
 {
     ImMsgHeader info;
     QJsonParseError error;
     const QJsonDocument doc = parseJsonText(strMsg.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", int(error.error), maskSecrets(strMsg).toUtf8().constData());
+        if (m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
+            qCritical().noquote() << QString::asprintf(
+                "parse json error:%d, json:%s", int(error.error), maskSecrets(strMsg).toUtf8().constData());
+        }
     } else {
         ImMsgHeader::fromJson(doc.object(), info);
     }
@@ -730,15 +793,19 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
 
     switch (info.type) {
     case kMsgTypeJoinChannel:
-        if (isSafeTopicLevel(info.sender)) {
+        if (!isSafeTopicLevel(info.sender)) {
+            if (m_arrivalLog.admit(QStringLiteral("unusable presence"), QString()))
+                qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
+        } else if (mayAnswerJoin(info.sender)) {
             sendMqttMsg(p2pTopicOf(info.sender, m_classId), packJoin(kMsgTypeUserJoin));
             slot_channelUserJoined(info.sender);
-        } else {
-            qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
+        } else if (m_arrivalLog.admit(QStringLiteral("presence answered lately"), info.sender)) {
+            qInfo().noquote() << QStringLiteral("presence of %1 answered lately, not again").arg(info.sender.left(32));
         }
         break;
     case kMsgTypeLeaveChannel:
-        qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
+        if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
+            qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
         emit signal_channelUserLeaved(info.sender);
         break;
     case kMsgTypeUserJoin:
@@ -752,7 +819,8 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
 
 void MqttImSdk::slot_channelUserJoined(const QString &uid)
 {
-    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
+    if (m_arrivalLog.admit(QStringLiteral("join"), uid))
+        qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
     emit signal_channelUserJoined(uid);
 }
 

@@ -1,10 +1,15 @@
 // The MQTT signalling transport of a class: connection, login, class topics, presence, sends and arrivals.
 #pragma once
 
+#include "core/LogSummary.h"
 #include "core/Singleton.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 
 #include <memory>
@@ -13,8 +18,8 @@ class MsgPacker;
 
 // Public operations run on the GUI thread only. The library calls back on its own threads;
 // those callbacks only emit the first-stage signals (signalX), which reach the slots queued on
-// the GUI thread; the slots keep the state and emit the second-stage signals (signal_x) that the
-// rest of the program connects to. Reconnecting is the class window's business.
+// the GUI thread, or put an arrival in the inbox; the slots keep the state and emit the second-stage signals (signal_x)
+// that the rest of the program connects to. Reconnecting is the class window's business.
 class MqttImSdk : public QObject
 {
     Q_OBJECT
@@ -54,6 +59,18 @@ public:
     // The id of the current library client ("client_teacher_<uid>"); empty without one.
     QString clientId() const;
 
+    // Thread-safe: called by the library's thread for each arrival. The arrivals wait in a bounded inbox that the
+    // GUI thread empties in short batches, so a flood can neither grow memory without bound nor starve the window;
+    // what does not fit is dropped and counted.
+    void queueArrival(const QString &topic, const QString &text);
+    static constexpr int kMaxInboxMessages = 2000;
+    static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
+    // Arrivals handled in one turn of the event loop at most.
+    static constexpr int kArrivalsPerTurn = 100;
+    // A presence notice of one sender is answered at most once in this time; answered senders remembered at most.
+    static constexpr qint64 kJoinReplyIntervalMs = 2000;
+    static constexpr int kMaxJoinRepliesTracked = 256;
+
     // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
     // the transport packs its presence messages with a packer of its own.
     void setMsgPacker(MsgPacker *packer);
@@ -70,7 +87,6 @@ signals:
     void signalLeaveChannelFailure(const QString &topic, int errCode, const QString &errMsg);
     void signalSendMsgSuccess(int token);
     void signalSendMsgFailure(int token, int errCode, const QString &errMsg);
-    void signalMessageArrived(const QString &strMsg);
     void signalMessageDelivered(int token);
     void signalConnectionLost(const QString &lostCause);
 
@@ -120,6 +136,8 @@ private:
     QString packLeave();
     MsgPacker *packer();
     QString thisText() const;
+    void drainArrivals();
+    bool mayAnswerJoin(const QString &uid);
 
     std::unique_ptr<Client> m_client;
     QString m_classId;
@@ -133,6 +151,22 @@ private:
     QByteArray m_serverUri;
     QByteArray m_userName;
     QByteArray m_password;
+
+    // The inbox the library's thread fills and the GUI thread empties.
+    struct Arrival
+    {
+        QString topic;
+        QString text;
+    };
+    QMutex m_inboxMutex;
+    QQueue<Arrival> m_inbox;
+    qint64 m_inboxChars = 0;
+    int m_inboxDropped = 0;
+    bool m_drainPosted = false;
+    LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
+    // When each sender's presence was last answered.
+    QHash<QString, qint64> m_joinReplies;
+    QElapsedTimer m_clock;
 
     std::unique_ptr<MsgPacker> m_ownPacker;
     MsgPacker *m_packer = nullptr; // not owned

@@ -652,7 +652,10 @@ TextUnit *WidgetWhiteBoard::textUnitFromData(const ImMsgInfo &info, const WBText
 
 bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const
 {
+    const bool logged = m_messageLog.admit(QString::number(type), info.uid);
     if (classId != m_classId) {
+        if (!logged)
+            return false;
         if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
             qWarning().noquote()
                 << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2").arg(classId, m_classId);
@@ -663,8 +666,10 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
         return false;
     }
     if (!m_userList || m_userList->getUserType(info.uid) == 0) {
-        qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class").arg(type).arg(info.uid);
+        if (logged) {
+            qWarning().noquote()
+                << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class").arg(type).arg(info.uid);
+        }
         return false;
     }
     return true;
@@ -678,8 +683,10 @@ void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnit
     DrawUnit *unit = unitFromDrawData(info, drawData, &page);
     // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
     addUnit(page, unit);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.atPage).arg(info.uid, drawData.classid);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
+        qInfo().noquote()
+            << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.atPage).arg(info.uid, drawData.classid);
+    }
 }
 
 void WidgetWhiteBoard::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
@@ -689,8 +696,10 @@ void WidgetWhiteBoard::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawU
     int page = 0;
     DrawUnit *unit = unitFromEntity(info, drawData, &page);
     addUnit(page, unit);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.page).arg(info.uid, drawData.classid);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
+        qInfo().noquote()
+            << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.page).arg(info.uid, drawData.classid);
+    }
 }
 
 void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
@@ -700,8 +709,10 @@ void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBText
     int page = 0;
     TextUnit *unit = textUnitFromData(info, textData, &page);
     addUnit(page, unit);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(textData.page).arg(info.uid, textData.classid);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
+        qInfo().noquote()
+            << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(textData.page).arg(info.uid, textData.classid);
+    }
 }
 
 void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
@@ -730,11 +741,29 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
         return;
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
+        if (m_messageLog.admit(QStringLiteral("301"), info.uid)) {
+            qWarning().noquote()
+                << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
+        }
         return;
     }
+    // A burst of turns renders one page for the whole burst, not one per message.
+    if (m_pageTurnApplied) {
+        m_pendingPage = pageData.toPage - 1;
+        return;
+    }
+    m_pageTurnApplied = true;
     gotoPage(pageData.toPage - 1, m_scalePercent);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pageTurnApplied = false;
+            const int page = m_pendingPage;
+            m_pendingPage = -1;
+            if (page >= 0 && page != currentPageIndex())
+                gotoPage(page, m_scalePercent);
+        },
+        Qt::QueuedConnection);
 }
 
 void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint)
@@ -752,8 +781,14 @@ void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const C
             << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: not the class's teacher").arg(info.uid);
         return;
     }
-    // Each notice gets its own prompt, which hides and frees itself after its time.
+    // One prompt at a time, which hides and frees itself after its time: repeated notices only raise it, so a
+    // flood of them cannot pile up windows.
+    if (m_cancelPrompt && m_cancelPrompt->isVisible()) {
+        m_cancelPrompt->raise();
+        return;
+    }
     auto *prompt = new studentclasscancelprompt(nullptr);
+    m_cancelPrompt = prompt;
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
     prompt->move(topLeft.x() + width() / 2 - prompt->width() / 2, topLeft.y() + height() / 2 - prompt->height() / 2);
     prompt->show();

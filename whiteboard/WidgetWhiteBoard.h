@@ -2,6 +2,7 @@
 // it, page turns, zoom and scrolling.
 #pragma once
 
+#include "core/LogSummary.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/BoardUnits.h"
@@ -26,6 +27,7 @@ class MaterialDoc;
 class PdfMaterialLoader;
 class QKeyEvent;
 class TextInputBox;
+class studentclasscancelprompt;
 class TextUnit;
 class UserList;
 struct ClassCancelHint;
@@ -231,6 +233,12 @@ private:
     QPoint m_lastDrawPoint;
     bool m_textBoxOpen = false;
     QPointer<TextInputBox> m_textBox;
+    QPointer<studentclasscancelprompt> m_cancelPrompt; // owns itself
+    // Page turns of one event-loop turn: the first is applied at once, the last of the rest once afterwards.
+    bool m_pageTurnApplied = false;
+    // Lines about received messages: a flood from one sender writes a few a second and a count.
+    mutable LogSummary m_messageLog {QStringLiteral("<WhiteBoard> received messages")};
+    int m_pendingPage = -1;
     int m_baseFontSize = 19;
     UserList *m_userList = nullptr;
     QString m_classId;

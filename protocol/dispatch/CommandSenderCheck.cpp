@@ -68,12 +68,27 @@ QString CommandSenderCheck::classIdKey(int type)
     }
 }
 
-void CommandSenderCheck::setClass(const QString &classId, const QString &teacherUid, const QStringList &memberUids)
+void CommandSenderCheck::setClass(
+    const QString &classId, const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids)
 {
     m_hasClass = true;
     m_classId = classId;
     m_teacherUid = teacherUid;
     m_members = QSet<QString>(memberUids.cbegin(), memberUids.cend());
+    m_classServiceSenders.clear();
+    for (const QString &uid : serviceUids) {
+        if (!uid.isEmpty())
+            m_classServiceSenders.insert(uid);
+    }
+}
+
+void CommandSenderCheck::setServiceSenders(const QStringList &serviceUids)
+{
+    m_serviceSenders.clear();
+    for (const QString &uid : serviceUids) {
+        if (!uid.isEmpty())
+            m_serviceSenders.insert(uid);
+    }
 }
 
 void CommandSenderCheck::clear()
@@ -82,6 +97,7 @@ void CommandSenderCheck::clear()
     m_classId.clear();
     m_teacherUid.clear();
     m_members.clear();
+    m_classServiceSenders.clear();
 }
 
 bool CommandSenderCheck::allows(int type, const QJsonObject &data, const QString &sender, QString *reason) const
@@ -105,8 +121,11 @@ bool CommandSenderCheck::allows(int type, const QJsonObject &data, const QString
         *reason = m_hasClass ? QStringLiteral("not the class's teacher") : QStringLiteral("no class is running");
         return false;
     }
-    if (!m_hasClass || isTeacher || !m_members.contains(sender))
+    // The sender field is the sender's own word: a service command is taken only from an id the service is known
+    // by, never from whoever is not in the class list.
+    if (isTeacher || m_serviceSenders.contains(sender) || m_classServiceSenders.contains(sender))
         return true;
-    *reason = QStringLiteral("a student of the class");
+    *reason = m_members.contains(sender) ? QStringLiteral("a student of the class")
+                                         : QStringLiteral("not a service sender");
     return false;
 }

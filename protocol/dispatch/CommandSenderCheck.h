@@ -1,5 +1,6 @@
 // Decides whether a received command may act: teacher commands only from the class's teacher, service commands
-// never from a student of the class, and no command that names another class than the current one.
+// only from the teacher or a sender id the service is known by, and no command that names another class than the
+// current one.
 #pragma once
 
 #include <QJsonObject>
@@ -14,7 +15,7 @@ public:
     {
         None, // presence, whiteboard, chat, reports: anyone may send them
         Teacher, // steer the class: only the current class's teacher
-        Service, // remote console and service: the teacher or someone outside the class, never a student
+        Service, // remote console and service: the class's teacher or a known service sender id
     };
 
     // The group of a message type; 501 is a teacher command for its operations 1 to 5 only.
@@ -22,8 +23,12 @@ public:
     // The key under which a type carries its class id.
     static QString classIdKey(int type);
 
-    void setClass(const QString &classId, const QString &teacherUid, const QStringList &memberUids);
+    // serviceUids: the service sender ids the class information names, beside the program's own.
+    void setClass(const QString &classId, const QString &teacherUid, const QStringList &memberUids,
+        const QStringList &serviceUids = QStringList());
     void clear();
+    // The service sender ids of every class (the built-in settings).
+    void setServiceSenders(const QStringList &serviceUids);
     bool hasClass() const { return m_hasClass; }
 
     // True when the command may act; otherwise why not, in reason.
@@ -34,4 +39,6 @@ private:
     QString m_classId;
     QString m_teacherUid;
     QSet<QString> m_members;
+    QSet<QString> m_classServiceSenders;
+    QSet<QString> m_serviceSenders;
 };

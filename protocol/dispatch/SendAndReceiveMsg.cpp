@@ -1,9 +1,11 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 
 #include "core/ActionLog.h"
+#include "core/BuiltinServiceSenders.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LogMask.h"
 #include "protocol/ImMsg.h"
+#include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "session/GlobalCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
@@ -60,6 +62,7 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
     mqtt->setMsgPacker(&m_packer);
+    m_commandCheck.setServiceSenders(serviceSenderIds());
 }
 
 SendAndReceiveMsg::~SendAndReceiveMsg()
@@ -70,12 +73,14 @@ SendAndReceiveMsg::~SendAndReceiveMsg()
 }
 
 void SendAndReceiveMsg::setClassMembers(
-    const QString &classId, const QString &teacherUid, const QStringList &memberUids)
+    const QString &classId, const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids)
 {
-    m_commandCheck.setClass(classId, teacherUid, memberUids);
-    qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members")
+    m_commandCheck.setServiceSenders(serviceSenderIds());
+    m_commandCheck.setClass(classId, teacherUid, memberUids, serviceUids);
+    qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members, %4 service ids")
                              .arg(classId, teacherUid)
-                             .arg(memberUids.size());
+                             .arg(memberUids.size())
+                             .arg(serviceUids.size());
 }
 
 void SendAndReceiveMsg::clearClassMembers()
@@ -279,9 +284,10 @@ void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "RTM channel"))
         return;
-    qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
-                             .arg(channelId, uid, maskSecrets(msg));
-    receiveMsg(msg);
+    receiveWithLine(msg, [&](const QString &masked) {
+        qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
+                                 .arg(channelId, uid, masked);
+    });
 }
 
 void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg)
@@ -289,9 +295,9 @@ void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, cons
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "RTM peer"))
         return;
-    qInfo().noquote()
-        << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, maskSecrets(msg));
-    receiveMsg(msg);
+    receiveWithLine(msg, [&](const QString &masked) {
+        qInfo().noquote() << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, masked);
+    });
 }
 
 void SendAndReceiveMsg::slot_onTencentReceiveMsg(const QString &msg)
@@ -299,8 +305,7 @@ void SendAndReceiveMsg::slot_onTencentReceiveMsg(const QString &msg)
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "IM"))
         return;
-    qDebug() << "Receive tencent im message." << maskSecrets(msg);
-    receiveMsg(msg);
+    receiveWithLine(msg, [](const QString &masked) { qDebug() << "Receive tencent im message." << masked; });
 }
 
 void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg)
@@ -308,8 +313,7 @@ void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg)
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(strMsg.size(), "MQTT"))
         return;
-    qDebug() << "MQTT receive: " << maskSecrets(strMsg);
-    receiveMsg(strMsg);
+    receiveWithLine(strMsg, [](const QString &masked) { qDebug() << "MQTT receive: " << masked; });
 }
 
 void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg)
@@ -319,8 +323,7 @@ void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, c
         return;
     Q_UNUSED(channelId)
     Q_UNUSED(uid)
-    qDebug() << "Agora receive: " << maskSecrets(msg);
-    receiveMsg(msg);
+    receiveWithLine(msg, [](const QString &masked) { qDebug() << "Agora receive: " << masked; });
 }
 
 void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString &peerId, const QString &msg)
@@ -337,6 +340,11 @@ void SendAndReceiveMsg::slot_receiveDataStreamMsg(const QString &uid, const QStr
 
 void SendAndReceiveMsg::receiveMsg(const QString &text)
 {
+    receiveWithLine(text, nullptr);
+}
+
+void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function<void(const QString &)> &slotLine)
+{
     // 0. Too long to come from a class member's program: dropped unread.
     if (!ImMsgParsing::acceptsSize(text.size(), "classroom"))
         return;
@@ -344,8 +352,20 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
     // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody.
     ImMsgHeader header;
     QJsonObject message;
-    if (ImMsgParsing::parseObject(text, message))
+    int parseError = 0;
+    if (ImMsgParsing::parseObjectQuietly(text, message, &parseError))
         ImMsgHeader::fromJson(message, header);
+
+    // Every line about this message, the slot's included, is written only while its kind and sender are not
+    // flooding; the masking is paid only for lines that are written.
+    const bool logged = m_receiveLog.admit(QString::number(header.type), header.sender);
+    const QString masked = logged ? maskSecrets(text) : QString();
+    if (logged && slotLine)
+        slotLine(masked);
+    if (logged && parseError != 0) {
+        qCritical().noquote() << QString::asprintf(
+            "parse json error:%d, json:%s", parseError, masked.toUtf8().constData());
+    }
 
     // 2. Already handled through another transport.
     if (!header.uuid.isEmpty() && m_seenUuids.contains(header.uuid))
@@ -364,18 +384,33 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
     m_seenUuids.insert(header.uuid);
 
     // 8.
-    const QString masked = maskSecrets(text);
-    const QString name = msgTypeName(header.type);
-    if (!name.isEmpty()) {
-        qInfo() << "receiveMsg msgType:" << name << "\n json:" << masked;
-        ActionLog::instance()->actionIm(QStringLiteral("im_receive_") + name, masked);
-    } else {
-        qInfo().noquote()
-            << QStringLiteral("Receive not support message type:%1, msg:%2 ").arg(header.type).arg(masked);
+    if (logged) {
+        const QString name = msgTypeName(header.type);
+        if (!name.isEmpty()) {
+            qInfo() << "receiveMsg msgType:" << name << "\n json:" << masked;
+            ActionLog::instance()->actionIm(QStringLiteral("im_receive_") + name, masked);
+        } else {
+            qInfo().noquote()
+                << QStringLiteral("Receive not support message type:%1, msg:%2 ").arg(header.type).arg(masked);
+        }
     }
 
     // 9.
     dispatch(header.type, message, text, info);
+}
+
+bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int points)
+{
+    if (points <= StrokeCodec::kMaxStrokePoints)
+        return true;
+    if (m_refusedLog.admit(QString::number(type), info.uid)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: %3 points, more than %4")
+                                    .arg(type)
+                                    .arg(info.uid.left(64))
+                                    .arg(points)
+                                    .arg(StrokeCodec::kMaxStrokePoints);
+    }
+    return false;
 }
 
 void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info)
@@ -383,7 +418,9 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
     QString reason;
     const QJsonObject data = message.value(QLatin1String("data")).toObject();
     if (!m_commandCheck.allows(type, data, info.uid, &reason)) {
-        qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-" << qPrintable(reason);
+        if (m_refusedLog.admit(QString::number(type), info.uid))
+            qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-"
+                       << qPrintable(reason);
         return;
     }
 
@@ -419,10 +456,12 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
         break;
     case MsgType_WBDraw: {
         const DrawUnitData draw = readPayload<DrawUnitData>(message);
-        emit signal_receiveDrawMsg(info, draw);
         DrawObjectDetail detail;
-        const double color = DrawObjectDetail::fromJsonString(draw.objectdetail, detail) ? detail.element.color : 0.0;
-        emit signal_updateStudentDrawColor(info.uid, color);
+        const bool hasDetail = DrawObjectDetail::fromJsonString(draw.objectdetail, detail);
+        if (!acceptsStroke(type, info, detail.element.ptArray.size()))
+            break;
+        emit signal_receiveDrawMsg(info, draw);
+        emit signal_updateStudentDrawColor(info.uid, hasDetail ? detail.element.color : 0.0);
         break;
     }
     case MsgType_WBPage:
@@ -436,6 +475,8 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
         break;
     case MsgType_WBDraw_New: {
         const DrawUnitEntity draw = readPayload<DrawUnitEntity>(message);
+        if (!acceptsStroke(type, info, draw.ptArray.size()))
+            break;
         emit signal_receiveNewDrawMsg(info, draw);
         emit signal_updateStudentDrawColor(info.uid, draw.color);
         break;

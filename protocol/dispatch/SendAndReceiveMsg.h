@@ -1,6 +1,7 @@
 // Sends classroom messages on every active transport and dispatches received ones as typed signals.
 #pragma once
 
+#include "core/LogSummary.h"
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 #include "protocol/ChatMessage.h"
@@ -47,6 +48,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class MsgTransports;
@@ -177,9 +179,11 @@ public:
     void receiveMsg(const QString &text);
     const RecentUuids &seenUuids() const { return m_seenUuids; }
 
-    // The class whose commands are obeyed: its id, its teacher and every member (teacher included). Until it is
-    // set, and after clearClassMembers(), teacher commands are refused and service commands accepted.
-    void setClassMembers(const QString &classId, const QString &teacherUid, const QStringList &memberUids);
+    // The class whose commands are obeyed: its id, its teacher, every member (teacher included) and the service
+    // sender ids its class information names. Until it is set, and after clearClassMembers(), teacher commands are
+    // refused and service commands taken only from the service sender ids of the built-in settings.
+    void setClassMembers(const QString &classId, const QString &teacherUid, const QStringList &memberUids,
+        const QStringList &serviceUids = QStringList());
     void clearClassMembers();
 
     // Puts doubles in place of the three transports' sends; nullptr restores the program's transports.
@@ -273,12 +277,19 @@ private:
     int sendServerText(const QString &text, int type);
     int sendRtcChangeText(const QString &text, int type);
     void writeSendAction(const QString &text, int type);
+    // receiveMsg with the receiving slot's own line, written when the line summary lets it through.
+    void receiveWithLine(const QString &text, const std::function<void(const QString &masked)> &slotLine);
+    // False, with a summarised warning, for a stroke with more points than a board takes.
+    bool acceptsStroke(int type, const ImMsgInfo &info, int points);
     // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.
     void dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info);
 
     MsgPacker m_packer;
     RecentUuids m_seenUuids;
     CommandSenderCheck m_commandCheck;
+    // A flood of one kind from one sender writes a few lines a second and a count, not a line per message.
+    LogSummary m_receiveLog {QStringLiteral("received classroom messages")};
+    LogSummary m_refusedLog {QStringLiteral("refused commands"), QtWarningMsg};
     std::unique_ptr<MsgTransports> m_transports;
     // Envelopes of tracked messages by uuid, oldest first in m_trackedOrder; bounded.
     QHash<QString, QString> m_trackedTexts;

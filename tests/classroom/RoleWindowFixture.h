@@ -115,6 +115,8 @@ inline ClassInfoEntity sampleClass()
     leo.sid = kLeoUid;
     leo.nickname = QStringLiteral("Leo");
     info.students = {mia, leo};
+    // The monitoring service's sender id, which the class information names.
+    info.service_uids = {QStringLiteral("800001")};
     info.material.mid = QStringLiteral("701");
     info.rtc_sdk_info.rtc_sdk_type = 1;
     info.rtc_sdk_info.media_key = QStringLiteral("media-key-1");

@@ -4,12 +4,14 @@
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/DeviceDetectResult.h"
 #include "protocol/ProtocolMetaTypes.h"
+#include "protocol/StrokeCodec.h"
 #include "signal/MqttImSdk.h"
 #include "tests/protocol/RecordingTransports.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +28,9 @@ const QString kOwnUid = QStringLiteral("42");
 const QString kTeacher = QStringLiteral("9");
 const QString kStudent = QStringLiteral("1001");
 const QString kOutsider = QStringLiteral("555");
+// The service's id of every class (built-in settings) and the one the class information names.
+const QString kService = QStringLiteral("800001");
+const QString kClassService = QStringLiteral("800002");
 const QString kClassId = QStringLiteral("880021");
 
 template<typename T> QJsonObject jsonOf(const QVariant &value)
@@ -112,6 +117,8 @@ private slots:
     void brokenEnterStillSignals();
     void senderCheck_data();
     void senderCheck();
+    void strokePoints_data();
+    void strokePoints();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -130,7 +137,16 @@ void TestMsgCommands::initTestCase()
 void TestMsgCommands::init()
 {
     useRole(m_tmp.path(), true, kOwnUid);
-    hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+    // The role file of useRole with the service's id of every class.
+    const QString path = m_tmp.filePath(QStringLiteral("service.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[EnvConfig]\nrole=student\nenv=master\n[Signal]\nservice_senders=%1, 800009\n")
+                   .arg(kService)
+                   .toUtf8());
+    file.close();
+    setBuiltinSettingsFileForTesting(path);
+    hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent}, {kClassService});
 }
 
 void TestMsgCommands::cleanup()
@@ -209,7 +225,7 @@ void TestMsgCommands::refreshLogsBeforeItsSignal()
     bool loggedFirst = false;
     connect(hub(), &SendAndReceiveMsg::signal_receiveRefreshApp, this,
         [&] { loggedFirst = capture.hasMessage(QtInfoMsg, QStringLiteral("<AppRestart> msgtype:602 RefreshType:3")); });
-    deliver(peerMessage(602, kOutsider, QStringLiteral("refresh-1"), RefreshApp {kClassId, 3, kOwnUid, ""}.toJson()));
+    deliver(peerMessage(602, kService, QStringLiteral("refresh-1"), RefreshApp {kClassId, 3, kOwnUid, ""}.toJson()));
     QVERIFY(loggedFirst);
 }
 
@@ -246,14 +262,32 @@ void TestMsgCommands::senderCheck_data()
     QTest::newRow("video play from a student") << 501 << play << kStudent << true << false;
     QTest::newRow("video play from the teacher") << 501 << play << kTeacher << true << true;
     QTest::newRow("video readiness from a student") << 501 << ready << kStudent << true << true;
+    const QJsonObject sysMsg = SendSysMsg {kClassId, kOwnUid, 1, "hi"}.toJson();
+    const QJsonObject engine = ProtocolSdkSwitchCmd {5, kClassId, "u", "1700000000"}.toJson();
+    const QJsonObject cancel = ClassCancelHint {"cn", "en", kClassId}.toJson();
+
     QTest::newRow("service command from the teacher") << 602 << restart << kTeacher << true << true;
     QTest::newRow("service command from a student") << 602 << restart << kStudent << true << false;
-    QTest::newRow("service command from an outsider") << 602 << restart << kOutsider << true << true;
-    QTest::newRow("service command, no class") << 602 << restart << kStudent << false << true;
-    QTest::newRow("service command naming another class") << 602 << restartOther << kOutsider << true << false;
+    QTest::newRow("service command from an outsider") << 602 << restart << kOutsider << true << false;
+    QTest::newRow("service command from the service") << 602 << restart << kService << true << true;
+    QTest::newRow("service command from the class's service id") << 602 << restart << kClassService << true << true;
+    QTest::newRow("service command, no class, from a student") << 602 << restart << kStudent << false << false;
+    QTest::newRow("service command, no class, from the service") << 602 << restart << kService << false << true;
+    QTest::newRow("service command, no class, from the last class's service id")
+        << 602 << restart << kClassService << false << false;
+    QTest::newRow("service command naming another class") << 602 << restartOther << kService << true << false;
     QTest::newRow("kick-out from a student") << 130 << kick << kStudent << true << false;
-    QTest::newRow("kick-out from the service") << 130 << kick << kOutsider << true << true;
-    QTest::newRow("kick-out of another class") << 130 << ClassKickOut {"770000"}.toJson() << kOutsider << true << false;
+    QTest::newRow("kick-out from an outsider") << 130 << kick << kOutsider << true << false;
+    QTest::newRow("kick-out from the service") << 130 << kick << kService << true << true;
+    QTest::newRow("kick-out of another class") << 130 << ClassKickOut {"770000"}.toJson() << kService << true << false;
+    QTest::newRow("system message from an outsider") << 601 << sysMsg << kOutsider << true << false;
+    QTest::newRow("system message from the service") << 601 << sysMsg << kService << true << true;
+    QTest::newRow("engine switch from an outsider") << 682 << engine << kOutsider << true << false;
+    QTest::newRow("engine switch from the class's service id") << 682 << engine << kClassService << true << true;
+    QTest::newRow("class cancel from an outsider") << 631 << cancel << kOutsider << true << false;
+    QTest::newRow("class cancel from the service") << 631 << cancel << kService << true << true;
+    QTest::newRow("service id with a blank around it in the settings")
+        << 602 << restart << QStringLiteral("800009") << true << true;
     QTest::newRow("unchecked type from a student") << 684 << muted << kStudent << true << true;
 }
 
@@ -285,6 +319,57 @@ void TestMsgCommands::senderCheck()
         QVERIFY(refused.first().contains(QString::number(type)));
         QVERIFY(refused.first().contains(sender));
     }
+}
+
+void TestMsgCommands::strokePoints_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("acts");
+
+    const int most = StrokeCodec::kMaxStrokePoints;
+    QTest::newRow("305 at the limit") << 305 << most << true;
+    QTest::newRow("305 over the limit") << 305 << most + 1 << false;
+    QTest::newRow("305 of 23000 points") << 305 << 23000 << false;
+    QTest::newRow("300 at the limit") << 300 << most << true;
+    QTest::newRow("300 over the limit") << 300 << most + 1 << false;
+}
+
+void TestMsgCommands::strokePoints()
+{
+    QFETCH(int, type);
+    QFETCH(int, points);
+    QFETCH(bool, acts);
+
+    QVector<int> packed(points);
+    for (int i = 0; i < points; ++i)
+        packed[i] = StrokeCodec::packPoint(QPoint(i % 1000, i / 1000));
+    QJsonObject data;
+    if (type == 305) {
+        DrawUnitEntity stroke;
+        stroke.classid = kClassId;
+        stroke.page = 1;
+        stroke.type = 1;
+        stroke.ptArray = packed;
+        data = stroke.toJson();
+    } else {
+        DrawObjectDetail detail;
+        detail.version = DrawObjectDetail::kVersion;
+        detail.element.page = 1;
+        detail.element.type = 1;
+        detail.element.ptArray = packed;
+        DrawUnitData segment;
+        segment.classid = kClassId;
+        segment.objectdetail = detail.toJsonString();
+        data = segment.toJson();
+    }
+    TypedSpies spies(hub());
+    QSignalSpy colour(hub(), &SendAndReceiveMsg::signal_updateStudentDrawColor);
+    MessageCapture capture;
+    deliver(peerMessage(type, kStudent, QStringLiteral("stroke-%1").arg(++m_uuid), data));
+    QCOMPARE(spies.fired().size(), acts ? 1 : 0);
+    QCOMPARE(colour.count(), acts ? 1 : 0);
+    QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("dropped")).size(), acts ? 0 : 1);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgCommands)

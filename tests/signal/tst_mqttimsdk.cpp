@@ -362,12 +362,16 @@ void TestMqttImSdk::presenceExchange()
     QVERIFY(peerB.publish(p2pTopic(kUid), envelope(113, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
     QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"joined:7", "arrived:113"}), kWait);
 
-    // B announces itself twice: each 111 gets its own 113 on B's peer topic.
+    // B announces itself, and again at once: only the first 111 is answered, so a flood of joins from one
+    // sender cannot make every member publish a reply for each.
     log.clear();
     QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
     QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
-    QTRY_COMPARE_WITH_TIMEOUT(peerB.messagesOn(p2pTopic(kPeerUid)).size(), 2, kWait);
-    for (const auto &reply : peerB.messagesOn(p2pTopic(kPeerUid))) {
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"joined:7", "arrived:111", "arrived:111"}), kWait);
+    // A message A sends to B after handling both: any second answer would have reached B before it.
+    QVERIFY(sdk()->sendPeerMsg(kPeerUid, QString::fromUtf8(envelope(1, kUid, {}))) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1}), kWait);
+    for (const auto &reply : peerB.messagesOn(p2pTopic(kPeerUid)).mid(0, 1)) {
         QCOMPARE(reply.qos, 1);
         const QJsonObject o = parseObject(reply.payload);
         QCOMPARE(o.value(QStringLiteral("type")).toInt(), 113);
@@ -377,8 +381,6 @@ void TestMqttImSdk::presenceExchange()
         QCOMPARE(data.value(QStringLiteral("supportAnimation")).toInt(), 1);
         QCOMPARE(data.value(QStringLiteral("award_version")).toInt(), 3);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(
-        log.entries(), (QStringList {"joined:7", "arrived:111", "joined:7", "arrived:111"}), kWait);
 
     // B leaves.
     log.clear();

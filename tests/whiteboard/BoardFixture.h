@@ -81,6 +81,7 @@ public:
     using MakeBoard = std::function<WidgetWhiteBoard *(QWidget *parent, std::unique_ptr<MaterialDoc> document)>;
     WidgetWhiteBoard *openWith(const MakeBoard &make, int pages = 3, const QSizeF &pageSize = QSizeF(2000, 1000));
     QWidget *window() { return &m_window; }
+    FakePdfEngine *engine() { return m_engine.get(); }
 
 private:
     QTemporaryDir m_dir;

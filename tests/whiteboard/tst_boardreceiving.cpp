@@ -9,6 +9,7 @@
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/FakePdfEngine.h"
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/DrawArrowLineUnit.h"
@@ -132,6 +133,7 @@ private slots:
     void classCancelCheckedByTheBoard_data();
     void classCancelCheckedByTheBoard();
     void cancelPromptsGoAfterTheirTime();
+    void pageTurnBurstRendersOnce();
     void liveBroker();
 
 private:
@@ -371,7 +373,10 @@ void TestBoardReceiving::classCancel_data()
     QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << 1 << 0;
     QTest::newRow("the teacher") << kTeacherUid << kClassId << 1 << 1;
     QTest::newRow("the service") << QStringLiteral("server") << kClassId << 1 << 1;
-    QTest::newRow("the teacher twice: two prompts") << kTeacherUid << kClassId << 2 << 2;
+    // A prompt still on screen takes later notices: a flood of them cannot pile up windows.
+    QTest::newRow("the teacher twice: one prompt") << kTeacherUid << kClassId << 2 << 1;
+    QTest::newRow("the service many times: one prompt") << QStringLiteral("server") << kClassId << 50 << 1;
+    QTest::newRow("an id the service is not known by") << QStringLiteral("99999") << kClassId << 1 << 0;
 }
 
 void TestBoardReceiving::classCancel()
@@ -383,7 +388,8 @@ void TestBoardReceiving::classCancel()
     QStringList members;
     for (int i = 0; i < m_roster.size(); ++i)
         members << m_roster.at(i).uid;
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members);
+    // The class information names the service's sender id.
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members, {QStringLiteral("server")});
     const QJsonObject notice {{"class_id", classId}, {"content_cn", "x"}, {"content_en", "x"}};
     for (int i = 0; i < sends; ++i)
         deliver(631, sender, notice);
@@ -425,6 +431,7 @@ void TestBoardReceiving::classCancelCheckedByTheBoard()
 void TestBoardReceiving::cancelPromptsGoAfterTheirTime()
 {
     studentclasscancelprompt::setHideAfterMsForTesting(20);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid}, {QStringLiteral("server")});
     const QJsonObject notice {{"class_id", kClassId}};
     deliver(631, kTeacherUid, notice);
     QCOMPARE(prompts().size(), 1);
@@ -564,6 +571,32 @@ void TestBoardReceiving::liveBroker()
     Singleton<MqttImSdk>::destroy();
     Singleton<GlobalDataMgr>::destroy();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
+}
+
+void TestBoardReceiving::pageTurnBurstRendersOnce()
+{
+    m_window.reset();
+    m_window = std::make_unique<BoardWindow>();
+    m_board = m_window->open(6);
+    QVERIFY(m_board);
+    m_board->setUserList(&m_roster, kClassId);
+    m_board->connectDrawMsgSignals(true);
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, m_board,
+        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    const int rendersBefore = m_window->engine()->renderCalls;
+
+    // A burst in one turn of the event loop: the first turn shows at once, the last one after the burst.
+    for (int page = 2; page <= 6; ++page)
+        deliver(301, kTeacherUid, TurnToPageData {kClassId, QStringLiteral("m7"), page - 1, page}.toJson());
+    QCOMPARE(m_board->currentPageIndex(), 1);
+    QTRY_COMPARE(m_board->currentPageIndex(), 5);
+    QCOMPARE(m_window->engine()->renderCalls - rendersBefore, 2);
+
+    // A single turn later is applied at once, as before.
+    deliver(301, kTeacherUid, TurnToPageData {kClassId, QStringLiteral("m7"), 6, 3}.toJson());
+    QCOMPARE(m_board->currentPageIndex(), 2);
+    QTest::qWait(0);
+    QCOMPARE(m_board->currentPageIndex(), 2);
 }
 
 PELTO_QTEST_MAIN(TestBoardReceiving)

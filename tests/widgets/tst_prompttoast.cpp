@@ -31,6 +31,8 @@ private slots:
     void promptClosesAfterItsSeconds_data();
     void promptClosesAfterItsSeconds();
     void promptWithoutCountdownShowsBareText();
+    void promptShowsMarkupAsText_data();
+    void promptShowsMarkupAsText();
     void widePromptGrowsAndStaysCentred();
     void promptWithoutParentStaysWhereItIs();
     void toastPlacement_data();
@@ -106,6 +108,33 @@ void TestPromptToast::promptWithoutCountdownShowsBareText()
     QVERIFY(!prompt.findChild<QTimer *>(QStringLiteral("timerCountdown")));
     prompt.slot_countdown();
     QCOMPARE(prompt.displayedText(), QStringLiteral("Download finished"));
+}
+
+void TestPromptToast::promptShowsMarkupAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("countdown");
+    // A notice from outside names a device file as a picture: read as markup, the label would load it.
+    QTest::newRow("picture of a device file") << QStringLiteral(R"(<img src="/dev/zero">)") << false;
+    QTest::newRow("picture, counting down") << QStringLiteral(R"(<img src="/dev/zero">)") << true;
+    QTest::newRow("bold") << QStringLiteral("<b>Camera</b> switched") << false;
+}
+
+void TestPromptToast::promptShowsMarkupAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, countdown);
+    QWidget window;
+    promptMessageWidget prompt(text, &window, 3, countdown);
+    const QList<QLabel *> labels = prompt.findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    // Plain from the start: the label never holds a rich document, not even before it is shown.
+    for (const QLabel *label : labels)
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(prompt.displayedText().startsWith(text));
+    // Painting lays the label out, which is where markup would load its pictures.
+    QVERIFY(!prompt.grab().isNull());
+    QVERIFY(prompt.displayedText().startsWith(text));
 }
 
 void TestPromptToast::widePromptGrowsAndStaysCentred()
