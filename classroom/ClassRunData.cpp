@@ -1,6 +1,7 @@
 #include "classroom/ClassRunData.h"
 
 #include "core/Paths.h"
+#include "core/PrivateFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -38,13 +39,15 @@ ClassRunData::ClassRunData(const QString &classId, const QString &uid)
         qCritical().noquote() << QStringLiteral("run data not kept: unusable id, cid:%1, uid:%2").arg(classId, uid);
         return;
     }
+    // What a user did in class is the user's own: folder and files are owner-only, like the logs.
     const QString folder = joinPath(dataRootDir(), QStringLiteral("rundata"));
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+    PrivateFile::makeDir(folder);
+    if (!QDir(folder).exists()) {
         qCritical() << "create dir error:" << folder;
         return;
     }
     auto file = std::make_unique<QFile>(joinPath(folder, classId + QLatin1Char('-') + uid));
-    if (!file->open(QIODevice::ReadWrite)) {
+    if (!PrivateFile::open(*file, QIODevice::ReadWrite)) {
         qCritical().noquote() << "open config data, cid:" << classId << ", uid" << uid;
         return;
     }
@@ -117,7 +120,7 @@ void ClassRunData::save()
     // A whole new file renamed over the old one: a shorter line leaves no tail of the longer one
     // behind, and a crash while writing keeps the previous line.
     QSaveFile out(m_file->fileName());
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qCritical() << "file reset error";
         return;
     }

@@ -210,9 +210,6 @@ void TestClassSession::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     PELTO_REQUIRE_MOSQUITTO();
-    m_broker = std::make_unique<pelto::test::MosquittoBroker>();
-    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
-
     QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
     QVERIFY(cert.open(QIODevice::WriteOnly));
     cert.write(pelto::test::serverCertificate().toPem());
@@ -221,10 +218,25 @@ void TestClassSession::initTestCase()
     QVERIFY(key.open(QIODevice::WriteOnly));
     key.write(pelto::test::serverKey().toPem());
     key.close();
+    QFile ca(m_dir.filePath(QStringLiteral("ca.pem")));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.write(pelto::test::testCaCertificate().toPem());
+    ca.close();
+
+    // The broker as a deployment runs it: TLS, and only the users the API server lets in at login.
+    const QString passwords = m_dir.filePath(QStringLiteral("broker-passwords"));
+    const QString acl = m_dir.filePath(QStringLiteral("broker-acl"));
+    m_broker = std::make_unique<pelto::test::MosquittoBroker>();
+    m_broker->enableTls(cert.fileName(), key.fileName());
+    m_broker->useAccessFiles(passwords, acl);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+
     m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->uri(),
+    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->tlsUri(),
         QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
-        QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server"))});
+        QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server")), QStringLiteral("--broker-passwords"),
+        passwords, QStringLiteral("--broker-acl"), acl, QStringLiteral("--broker-pid"),
+        QString::number(m_broker->processId())});
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start();
     QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
@@ -246,7 +258,8 @@ void TestClassSession::initTestCase()
     QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
     QSettings dev(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"), QSettings::IniFormat);
     dev.setValue(QStringLiteral("api_server"), baseUrl);
-    dev.setValue(QStringLiteral("mqtt"), m_broker->uri());
+    dev.setValue(QStringLiteral("mqtt"), m_broker->tlsUri());
+    dev.setValue(QStringLiteral("ca_certificates"), ca.fileName());
     dev.setValue(QStringLiteral("open_class"), kClassId);
     dev.sync();
     QCOMPARE(dev.status(), QSettings::NoError);

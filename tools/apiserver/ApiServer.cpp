@@ -294,7 +294,25 @@ ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool is
     Session &session = openSession(call);
     session.userId = user.value(QStringLiteral("id")).toString();
     session.isTeacher = isTeacher;
+    grantBroker(call.sessionId, session);
     return ok(isTeacher ? m_data.teacherLoginData(user, m_mqttList) : m_data.studentLoginData(user, m_mqttList));
+}
+
+bool ApiServer::grantBroker(const QString &sessionId, const Session &session)
+{
+    if (!m_broker)
+        return true;
+    QList<BrokerAccess::ClassMembers> classes;
+    for (const QString &id : m_data.lessonIds()) {
+        const SampleData::Lesson *lesson = m_data.lesson(id);
+        if (lesson && (lesson->teacherId == session.userId || lesson->studentIds.contains(session.userId)))
+            classes.append({lesson->id, QStringList(lesson->studentIds) << lesson->teacherId});
+    }
+    if (m_broker->grant(session.userId, session.isTeacher, sessionId, classes))
+        return true;
+    qWarning().noquote() << QStringLiteral("broker access of user %1 not written: %2")
+                                .arg(session.userId, m_broker->errorString());
+    return false;
 }
 
 void ApiServer::addAccountRoutes()
@@ -555,6 +573,8 @@ void ApiServer::addClassRoutes()
         const QString uid = call.session->userId;
         if (!lesson || (lesson->teacherId != uid && !lesson->studentIds.contains(uid)))
             return fail(kNotFound, QStringLiteral("no such class"));
+        // Joining a class: the broker learns the class's topics for this member.
+        grantBroker(call.sessionId, *call.session);
         return ok(m_data.classInfo(
             *lesson, uid, call.param("client_local_ts").toDouble(), QDateTime::currentMSecsSinceEpoch()));
     });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "tools/apiserver/BrokerAccess.h"
 #include "tools/apiserver/LogUploadStore.h"
 #include "tools/apiserver/SampleData.h"
 #include "tools/apiserver/SampleFiles.h"
@@ -52,6 +53,9 @@ public:
     void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
     // Audio and video files go out at about this many bytes a second (0: at once).
     void setMediaThrottle(int bytesPerSecond) { m_mediaThrottle = bytesPerSecond; }
+    // Each login and class join then lets the user into the broker (password: the session cookie)
+    // and its classes' topics.
+    void setBrokerAccess(std::unique_ptr<BrokerAccess> access) { m_broker = std::move(access); }
 
 private:
     enum class Access
@@ -114,6 +118,8 @@ private:
     static Reply ok(const QJsonValue &data = QJsonObject());
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
+    // Hands the session's user and cookie to the broker; false (logged) when the files could not be written.
+    bool grantBroker(const QString &sessionId, const Session &session);
 
     QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
     QString m_packageUrl;
@@ -124,6 +130,7 @@ private:
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LogUploadStore> m_logUploads;
+    std::unique_ptr<BrokerAccess> m_broker;
     QHash<QString, Session> m_sessions;
     // Uploaded chat pictures by their key under the file base, oldest first in m_chatPicOrder.
     QHash<QString, QByteArray> m_chatPics;

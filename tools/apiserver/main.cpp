@@ -10,6 +10,7 @@
 #include <QSslKey>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -80,6 +81,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption throttleOption(QStringLiteral("throttle-media"),
         QStringLiteral("Send audio and video files at about this many bytes a second, so download fills can be watched."),
         QStringLiteral("bytes"));
+    const QCommandLineOption brokerPasswordOption(QStringLiteral("broker-passwords"),
+        QStringLiteral("The broker's password file: each login writes the user with its session cookie."),
+        QStringLiteral("file"));
+    const QCommandLineOption brokerAclOption(QStringLiteral("broker-acl"),
+        QStringLiteral("The broker's ACL file: each login and class join writes the user's topics."),
+        QStringLiteral("file"));
+    const QCommandLineOption brokerPidOption(QStringLiteral("broker-pid"),
+        QStringLiteral("The broker's process id: sent SIGHUP after each change so it reads both files again."),
+        QStringLiteral("pid"));
+    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption});
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
         dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption,
         throttleOption});
@@ -155,6 +166,19 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption))
+        return fail(QStringLiteral("--broker-passwords and --broker-acl go together"));
+    if (parser.isSet(brokerPasswordOption)) {
+        qint64 brokerPid = 0;
+        if (parser.isSet(brokerPidOption)) {
+            bool ok = false;
+            brokerPid = parser.value(brokerPidOption).toLongLong(&ok);
+            if (!ok || brokerPid <= 1)
+                return fail(QStringLiteral("bad --broker-pid: %1").arg(parser.value(brokerPidOption)));
+        }
+        server.setBrokerAccess(std::make_unique<BrokerAccess>(
+            parser.value(brokerPasswordOption), parser.value(brokerAclOption), brokerPid));
+    }
     if (parser.isSet(verifyCodeOption))
         server.setFixedVerifyCode(parser.value(verifyCodeOption));
     if (parser.isSet(throttleOption)) {
