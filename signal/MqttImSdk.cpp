@@ -401,6 +401,19 @@ void MqttImSdk::destroyClient()
     releaseClient();
 }
 
+void MqttImSdk::shutDown()
+{
+    // Long enough for a broker on a slow line to acknowledge, short enough not to hold up the exit.
+    constexpr unsigned long kLeaveWaitMs = 2000;
+    if (m_client && m_client->handle && m_isChannelJoined && MQTTAsync_isConnected(m_client->handle)) {
+        qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_classId);
+        const int token = sendMqttMsg(channelTopic(), packLeave());
+        if (token > 0)
+            MQTTAsync_waitForCompletion(m_client->handle, token, kLeaveWaitMs);
+    }
+    destroyClient();
+}
+
 void MqttImSdk::releaseClient()
 {
     if (!m_client)

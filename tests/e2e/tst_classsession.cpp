@@ -116,6 +116,14 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // SIGTERM, as a closing desktop session sends it; whether the member then ended by itself with code 0.
+    bool terminate()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(kAnswerMs) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+
     // Asks the member to leave; whether it ended by itself with code 0 (a crash on the way out is not).
     bool stop()
     {
@@ -443,6 +451,18 @@ void TestClassSession::wholeClass()
     student = m_student.get();
     student->awaitState(QStringLiteral("rejoined"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(student->recorded(QStringLiteral("rejoined"))), 2);
+
+    // ---- the student's program is asked to end (SIGTERM): it leaves the class on its way out ----
+    const auto leftCount = [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceLeft"))).count(kMiaUid); };
+    const int leftBefore = leftCount(teacher->ask(QStringLiteral("state before-terminate")).value(QStringLiteral("detail")).toObject());
+    QVERIFY(student->terminate());
+    QCOMPARE(leftCount(teacher->awaitState(QStringLiteral("student-terminated"),
+                 [&](const QJsonObject &s) { return leftCount(s) > leftBefore; })),
+        leftBefore + 1);
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    student = m_student.get();
+    student->awaitState(QStringLiteral("rejoined-again"), [](const QJsonObject &s) { return pageOf(s) == 2; });
 
     // ---- the teacher ends the class ----
     teacher->ask(QStringLiteral("end"));

@@ -59,6 +59,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Close a connection idle for this long (30000)."), QStringLiteral("ms"));
     const QCommandLineOption handshakeOption(QStringLiteral("handshake-timeout-ms"),
         QStringLiteral("Close a connection not through its TLS handshake by then (10000)."), QStringLiteral("ms"));
+    const QCommandLineOption headOption(QStringLiteral("head-timeout-ms"),
+        QStringLiteral("Close a connection whose request head is not complete this long after its first byte (10000)."),
+        QStringLiteral("ms"));
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
         QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
         QStringLiteral("folder"));
@@ -90,7 +93,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption brokerPidOption(QStringLiteral("broker-pid"),
         QStringLiteral("The broker's process id: sent SIGHUP after each change so it reads both files again."),
         QStringLiteral("pid"));
-    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption});
+    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, headOption});
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
         dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption,
         throttleOption});
@@ -103,7 +106,8 @@ int main(int argc, char *argv[])
 
     ApiServerLimits limits;
     for (const auto &[option, target] : {std::pair {&idleOption, &limits.connections.idleTimeoutMs},
-             std::pair {&handshakeOption, &limits.connections.handshakeTimeoutMs}}) {
+             std::pair {&handshakeOption, &limits.connections.handshakeTimeoutMs},
+             std::pair {&headOption, &limits.connections.headTimeoutMs}}) {
         if (!parser.isSet(*option))
             continue;
         bool ok = false;
@@ -188,8 +192,11 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --throttle-media: %1").arg(parser.value(throttleOption)));
         server.setMediaThrottle(rate);
     }
-    if (parser.isSet(dataDirOption))
+    if (parser.isSet(dataDirOption)) {
         server.addLogUploadRoute(parser.value(dataDirOption));
+        if (!server.writeWebLaunchTokens(parser.value(dataDirOption)))
+            return fail(QStringLiteral("cannot write the web-launch tokens in %1").arg(parser.value(dataDirOption)));
+    }
     if (parser.isSet(packageOption) && !server.addUpgradePackageRoute(parser.value(packageOption)))
         return fail(QStringLiteral("cannot read the package %1").arg(parser.value(packageOption)));
     if (parser.isSet(offerUpgradeOption) && !server.offerUpgrade(parser.value(offerUpgradeOption)))
