@@ -26,6 +26,11 @@ quint32 unsignedOf(const QString &text)
     return ok ? number : 0;
 }
 
+QString runDataFolder()
+{
+    return joinPath(dataRootDir(), QStringLiteral("rundata"));
+}
+
 // The one line is short; a damaged file is read no further than this.
 constexpr qint64 kMaxLineBytes = 64;
 
@@ -40,7 +45,7 @@ ClassRunData::ClassRunData(const QString &classId, const QString &uid)
         return;
     }
     // What a user did in class is the user's own: folder and files are owner-only, like the logs.
-    const QString folder = joinPath(dataRootDir(), QStringLiteral("rundata"));
+    const QString folder = runDataFolder();
     PrivateFile::makeDir(folder);
     if (!QDir(folder).exists()) {
         qCritical() << "create dir error:" << folder;
@@ -119,8 +124,10 @@ void ClassRunData::save()
     }
     // A whole new file renamed over the old one: a shorter line leaves no tail of the longer one
     // behind, and a crash while writing keeps the previous line.
-    QSaveFile out(m_file->fileName());
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    // The path again: a file opened from a descriptor keeps no name.
+    QSaveFile out(joinPath(runDataFolder(), m_classId + QLatin1Char('-') + m_uid));
+    // The new file takes the modes of the old one, which the constructor made owner-only.
+    if (!out.open(QIODevice::WriteOnly)) {
         qCritical() << "file reset error";
         return;
     }

@@ -89,12 +89,12 @@ per_listener_settings false
 allow_anonymous false
 password_file $broker_dir/passwords
 acl_file $broker_dir/acl
-use_username_as_clientid true
 persistence false
 max_queued_messages 0
 log_dest stderr
 set_tcp_nodelay true
 listener $port 127.0.0.1
+use_username_as_clientid true
 certfile $tls_dir/server-cert.pem
 keyfile $tls_dir/server-key.pem
 EOF

@@ -184,8 +184,6 @@ bool MosquittoBroker::writeConfig()
     if (!m_passwordFile.isEmpty()) {
         out << "password_file " << m_passwordFile << "\n";
         out << "acl_file " << m_aclFile << "\n";
-        // A client id names a user's session: nobody can take over another user's by naming it.
-        out << "use_username_as_clientid true\n";
     } else if (!m_users.isEmpty()) {
         out << "password_file " << m_dir.filePath(QStringLiteral("passwords")) << "\n";
     }
@@ -196,9 +194,13 @@ bool MosquittoBroker::writeConfig()
     out << "log_type all\n";
     // Small classroom messages go out at once instead of waiting to be coalesced.
     out << "set_tcp_nodelay true\n";
-    out << "listener " << m_port << " 127.0.0.1\n";
+    // A client id names a user's session: with user files nobody can take over another user's by
+    // naming it. A listener's own option, so it follows each listener line (before any, it would
+    // open a default listener on every address).
+    const char *const clientIds = m_passwordFile.isEmpty() ? "" : "use_username_as_clientid true\n";
+    out << "listener " << m_port << " 127.0.0.1\n" << clientIds;
     if (!m_certFile.isEmpty()) {
-        out << "listener " << m_tlsPort << " 127.0.0.1\n";
+        out << "listener " << m_tlsPort << " 127.0.0.1\n" << clientIds;
         out << "certfile " << QFileInfo(m_certFile).absoluteFilePath() << "\n";
         out << "keyfile " << QFileInfo(m_keyFile).absoluteFilePath() << "\n";
     }

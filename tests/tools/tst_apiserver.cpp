@@ -1208,9 +1208,9 @@ void TestApiServer::commentsOnlyOnOwnLessons()
 {
     QObject parent;
     StudentApis *s = StudentApis::instance();
-    // Leo (20002) is no student of 50001, Mia's lesson.
-    QVERIFY(await(s->login(&parent, QStringLiteral("15500000002"), QStringLiteral("pelto-leo-1"))).succeeded);
-    const Outcome foreign = await(s->saveComment(&parent, QStringLiteral("50001"), 5, QStringLiteral("great")));
+    // Mia (20001) is no student of 50004, Leo's lesson.
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+    const Outcome foreign = await(s->saveComment(&parent, QStringLiteral("50004"), 5, QStringLiteral("great")));
     QVERIFY(!foreign.succeeded);
     QCOMPARE(foreign.failure.errorCode, 404);
     QVERIFY(await(s->saveComment(&parent, QStringLiteral("50003"), 5, QStringLiteral("great"))).succeeded);

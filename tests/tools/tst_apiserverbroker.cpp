@@ -26,6 +26,7 @@ const QString kClassId = QStringLiteral("50001");
 const QString kMia = QStringLiteral("20001");     // student of the class
 const QString kOlsen = QStringLiteral("30001");   // its teacher
 const QString kOutsider = QStringLiteral("20002"); // a student of other classes
+const QString kOtherClass = QStringLiteral("50004"); // the outsider's class, with the same teacher
 const int kWait = 10000;
 
 QString channel(const QString &classId = kClassId)
@@ -54,9 +55,10 @@ private slots:
 
     void strangersRefused_data();
     void strangersRefused();
-    void subscriptions_data();
-    void subscriptions();
-    void messagesReachOnlyMembers();
+    void reading_data();
+    void reading();
+    void forgedWritesDropped_data();
+    void forgedWritesDropped();
     void clientIdCannotBeTakenOver();
 
 private:
@@ -189,51 +191,78 @@ void TestApiServerBroker::strangersRefused()
         qPrintable(stranger.errorString()));
 }
 
-void TestApiServerBroker::subscriptions_data()
+void TestApiServerBroker::reading_data()
 {
-    QTest::addColumn<QString>("uid");
+    // The reader subscribes to the filter; the writer publishes on the topic, then a marker on a
+    // topic both may use. The broker keeps one publisher's messages in order, so once the marker is
+    // in, the message is in too or was withheld.
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("topic");
-    QTest::addColumn<bool>("allowed");
-    QTest::newRow("student: own class") << kMia << channel() << true;
-    QTest::newRow("student: own peer topic") << kMia << p2p(kMia) << true;
-    QTest::newRow("teacher: own class") << kOlsen << channel() << true;
-    QTest::newRow("teacher: own peer topic") << kOlsen << p2p(kOlsen) << true;
-    QTest::newRow("teacher: the student's peer topic") << kOlsen << p2p(kMia) << false;
-    QTest::newRow("outsider: the class") << kOutsider << channel() << false;
-    QTest::newRow("outsider: everything") << kOutsider << QStringLiteral("#") << false;
-    QTest::newRow("outsider: every class") << kOutsider << QStringLiteral("tp/pelto/signal/channel/+/message") << false;
-    QTest::newRow("outsider: a peer topic of the class") << kOutsider << p2p(kMia) << false;
-    QTest::newRow("outsider: own class") << kOutsider << channel(QStringLiteral("50004")) << true;
-    QTest::newRow("student: the server's topic") << kMia << QStringLiteral("tp/pelto/signal/server") << false;
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("delivered");
+    const QString server = QStringLiteral("tp/pelto/signal/server");
+    QTest::newRow("student: own class") << kMia << channel() << kOlsen << channel() << channel() << true;
+    QTest::newRow("student: own peer topic") << kMia << p2p(kMia) << kOlsen << p2p(kMia) << channel() << true;
+    QTest::newRow("teacher: own peer topic") << kOlsen << p2p(kOlsen) << kMia << p2p(kOlsen) << channel() << true;
+    QTest::newRow("teacher: the student's peer topic") << kOlsen << p2p(kMia) << kOlsen << p2p(kMia) << channel() << false;
+    QTest::newRow("outsider: the class") << kOutsider << channel() << kOlsen << channel() << channel(kOtherClass) << false;
+    QTest::newRow("outsider: everything") << kOutsider << QStringLiteral("#") << kOlsen << channel() << channel(kOtherClass)
+                                          << false;
+    QTest::newRow("outsider: every class") << kOutsider << QStringLiteral("tp/pelto/signal/channel/+/message") << kOlsen
+                                           << channel() << channel(kOtherClass) << false;
+    QTest::newRow("outsider: a peer topic of the class") << kOutsider << p2p(kMia) << kOlsen << p2p(kMia)
+                                                         << channel(kOtherClass) << false;
+    QTest::newRow("outsider: own class") << kOutsider << channel(kOtherClass) << kOlsen << channel(kOtherClass)
+                                         << channel(kOtherClass) << true;
+    QTest::newRow("student: the server's topic") << kMia << server << kMia << server << channel() << false;
 }
 
-void TestApiServerBroker::subscriptions()
+void TestApiServerBroker::reading()
 {
-    QFETCH(QString, uid);
+    QFETCH(QString, reader);
+    QFETCH(QString, filter);
+    QFETCH(QString, writer);
     QFETCH(QString, topic);
-    QFETCH(bool, allowed);
-    const auto peer = connectAs(uid);
-    QVERIFY(peer);
-    QCOMPARE(peer->subscribe(topic, 1), allowed);
+    QFETCH(QString, marker);
+    QFETCH(bool, delivered);
+    const auto readerPeer = connectAs(reader);
+    const auto writerPeer = reader == writer ? nullptr : connectAs(writer);
+    MqttTestPeer *out = writerPeer ? writerPeer.get() : readerPeer.get();
+    QVERIFY(readerPeer && out);
+    QVERIFY(readerPeer->subscribe(filter, 1));
+    if (marker != filter)
+        QVERIFY(readerPeer->subscribe(marker, 1));
+    QVERIFY(out->publish(topic, "message", 1));
+    QVERIFY(out->publish(marker, "marker", 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!readerPeer->messagesOn(marker).isEmpty(), kWait);
+    bool seen = false;
+    for (const MqttTestPeer::Message &m : readerPeer->messages())
+        seen = seen || m.payload == "message";
+    QCOMPARE(seen, delivered);
 }
 
-void TestApiServerBroker::messagesReachOnlyMembers()
+void TestApiServerBroker::forgedWritesDropped_data()
 {
+    QTest::addColumn<QString>("topic");
+    QTest::newRow("the class") << channel();
+    QTest::newRow("a member's peer topic") << p2p(kMia);
+}
+
+void TestApiServerBroker::forgedWritesDropped()
+{
+    QFETCH(QString, topic);
     const auto mia = connectAs(kMia);
     const auto olsen = connectAs(kOlsen);
     const auto outsider = connectAs(kOutsider);
     QVERIFY(mia && olsen && outsider);
-    QVERIFY(mia->subscribe(channel(), 1));
-    QVERIFY(mia->subscribe(p2p(kMia), 1));
-
-    // The outsider's writes are dropped by the broker; the teacher's, sent after them, arrive.
-    QVERIFY(outsider->publish(channel(), "forged kick", 1));
-    QVERIFY(outsider->publish(p2p(kMia), "forged private", 1));
-    QVERIFY(olsen->publish(channel(), "class message", 1));
-    QVERIFY(olsen->publish(p2p(kMia), "private message", 1));
-    QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 2, kWait);
-    QCOMPARE(mia->messagesOn(channel()).value(0).payload, QByteArray("class message"));
-    QCOMPARE(mia->messagesOn(p2p(kMia)).value(0).payload, QByteArray("private message"));
+    QVERIFY(mia->subscribe(topic, 1));
+    // The broker refuses the write (it may also close the writer's connection).
+    (void)outsider->publish(topic, "forged kick", 1);
+    QVERIFY(olsen->publish(topic, "from the teacher", 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!mia->messages().isEmpty() && mia->messages().last().payload == "from the teacher", kWait);
+    QCOMPARE(mia->messages().size(), 1);
 }
 
 void TestApiServerBroker::clientIdCannotBeTakenOver()
