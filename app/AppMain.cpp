@@ -232,7 +232,7 @@ void onApplicationQuit(int exitCode)
 {
     // Only when it exists: shut-down must not create a client it would then tear down.
     if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
-        mqtt->destroyClient();
+        mqtt->shutDown();
     if (FrozenDetectorMgr *watchdog = Singleton<FrozenDetectorMgr>::existing())
         watchdog->stop();
     ActionLog::instance()->actionNormal(QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));

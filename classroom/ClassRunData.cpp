@@ -1,6 +1,7 @@
 #include "classroom/ClassRunData.h"
 
 #include "core/Paths.h"
+#include "core/PrivateFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -25,6 +26,11 @@ quint32 unsignedOf(const QString &text)
     return ok ? number : 0;
 }
 
+QString runDataFolder()
+{
+    return joinPath(dataRootDir(), QStringLiteral("rundata"));
+}
+
 // The one line is short; a damaged file is read no further than this.
 constexpr qint64 kMaxLineBytes = 64;
 
@@ -38,13 +44,15 @@ ClassRunData::ClassRunData(const QString &classId, const QString &uid)
         qCritical().noquote() << QStringLiteral("run data not kept: unusable id, cid:%1, uid:%2").arg(classId, uid);
         return;
     }
-    const QString folder = joinPath(dataRootDir(), QStringLiteral("rundata"));
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+    // What a user did in class is the user's own: folder and files are owner-only, like the logs.
+    const QString folder = runDataFolder();
+    PrivateFile::makeDir(folder);
+    if (!QDir(folder).exists()) {
         qCritical() << "create dir error:" << folder;
         return;
     }
     auto file = std::make_unique<QFile>(joinPath(folder, classId + QLatin1Char('-') + uid));
-    if (!file->open(QIODevice::ReadWrite)) {
+    if (!PrivateFile::open(*file, QIODevice::ReadWrite)) {
         qCritical().noquote() << "open config data, cid:" << classId << ", uid" << uid;
         return;
     }
@@ -116,7 +124,9 @@ void ClassRunData::save()
     }
     // A whole new file renamed over the old one: a shorter line leaves no tail of the longer one
     // behind, and a crash while writing keeps the previous line.
-    QSaveFile out(m_file->fileName());
+    // The path again: a file opened from a descriptor keeps no name.
+    QSaveFile out(joinPath(runDataFolder(), m_classId + QLatin1Char('-') + m_uid));
+    // The new file takes the modes of the old one, which the constructor made owner-only.
     if (!out.open(QIODevice::WriteOnly)) {
         qCritical() << "file reset error";
         return;

@@ -110,7 +110,10 @@ QString installerDownloadDir()
 
 QString mouseLogDir()
 {
-    return folderIn(dataRootDir(), QStringLiteral("MouseLog"));
+    // Speaking-time records of a class, uploaded like the logs: the user's alone.
+    const QString path = joinPath(dataRootDir(), QStringLiteral("MouseLog"));
+    PrivateFile::makeDir(path);
+    return path;
 }
 
 QString tencentLogsDir()

@@ -61,6 +61,11 @@ void CCleanThread::run()
 
 bool CCleanThread::isOld(const QString &path) const
 {
+    return isOldOn(path, m_today.isValid() ? m_today : QDate::currentDate());
+}
+
+bool CCleanThread::isOldOn(const QString &path, const QDate &today)
+{
     const QFileInfo info(path);
     QDateTime created = info.birthTime();
     // Many file systems keep no birth time; the metadata change time is the closest.
@@ -68,7 +73,6 @@ bool CCleanThread::isOld(const QString &path) const
         created = info.metadataChangeTime();
     if (!created.isValid())
         return false;
-    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
     return created.date().daysTo(today) > kKeepDays;
 }
 

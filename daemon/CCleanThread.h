@@ -27,6 +27,8 @@ public:
     void cleanUploadedLogs();
     // Older than a week by the calendar: created 8 or more days before today.
     bool isOld(const QString &path) const;
+    // The same rule for a given today (the upload job prunes by it too).
+    static bool isOldOn(const QString &path, const QDate &today);
 
 protected:
     void run() override;

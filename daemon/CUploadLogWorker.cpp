@@ -1,5 +1,6 @@
 #include "daemon/CUploadLogWorker.h"
 
+#include "daemon/CCleanThread.h"
 #include "daemon/ZipFiles.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +116,11 @@ bool CUploadLogWorker::collectLogFiles()
         if (isCurrent)
             continue;
         const QString path = m_param.logDirPath + QLatin1Char('/') + name;
+        // Only what the program wrote: a link or another user's file could carry anything off the machine.
+        if (!isOwnRegularFile(path)) {
+            qWarning("not a log file of this user, left out:%s", qUtf8Printable(name));
+            continue;
+        }
         m_files << path;
         uploadedFilePaths() << path;
     }
@@ -146,7 +154,63 @@ bool CUploadLogWorker::zipLogFiles(QString *zipPath)
         QFile::remove(path);
         return false;
     }
+    if (QFileInfo(path).size() > m_options.maxUploadBytes && !fitZipToLimit(path)) {
+        QFile::remove(path);
+        return false;
+    }
     *zipPath = path;
+    return true;
+}
+
+bool CUploadLogWorker::fitZipToLimit(const QString &path)
+{
+    // The newest logs tell most about a problem now: they go first, each at its size in the zip.
+    const QHash<QString, qint64> costs = zipEntryCosts(path);
+    QStringList newestFirst = m_files;
+    std::sort(newestFirst.begin(), newestFirst.end(), [](const QString &a, const QString &b) {
+        return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+    });
+    constexpr qint64 kEndRecordBytes = 22;
+    QStringList chosen;
+    QStringList leftOut;
+    qint64 total = kEndRecordBytes;
+    for (const QString &file : qAsConst(newestFirst)) {
+        const qint64 cost = costs.value(QFileInfo(file).fileName(), m_options.maxUploadBytes + 1);
+        if (total + cost <= m_options.maxUploadBytes) {
+            chosen << file;
+            total += cost;
+        } else {
+            leftOut << file;
+        }
+    }
+    // What does not fit waits for a later job, until the cleaner's age rule says it is too old to keep.
+    const QDate today = now().date();
+    for (const QString &file : qAsConst(leftOut)) {
+        uploadedFilePaths().removeAll(file);
+        if (CCleanThread::isOldOn(file, today)) {
+            qWarning("log over the upload limit and older than a week, removed:%s", qUtf8Printable(file));
+            QFile::remove(file);
+        }
+    }
+    qWarning("logs over the upload limit of %lld bytes: %lld of %lld files sent", m_options.maxUploadBytes,
+        qlonglong(chosen.size()), qlonglong(m_files.size()));
+    m_files.clear();
+    if (chosen.isEmpty())
+        return false;
+    QFile::remove(path);
+    QStringList complete;
+    if (!AddFileToZip(chosen, path, &complete) || complete.isEmpty()
+        || QFileInfo(path).size() > m_options.maxUploadBytes) {
+        // The files changed while they were packed: they all go with a later job.
+        for (const QString &file : qAsConst(chosen))
+            uploadedFilePaths().removeAll(file);
+        return false;
+    }
+    for (const QString &file : qAsConst(chosen)) {
+        if (!complete.contains(file))
+            uploadedFilePaths().removeAll(file);
+    }
+    m_files = complete;
     return true;
 }
 

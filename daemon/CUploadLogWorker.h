@@ -19,6 +19,9 @@ struct CUploadLogWorkerOptions
 {
     std::function<QDateTime()> clock; // null: the current time
     int transferTimeoutMs = 5 * 60 * 1000; // a stalled post ends the job as a failure
+    // The largest zip the log service takes. A folder holding more sends its newest files within
+    // it; the rest wait for a later job and are removed once older than the cleaner keeps logs.
+    qint64 maxUploadBytes = 16 * 1024 * 1024;
 };
 
 // Paths of the log files collected since the last successful upload, and 200 after a job whose
@@ -57,6 +60,8 @@ private:
     void deleteOldZips();
     bool collectLogFiles();
     bool zipLogFiles(QString *zipPath);
+    // Makes the zip at path hold only the newest of m_files that fit in maxUploadBytes; false when none fits.
+    bool fitZipToLimit(const QString &path);
     bool uploadZip(const QString &uId, const QString &baseUrl, const QString &logSrc, const QString &zipPath);
     void markUploaded();
     void markAgoraLogsUploaded();

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kestrane {
 
 namespace {
@@ -96,8 +100,19 @@ std::vector<std::string> splitList(const std::string &text, char separator)
 void readLaunchConfig(const std::string &rootDir, LaunchConfig &config)
 {
     const std::string path = rootDir + "/config/LaunchConfig.ini";
-    std::FILE *file = std::fopen(path.c_str(), "r");
+    // Only a regular file is read: opening a FIFO would wait for a writer forever (O_NONBLOCK
+    // returns at once instead), and a link may point anywhere.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info = {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        std::cerr << "config is not a regular file, ignored\n";
+        return;
+    }
+    std::FILE *file = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
     if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         // Named, since a fresh install root has none until the first upgrade writes it.
         std::cout << "open file error: " << path << std::endl;
         return;

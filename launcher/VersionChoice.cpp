@@ -29,10 +29,17 @@ int compareDecimal(const std::string &a, const std::string &b)
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// A real folder: a link to one may lead out of the install root, so it does not count.
 bool isDirectory(const std::string &path)
 {
     struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A version folder the launcher may start from: a real folder with its deploy marker.
+bool isDeployedFolder(const std::string &folder)
+{
+    return isDirectory(folder) && hasDeployMarker(folder);
 }
 
 } // namespace
@@ -88,7 +95,7 @@ bool compareVersions(const std::string &a, const std::string &b)
 bool hasDeployMarker(const std::string &folder)
 {
     struct stat info = {};
-    return ::stat((folder + "/deploy.s").c_str(), &info) == 0;
+    return ::lstat((folder + "/deploy.s").c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool isBlackListed(const std::string &entry, const std::string &folderName)
@@ -108,7 +115,7 @@ std::string scanVersions(const std::string &rootDir, const std::vector<std::stri
         if (!parseVersionName(name))
             continue; // ".", "..", config and every other name
         const std::string folder = rootDir + "/" + name;
-        if (!isDirectory(folder) || !hasDeployMarker(folder))
+        if (!isDeployedFolder(folder))
             continue;
         if (highestDeployed.empty() || compareVersions(name, highestDeployed))
             highestDeployed = name;
@@ -125,7 +132,7 @@ std::string scanVersions(const std::string &rootDir, const std::vector<std::stri
 
 void resolveVersion(const std::string &rootDir, LaunchConfig &config)
 {
-    if (!config.target.empty() && parseVersionName(config.target) && hasDeployMarker(rootDir + "/" + config.target)) {
+    if (!config.target.empty() && parseVersionName(config.target) && isDeployedFolder(rootDir + "/" + config.target)) {
         config.resolvedPath = rootDir + "/" + config.target;
         return; // the black list does not apply to the target
     }

@@ -74,7 +74,8 @@ bool zipEntryStaysInside(const QString &targetDir, const QString &entryName)
     return true;
 }
 
-bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes)
+bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes,
+    ZipEntryModes modes)
 {
     if (!entry || !entry->d_name)
         return true;
@@ -158,7 +159,9 @@ bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, con
         return fail(QStringLiteral("zip entry crc error:%1").arg(name));
     file.close();
     zzip_file_close(zipFile);
-    const mode_t permissions = attributes ? mode_t(attributes->unixMode & 0777) : 0;
+    mode_t permissions = attributes ? mode_t(attributes->unixMode & 0777) : 0;
+    if (modes == ZipEntryModes::Installed)
+        permissions = (permissions & 0111) ? 0755 : 0644;
     if (permissions != 0 && ::chmod(QFile::encodeName(path).constData(), permissions | S_IRUSR | S_IWUSR) != 0)
         qWarning().noquote() << QStringLiteral("chmod error:") + path;
     return true;

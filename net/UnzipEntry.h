@@ -13,14 +13,22 @@ struct ZipEntryAttributes;
 constexpr qint64 kMaxZipEntrySize = 1024LL * 1024 * 1024;
 constexpr int kMaxZipEntries = 20000;
 
+// Modes of the written files: the entry's own permission bits (courseware), or those of an installed
+// program: 0755 for an entry with any execute bit, 0644 for the rest (version packages).
+enum class ZipEntryModes
+{
+    FromEntry,
+    Installed,
+};
+
 // Writes one entry of an open zip under targetDir, laid out as its name says ("dist/app.js" becomes
 // targetDir/dist/app.js); a name ending in "/" only creates the folder. Copies in 100 KB chunks. False
 // (with a critical log line) for a name that would leave targetDir, an entry over kMaxZipEntrySize, a failed
 // read, a short write or a byte count other than the entry's size; the file of a failed entry is removed.
 // With the entry's attributes from the central directory it also refuses a link, checks the CRC-32 of what
 // was written and gives the file the entry's Unix permission bits (never set-uid, set-gid or sticky).
-bool unzipEntry(
-    zzip_dir *dir, zzip_dirent *entry, const QString &targetDir, const ZipEntryAttributes *attributes = nullptr);
+bool unzipEntry(zzip_dir *dir, zzip_dirent *entry, const QString &targetDir,
+    const ZipEntryAttributes *attributes = nullptr, ZipEntryModes modes = ZipEntryModes::FromEntry);
 
 // Whether writing the entry name under targetDir stays inside it: no ".." part, no backslash, no
 // absolute name, no drive letter, and no existing link on the way that resolves outside.

@@ -8,6 +8,11 @@
 #     else the sample data's; the package to $PELTO_UPGRADE_PACKAGE, the offer to $PELTO_OFFER_UPGRADE;
 #     $PELTO_THROTTLE_MEDIA sends audio and video files at that many bytes a second)
 #   scripts/dev-servers.sh stop [BUILD_DIR]
+#   scripts/dev-servers.sh certificates [BUILD_DIR]
+#     (makes the private CA and the certificate for 127.0.0.1 if missing and prints their folder, so a
+#     broker can speak TLS with them before the server starts)
+#   start --broker-dir DIR --broker-pid PID: each login and class join writes the broker's "passwords" and
+#     "acl" files in DIR for the user (the session cookie is its MQTT password) and sends PID a SIGHUP.
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
 # https), starts BUILD_DIR/bin/pelto-apiserver on a free loopback port in the background, and
@@ -32,6 +37,8 @@ offer_upgrade=${PELTO_OFFER_UPGRADE:-}
 # Bytes a second for audio and video files, so the download fills of the class material can be watched.
 throttle_media=${PELTO_THROTTLE_MEDIA:-}
 media_server=""
+broker_dir=""
+broker_pid=""
 while [ $# -gt 0 ]; do
     case $1 in
     --mqtt)
@@ -52,6 +59,14 @@ while [ $# -gt 0 ]; do
         ;;
     --media-server)
         media_server=${2:?--media-server needs a URL}
+        shift 2
+        ;;
+    --broker-dir)
+        broker_dir=${2:?--broker-dir needs a folder}
+        shift 2
+        ;;
+    --broker-pid)
+        broker_pid=${2:?--broker-pid needs a process id}
         shift 2
         ;;
     *)
@@ -114,6 +129,12 @@ make_certificates() {
 }
 
 case $command in
+certificates)
+    mkdir -p "$state_dir"
+    tls=$(cd "$state_dir" && pwd)/tls
+    make_certificates "$tls"
+    echo "$tls"
+    ;;
 start)
     server=$bin_dir/pelto-apiserver
     [ -x "$server" ] || {
@@ -146,6 +167,12 @@ start)
     fi
     if [ -n "$throttle_media" ]; then
         args+=(--throttle-media "$throttle_media")
+    fi
+    if [ -n "$broker_dir" ]; then
+        args+=(--broker-passwords "$broker_dir/passwords" --broker-acl "$broker_dir/acl")
+        if [ -n "$broker_pid" ]; then
+            args+=(--broker-pid "$broker_pid")
+        fi
     fi
     "$server" "${args[@]}" >"$out" 2>"$log" &
     echo $! >"$pid_file"
@@ -180,7 +207,7 @@ stop)
     stop_server
     ;;
 *)
-    echo "usage: $0 start|stop [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5] [--package ZIP [--offer-upgrade MODE]]" >&2
+    echo "usage: $0 start|stop|certificates [BUILD_DIR] [--mqtt URI] [--engine-kind 1|4|5] [--package ZIP [--offer-upgrade MODE]] [--broker-dir DIR --broker-pid PID]" >&2
     exit 2
     ;;
 esac

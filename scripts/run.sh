@@ -75,18 +75,33 @@ port_accepts() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
-# The broker reads its config before it may change user; it logs to stderr and keeps no files.
+# The broker knows nobody at first: the API server writes a user's password (the session cookie)
+# and topics into these files at login and class join and signals the broker to read them again.
+# It speaks TLS only, with the certificate of the private CA the API server uses too.
+tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
+: >"$broker_dir/passwords"
+: >"$broker_dir/acl"
+chmod 600 "$broker_dir/passwords" "$broker_dir/acl"
 start_broker() {
     local port=$1
     cat >"$broker_dir/mosquitto.conf" <<EOF
-listener $port 127.0.0.1
-allow_anonymous true
+per_listener_settings false
+allow_anonymous false
+password_file $broker_dir/passwords
+acl_file $broker_dir/acl
 persistence false
 max_queued_messages 0
 log_dest stderr
+set_tcp_nodelay true
+listener $port 127.0.0.1
+use_username_as_clientid true
+certfile $tls_dir/server-cert.pem
+keyfile $tls_dir/server-key.pem
 EOF
-    # In a user namespace there is no other user to drop to: stay the mapped root.
-    if [ -n "${PELTO_MEDIA_USERNS:-}" ]; then
+    # As root it would change to a user that cannot read the private key and the password file in
+    # these private folders; it is a throw-away loopback process of this run (in a user namespace
+    # there is no other user anyway).
+    if [ -n "${PELTO_MEDIA_USERNS:-}" ] || [ "$(id -u)" -eq 0 ]; then
         echo "user root" >>"$broker_dir/mosquitto.conf"
     fi
     "$mosquitto_bin" -c "$broker_dir/mosquitto.conf" 2>>"$broker_dir/mosquitto.log" &
@@ -121,7 +136,7 @@ if [ -z "$mqtt_port" ]; then
     cat "$broker_dir/mosquitto.log" >&2 || true
     exit 1
 fi
-export PELTO_MQTT_URI="tcp://127.0.0.1:$mqtt_port"
+export PELTO_MQTT_URI="ssl://127.0.0.1:$mqtt_port"
 echo "local MQTT broker: $PELTO_MQTT_URI"
 
 # --- Hand the broker to the program ----------------------------------------------------------
@@ -188,7 +203,7 @@ fi
 # It hands PELTO_MQTT_URI out as the login answer's broker list; dev-servers.sh writes api_server
 # and ca_certificates into dev_config.ini. Stopped with the broker.
 trap 'scripts/dev-servers.sh stop "$build_dir"; stop_media; forget_broker; stop_broker' EXIT
-scripts/dev-servers.sh start "$build_dir" "${media_args[@]}"
+scripts/dev-servers.sh start "$build_dir" "${media_args[@]}" --broker-dir "$broker_dir" --broker-pid "$broker_pid"
 unset PELTO_MEDIA_ROOM_KEY
 
 # PELTO_OPEN_CLASS=<class id> makes the develop client enter that class right after login

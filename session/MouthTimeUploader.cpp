@@ -2,6 +2,7 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
+#include "core/PrivateFile.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "session/Supervision.h"
@@ -183,7 +184,7 @@ void MouthTimeUploader::openNewFile()
     m_filePath = QDir(mouseLogDir()).absoluteFilePath(name);
     qInfo().noquote() << QStringLiteral("open file:") + m_filePath;
     m_file.setFileName(m_filePath);
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    if (!PrivateFile::open(m_file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCritical().noquote() << QStringLiteral("open file error:") + m_filePath;
         return;
     }

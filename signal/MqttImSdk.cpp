@@ -4,11 +4,13 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/DevConfig.h"
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "core/Paths.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
@@ -18,8 +20,12 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QUrl>
 
 #include <MQTTAsync.h>
 
@@ -72,6 +78,34 @@ bool isTlsUri(const QByteArray &uri)
     return uri.startsWith("ssl://") || uri.startsWith("mqtts://") || uri.startsWith("wss://");
 }
 
+bool isLoopbackUri(const QByteArray &uri)
+{
+    const QString host = QUrl(QString::fromUtf8(uri)).host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The password sent at connect is the web session cookie: a shipped build hands it only to a
+// broker that proves its name over TLS, or to one on this machine.
+bool isAllowedBroker(const QByteArray &uri)
+{
+    return apiEnvType() == 0 || isTlsUri(uri) || isLoopbackUri(uri);
+}
+
+// A develop build points at a developer's broker whose certificate comes from the private CA
+// named in dev_config.ini; every other build trusts the system store only.
+QByteArray devTrustStore()
+{
+    if (apiEnvType() != 0)
+        return {};
+    const QString file = devConfigValue(QStringLiteral("ca_certificates"));
+    if (file.isEmpty())
+        return {};
+    return QFile::encodeName(QDir(applicationDir()).absoluteFilePath(file));
+}
+
 } // namespace
 
 // The library handle and every structure and text it may read after a call returned.
@@ -86,6 +120,7 @@ struct MqttImSdk::Client
     QByteArray password;
     QByteArray willTopic;
     QByteArray willMessage;
+    QByteArray trustStore;
     MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
     MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
 };
@@ -261,7 +296,10 @@ void MqttImSdk::loginImpl()
     m_isDoingLogin = true;
 
     int rc = kRefusedCode;
-    if (m_client && m_client->handle) {
+    if (m_client && m_client->handle && !isAllowedBroker(m_client->serverUri)) {
+        qCritical().noquote() << QStringLiteral("newMqtt: clear-text broker refused, only ssl:// leaves this machine:%1")
+                                     .arg(QString::fromUtf8(m_client->serverUri));
+    } else if (m_client && m_client->handle) {
         Client &c = *m_client;
         c.userName = m_userName;
         c.password = m_password;
@@ -300,6 +338,9 @@ void MqttImSdk::loginImpl()
             c.ssl = MQTTAsync_SSLOptions_initializer;
             c.ssl.enableServerCertAuth = 1;
             c.ssl.verify = 1;
+            c.trustStore = devTrustStore();
+            if (!c.trustStore.isEmpty())
+                c.ssl.trustStore = c.trustStore.constData();
             options.ssl = &c.ssl;
         }
         rc = MQTTAsync_connect(c.handle, &options);
@@ -357,6 +398,19 @@ void MqttImSdk::destroyClient()
 {
     qInfo().noquote() << QStringLiteral("newMqtt:destory mqtt client!");
     releaseClient();
+}
+
+void MqttImSdk::shutDown()
+{
+    // Long enough for a broker on a slow line to acknowledge, short enough not to hold up the exit.
+    constexpr unsigned long kLeaveWaitMs = 2000;
+    if (m_client && m_client->handle && m_isChannelJoined && MQTTAsync_isConnected(m_client->handle)) {
+        qInfo().noquote() << QStringLiteral("newMqtt: leave class %1 before shut-down").arg(m_classId);
+        const int token = sendMqttMsg(channelTopic(), packLeave());
+        if (token > 0)
+            MQTTAsync_waitForCompletion(m_client->handle, token, kLeaveWaitMs);
+    }
+    destroyClient();
 }
 
 void MqttImSdk::releaseClient()

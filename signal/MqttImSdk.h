@@ -35,6 +35,10 @@ public:
     void logout();
     // Releases the client and so ends its callbacks. Safe in any state, also at shut-down.
     void destroyClient();
+    // The program's end: a member still in a class first tells it that it leaves (the clean
+    // disconnect that follows keeps the broker from sending the will), waiting briefly for the
+    // broker to take the message; then the client is released.
+    void shutDown();
     bool isConnected();
 
     void joinChannel(const QString &classId, const QString &uid);

@@ -3,13 +3,36 @@
 #include "net/UnzipEntry.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <sys/stat.h>
 #include <zzip/lib.h>
 #include <zzip/plugin.h>
 
+namespace {
+
+// The disk the folder will be on: that of its nearest existing parent.
+qint64 freeBytesFor(const QString &targetDir)
+{
+    QString path = QFileInfo(targetDir).absoluteFilePath();
+    while (!QFileInfo::exists(path) && path != QDir::rootPath())
+        path = QFileInfo(path).absolutePath();
+    const QStorageInfo storage(path);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+} // namespace
+
 ZipReader::ZipReader()
+    : ZipReader(Limits())
+{
+}
+
+ZipReader::ZipReader(const Limits &limits)
     : m_io(std::make_unique<zzip_plugin_io_handlers>())
+    , m_limits(limits)
 {
     zzip_init_io(m_io.get(), 0);
     m_io->fd.open = &zzipWideOpen;
@@ -44,6 +67,8 @@ bool ZipReader::extractAll(const QString &targetDir)
     }
     qInfo().noquote() << QStringLiteral("unzip to path:") + targetDir;
     zzip_rewinddir(m_dir);
+    // Each entry writes no more than its size says (unzipEntry stops there), so the sum bounds the whole.
+    qint64 total = 0;
     while (ZZIP_DIRENT *entry = zzip_readdir(m_dir)) {
         const QByteArray rawName(entry->d_name ? entry->d_name : "");
         const ZipEntryAttributes *attributes = m_directory.find(rawName);
@@ -52,10 +77,29 @@ bool ZipReader::extractAll(const QString &targetDir)
             qCritical().noquote() << QStringLiteral("zip entry refused, package refused:") + QString::fromUtf8(rawName);
             return false;
         }
+        if (entry->st_size < 0 || entry->st_size > kMaxZipEntrySize || total > m_limits.maxUnpackedBytes) {
+            qCritical().noquote() << QStringLiteral("package larger than %1 bytes unpacked, refused")
+                                         .arg(m_limits.maxUnpackedBytes);
+            return false;
+        }
+        total += entry->st_size;
+    }
+    if (total > m_limits.maxUnpackedBytes) {
+        qCritical().noquote()
+            << QStringLiteral("package larger than %1 bytes unpacked, refused").arg(m_limits.maxUnpackedBytes);
+        return false;
+    }
+    const qint64 available = freeBytesFor(targetDir);
+    if (available >= 0 && available - m_limits.reserveBytes < total) {
+        qCritical().noquote() << QStringLiteral("not enough free space for the package: needs %1, free %2")
+                                     .arg(total)
+                                     .arg(available);
+        return false;
     }
     zzip_rewinddir(m_dir);
     while (ZZIP_DIRENT *entry = zzip_readdir(m_dir)) {
-        if (!unzipEntry(m_dir, entry, targetDir, m_directory.find(QByteArray(entry->d_name ? entry->d_name : ""))))
+        if (!unzipEntry(m_dir, entry, targetDir, m_directory.find(QByteArray(entry->d_name ? entry->d_name : "")),
+                ZipEntryModes::Installed))
             return false;
     }
     return true;

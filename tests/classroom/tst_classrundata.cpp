@@ -179,6 +179,12 @@ void TestClassRunData::closeWritesAndReopenReadsBack()
         data.close();
     }
     QCOMPARE(readFile(runDataFile(QStringLiteral("5"), QStringLiteral("7"))), QByteArray("500,1700000123"));
+    // Owner-only, like the logs, whatever the umask says.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(runDataFile(QStringLiteral("5"), QStringLiteral("7"))).permissions() & others,
+        QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(runDataFolder()).permissions() & others, QFileDevice::Permissions());
     ClassRunData again(QStringLiteral("5"), QStringLiteral("7"));
     QCOMPARE(total(again), 500u);
     QCOMPARE(last(again), 1700000123u);

@@ -8,12 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +54,10 @@ private slots:
     void queueRunsJobsInOrder();
     void quitDuringJob();
     void onlyCurrentLogsStillCleans();
+    void onlyOwnRegularFilesPacked_data();
+    void onlyOwnRegularFilesPacked();
+    void folderOverTheUploadLimit_data();
+    void folderOverTheUploadLimit();
 
 private:
     upload_log_param param(const QString &logDir = QString()) const;
@@ -470,6 +478,81 @@ void TestUploadLogWorker::onlyCurrentLogsStillCleans()
     QCOMPARE(files(), (QStringList {"pelto_action.log", "pelto_main.log"}));
     thread.slot_quit_uploading();
     QVERIFY(thread.wait(5000));
+}
+
+void TestUploadLogWorker::onlyOwnRegularFilesPacked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a file elsewhere") << "link";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("another user's file") << "foreign";
+}
+
+void TestUploadLogWorker::onlyOwnRegularFilesPacked()
+{
+    QFETCH(QString, kind);
+    const QString secret = m_root->path() + QStringLiteral("/secret.txt");
+    write(QStringLiteral("secret.txt"), "SECRET\n", m_root->path());
+    write(QStringLiteral("pelto_a.log"));
+    const QString planted = m_logDir + QStringLiteral("/pelto_planted.log");
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(secret, planted));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        write(QStringLiteral("pelto_planted.log"), "SECRET\n");
+        QCOMPARE(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    }
+    QVERIFY(runJob(param()));
+    QCOMPARE(postedEntries(), QStringList {"pelto_a.log"});
+    // Left where it was, under its own name.
+    QVERIFY(QFileInfo(planted).isSymLink() || QFileInfo::exists(planted));
+    QVERIFY(!files().contains(QStringLiteral("pelto_planted.uploaded.log")));
+}
+
+void TestUploadLogWorker::folderOverTheUploadLimit_data()
+{
+    QTest::addColumn<int>("daysLater"); // the job runs this many days after the files were written
+    QTest::addColumn<bool>("oldestRemoved");
+    QTest::newRow("today: the oldest waits") << 0 << false;
+    QTest::newRow("a week later: the oldest is kept") << 7 << false;
+    QTest::newRow("eight days later: the oldest is removed") << 8 << true;
+}
+
+void TestUploadLogWorker::folderOverTheUploadLimit()
+{
+    QFETCH(int, daysLater);
+    QFETCH(bool, oldestRemoved);
+    // Three logs that do not compress, 1500 bytes each: two fit in 4000 bytes, three do not.
+    const QStringList names {"pelto_1.log", "pelto_2.log", "pelto_3.log"};
+    const QDateTime written = QDateTime::currentDateTime();
+    for (int i = 0; i < names.size(); ++i) {
+        QByteArray noise(1500, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        write(names.at(i), noise);
+        QFile file(m_logDir + QLatin1Char('/') + names.at(i));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written.addSecs(-600 + 60 * i), QFileDevice::FileModificationTime));
+    }
+    CUploadLogWorkerOptions options;
+    options.maxUploadBytes = 4000;
+    options.clock = [written, daysLater] { return written.addDays(daysLater); };
+
+    QVERIFY(runJob(param(), options));
+    QCOMPARE(m_server->requestCount(), 1);
+    QVERIFY(m_server->requests(kPath).first().parts.first().body.size() <= options.maxUploadBytes);
+    QCOMPARE(postedEntries(), (QStringList {"pelto_2.log", "pelto_3.log"}));
+    QCOMPARE(QFile::exists(m_logDir + QStringLiteral("/pelto_1.log")), !oldestRemoved);
+    if (oldestRemoved)
+        return;
+
+    // The next job sends what waited.
+    m_server->clearRequests();
+    QVERIFY(runJob(param(), options));
+    QCOMPARE(postedEntries(), QStringList {"pelto_1.log"});
+    QCOMPARE(files().filter(QStringLiteral(".uploaded.")).size(), 3);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestUploadLogWorker)

@@ -157,7 +157,8 @@ ClassDriver::~ClassDriver()
         delete m_room.data();
     m_main.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MqttImSdk::instance()->destroyClient();
+    // As the program ends.
+    MqttImSdk::instance()->shutDown();
     Singleton<MqttImSdk>::destroy();
     Singleton<AgoraIMRtmMgr>::destroy();
     Singleton<TencentIMSdk>::destroy();

@@ -119,6 +119,14 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // SIGTERM, as a closing desktop session sends it; whether the member then ended by itself with code 0.
+    bool terminate()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(kAnswerMs) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+
     // Asks the member to leave; whether it ended by itself with code 0 (a crash on the way out is not).
     bool stop()
     {
@@ -171,10 +179,6 @@ public:
             m_dir.setAutoRemove(false);
             qInfo().noquote() << "the class's files stay in" << m_dir.path();
         }
-        m_broker = std::make_unique<pelto::test::MosquittoBroker>();
-        if (!m_broker->start())
-            return m_broker->errorString();
-
         QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
         if (!cert.open(QIODevice::WriteOnly))
             return cert.errorString();
@@ -185,10 +189,28 @@ public:
             return key.errorString();
         key.write(pelto::test::serverKey().toPem());
         key.close();
+        QFile ca(m_dir.filePath(QStringLiteral("ca.pem")));
+        if (!ca.open(QIODevice::WriteOnly))
+            return ca.errorString();
+        ca.write(pelto::test::testCaCertificate().toPem());
+        ca.close();
+        m_caPath = ca.fileName();
+
+        // The broker as a deployment runs it: TLS, and only the users the API server lets in at login.
+        const QString passwords = m_dir.filePath(QStringLiteral("broker-passwords"));
+        const QString acl = m_dir.filePath(QStringLiteral("broker-acl"));
+        m_broker = std::make_unique<pelto::test::MosquittoBroker>();
+        m_broker->enableTls(cert.fileName(), key.fileName());
+        m_broker->useAccessFiles(passwords, acl);
+        if (!m_broker->start())
+            return m_broker->errorString();
+
         m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-        m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->uri(),
+        m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->tlsUri(),
             QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
-            QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server"))});
+            QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server")), QStringLiteral("--broker-passwords"),
+            passwords, QStringLiteral("--broker-acl"), acl, QStringLiteral("--broker-pid"),
+            QString::number(m_broker->processId())});
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start();
         if (!m_server.waitForStarted(5000))
@@ -215,7 +237,8 @@ public:
         QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
         QSettings dev(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"), QSettings::IniFormat);
         dev.setValue(QStringLiteral("api_server"), baseUrl);
-        dev.setValue(QStringLiteral("mqtt"), m_broker->uri());
+        dev.setValue(QStringLiteral("mqtt"), m_broker->tlsUri());
+        dev.setValue(QStringLiteral("ca_certificates"), m_caPath);
         dev.setValue(QStringLiteral("open_class"), kClassId);
         dev.sync();
         if (dev.status() != QSettings::NoError)
@@ -253,6 +276,7 @@ private:
     QString scenarioPath() const { return m_dir.filePath(QStringLiteral("engine-scenario.json")); }
 
     QTemporaryDir m_dir;
+    QString m_caPath;
     std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
     QProcess m_server;
 };

@@ -1,5 +1,6 @@
 // The class member program of the end-to-end test: pelto-class-driver --role teacher|student
 // --user NAME --password TEXT --record FILE. Its data root is the HOME and XDG folders it is started with.
+#include "platform/os/QuitSignalNotifier.h"
 #include "tests/e2e/ClassDriver.h"
 
 #include <QApplication>
@@ -50,6 +51,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "pelto-class-driver: --role teacher|student\n");
         return 2;
     }
+
+    // SIGTERM ends a member as it ends the program: through the event loop and the shut-down.
+    platform::QuitSignalNotifier quitSignals;
+    QObject::connect(&quitSignals, &platform::QuitSignalNotifier::quitRequested, &app, [] { QCoreApplication::exit(0); });
 
     int code = 0;
     {

@@ -238,6 +238,18 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("rejoined"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(student->recorded(QStringLiteral("rejoined"))), 2);
 
+    // ---- the student's program is asked to end (SIGTERM): it leaves the class on its way out ----
+    const auto leftCount = [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceLeft"))).count(kMiaUid); };
+    const int leftBefore = leftCount(teacher->ask(QStringLiteral("state before-terminate")).value(QStringLiteral("detail")).toObject());
+    QVERIFY(student->terminate());
+    QCOMPARE(leftCount(teacher->awaitState(QStringLiteral("student-terminated"),
+                 [&](const QJsonObject &s) { return leftCount(s) > leftBefore; })),
+        leftBefore + 1);
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    student = m_student.get();
+    student->awaitState(QStringLiteral("rejoined-again"), [](const QJsonObject &s) { return pageOf(s) == 2; });
+
     // ---- the teacher ends the class ----
     teacher->ask(QStringLiteral("end"));
     QVERIFY(!teacher->awaitState(QStringLiteral("ended"), [](const QJsonObject &s) {

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using kestrane::LaunchConfig;
 
 namespace {
@@ -64,6 +67,8 @@ private slots:
     void filesWrittenByPelto();
     void fileText_data();
     void fileText();
+    void onlyRegularFilesRead_data();
+    void onlyRegularFilesRead();
 };
 
 void TestLaunchConfig::lineReader_data()
@@ -201,6 +206,37 @@ void TestLaunchConfig::fileText()
     const LaunchConfig config = fixture.read();
     QCOMPARE(QString::fromStdString(config.target), target);
     QCOMPARE(toQt(config.blackList), blackList);
+}
+
+void TestLaunchConfig::onlyRegularFilesRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO (read, it would wait for a writer forever)") << "fifo";
+    QTest::newRow("a link to a config elsewhere") << "link";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestLaunchConfig::onlyRegularFilesRead()
+{
+    QFETCH(QString, kind);
+    RootFixture fixture;
+    const QString path = QString::fromStdString(fixture.path()) + QStringLiteral("/config/LaunchConfig.ini");
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("LaunchConfig.ini"));
+    QFile other(outside);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("target=1.4.4.0\n");
+    other.close();
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, path));
+    else
+        QVERIFY(QDir().mkpath(path));
+
+    const LaunchConfig config = fixture.read();
+    QVERIFY(config.target.empty());
+    QVERIFY(config.blackList.empty());
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLaunchConfig)

@@ -18,6 +18,8 @@ private slots:
     void choice_data();
     void choice();
     void missingRoot();
+    void linksAreNoVersions_data();
+    void linksAreNoVersions();
 };
 
 void TestVersionChoice::versionName_data()
@@ -147,6 +149,42 @@ void TestVersionChoice::missingRoot()
 {
     QTemporaryDir dir;
     QVERIFY(kestrane::scanVersions((dir.path() + QStringLiteral("/none")).toStdString(), {}).empty());
+}
+
+void TestVersionChoice::linksAreNoVersions_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("linkedMarker");
+    QTest::newRow("a linked version folder, scanned") << "" << false;
+    QTest::newRow("a linked version folder, the target") << "1.9.0.0" << false;
+    QTest::newRow("a linked deploy marker, the target") << "1.9.0.0" << true;
+}
+
+void TestVersionChoice::linksAreNoVersions()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, linkedMarker);
+    // A deployed folder outside the root, reached by a link named as the highest version.
+    QTemporaryDir outside;
+    QFile outsideMarker(outside.filePath(QStringLiteral("deploy.s")));
+    QVERIFY(outsideMarker.open(QIODevice::WriteOnly));
+    outsideMarker.close();
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("1.4.3.0")));
+    QFile marker(root.filePath(QStringLiteral("1.4.3.0/deploy.s")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    if (linkedMarker) {
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("1.9.0.0")));
+        QVERIFY(QFile::link(outsideMarker.fileName(), root.filePath(QStringLiteral("1.9.0.0/deploy.s"))));
+    } else {
+        QVERIFY(QFile::link(outside.path(), root.filePath(QStringLiteral("1.9.0.0"))));
+    }
+
+    LaunchConfig config;
+    config.target = target.toStdString();
+    kestrane::resolveVersion(root.path().toStdString(), config);
+    QCOMPARE(QString::fromStdString(config.target), QStringLiteral("1.4.3.0"));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestVersionChoice)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -162,6 +163,11 @@ void TestMouthTimeUploader::recordsEverySecond()
     uploader()->setLevel(9); // the last report of the second counts
     uploader()->tick();
     QCOMPARE(contentOf(name), header + ",37,0,9");
+    // Owner-only, like the logs, whatever the umask says.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(QDir(mouseLogDir()).filePath(name)).permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(mouseLogDir()).permissions() & others, QFileDevice::Permissions());
 
     uploader()->stop();
     const QString path = QDir(mouseLogDir()).absoluteFilePath(name);

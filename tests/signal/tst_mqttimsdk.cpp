@@ -153,6 +153,9 @@ private slots:
     void destroyClientInAnyState();
     void tlsBroker_data();
     void tlsBroker();
+    void clearTextBrokerOffThisMachine_data();
+    void clearTextBrokerOffThisMachine();
+    void shutDownInClassLeaves();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -1120,6 +1123,63 @@ void TestMqttImSdk::tlsBroker()
     QCOMPARE(failed.count(), trustedCertificate ? 0 : 1);
     if (trustedCertificate)
         QVERIFY(tlsBroker.log().contains(QStringLiteral("as client_student_42 (p2, c1, k60, u'username_student_42')")));
+}
+
+void TestMqttImSdk::clearTextBrokerOffThisMachine_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("refused");
+    // 192.0.2.0/24 is reserved for documentation: nothing answers there.
+    QTest::newRow("tcp to another machine") << "tcp://192.0.2.1:1883" << true;
+    QTest::newRow("mqtt to another machine") << "mqtt://192.0.2.1:1883" << true;
+    QTest::newRow("ws to another machine") << "ws://192.0.2.1:8083" << true;
+    QTest::newRow("ssl to another machine") << "ssl://192.0.2.1:8883" << false;
+    QTest::newRow("tcp to localhost") << "tcp://localhost:1" << false;
+    QTest::newRow("tcp to loopback") << "tcp://127.0.0.1:1" << false;
+}
+
+void TestMqttImSdk::clearTextBrokerOffThisMachine()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, refused);
+    // A release build sends the session cookie to no broker that reads it in clear off this machine.
+    QCOMPARE(apiEnvType(), 2);
+    pointAt({uri});
+    sdk()->init(kUid);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    sdk()->login(kClassId, kUid, kCookie);
+    QCOMPARE(m_capture->contains(QStringLiteral("clear-text broker refused")), refused);
+    if (refused)
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+}
+
+void TestMqttImSdk::shutDownInClassLeaves()
+{
+    MqttTestPeer peer(QStringLiteral("observer"));
+    connectPeer(peer, channelTopic());
+    if (QTest::currentTestFailed())
+        return;
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait); // the join's presence
+    peer.clear();
+
+    // The program ends (a closed session, SIGTERM): the client goes with a clean disconnect, so
+    // the broker sends no will, and the class hears of the leave from the member itself.
+    sdk()->shutDown();
+    QVERIFY(!sdk()->isConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait);
+    const QJsonObject o = parseObject(peer.messagesOn(channelTopic()).first().payload);
+    QCOMPARE(o.value(QStringLiteral("type")).toInt(), 112);
+    QCOMPARE(o.value(QStringLiteral("sender")).toString(), kUid);
+    // Exactly one leave: nothing else was published for the closed connection.
+    QVERIFY(peer.publish(channelTopic(), "marker"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 2, kWait);
+    QCOMPARE(peer.messagesOn(channelTopic()).at(1).payload, QByteArray("marker"));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMqttImSdk)

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTextStream>
 
+#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace pelto::test {
@@ -68,6 +70,23 @@ void MosquittoBroker::addUser(const QString &userName, const QString &password)
     m_users.append({userName, password});
 }
 
+void MosquittoBroker::useAccessFiles(const QString &passwordFile, const QString &aclFile)
+{
+    m_passwordFile = QFileInfo(passwordFile).absoluteFilePath();
+    m_aclFile = QFileInfo(aclFile).absoluteFilePath();
+}
+
+bool MosquittoBroker::reload()
+{
+    const qint64 pid = processId();
+    return pid > 0 && ::kill(pid_t(pid), SIGHUP) == 0;
+}
+
+qint64 MosquittoBroker::processId() const
+{
+    return isRunning() ? m_process.processId() : 0;
+}
+
 QString MosquittoBroker::uri() const
 {
     return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port);
@@ -105,6 +124,13 @@ bool MosquittoBroker::start()
     }
     if (!m_users.isEmpty() && !m_portsChosen && !writePasswordFile())
         return false;
+    for (const QString &path : {m_passwordFile, m_aclFile}) {
+        QFile file(path);
+        if (!path.isEmpty() && !file.exists() && !file.open(QIODevice::WriteOnly)) {
+            m_error = QStringLiteral("cannot create %1").arg(path);
+            return false;
+        }
+    }
 
     if (m_portsChosen)
         return writeConfig() && launch();
@@ -153,17 +179,28 @@ bool MosquittoBroker::writeConfig()
     if (::geteuid() == 0)
         out << "user root\n";
     out << "per_listener_settings false\n";
-    out << "allow_anonymous " << (m_users.isEmpty() ? "true" : "false") << "\n";
-    if (!m_users.isEmpty())
+    const bool anonymous = m_users.isEmpty() && m_passwordFile.isEmpty();
+    out << "allow_anonymous " << (anonymous ? "true" : "false") << "\n";
+    if (!m_passwordFile.isEmpty()) {
+        out << "password_file " << m_passwordFile << "\n";
+        out << "acl_file " << m_aclFile << "\n";
+    } else if (!m_users.isEmpty()) {
         out << "password_file " << m_dir.filePath(QStringLiteral("passwords")) << "\n";
+    }
     out << "persistence false\n";
     // The default limit drops messages of a QoS 1 burst.
     out << "max_queued_messages 0\n";
     out << "log_dest stderr\n";
     out << "log_type all\n";
-    out << "listener " << m_port << " 127.0.0.1\n";
+    // Small classroom messages go out at once instead of waiting to be coalesced.
+    out << "set_tcp_nodelay true\n";
+    // A client id names a user's session: with user files nobody can take over another user's by
+    // naming it. A listener's own option, so it follows each listener line (before any, it would
+    // open a default listener on every address).
+    const char *const clientIds = m_passwordFile.isEmpty() ? "" : "use_username_as_clientid true\n";
+    out << "listener " << m_port << " 127.0.0.1\n" << clientIds;
     if (!m_certFile.isEmpty()) {
-        out << "listener " << m_tlsPort << " 127.0.0.1\n";
+        out << "listener " << m_tlsPort << " 127.0.0.1\n" << clientIds;
         out << "certfile " << QFileInfo(m_certFile).absoluteFilePath() << "\n";
         out << "keyfile " << QFileInfo(m_keyFile).absoluteFilePath() << "\n";
     }

@@ -26,6 +26,15 @@ public:
     void enableTls(const QString &certFile, const QString &keyFile);
     // Set before the first start(). Anonymous clients are refused; only these users get in.
     void addUser(const QString &userName, const QString &password);
+    // Set before the first start(). Users and their topics come from these files, as a deployment's
+    // broker takes them: anonymous clients are refused, each client id is replaced by its user
+    // name, and a user reaches only the topics the ACL file grants. Files that do not exist yet
+    // are created empty (nobody gets in until they are written and reload() runs).
+    void useAccessFiles(const QString &passwordFile, const QString &aclFile);
+    // Asks the running broker to read its password and ACL files again (SIGHUP).
+    bool reload();
+    // The running broker's process id, 0 when it is not running.
+    qint64 processId() const;
 
     // The first start picks the ports (retrying on a clash); later starts reuse them, so
     // clients find the broker again at the same URI. Returns once the broker accepts.
@@ -58,6 +67,8 @@ private:
     QString m_certFile;
     QString m_keyFile;
     QList<QPair<QString, QString>> m_users;
+    QString m_passwordFile; // from useAccessFiles()
+    QString m_aclFile;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
     bool m_portsChosen = false;

@@ -83,7 +83,7 @@ QList<MqttTestPeer::Message> MqttTestPeer::messagesOn(const QString &topic) cons
     return result;
 }
 
-bool MqttTestPeer::connectTo(const QString &uri)
+bool MqttTestPeer::connectTo(const QString &uri, const QString &userName, const QString &password)
 {
     const QUrl url(uri);
     if (url.scheme() != QLatin1String("tcp") || url.host().isEmpty() || url.port() <= 0) {
@@ -104,9 +104,14 @@ bool MqttTestPeer::connectTo(const QString &uri)
     QByteArray body;
     appendString(body, QByteArrayLiteral("MQTT"));
     body.append(char(4)); // protocol level 3.1.1
-    body.append(char(0x02)); // clean session, no will, no user name
+    // Clean session, no will; user name and password flags when a user is given.
+    body.append(char(userName.isEmpty() ? 0x02 : 0xC2));
     appendUint16(body, 0); // no keep-alive: the peer never needs to ping
     appendString(body, m_clientId.toUtf8());
+    if (!userName.isEmpty()) {
+        appendString(body, userName.toUtf8());
+        appendString(body, password.toUtf8());
+    }
     sendPacket(kConnect << 4, body);
     if (!waitFor([this] { return m_connAck >= 0; }, "CONNACK"))
         return false;

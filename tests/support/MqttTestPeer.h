@@ -33,8 +33,8 @@ public:
     explicit MqttTestPeer(const QString &clientId, QObject *parent = nullptr);
     ~MqttTestPeer() override;
 
-    // "tcp://host:port"; clean session, no keep-alive.
-    bool connectTo(const QString &uri);
+    // "tcp://host:port"; clean session, no keep-alive; with a user name, that user and password.
+    bool connectTo(const QString &uri, const QString &userName = QString(), const QString &password = QString());
     // QoS 2 by default, so every arrival keeps the QoS it was published with.
     bool subscribe(const QString &topic, int qos = 2);
     bool publish(const QString &topic, const QByteArray &payload, int qos = 1);

@@ -157,6 +157,11 @@ private slots:
     void upgradeOffer();
     void upgradeOfferNeedsPackage();
     void pictureCodeGuardsTheSmsSteps();
+    void commentsOnlyOnOwnLessons();
+    void webLaunchTokenOfTheClassMembers();
+    void slowUploadStarvesNoOne();
+    void chunkedBodyRefused();
+    void slowRequestHeadClosed();
     void lineTestFailsOnceInSix();
     void helpdeskPagesAndChatPictures();
     void everyHandedOutAddressServed_data();
@@ -604,7 +609,8 @@ void TestApiServer::awardRecordsReachClassInfo()
     StudentApis *s = StudentApis::instance();
     // Refused: a student of another class, no such class, an award that is no number, no students.
     const QList<std::array<const char *, 3>> refused {
-        {"20003", "12", "50003"}, {"20001", "12", "59999"}, {"20001", "abc", "50003"}, {"", "12", "50003"}};
+        {"20003", "12", "50003"}, {"20001", "12", "59999"}, {"20001", "abc", "50003"}, {"", "12", "50003"},
+        {"20001", "12", "59001"}}; // the last: Mia's class with another teacher
     for (const auto &call : refused) {
         const Outcome outcome = await(s->saveAwardRecord(
             &parent, QLatin1String(call[0]), QStringLiteral("30001"), QLatin1String(call[1]), QLatin1String(call[2])));
@@ -1374,6 +1380,123 @@ void TestApiServer::userBookByStudent()
     const QJsonValue flag = dataOf(outcome.body).value(QStringLiteral("can_book_cls"));
     QVERIFY(flag.isBool());
     QCOMPARE(flag.toBool(), canBook);
+}
+
+void TestApiServer::commentsOnlyOnOwnLessons()
+{
+    QObject parent;
+    StudentApis *s = StudentApis::instance();
+    // Mia (20001) is no student of 50004, Leo's lesson.
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+    const Outcome foreign = await(s->saveComment(&parent, QStringLiteral("50004"), 5, QStringLiteral("great")));
+    QVERIFY(!foreign.succeeded);
+    QCOMPARE(foreign.failure.errorCode, 404);
+    QVERIFY(await(s->saveComment(&parent, QStringLiteral("50003"), 5, QStringLiteral("great"))).succeeded);
+}
+
+void TestApiServer::webLaunchTokenOfTheClassMembers()
+{
+    // A server of its own: the tokens of its run are in its data folder.
+    QProcess server;
+    quint16 port = 0;
+    const QString dataDir = m_dir.filePath(QStringLiteral("token-server"));
+    QVERIFY(startOwnServer(server, {"--data-dir", dataDir}, port));
+    TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
+    QFile file(dataDir + QStringLiteral("/web-launch-tokens"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QHash<QString, QString> tokens;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            tokens.insert(QString::fromUtf8(parts.at(0)), QString::fromUtf8(parts.at(1)));
+    }
+    const QString token = tokens.value(QStringLiteral("50001"));
+    QVERIFY(token.size() >= 32);
+    QVERIFY(token != tokens.value(QStringLiteral("50002")));
+    QVERIFY(!token.contains(QLatin1String("50001")));
+
+    QObject parent;
+    StudentApis *s = StudentApis::instance();
+    // Leo is no member of 50001: even its right token is refused, as if there were no such class.
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000002"), QStringLiteral("pelto-leo-1"))).succeeded);
+    QCOMPARE(await(s->checkWebLauncherToken(&parent, token, QStringLiteral("50001"))).failure.errorCode, 404);
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+    QCOMPARE(await(s->checkWebLauncherToken(&parent, QStringLiteral("web-launch-50001"), QStringLiteral("50001")))
+                 .failure.errorCode,
+        410);
+    QCOMPARE(await(s->checkWebLauncherToken(&parent, tokens.value(QStringLiteral("50002")), QStringLiteral("50001")))
+                 .failure.errorCode,
+        410);
+    QVERIFY(await(s->checkWebLauncherToken(&parent, token, QStringLiteral("50001"))).succeeded);
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+void TestApiServer::slowUploadStarvesNoOne()
+{
+    // One connection pushes an unfinished body of 31 MB; a request on another connection is still
+    // answered (one connection holds at most 20 MB of the 64 MB all may hold).
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {}, port));
+    QSslSocket hog;
+    hog.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QVERIFY2(hog.waitForEncrypted(5000), qPrintable(hog.errorString()));
+    hog.write("POST /PTV1/Public/kv HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 60000000\r\n\r\n");
+    const QByteArray chunk(256 * 1024, 'x');
+    qint64 sent = 0;
+    QDeadlineTimer guard(60000);
+    while (sent < 31LL * 1024 * 1024 && hog.state() == QAbstractSocket::ConnectedState && !guard.hasExpired()) {
+        if (hog.bytesToWrite() < chunk.size()) {
+            hog.write(chunk);
+            sent += chunk.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QSslSocket other;
+    other.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QVERIFY2(other.waitForEncrypted(5000), qPrintable(other.errorString()));
+    other.write("GET /PTV1/Config/getAll HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0 || other.state() != QAbstractSocket::ConnectedState; }, 30000));
+    QVERIFY(other.readAll().startsWith("HTTP/1.1 200"));
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+void TestApiServer::chunkedBodyRefused()
+{
+    // Taken as an empty body, the chunks would be read as the next request.
+    QSslSocket socket;
+    const QUrl base(m_baseUrl);
+    socket.connectToHostEncrypted(base.host(), quint16(base.port()));
+    QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
+    socket.write("POST /PTV1/Public/kv HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "9\r\nkey=value\r\n0\r\n\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }, 10000));
+    const QByteArray answer = socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.left(40).constData());
+}
+
+void TestApiServer::slowRequestHeadClosed()
+{
+    // A head sent a line at a time keeps the connection from being idle, but not for longer than the head limit.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--idle-timeout-ms", "60000", "--head-timeout-ms", "300"}, port));
+    QSslSocket socket;
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
+    QSignalSpy closed(&socket, &QAbstractSocket::disconnected);
+    socket.write("GET /PTV1/Config/getAll HTTP/1.1\r\n");
+    for (int i = 0; i < 200 && closed.isEmpty(); ++i) {
+        socket.write("X-Slow: 1\r\n");
+        closed.wait(100);
+    }
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!socket.readAll().startsWith("HTTP/1.1"));
+    server.kill();
+    server.waitForFinished(5000);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServer)

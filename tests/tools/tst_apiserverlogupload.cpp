@@ -137,7 +137,8 @@ void TestApiServerLogUpload::posted()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray(size, 'z'));
     file.remove();
-    QVERIFY(QDir(m_data.path()).entryList(QDir::Files).isEmpty()); // nothing beside the uploads folder
+    // Nothing beside the uploads folder but the server's own list of web-launch tokens.
+    QCOMPARE(QDir(m_data.path()).entryList(QDir::Files), QStringList {QStringLiteral("web-launch-tokens")});
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerLogUpload)

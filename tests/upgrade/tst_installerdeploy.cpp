@@ -3,6 +3,7 @@
 #include "upgrade/InstallRoot.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDeployer.h"
+#include "upgrade/ZipReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,8 @@ class TestInstallerDeploy : public QObject
 private slots:
     void deploysTree();
     void executableMode();
+    void packageOverLimits_data();
+    void packageOverLimits();
     void escapingEntries_data();
     void escapingEntries();
     void damagedEntries_data();
@@ -166,13 +169,51 @@ void TestInstallerDeploy::deploysTree()
 void TestInstallerDeploy::executableMode()
 {
     RootFixture fixture;
-    const QString package = fixture.package({{"pelto", "binary", S_IFREG | 04755}, {"readme.txt", "text", S_IFREG | 0644}});
+    // Programs and data get the modes of an installed program, whatever the package says.
+    const QString package = fixture.package({{"pelto", "binary", S_IFREG | 04755}, {"readme.txt", "text", S_IFREG | 0644},
+        {"helper", "script", S_IFREG | 0777}, {"data.bin", "data", S_IFREG | 0666},
+        {"private.txt", "text", S_IFREG | 0600}, {"odd", "text", S_IFREG | 0701}});
     QCOMPARE(runTask(fixture.deployer(), QStringLiteral("1.5.0.0"), package, false).first().at(1).toBool(), true);
     const QString folder = fixture.folder(QStringLiteral("1.5.0.0"));
-    struct stat program {};
-    QCOMPARE(::stat(QFile::encodeName(folder + QStringLiteral("/pelto")).constData(), &program), 0);
-    QCOMPARE(program.st_mode & 07777, mode_t(0755)); // executable, never set-uid
-    QVERIFY(!QFileInfo(folder + QStringLiteral("/readme.txt")).isExecutable());
+    const QList<QPair<QString, mode_t>> expected {{QStringLiteral("pelto"), 0755}, {QStringLiteral("readme.txt"), 0644},
+        {QStringLiteral("helper"), 0755}, {QStringLiteral("data.bin"), 0644}, {QStringLiteral("private.txt"), 0644},
+        {QStringLiteral("odd"), 0755}};
+    for (const auto &[name, mode] : expected) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode); // never set-uid, never writable by others
+    }
+}
+
+void TestInstallerDeploy::packageOverLimits_data()
+{
+    QTest::addColumn<qint64>("maxUnpacked");
+    QTest::addColumn<qint64>("reserve");
+    QTest::addColumn<QString>("logged");
+    // Three entries of 600 KB of zeros: a package of a few KB.
+    QTest::newRow("over the unpacked limit") << qint64(1024 * 1024) << qint64(0) << "bytes unpacked, refused";
+    QTest::newRow("not enough free space") << (qint64(1) << 40) << (qint64(1) << 62) << "not enough free space";
+}
+
+void TestInstallerDeploy::packageOverLimits()
+{
+    QFETCH(qint64, maxUnpacked);
+    QFETCH(qint64, reserve);
+    QFETCH(QString, logged);
+    RootFixture fixture;
+    const QByteArray zeros(600 * 1024, '\0');
+    const QString package = fixture.package({{"a", zeros}, {"b", zeros}, {"c", zeros}});
+    QVERIFY(QFileInfo(package).size() < 100 * 1024);
+    const QString folder = fixture.folder(QStringLiteral("1.5.0.0"));
+    QVERIFY(QDir().mkpath(folder));
+
+    MessageCapture capture;
+    ZipReader reader(ZipReader::Limits {maxUnpacked, reserve});
+    QVERIFY(reader.open(package));
+    QVERIFY(!reader.extractAll(folder));
+    QVERIFY(capture.contains(logged));
+    // Refused before anything was written.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
 }
 
 void TestInstallerDeploy::escapingEntries_data()

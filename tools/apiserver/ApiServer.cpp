@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -68,6 +69,8 @@ ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const 
     m_server->setRecordRequests(false);
     m_server->setConnectionLimits(m_limits.connections);
     m_files.setNames(m_data.fileNames());
+    for (const QString &id : m_data.lessonIds())
+        m_webLaunchTokens.insert(id, newSessionId());
     m_data.fillChecksums([this](const QString &name) { return m_files.md5(name); });
     m_server->setFallback([this](const HttpRecordedRequest &request) {
         HttpCannedAnswer file;
@@ -128,6 +131,17 @@ void ApiServer::addLogUploadRoute(const QString &dataDir)
     m_logUploads = std::make_unique<LogUploadStore>(QDir(dataDir).filePath(QStringLiteral("uploads")));
     m_server->route(QStringLiteral("/PTV1/Public/pcLogUpload"),
         [this](const HttpRecordedRequest &request) { return m_logUploads->handle(request); });
+}
+
+bool ApiServer::writeWebLaunchTokens(const QString &dataDir) const
+{
+    QSaveFile tokens(QDir(dataDir).filePath(QStringLiteral("web-launch-tokens")));
+    QByteArray lines;
+    for (const QString &id : m_data.lessonIds())
+        lines += id.toUtf8() + ' ' + m_webLaunchTokens.value(id).toUtf8() + '\n';
+    return QDir().mkpath(dataDir) && tokens.open(QIODevice::WriteOnly)
+        && tokens.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && tokens.write(lines) == lines.size()
+        && tokens.commit();
 }
 
 bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
@@ -294,7 +308,25 @@ ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool is
     Session &session = openSession(call);
     session.userId = user.value(QStringLiteral("id")).toString();
     session.isTeacher = isTeacher;
+    grantBroker(call.sessionId, session);
     return ok(isTeacher ? m_data.teacherLoginData(user, m_mqttList) : m_data.studentLoginData(user, m_mqttList));
+}
+
+bool ApiServer::grantBroker(const QString &sessionId, const Session &session)
+{
+    if (!m_broker)
+        return true;
+    QList<BrokerAccess::ClassMembers> classes;
+    for (const QString &id : m_data.lessonIds()) {
+        const SampleData::Lesson *lesson = m_data.lesson(id);
+        if (lesson && (lesson->teacherId == session.userId || lesson->studentIds.contains(session.userId)))
+            classes.append({lesson->id, QStringList(lesson->studentIds) << lesson->teacherId});
+    }
+    if (m_broker->grant(session.userId, session.isTeacher, sessionId, classes))
+        return true;
+    qWarning().noquote() << QStringLiteral("broker access of user %1 not written: %2")
+                                .arg(session.userId, m_broker->errorString());
+    return false;
 }
 
 void ApiServer::addAccountRoutes()
@@ -558,6 +590,8 @@ void ApiServer::addClassRoutes()
         const QString uid = call.session->userId;
         if (!lesson || (lesson->teacherId != uid && !lesson->studentIds.contains(uid)))
             return fail(kNotFound, QStringLiteral("no such class"));
+        // Joining a class: the broker learns the class's topics for this member.
+        grantBroker(call.sessionId, *call.session);
         return ok(m_data.classInfo(
             *lesson, uid, call.param("client_local_ts").toDouble(), QDateTime::currentMSecsSinceEpoch()));
     });
@@ -570,30 +604,36 @@ void ApiServer::addClassRoutes()
         return ok(m_data.agoraInfo(*lesson, uid, nowSecs()));
     });
     add("POST", QStringLiteral("/PTV1/PcClass/checkToken"), Access::AnyUser, [this](Call &call) {
-        // A web page hands the program the lesson's own launch token; any other is refused.
+        // A web page hands the program the lesson's own launch token; any other is refused, and a
+        // user outside the class learns nothing of it.
         const SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
-        if (!lesson)
+        const QString uid = call.session->userId;
+        if (!lesson || (lesson->teacherId != uid && !lesson->studentIds.contains(uid)))
             return fail(kNotFound, QStringLiteral("no such class"));
-        if (call.param("token") != SampleData::webLaunchToken(*lesson))
+        if (call.param("token").isEmpty() || call.param("token") != webLaunchToken(lesson->id))
             return fail(kWrongPassword, QStringLiteral("token refused"));
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcClass/backupHeartbeat"), Access::Teacher, [this](Call &call) {
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
-        if (!lesson)
+        if (!lesson || lesson->teacherId != call.session->userId)
             return fail(kNotFound, QStringLiteral("no such class"));
         return ok(QJsonObject {{QStringLiteral("real_begin_time"), int(lesson->beginTime)}});
     });
     add("POST", QStringLiteral("/PTV1/PcClass/saveComment"), Access::Student, [this](Call &call) {
-        if (SampleData::Lesson *lesson = m_data.lesson(call.param("class_id")))
-            lesson->commented = true;
+        // Only on a lesson of the student's own.
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson || !lesson->studentIds.contains(call.session->userId))
+            return fail(kNotFound, QStringLiteral("no such class"));
+        lesson->commented = true;
         return ok();
     });
     add("POST", QStringLiteral("/PTV1/PcClass/clickLike"), Access::AnyUser, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/PcClass/saveSelfTip"), Access::Teacher, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher, [this](Call &call) {
+        // Only into a class of the teacher's own.
         SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
-        if (!lesson)
+        if (!lesson || lesson->teacherId != call.session->userId)
             return fail(kNotFound, QStringLiteral("no such class"));
         const QString awardId = call.param("award_id");
         const QStringList sids = call.param("sid").split(QLatin1Char('|'), Qt::SkipEmptyParts);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "tools/apiserver/BrokerAccess.h"
 #include "tools/apiserver/LogUploadStore.h"
 #include "tools/apiserver/SampleData.h"
 #include "tools/apiserver/SampleFiles.h"
@@ -20,7 +21,9 @@
 // Modest limits for a developer tool that may run for days.
 struct ApiServerLimits
 {
-    HttpConnectionLimits connections {30 * 1000, 10 * 1000, 32 * 1024 * 1024};
+    // Idle and handshake time-outs; 64 MB held in all, 20 MB by one connection (a log upload takes 16 MB),
+    // so one slow upload cannot starve the others; a request head within 10 s of its first byte.
+    HttpConnectionLimits connections {30 * 1000, 10 * 1000, 64 * 1024 * 1024, 20 * 1024 * 1024, 10 * 1000};
     qint64 sessionIdleSecs = 12 * 60 * 60; // a session not used for this long is forgotten
 };
 
@@ -40,6 +43,12 @@ public:
     quint16 port() const;
     // Takes log uploads on "/PTV1/Public/pcLogUpload" and keeps them in dataDir's "uploads" folder.
     void addLogUploadRoute(const QString &dataDir);
+    // Writes the web-launch token of every class into dataDir's "web-launch-tokens" (owner-only), for a
+    // developer trying a web launch; false when it cannot.
+    bool writeWebLaunchTokens(const QString &dataDir) const;
+    // The token a web page launches the program into this class with: random for each class and
+    // server run, checked only for the class's members.
+    QString webLaunchToken(const QString &classId) const { return m_webLaunchTokens.value(classId); }
     // Serves the zip at "/packages/<its file name>" with byte ranges, as the package download asks
     // for it; false when it cannot be read.
     bool addUpgradePackageRoute(const QString &zipPath);
@@ -52,6 +61,9 @@ public:
     void setFixedVerifyCode(const QString &code) { m_fixedVerifyCode = code; }
     // Audio and video files go out at about this many bytes a second (0: at once).
     void setMediaThrottle(int bytesPerSecond) { m_mediaThrottle = bytesPerSecond; }
+    // Each login and class join then lets the user into the broker (password: the session cookie)
+    // and its classes' topics.
+    void setBrokerAccess(std::unique_ptr<BrokerAccess> access) { m_broker = std::move(access); }
 
 private:
     enum class Access
@@ -114,6 +126,8 @@ private:
     static Reply ok(const QJsonValue &data = QJsonObject());
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
+    // Hands the session's user and cookie to the broker; false (logged) when the files could not be written.
+    bool grantBroker(const QString &sessionId, const Session &session);
 
     QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
     QString m_packageUrl;
@@ -124,7 +138,9 @@ private:
     QStringList m_mqttList;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LogUploadStore> m_logUploads;
+    std::unique_ptr<BrokerAccess> m_broker;
     QHash<QString, Session> m_sessions;
+    QHash<QString, QString> m_webLaunchTokens; // by class id
     // Uploaded chat pictures by their key under the file base, oldest first in m_chatPicOrder.
     QHash<QString, QByteArray> m_chatPics;
     QStringList m_chatPicOrder;

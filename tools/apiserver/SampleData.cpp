@@ -549,11 +549,6 @@ bool SampleData::canEnter(const Lesson &lesson, qint64 nowSecs) const
     return lesson.state == QLatin1String("upcoming") && nowSecs >= lesson.beginTime - 30 * 60 && nowSecs < end;
 }
 
-QString SampleData::webLaunchToken(const Lesson &lesson)
-{
-    return QStringLiteral("web-launch-") + lesson.id;
-}
-
 QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs) const
 {
     const QJsonObject teacher = teacherById(lesson.teacherId);

@@ -107,8 +107,6 @@ public:
     QList<Lesson> lessonsBetween(const QString &userId, qint64 from, qint64 to) const;
     // The door opens half an hour before the start and closes at the end.
     bool canEnter(const Lesson &lesson, qint64 nowSecs) const;
-    // The token a web page launches the program into this lesson with.
-    static QString webLaunchToken(const Lesson &lesson);
 
     // The "data" of the login and student info answers.
     QJsonObject studentLoginData(const QJsonObject &student, const QStringList &mqttList) const;

@@ -10,6 +10,7 @@
 #include <QSslKey>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -58,6 +59,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Close a connection idle for this long (30000)."), QStringLiteral("ms"));
     const QCommandLineOption handshakeOption(QStringLiteral("handshake-timeout-ms"),
         QStringLiteral("Close a connection not through its TLS handshake by then (10000)."), QStringLiteral("ms"));
+    const QCommandLineOption headOption(QStringLiteral("head-timeout-ms"),
+        QStringLiteral("Close a connection whose request head is not complete this long after its first byte (10000)."),
+        QStringLiteral("ms"));
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
         QStringLiteral("Folder the server keeps files in; log uploads land in its \"uploads\" folder."),
         QStringLiteral("folder"));
@@ -80,6 +84,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption throttleOption(QStringLiteral("throttle-media"),
         QStringLiteral("Send audio and video files at about this many bytes a second, so download fills can be watched."),
         QStringLiteral("bytes"));
+    const QCommandLineOption brokerPasswordOption(QStringLiteral("broker-passwords"),
+        QStringLiteral("The broker's password file: each login writes the user with its session cookie."),
+        QStringLiteral("file"));
+    const QCommandLineOption brokerAclOption(QStringLiteral("broker-acl"),
+        QStringLiteral("The broker's ACL file: each login and class join writes the user's topics."),
+        QStringLiteral("file"));
+    const QCommandLineOption brokerPidOption(QStringLiteral("broker-pid"),
+        QStringLiteral("The broker's process id: sent SIGHUP after each change so it reads both files again."),
+        QStringLiteral("pid"));
+    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, headOption});
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
         dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption,
         throttleOption});
@@ -92,7 +106,8 @@ int main(int argc, char *argv[])
 
     ApiServerLimits limits;
     for (const auto &[option, target] : {std::pair {&idleOption, &limits.connections.idleTimeoutMs},
-             std::pair {&handshakeOption, &limits.connections.handshakeTimeoutMs}}) {
+             std::pair {&handshakeOption, &limits.connections.handshakeTimeoutMs},
+             std::pair {&headOption, &limits.connections.headTimeoutMs}}) {
         if (!parser.isSet(*option))
             continue;
         bool ok = false;
@@ -155,6 +170,19 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
+    if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption))
+        return fail(QStringLiteral("--broker-passwords and --broker-acl go together"));
+    if (parser.isSet(brokerPasswordOption)) {
+        qint64 brokerPid = 0;
+        if (parser.isSet(brokerPidOption)) {
+            bool ok = false;
+            brokerPid = parser.value(brokerPidOption).toLongLong(&ok);
+            if (!ok || brokerPid <= 1)
+                return fail(QStringLiteral("bad --broker-pid: %1").arg(parser.value(brokerPidOption)));
+        }
+        server.setBrokerAccess(std::make_unique<BrokerAccess>(
+            parser.value(brokerPasswordOption), parser.value(brokerAclOption), brokerPid));
+    }
     if (parser.isSet(verifyCodeOption))
         server.setFixedVerifyCode(parser.value(verifyCodeOption));
     if (parser.isSet(throttleOption)) {
@@ -164,8 +192,11 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --throttle-media: %1").arg(parser.value(throttleOption)));
         server.setMediaThrottle(rate);
     }
-    if (parser.isSet(dataDirOption))
+    if (parser.isSet(dataDirOption)) {
         server.addLogUploadRoute(parser.value(dataDirOption));
+        if (!server.writeWebLaunchTokens(parser.value(dataDirOption)))
+            return fail(QStringLiteral("cannot write the web-launch tokens in %1").arg(parser.value(dataDirOption)));
+    }
     if (parser.isSet(packageOption) && !server.addUpgradePackageRoute(parser.value(packageOption)))
         return fail(QStringLiteral("cannot read the package %1").arg(parser.value(packageOption)));
     if (parser.isSet(offerUpgradeOption) && !server.offerUpgrade(parser.value(offerUpgradeOption)))

@@ -231,7 +231,11 @@ void LocalHttpServer::adopt(QTcpSocket *socket)
         const QByteArray data = socket->readAll();
         if (!mayHold(socket, data.size()))
             return;
-        m_connections[socket].buffer.append(data);
+        Connection &connection = m_connections[socket];
+        connection.buffer.append(data);
+        if (connection.headTimer && !connection.headTimer->isActive() && !connection.buffer.isEmpty()
+            && !connection.buffer.contains("\r\n\r\n"))
+            connection.headTimer->start(m_limits.headTimeoutMs);
         processBuffer(socket);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -242,8 +246,14 @@ void LocalHttpServer::adopt(QTcpSocket *socket)
 
 void LocalHttpServer::applyLimits(QTcpSocket *socket)
 {
-    if (m_limits.maxHeldBytes > 0)
+    if (m_limits.maxHeldBytes > 0 || m_limits.maxConnectionBytes > 0)
         socket->setReadBufferSize(64 * 1024); // Qt's own buffer stays small; ours is counted
+    if (m_limits.headTimeoutMs > 0) {
+        auto *headTimer = new QTimer(socket);
+        headTimer->setSingleShot(true);
+        connect(headTimer, &QTimer::timeout, this, [this, socket] { dropConnection(socket, "request head too slow"); });
+        m_connections[socket].headTimer = headTimer;
+    }
     if (m_limits.idleTimeoutMs <= 0)
         return;
     auto *timer = new QTimer(socket);
@@ -273,15 +283,30 @@ void LocalHttpServer::touch(QTcpSocket *socket)
 
 bool LocalHttpServer::mayHold(QTcpSocket *socket, qint64 bytes)
 {
+    const qint64 own = m_connections.value(socket).buffer.size() + bytes;
+    if (m_limits.maxConnectionBytes > 0 && own > m_limits.maxConnectionBytes) {
+        dropConnection(socket, "too many request bytes on one connection");
+        return false;
+    }
     if (m_limits.maxHeldBytes <= 0)
         return true;
-    qint64 held = 0;
-    for (const Connection &c : qAsConst(m_connections))
-        held += c.buffer.size();
-    if (held + bytes <= m_limits.maxHeldBytes)
-        return true;
-    dropConnection(socket, "too many request bytes held");
-    return false;
+    for (;;) {
+        qint64 held = bytes;
+        QTcpSocket *largest = socket;
+        qint64 largestBytes = own;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+            held += it->buffer.size();
+            if (it.key() != socket && it->buffer.size() > largestBytes) {
+                largest = it.key();
+                largestBytes = it->buffer.size();
+            }
+        }
+        if (held <= m_limits.maxHeldBytes)
+            return true;
+        dropConnection(largest, "too many request bytes held");
+        if (largest == socket)
+            return false;
+    }
 }
 
 void LocalHttpServer::dropConnection(QTcpSocket *socket, const char *why)
@@ -356,6 +381,8 @@ bool LocalHttpServer::takeRequest(QTcpSocket *socket, HttpRecordedRequest &reque
         malformed = buffer.size() > kMaxHeadSize;
         return false;
     }
+    if (QTimer *headTimer = m_connections[socket].headTimer)
+        headTimer->stop();
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3) {
@@ -373,6 +400,11 @@ bool LocalHttpServer::takeRequest(QTcpSocket *socket, HttpRecordedRequest &reque
             return false;
         }
         request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    // A chunked body is not read: taken as empty, its chunks would pass for the next request.
+    if (!request.header("Transfer-Encoding").isEmpty()) {
+        malformed = true;
+        return false;
     }
     bool ok = true;
     const QByteArray lengthText = request.header("Content-Length");

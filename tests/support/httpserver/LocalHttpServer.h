@@ -20,7 +20,9 @@ struct HttpConnectionLimits
 {
     int idleTimeoutMs = 0; // a connection with no request coming in or answer going out is closed
     int handshakeTimeoutMs = 0; // a TLS connection not encrypted by then is closed
-    qint64 maxHeldBytes = 0; // request bytes held across all connections; a connection over it is closed
+    qint64 maxHeldBytes = 0; // request bytes held across all connections; over it the largest holder is closed
+    qint64 maxConnectionBytes = 0; // request bytes one connection may hold; a connection over it is closed
+    int headTimeoutMs = 0; // a request whose head is not complete this long after its first byte is closed
 };
 
 // Plain or TLS; listens on 127.0.0.1 only, on a free port unless told otherwise. Answers are given per
@@ -84,6 +86,7 @@ private:
         QByteArray buffer;
         bool busy = false; // an answer is pending; further requests wait
         QTimer *idleTimer = nullptr; // with an idle limit; a child of the socket
+        QTimer *headTimer = nullptr; // with a head limit; runs while a request head is coming in
     };
 
     bool startListening(quint16 port);
@@ -94,7 +97,9 @@ private:
     void sendAnswer(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);
     void applyLimits(QTcpSocket *socket);
     void touch(QTcpSocket *socket);
-    // False (and the connection closed) when adding bytes would pass the cap on held bytes.
+    // False (and the connection closed) when adding bytes would pass its own cap, or the cap on all
+    // held bytes while it holds the most; a larger holder is closed instead, so one slow upload
+    // cannot starve the other connections.
     bool mayHold(QTcpSocket *socket, qint64 bytes);
     void dropConnection(QTcpSocket *socket, const char *why);
     void sendChunked(QTcpSocket *socket, const HttpCannedAnswer &answer, bool closeAfter);

@@ -1,0 +1,118 @@
+#include "tools/apiserver/BrokerAccess.h"
+
+#include <QDebug>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include <signal.h>
+#include <sys/types.h>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("tp/pelto/signal/");
+// The broker's own defaults for its PBKDF2-SHA512 lines.
+constexpr int kIterations = 101;
+constexpr int kSaltBytes = 12;
+constexpr int kHashBytes = 64;
+
+bool saveFile(const QString &path, const QByteArray &content, QString *error)
+{
+    QSaveFile file(path);
+    // Password hashes of live sessions: the broker's user alone reads them.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(content) != content.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BrokerAccess::BrokerAccess(const QString &passwordFile, const QString &aclFile, qint64 brokerPid)
+    : m_passwordFile(passwordFile)
+    , m_aclFile(aclFile)
+    , m_brokerPid(brokerPid)
+{
+}
+
+QString BrokerAccess::userName(const QString &uid, bool isTeacher)
+{
+    return (isTeacher ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_")) + uid;
+}
+
+QByteArray BrokerAccess::passwordLine(const QString &userName, const QString &password)
+{
+    QByteArray salt(kSaltBytes, '\0');
+    for (char &c : salt)
+        c = char(QRandomGenerator::system()->bounded(256));
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha512, password.toUtf8(), salt, kIterations, kHashBytes);
+    return userName.toUtf8() + ":$7$" + QByteArray::number(kIterations) + '$' + salt.toBase64() + '$'
+        + hash.toBase64();
+}
+
+QStringList BrokerAccess::aclLines(const QString &userName, const QString &uid, const QList<ClassMembers> &classes)
+{
+    QStringList lines {QStringLiteral("user ") + userName,
+        // What only the server reads: the user's reports and its own engine changes.
+        QStringLiteral("topic write ") + kPrefix + QStringLiteral("server"),
+        QStringLiteral("topic write ") + kPrefix + QStringLiteral("user/heartbeat"),
+        QStringLiteral("topic write ") + kPrefix + QStringLiteral("server/rtc/change/") + uid};
+    for (const ClassMembers &c : classes) {
+        if (!c.memberIds.contains(uid))
+            continue;
+        lines << QStringLiteral("topic readwrite %1channel/%2/message").arg(kPrefix, c.classId);
+        lines << QStringLiteral("topic read %1p2p/%2/channel/%3").arg(kPrefix, uid, c.classId);
+        for (const QString &member : c.memberIds) {
+            if (member != uid)
+                lines << QStringLiteral("topic write %1p2p/%2/channel/%3").arg(kPrefix, member, c.classId);
+        }
+    }
+    return lines;
+}
+
+bool BrokerAccess::grant(
+    const QString &uid, bool isTeacher, const QString &password, const QList<ClassMembers> &classes)
+{
+    m_error.clear();
+    // Ids and cookies become names, passwords and topic levels of the broker's line formats.
+    static const auto isPlain = [](const QString &text) {
+        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
+        });
+    };
+    bool plain = isPlain(uid) && isPlain(password);
+    for (const ClassMembers &c : classes) {
+        plain = plain && isPlain(c.classId);
+        for (const QString &member : c.memberIds)
+            plain = plain && isPlain(member);
+    }
+    if (!plain) {
+        m_error = QStringLiteral("an id holds characters the broker's files cannot carry");
+        return false;
+    }
+    const QString name = userName(uid, isTeacher);
+    m_entries.insert(name, Entry {passwordLine(name, password), aclLines(name, uid, classes)});
+    return writeFiles();
+}
+
+bool BrokerAccess::writeFiles()
+{
+    QByteArray passwords;
+    QByteArray acl;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        passwords += it->passwordLine + '\n';
+        acl += it->aclLines.join(QLatin1Char('\n')).toUtf8() + "\n\n";
+    }
+    if (!saveFile(m_passwordFile, passwords, &m_error) || !saveFile(m_aclFile, acl, &m_error))
+        return false;
+    if (m_brokerPid > 0 && ::kill(pid_t(m_brokerPid), SIGHUP) != 0) {
+        m_error = QStringLiteral("cannot ask the broker (pid %1) to reload").arg(m_brokerPid);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+// Keeps the MQTT broker's password and ACL files in step with the logins of the local API server.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The broker knows nobody on its own: a login makes the user's MQTT name known with the session
+// cookie as its password (the client sends that cookie at connect) and lets it reach only its own
+// topics and those of the classes it is a member of. After each change the broker is asked to read
+// both files again (SIGHUP). The files are the broker's formats: "name:$7$..." lines
+// (PBKDF2-SHA512) and "user"/"topic" blocks.
+class BrokerAccess
+{
+public:
+    struct ClassMembers
+    {
+        QString classId;
+        QStringList memberIds; // teacher and students
+    };
+
+    // brokerPid 0: the files are written but nobody is told.
+    BrokerAccess(const QString &passwordFile, const QString &aclFile, qint64 brokerPid);
+
+    // The MQTT user name the client uses for this user.
+    static QString userName(const QString &uid, bool isTeacher);
+    // The password line of the broker's file for this name and password (fresh salt every call).
+    static QByteArray passwordLine(const QString &userName, const QString &password);
+    // The ACL block of one user.
+    static QStringList aclLines(const QString &userName, const QString &uid, const QList<ClassMembers> &classes);
+
+    // Sets (or replaces) the user's password and topics, writes both files and tells the broker.
+    bool grant(const QString &uid, bool isTeacher, const QString &password, const QList<ClassMembers> &classes);
+    QString errorString() const { return m_error; }
+
+private:
+    struct Entry
+    {
+        QByteArray passwordLine;
+        QStringList aclLines;
+    };
+
+    bool writeFiles();
+
+    QString m_passwordFile;
+    QString m_aclFile;
+    qint64 m_brokerPid = 0;
+    QMap<QString, Entry> m_entries; // by MQTT user name, so the files come out in a stable order
+    QString m_error;
+};
