@@ -62,8 +62,12 @@ SyntheticAgoraEngine::SyntheticAgoraEngine()
     const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
     if (config.enabled) {
         m_live = std::make_unique<LiveAgoraBridge>(*this, config);
-        m_live->live().publishDevices();
-        takeLocalFramesFromOutside();
+        if (m_live->hasLive()) {
+            m_live->live().publishDevices();
+            takeLocalFramesFromOutside();
+        } else {
+            m_live.reset();
+        }
     }
 }
 

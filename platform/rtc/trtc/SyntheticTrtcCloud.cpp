@@ -73,8 +73,12 @@ SyntheticTrtcCloud::SyntheticTrtcCloud()
     const liveRtc::LiveMediaConfig config = liveRtc::liveMediaConfig();
     if (config.enabled) {
         m_live = std::make_unique<LiveTrtcBridge>(*this, config);
-        m_live->live().publishDevices();
-        takeLocalFramesFromOutside();
+        if (m_live->hasLive()) {
+            m_live->live().publishDevices();
+            takeLocalFramesFromOutside();
+        } else {
+            m_live.reset();
+        }
     }
 }
 
