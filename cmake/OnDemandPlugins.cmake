@@ -34,3 +34,10 @@ function(pelto_add_plugin name)
     # Building the program builds what it loads.
     add_dependencies(pelto ${name})
 endfunction()
+
+# pelto_link_pdf_engine(<target>): the PDF engine linked into a test or benchmark program, which then
+# needs no plugin.
+function(pelto_link_pdf_engine target)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:pelto_pdf_objects>)
+    target_link_libraries(${target} PRIVATE PkgConfig::POPPLER)
+endfunction()
