@@ -11,8 +11,8 @@
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AgoraFrameObserver.h"
+#include "session/UserList.h"
 #include "tests/support/TempDataRoot.h"
-#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
@@ -89,24 +89,22 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Strokes arrive as messages; the board files each one as its receiving code does.
+    // Strokes arrive as messages and reach the board through its own receiving slots, as in class.
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
     hub->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid});
+    UserList roster;
+    for (const QString &uid : {kTeacher, kOwnUid}) {
+        Utility::UserInfo info;
+        info.uid = uid;
+        info.name = uid;
+        info.type = uid == kTeacher ? UserList::kTeacherType : UserList::kStudentType;
+        info.inChannel = true;
+        roster.append(info);
+    }
+    roster.setTeacherIdx(0);
+    roster.setCurUserIdx(1);
+    board->setUserList(&roster, kClassId);
     board->connectDrawMsgSignals(true);
-    QObject::connect(hub, &SendAndReceiveMsg::signal_receiveNewDrawMsg, board,
-        [board](const ImMsgInfo &info, const DrawUnitEntity &entity) {
-            const QSize page = board->pageImageSize();
-            auto *unit = new DrawCurveUnit(entity.size, StrokeCodec::unpackColor(entity.color), info.uid, false);
-            for (int i = 0; i < entity.ptArray.size(); ++i) {
-                const QPoint relative = StrokeCodec::unpackPoint(entity.ptArray.at(i));
-                const QPoint p = DrawLayer::toAbsolutePoint(relative, page.width(), page.height());
-                if (i == 0)
-                    unit->begin(p.x(), p.y(), page.width(), page.height());
-                else
-                    unit->addPoint(p.x(), p.y(), page.width(), page.height());
-            }
-            board->addUnit(board->currentPageIndex(), unit);
-        });
     MsgPacker packer;
     QRandomGenerator random(20261214);
     qint64 strokes = 0;
@@ -163,6 +161,11 @@ int main(int argc, char *argv[])
     }
     for (unsigned i = 0; i < 4; ++i)
         observer.setView(100 + i, nullptr);
+    const int kept = board->pageUnits(board->currentPageIndex()).size();
+    if (kept != strokes) {
+        std::fprintf(stderr, "the board kept %d of %lld strokes\n", kept, static_cast<long long>(strokes));
+        return 1;
+    }
 
     const qint64 first = perMinuteKib.front();
     const qint64 last = perMinuteKib.back();

@@ -1,10 +1,13 @@
 // MQTT round trip on a local mosquitto: a message published on the class channel through MqttImSdk,
 // answered by an echo client, received back through MqttImSdk; against two bare Paho clients doing
-// the same through the same echo client.
+// the same through the same echo client. The echo stands for another member's program, so its
+// connection sends without Nagle's delay as the program's does; the bare clients get the same, so the
+// baseline is the library and the broker at their best. The goal is a trip well under a frame.
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
 #include "core/GlobalDataMgr.h"
+#include "platform/os/TcpNoDelay.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/MsgPacker.h"
 #include "signal/MqttImSdk.h"
@@ -17,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <QUrl>
 
 #include <condition_variable>
 #include <mutex>
@@ -103,6 +107,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the bare clients could not connect\n");
         return 1;
     }
+    platform::setNoDelayOnConnectionsTo(quint16(QUrl(broker.uri()).port()));
 
     MsgPacker packer;
     int timeouts = 0;
@@ -185,9 +190,10 @@ int main(int argc, char *argv[])
     sdk->destroyClient();
 
     const double ratio = oursSample.median / bareSample.median;
-    bench::printRow(QStringLiteral("3 MQTT round trip (median)"), bench::formatNs(oursSample.median),
-        bench::formatNs(bareSample.median), QString::number(ratio, 'f', 2), QStringLiteral("<= 1.50"),
-        ratio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no"));
+    const double goalNs = 2e6;
+    const auto inMs = [](double ns) { return QStringLiteral("%1 ms").arg(ns / 1e6, 0, 'f', 2); };
+    bench::printRow(QStringLiteral("3 MQTT round trip (median)"), inMs(oursSample.median), inMs(bareSample.median), QString::number(ratio, 'f', 2), QStringLiteral("< 2 ms"),
+        oursSample.median < goalNs ? QStringLiteral("yes") : QStringLiteral("no"));
     bench::printDetail(bench::describe(QStringLiteral("round trip through MqttImSdk"), oursSample));
     bench::printDetail(bench::describe(QStringLiteral("round trip between bare Paho clients"), bareSample));
     if (timeouts > 0)

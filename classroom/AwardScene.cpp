@@ -14,8 +14,14 @@ const int kCycle[9] = {0, 1, 2, 3, 4, 3, 2, 1, 1};
 
 AwardScene::AwardScene(QObject *parent, int intervalMs)
     : QObject(parent)
-    , m_background(QStringLiteral(":/image/background/background.jpg"))
 {
+    m_timer.setInterval(intervalMs);
+    m_timer.start();
+}
+
+void AwardScene::loadShippedPictures()
+{
+    m_background = QImage(QStringLiteral(":/image/background/background.jpg"));
     if (m_background.isNull())
         qWarning() << "award scene background missing";
     m_blocks.resize(kFrameCount);
@@ -24,8 +30,6 @@ AwardScene::AwardScene(QObject *parent, int intervalMs)
         for (int j = 0; j < kBlockCount; ++j)
             m_blocks[i][j] = QImage(QStringLiteral(":/image/background/background_blocks/%1_%2.jpg").arg(i).arg(j));
     }
-    m_timer.setInterval(intervalMs);
-    m_timer.start();
 }
 
 void AwardScene::composeSceneFrame(QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame)
@@ -47,6 +51,8 @@ int AwardScene::frameForTick(quint64 tick)
 void AwardScene::paint(QPainter &painter, const QSize &area)
 {
     if (area != m_builtSize) {
+        if (!m_testPictures)
+            loadShippedPictures();
         for (int k = 0; k < kFrameCount; ++k) {
             composeSceneFrame(&m_background, m_blocks, k);
             ++m_composeCount;
@@ -56,6 +62,11 @@ void AwardScene::paint(QPainter &painter, const QSize &area)
         }
         m_offset = QPoint((area.width() - m_frames[0].width()) / 2, (area.height() - m_frames[0].height()) / 2);
         m_builtSize = area;
+        // The frames are all a paint needs; a new size decodes the pictures again.
+        if (!m_testPictures) {
+            m_background = QImage();
+            m_blocks.clear();
+        }
     }
     const QImage &shown = m_frames[frameForTick(m_tick)];
     if (!shown.isNull())
@@ -64,9 +75,21 @@ void AwardScene::paint(QPainter &painter, const QSize &area)
         m_tick = 0;
 }
 
+void AwardScene::release()
+{
+    for (QImage &frame : m_frames)
+        frame = QImage();
+    m_builtSize = QSize(0, 0);
+    if (!m_testPictures) {
+        m_background = QImage();
+        m_blocks.clear();
+    }
+}
+
 void AwardScene::setPicturesForTesting(const QImage &background, const QVector<QVector<QImage>> &blocks)
 {
     m_background = background;
     m_blocks = blocks;
     m_builtSize = QSize(0, 0);
+    m_testPictures = true;
 }

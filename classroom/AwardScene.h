@@ -1,5 +1,7 @@
 // The animated landscape behind the award tiles: a large background whose twelve blocks change in a
 // five-frame cycle, ten steps a second. Each award panel owns one and forwards its paint and timer.
+// The background is large (66 MiB decoded), so it is decoded only when a panel paints, kept only as the
+// five frames at the panel's size, and freed when the panel is hidden.
 #pragma once
 
 #include <QImage>
@@ -22,7 +24,7 @@ public:
     static constexpr quint64 kTickReset = 10000000;
     static constexpr int kDefaultIntervalMs = 100;
 
-    // Loads the pictures and starts the timer, which runs until the scene is destroyed.
+    // Starts the timer, which runs until the scene is destroyed; the pictures wait for the first paint.
     explicit AwardScene(QObject *parent = nullptr, int intervalMs = kDefaultIntervalMs);
 
     // Draws the blocks of one frame into the device; Source mode replaces what a former frame left.
@@ -32,6 +34,8 @@ public:
 
     // Builds the frames when the area's size changed, draws the tick's frame and resets the tick at its limit.
     void paint(QPainter &painter, const QSize &area);
+    // Frees the frames (and the shipped pictures); the next paint decodes them again.
+    void release();
 
     quint64 tick() const { return m_tick; }
     void setTick(quint64 tick) { m_tick = tick; }
@@ -41,10 +45,14 @@ public:
     QSize builtSize() const { return m_builtSize; }
     const QImage &frame(int k) const { return m_frames[k]; }
     int composeCount() const { return m_composeCount; }
+    // Whether a full-size background is held (test pictures stay until replaced).
+    bool holdsBackground() const { return !m_background.isNull(); }
     // Tests only: a smaller background and blocks in place of the shipped pictures.
     void setPicturesForTesting(const QImage &background, const QVector<QVector<QImage>> &blocks);
 
 private:
+    void loadShippedPictures();
+
     QTimer m_timer;
     quint64 m_tick = 0;
     QImage m_background;
@@ -53,4 +61,5 @@ private:
     QPoint m_offset;
     QSize m_builtSize {0, 0};
     int m_composeCount = 0;
+    bool m_testPictures = false;
 };

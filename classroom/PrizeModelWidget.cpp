@@ -380,6 +380,12 @@ void PrizeModelWidget::showEvent(QShowEvent *event)
     showLastAwards();
 }
 
+void PrizeModelWidget::hideEvent(QHideEvent *event)
+{
+    PrizeModel::hideEvent(event);
+    m_scene->release();
+}
+
 void PrizeModelWidget::on_btnMoreGift_clicked()
 {
     toggleMoreGifts();

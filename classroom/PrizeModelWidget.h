@@ -92,6 +92,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Leaving award mode frees the scene's pictures.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // One award record call and the times it was sent.

@@ -231,3 +231,9 @@ void PrizemodelwidgetStu::showEvent(QShowEvent *event)
     PrizeModel::showEvent(event);
     showLastAwards();
 }
+
+void PrizemodelwidgetStu::hideEvent(QHideEvent *event)
+{
+    PrizeModel::hideEvent(event);
+    m_scene->release();
+}

@@ -48,6 +48,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Leaving award mode frees the scene's pictures.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void addAwardTile(WidgetVideoItem *item);

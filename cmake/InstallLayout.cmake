@@ -1,7 +1,7 @@
 # The install layout a user's machine has, made by `cmake --install <build> --prefix <root>`:
 #   <root>/Kestrane                 the launcher (the teacher build installs it as Tolvarin too)
 #   <root>/config/                  LaunchConfig.ini and VersionsConfig.ini, written by pelto
-#   <root>/<version>/               pelto, Wardeno, the string table, the award pictures
+#   <root>/<version>/               pelto, its plugins, Wardeno, the string table, the award pictures
 #                                   and the class-cancelled sound (resources/), the effect sounds
 #                                   (audioTest/), the preview program (H5/) and the deploy.s marker
 # The marker is removed first and written last, so an interrupted install is never started.
@@ -14,6 +14,8 @@ install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/config\")
 ")
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
+# The plugins pelto loads on demand, beside it.
+install(TARGETS pelto_webengine pelto_livemedia pelto_pdf LIBRARY DESTINATION ${PELTO_VERSION_DIR})
 # The stand-in preview program, where the lesson cards look for it.
 install(TARGETS peltoPreview RUNTIME DESTINATION ${PELTO_VERSION_DIR}/H5)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)

@@ -1,11 +1,13 @@
 # pelto_add_qtest(<folder> <topic> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                 [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
+#                 [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>] [LOADS_PLUGINS])
 #
+# Tests have the PDF engine linked in, which the program loads as a plugin; LOADS_PLUGINS makes a test
+# that loads the plugins as the program does instead (tests of the loading).
 # One QtTest executable per test file, named tst_<topic>, registered with CTest as <folder>.<topic>.
 # Each test gets a program folder of its own, so files a test writes beside the program
 # (dev_config.ini, debugConfig.ini) never meet another test running in parallel.
 function(pelto_add_qtest folder topic)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "LOADS_PLUGINS" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     set(target tst_${folder}_${topic})
     add_executable(${target} ${ARG_SOURCES})
     if(ARG_LIBS)
@@ -14,6 +16,12 @@ function(pelto_add_qtest folder topic)
         target_link_libraries(${target} PRIVATE pelto_client)
     endif()
     target_link_libraries(${target} PRIVATE pelto_test_support Qt5::Test pelto_warnings)
+    if(ARG_LOADS_PLUGINS)
+        pelto_link_for_plugins(${target})
+        target_compile_definitions(${target} PRIVATE PELTO_PLUGIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    else()
+        pelto_link_pdf_engine(${target})
+    endif()
     # Only a test with the client's flags can reuse the shared precompiled headers.
     # (-pthread everywhere: some tests add GStreamer, which brings it, and a header compiled without it
     # would not be used.)

@@ -2,6 +2,7 @@
 
 #include "signal/MqttImSdk.h"
 
+#include "platform/os/TcpNoDelay.h"
 #include "protocol/ImMsg.h"
 
 #include <QDebug>
@@ -10,6 +11,25 @@
 #include <QMutexLocker>
 
 namespace {
+
+// The port of the address the client library reports, which may come without its scheme
+// ("127.0.0.1:1883", "ssl://host:8883", "ws://host:80/mqtt"); 0 when there is none.
+quint16 uriPort(const char *uri)
+{
+    QByteArray text(uri);
+    const int scheme = text.indexOf("://");
+    if (scheme >= 0)
+        text = text.mid(scheme + 3);
+    const int path = text.indexOf('/');
+    if (path >= 0)
+        text.truncate(path);
+    const int colon = text.lastIndexOf(':');
+    if (colon < 0 || text.endsWith(']'))
+        return 0;
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : 0;
+}
 
 // The library may still be inside a callback for a client that is being destroyed, so the
 // callbacks never hold a pointer to the transport: their context is a key that is looked up
@@ -117,8 +137,15 @@ void MqttCallbackBridge::dropRequest(void *context)
     r.requests.remove(reinterpret_cast<quintptr>(context));
 }
 
-void MqttCallbackBridge::onConnectSuccess(void *context, MQTTAsync_successData *)
+void MqttCallbackBridge::onConnectSuccess(void *context, MQTTAsync_successData *data)
 {
+    // The client library leaves Nagle's delay on: each publish that follows an acknowledgement would
+    // wait for the broker's delayed acknowledgement.
+    if (data != nullptr && data->alt.connect.serverURI != nullptr) {
+        const quint16 port = uriPort(data->alt.connect.serverURI);
+        if (port != 0)
+            platform::setNoDelayOnConnectionsTo(port);
+    }
     withEntry(context, [](const Registry::Entry &e) {
         qInfo().noquote() << QStringLiteral("newmqtt:connectSuccess");
         emit e.sdk->signalLoginSuccess();

@@ -23,7 +23,7 @@ public:
     static void *requestContext(quintptr key, const QString &topic);
     static void dropRequest(void *context);
 
-    static void onConnectSuccess(void *context, MQTTAsync_successData *);
+    static void onConnectSuccess(void *context, MQTTAsync_successData *data);
     static void onConnectFailure(void *context, MQTTAsync_failureData *data);
     static void onDisconnectSuccess(void *context, MQTTAsync_successData *);
     static void onDisconnectFailure(void *context, MQTTAsync_failureData *data);

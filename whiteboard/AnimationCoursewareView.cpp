@@ -72,6 +72,12 @@ void AnimationCoursewareView::setWebPageFactory(WebPageFactory factory)
     webPageFactory() = std::move(factory);
 }
 
+AnimationWebPage *AnimationCoursewareView::makeWebPage(QWidget *view)
+{
+    const WebPageFactory factory = webPageFactory();
+    return factory ? factory(view) : nullptr;
+}
+
 void AnimationCoursewareView::setPlayerCopyWatch(PlayerCopyWatch watch)
 {
     playerCopyWatch() = std::move(watch);
@@ -84,8 +90,7 @@ AnimationCoursewareView::AnimationCoursewareView(QWidget *parent)
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (webPageFactory())
-        webPage = webPageFactory()(this);
+    webPage = makeWebPage(this);
     if (webPage) {
         layout->addWidget(webPage->widget());
         webPage->widget()->hide();

@@ -45,6 +45,8 @@ public:
     static constexpr int kStallCheckIntervalMs = 1000;
 
     static void setWebPageFactory(WebPageFactory factory);
+    // A page from the installed factory (which may install another one while it runs); null without one.
+    static AnimationWebPage *makeWebPage(QWidget *view);
     static void setPlayerCopyWatch(PlayerCopyWatch watch);
 
     explicit AnimationCoursewareView(QWidget *parent = nullptr);

@@ -11,6 +11,14 @@ bool BoardUnits::add(int page, DrawLayer *unit)
 {
     if (!unit)
         return false;
+    // A class adds thousands of units: a stroke drawn here grew its points a step at a time, and each
+    // received one brought its own copy of the sender's id.
+    if (auto *drawn = dynamic_cast<DrawUnit *>(unit))
+        drawn->points().squeeze();
+    auto owner = m_ownerIds.constFind(unit->ownerId());
+    if (owner == m_ownerIds.constEnd())
+        owner = m_ownerIds.insert(unit->ownerId());
+    unit->shareOwnerId(*owner);
     m_pages[page].append(unit);
     return true;
 }
@@ -86,4 +94,5 @@ void BoardUnits::clear()
     for (auto &units : m_pages)
         deleteUnits(units);
     m_pages.clear();
+    m_ownerIds.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 class DrawLayer;
@@ -16,7 +17,8 @@ public:
     BoardUnits(const BoardUnits &) = delete;
     BoardUnits &operator=(const BoardUnits &) = delete;
 
-    // Takes the unit; a null unit is ignored (false).
+    // Takes the unit; a null unit is ignored (false). A finished unit is kept at its size: its points
+    // without spare room, its owner's id shared with the member's other units.
     bool add(int page, DrawLayer *unit);
     // Each returns whether the page had an entry to change.
     bool clearPage(int page);
@@ -35,4 +37,6 @@ public:
 
 private:
     QMap<int, QList<DrawLayer *>> m_pages;
+    QSet<QString> m_ownerIds; // one copy per member who drew
+
 };

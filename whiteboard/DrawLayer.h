@@ -42,6 +42,8 @@ public:
 
     QColor color() const { return m_color; }
     QString ownerId() const { return m_ownerId; }
+    // The same id held by other units, so a board's units share one copy per member.
+    void shareOwnerId(const QString &sameId) { m_ownerId = sameId; }
     QRect rect() const { return m_rect; }
     void setRect(const QRect &rect) { m_rect = rect; }
     void setRelativeRect(const QRect &absolute, int width, int height);

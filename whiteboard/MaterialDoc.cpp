@@ -1,12 +1,13 @@
 #include "whiteboard/MaterialDoc.h"
 
 #include "platform/pdf/MuPdfAPI.h"
+#include "platform/pdf/PdfEngineLibrary.h"
 
 #include <QFile>
 #include <QtDebug>
 
 MaterialDoc::MaterialDoc()
-    : MaterialDoc(GetPdfInstance(), &DestoryPdfInstance)
+    : MaterialDoc(platform::createPdfEngine(), &platform::releasePdfEngine)
 { }
 
 MaterialDoc::MaterialDoc(MuPdfAPI *engine, ReleaseEngine release)

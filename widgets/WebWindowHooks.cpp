@@ -46,7 +46,9 @@ QWidget *WebWindowHooks::openContentPage(
         qWarning("web windows: no content window opener installed");
         return nullptr;
     }
-    return contentOpener()(type, title, url, onClosed);
+    // A copy runs, so an opener may install its successor while it runs.
+    const auto opener = contentOpener();
+    return opener(type, title, url, onClosed);
 }
 
 QWidget *WebWindowHooks::openClassPage(
@@ -56,7 +58,9 @@ QWidget *WebWindowHooks::openClassPage(
         qWarning("web windows: no class page window opener installed");
         return nullptr;
     }
-    return pageOpener()(classId, title, url, onClosed);
+    // A copy runs, so an opener may install its successor while it runs.
+    const auto opener = pageOpener();
+    return opener(classId, title, url, onClosed);
 }
 
 QWidget *WebWindowHooks::openMediaClassPage(
@@ -66,5 +70,7 @@ QWidget *WebWindowHooks::openMediaClassPage(
         qWarning("web windows: no media page window opener installed");
         return nullptr;
     }
-    return mediaPageOpener()(classId, title, url, onClosed);
+    // A copy runs, so an opener may install its successor while it runs.
+    const auto opener = mediaPageOpener();
+    return opener(classId, title, url, onClosed);
 }

@@ -24,7 +24,7 @@ public:
     using PageOpener = std::function<QWidget *(
         const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed)>;
 
-    // An empty opener removes the installed one.
+    // An empty opener removes the installed one. An opener may install another one while it runs.
     static void setContentOpener(ContentOpener opener);
     static void setPageOpener(PageOpener opener);
     // The same for a page window that may use the camera and microphone (an exercise that records).

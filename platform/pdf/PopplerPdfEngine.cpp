@@ -1,5 +1,7 @@
 #include "platform/pdf/PopplerPdfEngine.h"
 
+#include "platform/pdf/PdfEngineLibrary.h"
+
 #include <poppler-qt5.h>
 
 #include <QString>
@@ -102,3 +104,10 @@ extern "C" void DestoryPdfInstance(MuPdfAPI *engine)
 {
     delete engine;
 }
+
+namespace {
+
+// Linked into a program or loaded as its plugin, the engine makes itself known to the documents.
+[[maybe_unused]] const bool kRegistered = platform::registerPdfEngine(&GetPdfInstance, &DestoryPdfInstance);
+
+} // namespace

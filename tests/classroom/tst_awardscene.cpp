@@ -1,5 +1,6 @@
 // The award scene: the frame cycle, the reset of the tick, frames built only on a size change, the
-// centring of a frame larger than the area, and the panel's step repainting only its upper half.
+// centring of a frame larger than the area, the pictures decoded only for a paint and freed with the
+// panel's hiding, and the panel's step repainting only its upper half.
 #include "classroom/AwardScene.h"
 #include "classroom/PrizeModelWidget.h"
 #include "tests/support/TestMain.h"
@@ -162,6 +163,9 @@ private slots:
         AwardScene scene;
         QCOMPARE(scene.timer()->interval(), 100);
         QVERIFY(scene.timer()->isActive());
+        // Nothing is decoded before the scene is painted.
+        QVERIFY(!scene.holdsBackground());
+        QVERIFY(scene.frame(0).isNull());
         QImage target(400, 300, QImage::Format_RGB32);
         QPainter painter(&target);
         scene.paint(painter, QSize(400, 300));
@@ -170,6 +174,32 @@ private slots:
         QVERIFY(qAbs(scene.frame(0).width() - 4517 * 300 / 3000) <= 1);
         // The shipped blocks differ between frames, so the cycle moves.
         QVERIFY(scene.frame(0) != scene.frame(4));
+        // Only the frames at the area's size stay.
+        QVERIFY(!scene.holdsBackground());
+        const QImage before = scene.frame(2);
+
+        scene.release();
+        for (int k = 0; k < AwardScene::kFrameCount; ++k)
+            QVERIFY(scene.frame(k).isNull());
+        // The next paint decodes again and shows the same frames.
+        scene.paint(painter, QSize(400, 300));
+        QCOMPARE(scene.composeCount(), 2 * AwardScene::kFrameCount);
+        QCOMPARE(scene.frame(2), before);
+    }
+
+    void panelFreesPicturesWhenHidden()
+    {
+        PrizeModelWidget panel;
+        panel.scene()->timer()->stop();
+        panel.resize(1100, 700);
+        QVERIFY(panel.scene()->frame(0).isNull());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_VERIFY(!panel.scene()->frame(0).isNull());
+        panel.hide();
+        for (int k = 0; k < AwardScene::kFrameCount; ++k)
+            QVERIFY(panel.scene()->frame(k).isNull());
+        QVERIFY(!panel.scene()->holdsBackground());
     }
 
     void panelStepRepaintsUpperHalf()

@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
+#include "platform/os/TcpNoDelay.h"
 #include "protocol/ImMsg.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -150,6 +152,7 @@ private slots:
     void eventsAndActionLines();
     void callbackData_data();
     void callbackData();
+    void connectionSendsWithoutDelay();
     void destroyClientInAnyState();
     void tlsBroker_data();
     void tlsBroker();
@@ -1180,6 +1183,16 @@ void TestMqttImSdk::shutDownInClassLeaves()
     QVERIFY(peer.publish(channelTopic(), "marker"));
     QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 2, kWait);
     QCOMPARE(peer.messagesOn(channelTopic()).at(1).payload, QByteArray("marker"));
+}
+
+// The client library leaves Nagle's delay on; the connection to the broker has it off once connected,
+// so nothing is left for a later call to change.
+void TestMqttImSdk::connectionSendsWithoutDelay()
+{
+    loginToBroker(m_broker->uri());
+    const int port = QUrl(m_broker->uri()).port();
+    QVERIFY(port > 0);
+    QCOMPARE(platform::setNoDelayOnConnectionsTo(quint16(port)), 0);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMqttImSdk)

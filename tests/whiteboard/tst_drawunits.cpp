@@ -1,5 +1,6 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawArrowLineUnit.h"
 #include "whiteboard/DrawCircleUnit.h"
 #include "whiteboard/DrawCurveUnit.h"
@@ -72,6 +73,7 @@ private slots:
     void textFillsItsLineSlots_data();
     void textFillsItsLineSlots();
     void drawsWithOffset();
+    void boardKeepsUnitsAtTheirSize();
 };
 
 void TestDrawUnits::conversion_data()
@@ -316,6 +318,31 @@ void TestDrawUnits::drawsWithOffset()
     line.draw(&image, 30, 40, 100, 100);
     QCOMPARE(QColor(image.pixel(80, 90)), QColor(Qt::red));
     QCOMPARE(QColor(image.pixel(80, 50)), QColor(Qt::black));
+}
+
+void TestDrawUnits::boardKeepsUnitsAtTheirSize()
+{
+    // A class keeps thousands of units: each holds its points without spare room and shares its
+    // owner's id with the member's other units.
+    BoardUnits board;
+    for (int n = 0; n < 3; ++n) {
+        const QString owner = QString::number(7); // a fresh copy per unit, as each message brings
+        auto *curve = new DrawCurveUnit(2, Qt::red, owner, false);
+        curve->begin(0, 0, 1000, 1000);
+        for (int i = 1; i < 30; ++i)
+            curve->addPoint(i * 10, i * 5, 1000, 1000);
+        QVERIFY(board.add(0, curve));
+    }
+    const QList<DrawLayer *> units = board.units(0);
+    QCOMPARE(units.size(), 3);
+    for (DrawLayer *layer : units) {
+        const auto *curve = static_cast<DrawCurveUnit *>(layer);
+        QCOMPARE(curve->points().size(), 30);
+        QCOMPARE(curve->points().capacity(), 30);
+        QCOMPARE(curve->points().at(29), QPoint(2900, 1450));
+        QCOMPARE(layer->ownerId(), QStringLiteral("7"));
+        QCOMPARE(layer->ownerId().constData(), units.first()->ownerId().constData());
+    }
 }
 
 PELTO_QTEST_MAIN(TestDrawUnits)

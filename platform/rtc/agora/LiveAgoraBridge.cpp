@@ -2,6 +2,8 @@
 
 #include "platform/rtc/agora/SyntheticAgoraEngine.h"
 
+#include <cstdio>
+
 using namespace agora::rtc;
 
 namespace synthrtc {
@@ -16,8 +18,12 @@ constexpr int kErrJoinRefused = 17;
 
 LiveAgoraBridge::LiveAgoraBridge(SyntheticAgoraEngine &engine, const liveRtc::LiveMediaConfig &config)
     : m_engine(engine)
-    , m_live(*this, config)
-{ }
+{
+    std::string error;
+    m_live = liveRtc::createLiveEngine(*this, config, &error);
+    if (!m_live)
+        std::fprintf(stderr, "<rtc> live media back-end unavailable, the engine stays synthetic: %s\n", error.c_str());
+}
 
 LiveAgoraBridge::~LiveAgoraBridge() = default;
 
@@ -86,7 +92,7 @@ void LiveAgoraBridge::liveFrame(uint32_t uid, bool local, const liveRtc::LiveVid
 
 void LiveAgoraBridge::emitPeriodicReports()
 {
-    const liveRtc::LiveSnapshot snapshot = m_live.snapshot();
+    const liveRtc::LiveSnapshot snapshot = m_live->snapshot();
     const liveRtc::LiveStats &stats = snapshot.stats;
     StatsReport report;
     report.appCpuPercent = snapshot.appCpuPercent;
@@ -112,7 +118,7 @@ void LiveAgoraBridge::emitPeriodicReports()
 
 void LiveAgoraBridge::emitVolumes()
 {
-    m_engine.liveVolumes(m_live.snapshot().levels);
+    m_engine.liveVolumes(m_live->snapshot().levels);
 }
 
 } // namespace synthrtc

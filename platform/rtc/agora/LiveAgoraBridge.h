@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/rtc/webrtc/LiveBridgeTarget.h"
-#include "platform/rtc/webrtc/LiveEngineBridge.h"
+#include "platform/rtc/webrtc/LiveEngine.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace synthrtc {
@@ -21,7 +22,9 @@ public:
     // Stops the shared bridge: afterwards nothing reaches the engine.
     ~LiveAgoraBridge() override;
 
-    liveRtc::LiveEngineBridge &live() { return m_live; }
+    // False when the live back-end could not be loaded; the engine then stays synthetic.
+    bool hasLive() const { return m_live != nullptr; }
+    liveRtc::LiveEngine &live() { return *m_live; }
 
     // Event thread: the measured reports in place of the synthetic ones.
     void emitPeriodicReports();
@@ -42,7 +45,7 @@ public:
 
 private:
     SyntheticAgoraEngine &m_engine;
-    liveRtc::LiveEngineBridge m_live;
+    std::unique_ptr<liveRtc::LiveEngine> m_live;
 };
 
 } // namespace synthrtc

@@ -70,6 +70,11 @@ void SyntheticAgoraEngine::goLiveWhenWanted()
     if (!liveRtc::wantsLive(config))
         return;
     m_live = std::make_unique<LiveAgoraBridge>(*this, config);
+    // Without the live media plugin the bridge has nothing behind it: the engine stays synthetic.
+    if (!m_live->hasLive()) {
+        m_live.reset();
+        return;
+    }
     m_live->live().publishDevices();
     takeLocalFramesFromOutside();
 }

@@ -4,6 +4,7 @@
 #include "platform/rtc/trtc/SyntheticTrtcCloud.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace synthrtc {
@@ -24,29 +25,33 @@ constexpr int kTimedOut = 1;
 
 LiveTrtcBridge::LiveTrtcBridge(SyntheticTrtcCloud &cloud, const liveRtc::LiveMediaConfig &config)
     : m_cloud(cloud)
-    , m_live(*this, config)
-{ }
+{
+    std::string error;
+    m_live = liveRtc::createLiveEngine(*this, config, &error);
+    if (!m_live)
+        std::fprintf(stderr, "<rtc> live media back-end unavailable, the engine stays synthetic: %s\n", error.c_str());
+}
 
 LiveTrtcBridge::~LiveTrtcBridge() = default;
 
 void LiveTrtcBridge::enter(uint32_t roomId, const std::string &userSig, uint32_t uid, uint64_t generation)
 {
     m_cloud.post(0, [this] { m_enterStartedMs = m_cloud.nowMs(); });
-    m_live.join(std::to_string(roomId), userSig, uid, generation);
+    m_live->join(std::to_string(roomId), userSig, uid, generation);
     updateLocalMedia();
 }
 
 void LiveTrtcBridge::updateLocalMedia()
 {
     const bool capturing = m_cloud.isCapturing();
-    m_live.setLocalVideo(capturing);
-    m_live.setLocalAudio(m_cloud.localAudioOn());
+    m_live->setLocalVideo(capturing);
+    m_live->setLocalAudio(m_cloud.localAudioOn());
     // Outside a room the preview shows the camera through a check of its own; in a room it shows
     // the pictures of the own stream.
     if (!capturing)
-        m_live.stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera);
-    else if (!m_live.deviceCheckRunning(liveRtc::LiveDeviceTest::Check::Camera))
-        m_live.startDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera, {}, nullptr);
+        m_live->stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera);
+    else if (!m_live->deviceCheckRunning(liveRtc::LiveDeviceTest::Check::Camera))
+        m_live->startDeviceCheck(liveRtc::LiveDeviceTest::Check::Camera, {}, nullptr);
 }
 
 void LiveTrtcBridge::postToEvents(std::function<void()> fn)
@@ -185,7 +190,7 @@ void LiveTrtcBridge::emitPeriodicReports()
 {
     if (!m_cloud.inChannel())
         return;
-    const liveRtc::LiveSnapshot snapshot = m_live.snapshot();
+    const liveRtc::LiveSnapshot snapshot = m_live->snapshot();
     const liveRtc::LiveStats &stats = snapshot.stats;
     const bool capturing = m_cloud.isCapturing();
 
@@ -239,7 +244,7 @@ void LiveTrtcBridge::emitVolumes()
     if (!m_cloud.inChannel())
         return;
     const bool audioOn = m_cloud.localAudioOn();
-    const std::vector<std::pair<uint32_t, int>> levels = m_live.snapshot().levels;
+    const std::vector<std::pair<uint32_t, int>> levels = m_live->snapshot().levels;
     std::vector<std::pair<uint32_t, int>> speakers;
     int total = 0;
     {

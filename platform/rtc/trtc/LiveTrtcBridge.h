@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/rtc/webrtc/LiveBridgeTarget.h"
-#include "platform/rtc/webrtc/LiveEngineBridge.h"
+#include "platform/rtc/webrtc/LiveEngine.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ public:
     // Stops the shared bridge: afterwards nothing reaches the cloud.
     ~LiveTrtcBridge() override;
 
-    liveRtc::LiveEngineBridge &live() { return m_live; }
+    // False when the live back-end could not be loaded; the engine then stays synthetic.
+    bool hasLive() const { return m_live != nullptr; }
+    liveRtc::LiveEngine &live() { return *m_live; }
 
     // Enters the room: the room number is the channel, the user signature its key.
     void enter(uint32_t roomId, const std::string &userSig, uint32_t uid, uint64_t generation);
@@ -48,7 +51,7 @@ public:
 
 private:
     SyntheticTrtcCloud &m_cloud;
-    liveRtc::LiveEngineBridge m_live;
+    std::unique_ptr<liveRtc::LiveEngine> m_live;
     int64_t m_enterStartedMs = 0; // event-thread clock at enterRoom
     std::vector<uint8_t> m_packed; // the frame in the vendor's packed layout; used under the render lock
 };

@@ -5,6 +5,7 @@
 
 #include "platform/rtc/webrtc/LiveBridgeTarget.h"
 #include "platform/rtc/webrtc/LiveDeviceTest.h"
+#include "platform/rtc/webrtc/LiveEngine.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "platform/rtc/webrtc/LiveMediaListener.h"
 
@@ -22,16 +23,7 @@ namespace liveRtc {
 class LiveDeviceMonitor;
 class LiveMediaSession;
 
-// What the periodic reports of an engine are made of.
-struct LiveSnapshot
-{
-    LiveStats stats;
-    double appCpuPercent = 0;
-    double totalCpuPercent = 0;
-    std::vector<std::pair<uint32_t, int>> levels; // latest 0-255 level per uid; uid 0 is the own microphone
-};
-
-class LiveEngineBridge final : public LiveMediaListener
+class LiveEngineBridge final : public LiveEngine, public LiveMediaListener
 {
 public:
     // The target must outlive the bridge.
@@ -40,26 +32,26 @@ public:
     ~LiveEngineBridge() override;
 
     // Hands the target the device lists and starts watching for devices coming and going.
-    void publishDevices();
-    void selectDevice(int kind, const std::string &id);
+    void publishDevices() override;
+    void selectDevice(int kind, const std::string &id) override;
 
-    void join(const std::string &channel, const std::string &key, uint32_t uid, uint64_t generation);
-    void leave();
-    void setLocalVideo(bool on);
-    void setLocalAudio(bool on);
-    void setPeerVideo(uint32_t uid, bool muted);
-    void setPeerAudio(uint32_t uid, bool muted);
+    void join(const std::string &channel, const std::string &key, uint32_t uid, uint64_t generation) override;
+    void leave() override;
+    void setLocalVideo(bool on) override;
+    void setLocalAudio(bool on) override;
+    void setPeerVideo(uint32_t uid, bool muted) override;
+    void setPeerAudio(uint32_t uid, bool muted) override;
 
     // The device checks on the chosen devices (file: the sound the speaker check plays). While the
     // own stream is sent, the camera check shows its pictures rather than opening the camera twice.
-    bool startDeviceCheck(LiveDeviceTest::Check check, const std::string &file, std::string *error);
-    void stopDeviceCheck(LiveDeviceTest::Check check);
-    bool deviceCheckRunning(LiveDeviceTest::Check check) const { return m_deviceTest.isRunning(check); }
+    bool startDeviceCheck(LiveDeviceTest::Check check, const std::string &file, std::string *error) override;
+    void stopDeviceCheck(LiveDeviceTest::Check check) override;
+    bool deviceCheckRunning(LiveDeviceTest::Check check) const override { return m_deviceTest.isRunning(check); }
     // 0-255, as the volume reports.
-    int deviceCheckLevel(LiveDeviceTest::Check check) const;
+    int deviceCheckLevel(LiveDeviceTest::Check check) const override;
 
-    LiveSnapshot snapshot();
-    SourceKind source() const { return m_config.source; }
+    LiveSnapshot snapshot() override;
+    SourceKind source() const override { return m_config.source; }
 
     // LiveMediaListener
     void onLiveJoined(bool rejoined) override;
