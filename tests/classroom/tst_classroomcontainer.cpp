@@ -441,12 +441,19 @@ void TestClassroomContainer::teacherReentersAtClassPage()
         return pages;
     };
     const auto boardOf = [](WidgetClassRoom *room) { return room->classWidget()->findChild<WidgetWhiteBoard *>(); };
+    // The own join message (111) tells that the class hears what the teacher sends.
+    const auto joined = [&] {
+        for (const auto &message : student.messagesOn(classTopic)) {
+            if (envelope(message.payload).value(QStringLiteral("type")).toInt() == 111)
+                return true;
+        }
+        return false;
+    };
 
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     room->startClass(info);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->pageCount(), 4, kWait);
-    // The own join message (111) tells that the class hears what the teacher sends.
-    QTRY_VERIFY_WITH_TIMEOUT(!student.messagesOn(classTopic).isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(joined(), kWait);
     student.clear();
     room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
     QCOMPARE(boardOf(room)->currentPageIndex(), 1);
@@ -460,7 +467,7 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     room->startClass(info);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->currentPageIndex(), 1, kWait);
     QCOMPARE(room->classWidget()->currentPage(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!student.messagesOn(classTopic).isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(joined(), kWait);
     // A later turn goes on from there; whatever came first, the material or the signalling, the
     // class never hears the first page.
     room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
