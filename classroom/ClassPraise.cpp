@@ -94,7 +94,8 @@ void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
     if (isAnimating() || tile == nullptr)
         return;
-    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, false, soundPlayer());
+    auto *show = new PraiseEffectsWidget(
+        m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, false, soundPlayer());
     show->setVideoItem(tile);
     play(show);
 }
@@ -111,7 +112,8 @@ void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
         qCritical() << "showTrophyCartoon student video item is null.";
         return;
     }
-    auto *show = new PraiseEffectsWidget(m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, true, soundPlayer());
+    auto *show = new PraiseEffectsWidget(
+        m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, true, soundPlayer());
     show->setVideoItems(targets);
     play(show);
 }

@@ -551,7 +551,8 @@ void BaseCourseMainWidget::slot_onSuccess_getClassInfo(QString response)
     if (!mediaServer.isEmpty())
         liveRtc::setMediaServer(mediaServer.toStdString());
     qInfo().noquote() << QStringLiteral("<rtc> class %1 media back-end: %2")
-                             .arg(curClassId, QString::fromStdString(liveRtc::backendChoice(liveRtc::liveMediaConfig())));
+                             .arg(curClassId,
+                                 QString::fromStdString(liveRtc::backendChoice(liveRtc::liveMediaConfig())));
 
     AppContext *context = AppContext::instance();
     const bool h5 = !info.material.animation_course.main_url.isEmpty();

@@ -146,9 +146,9 @@ void AppContext::setShownPage(const QString &classId, int materialType, int page
 
 int AppContext::shownPage(const QString &classId, int materialType) const
 {
-    return !classId.isEmpty() && classId == m_shownPageClassId && materialType == m_shownPageMaterialType
-        ? m_shownPage
-        : 0;
+    if (classId.isEmpty() || classId != m_shownPageClassId || materialType != m_shownPageMaterialType)
+        return 0;
+    return m_shownPage;
 }
 
 void AppContext::resetClassState()

@@ -384,7 +384,8 @@ void TestClassTimers::realBeginTimeOnEntry()
     if (asks) {
         QTRY_COMPARE_WITH_TIMEOUT(window->realBeginTime(), realBegin, kWait);
         QCOMPARE(m_server->requests(kHeartbeatPath).size(), 1);
-        QCOMPARE(formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("0"));
+        QCOMPARE(
+            formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("0"));
         QCOMPARE(window->preClassReportCount(), 61);
     } else {
         QCOMPARE(window->preClassReportCount(), 0);

@@ -70,8 +70,10 @@ void TestRtcBackendChoice::choice_data()
     QTest::addColumn<bool>("live");
     for (const bool trtc : {false, true}) {
         const char *kind = trtc ? "trtc: " : "agora: ";
-        QTest::newRow(qPrintable(QLatin1String(kind) + "no media server: synthetic")) << trtc << false << false << false;
-        QTest::newRow(qPrintable(QLatin1String(kind) + "class names a media server: live")) << trtc << false << true << true;
+        QTest::newRow(qPrintable(QLatin1String(kind) + "no media server: synthetic"))
+            << trtc << false << false << false;
+        QTest::newRow(qPrintable(QLatin1String(kind) + "class names a media server: live"))
+            << trtc << false << true << true;
         QTest::newRow(qPrintable(QLatin1String(kind) + "variable asks synthetic")) << trtc << true << true << false;
     }
 }
