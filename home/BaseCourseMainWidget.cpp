@@ -355,20 +355,20 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
     curClassId = classId;
 
     if (!isSupervision() && !bDeviceCheckShown) {
-        // A device check already open is the answer to the question: the join waits for it rather than
-        // warning over it and opening a second one.
-        const bool checkOpen = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
-                                               : deviceDetectingWidget && deviceDetectingWidget->isVisible();
-        if (checkOpen) {
-            qInfo("joinClass: waits for the open device check");
-            bDeviceCheckShown = true;
-            openDeviceCheckByRole();
-            return;
-        }
         QString message;
         const bool usable
             = deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message);
         if (!usable) {
+            // A device check already open is where the devices get fixed: the join waits for it rather
+            // than warning over it and opening a second one.
+            const bool checkOpen = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
+                                                   : deviceDetectingWidget && deviceDetectingWidget->isVisible();
+            if (checkOpen) {
+                qInfo("joinClass: waits for the open device check");
+                bDeviceCheckShown = true;
+                openDeviceCheckByRole();
+                return;
+            }
             if (MessageBoxGate::warning(this, translated("pelto"), message, QMessageBox::Ok) == QMessageBox::Ok) {
                 bDeviceCheckShown = true;
                 openDeviceCheckByRole();

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -288,11 +289,16 @@ void WidgetRegisterFirst::placeDatePicker()
 {
     if (!m_date)
         return;
-    // Beside the field's prompt, never over it, and level with the field (the picker's boxes take the
-    // left part of its width).
+    // The picker's boxes beside the field's prompt, never over it, and level with the field; the boxes
+    // sit inside the picker's wider frame.
     m_birthday->ensurePolished();
+    if (m_date->layout())
+        m_date->layout()->activate();
+    const QWidget *boxes = m_date->findChild<QWidget *>(QStringLiteral("widget_d"));
+    const int inset = boxes ? boxes->x() : 0;
     const QPoint field = m_birthday->mapTo(this, QPoint(0, 0));
-    const int x = field.x() + QFontMetrics(m_birthday->font()).horizontalAdvance(m_birthday->placeholderText()) + 8;
+    const int x
+        = field.x() + QFontMetrics(m_birthday->font()).horizontalAdvance(m_birthday->placeholderText()) + 8 - inset;
     const int y = field.y() + (m_birthday->height() - m_date->height()) / 2;
     m_date->move(x, y);
 }

@@ -148,8 +148,12 @@ QString getHelpUrl()
 {
     const QString path = isStudentRole() ? QStringLiteral("/Web/Index/helph5") : QStringLiteral("/Web/Index/faq");
     // A develop build's pages are its server's, as its calls and reports are.
-    if (isDevelopEnv())
-        return devApiServer().trimmed() + path;
+    if (isDevelopEnv()) {
+        QString server = devApiServer().trimmed();
+        while (server.endsWith(QLatin1Char('/')))
+            server.chop(1);
+        return server + path;
+    }
     return kHttps + kWebSiteHost + path;
 }
 

@@ -17,6 +17,7 @@
 #include "core/Singleton.h"
 #include "device/CNsLookup.h"
 #include "device/DeviceSettingInClassWidget.h"
+#include "net/ApiHost.h"
 #include "net/HttpMgr.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -577,10 +578,18 @@ void TestClassroomContainer::titleBar()
     QTest::mouseDClick(bar->findChild<QWidget *>(QStringLiteral("widget_8")), Qt::LeftButton);
     QVERIFY(room->isMaximized());
 
-    // Help opens the role's page; a failed open is logged with code 0.
+    // Help opens the role's page; a failed open is logged with code 0 and a box names the address.
+    QStringList told;
+    MessageBoxGate::setHandler([&told](const MessageBoxGate::Request &r) {
+        told << r.text;
+        return QMessageBox::Ok;
+    });
     QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("pushButtonHelp")), Qt::LeftButton);
     QCOMPARE(m_logs->actions(QStringLiteral("click_help")).size(), 1);
-    QVERIFY(m_logs->actions(QStringLiteral("click_help")).first().startsWith(QStringLiteral("click|{code:0,url:https://")));
+    QCOMPARE(m_logs->actions(QStringLiteral("click_help")).first(),
+        QStringLiteral("click|{code:0,url:%1}").arg(getHelpUrl()));
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().contains(getHelpUrl()));
 
     // Close: the question first; Yes ends the class.
     QStringList asked;

@@ -1,6 +1,7 @@
 // The words on the buttons a new user meets first stand out from the button under them, with the
 // sheets the program starts with: white words on a light grey or white button cannot be read.
 #include "core/Translatelanguage.h"
+#include "device/DeviceDetectingWidget.h"
 #include "device/QDeviceDetectingWidget.h"
 #include "device/QPeltoSettingWidget.h"
 #include "login/teacherloginwidget.h"
@@ -96,6 +97,8 @@ void TestButtonLooks::wordsStandOut_data()
                                    << "openDirButton";
     QTest::newRow("clearDirButton") << true << "QPeltoSettingWidget"
                                     << "clearDirButton";
+    QTest::newRow("teacher test page pushButtonStart") << false << "DeviceDetectingWidget"
+                                                       << "pushButtonStart";
     QTest::newRow("teacher btnLogin, filled in") << false << "teacherloginwidget"
                                                  << "btnLogin";
     // Before both fields are filled the button is disabled, and still says what it is.
@@ -120,6 +123,8 @@ void TestButtonLooks::wordsStandOut()
     QWidget *w = nullptr;
     if (window == QLatin1String("QDeviceDetectingWidget")) {
         w = new QDeviceDetectingWidget;
+    } else if (window == QLatin1String("DeviceDetectingWidget")) {
+        w = new DeviceDetectingWidget;
     } else if (window == QLatin1String("QPeltoSettingWidget")) {
         auto *panel = new QPeltoSettingWidget;
         panel->slot_fileMgrBtn();

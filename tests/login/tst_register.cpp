@@ -332,6 +332,7 @@ void TestRegister::birthdayPicker()
     QVERIFY(picker.left() >= row.left() + field->fontMetrics().horizontalAdvance(field->placeholderText()));
     QVERIFY(picker.top() < row.bottom() && picker.bottom() > row.top());
     QVERIFY(page.rect().contains(picker));
+    QVERIFY(child<QWidget>(&page, "widget")->geometry().contains(picker));
     emit field->clicked();
     QVERIFY(!page.datePicker()->isVisible());
 

@@ -249,6 +249,9 @@ void TestApiHost::fixedUrls()
     QCOMPARE(getHelpUrl(), devApiServer() + helpPath);
     QCOMPARE(getWebLoginUrl(), QStringLiteral("https://www.pelto.example/index/login"));
     QCOMPARE(getLogTrackUrl(), devApiServer() + QStringLiteral("/logstores/pelto-platform-log/track"));
+    // A server written with a closing slash gives no doubled one.
+    TestDevConfig::pointAt(QStringLiteral("http://127.0.0.1:8080/"), role);
+    QCOMPARE(getHelpUrl(), QStringLiteral("http://127.0.0.1:8080") + helpPath);
     TestDevConfig::useBuiltin(QStringLiteral("master"), role);
     QCOMPARE(getHelpUrl(), QStringLiteral("https://www.pelto.example") + helpPath);
     QCOMPARE(getLogTrackUrl(), QStringLiteral("http://pelto-log.example/logstores/pelto-platform-log/track"));

@@ -1,4 +1,5 @@
 #include "login/VerifyCode.h"
+#include "net/ApiHost.h"
 #include "net/AppConfigData.h"
 #include "net/BookedCourseDetail.h"
 #include "net/ClassInfoEntity.h"
@@ -360,6 +361,16 @@ void TestApiServer::homePageContentPages()
             = downloadToDir(&parent, m_baseUrl + QStringLiteral("/materials/") + QLatin1String(name), m_dir.path());
         QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
         QVERIFY2(succeeded.wait(10000), name);
+    }
+    // The help buttons of a develop build open this server's help pages, the students' and the teachers'.
+    QCOMPARE(getHelpUrl(), m_baseUrl + QStringLiteral("/Web/Index/helph5"));
+    for (const char *path : {"/Web/Index/helph5", "/Web/Index/faq"}) {
+        NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, m_baseUrl + QLatin1String(path), m_dir.path());
+        QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
+        QVERIFY2(succeeded.wait(10000), path);
+        QFile page(succeeded.first().at(1).toString());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY2(page.readAll().contains("<h1>Help</h1>"), path);
     }
 }
 

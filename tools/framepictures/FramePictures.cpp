@@ -149,9 +149,15 @@ void sky(QPainter &p, const QSizeF &size, bool day, qreal formTop)
         bite.addEllipse(QPointF(w - 58, 48), 22, 22);
         p.drawPath(moon.subtracted(bite));
         p.setBrush(QColor(255, 255, 255, 210));
+        // Scattered by a fixed sequence, so every drawing is the same.
+        quint32 seed = 20261215;
+        const auto next = [&seed](qreal span) {
+            seed = seed * 1103515245u + 12345u;
+            return span * ((seed >> 8) % 10000) / 10000.0;
+        };
         for (int k = 0; k < 22; ++k) {
-            const qreal x = std::fmod(k * 97.3, w - 20) + 10;
-            const qreal y = std::fmod(k * 53.7, formTop * 0.55) + 8;
+            const qreal x = 10 + next(w - 20);
+            const qreal y = 8 + next(formTop * 0.55);
             p.drawEllipse(QPointF(x, y), 1.2 + (k % 3) * 0.5, 1.2 + (k % 3) * 0.5);
         }
     }
