@@ -47,7 +47,7 @@ NoviceGuidWidget::NoviceGuidWidget(QWidget *parent, int mode)
             QRect(779, 12, 70, 63)},
     };
     m_courseStep = {QStringLiteral("完 成"), QStringLiteral("\t点击回主页按钮，可以返回主界面哦！"), QPoint(476, 343),
-        QRect(917, 290, 103, 156)};
+        QRect(972, 290, 51, 156)}; // around the course page's way home
 
     if (m_mode == kHomeMode) {
         // The form already holds the first step's texts.

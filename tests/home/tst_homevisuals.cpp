@@ -344,7 +344,7 @@ void TestHomeVisuals::courseGuide()
         QStringLiteral("\t点击回主页按钮，可以返回主界面哦！"));
     QCOMPARE(guide->findChild<QWidget *>(QStringLiteral("guidwidget"))->pos(), QPoint(476, 343));
     // Highlighted at once.
-    QCOMPARE(guide->highlightRect(), QRect(917, 290, 103, 156));
+    QCOMPARE(guide->highlightRect(), QRect(972, 290, 51, 156));
     guide->show();
     QSignalSpy minorDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_minorGuidDown);
     QSignalSpy courseDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_courseGuidDown);

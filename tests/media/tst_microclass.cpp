@@ -17,15 +17,18 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
@@ -108,6 +111,7 @@ private slots:
     void previewSeek();
     void previewReplay();
     void previewClosed();
+    void toolRowsUnderTheProgramStyle();
 
 private:
     std::unique_ptr<MicroClassWidget> openWindow(const BookedCourseDetail &detail, bool withVideo = true);
@@ -477,6 +481,42 @@ void TestMicroClass::previewClosed()
     QCOMPARE(closed.first().first().toString(), missing);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
+}
+
+void TestMicroClass::toolRowsUnderTheProgramStyle()
+{
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+
+    // The preview player's row fits its window: the slider ends before the times, the times before the
+    // full-screen button, and that button inside the row.
+    PeltoVideoPlayer preview;
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto *fullScreen = preview.findChild<QPushButton *>(QStringLiteral("btnShowMaximmum"));
+    QVERIFY(fullScreen);
+    QWidget *row = fullScreen->parentWidget();
+    QVERIFY(preview.slider()->geometry().right() < preview.currentTimeLabel()->geometry().left());
+    QVERIFY(preview.endTimeLabel()->geometry().right() < fullScreen->geometry().left());
+    QVERIFY(fullScreen->geometry().right() < row->width());
+
+    // The micro-class window's styles for its name row stop there: the tool bar's "/" is plain text,
+    // without the name row's tag picture behind it.
+    auto window = openWindow(lesson(QStringLiteral("1")));
+    window->on_btnPlayer_clicked();
+    QVERIFY(window->playerWidget());
+    auto *slash = window->playerWidget()->tool()->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(slash);
+    QCOMPARE(slash->text(), QStringLiteral("/"));
+    const QImage picture = slash->grab().toImage();
+    int orange = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            orange += c.red() > 200 && c.green() > 60 && c.green() < 160 && c.blue() < 80 ? 1 : 0;
+        }
+    }
+    QCOMPARE(orange, 0);
 }
 
 PELTO_QTEST_MAIN(TestMicroClass)
