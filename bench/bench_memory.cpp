@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double peakRatio = double(peak) / double(emptyPeak);
-    bench::printRow(QStringLiteral("8 Peak memory, class window with %1 tiles").arg(kTiles),
+    bench::printRow(QStringLiteral("7 Peak memory, class window with %1 tiles").arg(kTiles),
         QStringLiteral("%1 MiB").arg(peak / 1024.0, 0, 'f', 1), QStringLiteral("%1 MiB").arg(emptyPeak / 1024.0, 0, 'f', 1),
         QString::number(peakRatio, 'f', 2), QStringLiteral("<= 3.00"), peakRatio <= 3.0 ? QStringLiteral("yes") : QStringLiteral("no"));
 
