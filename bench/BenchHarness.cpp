@@ -4,8 +4,10 @@
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -97,15 +99,50 @@ qint64 processCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-qint64 residentKib(qint64 pid)
+namespace {
+
+qint64 statusKib(qint64 pid, const QString &field)
 {
     QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    static const QRegularExpression line(QStringLiteral(R"(^VmRSS:\s+(\d+)\s+kB)"),
-        QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral(R"(^%1:\s+(\d+)\s+kB)").arg(field), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = line.match(QString::fromLatin1(status.readAll()));
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+} // namespace
+
+qint64 residentKib(qint64 pid)
+{
+    return statusKib(pid, QStringLiteral("VmRSS"));
+}
+
+qint64 peakResidentKib(qint64 pid)
+{
+    return statusKib(pid, QStringLiteral("VmHWM"));
+}
+
+qint64 emptyWindowPeakKib()
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_empty_window"), QStringList());
+    if (!process.waitForStarted(10000))
+        return -1;
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains('\n') && timer.elapsed() < 30000 && process.state() == QProcess::Running) {
+        process.waitForReadyRead(50);
+        out += process.readAllStandardOutput();
+    }
+    const qint64 peak = out.startsWith("shown ") ? peakResidentKib(process.processId()) : -1;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return peak;
 }
 
 void useRole(const QString &folder, bool student, const QString &uid)

@@ -36,6 +36,11 @@ void measurePair(const std::function<void()> &ours, const std::function<void()> 
 qint64 processCpuNs();
 // Resident memory of a process (this one when pid is 0), in KiB; -1 when it cannot be read.
 qint64 residentKib(qint64 pid = 0);
+// The highest resident memory of a process so far (this one when pid is 0), in KiB; -1 when unknown.
+qint64 peakResidentKib(qint64 pid = 0);
+// Starts bench_empty_window beside this program, waits until it shows its window and returns its peak
+// resident memory then, in KiB; -1 when it did not show.
+qint64 emptyWindowPeakKib();
 
 // "12.3 ms", "456 us", "789 ns".
 QString formatNs(double ns);

@@ -1,10 +1,13 @@
-// Memory over a class: four 320x240 video tiles at 15 fps from the synthetic engine's picture, and a
-// stroke from the teacher every 100 ms through the message path onto the whiteboard. Class time is
-// counted in frames and strokes, not waited for: ten minutes of class run as fast as they compute.
-// The resident memory after the first minute is the baseline; growth beyond it is what is judged.
+// Memory over a class: six 320x240 video tiles at 15 fps from the synthetic engine's picture, and a
+// stroke from the teacher every 100 ms through the message path onto the whiteboard, in a window with
+// the class window's parts (tiles, board with a PDF lesson, the award panel it keeps hidden until
+// award mode). Class time is counted in frames and strokes, not waited for: ten minutes of class run
+// as fast as they compute. The peak memory over the class is judged against an empty Qt program's;
+// the resident memory after the first minute is the baseline for the growth beyond it.
 
 #include "bench/BenchHarness.h"
 #include "bench/LessonPdf.h"
+#include "classroom/PrizemodelwidgetStu.h"
 #include "classroom/WidgetVideo.h"
 #include "platform/rtc/synthetic/SyntheticPattern.h"
 #include "protocol/MsgPacker.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
 
@@ -28,6 +32,7 @@ namespace {
 const QString kClassId = QStringLiteral("900");
 const QString kTeacher = QStringLiteral("7");
 const QString kOwnUid = QStringLiteral("42");
+const unsigned kTiles = 6;
 
 struct Tile
 {
@@ -54,20 +59,24 @@ int main(int argc, char *argv[])
     const int fps = options.smoke ? 3 : 15;
     const int strokeEveryMs = options.smoke ? 500 : 100;
 
+    // The writer's buffers would count in this process's peak: another run of this program writes it.
+    if (options.rest.value(0) == QLatin1String("--write-lesson"))
+        return bench::writeLessonPdf(options.rest.value(1), 20, QSizeF(842, 595)) ? 0 : 1;
     const QString path = home.path() + QStringLiteral("/lesson.pdf");
-    if (!bench::writeLessonPdf(path, 20, QSizeF(842, 595))) {
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-lesson"), path}) != 0) {
         std::fprintf(stderr, "cannot write the sample PDF\n");
         return 1;
     }
 
-    // The class window, reduced to what runs all class long: four tiles above the board.
+    // The class window, reduced to what runs all class long: six tiles above the board, and the award
+    // panel, made with the window and hidden until award mode.
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *row = new QHBoxLayout;
     column->addLayout(row);
     AgoraFrameObserver observer;
     std::vector<Tile> tiles;
-    for (unsigned i = 0; i < 4; ++i) {
+    for (unsigned i = 0; i < kTiles; ++i) {
         auto *view = new WidgetVideo(&window);
         view->setFixedSize(240, 180);
         row->addWidget(view);
@@ -79,6 +88,9 @@ int main(int argc, char *argv[])
         t.v.resize(160 * 120);
         tiles.push_back(std::move(t));
     }
+    auto *award = new PrizemodelwidgetStu(&window);
+    award->hide();
+    column->addWidget(award);
     auto *board = new WidgetWhiteBoard(&window, false);
     board->setMinimumSize(1280, 720);
     column->addWidget(board);
@@ -159,13 +171,24 @@ int main(int argc, char *argv[])
         if (minute == 0)
             strokesAfterFirstMinute = strokes;
     }
-    for (unsigned i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < kTiles; ++i)
         observer.setView(100 + i, nullptr);
     const int kept = board->pageUnits(board->currentPageIndex()).size();
     if (kept != strokes) {
         std::fprintf(stderr, "the board kept %d of %lld strokes\n", kept, static_cast<long long>(strokes));
         return 1;
     }
+
+    const qint64 peak = bench::peakResidentKib();
+    const qint64 emptyPeak = bench::emptyWindowPeakKib();
+    if (emptyPeak <= 0) {
+        std::fprintf(stderr, "bench_empty_window did not show its window\n");
+        return 1;
+    }
+    const double peakRatio = double(peak) / double(emptyPeak);
+    bench::printRow(QStringLiteral("7 Peak memory, class window with %1 tiles").arg(kTiles),
+        QStringLiteral("%1 MiB").arg(peak / 1024.0, 0, 'f', 1), QStringLiteral("%1 MiB").arg(emptyPeak / 1024.0, 0, 'f', 1),
+        QString::number(peakRatio, 'f', 2), QStringLiteral("<= 3.00"), peakRatio <= 3.0 ? QStringLiteral("yes") : QStringLiteral("no"));
 
     const qint64 first = perMinuteKib.front();
     const qint64 last = perMinuteKib.back();
@@ -185,6 +208,6 @@ int main(int argc, char *argv[])
     bench::printDetail(QStringLiteral("resident memory at the end of each class minute, MiB: %1; %2 strokes, %3 frames")
                            .arg(trace.join(QLatin1Char(' ')))
                            .arg(strokes)
-                           .arg(frameIndex * 4));
+                           .arg(frameIndex * int(kTiles)));
     return 0;
 }

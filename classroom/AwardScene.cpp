@@ -1,6 +1,8 @@
 #include "classroom/AwardScene.h"
 
+#include <QImageReader>
 #include <QPainter>
+#include <QtMath>
 #include <QtDebug>
 
 namespace {
@@ -19,28 +21,48 @@ AwardScene::AwardScene(QObject *parent, int intervalMs)
     m_timer.start();
 }
 
-void AwardScene::loadShippedPictures()
+void AwardScene::loadShippedPictures(const QSize &area)
 {
-    m_background = QImage(QStringLiteral(":/image/background/background.jpg"));
+    QImageReader reader(QStringLiteral(":/image/background/background.jpg"));
+    const QSize full = reader.size();
+    m_pictureScale = 1.0;
+    if (full.isValid() && !area.isEmpty()) {
+        m_pictureScale = qMin<qreal>(1.0,
+            qMax(qreal(area.width()) / full.width(), qreal(area.height()) / full.height()));
+    }
+    // The decoder scales while decoding, so the full-size picture is never in memory.
+    const auto scaled = [this](const QSize &size) {
+        return QSize(qCeil(size.width() * m_pictureScale), qCeil(size.height() * m_pictureScale));
+    };
+    if (m_pictureScale < 1.0)
+        reader.setScaledSize(scaled(full));
+    m_background = reader.read();
     if (m_background.isNull())
         qWarning() << "award scene background missing";
     m_blocks.resize(kFrameCount);
     for (int i = 0; i < kFrameCount; ++i) {
         m_blocks[i].resize(kBlockCount);
-        for (int j = 0; j < kBlockCount; ++j)
-            m_blocks[i][j] = QImage(QStringLiteral(":/image/background/background_blocks/%1_%2.jpg").arg(i).arg(j));
+        for (int j = 0; j < kBlockCount; ++j) {
+            QImageReader block(QStringLiteral(":/image/background/background_blocks/%1_%2.jpg").arg(i).arg(j));
+            if (m_pictureScale < 1.0)
+                block.setScaledSize(scaled(QSize(kBlockSize, kBlockSize)));
+            m_blocks[i][j] = block.read();
+        }
     }
 }
 
-void AwardScene::composeSceneFrame(QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame)
+void AwardScene::composeSceneFrame(
+    QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame, qreal scale)
 {
     if (device == nullptr || frame < 0 || frame >= blocks.size())
         return;
     QPainter painter(device);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QVector<QImage> &row = blocks.at(frame);
-    for (int j = 0; j < kBlockCount && j < row.size(); ++j)
-        painter.drawImage(QPoint(kBlockPlaces[j].x() - kBlockSize / 2, kBlockPlaces[j].y()), row.at(j));
+    for (int j = 0; j < kBlockCount && j < row.size(); ++j) {
+        const QPoint place(kBlockPlaces[j].x() - kBlockSize / 2, kBlockPlaces[j].y());
+        painter.drawImage(QPoint(qRound(place.x() * scale), qRound(place.y() * scale)), row.at(j));
+    }
 }
 
 int AwardScene::frameForTick(quint64 tick)
@@ -52,9 +74,9 @@ void AwardScene::paint(QPainter &painter, const QSize &area)
 {
     if (area != m_builtSize) {
         if (!m_testPictures)
-            loadShippedPictures();
+            loadShippedPictures(area);
         for (int k = 0; k < kFrameCount; ++k) {
-            composeSceneFrame(&m_background, m_blocks, k);
+            composeSceneFrame(&m_background, m_blocks, k, m_testPictures ? 1.0 : m_pictureScale);
             ++m_composeCount;
             m_frames[k] = m_background.isNull()
                 ? QImage()

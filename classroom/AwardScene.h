@@ -1,7 +1,8 @@
 // The animated landscape behind the award tiles: a large background whose twelve blocks change in a
 // five-frame cycle, ten steps a second. Each award panel owns one and forwards its paint and timer.
-// The background is large (66 MiB decoded), so it is decoded only when a panel paints, kept only as the
-// five frames at the panel's size, and freed when the panel is hidden.
+// The background is large (4517x3000, 66 MiB decoded at full size), so it is decoded only when a panel
+// paints, at the size that covers the panel, kept only as the five frames, and freed when the panel is
+// hidden.
 #pragma once
 
 #include <QImage>
@@ -28,7 +29,9 @@ public:
     explicit AwardScene(QObject *parent = nullptr, int intervalMs = kDefaultIntervalMs);
 
     // Draws the blocks of one frame into the device; Source mode replaces what a former frame left.
-    static void composeSceneFrame(QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame);
+    // scale: the device and the blocks are the shipped pictures scaled by it.
+    static void composeSceneFrame(
+        QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame, qreal scale = 1.0);
     // Frame shown at a tick: 0,1,2,3,4,3,2,1,1.
     static int frameForTick(quint64 tick);
 
@@ -51,7 +54,8 @@ public:
     void setPicturesForTesting(const QImage &background, const QVector<QVector<QImage>> &blocks);
 
 private:
-    void loadShippedPictures();
+    // Decodes the pictures scaled to cover the area (never enlarged); sets m_pictureScale.
+    void loadShippedPictures(const QSize &area);
 
     QTimer m_timer;
     quint64 m_tick = 0;
@@ -62,4 +66,5 @@ private:
     QSize m_builtSize {0, 0};
     int m_composeCount = 0;
     bool m_testPictures = false;
+    qreal m_pictureScale = 1.0;
 };

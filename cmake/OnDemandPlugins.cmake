@@ -1,5 +1,5 @@
 # Plugins the program loads when a feature is first used, so that the libraries they need (the web engine,
-# the live media stack) are not loaded at start-up. A plugin holds only its own code: what it uses of the
+# the live media stack, Poppler) are not loaded at start-up. A plugin holds only its own code: what it uses of the
 # client library it finds in the program, which exports its symbols and carries the whole library.
 
 # pelto_link_for_plugins(<executable>): links the client library whole and exports its symbols.

@@ -96,6 +96,22 @@ private slots:
         QCOMPARE(qRed(background.pixel(985 - 120, 692)), 50);
     }
 
+    void composeAtPictureScale()
+    {
+        // Pictures decoded at half size: each block lands at half its place.
+        QImage background = plainBackground(QSize(2259, 1500));
+        QVector<QVector<QImage>> blocks = colouredBlocks();
+        for (auto &row : blocks)
+            for (QImage &block : row)
+                block = block.scaled(AwardScene::kBlockSize / 2, AwardScene::kBlockSize / 2);
+        AwardScene::composeSceneFrame(&background, blocks, 1, 0.5);
+        const QPoint corner(433, 346); // (865, 692) / 2, rounded
+        QCOMPARE(qRed(background.pixel(corner)), 50);
+        QCOMPARE(qRed(background.pixel(corner + QPoint(119, 119))), 50);
+        QCOMPARE(background.pixel(corner - QPoint(1, 0)), QColor(Qt::white).rgb()); // left of it
+        QCOMPARE(background.pixel(corner + QPoint(120, 0)), QColor(Qt::white).rgb()); // right of it
+    }
+
     void paintShowsTickFrameAndResets()
     {
         AwardScene scene(nullptr, 0);
