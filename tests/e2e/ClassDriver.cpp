@@ -55,6 +55,7 @@
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
@@ -425,6 +426,8 @@ QJsonObject ClassDriver::boardState() const
                 {QStringLiteral("color"), layer->color().name()}};
             if (auto *stroke = dynamic_cast<DrawUnit *>(layer))
                 unit[QStringLiteral("points")] = stroke->points().size();
+            if (auto *text = dynamic_cast<TextUnit *>(layer))
+                unit[QStringLiteral("text")] = text->text();
             units.append(unit);
         }
     }
@@ -490,6 +493,7 @@ QJsonObject ClassDriver::observed() const
     o[QStringLiteral("presenceJoined")] = toArray(m_presenceJoined);
     o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
     o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
+    o[QStringLiteral("engineKind")] = SDKProxy::instance()->getSdkType();
     return o;
 }
 

@@ -249,6 +249,8 @@ public:
         return member;
     }
 
+    QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
+
 private:
     QString scenarioPath() const { return m_dir.filePath(QStringLiteral("engine-scenario.json")); }
 
