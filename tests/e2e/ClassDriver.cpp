@@ -6,6 +6,8 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetCommonExpression.h"
+#include "chat/WidgetHelpdeskTeacher.h"
+#include "chat/WidgetSendHelpdeskMsgSuccess.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -59,6 +61,7 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
+#include "widgets/UserCheckBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +78,7 @@
 #include <QEventLoop>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QPointer>
@@ -341,6 +345,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return writeText(arg0, args.mid(1).join(QLatin1Char(' ')));
     if (command == QLatin1String("grab"))
         return boardPicture(arg0);
+    if (command == QLatin1String("helpdesk"))
+        return reportToHelpdesk(arg0, args.mid(1).join(QLatin1Char(' ')));
     if (command == QLatin1String("popup"))
         return openPopup(arg0);
     if (command == QLatin1String("grabwindow"))
@@ -656,6 +662,49 @@ QJsonObject ClassDriver::boardPicture(const QString &name)
     return {{QStringLiteral("file"), file}, {QStringLiteral("page"), b->currentPageIndex() + 1},
         {QStringLiteral("board"), QJsonArray {b->width(), b->height()}},
         {QStringLiteral("pageRect"), QJsonArray {page.x(), page.y(), page.width(), page.height()}}};
+}
+
+QJsonObject ClassDriver::reportToHelpdesk(const QString &uid, const QString &text)
+{
+    // The class window's helpdesk button opens the form; the member's box, the first problem, the words
+    // and Submit, as a teacher fills it in.
+    QPushButton *open = toolButton(QStringLiteral("btnHelpdesk"));
+    if (!open)
+        return {{QStringLiteral("error"), QStringLiteral("no helpdesk button")}};
+    open->click();
+    WidgetHelpdeskTeacher *form = nullptr;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *candidate = qobject_cast<WidgetHelpdeskTeacher *>(widget); candidate && candidate->isVisible())
+            form = candidate;
+    }
+    if (!form)
+        return {{QStringLiteral("error"), QStringLiteral("the helpdesk form did not open")}};
+    for (UserCheckBox *box : form->findChildren<UserCheckBox *>()) {
+        if (box->getUid() == uid)
+            box->click();
+    }
+    if (auto *problem = form->findChild<QCheckBox *>(QStringLiteral("checkIssue_1")))
+        problem->click();
+    auto *edit = form->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    auto *submit = form->findChild<QPushButton *>(QStringLiteral("btnSubmit"));
+    if (!edit || !submit)
+        return {{QStringLiteral("error"), QStringLiteral("no description or submit")}};
+    edit->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    submit->click();
+    // The delivery of the report brings the form's thanks.
+    const bool thanked = waitFor([] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (qobject_cast<WidgetSendHelpdeskMsgSuccess *>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    });
+    return {{QStringLiteral("description"), edit->toPlainText()}, {QStringLiteral("thanked"), thanked},
+        {QStringLiteral("formOpen"), form->isVisible()}};
 }
 
 QJsonObject ClassDriver::openPopup(const QString &buttonName)

@@ -240,12 +240,36 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("class-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt(-1) == 0; });
     QCOMPARE(student->recorded(QStringLiteral("class-mode")).value(QStringLiteral("mode")).toInt(-1), 0);
 
+    // ---- the teacher reports a problem through the helpdesk form: one 610 on the service topic, then thanks ----
+    pelto::test::MqttTestPeer service(QStringLiteral("e2e-service"));
+    QVERIFY2(service.connectTo(m_servers.brokerUri()), qPrintable(service.errorString()));
+    QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server")));
+    const QJsonObject reported = teacher->ask(QStringLiteral("helpdesk %1 Mia cannot hear me").arg(kMiaUid)).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(reported.value(QStringLiteral("thanked")).toBool(), QJsonDocument(reported).toJson().constData());
+    const auto reportsOf = [&service] {
+        QList<QJsonObject> found;
+        for (const pelto::test::MqttTestPeer::Message &m : service.messagesOn(QStringLiteral("tp/pelto/signal/server"))) {
+            const QJsonObject envelope = QJsonDocument::fromJson(m.payload).object();
+            if (envelope.value(QStringLiteral("type")).toInt() == 610)
+                found << envelope;
+        }
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!reportsOf().isEmpty(), kArrivalMs);
+    QCOMPARE(reportsOf().size(), 1);
+    QCOMPARE(reportsOf().first().value(QStringLiteral("sender")).toString(), kTeacherUid);
+    const QJsonObject report = reportsOf().first().value(QStringLiteral("data")).toObject();
+    QCOMPARE(report.value(QStringLiteral("classid")).toString(), kClassId);
+    QCOMPARE(report.value(QStringLiteral("description")).toString(), QStringLiteral("Mia cannot hear me"));
+    QCOMPARE(report.value(QStringLiteral("issueTags")).toArray(), (QJsonArray {1}));
+    const QJsonArray users = report.value(QStringLiteral("users")).toArray();
+    QCOMPARE(users.size(), 1);
+    QCOMPARE(users.first().toObject().value(QStringLiteral("uid")).toString(), kMiaUid);
+
     // ---- the service moves the class to the other engine kind and back (682); every member moves and
     // answers the service on its own topic (683) ----
     QCOMPARE(teacher->awaitState(QStringLiteral("engine-before"), [](const QJsonObject &) { return true; })
                  .value(QStringLiteral("engineKind")).toInt(), 1);
-    pelto::test::MqttTestPeer service(QStringLiteral("e2e-service"));
-    QVERIFY2(service.connectTo(m_servers.brokerUri()), qPrintable(service.errorString()));
     QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server/rtc/change/#")));
     const QString channel = tJoin.value(QStringLiteral("join")).toObject().value(QStringLiteral("mqttChannel")).toString();
     int sequence = 0;
