@@ -54,6 +54,7 @@
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 #include "tests/support/TestCertificates.h"
+#include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/TextInputBox.h"
@@ -355,6 +356,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return setWindowSize(arg0 == QLatin1String("max"));
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
+    if (command == QLatin1String("grabcourseware"))
+        return coursewarePicture(arg0);
     if (command == QLatin1String("chat"))
         return sendChatPhrase(arg0.toInt());
     if (command == QLatin1String("mic"))
@@ -446,6 +449,11 @@ QJsonObject ClassDriver::observed() const
     QJsonObject o;
     o[QStringLiteral("join")] = joinState();
     o[QStringLiteral("board")] = boardState();
+    if (AnimationCoursewareView *view = classWindow() ? classWindow()->getAnimationCoursewareView() : nullptr) {
+        o[QStringLiteral("courseware")] = QJsonObject {{QStringLiteral("loaded"), view->isResourcesLoaded()},
+            {QStringLiteral("visible"), view->isVisible()}, {QStringLiteral("page"), view->getCurrentPage() + 1},
+            {QStringLiteral("pageCount"), view->getPageCount()}};
+    }
     QJsonArray rows;
     ClassWidget *window = classWindow();
     if (window && window->chatDisplay()) {
@@ -774,6 +782,23 @@ QJsonObject ClassDriver::openPopup(const QString &buttonName)
     return o;
 }
 
+QJsonObject ClassDriver::coursewarePicture(const QString &name)
+{
+    ClassWidget *window = classWindow();
+    AnimationCoursewareView *view = window ? window->getAnimationCoursewareView() : nullptr;
+    if (!view || name.isEmpty() || m_options.recordPath.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no courseware")}};
+    QCoreApplication::processEvents();
+    // The web page paints through its own surface: the screen shows what the person sees.
+    QScreen *screen = view->screen();
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QPixmap shot = screen ? screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height()) : QPixmap();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
+    if (shot.isNull() || !shot.save(file))
+        return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
+    return {{QStringLiteral("file"), file}, {QStringLiteral("page"), view->getCurrentPage() + 1}};
+}
+
 QJsonObject ClassDriver::windowPicture(const QString &name)
 {
     if (!m_room || name.isEmpty() || m_options.recordPath.isEmpty())
@@ -819,12 +844,16 @@ QJsonObject ClassDriver::setWindowSize(bool maximised)
 
 QJsonObject ClassDriver::turnToPage(int page)
 {
+    // The page tool's next button, for the PDF board and the H5 courseware alike.
+    const QJsonObject clicked = clickTool(QStringLiteral("btnNextPage"));
+    if (clicked.contains(QStringLiteral("error")))
+        return clicked;
+    ClassWidget *window = classWindow();
+    AnimationCoursewareView *view = window ? window->getAnimationCoursewareView() : nullptr;
+    if (view && view->isResourcesLoaded())
+        return {{QStringLiteral("page"), view->getCurrentPage() + 1}, {QStringLiteral("asked"), page}};
     WidgetWhiteBoard *b = board();
-    if (!b)
-        return {{QStringLiteral("error"), QStringLiteral("no board")}};
-    // The page tool's next button.
-    b->on_btnNextPage_clicked();
-    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("asked"), page}};
+    return {{QStringLiteral("page"), b ? b->currentPageIndex() + 1 : 0}, {QStringLiteral("asked"), page}};
 }
 
 QJsonObject ClassDriver::sendChatPhrase(int row)

@@ -64,6 +64,8 @@ private:
     QJsonObject reportToHelpdesk(const QString &uid, const QString &text);
     // The window a class window button opens: its title, place, texts and close button, then closed by it.
     QJsonObject openPopup(const QString &buttonName);
+    // The H5 courseware as the screen shows it, saved as <name>.png beside the record.
+    QJsonObject coursewarePicture(const QString &name);
     // The whole class window, for a person to look at.
     QJsonObject windowPicture(const QString &name);
     // The title bar's maximise button: "max" or back to normal.

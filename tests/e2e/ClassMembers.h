@@ -161,8 +161,9 @@ public:
     ClassServers() = default;
     ~ClassServers() { stop(); }
 
-    // Starts both servers and points the member programs at them; empty on success, else what failed.
-    QString start()
+    // Starts both servers and points the member programs at them, entering the given lesson; empty on
+    // success, else what failed.
+    QString start(const QString &classId = kClassId)
     {
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
@@ -208,7 +209,7 @@ public:
             return scenario.errorString();
         const QJsonArray members {QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
             QJsonObject {{QStringLiteral("uid"), kMiaUid}, {QStringLiteral("name"), QStringLiteral("Mia")}}};
-        scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{kClassId, members}}}}).toJson());
+        scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{classId, members}}}}).toJson());
         scenario.close();
 
         // Both members are develop builds pointed at these servers and told to enter the lesson at once.
@@ -216,7 +217,7 @@ public:
         QSettings dev(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"), QSettings::IniFormat);
         dev.setValue(QStringLiteral("api_server"), baseUrl);
         dev.setValue(QStringLiteral("mqtt"), m_broker->uri());
-        dev.setValue(QStringLiteral("open_class"), kClassId);
+        dev.setValue(QStringLiteral("open_class"), classId);
         dev.sync();
         if (dev.status() != QSettings::NoError)
             return QStringLiteral("dev_config.ini not written");
