@@ -703,16 +703,19 @@ QJsonObject ClassDriver::reportToHelpdesk(const QString &uid, const QString &tex
         QApplication::sendEvent(edit, &press);
     }
     submit->click();
-    // The delivery of the report brings the form's thanks.
-    const bool thanked = waitFor([] {
+    // The delivery of the report brings the form's thanks, a window of its own over the class window.
+    QWidget *thanks = nullptr;
+    const bool thanked = waitFor([&thanks] {
         for (QWidget *widget : QApplication::allWidgets()) {
             if (qobject_cast<WidgetSendHelpdeskMsgSuccess *>(widget) && widget->isVisible())
-                return true;
+                thanks = widget;
         }
-        return false;
+        return thanks != nullptr;
     });
     return {{QStringLiteral("description"), edit->toPlainText()}, {QStringLiteral("thanked"), thanked},
-        {QStringLiteral("formOpen"), form->isVisible()}};
+        {QStringLiteral("formOpen"), form->isVisible()},
+        {QStringLiteral("thanksTitle"), thanks ? thanks->windowTitle() : QString()},
+        {QStringLiteral("thanksOverClass"), thanks && m_room && m_room->frameGeometry().contains(thanks->frameGeometry().center())}};
 }
 
 QJsonObject ClassDriver::openPopup(const QString &buttonName)

@@ -246,6 +246,8 @@ void TestClassSession::wholeClass()
     QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server")));
     const QJsonObject reported = teacher->ask(QStringLiteral("helpdesk %1 Mia cannot hear me").arg(kMiaUid)).value(QStringLiteral("detail")).toObject();
     QVERIFY2(reported.value(QStringLiteral("thanked")).toBool(), QJsonDocument(reported).toJson().constData());
+    QCOMPARE(reported.value(QStringLiteral("thanksTitle")).toString(), QStringLiteral("Help Desk"));
+    QVERIFY(reported.value(QStringLiteral("thanksOverClass")).toBool());
     const auto reportsOf = [&service] {
         QList<QJsonObject> found;
         for (const pelto::test::MqttTestPeer::Message &m : service.messagesOn(QStringLiteral("tp/pelto/signal/server"))) {
