@@ -520,7 +520,8 @@ void AnimationCoursewareView::slot_onLoadPageFinished(bool success)
 {
     qInfo().noquote() << QStringLiteral("<H5> page loaded, success:%1").arg(success);
     setHandControl(isTeacher());
-    gotoPage(0, true);
+    // A page the class turned to while the page was loading is kept; a new view holds the first page.
+    gotoPage(currentPage, true);
 }
 
 void AnimationCoursewareView::slot_onLoadWebResourceFinished()

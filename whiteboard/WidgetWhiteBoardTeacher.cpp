@@ -98,6 +98,7 @@ void WidgetWhiteBoardTeacher::onHelpdeskMsgSent()
     qInfo("You have sent helpdesk message to the backend system!");
     if (!m_sentNotice)
         m_sentNotice = new WidgetSendHelpdeskMsgSuccess(this);
+    PopupPlacement::centreOverWindow(m_sentNotice, this);
     m_sentNotice->show();
     m_sentNotice->raise();
 }

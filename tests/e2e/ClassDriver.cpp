@@ -6,6 +6,8 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetCommonExpression.h"
+#include "chat/WidgetHelpdeskTeacher.h"
+#include "chat/WidgetSendHelpdeskMsgSuccess.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -52,12 +54,15 @@
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 #include "tests/support/TestCertificates.h"
+#include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
+#include "widgets/UserCheckBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +79,7 @@
 #include <QEventLoop>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QPointer>
@@ -341,6 +347,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return writeText(arg0, args.mid(1).join(QLatin1Char(' ')));
     if (command == QLatin1String("grab"))
         return boardPicture(arg0);
+    if (command == QLatin1String("helpdesk"))
+        return reportToHelpdesk(arg0, args.mid(1).join(QLatin1Char(' ')));
     if (command == QLatin1String("popup"))
         return openPopup(arg0);
     if (command == QLatin1String("grabwindow"))
@@ -349,6 +357,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return setWindowSize(arg0 == QLatin1String("max"));
     if (command == QLatin1String("nextpage"))
         return turnToPage(board() ? board()->currentPageIndex() + 2 : 0);
+    if (command == QLatin1String("grabcourseware"))
+        return coursewarePicture(arg0);
     if (command == QLatin1String("chat"))
         return sendChatPhrase(arg0.toInt());
     if (command == QLatin1String("mic"))
@@ -426,6 +436,8 @@ QJsonObject ClassDriver::boardState() const
                 {QStringLiteral("color"), layer->color().name()}};
             if (auto *stroke = dynamic_cast<DrawUnit *>(layer))
                 unit[QStringLiteral("points")] = stroke->points().size();
+            if (auto *text = dynamic_cast<TextUnit *>(layer))
+                unit[QStringLiteral("text")] = text->text();
             units.append(unit);
         }
     }
@@ -438,6 +450,11 @@ QJsonObject ClassDriver::observed() const
     QJsonObject o;
     o[QStringLiteral("join")] = joinState();
     o[QStringLiteral("board")] = boardState();
+    if (AnimationCoursewareView *view = classWindow() ? classWindow()->getAnimationCoursewareView() : nullptr) {
+        o[QStringLiteral("courseware")] = QJsonObject {{QStringLiteral("loaded"), view->isResourcesLoaded()},
+            {QStringLiteral("visible"), view->isVisible()}, {QStringLiteral("page"), view->getCurrentPage() + 1},
+            {QStringLiteral("pageCount"), view->getPageCount()}};
+    }
     QJsonArray rows;
     ClassWidget *window = classWindow();
     if (window && window->chatDisplay()) {
@@ -491,6 +508,7 @@ QJsonObject ClassDriver::observed() const
     o[QStringLiteral("presenceJoined")] = toArray(m_presenceJoined);
     o[QStringLiteral("presenceLeft")] = toArray(m_presenceLeft);
     o[QStringLiteral("deviceReportsFrom")] = toArray(m_deviceReports);
+    o[QStringLiteral("engineKind")] = SDKProxy::instance()->getSdkType();
     return o;
 }
 
@@ -655,6 +673,52 @@ QJsonObject ClassDriver::boardPicture(const QString &name)
         {QStringLiteral("pageRect"), QJsonArray {page.x(), page.y(), page.width(), page.height()}}};
 }
 
+QJsonObject ClassDriver::reportToHelpdesk(const QString &uid, const QString &text)
+{
+    // The class window's helpdesk button opens the form; the member's box, the first problem, the words
+    // and Submit, as a teacher fills it in.
+    QPushButton *open = toolButton(QStringLiteral("btnHelpdesk"));
+    if (!open)
+        return {{QStringLiteral("error"), QStringLiteral("no helpdesk button")}};
+    open->click();
+    WidgetHelpdeskTeacher *form = nullptr;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *candidate = qobject_cast<WidgetHelpdeskTeacher *>(widget); candidate && candidate->isVisible())
+            form = candidate;
+    }
+    if (!form)
+        return {{QStringLiteral("error"), QStringLiteral("the helpdesk form did not open")}};
+    for (UserCheckBox *box : form->findChildren<UserCheckBox *>()) {
+        if (box->getUid() == uid)
+            box->click();
+    }
+    if (auto *problem = form->findChild<QCheckBox *>(QStringLiteral("checkIssue_1")))
+        problem->click();
+    auto *edit = form->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    auto *submit = form->findChild<QPushButton *>(QStringLiteral("btnSubmit"));
+    if (!edit || !submit)
+        return {{QStringLiteral("error"), QStringLiteral("no description or submit")}};
+    edit->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    submit->click();
+    // The delivery of the report brings the form's thanks, a window of its own over the class window.
+    QWidget *thanks = nullptr;
+    const bool thanked = waitFor([&thanks] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (qobject_cast<WidgetSendHelpdeskMsgSuccess *>(widget) && widget->isVisible())
+                thanks = widget;
+        }
+        return thanks != nullptr;
+    });
+    return {{QStringLiteral("description"), edit->toPlainText()}, {QStringLiteral("thanked"), thanked},
+        {QStringLiteral("formOpen"), form->isVisible()},
+        {QStringLiteral("thanksTitle"), thanks ? thanks->windowTitle() : QString()},
+        {QStringLiteral("thanksOverClass"), thanks && m_room && m_room->frameGeometry().contains(thanks->frameGeometry().center())}};
+}
+
 QJsonObject ClassDriver::openPopup(const QString &buttonName)
 {
     QPushButton *button = toolButton(buttonName);
@@ -722,6 +786,23 @@ QJsonObject ClassDriver::openPopup(const QString &buttonName)
     return o;
 }
 
+QJsonObject ClassDriver::coursewarePicture(const QString &name)
+{
+    ClassWidget *window = classWindow();
+    AnimationCoursewareView *view = window ? window->getAnimationCoursewareView() : nullptr;
+    if (!view || name.isEmpty() || m_options.recordPath.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no courseware")}};
+    QCoreApplication::processEvents();
+    // The web page paints through its own surface: the screen shows what the person sees.
+    QScreen *screen = view->screen();
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QPixmap shot = screen ? screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height()) : QPixmap();
+    const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
+    if (shot.isNull() || !shot.save(file))
+        return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
+    return {{QStringLiteral("file"), file}, {QStringLiteral("page"), view->getCurrentPage() + 1}};
+}
+
 QJsonObject ClassDriver::windowPicture(const QString &name)
 {
     if (!m_room || name.isEmpty() || m_options.recordPath.isEmpty())
@@ -767,12 +848,16 @@ QJsonObject ClassDriver::setWindowSize(bool maximised)
 
 QJsonObject ClassDriver::turnToPage(int page)
 {
+    // The page tool's next button, for the PDF board and the H5 courseware alike.
+    const QJsonObject clicked = clickTool(QStringLiteral("btnNextPage"));
+    if (clicked.contains(QStringLiteral("error")))
+        return clicked;
+    ClassWidget *window = classWindow();
+    AnimationCoursewareView *view = window ? window->getAnimationCoursewareView() : nullptr;
+    if (view && view->isResourcesLoaded())
+        return {{QStringLiteral("page"), view->getCurrentPage() + 1}, {QStringLiteral("asked"), page}};
     WidgetWhiteBoard *b = board();
-    if (!b)
-        return {{QStringLiteral("error"), QStringLiteral("no board")}};
-    // The page tool's next button.
-    b->on_btnNextPage_clicked();
-    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("asked"), page}};
+    return {{QStringLiteral("page"), b ? b->currentPageIndex() + 1 : 0}, {QStringLiteral("asked"), page}};
 }
 
 QJsonObject ClassDriver::sendChatPhrase(int row)

@@ -60,8 +60,12 @@ private:
     QJsonObject writeText(const QString &colorName, const QString &text);
     // The board as the class window paints it, saved as <name>.png beside the record.
     QJsonObject boardPicture(const QString &name);
+    // A helpdesk report about one member, through the helpdesk form.
+    QJsonObject reportToHelpdesk(const QString &uid, const QString &text);
     // The window a class window button opens: its title, place, texts and close button, then closed by it.
     QJsonObject openPopup(const QString &buttonName);
+    // The H5 courseware as the screen shows it, saved as <name>.png beside the record.
+    QJsonObject coursewarePicture(const QString &name);
     // The whole class window, for a person to look at.
     QJsonObject windowPicture(const QString &name);
     // The title bar's maximise button: "max" or back to normal.

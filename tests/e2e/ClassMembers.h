@@ -169,8 +169,9 @@ public:
     ClassServers() = default;
     ~ClassServers() { stop(); }
 
-    // Starts both servers and points the member programs at them; empty on success, else what failed.
-    QString start()
+    // Starts both servers and points the member programs at them, entering the given lesson; empty on
+    // success, else what failed.
+    QString start(const QString &classId = kClassId)
     {
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
@@ -230,7 +231,7 @@ public:
             return scenario.errorString();
         const QJsonArray members {QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
             QJsonObject {{QStringLiteral("uid"), kMiaUid}, {QStringLiteral("name"), QStringLiteral("Mia")}}};
-        scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{kClassId, members}}}}).toJson());
+        scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{classId, members}}}}).toJson());
         scenario.close();
 
         // Both members are develop builds pointed at these servers and told to enter the lesson at once.
@@ -239,7 +240,7 @@ public:
         dev.setValue(QStringLiteral("api_server"), baseUrl);
         dev.setValue(QStringLiteral("mqtt"), m_broker->tlsUri());
         dev.setValue(QStringLiteral("ca_certificates"), m_caPath);
-        dev.setValue(QStringLiteral("open_class"), kClassId);
+        dev.setValue(QStringLiteral("open_class"), classId);
         dev.sync();
         if (dev.status() != QSettings::NoError)
             return QStringLiteral("dev_config.ini not written");
@@ -271,6 +272,8 @@ public:
         }
         return member;
     }
+
+    QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
 
 private:
     QString scenarioPath() const { return m_dir.filePath(QStringLiteral("engine-scenario.json")); }

@@ -2,6 +2,7 @@
 // --user NAME --password TEXT --record FILE. Its data root is the HOME and XDG folders it is started with.
 #include "platform/os/QuitSignalNotifier.h"
 #include "tests/e2e/ClassDriver.h"
+#include "whiteboard/AnimationWebEnginePage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,6 +30,8 @@ void keepLogLine(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 int main(int argc, char *argv[])
 {
+    // The H5 courseware's web engine shares its GL contexts, as in the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     initResources();
@@ -41,6 +44,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("record file"), QStringLiteral("file"));
     parser.addOptions({role, user, password, record});
     parser.process(app);
+
+    // Classes on H5 courseware show it in a web page, as the program does; other classes run without
+    // a web engine (it needs a display).
+    if (qEnvironmentVariableIsSet("PELTO_DRIVER_WEB_COURSEWARE"))
+        AnimationWebEnginePage::install();
 
     DriverOptions options;
     options.role = parser.value(role);

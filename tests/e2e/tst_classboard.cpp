@@ -139,6 +139,7 @@ private slots:
     void toolWindows_data();
     void toolWindows();
     void chatPanels();
+    void awardMode();
 
 private:
     Member *member(const QString &role) const { return role == QLatin1String("teacher") ? m_teacher.get() : m_student.get(); }
@@ -431,6 +432,30 @@ void TestClassBoard::chatPanels()
     }
     m_teacher->ask(QStringLiteral("grabwindow teacher-chat-rows"));
     m_student->ask(QStringLiteral("grabwindow student-chat-rows"));
+}
+
+void TestClassBoard::awardMode()
+{
+    QCOMPARE(m_teacher->ask(QStringLiteral("mode award")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("mode")).toInt(), 1);
+    const QImage window(m_teacher->ask(QStringLiteral("grabwindow teacher-award-mode")).value(QStringLiteral("detail")).toObject()
+                            .value(QStringLiteral("file")).toString());
+    m_teacher->ask(QStringLiteral("mode class"));
+    QVERIFY(!window.isNull());
+    // The render surface around the teacher's tile keeps its placeholder green to itself: no block of it
+    // shows over the tile (video frames are gradients, never a flat block).
+    const QImage flat = window.convertToFormat(QImage::Format_RGB32);
+    const QRgb green = qRgb(0, 255, 0);
+    constexpr int kBlock = 24;
+    for (int y = 0; y + kBlock <= flat.height(); y += 8) {
+        for (int x = 0; x + kBlock <= flat.width(); x += 8) {
+            bool solid = true;
+            for (int dy = 0; dy < kBlock && solid; dy += 4) {
+                for (int dx = 0; dx < kBlock && solid; dx += 4)
+                    solid = flat.pixel(x + dx, y + dy) == green;
+            }
+            QVERIFY2(!solid, qPrintable(QStringLiteral("a flat green block at %1,%2").arg(x).arg(y)));
+        }
+    }
 }
 
 PELTO_QTEST_MAIN(TestClassBoard)

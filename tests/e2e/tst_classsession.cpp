@@ -1,10 +1,12 @@
 // A whole class between two programs: a teacher's and a student's member process meet in one lesson of the
 // local API server over a real broker, and what one does reaches the other.
 #include "tests/e2e/ClassMembers.h"
+#include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -172,6 +174,21 @@ void TestClassSession::wholeClass()
     student->awaitState(QStringLiteral("page"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     QCOMPARE(pageOf(student->recorded(QStringLiteral("page"))), 2);
 
+    // A text box on the new page: written with the text tool, it stands on the student's page too.
+    const QJsonObject written = teacher->ask(QStringLiteral("text #1e88e5 Hello Mia")).value(QStringLiteral("detail")).toObject();
+    QCOMPARE(written.value(QStringLiteral("added")).toInt(), 1);
+    const auto textOf = [](const QJsonObject &s) {
+        for (const QJsonValue &v : s.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+            const QJsonObject unit = v.toObject();
+            if (unit.value(QStringLiteral("owner")).toString() == kTeacherUid && unit.value(QStringLiteral("page")).toInt() == 2
+                && unit.contains(QStringLiteral("text")))
+                return unit.value(QStringLiteral("text")).toString();
+        }
+        return QString();
+    };
+    student->awaitState(QStringLiteral("text"), [&](const QJsonObject &s) { return !textOf(s).isEmpty(); });
+    QCOMPARE(textOf(student->recorded(QStringLiteral("text"))), QStringLiteral("Hello Mia"));
+
     const QJsonObject teacherChat = teacher->ask(QStringLiteral("chat 1")).value(QStringLiteral("detail")).toObject();
     QVERIFY2(!teacherChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(teacherChat).toJson().constData());
     student->awaitState(QStringLiteral("chat"), [&](const QJsonObject &s) { return chatShowsPhrase(s, teacherChat); });
@@ -222,6 +239,72 @@ void TestClassSession::wholeClass()
     teacher->ask(QStringLiteral("mode class"));
     student->awaitState(QStringLiteral("class-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt(-1) == 0; });
     QCOMPARE(student->recorded(QStringLiteral("class-mode")).value(QStringLiteral("mode")).toInt(-1), 0);
+
+    // ---- the teacher reports a problem through the helpdesk form: one 610 on the service topic, then thanks ----
+    pelto::test::MqttTestPeer service(QStringLiteral("e2e-service"));
+    QVERIFY2(service.connectTo(m_servers.brokerUri()), qPrintable(service.errorString()));
+    QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server")));
+    const QJsonObject reported = teacher->ask(QStringLiteral("helpdesk %1 Mia cannot hear me").arg(kMiaUid)).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(reported.value(QStringLiteral("thanked")).toBool(), QJsonDocument(reported).toJson().constData());
+    QCOMPARE(reported.value(QStringLiteral("thanksTitle")).toString(), QStringLiteral("Help Desk"));
+    QVERIFY(reported.value(QStringLiteral("thanksOverClass")).toBool());
+    const auto reportsOf = [&service] {
+        QList<QJsonObject> found;
+        for (const pelto::test::MqttTestPeer::Message &m : service.messagesOn(QStringLiteral("tp/pelto/signal/server"))) {
+            const QJsonObject envelope = QJsonDocument::fromJson(m.payload).object();
+            if (envelope.value(QStringLiteral("type")).toInt() == 610)
+                found << envelope;
+        }
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!reportsOf().isEmpty(), kArrivalMs);
+    QCOMPARE(reportsOf().size(), 1);
+    QCOMPARE(reportsOf().first().value(QStringLiteral("sender")).toString(), kTeacherUid);
+    const QJsonObject report = reportsOf().first().value(QStringLiteral("data")).toObject();
+    QCOMPARE(report.value(QStringLiteral("classid")).toString(), kClassId);
+    QCOMPARE(report.value(QStringLiteral("description")).toString(), QStringLiteral("Mia cannot hear me"));
+    QCOMPARE(report.value(QStringLiteral("issueTags")).toArray(), (QJsonArray {1}));
+    const QJsonArray users = report.value(QStringLiteral("users")).toArray();
+    QCOMPARE(users.size(), 1);
+    QCOMPARE(users.first().toObject().value(QStringLiteral("uid")).toString(), kMiaUid);
+
+    // ---- the service moves the class to the other engine kind and back (682); every member moves and
+    // answers the service on its own topic (683) ----
+    QCOMPARE(teacher->awaitState(QStringLiteral("engine-before"), [](const QJsonObject &) { return true; })
+                 .value(QStringLiteral("engineKind")).toInt(), 1);
+    QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server/rtc/change/#")));
+    const QString channel = tJoin.value(QStringLiteral("join")).toObject().value(QStringLiteral("mqttChannel")).toString();
+    int sequence = 0;
+    for (const int kind : {5, 1}) {
+        service.clear();
+        const QString commandUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject command {{QStringLiteral("data"),
+                                       QJsonObject {{QStringLiteral("sdk_type"), kind}, {QStringLiteral("class_id"), kClassId},
+                                           {QStringLiteral("uuid"), commandUuid}, {QStringLiteral("class_begin_time"), QStringLiteral("0")}}},
+            {QStringLiteral("sender"), QStringLiteral("server")}, {QStringLiteral("sequence"), ++sequence},
+            {QStringLiteral("src"), 0}, {QStringLiteral("type"), 682},
+            {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)}, {QStringLiteral("version"), 3}};
+        QVERIFY(service.publish(channel, QJsonDocument(command).toJson(QJsonDocument::Compact)));
+        const QString step = QStringLiteral("engine-%1").arg(kind);
+        const auto onKind = [kind](const QJsonObject &s) { return s.value(QStringLiteral("engineKind")).toInt() == kind; };
+        for (Member *member : {teacher, student}) {
+            member->awaitState(step, onKind);
+            QCOMPARE(member->recorded(step).value(QStringLiteral("engineKind")).toInt(), kind);
+        }
+        // One answer from each member: this command's uuid, the new kind, success.
+        const auto answered = [&](const QString &uid) {
+            for (const pelto::test::MqttTestPeer::Message &m : service.messagesOn(QStringLiteral("tp/pelto/signal/server/rtc/change/") + uid)) {
+                const QJsonObject reply = QJsonDocument::fromJson(m.payload).object();
+                const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+                if (reply.value(QStringLiteral("type")).toInt() == 683 && data.value(QStringLiteral("uuid")).toString() == commandUuid
+                    && data.value(QStringLiteral("sdk_type")).toInt() == kind && data.value(QStringLiteral("result")).toInt(-1) == 0)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered(kTeacherUid) && answered(kMiaUid), kArrivalMs);
+    }
+    service.disconnectFrom();
 
     teacher->ask(QStringLiteral("mic %1 off").arg(kMiaUid));
     student->awaitState(QStringLiteral("mic"), [](const QJsonObject &s) { return s.value(QStringLiteral("micMutedByTeacher")).toBool(); });

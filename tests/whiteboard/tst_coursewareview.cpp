@@ -160,6 +160,7 @@ private slots:
     void gotoPage_data();
     void gotoPage();
     void pagesStepOnlyOnceTheResourcesLoaded();
+    void pageTurnedWhileLoadingIsKept();
     void studentTurnsToTheTeachersStrokeFirst_data();
     void studentTurnsToTheTeachersStrokeFirst();
     void drawMessagesOfOthersAreDropped_data();
@@ -401,6 +402,24 @@ void TestCoursewareView::pagesStepOnlyOnceTheResourcesLoaded()
     QCOMPARE(m_view->getCurrentPage(), 2);
     m_view->prevPage();
     QCOMPARE(m_view->getCurrentPage(), 1);
+}
+
+void TestCoursewareView::pageTurnedWhileLoadingIsKept()
+{
+    // The teacher turns to page 3 while the student's page is still loading; the load ends on page 3.
+    makeView(true);
+    loadPages(5);
+    TurnToPageData turn;
+    turn.classid = kClassId;
+    turn.mtlid = kMid;
+    turn.toPage = 3;
+    m_view->slot_receiveTurnToPageMsg(from(kTeacherUid), turn);
+    QCOMPARE(m_view->getCurrentPage(), 2);
+    page()->cached.clear();
+    m_view->slot_onLoadPageFinished(true);
+    QCOMPARE(m_view->getCurrentPage(), 2);
+    QCOMPARE(page()->cached.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(page()->cached.last().toUtf8()).object().value(QLatin1String("data"))[QLatin1String("toPage")].toInt(), 3);
 }
 
 void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst_data()
