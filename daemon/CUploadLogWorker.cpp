@@ -167,9 +167,8 @@ bool CUploadLogWorker::fitZipToLimit(const QString &path)
     // The newest logs tell most about a problem now: they go first, each at its size in the zip.
     const QHash<QString, qint64> costs = zipEntryCosts(path);
     QStringList newestFirst = m_files;
-    std::sort(newestFirst.begin(), newestFirst.end(), [](const QString &a, const QString &b) {
-        return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
-    });
+    std::sort(newestFirst.begin(), newestFirst.end(),
+        [](const QString &a, const QString &b) { return QFileInfo(a).lastModified() > QFileInfo(b).lastModified(); });
     constexpr qint64 kEndRecordBytes = 22;
     QStringList chosen;
     QStringList leftOut;

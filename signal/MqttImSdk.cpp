@@ -297,7 +297,8 @@ void MqttImSdk::loginImpl()
 
     int rc = kRefusedCode;
     if (m_client && m_client->handle && !isAllowedBroker(m_client->serverUri)) {
-        qCritical().noquote() << QStringLiteral("newMqtt: clear-text broker refused, only ssl:// leaves this machine:%1")
+        qCritical().noquote() << QStringLiteral(
+            "newMqtt: clear-text broker refused, only ssl:// leaves this machine:%1")
                                      .arg(QString::fromUtf8(m_client->serverUri));
     } else if (m_client && m_client->handle) {
         Client &c = *m_client;

@@ -27,8 +27,7 @@ qint64 freeBytesFor(const QString &targetDir)
 
 ZipReader::ZipReader()
     : ZipReader(Limits())
-{
-}
+{ }
 
 ZipReader::ZipReader(const Limits &limits)
     : m_io(std::make_unique<zzip_plugin_io_handlers>())
@@ -78,8 +77,8 @@ bool ZipReader::extractAll(const QString &targetDir)
             return false;
         }
         if (entry->st_size < 0 || entry->st_size > kMaxZipEntrySize || total > m_limits.maxUnpackedBytes) {
-            qCritical().noquote() << QStringLiteral("package larger than %1 bytes unpacked, refused")
-                                         .arg(m_limits.maxUnpackedBytes);
+            qCritical().noquote()
+                << QStringLiteral("package larger than %1 bytes unpacked, refused").arg(m_limits.maxUnpackedBytes);
             return false;
         }
         total += entry->st_size;
@@ -91,9 +90,8 @@ bool ZipReader::extractAll(const QString &targetDir)
     }
     const qint64 available = freeBytesFor(targetDir);
     if (available >= 0 && available - m_limits.reserveBytes < total) {
-        qCritical().noquote() << QStringLiteral("not enough free space for the package: needs %1, free %2")
-                                     .arg(total)
-                                     .arg(available);
+        qCritical().noquote()
+            << QStringLiteral("not enough free space for the package: needs %1, free %2").arg(total).arg(available);
         return false;
     }
     zzip_rewinddir(m_dir);

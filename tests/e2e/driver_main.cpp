@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
 
     // SIGTERM ends a member as it ends the program: through the event loop and the shut-down.
     platform::QuitSignalNotifier quitSignals;
-    QObject::connect(&quitSignals, &platform::QuitSignalNotifier::quitRequested, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(
+        &quitSignals, &platform::QuitSignalNotifier::quitRequested, &app, [] { QCoreApplication::exit(0); });
 
     int code = 0;
     {

@@ -322,8 +322,10 @@ void TestClassSession::wholeClass()
     QCOMPARE(pageOf(student->recorded(QStringLiteral("rejoined"))), 2);
 
     // ---- the student's program is asked to end (SIGTERM): it leaves the class on its way out ----
-    const auto leftCount = [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceLeft"))).count(kMiaUid); };
-    const int leftBefore = leftCount(teacher->ask(QStringLiteral("state before-terminate")).value(QStringLiteral("detail")).toObject());
+    const auto leftCount
+        = [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceLeft"))).count(kMiaUid); };
+    const int leftBefore
+        = leftCount(teacher->ask(QStringLiteral("state before-terminate")).value(QStringLiteral("detail")).toObject());
     QVERIFY(student->terminate());
     QCOMPARE(leftCount(teacher->awaitState(QStringLiteral("student-terminated"),
                  [&](const QJsonObject &s) { return leftCount(s) > leftBefore; })),

@@ -619,8 +619,8 @@ void TestApiServer::awardRecordsReachClassInfo()
                 .succeeded);
     StudentApis *s = StudentApis::instance();
     // Refused: a student of another class, no such class, an award that is no number, no students.
-    const QList<std::array<const char *, 3>> refused {
-        {"20003", "12", "50003"}, {"20001", "12", "59999"}, {"20001", "abc", "50003"}, {"", "12", "50003"},
+    const QList<std::array<const char *, 3>> refused {{"20003", "12", "50003"}, {"20001", "12", "59999"},
+        {"20001", "abc", "50003"}, {"", "12", "50003"},
         {"20001", "12", "59001"}}; // the last: Mia's class with another teacher
     for (const auto &call : refused) {
         const Outcome outcome = await(s->saveAwardRecord(
@@ -1469,7 +1469,8 @@ void TestApiServer::slowUploadStarvesNoOne()
     other.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     QVERIFY2(other.waitForEncrypted(5000), qPrintable(other.errorString()));
     other.write("GET /PTV1/Config/getAll HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0 || other.state() != QAbstractSocket::ConnectedState; }, 30000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return other.bytesAvailable() > 0 || other.state() != QAbstractSocket::ConnectedState; }, 30000));
     QVERIFY(other.readAll().startsWith("HTTP/1.1 200"));
     server.kill();
     server.waitForFinished(5000);
@@ -1484,7 +1485,8 @@ void TestApiServer::chunkedBodyRefused()
     QVERIFY2(socket.waitForEncrypted(5000), qPrintable(socket.errorString()));
     socket.write("POST /PTV1/Public/kv HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
                  "9\r\nkey=value\r\n0\r\n\r\n");
-    QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }, 10000));
     const QByteArray answer = socket.readAll();
     QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.left(40).constData());
 }

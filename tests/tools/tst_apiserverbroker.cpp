@@ -23,8 +23,8 @@ using pelto::test::MqttTestPeer;
 namespace {
 
 const QString kClassId = QStringLiteral("50001");
-const QString kMia = QStringLiteral("20001");     // student of the class
-const QString kOlsen = QStringLiteral("30001");   // its teacher
+const QString kMia = QStringLiteral("20001"); // student of the class
+const QString kOlsen = QStringLiteral("30001"); // its teacher
 const QString kOutsider = QStringLiteral("20002"); // a student of other classes
 const QString kOtherClass = QStringLiteral("50004"); // the outsider's class, with the same teacher
 const int kWait = 10000;
@@ -94,9 +94,8 @@ void TestApiServerBroker::initTestCase()
     key.write(pelto::test::serverKey().toPem());
     key.close();
     m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    m_server.setArguments({"--port", "0", "--mqtt", m_broker->uri(), "--cert", cert.fileName(), "--key",
-        key.fileName(), "--broker-passwords", passwords, "--broker-acl", acl, "--broker-pid",
-        QString::number(m_broker->processId())});
+    m_server.setArguments({"--port", "0", "--mqtt", m_broker->uri(), "--cert", cert.fileName(), "--key", key.fileName(),
+        "--broker-passwords", passwords, "--broker-acl", acl, "--broker-pid", QString::number(m_broker->processId())});
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start();
     QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
@@ -159,11 +158,10 @@ QString TestApiServerBroker::login(const QString &uid)
 
 std::unique_ptr<MqttTestPeer> TestApiServerBroker::connectAs(const QString &uid, const QString &clientId)
 {
-    auto peer = std::make_unique<MqttTestPeer>(
-        clientId.isEmpty() ? QStringLiteral("client_peer_") + uid : clientId);
+    auto peer = std::make_unique<MqttTestPeer>(clientId.isEmpty() ? QStringLiteral("client_peer_") + uid : clientId);
     // The broker reads the files the login wrote when its signal comes through: tried until then.
-    const bool connected = QTest::qWaitFor(
-        [&] { return peer->connectTo(m_broker->uri(), mqttUser(uid), m_cookies.value(uid)); }, kWait);
+    const bool connected
+        = QTest::qWaitFor([&] { return peer->connectTo(m_broker->uri(), mqttUser(uid), m_cookies.value(uid)); }, kWait);
     return connected ? std::move(peer) : nullptr;
 }
 
@@ -206,14 +204,16 @@ void TestApiServerBroker::reading_data()
     QTest::newRow("student: own class") << kMia << channel() << kOlsen << channel() << channel() << true;
     QTest::newRow("student: own peer topic") << kMia << p2p(kMia) << kOlsen << p2p(kMia) << channel() << true;
     QTest::newRow("teacher: own peer topic") << kOlsen << p2p(kOlsen) << kMia << p2p(kOlsen) << channel() << true;
-    QTest::newRow("teacher: the student's peer topic") << kOlsen << p2p(kMia) << kOlsen << p2p(kMia) << channel() << false;
-    QTest::newRow("outsider: the class") << kOutsider << channel() << kOlsen << channel() << channel(kOtherClass) << false;
-    QTest::newRow("outsider: everything") << kOutsider << QStringLiteral("#") << kOlsen << channel() << channel(kOtherClass)
-                                          << false;
+    QTest::newRow("teacher: the student's peer topic")
+        << kOlsen << p2p(kMia) << kOlsen << p2p(kMia) << channel() << false;
+    QTest::newRow("outsider: the class") << kOutsider << channel() << kOlsen << channel() << channel(kOtherClass)
+                                         << false;
+    QTest::newRow("outsider: everything")
+        << kOutsider << QStringLiteral("#") << kOlsen << channel() << channel(kOtherClass) << false;
     QTest::newRow("outsider: every class") << kOutsider << QStringLiteral("tp/pelto/signal/channel/+/message") << kOlsen
                                            << channel() << channel(kOtherClass) << false;
-    QTest::newRow("outsider: a peer topic of the class") << kOutsider << p2p(kMia) << kOlsen << p2p(kMia)
-                                                         << channel(kOtherClass) << false;
+    QTest::newRow("outsider: a peer topic of the class")
+        << kOutsider << p2p(kMia) << kOlsen << p2p(kMia) << channel(kOtherClass) << false;
     QTest::newRow("outsider: own class") << kOutsider << channel(kOtherClass) << kOlsen << channel(kOtherClass)
                                          << channel(kOtherClass) << true;
     QTest::newRow("student: the server's topic") << kMia << server << kMia << server << channel() << false;

@@ -170,16 +170,19 @@ void TestInstallerDeploy::executableMode()
 {
     RootFixture fixture;
     // Programs and data get the modes of an installed program, whatever the package says.
-    const QString package = fixture.package({{"pelto", "binary", S_IFREG | 04755}, {"readme.txt", "text", S_IFREG | 0644},
-        {"helper", "script", S_IFREG | 0777}, {"data.bin", "data", S_IFREG | 0666},
-        {"private.txt", "text", S_IFREG | 0600}, {"odd", "text", S_IFREG | 0701}});
+    const QString package
+        = fixture.package({{"pelto", "binary", S_IFREG | 04755}, {"readme.txt", "text", S_IFREG | 0644},
+            {"helper", "script", S_IFREG | 0777}, {"data.bin", "data", S_IFREG | 0666},
+            {"private.txt", "text", S_IFREG | 0600}, {"odd", "text", S_IFREG | 0701}});
     QCOMPARE(runTask(fixture.deployer(), QStringLiteral("1.5.0.0"), package, false).first().at(1).toBool(), true);
     const QString folder = fixture.folder(QStringLiteral("1.5.0.0"));
     const QList<QPair<QString, mode_t>> expected {{QStringLiteral("pelto"), 0755}, {QStringLiteral("readme.txt"), 0644},
         {QStringLiteral("helper"), 0755}, {QStringLiteral("data.bin"), 0644}, {QStringLiteral("private.txt"), 0644},
         {QStringLiteral("odd"), 0755}};
     for (const auto &[name, mode] : expected) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode); // never set-uid, never writable by others
     }

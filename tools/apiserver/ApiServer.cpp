@@ -140,8 +140,8 @@ bool ApiServer::writeWebLaunchTokens(const QString &dataDir) const
     for (const QString &id : m_data.lessonIds())
         lines += id.toUtf8() + ' ' + m_webLaunchTokens.value(id).toUtf8() + '\n';
     return QDir().mkpath(dataDir) && tokens.open(QIODevice::WriteOnly)
-        && tokens.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && tokens.write(lines) == lines.size()
-        && tokens.commit();
+        && tokens.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && tokens.write(lines) == lines.size() && tokens.commit();
 }
 
 bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
@@ -324,8 +324,8 @@ bool ApiServer::grantBroker(const QString &sessionId, const Session &session)
     }
     if (m_broker->grant(session.userId, session.isTeacher, sessionId, classes))
         return true;
-    qWarning().noquote() << QStringLiteral("broker access of user %1 not written: %2")
-                                .arg(session.userId, m_broker->errorString());
+    qWarning().noquote()
+        << QStringLiteral("broker access of user %1 not written: %2").arg(session.userId, m_broker->errorString());
     return false;
 }
 

@@ -36,8 +36,7 @@ BrokerAccess::BrokerAccess(const QString &passwordFile, const QString &aclFile, 
     : m_passwordFile(passwordFile)
     , m_aclFile(aclFile)
     , m_brokerPid(brokerPid)
-{
-}
+{ }
 
 QString BrokerAccess::userName(const QString &uid, bool isTeacher)
 {
@@ -51,8 +50,7 @@ QByteArray BrokerAccess::passwordLine(const QString &userName, const QString &pa
         c = char(QRandomGenerator::system()->bounded(256));
     const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
         QCryptographicHash::Sha512, password.toUtf8(), salt, kIterations, kHashBytes);
-    return userName.toUtf8() + ":$7$" + QByteArray::number(kIterations) + '$' + salt.toBase64() + '$'
-        + hash.toBase64();
+    return userName.toUtf8() + ":$7$" + QByteArray::number(kIterations) + '$' + salt.toBase64() + '$' + hash.toBase64();
 }
 
 QStringList BrokerAccess::aclLines(const QString &userName, const QString &uid, const QList<ClassMembers> &classes)
