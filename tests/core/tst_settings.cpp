@@ -1,3 +1,4 @@
+#include "core/BuiltinServiceSenders.h"
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
@@ -71,8 +72,12 @@ void TestSettings::builtinResourceText()
           "customer_service_phone = 400-555-0199\n\n"
           "[Web]\n; a link the in-client web windows do not follow when clicked (an account profile page)\n"
           "blocked_profile_url = \"https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0"
-          "#wechat_redirect\"\n";
+          "#wechat_redirect\"\n\n"
+          "[Signal]\n; the sender ids (comma-separated) the service gives its commands from in every class: kick-out, "
+          "restart,\n; engine switch, notices; a class's own come with its class information\n"
+          "service_senders =\n";
     QCOMPARE(f.readAll(), expected);
+    QVERIFY(serviceSenderIds().isEmpty());
     QCOMPARE(blockedProfileUrl(),
         QStringLiteral("https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0#wechat_redirect"));
     QCOMPARE(customerServicePhone(), QStringLiteral("400-555-0199"));
