@@ -30,6 +30,7 @@
 #include "platform/im/ImBackend.h"
 #include "platform/rtm/RtmBackend.h"
 #include "protocol/ChatMessage.h"
+#include "protocol/ClassKickOut.h"
 #include "protocol/RequestDeivceInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -325,6 +326,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return switchMode(arg0 == QLatin1String("award") ? WidgetClassMode::kPrizeMode : WidgetClassMode::kClassMode);
     if (command == QLatin1String("flower"))
         return giveFlower();
+    if (command == QLatin1String("forgekick"))
+        return forgeKickOut(arg0);
     if (command == QLatin1String("video"))
         return playVideo(arg0.toInt());
     if (command == QLatin1String("videoclose"))
@@ -513,6 +516,14 @@ QJsonObject ClassDriver::setDrawing(const QString &uid, bool enabled)
     if (ClassWidget *window = classWindow())
         window->slot_setEnableDraw(uid, enabled);
     return {{QStringLiteral("uid"), uid}, {QStringLiteral("enabled"), enabled}};
+}
+
+QJsonObject ClassDriver::forgeKickOut(const QString &sender)
+{
+    ClassKickOut kick;
+    kick.class_id = m_room ? m_room->classId() : QString();
+    SendAndReceiveMsg::instance()->sendChannelMsg(kick, SendAndReceiveMsg::MsgType_KickOutClass, sender);
+    return {{QStringLiteral("sender"), sender}, {QStringLiteral("classId"), kick.class_id}};
 }
 
 QJsonObject ClassDriver::askDevices(const QString &uid)
