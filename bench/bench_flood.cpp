@@ -1,6 +1,7 @@
 // A second client floods the class topic of a member in class (20,000 messages in about 10 s, QoS 0) for each
-// message family; the member is its MQTT transport and its dispatcher, without the class windows. Measured on it: the longest stall of its event loop, resident memory above the level
-// before the flood (at its peak and once the flood is handled) and the bytes of log lines written.
+// message family; the member is its MQTT transport and its dispatcher, without the class windows. Measured on it: the
+// longest stall of its event loop, resident memory above the level before the flood (at its peak and once the flood is
+// handled) and the bytes of log lines written.
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
@@ -71,9 +72,8 @@ int main(int argc, char *argv[])
     bench::useRole(home.path(), true, kOwnUid);
     registerProtocolMetaTypes();
     // Lines are counted, not written: the figure is what a flood would add to the log.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        s_logBytes += text.toUtf8().size() + 1;
-    });
+    qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { s_logBytes += text.toUtf8().size() + 1; });
 
     if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
         std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
@@ -154,7 +154,8 @@ int main(int argc, char *argv[])
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < count; ++i) {
                 flooder.publish(channel, envelope(family.type, first + i, family.data), 0);
-                std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(floodMs) * 1000 * (i + 1) / count));
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(qint64(floodMs) * 1000 * (i + 1) / count));
             }
             sent = true;
         });

@@ -524,9 +524,8 @@ void TestPhraseChat::displayKeepsTheNewestRows()
         display.addItem(row);
     }
     QCOMPARE(display.rowCount(), WidgetChatDisplay::kMaxRows);
-    const auto textOf = [&display](int index) {
-        return qobject_cast<WidgetChatItem *>(display.row(index))->messageLabel()->text();
-    };
+    const auto textOf
+        = [&display](int index) { return qobject_cast<WidgetChatItem *>(display.row(index))->messageLabel()->text(); };
     QCOMPARE(textOf(0), QStringLiteral("Leo: %1").arg(sent - WidgetChatDisplay::kMaxRows));
     QCOMPARE(textOf(WidgetChatDisplay::kMaxRows - 1), QStringLiteral("Leo: %1").arg(sent - 1));
     // The rows taken out are freed too.

@@ -65,7 +65,8 @@ void TestSettings::builtinResourceText()
     QFile f(QStringLiteral(":/Quillora.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray expected = QByteArray("[EnvConfig]\nenv = ") + PELTO_TEST_ENV + "\nrole = " + PELTO_TEST_ROLE
-        + "\n\n[App]\nversion = 1.3.7.3\n\n[Network]\npublic_host = www.example.com\n\n[Log]\none_file = 0\ntemp_log = 0\n\n"
+        + "\n\n[App]\nversion = 1.3.7.3\n\n[Network]\npublic_host = www.example.com\n\n[Log]\none_file = 0\ntemp_log = "
+          "0\n\n"
           "[TeacherShowTips]\nwaitingpriseshowtipseconds = 20\nshowprisetipseconds = 15\n\n"
           "[AnimationClass]\nanimationdefault = 1\n\n"
           "[Support]\n; the number the device check asks the user to call when a device fails\n"
