@@ -41,6 +41,15 @@ WidgetChatDisplay::~WidgetChatDisplay() = default;
 
 void WidgetChatDisplay::addItem(QWidget *row)
 {
+    // The oldest rows go first: a flood of lines must not grow the display without bound.
+    while (m_rows->count() >= kMaxRows) {
+        QLayoutItem *oldest = m_rows->takeAt(0);
+        if (QWidget *widget = oldest->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete oldest;
+    }
     m_rows->addWidget(row);
 }
 

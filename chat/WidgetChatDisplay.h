@@ -13,6 +13,9 @@ public:
     explicit WidgetChatDisplay(QWidget *parent = nullptr);
     ~WidgetChatDisplay() override;
 
+    // Rows kept; the oldest go first.
+    static constexpr int kMaxRows = 300;
+
     // Appends the row; the display takes it.
     void addItem(QWidget *row);
     // Wider than 700: the display's width is fixed to width - 20; otherwise nothing changes.

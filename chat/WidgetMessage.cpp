@@ -62,6 +62,13 @@ QListWidget *WidgetMessage::messageList() const
 
 void WidgetMessage::addMessageRow(QWidget *row)
 {
+    // The oldest rows go first: a flood of messages must not grow the list without bound.
+    while (ui->listMessage->count() >= kMaxRows) {
+        QListWidgetItem *oldest = ui->listMessage->item(0);
+        if (QWidget *widget = ui->listMessage->itemWidget(oldest))
+            widget->deleteLater();
+        delete ui->listMessage->takeItem(0);
+    }
     auto *item = new QListWidgetItem(ui->listMessage);
     item->setSizeHint(QSize(ui->listMessage->width(), row->height()));
     ui->listMessage->setItemWidget(item, row);

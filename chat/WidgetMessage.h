@@ -44,6 +44,8 @@ public:
     int sendKey() const { return m_sendKey; }
     QListWidget *messageList() const;
 
+    // Rows kept; the oldest go first.
+    static constexpr int kMaxRows = 300;
     void addMessageRow(QWidget *row);
     // Both return the message id whose delivery the row follows.
     QString sendTextMsg(const TextMessage &message);

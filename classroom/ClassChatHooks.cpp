@@ -141,7 +141,9 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     Utility::UserInfo sender;
     // A line from someone outside the class would get a row and an "OK" reply to a stranger: dropped.
     if (!roster->getUserByUid(info.uid, sender)) {
-        qWarning().noquote() << QStringLiteral("newchat: phrase from a non-member dropped, sender:%1").arg(info.uid);
+        if (m_droppedLog.admit(QStringLiteral("3"), info.uid))
+            qWarning().noquote()
+                << QStringLiteral("newchat: phrase from a non-member dropped, sender:%1").arg(info.uid);
         return;
     }
     const bool fromTeacher = sender.uid == roster->getTeacher().uid;

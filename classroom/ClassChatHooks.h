@@ -2,6 +2,7 @@
 // start, toggles it, builds the rows of sent, received and replied phrases and places panel and display.
 #pragma once
 
+#include "core/LogSummary.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/VistrelHelpdeskEntity.h"
@@ -41,5 +42,7 @@ private:
     void showRow(WidgetChatItem *row, bool showDisplay = true);
 
     ClassWidget &m_window;
+    // Lines about dropped chat: a flood from one sender writes a few a second and a count.
+    LogSummary m_droppedLog {QStringLiteral("newchat dropped phrases"), QtWarningMsg};
     bool m_chatOpen = false;
 };

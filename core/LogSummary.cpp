@@ -1,5 +1,6 @@
 #include "core/LogSummary.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -35,7 +36,9 @@ LogSummary::LogSummary(const QString &what, QtMsgType level, QObject *parent)
 
 LogSummary::~LogSummary()
 {
-    flush();
+    // Counts still open reach the log, unless the program is past its event loop and the log may be gone.
+    if (QCoreApplication::instance())
+        flush();
 }
 
 void LogSummary::setClockForTesting(Clock clock)

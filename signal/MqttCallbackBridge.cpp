@@ -196,8 +196,11 @@ void MqttCallbackBridge::onDeliveryComplete(void *context, MQTTAsync_token token
 
 int MqttCallbackBridge::onMessageArrived(void *context, char *topicName, int topicLen, MQTTAsync_message *message)
 {
-    // A payload over the limit is dropped here, before it is copied and queued to the GUI thread.
-    if (context && message && ImMsgParsing::acceptsSize(qMax(0, message->payloadlen), "MQTT")) {
+    // A payload over the limit is dropped here, before it is copied and queued to the GUI thread; the inbox
+    // counts it, so a flood of them writes one line a turn, not one each.
+    if (context && message && message->payloadlen > ImMsgParsing::kMaxMessageSize) {
+        withEntry(context, [](const Registry::Entry &e) { e.sdk->countOversizedArrival(); });
+    } else if (context && message) {
         const QString topic = topicName
             ? (topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName))
             : QString();

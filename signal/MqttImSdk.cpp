@@ -12,6 +12,7 @@
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "protocol/ClassDurationHeartbeat.h"
+#include "protocol/ImMsg.h"
 #include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/LeaveChannelEntity.h"
@@ -781,10 +782,21 @@ void MqttImSdk::queueArrival(const QString &topic, const QString &text)
     }
 }
 
+void MqttImSdk::countOversizedArrival()
+{
+    QMutexLocker lock(&m_inboxMutex);
+    ++m_oversizedDropped;
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    }
+}
+
 void MqttImSdk::drainArrivals()
 {
     QVector<Arrival> batch;
     int dropped = 0;
+    int oversized = 0;
     {
         QMutexLocker lock(&m_inboxMutex);
         while (!m_inbox.isEmpty() && batch.size() < kArrivalsPerTurn) {
@@ -793,6 +805,8 @@ void MqttImSdk::drainArrivals()
         }
         dropped = m_inboxDropped;
         m_inboxDropped = 0;
+        oversized = m_oversizedDropped;
+        m_oversizedDropped = 0;
         // The rest waits for the next turn, after the window has handled its own events.
         m_drainPosted = !m_inbox.isEmpty();
         if (m_drainPosted)
@@ -800,6 +814,11 @@ void MqttImSdk::drainArrivals()
     }
     if (dropped > 0)
         qWarning().noquote() << QStringLiteral("MQTT arrivals: %1 messages dropped, the inbox was full").arg(dropped);
+    if (oversized > 0) {
+        qWarning().noquote() << QStringLiteral("MQTT arrivals: %1 messages dropped, longer than the limit of %2 bytes")
+                                    .arg(oversized)
+                                    .arg(ImMsgParsing::kMaxMessageSize);
+    }
     for (const Arrival &arrival : qAsConst(batch)) {
         if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
             qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);

@@ -67,6 +67,8 @@ public:
     // GUI thread empties in short batches, so a flood can neither grow memory without bound nor starve the window;
     // what does not fit is dropped and counted.
     void queueArrival(const QString &topic, const QString &text);
+    // Thread-safe: an arrival longer than a classroom message may be, dropped unread.
+    void countOversizedArrival();
     static constexpr int kMaxInboxMessages = 2000;
     static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
     // Arrivals handled in one turn of the event loop at most.
@@ -166,6 +168,7 @@ private:
     QQueue<Arrival> m_inbox;
     qint64 m_inboxChars = 0;
     int m_inboxDropped = 0;
+    int m_oversizedDropped = 0;
     bool m_drainPosted = false;
     LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
     // When each sender's presence was last answered.

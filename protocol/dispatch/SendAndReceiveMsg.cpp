@@ -77,10 +77,10 @@ void SendAndReceiveMsg::setClassMembers(
 {
     m_commandCheck.setServiceSenders(serviceSenderIds());
     m_commandCheck.setClass(classId, teacherUid, memberUids, serviceUids);
-    qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members, %4 service ids")
+    qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members")
                              .arg(classId, teacherUid)
-                             .arg(memberUids.size())
-                             .arg(serviceUids.size());
+                             .arg(memberUids.size());
+    qInfo().noquote() << QStringLiteral("service sender ids of class %1: %2").arg(classId).arg(serviceUids.size());
 }
 
 void SendAndReceiveMsg::clearClassMembers()

@@ -52,6 +52,7 @@ private slots:
     void textWidth_data();
     void textWidth();
     void receivedTextsStayText();
+    void floodKeepsTheNewestRows();
     void loadingFramesCycle();
     void sendStateFollowsItsMessage();
     void emptyInputSendsNothing();
@@ -179,6 +180,24 @@ void TestMessageChat::receivedTextsStayText()
     m_chat->setUserList(nullptr);
     m_chat->slot_receiveTextMsg(info, message);
     QCOMPARE(list()->count(), 1);
+}
+
+void TestMessageChat::floodKeepsTheNewestRows()
+{
+    const ImMsgInfo info {QStringLiteral("20001")};
+    const int sent = WidgetMessage::kMaxRows + 40;
+    for (int i = 0; i < sent; ++i) {
+        emit SendAndReceiveMsg::instance()->signal_receiveTextMsg(
+            info, TextMessage {QStringLiteral("Mia"), kClassId, QString::number(i)});
+    }
+    QCOMPARE(list()->count(), WidgetMessage::kMaxRows);
+    const auto textOf = [this](int row) {
+        return list()->itemWidget(list()->item(row))->findChild<QLabel *>(QStringLiteral("labelMessage"))->text();
+    };
+    QCOMPARE(textOf(0), QString::number(sent - WidgetMessage::kMaxRows));
+    QCOMPARE(textOf(WidgetMessage::kMaxRows - 1), QString::number(sent - 1));
+    // The rows taken out are freed too.
+    QTRY_COMPARE(m_chat->findChildren<WidgetMessageItemLeft *>().size(), WidgetMessage::kMaxRows);
 }
 
 void TestMessageChat::loadingFramesCycle()

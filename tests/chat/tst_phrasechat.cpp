@@ -95,6 +95,7 @@ private slots:
     void eventLines();
     void rowsStayPlainText();
     void displayWidthAndScroll();
+    void displayKeepsTheNewestRows();
     void headPictures();
     void elidedNames();
 
@@ -511,6 +512,24 @@ void TestPhraseChat::displayWidthAndScroll()
     }
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(display->rowCount(), 6);
+}
+
+void TestPhraseChat::displayKeepsTheNewestRows()
+{
+    WidgetChatDisplay display;
+    const int sent = WidgetChatDisplay::kMaxRows + 25;
+    for (int i = 0; i < sent; ++i) {
+        auto *row = new WidgetChatItem;
+        row->bindData(QStringLiteral("Leo: %1").arg(i), 3, QString(), QString());
+        display.addItem(row);
+    }
+    QCOMPARE(display.rowCount(), WidgetChatDisplay::kMaxRows);
+    const auto textOf
+        = [&display](int index) { return qobject_cast<WidgetChatItem *>(display.row(index))->messageLabel()->text(); };
+    QCOMPARE(textOf(0), QStringLiteral("Leo: %1").arg(sent - WidgetChatDisplay::kMaxRows));
+    QCOMPARE(textOf(WidgetChatDisplay::kMaxRows - 1), QStringLiteral("Leo: %1").arg(sent - 1));
+    // The rows taken out are freed too.
+    QTRY_COMPARE(display.findChildren<WidgetChatItem *>().size(), WidgetChatDisplay::kMaxRows);
 }
 
 void TestPhraseChat::headPictures()

@@ -43,6 +43,8 @@ inline const QString kClassId = QStringLiteral("50001");
 inline const QString kTeacherUid = QStringLiteral("9001");
 inline const QString kMiaUid = QStringLiteral("1001");
 inline const QString kLeoUid = QStringLiteral("1002");
+// The monitoring service's sender id, which the sample class information names.
+inline const QString kServiceUid = QStringLiteral("800001");
 
 // One sent classroom message: the MQTT send it went out by, its peer (for peer sends) and its envelope.
 struct SentMessage
@@ -115,8 +117,7 @@ inline ClassInfoEntity sampleClass()
     leo.sid = kLeoUid;
     leo.nickname = QStringLiteral("Leo");
     info.students = {mia, leo};
-    // The monitoring service's sender id, which the class information names.
-    info.service_uids = {QStringLiteral("800001")};
+    info.service_uids = {kServiceUid};
     info.material.mid = QStringLiteral("701");
     info.rtc_sdk_info.rtc_sdk_type = 1;
     info.rtc_sdk_info.media_key = QStringLiteral("media-key-1");

@@ -473,7 +473,7 @@ void TestClassTimers::classCancel()
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
     SendAndReceiveMsg::instance()->setClassMembers(
-        kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")});
+        kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")}, {QStringLiteral("server")});
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     teacher->setCountDown(42, true);
     const QString alertBefore = teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text();

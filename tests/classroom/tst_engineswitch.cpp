@@ -67,7 +67,7 @@ void TestEngineSwitch::switchCommand_data()
     QTest::addColumn<int>("notified"); // the kind of signal_notifySDKSwitched, 0 for none
     QTest::addColumn<int>("result"); // the 683's result, -1 for no reply
     QTest::addColumn<int>("replyKind");
-    const QString server = QStringLiteral("server");
+    const QString server = kServiceUid;
     QTest::newRow("same kind: answered at once") << server << ::switchCommand(1, "u1") << 0 << 0 << 1;
     QTest::newRow("kind 2: failure at once") << server << ::switchCommand(2, "u2") << 0 << 1 << 1;
     QTest::newRow("another class: nothing") << server << ::switchCommand(5, "u3", "59999") << 0 << -1 << 0;
@@ -128,9 +128,9 @@ void TestEngineSwitch::laterCommandWins()
     StudentClassWidget *window = m_f.open<StudentClassWidget>();
     QSignalSpy switched(window, &ClassWidget::signal_notifySDKSwitched);
     // A second command arrives while the engine group waits for the old engine's leave.
-    m_f.script->whileLeaving = [] { receive(682, QStringLiteral("server"), ::switchCommand(4, "second")); };
+    m_f.script->whileLeaving = [] { receive(682, kServiceUid, ::switchCommand(4, "second")); };
     m_f.script->journal.clear();
-    receive(682, QStringLiteral("server"), ::switchCommand(5, "first"));
+    receive(682, kServiceUid, ::switchCommand(5, "first"));
     m_f.script->whileLeaving = nullptr;
 
     QCOMPARE(switched.count(), 2);
@@ -157,7 +157,7 @@ void TestEngineSwitch::ownBlockedVideoFirst()
     window->userList()->fillUserByUid(mia);
     m_f.script->journal.clear();
 
-    receive(682, QStringLiteral("server"), ::switchCommand(5, "u"));
+    receive(682, kServiceUid, ::switchCommand(5, "u"));
     QVERIFY(!m_f.script->journal.isEmpty());
     QCOMPARE(m_f.script->journal.first(), QStringLiteral("1:enableLocalVideoDataSend(true)"));
     QVERIFY(window->userList()->getUserByUid(kMiaUid, mia));
@@ -174,7 +174,7 @@ void TestEngineSwitch::teacherRestoresStudentVideos()
     leo.disabledFunctions = 16;
     window->userList()->fillUserByUid(leo);
 
-    receive(682, QStringLiteral("server"), ::switchCommand(5, "t"));
+    receive(682, kServiceUid, ::switchCommand(5, "t"));
     const QList<SentMessage> controls = ofType(*m_f.sent, 402);
     QCOMPARE(controls.size(), 1);
     QCOMPARE(controls.first().data().value("uid").toString(), kLeoUid);

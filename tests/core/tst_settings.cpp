@@ -1,3 +1,4 @@
+#include "core/BuiltinServiceSenders.h"
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
@@ -64,15 +65,20 @@ void TestSettings::builtinResourceText()
     QFile f(QStringLiteral(":/Quillora.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray expected = QByteArray("[EnvConfig]\nenv = ") + PELTO_TEST_ENV + "\nrole = " + PELTO_TEST_ROLE
-        + "\n\n[App]\nversion = 1.3.7.3\n\n[Network]\npublic_host = www.example.com\n\n[Log]\none_file = 0\ntemp_log = 0\n\n"
+        + "\n\n[App]\nversion = 1.3.7.3\n\n[Network]\npublic_host = www.example.com\n\n[Log]\none_file = 0\ntemp_log = "
+          "0\n\n"
           "[TeacherShowTips]\nwaitingpriseshowtipseconds = 20\nshowprisetipseconds = 15\n\n"
           "[AnimationClass]\nanimationdefault = 1\n\n"
           "[Support]\n; the number the device check asks the user to call when a device fails\n"
           "customer_service_phone = 400-555-0199\n\n"
           "[Web]\n; a link the in-client web windows do not follow when clicked (an account profile page)\n"
           "blocked_profile_url = \"https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0"
-          "#wechat_redirect\"\n";
+          "#wechat_redirect\"\n\n"
+          "[Signal]\n; the sender ids (comma-separated) the service gives its commands from in every class: kick-out, "
+          "restart,\n; engine switch, notices; a class's own come with its class information\n"
+          "service_senders =\n";
     QCOMPARE(f.readAll(), expected);
+    QVERIFY(serviceSenderIds().isEmpty());
     QCOMPARE(blockedProfileUrl(),
         QStringLiteral("https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0#wechat_redirect"));
     QCOMPARE(customerServicePhone(), QStringLiteral("400-555-0199"));

@@ -109,7 +109,7 @@ void TestDeviceInClass::init()
     m_fixture->start();
     DeviceDetectingUtil::instance()->init();
     AppContext::instance()->setCurClassId(kClassId);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent}, {kService});
     m_scheduled.clear();
     m_panel = new DeviceSettingInClassWidget;
     m_fixture->script->journal.clear();

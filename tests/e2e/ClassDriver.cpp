@@ -25,9 +25,9 @@
 #include "home/CourseMainWidget.h"
 #include "home/TeacherCourseMainWidget.h"
 #include "login/LoginWindowBase.h"
-#include "media/StudentVideoPlayerWidget.h"
 #include "media/ListItemTeacherVideo.h"
 #include "media/ListItemTeacherVideoNotDownloaded.h"
+#include "media/StudentVideoPlayerWidget.h"
 #include "media/TeacherVideoListWidget.h"
 #include "media/TeacherVideoPlayerWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -35,7 +35,10 @@
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "platform/im/ImBackend.h"
+#include "platform/rtc/synthetic/SyntheticRtc.h"
 #include "platform/rtm/RtmBackend.h"
+#include "protocol/ChatMessage.h"
+#include "protocol/ClassKickOut.h"
 #include "protocol/RequestDeivceInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -45,7 +48,6 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "rtc/TencentSDK.h"
-#include "platform/rtc/synthetic/SyntheticRtc.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
@@ -371,6 +373,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return switchMode(arg0 == QLatin1String("award") ? WidgetClassMode::kPrizeMode : WidgetClassMode::kClassMode);
     if (command == QLatin1String("flower"))
         return giveFlower();
+    if (command == QLatin1String("forgekick"))
+        return forgeKickOut(arg0);
     if (command == QLatin1String("video"))
         return playVideo(arg0.toInt());
     if (command == QLatin1String("videoclose"))
@@ -924,6 +928,14 @@ QJsonObject ClassDriver::setDrawing(const QString &uid, bool enabled)
     if (ClassWidget *window = classWindow())
         window->slot_setEnableDraw(uid, enabled);
     return {{QStringLiteral("uid"), uid}, {QStringLiteral("enabled"), enabled}};
+}
+
+QJsonObject ClassDriver::forgeKickOut(const QString &sender)
+{
+    ClassKickOut kick;
+    kick.class_id = m_room ? m_room->classId() : QString();
+    SendAndReceiveMsg::instance()->sendChannelMsg(kick, SendAndReceiveMsg::MsgType_KickOutClass, sender);
+    return {{QStringLiteral("sender"), sender}, {QStringLiteral("classId"), kick.class_id}};
 }
 
 QJsonObject ClassDriver::askDevices(const QString &uid)

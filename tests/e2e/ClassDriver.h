@@ -78,6 +78,8 @@ private:
     QJsonObject askDevices(const QString &uid);
     QJsonObject switchMode(int mode);
     QJsonObject giveFlower();
+    // A kick-out in the class signed with a sender id the service is not known by.
+    QJsonObject forgeKickOut(const QString &sender);
     QJsonObject playVideo(int row);
     QJsonObject closeVideo();
     QJsonObject videoState() const;

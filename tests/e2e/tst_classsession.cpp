@@ -152,6 +152,26 @@ void TestClassSession::wholeClass()
                                 [&](const QJsonObject &s) { return chatShowsPhrase(s, studentChat); }),
         studentChat));
 
+    // ---- a forged kick-out: signed with an id the service is not known by, both members stay ----
+    QCOMPARE(student->ask(QStringLiteral("forgekick 99999"))
+                 .value(QStringLiteral("detail"))
+                 .toObject()
+                 .value(QStringLiteral("classId"))
+                 .toString(),
+        kClassId);
+    // Lines from one sender arrive in order: once the chat line after it shows, the kick-out was handled.
+    student->ask(QStringLiteral("chat %1 Still here").arg(kTeacherUid));
+    QVERIFY(teacher
+                ->awaitState(QStringLiteral("after-forged-kick"),
+                    [](const QJsonObject &s) { return chatShows(s, QStringLiteral("Still here")); })
+                .value(QStringLiteral("classWindowOpen"))
+                .toBool());
+    QVERIFY(student->ask(QStringLiteral("state forged-kick-student"))
+                .value(QStringLiteral("detail"))
+                .toObject()
+                .value(QStringLiteral("classWindowOpen"))
+                .toBool());
+
     teacher->ask(QStringLiteral("devices %1").arg(kMiaUid));
     QCOMPARE(strings(teacher->awaitState(QStringLiteral("devices"), [](const QJsonObject &s) {
         return !s.value(QStringLiteral("deviceReportsFrom")).toArray().isEmpty();

@@ -2,6 +2,7 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
+#include "protocol/ImMsg.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/StudentCurrentUser.h"
@@ -65,9 +66,12 @@ private slots:
     void inboxDropsWhatDoesNotFit();
     void flood_data();
     void flood();
+    void oversizedArrivalsCountedInOneLine();
 
 private:
     MqttImSdk *sdk() { return MqttImSdk::instance(); }
+    // The member in class: its transport on the class topics and the dispatcher with the class's members.
+    void enterClass(const MosquittoBroker &broker);
 
     QTemporaryDir m_tmp;
 };
@@ -92,6 +96,21 @@ void TestMqttFlood::cleanup()
     Singleton<SendAndReceiveMsg>::destroy();
     Singleton<MqttImSdk>::destroy();
     Singleton<GlobalDataMgr>::destroy();
+}
+
+void TestMqttFlood::enterClass(const MosquittoBroker &broker)
+{
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    hub->setClassMembers(kClassId, QStringLiteral("9"), {QStringLiteral("9"), kUid});
+    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
+    GlobalDataMgr::instance()->initMqttAddr();
+    sdk()->init(kUid);
+    QSignalSpy loggedIn(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->login(kClassId, kUid, QStringLiteral("cookie"));
+    QTRY_COMPARE_WITH_TIMEOUT(loggedIn.count(), 1, kWait);
+    QSignalSpy joined(sdk(), &MqttImSdk::signal_joinChannelSuccess);
+    sdk()->joinChannel(kClassId, kUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
 }
 
 void TestMqttFlood::inboxDropsWhatDoesNotFit()
@@ -151,18 +170,9 @@ void TestMqttFlood::flood()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
 
-    // The member in class: its transport on the class topics and the dispatcher with the class's members.
-    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
-    hub->setClassMembers(kClassId, QStringLiteral("9"), {QStringLiteral("9"), kUid});
-    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
-    GlobalDataMgr::instance()->initMqttAddr();
-    sdk()->init(kUid);
-    QSignalSpy loggedIn(sdk(), &MqttImSdk::signal_loginSuccess);
-    sdk()->login(kClassId, kUid, QStringLiteral("cookie"));
-    QTRY_COMPARE_WITH_TIMEOUT(loggedIn.count(), 1, kWait);
-    QSignalSpy joined(sdk(), &MqttImSdk::signal_joinChannelSuccess);
-    sdk()->joinChannel(kClassId, kUid);
-    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+    enterClass(broker);
+    if (QTest::currentTestFailed())
+        return;
 
     MqttTestPeer flooder(QStringLiteral("client_student_%1").arg(kFlooder));
     QVERIFY2(flooder.connectTo(broker.uri()), qPrintable(flooder.errorString()));
@@ -197,6 +207,46 @@ void TestMqttFlood::flood()
         QCOMPARE(flooder.messagesOn(p2pTopic(kFlooder)).size(), 1);
     }
     sdk()->leaveChannel();
+}
+
+void TestMqttFlood::oversizedArrivalsCountedInOneLine()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    enterClass(broker);
+    if (QTest::currentTestFailed())
+        return;
+    MqttTestPeer flooder(QStringLiteral("client_student_%1").arg(kFlooder));
+    QVERIFY2(flooder.connectTo(broker.uri()), qPrintable(flooder.errorString()));
+
+    QSignalSpy arrived(sdk(), &MqttImSdk::signal_messageArrived);
+    MessageCapture capture;
+    const QByteArray tooLong(ImMsgParsing::kMaxMessageSize + 1, 'x');
+    const int count = 20;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(flooder.publish(channelTopic(), tooLong, 0));
+    // A message after them: once it arrived, they were all handled.
+    QVERIFY(flooder.publish(channelTopic(), envelope(999, kFlooder, 1, {}), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, kWait);
+    const QStringList lines = capture.messages(QtWarningMsg).filter(QStringLiteral("longer than the limit"));
+    int counted = 0;
+    for (const QString &line : lines)
+        counted += line.section(QLatin1Char(' '), 2, 2).toInt();
+    // None was handed on, and the library's thread wrote no line of its own for them.
+    QCOMPARE(counted, count);
+    QCOMPARE(arrived.count(), 1);
+    sdk()->leaveChannel();
+
+    // Counted while the window is busy: one line for all of them.
+    capture.clear();
+    for (int i = 0; i < count; ++i)
+        sdk()->countOversizedArrival();
+    QTRY_COMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("longer than the limit")).size(), 1);
+    QVERIFY(capture.messages(QtWarningMsg)
+                .filter(QStringLiteral("longer than the limit"))
+                .first()
+                .startsWith(QStringLiteral("MQTT arrivals: %1 messages").arg(count)));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMqttFlood)

@@ -1,0 +1,192 @@
+// A second client floods the class topic of a member in class (20,000 messages in about 10 s, QoS 0) for each
+// message family; the member is its MQTT transport and its dispatcher, without the class windows. Measured on it: the
+// longest stall of its event loop, resident memory above the level before the flood (at its peak and once the flood is
+// handled) and the bytes of log lines written.
+
+#include "bench/BarePahoClient.h"
+#include "bench/BenchHarness.h"
+#include "core/GlobalDataMgr.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "signal/MqttImSdk.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/TempDataRoot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kClassId = QStringLiteral("50001");
+const QString kOwnUid = QStringLiteral("42");
+const QString kTeacherUid = QStringLiteral("9");
+const QString kFlooder = QStringLiteral("99999");
+const int kTickMs = 20;
+
+std::atomic<qint64> s_logBytes {0};
+
+bool waitFor(const std::function<bool()> &done, int limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+QByteArray envelope(int type, int number, const QJsonObject &data)
+{
+    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), number},
+        {QStringLiteral("type"), type}, {QStringLiteral("src"), 1}, {QStringLiteral("sender"), kFlooder},
+        {QStringLiteral("uuid"), QStringLiteral("0f1000d0-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0'))},
+        {QStringLiteral("video_local_play_capability"), 1}, {QStringLiteral("data"), data}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+struct Family
+{
+    QString name;
+    int type;
+    QJsonObject data;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    pelto::test::TempDataRoot home;
+    QApplication app(argc, argv);
+    home.applySettingsPaths();
+    const bench::Options options = bench::parseOptions(argc, argv);
+    bench::useRole(home.path(), true, kOwnUid);
+    registerProtocolMetaTypes();
+    // Lines are counted, not written: the figure is what a flood would add to the log.
+    qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { s_logBytes += text.toUtf8().size() + 1; });
+
+    if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
+        std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
+        return 1;
+    }
+    pelto::test::MosquittoBroker broker;
+    if (!broker.start()) {
+        std::fprintf(stderr, "mosquitto: %s\n", qPrintable(broker.errorString()));
+        return 1;
+    }
+
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    hub->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+    MqttImSdk *sdk = MqttImSdk::instance();
+    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
+    GlobalDataMgr::instance()->initMqttAddr();
+    sdk->init(kOwnUid);
+    int logins = 0;
+    int joins = 0;
+    QObject::connect(sdk, &MqttImSdk::signal_loginSuccess, &app, [&logins] { ++logins; });
+    QObject::connect(sdk, &MqttImSdk::signal_joinChannelSuccess, &app, [&joins] { ++joins; });
+    sdk->login(kClassId, kOwnUid, QStringLiteral("bench-cookie"));
+    if (!waitFor([&] { return logins > 0; })) {
+        std::fprintf(stderr, "the transport did not log in\n");
+        return 1;
+    }
+    sdk->joinChannel(kClassId, kOwnUid);
+    if (!waitFor([&] { return joins >= 2; })) {
+        std::fprintf(stderr, "the transport did not join the class topics\n");
+        return 1;
+    }
+    BarePahoClient flooder(QStringLiteral("client_student_") + kFlooder);
+    if (!flooder.connectTo(broker.uri())) {
+        std::fprintf(stderr, "the flooding client could not connect\n");
+        return 1;
+    }
+    const QByteArray channel = sdk->channelTopic().toUtf8();
+
+    const QJsonObject classId {{QStringLiteral("classid"), kClassId}};
+    QJsonObject chat = classId;
+    chat.insert(QStringLiteral("content"), QStringLiteral("hello from outside"));
+    QJsonObject system = classId;
+    system.insert(QStringLiteral("uid"), kOwnUid);
+    system.insert(QStringLiteral("content"), QStringLiteral("notice"));
+    QJsonObject cancel {{QStringLiteral("class_id"), kClassId}, {QStringLiteral("content_cn"), QStringLiteral("x")},
+        {QStringLiteral("content_en"), QStringLiteral("x")}};
+    QJsonObject stroke = classId;
+    stroke.insert(QStringLiteral("page"), 1);
+    stroke.insert(QStringLiteral("type"), 1);
+    stroke.insert(QStringLiteral("ptArray"), QJsonArray {65537, 131074, 196611, 262148});
+    const QList<Family> families {{QStringLiteral("chat"), 1, chat}, {QStringLiteral("system"), 601, system},
+        {QStringLiteral("class cancel"), 631, cancel}, {QStringLiteral("presence"), 111, classId},
+        {QStringLiteral("unknown type"), 999, classId}, {QStringLiteral("drawing"), 305, stroke}};
+
+    const int count = options.smoke ? 500 : 20000;
+    const int floodMs = options.smoke ? 250 : 10000;
+    int number = 0;
+    for (const Family &family : families) {
+        // The level before the flood, with the event loop idle.
+        waitFor([] { return false; }, 300);
+        const qint64 before = bench::residentKib();
+        const qint64 logBefore = s_logBytes;
+        qint64 peak = before;
+        qint64 longestStall = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer tick;
+        tick.setInterval(kTickMs);
+        QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+            longestStall = qMax(longestStall, sinceTick.restart() - kTickMs);
+            peak = qMax(peak, bench::residentKib());
+        });
+        tick.start();
+
+        std::atomic<bool> sent {false};
+        const int first = number;
+        std::thread publisher([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i) {
+                flooder.publish(channel, envelope(family.type, first + i, family.data), 0);
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(qint64(floodMs) * 1000 * (i + 1) / count));
+            }
+            sent = true;
+        });
+        number += count;
+        waitFor([&] { return sent.load(); }, floodMs * 4);
+        publisher.join();
+        // Handled once the event loop has been idle for a while.
+        waitFor([] { return false; }, 2000);
+        tick.stop();
+        const qint64 after = bench::residentKib();
+
+        const double stallMs = double(longestStall);
+        const double peakMb = double(peak - before) / 1024.0;
+        const double afterMb = double(after - before) / 1024.0;
+        const double logKb = double(s_logBytes - logBefore) / 1024.0;
+        const bool met = stallMs < 1000 && peakMb < 50 && logKb < 1024;
+        bench::printRow(QStringLiteral("flood of %1 %2 messages").arg(count).arg(family.name),
+            QStringLiteral("stall %1 ms, +%2 MB").arg(stallMs, 0, 'f', 0).arg(peakMb, 0, 'f', 1), QStringLiteral("-"),
+            QStringLiteral("-"), QStringLiteral("stall < 1 s, < 50 MB, log < 1 MB"),
+            options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
+        bench::printDetail(QStringLiteral("%1: longest stall %2 ms, memory +%3 MB at the peak, +%4 MB after, "
+                                          "%5 KB of log lines")
+                               .arg(family.name)
+                               .arg(stallMs, 0, 'f', 0)
+                               .arg(peakMb, 0, 'f', 1)
+                               .arg(afterMb, 0, 'f', 1)
+                               .arg(logKb, 0, 'f', 1));
+    }
+
+    sdk->leaveChannel();
+    sdk->logout();
+    sdk->destroyClient();
+    return 0;
+}
