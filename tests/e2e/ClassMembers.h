@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -205,12 +206,21 @@ public:
         m_broker->useAccessFiles(passwords, acl);
         if (!m_broker->start())
             return m_broker->errorString();
+        // The service's own account, for the test's stand-in of the service (kick-outs, engine switches,
+        // the reports it reads); handed over in an owner-only file.
+        m_servicePassword = QString::number(QRandomGenerator::system()->generate64(), 16);
+        QFile service(m_dir.filePath(QStringLiteral("broker-service")));
+        if (!service.open(QIODevice::WriteOnly) || !service.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            return service.errorString();
+        service.write(serviceUser().toUtf8() + '\n' + m_servicePassword.toUtf8() + '\n');
+        service.close();
 
         m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
         m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->tlsUri(),
             QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
             QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server")), QStringLiteral("--broker-passwords"),
-            passwords, QStringLiteral("--broker-acl"), acl, QStringLiteral("--broker-pid"),
+            passwords, QStringLiteral("--broker-acl"), acl, QStringLiteral("--broker-service"), service.fileName(),
+            QStringLiteral("--broker-pid"),
             QString::number(m_broker->processId())});
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start();
@@ -274,12 +284,16 @@ public:
     }
 
     QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
+    // The sign-in of the service's account on that broker.
+    static QString serviceUser() { return QStringLiteral("pelto_service"); }
+    QString servicePassword() const { return m_servicePassword; }
 
 private:
     QString scenarioPath() const { return m_dir.filePath(QStringLiteral("engine-scenario.json")); }
 
     QTemporaryDir m_dir;
     QString m_caPath;
+    QString m_servicePassword;
     std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
     QProcess m_server;
 };

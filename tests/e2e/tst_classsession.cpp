@@ -262,7 +262,7 @@ void TestClassSession::wholeClass()
 
     // ---- the teacher reports a problem through the helpdesk form: one 610 on the service topic, then thanks ----
     pelto::test::MqttTestPeer service(QStringLiteral("e2e-service"));
-    QVERIFY2(service.connectTo(m_servers.brokerUri()), qPrintable(service.errorString()));
+    QVERIFY2(service.connectTo(m_servers.brokerUri(), m_servers.serviceUser(), m_servers.servicePassword()), qPrintable(service.errorString()));
     QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server")));
     const QJsonObject reported = teacher->ask(QStringLiteral("helpdesk %1 Mia cannot hear me").arg(kMiaUid)).value(QStringLiteral("detail")).toObject();
     QVERIFY2(reported.value(QStringLiteral("thanked")).toBool(), QJsonDocument(reported).toJson().constData());
@@ -301,7 +301,7 @@ void TestClassSession::wholeClass()
         const QJsonObject command {{QStringLiteral("data"),
                                        QJsonObject {{QStringLiteral("sdk_type"), kind}, {QStringLiteral("class_id"), kClassId},
                                            {QStringLiteral("uuid"), commandUuid}, {QStringLiteral("class_begin_time"), QStringLiteral("0")}}},
-            {QStringLiteral("sender"), QStringLiteral("server")}, {QStringLiteral("sequence"), ++sequence},
+            {QStringLiteral("sender"), QStringLiteral("800001")}, {QStringLiteral("sequence"), ++sequence},
             {QStringLiteral("src"), 0}, {QStringLiteral("type"), 682},
             {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)}, {QStringLiteral("version"), 3}};
         QVERIFY(service.publish(channel, QJsonDocument(command).toJson(QJsonDocument::Compact)));

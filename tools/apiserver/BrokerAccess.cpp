@@ -73,6 +73,22 @@ QStringList BrokerAccess::aclLines(const QString &userName, const QString &uid, 
     return lines;
 }
 
+bool BrokerAccess::setServiceAccount(const QString &userName, const QString &password)
+{
+    m_error.clear();
+    const bool plain = !userName.isEmpty() && !password.isEmpty()
+        && std::all_of(userName.cbegin(), userName.cend(),
+            [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'); })
+        && !password.contains(QLatin1Char('\n'));
+    if (!plain) {
+        m_error = QStringLiteral("the service account's name holds characters the broker's files cannot carry");
+        return false;
+    }
+    m_entries.insert(userName,
+        Entry {passwordLine(userName, password), {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
+    return writeFiles();
+}
+
 bool BrokerAccess::grant(
     const QString &uid, bool isTeacher, const QString &password, const QList<ClassMembers> &classes)
 {

@@ -31,6 +31,10 @@ public:
     // The ACL block of one user.
     static QStringList aclLines(const QString &userName, const QString &uid, const QList<ClassMembers> &classes);
 
+    // The service's own account (what sends kick-outs and engine switches and reads the reports): it
+    // reads and writes every class and server topic. Written at once, so it can sign in before any login.
+    bool setServiceAccount(const QString &userName, const QString &password);
+
     // Sets (or replaces) the user's password and topics, writes both files and tells the broker.
     bool grant(const QString &uid, bool isTeacher, const QString &password, const QList<ClassMembers> &classes);
     QString errorString() const { return m_error; }

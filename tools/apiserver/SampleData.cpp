@@ -721,7 +721,9 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         {QStringLiteral("app_config"),
             QJsonObject {{QStringLiteral("fps"), 15}, {QStringLiteral("video_play_mode"), 1}}},
         {QStringLiteral("is_commented"), lesson.commented}, {QStringLiteral("apply_sdk"), m_engineKind},
-        {QStringLiteral("real_begin_time"), 0}};
+        {QStringLiteral("real_begin_time"), 0},
+        // The service's sender id: its kick-outs, engine switches and notices are obeyed in class.
+        {QStringLiteral("service_uids"), QJsonArray {QStringLiteral("800001")}}};
 }
 
 QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const

@@ -93,7 +93,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption brokerPidOption(QStringLiteral("broker-pid"),
         QStringLiteral("The broker's process id: sent SIGHUP after each change so it reads both files again."),
         QStringLiteral("pid"));
-    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, headOption});
+    const QCommandLineOption brokerServiceOption(QStringLiteral("broker-service"),
+        QStringLiteral("A file of two lines, the MQTT user name and password of the service's own account (all "
+                       "class and server topics); kept out of the command line, where every user could read it."),
+        QStringLiteral("file"));
+    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, headOption});
     parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
         dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption,
         throttleOption});
@@ -180,8 +184,17 @@ int main(int argc, char *argv[])
             if (!ok || brokerPid <= 1)
                 return fail(QStringLiteral("bad --broker-pid: %1").arg(parser.value(brokerPidOption)));
         }
-        server.setBrokerAccess(std::make_unique<BrokerAccess>(
-            parser.value(brokerPasswordOption), parser.value(brokerAclOption), brokerPid));
+        auto access = std::make_unique<BrokerAccess>(
+            parser.value(brokerPasswordOption), parser.value(brokerAclOption), brokerPid);
+        if (parser.isSet(brokerServiceOption)) {
+            QFile file(parser.value(brokerServiceOption));
+            if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
+                return fail(QStringLiteral("cannot read --broker-service %1").arg(file.fileName()));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            if (lines.size() < 2 || !access->setServiceAccount(QString::fromUtf8(lines.at(0).trimmed()), QString::fromUtf8(lines.at(1).trimmed())))
+                return fail(QStringLiteral("bad --broker-service file: %1").arg(access->errorString()));
+        }
+        server.setBrokerAccess(std::move(access));
     }
     if (parser.isSet(verifyCodeOption))
         server.setFixedVerifyCode(parser.value(verifyCodeOption));
