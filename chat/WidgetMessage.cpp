@@ -4,6 +4,7 @@
 #include "chat/WidgetMessageItemLeft.h"
 #include "chat/WidgetMessageItemRight.h"
 #include "chat/WidgetScreen.h"
+#include "core/JsonText.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/MaterialRecords.h"
@@ -214,7 +215,7 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     if (!m_userList)
         return;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
         qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer is unreadable: ") + filePath;

@@ -150,7 +150,7 @@ bool readMillis(double value, qint64 &out)
 bool materialShapeIsSound(const QString &response)
 {
     const QJsonObject data
-        = QJsonDocument::fromJson(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
+        = parseJsonText(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
     const QJsonValue material = data.value(QStringLiteral("material"));
     if (material.isUndefined() || material.isNull())
         return true;

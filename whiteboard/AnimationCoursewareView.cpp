@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
@@ -430,7 +431,7 @@ void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info,
                                     .arg(info.uid, element.classid, classId);
         return;
     }
-    const QJsonDocument data = QJsonDocument::fromJson(element.data.toUtf8());
+    const QJsonDocument data = parseJsonText(element.data.toUtf8());
     if (!data.isObject()) {
         qWarning().noquote()
             << QStringLiteral("<H5> page trigger from %1 dropped: its data is not an object").arg(info.uid);
@@ -872,7 +873,7 @@ void AnimationCoursewareView::loadLocalCourseware()
         if (file.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(file.readAll());
     }
-    const QJsonObject top = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject top = parseJsonText(text.toUtf8()).object();
     pageCount = top.value(QLatin1String("pages")).toObject().value(QLatin1String("items")).toArray().size();
     qInfo().noquote() << QStringLiteral("<H5> lesson of mid:%1 has %2 pages").arg(materialId).arg(pageCount);
     if (webPage) {
