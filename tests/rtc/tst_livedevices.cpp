@@ -15,7 +15,16 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gst/gst.h>
 
@@ -309,6 +318,7 @@ private slots:
     void enginesReportPlugging();
     void deviceChecks_data();
     void deviceChecks();
+    void deviceOpenDoesNotHoldTheCaller();
     void cameraCheckShowsThePicture();
     void enginesMeasureDeviceChecks_data();
     void enginesMeasureDeviceChecks();
@@ -506,6 +516,51 @@ void TestLiveDevices::deviceChecks()
     test.stop(which);
     QVERIFY(!test.isRunning(which));
     QCOMPARE(test.level(which), 0);
+}
+
+void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
+{
+    // A pipe with no writer blocks whoever opens it, as a busy or slow device blocks its opening.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("device")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    liveRtc::LiveMediaConfig config;
+    config.source = SourceKind::TestPattern;
+    config.playout = false;
+    liveRtc::LiveDeviceTest test([](const liveRtc::LiveVideoFrame &) {});
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool startReturned = false;
+    bool returnedBeforeTheWriter = false;
+    int writerFd = -1;
+    // The writer comes when start() has returned; should start() wait for the device, it comes after
+    // a long while anyway, so that a faulty build fails instead of hanging. It holds the pipe open
+    // (read-write opens never block) until the check is stopped.
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        returnedBeforeTheWriter = changed.wait_for(lock, std::chrono::seconds(20), [&] { return startReturned; });
+        writerFd = ::open(fifo.constData(), O_RDWR);
+    });
+    std::string error;
+    const bool started = test.start(liveRtc::LiveDeviceTest::Check::Speaker, config, fifo.toStdString(), &error);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        startReturned = true;
+    }
+    changed.notify_one();
+    writer.join();
+    // Closed before the checks go: the pipe's end lets a waiting read return.
+    const std::unique_ptr<int, void (*)(int *)> closeWriter(&writerFd, [](int *fd) {
+        if (*fd >= 0)
+            ::close(*fd);
+    });
+    QVERIFY(writerFd >= 0);
+    QVERIFY2(started, error.c_str());
+    QVERIFY(returnedBeforeTheWriter);
+    QVERIFY(test.isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
+    test.stop(liveRtc::LiveDeviceTest::Check::Speaker);
+    QVERIFY(!test.isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
 }
 
 void TestLiveDevices::cameraCheckShowsThePicture()
