@@ -537,8 +537,30 @@ qint64 AnimationCoursewareView::now() const
     return m_clock ? m_clock() : currentSecsSinceEpoch();
 }
 
+bool AnimationCoursewareView::hasPlainMaterialId() const
+{
+    if (!materialId.isEmpty() && materialId != QLatin1String(".") && materialId != QLatin1String("..")
+        && !materialId.contains(QLatin1Char('/')) && !materialId.contains(QLatin1Char('\\')))
+        return true;
+    qCritical().noquote() << QStringLiteral("<H5> material id is no plain folder name, package not used: %1")
+                                 .arg(materialId.left(64));
+    return false;
+}
+
+void AnimationCoursewareView::failPackage()
+{
+    emit signal_unzipFinished(false);
+    if (!isSupervision())
+        emit signal_switchMaterial();
+}
+
 void AnimationCoursewareView::loadAnimationMaterial()
 {
+    // The id comes from the class record: as a path it could name, empty or replace any folder.
+    if (!hasPlainMaterialId()) {
+        failPackage();
+        return;
+    }
     QString path;
     if (findDownloadedMaterial(path)) {
         qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file, fileName:%1").arg(path);
@@ -784,6 +806,10 @@ void AnimationCoursewareView::unzipAnimationFile(const QString &zipPath)
 void AnimationCoursewareView::startUnzip(const QString &zipPath, bool downloaded)
 {
     qInfo().noquote() << QStringLiteral("Unzip animation file: ") + zipPath;
+    if (!hasPlainMaterialId()) {
+        failPackage();
+        return;
+    }
     if (unzipThread) {
         qWarning("<H5> an unzip is running already; this one is not started");
         return;
@@ -863,6 +889,8 @@ void AnimationCoursewareView::loadWhenPlayerCopied()
 
 void AnimationCoursewareView::loadLocalCourseware()
 {
+    if (!materialId.isEmpty() && !hasPlainMaterialId())
+        return;
     const QString path
         = QStringLiteral("%1/class/%2/%3").arg(animationDir(), materialId, QStringLiteral("lesson.json"));
     QString text;
