@@ -5,6 +5,7 @@
 #include "chat/WidgetMessageItemRight.h"
 #include "chat/WidgetScreen.h"
 #include "core/JsonText.h"
+#include "core/LogMask.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/MaterialRecords.h"
@@ -103,7 +104,9 @@ void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage
     m_userList->getUserByUid(info.uid, member);
     row->bindData(textData.content, kTextMessage, member.avatar, member.name);
     addMessageRow(row);
-    qInfo().noquote() << QStringLiteral("text: ") + textData.content + QStringLiteral("  classId:") + textData.classid;
+    // Typed by a person: logged masked.
+    qInfo().noquote() << QStringLiteral("text: ") + maskSecrets(textData.content) + QStringLiteral("  classId:")
+            + textData.classid;
 }
 
 void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessage &imageData)
@@ -115,7 +118,7 @@ void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessa
     m_userList->getUserByUid(info.uid, member);
     row->bindData(imageData.url, kPictureMessage, member.avatar, imageData.nickname);
     addMessageRow(row);
-    qInfo().noquote() << QStringLiteral("imageData.url: ") + imageData.url + QStringLiteral("  classId:")
+    qInfo().noquote() << QStringLiteral("imageData.url: ") + maskSecrets(imageData.url) + QStringLiteral("  classId:")
             + imageData.classid;
 }
 

@@ -10,6 +10,7 @@
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
 #include "tests/protocol/RecordingTransports.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -52,6 +53,7 @@ private slots:
     void textWidth_data();
     void textWidth();
     void receivedTextsStayText();
+    void receivedTextLoggedMasked();
     void loadingFramesCycle();
     void sendStateFollowsItsMessage();
     void emptyInputSendsNothing();
@@ -179,6 +181,16 @@ void TestMessageChat::receivedTextsStayText()
     m_chat->setUserList(nullptr);
     m_chat->slot_receiveTextMsg(info, message);
     QCOMPARE(list()->count(), 1);
+}
+
+void TestMessageChat::receivedTextLoggedMasked()
+{
+    pelto::test::MessageCapture capture;
+    const TextMessage message {QStringLiteral("Mia"), kClassId, QStringLiteral("my mum 13912345678 mum@example.org")};
+    emit SendAndReceiveMsg::instance()->signal_receiveTextMsg(ImMsgInfo {QStringLiteral("20001")}, message);
+    QCOMPARE(list()->count(), 1);
+    QVERIFY2(capture.contains(QStringLiteral("text: my mum 139****5678 ***@example.org")), qPrintable(capture.text()));
+    QVERIFY2(!capture.contains(QStringLiteral("13912345678")), qPrintable(capture.text()));
 }
 
 void TestMessageChat::loadingFramesCycle()
