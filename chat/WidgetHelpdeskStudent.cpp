@@ -187,8 +187,8 @@ void WidgetHelpdeskStudent::on_btnSubmit_clicked()
     report.description = description;
     report.users.append(HelpdeskUser {GlobalCurrentUser::uid(), 1});
     m_sentIssueTags = report.issueTags;
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_helpdesk_submit"), QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
+    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
+        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
 
     m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
         report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());

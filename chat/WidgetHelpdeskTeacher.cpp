@@ -388,7 +388,8 @@ void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(maskSecrets(response));
+        qCritical().noquote()
+            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(maskSecrets(response));
     } else {
         ChatPicEntity record;
         parseChatPicResponse(document.object(), record);
@@ -461,8 +462,8 @@ void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
     report.description = typed;
     if (m_hasScreenshot && !m_labelUrl->text().isEmpty())
         report.descriptionImages.append(m_labelUrl->text());
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_helpdesk_submit"), QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
+    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
+        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
 
     m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
         report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());

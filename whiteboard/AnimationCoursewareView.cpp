@@ -542,8 +542,8 @@ bool AnimationCoursewareView::hasPlainMaterialId() const
     if (!materialId.isEmpty() && materialId != QLatin1String(".") && materialId != QLatin1String("..")
         && !materialId.contains(QLatin1Char('/')) && !materialId.contains(QLatin1Char('\\')))
         return true;
-    qCritical().noquote() << QStringLiteral("<H5> material id is no plain folder name, package not used: %1")
-                                 .arg(materialId.left(64));
+    qCritical().noquote()
+        << QStringLiteral("<H5> material id is no plain folder name, package not used: %1").arg(materialId.left(64));
     return false;
 }
 

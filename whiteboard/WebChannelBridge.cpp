@@ -207,7 +207,8 @@ QString WebChannelBridge::handleH5Log(const QVariant &param)
 void WebChannelBridge::onPlayFinised()
 {
     if (!m_clipEndCounts) {
-        qInfo().noquote() << QStringLiteral("<H5> audio end of an earlier clip ignored, %1 plays on").arg(currentAudioId);
+        qInfo().noquote()
+            << QStringLiteral("<H5> audio end of an earlier clip ignored, %1 plays on").arg(currentAudioId);
         return;
     }
     endClip();

@@ -4,8 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPixmap>
@@ -227,13 +227,14 @@ bool splitKeyValue(const QString &text, const QString &separator, QString &key, 
 QString centerCropCachePath(const QString &imageFilePath, const QSize &size)
 {
     // Named after the source's full path, so equal names in two folders do not share a crop.
-    const QByteArray key = QCryptographicHash::hash(
-        QFileInfo(imageFilePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(24);
+    const QByteArray key
+        = QCryptographicHash::hash(QFileInfo(imageFilePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+              .toHex()
+              .left(24);
     const QString folder = joinPath(imageDownloadDir(), QStringLiteral("crop"));
     ensureDirExists(folder);
-    return joinPath(folder, QStringLiteral("%1.%2_%3").arg(QString::fromLatin1(key)).arg(size.width()).arg(size.height()));
+    return joinPath(
+        folder, QStringLiteral("%1.%2_%3").arg(QString::fromLatin1(key)).arg(size.width()).arg(size.height()));
 }
 
 bool setLabelImageStyle(QWidget *widget, const QString &sectionName, const QString &imageFilePath, bool asBackground,

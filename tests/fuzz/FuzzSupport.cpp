@@ -48,9 +48,9 @@ void initOnce(bool widgets)
     if (widgets) {
         initWidgetResources();
         new QApplication(argc, argv);
-    }
-    else
+    } else {
         new QCoreApplication(argc, argv);
+    }
     s_root->applySettingsPaths();
     if (!qEnvironmentVariableIsSet("PELTO_FUZZ_VERBOSE"))
         qInstallMessageHandler(&dropMessage);

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     b.board->setUserList(&b.roster, pelto::test::kClassId);
     b.board->connectDrawMsgSignals(true);
     // The class window connects the page turn.
-    QObject::connect(hub, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, b.board,
-        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    QObject::connect(
+        hub, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, b.board, &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
 
     const QList<QByteArray> lines = pelto::fuzz::bytesOf(data, size).split('\n');
     for (int i = 0; i < lines.size() && i < kMaxMessages; ++i)

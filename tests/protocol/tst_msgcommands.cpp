@@ -330,7 +330,8 @@ void TestMsgCommands::longIdsAsNumberOrText()
 
     QCOMPARE(spies.spy(QStringLiteral("signal_receiveFunctionControl")).count(), acts ? 1 : 0);
     if (acts) {
-        const auto control = spies.spy(QStringLiteral("signal_receiveFunctionControl")).at(0).at(1).value<FunctionControl>();
+        const auto control
+            = spies.spy(QStringLiteral("signal_receiveFunctionControl")).at(0).at(1).value<FunctionControl>();
         QCOMPARE(control.classid, classId);
     }
 }

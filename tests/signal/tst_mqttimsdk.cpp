@@ -747,8 +747,8 @@ void TestMqttImSdk::sends()
     // The stored class and user come from the login; no join is needed to send.
     QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
     // A typed text with a mobile number and an address: sent as typed, logged masked.
-    const QString text = QString::fromUtf8(envelope(
-        3, kUid, {{QStringLiteral("text"), QStringLiteral("你好 \"x\" 15500000001 mia.parent@example.com")}}));
+    const QString text = QString::fromUtf8(
+        envelope(3, kUid, {{QStringLiteral("text"), QStringLiteral("你好 \"x\" 15500000001 mia.parent@example.com")}}));
     m_capture->clear();
     int token = -1;
     if (kind == QLatin1String("channel"))

@@ -313,8 +313,8 @@ void TestWebChannelBridge::pageTriggers_data()
                                       << R"({"type":702})" << QStringList();
     QTest::newRow("702 with a data key twice") << "AMClassSignalCalled"
                                                << R"({"type":702,"data":{"am_page":3,"am_page":4}})" << QStringList();
-    QTest::newRow("type twice") << "AMClassSignalCalled" << R"({"type":701,"data":{"am_page":3},"type":702})"
-                                << QStringList();
+    QTest::newRow("type twice") << "AMClassSignalCalled"
+                                << R"({"type":701,"data":{"am_page":3},"type":702})" << QStringList();
     QTest::newRow("not JSON") << "AMClassSignalCalled"
                               << "702" << QStringList();
     QTest::newRow("unknown handler") << "AMClassSignalCalledX"

@@ -296,7 +296,8 @@ void TestNetworkImage::notAPictureNeverCrashes()
     SheetRecorder cropped(download(m_tls->url(QStringLiteral("/covers/page.png")), true), m_label);
     QVERIFY(cropped.waitEnd());
     QVERIFY(!cropped.filePath.isEmpty());
-    QCOMPARE(cropped.steps.last(), QStringLiteral("success:") + sheetWith(centerCropCachePath(m_loading, QSize(60, 30))));
+    QCOMPARE(
+        cropped.steps.last(), QStringLiteral("success:") + sheetWith(centerCropCachePath(m_loading, QSize(60, 30))));
 
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

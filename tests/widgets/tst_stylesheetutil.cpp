@@ -210,7 +210,8 @@ void TestStyleSheetUtil::centerCrop()
     const QString cached = centerCropCachePath(path, widgetSize);
     // The crop goes to the picture folder's crop cache, never beside the picture.
     QVERIFY(cached.startsWith(imageDownloadDir() + QLatin1Char('/')));
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*")}), QStringList());
+    QCOMPARE(
+        QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*")}), QStringList());
     QCOMPARE(label.styleSheet(), QStringLiteral("QLabel\n{\nborder-image:url(%1);\n}\n").arg(cached));
     const QImage crop = QImage(cached).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(crop.size(), widgetSize);
