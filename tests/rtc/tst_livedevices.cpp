@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -306,6 +307,38 @@ public:
 
 } // namespace
 
+// Opens a pipe for writing without waiting, again and again once armed, so that a reader blocked
+// in opening it gets through (and then reads its end).
+class PipeUnblocker
+{
+public:
+    explicit PipeUnblocker(const QByteArray &path)
+        : m_path(path)
+        , m_thread([this] {
+            while (!m_done) {
+                if (m_armed) {
+                    const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    { }
+    ~PipeUnblocker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    void arm() { m_armed = true; }
+
+private:
+    const QByteArray m_path;
+    std::atomic<bool> m_armed {false};
+    std::atomic<bool> m_done {false};
+    std::thread m_thread;
+};
+
 class TestLiveDevices : public QObject
 {
     Q_OBJECT
@@ -527,6 +560,9 @@ void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
     liveRtc::LiveMediaConfig config;
     config.source = SourceKind::TestPattern;
     config.playout = false;
+    // Once the test is done with the pipe, whatever opens it again (the file source may, while it
+    // starts) is let through, so that the check can close.
+    PipeUnblocker unblocker(fifo);
     liveRtc::LiveDeviceTest test([](const liveRtc::LiveVideoFrame &) {});
 
     std::mutex mutex;
@@ -536,7 +572,7 @@ void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
     int writerFd = -1;
     // The writer comes when start() has returned; should start() wait for the device, it comes after
     // a long while anyway, so that a faulty build fails instead of hanging. It holds the pipe open
-    // (read-write opens never block) until the check is stopped.
+    // (read-write opens never block) until the test ends.
     std::thread writer([&] {
         std::unique_lock<std::mutex> lock(mutex);
         returnedBeforeTheWriter = changed.wait_for(lock, std::chrono::seconds(20), [&] { return startReturned; });
@@ -550,8 +586,9 @@ void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
     }
     changed.notify_one();
     writer.join();
-    // Closed before the checks go: the pipe's end lets a waiting read return.
-    const std::unique_ptr<int, void (*)(int *)> closeWriter(&writerFd, [](int *fd) {
+    // Before the checks go: the pipe's end lets a waiting read return.
+    const std::unique_ptr<int, std::function<void(int *)>> closeWriter(&writerFd, [&unblocker](int *fd) {
+        unblocker.arm();
         if (*fd >= 0)
             ::close(*fd);
     });
