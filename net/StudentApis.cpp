@@ -256,7 +256,7 @@ EntityNetworkReplyHolder *StudentApis::uploadDeviceLog(QObject *parent, const De
         {QStringLiteral("version"), report.version}, {QStringLiteral("mic"), number(report.mic)},
         {QStringLiteral("video"), number(report.video)}, {QStringLiteral("audio"), number(report.audio)},
         {QStringLiteral("result"), number(report.result)}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), params, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), params, kApiNoTimeout);
 }
 
 // Calls of the teacher's windows.
@@ -396,7 +396,7 @@ EntityNetworkReplyHolder *StudentApis::logEvent(QObject *parent, const QList<KvE
 {
     const QString json = kvEventsToJson(events);
     qInfo("logEvent json:%s", qUtf8Printable(maskSecrets(json)));
-    return apiPost(parent, QStringLiteral("/PTV1/Public/kv"), {{QStringLiteral("json_str"), json}}, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/Public/kv"), {{QStringLiteral("json_str"), json}}, kApiNoTimeout);
 }
 
 void StudentApis::logEventAutoDelete(QObject *parent, const QList<KvEvent> &events)

@@ -407,6 +407,8 @@ void TestRestFacades::connectionLostAfterTheRequest_data()
     QTest::newRow("uploadOpenMouth") << "/PTV1/OpenMouth/upload" << false;
     QTest::newRow("sendVerificationCode4Login") << "/PTV1/Sms/sendVerificationCode4Login" << false;
     QTest::newRow("sentIdentifyCode") << "/PTV1/PcStudents/resend" << false;
+    QTest::newRow("uploadDeviceLog") << "/PTV1/PcStudents/uploadDeviceLog" << false;
+    QTest::newRow("logEvent") << "/PTV1/Public/kv" << false;
     QTest::newRow("getStudentInfo") << "/PTV1/PcStudents/info" << true;
 }
 
