@@ -66,8 +66,17 @@ void BaseApplication::slot_newConnection()
     if (!m_quitServer->hasPendingConnections())
         return;
     QLocalSocket *socket = m_quitServer->nextPendingConnection();
+    if (socket == nullptr)
+        return;
+    // The socket folder keeps other users out; the peer's credentials are checked as well, as the
+    // command channel does, so a socket reachable by some other way still quits nothing.
+    const bool sameUser = LocalSocketDir::isPeerOfSameUser(socket->socketDescriptor());
     socket->close();
     socket->deleteLater();
+    if (!sameUser) {
+        qWarning("quit server: refused a connection from another user");
+        return;
+    }
     emit signal_quit_app();
 }
 

@@ -2,6 +2,7 @@
 
 #include "chat/WidgetAlertMsgDetail.h"
 #include "chat/WidgetAlertMsgItem.h"
+#include "core/JsonText.h"
 #include "core/TimeUtil.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -76,7 +77,7 @@ void WidgetAlertMsg::slot_onSuccess_getHelpdeskMsgList(const QString &response)
 {
     m_request = nullptr;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     HelpdeskMsgPage page;
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));

@@ -1,6 +1,7 @@
 #include "chat/WidgetHelpdeskStudent.h"
 
 #include "core/ActionLog.h"
+#include "core/LogMask.h"
 #include "protocol/HelpdeskTeacherEntiry.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
@@ -186,8 +187,8 @@ void WidgetHelpdeskStudent::on_btnSubmit_clicked()
     report.description = description;
     report.users.append(HelpdeskUser {GlobalCurrentUser::uid(), 1});
     m_sentIssueTags = report.issueTags;
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_helpdesk_submit"), QStringLiteral("{description:%1}").arg(report.description));
+    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
+        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
 
     m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
         report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());

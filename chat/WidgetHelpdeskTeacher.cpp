@@ -3,6 +3,8 @@
 #include "chat/WidgetScreen.h"
 #include "chat/WidgetWordCount.h"
 #include "core/ActionLog.h"
+#include "core/JsonText.h"
+#include "core/LogMask.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/MaterialRecords.h"
@@ -383,12 +385,13 @@ void WidgetHelpdeskTeacher::forgetUpload()
 
 void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
 {
-    qInfo().noquote() << QStringLiteral("slot_onSuccess_uploadImg, response:%1").arg(response);
+    qInfo().noquote() << QStringLiteral("slot_onSuccess_uploadImg, response:%1").arg(maskSecrets(response));
     QString url;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response);
+        qCritical().noquote()
+            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(maskSecrets(response));
     } else {
         ChatPicEntity record;
         parseChatPicResponse(document.object(), record);
@@ -461,8 +464,8 @@ void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
     report.description = typed;
     if (m_hasScreenshot && !m_labelUrl->text().isEmpty())
         report.descriptionImages.append(m_labelUrl->text());
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_helpdesk_submit"), QStringLiteral("{description:%1}").arg(report.description));
+    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
+        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
 
     m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
         report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());

@@ -4,6 +4,8 @@
 #include "chat/WidgetMessageItemLeft.h"
 #include "chat/WidgetMessageItemRight.h"
 #include "chat/WidgetScreen.h"
+#include "core/JsonText.h"
+#include "core/LogMask.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/MaterialRecords.h"
@@ -109,7 +111,9 @@ void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage
     m_userList->getUserByUid(info.uid, member);
     row->bindData(textData.content, kTextMessage, member.avatar, member.name);
     addMessageRow(row);
-    qInfo().noquote() << QStringLiteral("text: ") + textData.content + QStringLiteral("  classId:") + textData.classid;
+    // Typed by a person: logged masked.
+    qInfo().noquote() << QStringLiteral("text: ") + maskSecrets(textData.content) + QStringLiteral("  classId:")
+            + textData.classid;
 }
 
 void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessage &imageData)
@@ -121,7 +125,7 @@ void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessa
     m_userList->getUserByUid(info.uid, member);
     row->bindData(imageData.url, kPictureMessage, member.avatar, imageData.nickname);
     addMessageRow(row);
-    qInfo().noquote() << QStringLiteral("imageData.url: ") + imageData.url + QStringLiteral("  classId:")
+    qInfo().noquote() << QStringLiteral("imageData.url: ") + maskSecrets(imageData.url) + QStringLiteral("  classId:")
             + imageData.classid;
 }
 
@@ -221,7 +225,7 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     if (!m_userList)
         return;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
         qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer is unreadable: ") + filePath;

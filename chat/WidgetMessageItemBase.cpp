@@ -4,6 +4,7 @@
 #include "core/LogMask.h"
 #include "core/TimeUtil.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -34,7 +35,7 @@ void WidgetMessageItemBase::setHead(const QString &url, QLabel *label)
     NetworkImageReplyHolder::downloadImage(this, url, label, QStringLiteral("QLabel"), false, true, QString(), QString());
 }
 
-void WidgetMessageItemBase::setPicture(const QString &url, QLabel *label, QWidget *row)
+void WidgetMessageItemBase::setPicture(const QString &url, QLabel *label, QWidget *row, bool pickedByUser)
 {
     if (url.isEmpty() || !label)
         return;
@@ -42,6 +43,12 @@ void WidgetMessageItemBase::setPicture(const QString &url, QLabel *label, QWidge
     m_pictureLabel = label;
     label->installEventFilter(row);
     label->setFixedSize(kPictureWidth, kPictureHeight);
+    if (pickedByUser) {
+        // The user's own file, shown from where it lies; a value from others goes through the checks below.
+        setLabelImageStyle(label, QStringLiteral("QLabel"), url, true, false, false);
+        row->setFixedHeight(kPictureRowHeight);
+        return;
+    }
     m_pictureHolder = NetworkImageReplyHolder::downloadImage(
         this, url, label, QStringLiteral("QLabel"), true, false, QString(), QString());
     if (m_pictureHolder) {

@@ -20,7 +20,8 @@ public:
     ~WidgetMessageItemBase() override;
 
     void setHead(const QString &url, QLabel *label);
-    void setPicture(const QString &url, QLabel *label, QWidget *row);
+    // pickedByUser: a file the user chose to send, not a value from a server or a peer.
+    void setPicture(const QString &url, QLabel *label, QWidget *row, bool pickedByUser = false);
     // Texts are shown as they are, never as markup; the label grows with the text up to its maximum width.
     void setText(const QString &text, QLabel *label, QWidget *row, int extraHeight);
     void setTime(QLabel *label);

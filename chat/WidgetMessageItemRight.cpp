@@ -43,7 +43,7 @@ void WidgetMessageItemRight::bindData(const QString &content, int type, const QS
         setText(content, ui->labelMessage, this, ui->labelName->height());
     } else if (type == kPictureMessage) {
         m_pictureSource = content;
-        setPicture(content, ui->labelMessage, this);
+        setPicture(content, ui->labelMessage, this, true);
     } else {
         qDebug("bindData:not recognized message type");
         return;

@@ -3,6 +3,7 @@
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
+#include "core/JsonText.h"
 #include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "protocol/ClassMaterialSwitch.h"
@@ -329,7 +330,7 @@ void ClassMaterialChange::sendMaterialSwitch(int type)
 
 void ClassMaterialChange::handleStudentClickElement(const QString &data)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8());
+    const QJsonDocument document = parseJsonText(data.toUtf8());
     if (!document.isObject()) {
         qCritical().noquote() << QStringLiteral("Message string is：") + data;
         return;

@@ -5,6 +5,7 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
+#include "core/JsonText.h"
 #include "core/TimeUtil.h"
 #include "core/Translatelanguage.h"
 #include "net/BaseEntity.h"
@@ -43,7 +44,7 @@ QString translated(const char *id)
 bool readAnswerData(const QString &response, QJsonObject &data)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(response.left(512)));
         return false;

@@ -12,6 +12,7 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/Paths.h"
 #include "core/Translatelanguage.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -79,7 +80,7 @@ StudentInfoWidget *rowWidget(QListWidget *list, QListWidgetItem *row)
 bool parseAwardRecordReply(const QString &json, AwardRecordReply &reply)
 {
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(json));
         return false;

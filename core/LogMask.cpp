@@ -133,6 +133,63 @@ QString maskEmailAddresses(const QString &text)
     return out;
 }
 
+// Whether a text may hold a mobile number written as such: a '+' before a digit, or a run of 11 digits
+// (single blanks or dashes between them allowed) that starts with 1. Ids, times and colours rarely
+// do, so most messages skip the expression below.
+bool mayHoldPhoneNumber(const QString &text)
+{
+    int digits = 0;
+    bool startsWithOne = false;
+    QChar previous;
+    for (const QChar c : text) {
+        if (c.unicode() >= '0' && c.unicode() <= '9') {
+            if (digits == 0)
+                startsWithOne = c == QLatin1Char('1');
+            ++digits;
+        } else if ((c == QLatin1Char(' ') || c == QLatin1Char('-')) && digits > 0 && previous.isDigit()) {
+            // a separator inside the number
+        } else {
+            if (digits == 11 && startsWithOne)
+                return true;
+            digits = 0;
+        }
+        if (c == QLatin1Char('+'))
+            return true;
+        previous = c;
+    }
+    return digits == 11 && startsWithOne;
+}
+
+// Mobile numbers in free text: mainland numbers (1, a digit 3-9 and nine more, optionally grouped
+// 3-4-4 by blanks or dashes) and international numbers written with their '+' and country code. A
+// longer run of digits is no such number.
+QString maskPhoneNumbers(const QString &text)
+{
+    if (!mayHoldPhoneNumber(text))
+        return text;
+    static const QRegularExpression number(QStringLiteral(
+        R"re((?<![\w+.-])(?:1[3-9]\d(?:[ -]?\d{4}){2}|\+\d{1,3}(?:[ .-]?\(?\d+\)?){1,5})(?!\w|[.-]\d))re"));
+    QString out;
+    int last = 0;
+    auto it = number.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        int digits = 0;
+        for (const QChar c : m.capturedRef())
+            digits += c.isDigit() ? 1 : 0;
+        // E.164 numbers hold at most 15 digits; fewer than 8 is no telephone number.
+        if (digits < 8 || digits > 15)
+            continue;
+        out += text.midRef(last, m.capturedStart() - last);
+        out += maskPhone(m.captured());
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    out += text.midRef(last);
+    return out;
+}
+
 // JSON members "key":"value" and "key":number. Group 1 is the key, 2 a text value, 3 a number.
 const QRegularExpression &jsonMember()
 {
@@ -269,9 +326,11 @@ QString maskMobileNumber(const QString &text)
 
 QString maskSecrets(const QString &text)
 {
-    if (text.isEmpty() || !mayNeedMasking(text))
+    if (text.isEmpty())
         return text;
+    if (!mayNeedMasking(text))
+        return maskPhoneNumbers(text);
     QString masked = maskJsonMembers(text, jsonMember(), QStringLiteral("\""));
     masked = maskJsonMembers(masked, escapedJsonMember(), QStringLiteral("\\\""));
-    return maskEmailAddresses(maskPlainPairs(masked));
+    return maskPhoneNumbers(maskEmailAddresses(maskPlainPairs(masked)));
 }

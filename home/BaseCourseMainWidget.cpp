@@ -149,8 +149,7 @@ bool readMillis(double value, qint64 &out)
 // record cannot tell a malformed value from an absent one.
 bool materialShapeIsSound(const QString &response)
 {
-    const QJsonObject data
-        = QJsonDocument::fromJson(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
+    const QJsonObject data = parseJsonText(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
     const QJsonValue material = data.value(QStringLiteral("material"));
     if (material.isUndefined() || material.isNull())
         return true;

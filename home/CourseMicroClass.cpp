@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Translatelanguage.h"
 #include "home/CourseMainWidget.h"
@@ -138,7 +139,7 @@ void CourseMicroClass::endPanel()
 void CourseMicroClass::slot_onSuccess_getMicroClassInfo(QString response)
 {
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     const bool readable = error.error == QJsonParseError::NoError && document.isObject();
     if (!readable) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(response)));

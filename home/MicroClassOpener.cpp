@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
@@ -115,7 +116,7 @@ void MicroClassOpener::closeLoadingPane()
 void MicroClassOpener::slot_onSuccess_getMicroClassInfo(QString response)
 {
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(response)));
         qCritical("from json to MicroClassInfoEntity failed");

@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/EventRecord.h"
 #include "core/GlobalAppMgr.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
@@ -69,7 +70,7 @@ bool isWebAddress(const QString &text)
 bool answerData(const QString &response, QJsonObject &data)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(response)));
         return false;

@@ -3,16 +3,17 @@
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
 #include "core/GlobalAppMgr.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/MicroClassOpener.h"
 #include "home/StudentPreview.h"
 #include "media/MicroClassWidget.h"
+#include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/GetHomePageData.h"
 #include "net/NetWorkDownloadReplyHolder.h"
-#include "net/Downloads.h"
 #include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
 #include "net/SuccessEntity.h"
@@ -165,7 +166,7 @@ void StudentMinorPage::slot_onSuccess_getHomePageData(QString response)
 {
     endRefreshAnimation();
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(response)));
         qCritical("fromJson to GetHomePageData Failed");

@@ -18,6 +18,11 @@ EntityNetworkReplyHolder *apiPost(QObject *parent, const QString &path, ApiParam
     return new EntityNetworkReplyHolder(parent, HttpMgr::instance()->post(getUrl(path, true), params, timeoutMs));
 }
 
+EntityNetworkReplyHolder *apiPostOnce(QObject *parent, const QString &path, ApiParams params, int timeoutMs)
+{
+    return new EntityNetworkReplyHolder(parent, HttpMgr::instance()->postOnce(getUrl(path, true), params, timeoutMs));
+}
+
 EntityNetworkReplyHolder *urlGet(QObject *parent, const QString &url, ApiParams params, int timeoutMs)
 {
     return new EntityNetworkReplyHolder(parent, HttpMgr::instance()->get(url, params, timeoutMs));

@@ -15,6 +15,8 @@ constexpr int kApiNoTimeout = -1;
 // GET or POST of the API path, forced to https, wrapped in a new holder parented to parent.
 EntityNetworkReplyHolder *apiGet(QObject *parent, const QString &path, ApiParams params, int timeoutMs);
 EntityNetworkReplyHolder *apiPost(QObject *parent, const QString &path, ApiParams params, int timeoutMs);
+// POST of a call that changes state on the server: never sent twice (HttpMgr::postOnce).
+EntityNetworkReplyHolder *apiPostOnce(QObject *parent, const QString &path, ApiParams params, int timeoutMs);
 // GET of a URL used as it is.
 EntityNetworkReplyHolder *urlGet(QObject *parent, const QString &url, ApiParams params, int timeoutMs);
 // The canned answer of the API name, delivered without a request.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
+#include <QIODevice>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -20,6 +21,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,11 +57,52 @@ void followRedirects(QNetworkRequest &request)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
+// Download addresses come from servers and peers. The network manager would also read file:, qrc:
+// and data: addresses, which would copy local files into the download folders.
+bool isDownloadable(const QUrl &url, const QString &text)
+{
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+        return true;
+    qWarning("download refused, not a web address:%s", qUtf8Printable(maskSecrets(text.left(200))));
+    return false;
+}
+
 QByteArray acceptEncodingFor(const QString &url)
 {
     // The picture verification code comes gzip-compressed; the download holder inflates it.
     return url.endsWith(QStringLiteral("/PTV1/Public/verify"), Qt::CaseInsensitive) ? "gzip" : "identity";
 }
+
+// A request body that can be read once only. Qt sends a request again after a lost connection only
+// when it can rewind the body; this one refuses, so the request fails instead of reaching the server twice.
+class OneReadBody : public QIODevice
+{
+public:
+    explicit OneReadBody(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool atEnd() const override { return m_read >= m_bytes.size(); }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_read);
+        std::copy_n(m_bytes.constData() + m_read, count, data);
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 } // namespace
 
@@ -132,6 +176,16 @@ NetWorkReplyHolder *HttpMgr::get(const QString &url, QMap<QString, QString> &par
 
 NetWorkReplyHolder *HttpMgr::post(const QString &url, QMap<QString, QString> &params, int timeoutMs)
 {
+    return postForm(url, params, timeoutMs, false);
+}
+
+NetWorkReplyHolder *HttpMgr::postOnce(const QString &url, QMap<QString, QString> &params, int timeoutMs)
+{
+    return postForm(url, params, timeoutMs, true);
+}
+
+NetWorkReplyHolder *HttpMgr::postForm(const QString &url, QMap<QString, QString> &params, int timeoutMs, bool once)
+{
     qInfo("post url:%s, params:%s", qUtf8Printable(maskSecrets(url)), qUtf8Printable(paramsLogText(params)));
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
@@ -140,7 +194,19 @@ NetWorkReplyHolder *HttpMgr::post(const QString &url, QMap<QString, QString> &pa
 
     const QByteArray body = queryOf(params).toString(QUrl::FullyEncoded).toUtf8();
     qDebug("postData:%s", qUtf8Printable(maskSecrets(QString::fromUtf8(body))));
-    return wrap(m_manager.post(request, body), HttpRequestType::kPost, url, params, timeoutMs);
+    if (!once)
+        return wrap(m_manager.post(request, body), HttpRequestType::kPost, url, params, timeoutMs);
+    // Streamed as it is read, so Qt keeps no copy it could send again.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto *device = new OneReadBody(body);
+    QNetworkReply *reply = m_manager.post(request, device);
+    if (reply == nullptr) {
+        delete device;
+        return wrap(nullptr, HttpRequestType::kPost, url, params, timeoutMs);
+    }
+    device->setParent(reply);
+    return wrap(reply, HttpRequestType::kPost, url, params, timeoutMs);
 }
 
 NetWorkReplyHolder *HttpMgr::upload(
@@ -204,6 +270,9 @@ NetWorkReplyHolder *HttpMgr::download(const QString &url, const QString &dirPath
     QMap<QString, QString> params;
     params.insert(kSourceKey, roleCode());
 
+    QUrl requestUrl(url, QUrl::TolerantMode);
+    if (!isDownloadable(requestUrl, url))
+        return nullptr;
     if (isFileAlreadyDownloaded(url, dirPath)) {
         qInfo("isFileAlreadyDownloaded true");
         auto *holder = new NetWorkReplyHolder(nullptr, HttpRequestType::kDownload, url, params, -1);
@@ -211,7 +280,6 @@ NetWorkReplyHolder *HttpMgr::download(const QString &url, const QString &dirPath
         return holder;
     }
 
-    QUrl requestUrl(url, QUrl::TolerantMode);
     requestUrl.setQuery(queryOf(params));
     QNetworkRequest request(requestUrl);
     followRedirects(request);
@@ -232,6 +300,8 @@ NetWorkReplyHolder *HttpMgr::downloadWithContinue(
         return nullptr;
     }
     qInfo("downloadWithContinue urlString:%s, path:%s", qUtf8Printable(maskSecrets(url)), qUtf8Printable(dirPath));
+    if (!isDownloadable(QUrl(url, QUrl::TolerantMode), url))
+        return nullptr;
 
     QNetworkRequest request {QUrl(url, QUrl::TolerantMode)};
     request.setRawHeader("Range", QStringLiteral("bytes=%1-%2").arg(from).arg(to).toLatin1());

@@ -35,6 +35,10 @@ public:
     NetWorkReplyHolder *get(const QString &url, QMap<QString, QString> &params, int timeoutMs);
     // Form-encoded POST; "source" is added when absent.
     NetWorkReplyHolder *post(const QString &url, QMap<QString, QString> &params, int timeoutMs);
+    // The same POST for a call that changes state on the server (a cancel, an award, a record). Qt
+    // sends a request again when a kept-alive connection closes before the answer; this one is never
+    // sent twice: such a loss fails the request instead.
+    NetWorkReplyHolder *postOnce(const QString &url, QMap<QString, QString> &params, int timeoutMs);
     // Multipart upload of one file and the params as fields; no time-out.
     NetWorkReplyHolder *upload(
         const QString &url, const QString &fileControlName, const QString &filePath, QMap<QString, QString> &params);
@@ -60,6 +64,7 @@ private:
     HttpMgr();
     void restorePhpSessionId();
     void prepareRequest(QNetworkRequest &request) const;
+    NetWorkReplyHolder *postForm(const QString &url, QMap<QString, QString> &params, int timeoutMs, bool once);
     NetWorkReplyHolder *wrap(
         QNetworkReply *reply, int requestType, const QString &url, const QMap<QString, QString> &params, int timeoutMs);
 

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QVariant>
 #include <QtDebug>
 
 #include <cmath>
@@ -121,9 +122,9 @@ ValueFit readValue(const QJsonValue &value, QString &field)
         field = value.toString();
         return ValueFit::Read;
     case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (isWholeInt64(number)) {
-            field = QString::number(qint64(number));
+        qint64 number = 0;
+        if (wholeNumberOf(value, number)) {
+            field = QString::number(number);
             return ValueFit::Read;
         }
         field = QStringLiteral("0");
@@ -133,6 +134,21 @@ ValueFit readValue(const QJsonValue &value, QString &field)
         field.clear();
         return ValueFit::Mismatch;
     }
+}
+
+bool wholeNumberOf(const QJsonValue &value, qint64 &number)
+{
+    // The parser keeps a whole number that fits 64 bits as an integer; going through double would change every
+    // id above 2^53.
+    const QVariant exact = value.toVariant();
+    if (exact.userType() == QMetaType::LongLong) {
+        number = exact.toLongLong();
+        return true;
+    }
+    if (!value.isDouble() || !isWholeInt64(value.toDouble()))
+        return false;
+    number = qint64(value.toDouble());
+    return true;
 }
 
 void logUnreadable(const QString &field, const QJsonValue &value, const char *expected, const char *readAs)

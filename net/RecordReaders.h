@@ -37,6 +37,9 @@ ValueFit readValue(const QJsonValue &value, bool &field);
 // A text: a JSON string, or a JSON number written as its whole-number text ("0" when it is not whole).
 ValueFit readValue(const QJsonValue &value, QString &field);
 
+// A JSON number holding a whole value in 64-bit range, read exactly (ids are such numbers).
+bool wholeNumberOf(const QJsonValue &value, qint64 &number);
+
 // One warning naming the field. The value itself is never printed: it may be a key or a token.
 void logUnreadable(const QString &field, const QJsonValue &value, const char *expected, const char *readAs);
 

@@ -60,7 +60,7 @@ EntityNetworkReplyHolder *StudentApis::sendVerificationCode4Login(
     QObject *parent, const QString &mobile, const QString &imageCode)
 {
     const ApiParams params {{QStringLiteral("mobile"), mobile}, {QStringLiteral("verify"), imageCode}};
-    return apiPost(parent, QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), params, kLongTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), params, kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getStudentInfo(QObject *parent)
@@ -88,7 +88,7 @@ EntityNetworkReplyHolder *StudentApis::sentIdentifyCode(QObject *parent, const Q
 {
     qInfo("sentIdentifyCode");
     const ApiParams params {{QStringLiteral("mobile"), mobile}, {QStringLiteral("action"), action}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/resend"), params, kLongTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcStudents/resend"), params, kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::resetPasswordCheck(QObject *parent, const QString &mobile, const QString &verify)
@@ -164,19 +164,19 @@ EntityNetworkReplyHolder *StudentApis::getOldVersionPreviewMaterials(QObject *pa
 EntityNetworkReplyHolder *StudentApis::saveLessonEvents(QObject *parent, int type, const QString &classId)
 {
     const ApiParams params {{QStringLiteral("type"), number(type)}, {QStringLiteral("class_id"), classId}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), params, kShortTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcStudents/saveLessonEvents"), params, kShortTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::saveMakeUpEvents(QObject *parent, int type, const QString &classId)
 {
     const ApiParams params {{QStringLiteral("type"), number(type)}, {QStringLiteral("class_id"), classId}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), params, kShortTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcStudents/saveMakeUpEvents"), params, kShortTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::cancelClass(QObject *parent, const QString &classId)
 {
     const ApiParams params {{QStringLiteral("cid"), classId}, {QStringLiteral("source"), QStringLiteral("12")}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcClass/cancel"), params, kShortTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcClass/cancel"), params, kShortTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getClassMsgForStudent(QObject *parent)
@@ -256,7 +256,7 @@ EntityNetworkReplyHolder *StudentApis::uploadDeviceLog(QObject *parent, const De
         {QStringLiteral("version"), report.version}, {QStringLiteral("mic"), number(report.mic)},
         {QStringLiteral("video"), number(report.video)}, {QStringLiteral("audio"), number(report.audio)},
         {QStringLiteral("result"), number(report.result)}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), params, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), params, kApiNoTimeout);
 }
 
 // Calls of the teacher's windows.
@@ -306,7 +306,7 @@ EntityNetworkReplyHolder *StudentApis::postEncourage(QObject *parent, const QStr
 {
     qInfo().noquote() << QStringLiteral("StudentApis postEncourage uid:") + tid;
     const ApiParams params {{QStringLiteral("class_id"), classId}, {QStringLiteral("tid"), tid}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcClass/clickLike"), params, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcClass/clickLike"), params, kApiNoTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::saveAwardRecord(
@@ -314,7 +314,7 @@ EntityNetworkReplyHolder *StudentApis::saveAwardRecord(
 {
     const ApiParams params {{QStringLiteral("sid"), sid}, {QStringLiteral("tid"), tid},
         {QStringLiteral("award_id"), awardId}, {QStringLiteral("class_id"), classId}};
-    return apiPost(parent, QStringLiteral("/PTV1/Awards/saveAwardRecord"), params, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/Awards/saveAwardRecord"), params, kApiNoTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::saveComment(
@@ -326,7 +326,7 @@ EntityNetworkReplyHolder *StudentApis::saveComment(
                              .arg(comment);
     const ApiParams params {{QStringLiteral("class_id"), classId}, {QStringLiteral("score"), number(score)},
         {QStringLiteral("comment"), comment}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcClass/saveComment"), params, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcClass/saveComment"), params, kApiNoTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::saveSelfTip(
@@ -334,7 +334,7 @@ EntityNetworkReplyHolder *StudentApis::saveSelfTip(
 {
     const ApiParams params {{QStringLiteral("mid"), mid}, {QStringLiteral("page_no"), number(pageNumber)},
         {QStringLiteral("txt"), text}, {QStringLiteral("type"), number(type)}};
-    return apiPost(parent, QStringLiteral("/PTV1/PcClass/saveSelfTip"), params, kShortTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/PcClass/saveSelfTip"), params, kShortTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::updateSdkSig(QObject *parent, const QString &userId, const QString &classId)
@@ -355,7 +355,7 @@ EntityNetworkReplyHolder *StudentApis::uploadChatPic(QObject *parent, const QStr
 EntityNetworkReplyHolder *StudentApis::uploadOpenMouth(QObject *parent, const QByteArray &data)
 {
     qInfo().noquote() << QStringLiteral("data size:%1").arg(data.size());
-    return apiPost(parent, QStringLiteral("/PTV1/OpenMouth/upload"),
+    return apiPostOnce(parent, QStringLiteral("/PTV1/OpenMouth/upload"),
         {{QStringLiteral("data"), QString::fromUtf8(data)}}, kApiNoTimeout);
 }
 
@@ -396,7 +396,7 @@ EntityNetworkReplyHolder *StudentApis::logEvent(QObject *parent, const QList<KvE
 {
     const QString json = kvEventsToJson(events);
     qInfo("logEvent json:%s", qUtf8Printable(maskSecrets(json)));
-    return apiPost(parent, QStringLiteral("/PTV1/Public/kv"), {{QStringLiteral("json_str"), json}}, kApiNoTimeout);
+    return apiPostOnce(parent, QStringLiteral("/PTV1/Public/kv"), {{QStringLiteral("json_str"), json}}, kApiNoTimeout);
 }
 
 void StudentApis::logEventAutoDelete(QObject *parent, const QList<KvEvent> &events)

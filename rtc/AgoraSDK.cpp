@@ -3,12 +3,13 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/WorkThread.h"
+#include "rtc/AVSDK.h"
 #include "rtc/AgoraAudioMixingHelper.h"
 #include "rtc/AgoraDeviceHelper.h"
-#include "rtc/AVSDK.h"
 #include "rtc/AgoraFrameObserver.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKGroup.h"
@@ -210,7 +211,7 @@ int AgoraSDK::init(const QString &logConfigJson)
 
     QString logPath = SdkMemory::instance().agoraLogPath;
     if (logPath.isEmpty()) {
-        const QJsonDocument config = QJsonDocument::fromJson(logConfigJson.toUtf8());
+        const QJsonDocument config = parseJsonText(logConfigJson.toUtf8());
         const QJsonValue dir = config.object().value(QStringLiteral("agoraLogDir"));
         if (dir.isString())
             logPath = dir.toString();

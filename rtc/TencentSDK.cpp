@@ -4,6 +4,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
+#include "core/JsonText.h"
 #include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "platform/rtc/trtc/ITRTCCloud.h"
@@ -99,7 +100,7 @@ int TencentSDK::init(const QString &logConfigJson)
     }
     m_engine = getTRTCShareInstance();
 
-    const QJsonObject config = QJsonDocument::fromJson(logConfigJson.toUtf8()).object();
+    const QJsonObject config = parseJsonText(logConfigJson.toUtf8()).object();
     QString logDir = SdkMemory::instance().tencentLogPath;
     if (logDir.isEmpty())
         logDir = config.value(QStringLiteral("tencentLogDir")).toString();

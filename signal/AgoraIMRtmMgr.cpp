@@ -2,6 +2,7 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/LogMask.h"
 #include "platform/rtm/IAgoraRtmService.h"
 #include "signal/AgoraRtmCallback.h"
 
@@ -235,13 +236,13 @@ void AgoraIMRtmMgr::slot_onLeave(int errorCode)
 
 void AgoraIMRtmMgr::slot_onMessageReceived(const QString &userId, const QString &message)
 {
-    qInfo() << "slot_onMessageReceived: channel userid: " << userId << " message: " << message;
+    qInfo() << "slot_onMessageReceived: channel userid: " << userId << " message: " << maskSecrets(message);
     emit signal_onMessageChannelReceive(m_channelId, userId, message);
 }
 
 void AgoraIMRtmMgr::slot_onMessageReceivedFromPeer(const QString &peerId, const QString &message)
 {
-    qInfo() << "slot_onMessageReceivedFromPeer: peerid: " << peerId << " message: " << message;
+    qInfo() << "slot_onMessageReceivedFromPeer: peerid: " << peerId << " message: " << maskSecrets(message);
     emit signal_onMessagePeerReceive(peerId, message);
 }
 

@@ -709,7 +709,7 @@ int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
         return -1;
     }
     qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(QString::number(message.msgid), QString::number(options.token), text);
+                             .arg(QString::number(message.msgid), QString::number(options.token), maskSecrets(text));
     return options.token;
 }
 
@@ -725,14 +725,14 @@ int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
 
 int MqttImSdk::sendServerMsg(const QString &text)
 {
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(kServerTopic, text);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(kServerTopic, maskSecrets(text));
     return sendMqttMsg(kServerTopic, text);
 }
 
 int MqttImSdk::sendRtcChangeMsg(const QString &text)
 {
     const QString topic = rtcChangeTopicOf(m_uid);
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, text);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, maskSecrets(text));
     return sendMqttMsg(topic, text);
 }
 

@@ -3,6 +3,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "net/RecordReaders.h"
 #include "platform/im/TimApi.h"
 #include "session/ClassRoster.h"
 
@@ -204,8 +205,9 @@ QString TencentIMSdk::messageIdOf(const QString &json)
     const QJsonValue id = doc.object().value(QStringLiteral("message_unique_id"));
     if (id.isUndefined())
         return QStringLiteral("");
-    if (id.isDouble())
-        return QString::number(qint64(id.toDouble()));
+    qint64 number = 0;
+    if (RecordReaders::wholeNumberOf(id, number))
+        return QString::number(number);
     return id.toVariant().toString();
 }
 

@@ -1,5 +1,6 @@
 #include "upgrade/UpgradeInfoEntity.h"
 
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "net/RecordReaders.h"
 #include "upgrade/InstallRoot.h"
@@ -30,7 +31,7 @@ UpgradeInfoEntity readUpgradeInfo(const QJsonObject &data)
 UpgradeAnswer parseUpgradeAnswer(const QString &response, UpgradeInfoEntity &info)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical("parse json error:%d, json:%s", int(error.error), qUtf8Printable(maskSecrets(response)));
         return UpgradeAnswer::Unreadable;

@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
@@ -435,7 +436,7 @@ void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info,
                                     .arg(info.uid, element.classid, classId);
         return;
     }
-    const QJsonDocument data = QJsonDocument::fromJson(element.data.toUtf8());
+    const QJsonDocument data = parseJsonText(element.data.toUtf8());
     if (!data.isObject()) {
         qWarning().noquote()
             << QStringLiteral("<H5> page trigger from %1 dropped: its data is not an object").arg(info.uid);
@@ -542,8 +543,30 @@ qint64 AnimationCoursewareView::now() const
     return m_clock ? m_clock() : currentSecsSinceEpoch();
 }
 
+bool AnimationCoursewareView::hasPlainMaterialId() const
+{
+    if (!materialId.isEmpty() && materialId != QLatin1String(".") && materialId != QLatin1String("..")
+        && !materialId.contains(QLatin1Char('/')) && !materialId.contains(QLatin1Char('\\')))
+        return true;
+    qCritical().noquote()
+        << QStringLiteral("<H5> material id is no plain folder name, package not used: %1").arg(materialId.left(64));
+    return false;
+}
+
+void AnimationCoursewareView::failPackage()
+{
+    emit signal_unzipFinished(false);
+    if (!isSupervision())
+        emit signal_switchMaterial();
+}
+
 void AnimationCoursewareView::loadAnimationMaterial()
 {
+    // The id comes from the class record: as a path it could name, empty or replace any folder.
+    if (!hasPlainMaterialId()) {
+        failPackage();
+        return;
+    }
     QString path;
     if (findDownloadedMaterial(path)) {
         qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file, fileName:%1").arg(path);
@@ -789,6 +812,10 @@ void AnimationCoursewareView::unzipAnimationFile(const QString &zipPath)
 void AnimationCoursewareView::startUnzip(const QString &zipPath, bool downloaded)
 {
     qInfo().noquote() << QStringLiteral("Unzip animation file: ") + zipPath;
+    if (!hasPlainMaterialId()) {
+        failPackage();
+        return;
+    }
     if (unzipThread) {
         qWarning("<H5> an unzip is running already; this one is not started");
         return;
@@ -868,6 +895,8 @@ void AnimationCoursewareView::loadWhenPlayerCopied()
 
 void AnimationCoursewareView::loadLocalCourseware()
 {
+    if (!materialId.isEmpty() && !hasPlainMaterialId())
+        return;
     const QString path
         = QStringLiteral("%1/class/%2/%3").arg(animationDir(), materialId, QStringLiteral("lesson.json"));
     QString text;
@@ -878,7 +907,7 @@ void AnimationCoursewareView::loadLocalCourseware()
         if (file.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(file.readAll());
     }
-    const QJsonObject top = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject top = parseJsonText(text.toUtf8()).object();
     pageCount = top.value(QLatin1String("pages")).toObject().value(QLatin1String("items")).toArray().size();
     qInfo().noquote() << QStringLiteral("<H5> lesson of mid:%1 has %2 pages").arg(materialId).arg(pageCount);
     if (webPage) {

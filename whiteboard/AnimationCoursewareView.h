@@ -163,6 +163,10 @@ private:
     void writeEvent(int state) const;
     // The zip of a found or finished download, on the worker thread; a zip whose MD5 differs is deleted.
     void startUnzip(const QString &zipPath, bool downloaded);
+    // The material id names the package's folder under the class folder: one plain name, never a path.
+    bool hasPlainMaterialId() const;
+    // A package that cannot be used: the class falls back as after a failed unzip.
+    void failPackage();
     void onPackageMismatch(bool downloaded);
     void stopUnzipThread();
     void loadWhenPlayerCopied();

@@ -1,6 +1,7 @@
 #include "whiteboard/WebChannelBridge.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/JsonText.h"
 #include "core/Paths.h"
 #include "core/SignalBrushMgr.h"
 #include "rtc/SDKProxy.h"
@@ -80,7 +81,7 @@ QString WebChannelBridge::loadLessonJson(const QString &path, const QString &mat
         {QStringLiteral("isdebugger"), false}, {QStringLiteral("native"), QStringLiteral("2")},
         {QStringLiteral("extra"), QStringLiteral("#/preview")}};
     // A file that is not a JSON object gives the page empty data.
-    const QJsonObject data = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject data = parseJsonText(text.toUtf8()).object();
     m_strResourceJson
         = compact(QJsonObject {{QStringLiteral("configuration"), configuration}, {QStringLiteral("data"), data}});
     qInfo().noquote() << QStringLiteral("m_strResourceJson: ") + m_strResourceJson;
@@ -117,7 +118,7 @@ QString WebChannelBridge::handleLoadJson(const QVariant &)
 QString WebChannelBridge::handleSignalCalled(const QVariant &param)
 {
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(param.toString().toUtf8(), &error);
+    const QJsonDocument document = parseJsonText(param.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qWarning().noquote() << QStringLiteral("<H5> AMClassSignalCalled without a JSON object dropped");
         return QString();
@@ -156,7 +157,7 @@ QString WebChannelBridge::handlePlayAudio(const QVariant &param)
     if (!currentAudioId.isEmpty()) {
         // The page hears the old clip end before the new one starts.
         SDKProxy::instance()->stopAllAudioMixing();
-        onPlayFinised();
+        endClip();
     }
     const ClipInfo clip = clipOf(param);
     qInfo().noquote() << QStringLiteral("Play audio information, id:%1, url:%2, native_type:%3")
@@ -170,6 +171,17 @@ QString WebChannelBridge::handlePlayAudio(const QVariant &param)
     // A failed start is not the page's concern: it simply hears no end.
     SDKProxy::instance()->startAudioMixing(localPath, true);
     listenForClipEnd(true);
+    // The engine's end reports come queued and name no clip: one already queued when this clip started
+    // belongs to an earlier one. Reports count from this marker on, which runs after all of those.
+    const quint64 serial = ++m_clipSerial;
+    m_clipEndCounts = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == m_clipSerial)
+                m_clipEndCounts = true;
+        },
+        Qt::QueuedConnection);
     return QString();
 }
 
@@ -182,6 +194,7 @@ QString WebChannelBridge::handleStopAudio(const QVariant &param)
     SDKProxy::instance()->stopAllAudioMixing();
     currentAudioId.clear();
     listenForClipEnd(false);
+    ++m_clipSerial;
     return QString();
 }
 
@@ -193,6 +206,18 @@ QString WebChannelBridge::handleH5Log(const QVariant &param)
 
 void WebChannelBridge::onPlayFinised()
 {
+    if (!m_clipEndCounts) {
+        qInfo().noquote()
+            << QStringLiteral("<H5> audio end of an earlier clip ignored, %1 plays on").arg(currentAudioId);
+        return;
+    }
+    endClip();
+}
+
+void WebChannelBridge::endClip()
+{
+    ++m_clipSerial;
+    m_clipEndCounts = false;
     const QString id = currentAudioId;
     currentAudioId.clear();
     listenForClipEnd(false);

@@ -41,7 +41,7 @@ signals:
 public slots:
     // The page's one entry; an unknown handler returns "" and does nothing.
     QString callHandler(const QString &func, const QVariant &varParam);
-    // The clip in play ended.
+    // The engine reports the end of its clip in play.
     void onPlayFinised();
 
 private:
@@ -56,11 +56,15 @@ private:
     // The clip's file when it lies inside the courseware folder; empty (with a warning) otherwise.
     static QString clipPathInside(const QString &path);
     void listenForClipEnd(bool listen);
+    // Tells the page the clip in play ended.
+    void endClip();
 
     QPointer<QWebEnginePage> page;
     bool pageLoaded = false;
     QString m_strResourceJson;
     QString lastCacheMessage;
     QString currentAudioId;
+    quint64 m_clipSerial = 0; // one more with each clip started or ended
+    bool m_clipEndCounts = false; // whether an end report now belongs to the clip in play
     QMap<QString, std::function<QString(const QVariant &)>> handlers;
 };

@@ -737,7 +737,7 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
 
 void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
 {
-    if (!m_userList)
+    if (!m_userList || !acceptsDrawing(info, pageData.classid, SendAndReceiveMsg::MsgType_WBPage))
         return;
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {

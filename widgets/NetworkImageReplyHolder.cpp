@@ -1,12 +1,26 @@
 #include "widgets/NetworkImageReplyHolder.h"
 
 #include "core/LogMask.h"
+#include "core/Paths.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "widgets/StyleSheetUtil.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+bool isInsideFolder(const QString &canonicalPath, const QString &folder)
+{
+    const QString root = QDir(folder).canonicalPath();
+    return !root.isEmpty() && canonicalPath.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
 
 NetworkImageReplyHolder::NetworkImageReplyHolder(
     QObject *parent, NetWorkDownloadReplyHolder *download, const ImageTarget &target)
@@ -34,7 +48,16 @@ NetworkImageReplyHolder *NetworkImageReplyHolder::downloadImage(QObject *parent,
     const QString &loadingImage)
 {
     qInfo("NetworkImageReplyHolder downloadImage url:%s", qUtf8Printable(maskSecrets(url)));
-    if (!url.toLower().startsWith(QLatin1String("http"))) {
+    if (!isWebAddress(url)) {
+        // The value comes from a server or a peer: it must not make the program read, crop or show
+        // any file of the user's but the pictures it fetched or ships itself.
+        if (!isOwnPicture(url)) {
+            qWarning("picture refused: neither a web address nor a picture of the program's own folders: %s",
+                qUtf8Printable(maskSecrets(url)));
+            if (label && !failureImage.isEmpty() && QFile::exists(failureImage))
+                setLabelImageStyle(label, sectionName, failureImage, asBackground, false, false);
+            return nullptr;
+        }
         qInfo("it's a local file");
         setLabelImageStyle(label, sectionName, url, asBackground, centerCrop, false);
         return nullptr;
@@ -44,6 +67,27 @@ NetworkImageReplyHolder *NetworkImageReplyHolder::downloadImage(QObject *parent,
     download->setHttpRetryAllowed(false);
     return new NetworkImageReplyHolder(
         parent, download, ImageTarget {label, loadingImage, failureImage, sectionName, asBackground, centerCrop});
+}
+
+bool NetworkImageReplyHolder::isWebAddress(const QString &value)
+{
+    const QUrl url(value);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+bool NetworkImageReplyHolder::isOwnPicture(const QString &path)
+{
+    // Resources cannot name anything outside the program.
+    if (path.startsWith(QLatin1String(":/")))
+        return true;
+    // Links and dots resolved, so neither leads out of the folder.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
+        return false;
+    const QString downloads = joinPath(dataRootDir(), QStringLiteral("download"));
+    return isInsideFolder(canonical, downloads) || isInsideFolder(canonical, cutImageDir());
 }
 
 void NetworkImageReplyHolder::slot_onStart()

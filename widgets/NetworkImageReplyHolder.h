@@ -27,11 +27,16 @@ public:
     NetworkImageReplyHolder(QObject *parent, NetWorkDownloadReplyHolder *download, const ImageTarget &target);
     ~NetworkImageReplyHolder() override;
 
-    // Null for a local file, which is shown at once; otherwise the holder of the download, which
-    // lives as long as parent.
+    // url comes from a server or a peer: a web address is downloaded, and the holder of the
+    // download, which lives as long as parent, is returned. A picture of the program's own folders
+    // is shown at once; anything else shows the failure picture. Both answer null.
     static NetworkImageReplyHolder *downloadImage(QObject *parent, const QString &url, QWidget *label,
         const QString &sectionName, bool asBackground, bool centerCrop, const QString &failureImage,
         const QString &loadingImage);
+    // An http or https URL with a host.
+    static bool isWebAddress(const QString &value);
+    // A resource, or an existing file in the program's download or screenshot folders.
+    static bool isOwnPicture(const QString &path);
 
 signals:
     void signal_onStart();

@@ -1,7 +1,11 @@
 #include "widgets/StyleSheetUtil.h"
 
+#include "core/Paths.h"
+
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPixmap>
@@ -60,7 +64,7 @@ QString croppedImagePath(const QString &imageFilePath, const QWidget *widget, bo
 
     qInfo("croppedImageFilePath imageFilePath:%s, crop_width:%d, crop_height:%d", imageFilePath.toUtf8().constData(),
         destWidth, destHeight);
-    const QString croppedPath = imageFilePath + QStringLiteral(".%1_%2").arg(destWidth).arg(destHeight);
+    const QString croppedPath = centerCropCachePath(imageFilePath, QSize(destWidth, destHeight));
     qInfo("cropped image file path:%s", croppedPath.toUtf8().constData());
 
     if (replaceCached && QFile::exists(croppedPath)) {
@@ -218,6 +222,19 @@ bool splitKeyValue(const QString &text, const QString &separator, QString &key, 
     key = text.left(at).trimmed();
     value = text.mid(at + separator.size()).trimmed();
     return true;
+}
+
+QString centerCropCachePath(const QString &imageFilePath, const QSize &size)
+{
+    // Named after the source's full path, so equal names in two folders do not share a crop.
+    const QByteArray key
+        = QCryptographicHash::hash(QFileInfo(imageFilePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+              .toHex()
+              .left(24);
+    const QString folder = joinPath(imageDownloadDir(), QStringLiteral("crop"));
+    ensureDirExists(folder);
+    return joinPath(
+        folder, QStringLiteral("%1.%2_%3").arg(QString::fromLatin1(key)).arg(size.width()).arg(size.height()));
 }
 
 bool setLabelImageStyle(QWidget *widget, const QString &sectionName, const QString &imageFilePath, bool asBackground,

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QFont;
+class QSize;
 class QVariant;
 class QWidget;
 
@@ -57,10 +58,14 @@ private:
 bool splitKeyValue(const QString &text, const QString &separator, QString &key, QString &value);
 
 // Puts the image into one section of the widget's sheet as border or background image. With
-// centerCrop the picture is cropped to the widget's aspect and cached beside the original as
-// "<path>.<width>_<height>"; the cached file is reused unless replaceCached.
+// centerCrop the picture is cropped to the widget's aspect and cached in the picture folder under
+// centerCropCachePath, never beside the original; the cached file is reused unless replaceCached.
 bool setLabelImageStyle(QWidget *widget, const QString &sectionName, const QString &imageFilePath,
     bool asBackground = false, bool centerCrop = false, bool replaceCached = false);
+
+// Where the crop of the picture to size is cached: "<hash of the picture's path>.<width>_<height>"
+// in the crop folder of the picture downloads.
+QString centerCropCachePath(const QString &imageFilePath, const QSize &size);
 
 // The scheme and host of the first URL in the text, up to and with the slash after the host.
 QString findUrlDomain(const QString &url);

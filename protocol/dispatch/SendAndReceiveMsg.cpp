@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinServiceSenders.h"
 #include "core/GlobalDataMgr.h"
+#include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "protocol/ImMsg.h"
 #include "protocol/StrokeCodec.h"
@@ -157,7 +158,7 @@ int SendAndReceiveMsg::publishChannelText(const QString &text)
 QString SendAndReceiveMsg::sendTrackedChannelText(const QString &text, int type)
 {
     ImMsgHeader header;
-    ImMsgHeader::fromJson(QJsonDocument::fromJson(text.toUtf8()).object(), header);
+    ImMsgHeader::fromJson(parseJsonText(text.toUtf8()).object(), header);
     const QString msgId = header.uuid;
     if (!m_trackedTexts.contains(msgId)) {
         m_trackedOrder.append(msgId);

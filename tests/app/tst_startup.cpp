@@ -30,9 +30,16 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
+
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +122,7 @@ private slots:
     void launchArgumentsAreLoggedWithoutTheirToken();
     void terminatePreviousInstance();
     void quitServerConnectionEndsTheLoop();
+    void quitServerRefusesAnotherUser();
     void shutdownRecords_data();
     void shutdownRecords();
 
@@ -529,6 +537,45 @@ void TestStartup::quitServerConnectionEndsTheLoop()
     // The quit message closes the windows and ends the running loop with 774.
     QCOMPARE(loop.exec(), 774);
     QCOMPARE(quit.count(), 1);
+}
+
+void TestStartup::quitServerRefusesAnotherUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to connect as another user");
+    BaseApplication app;
+    QVERIFY(app.isQuitServerListening());
+    QSignalSpy quit(&app, &BaseApplication::signal_quit_app);
+    pelto::test::MessageCapture capture;
+    const QByteArray path = QFile::encodeName(BaseApplication::quitServerName(installRootDir()));
+
+    // The peer connects as user nobody; it keeps root's file access (the file-system id), as if
+    // the socket folder let others in, so only the credential check stands in its way.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof(address.sun_path))
+            ::_exit(2);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::setegid(65534) != 0 || ::seteuid(65534) != 0)
+            ::_exit(3);
+        ::setfsuid(0);
+        ::setfsgid(0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+            ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    QTRY_VERIFY(capture.contains(QStringLiteral("quit server: refused a connection from another user")));
+    QCOMPARE(quit.count(), 0);
+    QVERIFY(app.isQuitServerListening());
 }
 
 void TestStartup::shutdownRecords_data()

@@ -8,6 +8,8 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "signal/MqttImSdk.h"
 #include "tests/protocol/RecordingTransports.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -79,6 +81,7 @@ private slots:
 
     void reportPayload_data();
     void reportPayload();
+    void typedDescriptionLoggedMasked();
     void refusals_data();
     void refusals();
     void otherEdit();
@@ -191,6 +194,22 @@ void TestHelpdeskStudent::reportPayload_data()
                                                    << QList<int> {4, 6};
     QTest::newRow("text typed under an unticked other is not sent")
         << QList<int> {1} << "left over" << "听不见老师声音" << QList<int> {1};
+}
+
+void TestHelpdeskStudent::typedDescriptionLoggedMasked()
+{
+    pelto::test::ActionEventLogFiles logs;
+    pelto::test::MessageCapture capture;
+    tick({8}, QStringLiteral("call mum 15500000001 or mia.parent@example.com"));
+    QTest::mouseClick(submitButton(), Qt::LeftButton);
+    QCOMPARE(m_form->submitToken(), kToken);
+    // The report carries what the child typed; the logs only a masked form.
+    QCOMPARE(lastServerSend().value(QLatin1String("data")).toObject().value(QLatin1String("description")).toString(),
+        QStringLiteral("其他:call mum 15500000001 or mia.parent@example.com"));
+    QCOMPARE(logs.actions(QStringLiteral("click_helpdesk_submit")),
+        QStringList {QStringLiteral("click|{description:其他:call mum 155****0001 or ***@example.com}")});
+    QVERIFY2(!capture.contains(QStringLiteral("15500000001")), qPrintable(capture.text()));
+    QVERIFY2(!capture.contains(QStringLiteral("mia.parent")), qPrintable(capture.text()));
 }
 
 void TestHelpdeskStudent::reportPayload()

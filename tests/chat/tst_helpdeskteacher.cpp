@@ -8,6 +8,8 @@
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
 #include "tests/protocol/RecordingTransports.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestCertificates.h"
@@ -70,6 +72,7 @@ private slots:
     void refusals();
     void reportPayload_data();
     void reportPayload();
+    void typedDescriptionLoggedMasked();
     void resultByToken_data();
     void resultByToken();
     void refusedPublish();
@@ -286,6 +289,22 @@ void TestHelpdeskTeacher::reportPayload()
     QCOMPARE(envelope.value(QLatin1String("data")).toObject(), expected);
     QVERIFY(toasts(m_form).isEmpty());
     QVERIFY(m_form->isVisible());
+}
+
+void TestHelpdeskTeacher::typedDescriptionLoggedMasked()
+{
+    pelto::test::ActionEventLogFiles logs;
+    pelto::test::MessageCapture capture;
+    const QString description = QStringLiteral("parent asks for a call: +86 139-1234-5678, dad@example.org");
+    fill(QStringLiteral("Leo"), {102}, description);
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("btnSubmit")), Qt::LeftButton);
+    QCOMPARE(m_form->submitToken(), kToken);
+    QCOMPARE(lastServerSend().value(QLatin1String("data")).toObject().value(QLatin1String("description")).toString(),
+        description);
+    QCOMPARE(logs.actions(QStringLiteral("click_helpdesk_submit")),
+        QStringList {QStringLiteral("click|{description:parent asks for a call: 861****5678, ***@example.org}")});
+    QVERIFY2(!capture.contains(QStringLiteral("1234-5678")), qPrintable(capture.text()));
+    QVERIFY2(!capture.contains(QStringLiteral("dad@")), qPrintable(capture.text()));
 }
 
 void TestHelpdeskTeacher::resultByToken_data()

@@ -10,6 +10,7 @@
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
 #include "tests/protocol/RecordingTransports.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -53,6 +54,7 @@ private slots:
     void textWidth();
     void receivedTextsStayText();
     void floodKeepsTheNewestRows();
+    void receivedTextLoggedMasked();
     void loadingFramesCycle();
     void sendStateFollowsItsMessage();
     void emptyInputSendsNothing();
@@ -198,6 +200,16 @@ void TestMessageChat::floodKeepsTheNewestRows()
     QCOMPARE(textOf(WidgetMessage::kMaxRows - 1), QString::number(sent - 1));
     // The rows taken out are freed too.
     QTRY_COMPARE(m_chat->findChildren<WidgetMessageItemLeft *>().size(), WidgetMessage::kMaxRows);
+}
+
+void TestMessageChat::receivedTextLoggedMasked()
+{
+    pelto::test::MessageCapture capture;
+    const TextMessage message {QStringLiteral("Mia"), kClassId, QStringLiteral("my mum 13912345678 mum@example.org")};
+    emit SendAndReceiveMsg::instance()->signal_receiveTextMsg(ImMsgInfo {QStringLiteral("20001")}, message);
+    QCOMPARE(list()->count(), 1);
+    QVERIFY2(capture.contains(QStringLiteral("text: my mum 139****5678 ***@example.org")), qPrintable(capture.text()));
+    QVERIFY2(!capture.contains(QStringLiteral("13912345678")), qPrintable(capture.text()));
 }
 
 void TestMessageChat::loadingFramesCycle()

@@ -759,6 +759,10 @@ void TestClassInteraction::coursewareClick()
     click(QStringLiteral(R"({"am_page":2,"id":"p2-cat"})"));
     QTest::ignoreMessage(QtCriticalMsg, "Message string is：not json");
     click(QStringLiteral("not json"));
+    // A page named twice is no page: the click is not taken for either.
+    const QString twice = QStringLiteral(R"({"am_page":2,"am_page":4})");
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Message string is：") + twice));
+    click(twice);
     ImMsgInfo sender;
     sender.uid = kMiaUid;
     ClassClickElement other;

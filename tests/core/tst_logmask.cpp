@@ -97,6 +97,37 @@ void TestLogMask::masks_data()
     QTest::newRow("microphone setting is no phone") << R"({"disable_micphone_agc":"1"})"
                                                     << R"({"disable_micphone_agc":"1"})";
 
+    // Mobile numbers in free text, as a person types them into a chat or a report.
+    QTest::newRow("mainland mobile in a sentence") << "call me on 15500000001 after class"
+                                                   << "call me on 155****0001 after class";
+    QTest::newRow("mainland mobile grouped by blanks") << "tel 155 0000 0001."
+                                                       << "tel 155****0001.";
+    QTest::newRow("mainland mobile grouped by dashes") << "Mum: 139-1234-5678!"
+                                                       << "Mum: 139****5678!";
+    QTest::newRow("mobile inside a chat message")
+        << R"({"data":{"content":"my dad 13912345678 or dad@example.org","classid":"900"},"type":210})"
+        << R"({"data":{"content":"my dad 139****5678 or ***@example.org","classid":"900"},"type":210})";
+    QTest::newRow("international with country code") << "whatsapp +44 7700 900123 please"
+                                                     << "whatsapp 447****0123 please";
+    QTest::newRow("international with dashes and brackets") << "ring +1 (202) 555-0143"
+                                                            << "ring 120****0143";
+    QTest::newRow("mainland with its country code") << "+86 155-0000-0001"
+                                                    << "861****0001";
+    QTest::newRow("two mobiles in one text") << "15500000001/15500000002"
+                                             << "155****0001/155****0002";
+    QTest::newRow("millisecond time stays") << R"({"timestamp":"1765800000123","ts":1765800000123})"
+                                            << R"({"timestamp":"1765800000123","ts":1765800000123})";
+    QTest::newRow("eleven digits from 12 stay") << "order 12345678901"
+                                                << "order 12345678901";
+    QTest::newRow("twelve digits stay") << "id 155000000012 and 1550000000"
+                                        << "id 155000000012 and 1550000000";
+    QTest::newRow("digits inside a word stay") << "build a15500000001 15500000001x"
+                                               << "build a15500000001 15500000001x";
+    QTest::newRow("version numbers stay") << "v1.13.5.0 +5 points, score+10"
+                                          << "v1.13.5.0 +5 points, score+10";
+    QTest::newRow("large id past 2^53 stays") << R"({"sender":"9223372036854775807"})"
+                                              << R"({"sender":"9223372036854775807"})";
+
     // Key names split by separators, in capitals or beyond ASCII are still found.
     QTest::newRow("separators inside a key name") << R"({"pass_word":"a","p-w.d":"b","Mo_Bile":"15500000001"})"
                                                   << R"({"pass_word":"***","p-w.d":"***","Mo_Bile":"155****0001"})";

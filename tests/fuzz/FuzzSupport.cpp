@@ -2,11 +2,19 @@
 
 #include "tests/support/TempDataRoot.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <cstdio>
 #include <cstdlib>
+
+// The pictures of the widgets; a static library's resources are linked in only when their
+// initialiser, declared outside any namespace, is referenced.
+static void initWidgetResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace pelto::fuzz {
 
@@ -27,7 +35,7 @@ void removeRoot()
 
 } // namespace
 
-void initOnce()
+void initOnce(bool widgets)
 {
     if (QCoreApplication::instance())
         return;
@@ -37,7 +45,12 @@ void initOnce()
     static int argc = 1;
     static char name[] = "pelto_fuzz";
     static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    if (widgets) {
+        initWidgetResources();
+        new QApplication(argc, argv);
+    } else {
+        new QCoreApplication(argc, argv);
+    }
     s_root->applySettingsPaths();
     if (!qEnvironmentVariableIsSet("PELTO_FUZZ_VERBOSE"))
         qInstallMessageHandler(&dropMessage);

@@ -9,10 +9,10 @@
 
 namespace pelto::fuzz {
 
-// Runs once per process: a QCoreApplication, HOME and the settings paths in a temporary folder,
-// the metatypes the hubs queue, and a message handler that drops every line (logging each
-// rejected input would make the run disk-bound).
-void initOnce();
+// Runs once per process: a QCoreApplication (a QApplication with widgets, on the platform of
+// QT_QPA_PLATFORM), HOME and the settings paths in a temporary folder, and a message handler that
+// drops every line (logging each rejected input would make the run disk-bound).
+void initOnce(bool widgets = false);
 // The temporary home of this process.
 QString homeDir();
 // Runs queued slots until nothing is left.

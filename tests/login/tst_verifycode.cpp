@@ -8,6 +8,7 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -97,7 +98,8 @@ void TestVerifyCode::cachedCopiesRemovedAndFetchedOverHttps()
         QVERIFY(succeeded.wait(5000));
         const QString path = succeeded.first().at(1).toString();
         showVerifyCodeImage(&button, path);
-        QVERIFY(button.styleSheet().contains(path));
+        // The picture is shown cropped to the button, from the picture cache.
+        QVERIFY(button.styleSheet().contains(centerCropCachePath(path, button.size())));
     }
     const QList<HttpRecordedRequest> requests = m_server->requests(kPath);
     QCOMPARE(requests.size(), 2); // one per fetch: the cache never answers
@@ -125,3 +127,4 @@ void TestVerifyCode::failureShowsTheFallback()
 
 PELTO_QTEST_MAIN(TestVerifyCode)
 #include "tst_verifycode.moc"
+#include "widgets/StyleSheetUtil.h"

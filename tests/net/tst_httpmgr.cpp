@@ -10,6 +10,7 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QScopeGuard>
@@ -71,6 +72,8 @@ private slots:
     void downloadShapes_data();
     void downloadShapes();
     void downloadOfPresentFile();
+    void downloadRefusesLocalAddresses_data();
+    void downloadRefusesLocalAddresses();
     void rangedDownload_data();
     void rangedDownload();
     void fixedAddressLineVerifiesApiHostName();
@@ -380,6 +383,30 @@ void TestHttpMgr::downloadOfPresentFile()
     QVERIFY(empty->reply());
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("filePath:%1, file size is 0").arg(path)));
     QVERIFY(m_server->waitForRequests(1));
+}
+
+void TestHttpMgr::downloadRefusesLocalAddresses_data()
+{
+    // Download addresses come from servers and peers; the network manager itself would read these.
+    QTest::addColumn<QString>("url");
+    QTest::newRow("file address") << "file:///etc/passwd";
+    QTest::newRow("file address with a host") << "file://localhost/etc/hostname";
+    QTest::newRow("resource") << "qrc:/qss/main.qss";
+    QTest::newRow("data address") << "data:text/plain,aGk=";
+    QTest::newRow("plain path") << "/etc/passwd";
+    QTest::newRow("http without a host") << "http:/etc/passwd";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/a.png";
+}
+
+void TestHttpMgr::downloadRefusesLocalAddresses()
+{
+    QFETCH(QString, url);
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    MessageCapture capture;
+    QVERIFY(!HttpMgr::instance()->download(url, m_dir.path()));
+    QVERIFY(!HttpMgr::instance()->downloadWithContinue(url, 0, 9, QString(), m_dir.path()));
+    QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("download refused, not a web address")).size(), 2);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
 }
 
 void TestHttpMgr::rangedDownload_data()

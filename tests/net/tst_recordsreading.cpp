@@ -82,6 +82,19 @@ void TestRecordsReading::valueRules_data()
     QTest::newRow("text from number") << "text" << QByteArray("30") << QVariant("30") << false;
     QTest::newRow("text from negative number") << "text" << QByteArray("-5") << QVariant("-5") << false;
     QTest::newRow("text from long id") << "text" << QByteArray("12345678901") << QVariant("12345678901") << false;
+    QTest::newRow("text from id past 2^53")
+        << "text" << QByteArray("1234567890123456789") << QVariant("1234567890123456789") << false;
+    QTest::newRow("text from largest id")
+        << "text" << QByteArray("9223372036854775807") << QVariant("9223372036854775807") << false;
+    QTest::newRow("text from id next to 2^63")
+        << "text" << QByteArray("9223372036854775806") << QVariant("9223372036854775806") << false;
+    QTest::newRow("text from smallest id")
+        << "text" << QByteArray("-9223372036854775808") << QVariant("-9223372036854775808") << false;
+    QTest::newRow("text from id text near 2^63")
+        << "text" << QByteArray("\"9223372036854775806\"") << QVariant("9223372036854775806") << false;
+    QTest::newRow("text from number past 64 bits")
+        << "text" << QByteArray("9223372036854775808") << QVariant("0") << true;
+    QTest::newRow("int from id past 2^53") << "int" << QByteArray("1234567890123456789") << QVariant(0) << true;
     QTest::newRow("text from fraction") << "text" << QByteArray("30.5") << QVariant("0") << true;
     QTest::newRow("text from true") << "text" << QByteArray("true") << QVariant("") << true;
     QTest::newRow("text from false") << "text" << QByteArray("false") << QVariant("") << true;

@@ -137,6 +137,8 @@ private slots:
 
     void everyCall_data();
     void everyCall();
+    void connectionLostAfterTheRequest_data();
+    void connectionLostAfterTheRequest();
     void callLogLines_data();
     void callLogLines();
     void loginPasswordNeverLogged();
@@ -388,6 +390,54 @@ void TestRestFacades::everyCall()
             QCOMPARE(sent.at(i).second, params.at(i).second);
         }
     }
+}
+
+void TestRestFacades::connectionLostAfterTheRequest_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sentAgain");
+    // Calls that change something on the server reach it once; a reading call may be sent again.
+    QTest::newRow("cancelClass") << "/PTV1/PcClass/cancel" << false;
+    QTest::newRow("saveAwardRecord") << "/PTV1/Awards/saveAwardRecord" << false;
+    QTest::newRow("postEncourage") << "/PTV1/PcClass/clickLike" << false;
+    QTest::newRow("saveComment") << "/PTV1/PcClass/saveComment" << false;
+    QTest::newRow("saveSelfTip") << "/PTV1/PcClass/saveSelfTip" << false;
+    QTest::newRow("saveLessonEvents") << "/PTV1/PcStudents/saveLessonEvents" << false;
+    QTest::newRow("saveMakeUpEvents") << "/PTV1/PcStudents/saveMakeUpEvents" << false;
+    QTest::newRow("uploadOpenMouth") << "/PTV1/OpenMouth/upload" << false;
+    QTest::newRow("sendVerificationCode4Login") << "/PTV1/Sms/sendVerificationCode4Login" << false;
+    QTest::newRow("sentIdentifyCode") << "/PTV1/PcStudents/resend" << false;
+    QTest::newRow("uploadDeviceLog") << "/PTV1/PcStudents/uploadDeviceLog" << false;
+    QTest::newRow("logEvent") << "/PTV1/Public/kv" << false;
+    QTest::newRow("getStudentInfo") << "/PTV1/PcStudents/info" << true;
+}
+
+void TestRestFacades::connectionLostAfterTheRequest()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, sentAgain);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    TestDevConfig::pointAt(m_server->baseUrl(), QStringLiteral("student"));
+    // The server reads the request, then closes the kept-alive connection without an answer.
+    int seen = 0;
+    m_server->route(path, [&seen](const HttpRecordedRequest &) {
+        return ++seen == 1 ? HttpCannedAnswer::drop() : HttpCannedAnswer::json(R"({"errorCode":200})");
+    });
+
+    QObject parent;
+    // A first call leaves a kept-alive connection for the next one.
+    QSignalSpy warm(student()->getClassList(&parent), &EntityNetworkReplyHolder::signal_onSuccess);
+    QVERIFY(warm.wait(5000));
+    QPointer<EntityNetworkReplyHolder> holder = calls().value(name)(&parent);
+    QVERIFY(holder);
+    QSignalSpy succeeded(holder.data(), &EntityNetworkReplyHolder::signal_onSuccess);
+    QSignalSpy failed(holder.data(), &EntityNetworkReplyHolder::signal_onFailure);
+    QVERIFY(QTest::qWaitFor([&] { return !succeeded.isEmpty() || !failed.isEmpty(); }, 10000));
+    QCOMPARE(m_server->requests(path).size(), sentAgain ? 2 : 1);
+    QCOMPARE(succeeded.size(), sentAgain ? 1 : 0);
+    QCOMPARE(failed.size(), sentAgain ? 0 : 1);
+    // The body went out whole the one time it was sent.
+    QVERIFY(!m_server->requests(path).first().formFields.isEmpty());
 }
 
 void TestRestFacades::callLogLines_data()

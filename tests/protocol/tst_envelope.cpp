@@ -144,6 +144,15 @@ void TestEnvelope::envelopeReading_data()
     QTest::newRow("as written") << QByteArray(R"({"type":602,"sender":"1001","sequence":4})") << 602 << "1001" << 4;
     QTest::newRow("type as text") << QByteArray(R"({"type":"602","sender":"1001"})") << 602 << "1001" << 0;
     QTest::newRow("sender as number") << QByteArray(R"({"type":1,"sender":1001})") << 1 << "1001" << 0;
+    QTest::newRow("sender near 2^63 as number")
+        << QByteArray(R"({"type":1,"sender":9223372036854775807})") << 1 << "9223372036854775807" << 0;
+    QTest::newRow("sender near 2^63 as text")
+        << QByteArray(R"({"type":1,"sender":"9223372036854775807"})") << 1 << "9223372036854775807" << 0;
+    QTest::newRow("sender past 2^53 as number")
+        << QByteArray(R"({"type":1,"sender":1234567890123456789})") << 1 << "1234567890123456789" << 0;
+    QTest::newRow("negative sender near -2^63")
+        << QByteArray(R"({"type":1,"sender":-9223372036854775808})") << 1 << "-9223372036854775808" << 0;
+    QTest::newRow("sender past 64 bits") << QByteArray(R"({"type":1,"sender":9223372036854775808})") << 1 << "0" << 0;
     QTest::newRow("type a flag") << QByteArray(R"({"type":true,"sender":"1"})") << 0 << "1" << 0;
     QTest::newRow("type with a fraction") << QByteArray(R"({"type":301.5})") << 0 << "" << 0;
     QTest::newRow("not an object") << QByteArray("[1]") << 0 << "" << 0;

@@ -119,6 +119,8 @@ private slots:
     void senderCheck();
     void strokePoints_data();
     void strokePoints();
+    void longIdsAsNumberOrText_data();
+    void longIdsAsNumberOrText();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -370,6 +372,53 @@ void TestMsgCommands::strokePoints()
     QCOMPARE(spies.fired().size(), acts ? 1 : 0);
     QCOMPARE(colour.count(), acts ? 1 : 0);
     QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("dropped")).size(), acts ? 0 : 1);
+}
+
+void TestMsgCommands::longIdsAsNumberOrText_data()
+{
+    QTest::addColumn<bool>("senderAsNumber");
+    QTest::addColumn<bool>("classAsNumber");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("acts");
+
+    // Ids past 2^53, which a double cannot hold; one side may write them as numbers, the other as text.
+    const QString teacher = QStringLiteral("9223372036854775807");
+    const QString nearTeacher = QStringLiteral("9223372036854775806");
+    QTest::newRow("both as text") << false << false << teacher << true;
+    QTest::newRow("sender as number") << true << false << teacher << true;
+    QTest::newRow("class id as number") << false << true << teacher << true;
+    QTest::newRow("both as numbers") << true << true << teacher << true;
+    QTest::newRow("a student one below the teacher, as number") << true << false << nearTeacher << false;
+}
+
+void TestMsgCommands::longIdsAsNumberOrText()
+{
+    QFETCH(bool, senderAsNumber);
+    QFETCH(bool, classAsNumber);
+    QFETCH(QString, sender);
+    QFETCH(bool, acts);
+
+    const QString classId = QStringLiteral("9223372036854775805");
+    hub()->setClassMembers(classId, QStringLiteral("9223372036854775807"),
+        {QStringLiteral("9223372036854775807"), kOwnUid, QStringLiteral("9223372036854775806")});
+    MessageCapture capture;
+    TypedSpies spies(hub());
+    const QJsonObject mute = FunctionControl {classId, FunctionControl::kMicrophone, kOwnUid, 0}.toJson();
+    QString text = peerMessage(402, sender, QStringLiteral("long-id-%1").arg(++m_uuid), mute);
+    if (senderAsNumber)
+        text.replace(QStringLiteral("\"sender\":\"%1\"").arg(sender), QStringLiteral("\"sender\":%1").arg(sender));
+    if (classAsNumber)
+        text.replace(QStringLiteral("\"classid\":\"%1\"").arg(classId), QStringLiteral("\"classid\":%1").arg(classId));
+    QCOMPARE(text.contains(QStringLiteral("\"sender\":\"")), !senderAsNumber);
+    QCOMPARE(text.contains(QStringLiteral("\"classid\":\"")), !classAsNumber);
+    deliver(text);
+
+    QCOMPARE(spies.spy(QStringLiteral("signal_receiveFunctionControl")).count(), acts ? 1 : 0);
+    if (acts) {
+        const auto control
+            = spies.spy(QStringLiteral("signal_receiveFunctionControl")).at(0).at(1).value<FunctionControl>();
+        QCOMPARE(control.classid, classId);
+    }
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgCommands)

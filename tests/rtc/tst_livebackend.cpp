@@ -100,6 +100,7 @@ private slots:
     void joinFailures_data();
     void joinFailures();
     void unreachableServerFailsTheJoin();
+    void sessionIdPast2To53();
     void sessionKeptAlive_data();
     void sessionKeptAlive();
     void statisticsAskedWithoutWaiting();
@@ -311,6 +312,26 @@ void TestLiveBackend::unreachableServerFailsTheJoin()
         QTRY_VERIFY2(!recorder.events().isEmpty(), url.c_str());
         QCOMPARE(recorder.events(), QStringList {QStringLiteral("failed -1")});
     }
+}
+
+void TestLiveBackend::sessionIdPast2To53()
+{
+    // The server's ids are 64-bit: one that a double cannot hold must still name the session.
+    LocalHttpServer server;
+    server.route(QStringLiteral("/janus"), [](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"j({"janus":"success","data":{"id":9007199254740993}})j");
+    });
+    LiveMediaConfig config;
+    config.enabled = true;
+    config.serverUrl = server.url(QStringLiteral("/janus")).toStdString();
+    config.source = SourceKind::TestPattern;
+    Recorder recorder;
+    {
+        LiveMediaSession session(config, &recorder);
+        session.join("50001", "pin-of-50001", 1001);
+        QTRY_VERIFY(!server.requests(QStringLiteral("/janus/9007199254740993")).isEmpty());
+    }
+    QVERIFY(server.requests(QStringLiteral("/janus/9007199254740992")).isEmpty());
 }
 
 void TestLiveBackend::sessionKeptAlive_data()

@@ -15,7 +15,17 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gst/gst.h>
 
@@ -297,6 +307,38 @@ public:
 
 } // namespace
 
+// Opens a pipe for writing without waiting, again and again once armed, so that a reader blocked
+// in opening it gets through (and then reads its end).
+class PipeUnblocker
+{
+public:
+    explicit PipeUnblocker(const QByteArray &path)
+        : m_path(path)
+        , m_thread([this] {
+            while (!m_done) {
+                if (m_armed) {
+                    const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    { }
+    ~PipeUnblocker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    void arm() { m_armed = true; }
+
+private:
+    const QByteArray m_path;
+    std::atomic<bool> m_armed {false};
+    std::atomic<bool> m_done {false};
+    std::thread m_thread;
+};
+
 class TestLiveDevices : public QObject
 {
     Q_OBJECT
@@ -309,6 +351,7 @@ private slots:
     void enginesReportPlugging();
     void deviceChecks_data();
     void deviceChecks();
+    void deviceOpenDoesNotHoldTheCaller();
     void cameraCheckShowsThePicture();
     void enginesMeasureDeviceChecks_data();
     void enginesMeasureDeviceChecks();
@@ -506,6 +549,55 @@ void TestLiveDevices::deviceChecks()
     test.stop(which);
     QVERIFY(!test.isRunning(which));
     QCOMPARE(test.level(which), 0);
+}
+
+void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
+{
+    // A pipe with no writer blocks whoever opens it, as a busy or slow device blocks its opening.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("device")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    liveRtc::LiveMediaConfig config;
+    config.source = SourceKind::TestPattern;
+    config.playout = false;
+    // Once the test is done with the pipe, whatever opens it again (the file source may, while it
+    // starts) is let through, so that the check can close.
+    PipeUnblocker unblocker(fifo);
+    liveRtc::LiveDeviceTest test([](const liveRtc::LiveVideoFrame &) {});
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool startReturned = false;
+    bool returnedBeforeTheWriter = false;
+    int writerFd = -1;
+    // The writer comes when start() has returned; should start() wait for the device, it comes after
+    // a long while anyway, so that a faulty build fails instead of hanging. It holds the pipe open
+    // (read-write opens never block) until the test ends.
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        returnedBeforeTheWriter = changed.wait_for(lock, std::chrono::seconds(20), [&] { return startReturned; });
+        writerFd = ::open(fifo.constData(), O_RDWR);
+    });
+    std::string error;
+    const bool started = test.start(liveRtc::LiveDeviceTest::Check::Speaker, config, fifo.toStdString(), &error);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        startReturned = true;
+    }
+    changed.notify_one();
+    writer.join();
+    // Before the checks go: the pipe's end lets a waiting read return.
+    const std::unique_ptr<int, std::function<void(int *)>> closeWriter(&writerFd, [&unblocker](int *fd) {
+        unblocker.arm();
+        if (*fd >= 0)
+            ::close(*fd);
+    });
+    QVERIFY(writerFd >= 0);
+    QVERIFY2(started, error.c_str());
+    QVERIFY(returnedBeforeTheWriter);
+    QVERIFY(test.isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
+    test.stop(liveRtc::LiveDeviceTest::Check::Speaker);
+    QVERIFY(!test.isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
 }
 
 void TestLiveDevices::cameraCheckShowsThePicture()

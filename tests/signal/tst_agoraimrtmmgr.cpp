@@ -95,6 +95,7 @@ private slots:
     void sendResults();
     void sendsNeedAChannel();
     void twoClientsExchangeMessages();
+    void receivedTextsLoggedMasked();
     void afterLeave();
     void joinFailureAndReplacedChannel();
     void everyCallbackReachesItsSlot_data();
@@ -295,6 +296,18 @@ void TestAgoraIMRtmMgr::twoClientsExchangeMessages()
     QTRY_COMPARE_WITH_TIMEOUT(m_log->entries.size(), 2, kWait);
     QCOMPARE(m_log->entries,
         (QStringList {QStringLiteral("channelMessage:880021:7:同学们好"), QStringLiteral("peerMessage:7:悄悄话")}));
+}
+
+void TestAgoraIMRtmMgr::receivedTextsLoggedMasked()
+{
+    const QString typed = QStringLiteral("ring 13912345678 or mail dad@example.org");
+    mgr()->slot_onMessageReceived(kPeerUid, typed);
+    mgr()->slot_onMessageReceivedFromPeer(kPeerUid, typed);
+    // Handed on as typed, logged masked.
+    QCOMPARE(m_log->entries.filter(typed).size(), 2);
+    QCOMPARE(m_capture->messages(QtInfoMsg).filter(QStringLiteral("139****5678 or mail ***@example.org")).size(), 2);
+    QVERIFY2(!m_capture->contains(QStringLiteral("13912345678")), qPrintable(m_capture->text()));
+    QVERIFY2(!m_capture->contains(QStringLiteral("dad@")), qPrintable(m_capture->text()));
 }
 
 void TestAgoraIMRtmMgr::afterLeave()

@@ -754,7 +754,10 @@ void TestMqttImSdk::sends()
         return;
     // The stored class and user come from the login; no join is needed to send.
     QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
-    const QString text = QString::fromUtf8(envelope(3, kUid, {{QStringLiteral("text"), QStringLiteral("你好 \"x\"")}}));
+    // A typed text with a mobile number and an address: sent as typed, logged masked.
+    const QString text = QString::fromUtf8(
+        envelope(3, kUid, {{QStringLiteral("text"), QStringLiteral("你好 \"x\" 15500000001 mia.parent@example.com")}}));
+    m_capture->clear();
     int token = -1;
     if (kind == QLatin1String("channel"))
         token = sdk()->sendChannelMsg(text);
@@ -774,6 +777,9 @@ void TestMqttImSdk::sends()
     QCOMPARE(m.retained, false);
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, kWait);
     QCOMPARE(sent.first().at(0).toInt(), token);
+    QVERIFY2(m_capture->contains(QStringLiteral("155****0001")), qPrintable(m_capture->text()));
+    QVERIFY2(!m_capture->contains(QStringLiteral("15500000001")), qPrintable(m_capture->text()));
+    QVERIFY2(!m_capture->contains(QStringLiteral("mia.parent")), qPrintable(m_capture->text()));
 }
 
 void TestMqttImSdk::heartbeat_data()

@@ -91,6 +91,7 @@ private slots:
 
     void answerReading_data();
     void answerReading();
+    void answerWithRepeatedKeyRefused();
     void decisionTable_data();
     void decisionTable();
     void versionTests_data();
@@ -288,6 +289,16 @@ void TestUpgradeMgr::check(bool asked)
         10000));
     // The decision runs in the same delivery as the answer's log line.
     QCoreApplication::processEvents();
+}
+
+void TestUpgradeMgr::answerWithRepeatedKeyRefused()
+{
+    // Which of two package addresses counts must not depend on the parser keeping the last.
+    UpgradeInfoEntity info;
+    const QByteArray body = R"({"errorCode":200,"data":{"LatestVer":"1.5.0.0","zipUrl":"https://a.test/p.zip",)"
+                            R"("zipUrl":"https://b.test/p.zip"}})";
+    QCOMPARE(parseUpgradeAnswer(QString::fromUtf8(body), info), UpgradeAnswer::Unreadable);
+    QVERIFY(info.zipUrl.isEmpty());
 }
 
 int TestUpgradeMgr::markerCount(const QString &marker) const

@@ -295,6 +295,12 @@ void TestBoardReceiving::receive_data()
     const QJsonObject turn = TurnToPageData {kClassId, QStringLiteral("m7"), 0, 2}.toJson();
     QTest::newRow("301 from the teacher") << kTeacherUid << 301 << turn << 0 << base << 1 << none;
     QTest::newRow("301 from a student") << s2 << 301 << turn << 0 << base << 0 << "not the class's teacher";
+    QTest::newRow("301 of another class")
+        << kTeacherUid << 301 << TurnToPageData {kOtherClass, QStringLiteral("m7"), 0, 2}.toJson() << 0 << base << 0
+        << "class 990000";
+    QTest::newRow("301 naming no class") << kTeacherUid << 301
+                                         << TurnToPageData {QString(), QStringLiteral("m7"), 0, 2}.toJson() << 0 << base
+                                         << 0 << "dropped: class";
 }
 
 void TestBoardReceiving::receive()

@@ -172,6 +172,8 @@ private slots:
     void foundZipIsUsedWithoutRequest();
     void packageFolder_data();
     void packageFolder();
+    void materialIdNamingAnotherFolder_data();
+    void materialIdNamingAnotherFolder();
     void pageCountFromTheLesson_data();
     void pageCountFromTheLesson();
     void caption();
@@ -576,6 +578,51 @@ void TestCoursewareView::packageFolder()
     QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 1, kWait);
     QCOMPARE(unzipped.size(), unzips);
     QCOMPARE(m_view->getPageCount(), pageCount);
+}
+
+void TestCoursewareView::materialIdNamingAnotherFolder_data()
+{
+    // The class record names the package's folder; "victim" is a folder beside the class folder.
+    QTest::addColumn<QString>("mid");
+    QTest::addColumn<bool>("victimHoldsAFile");
+    QTest::newRow("dots to an empty folder") << "../victim" << false;
+    QTest::newRow("dots to a folder with a lesson") << "../victim" << true;
+    QTest::newRow("the class folder itself") << "" << false;
+    QTest::newRow("dots alone") << ".." << false;
+    QTest::newRow("a path below") << "701/inner" << false;
+}
+
+void TestCoursewareView::materialIdNamingAnotherFolder()
+{
+    QFETCH(QString, mid);
+    QFETCH(bool, victimHoldsAFile);
+    const QByteArray zip = lessonZip(m_tmp.path(), 12);
+    makeView(true);
+    m_view->setMaterialInfo(
+        mid, {m_server->url(QStringLiteral("/files/lesson.zip")), QString(), QStringLiteral("Lesson"), QString()});
+    QVERIFY(
+        writeFile(localFilePathForUrl(m_server->url(QStringLiteral("/files/lesson.zip")), downloadResourceDir()), zip));
+    const QString victim = QDir::cleanPath(animationClassDir() + QStringLiteral("/../victim"));
+    QVERIFY(QDir().mkpath(victim));
+    if (victimHoldsAFile)
+        QVERIFY(writeFile(victim + QStringLiteral("/lesson.json"), lessonJson(4)));
+    const QStringList classFolder = QDir(animationClassDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QSignalSpy unzipped(m_view, &AnimationCoursewareView::signal_unzipFinished);
+    QSignalSpy fallBack(m_view, &AnimationCoursewareView::signal_switchMaterial);
+    QSignalSpy pages(m_view, &AnimationCoursewareView::signal_returnPageNum);
+
+    m_view->loadAnimationMaterial();
+    // Refused at once, the way a package that does not unzip is: the class falls back to its other material.
+    QCOMPARE(unzipped.size(), 1);
+    QCOMPARE(unzipped.first().first().toBool(), false);
+    QCOMPARE(fallBack.size(), 1);
+    QCOMPARE(pages.size(), 0);
+    QVERIFY(page()->loaded.isEmpty());
+    QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        victimHoldsAFile ? QStringList {QStringLiteral("lesson.json")} : QStringList());
+    QCOMPARE(QDir(animationClassDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), classFolder);
+    QCOMPARE(m_server->requestCount(), 0);
+    QVERIFY(QDir(victim).removeRecursively());
 }
 
 void TestCoursewareView::pageCountFromTheLesson_data()

@@ -73,6 +73,7 @@ private slots:
     void pageTriggers_data();
     void pageTriggers();
     void replacedClipEndsFirst();
+    void lateEndOfReplacedClipKeepsTheNewOne();
     void stoppedClipHasNoEnd();
     void clipPaths_data();
     void clipPaths();
@@ -310,6 +311,10 @@ void TestWebChannelBridge::pageTriggers_data()
                                         << R"({"type":702,"data":"x"})" << QStringList();
     QTest::newRow("702 without data") << "AMClassSignalCalled"
                                       << R"({"type":702})" << QStringList();
+    QTest::newRow("702 with a data key twice") << "AMClassSignalCalled"
+                                               << R"({"type":702,"data":{"am_page":3,"am_page":4}})" << QStringList();
+    QTest::newRow("type twice") << "AMClassSignalCalled"
+                                << R"({"type":701,"data":{"am_page":3},"type":702})" << QStringList();
     QTest::newRow("not JSON") << "AMClassSignalCalled"
                               << "702" << QStringList();
     QTest::newRow("unknown handler") << "AMClassSignalCalledX"
@@ -354,6 +359,29 @@ void TestWebChannelBridge::replacedClipEndsFirst()
 
     // The engine's end of mixing ends the new clip, once.
     SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    QCOMPARE(pageCalls(),
+        (QStringList {QStringLiteral("AMClassAudioCallback:c1"), QStringLiteral("AMClassAudioCallback:c2")}));
+}
+
+void TestWebChannelBridge::lateEndOfReplacedClipKeepsTheNewOne()
+{
+    writeFile(animationDir() + QStringLiteral("/dist/a.mp3"));
+    writeFile(animationDir() + QStringLiteral("/dist/b.mp3"));
+    QVERIFY(openPage());
+    callFromPage(QStringLiteral("playAudio"), QStringLiteral("{id:'c1', url:'a.mp3', native_type:'1'}"));
+    QCOMPARE(pageCalls(), QStringList());
+
+    // The first clip's natural end is already queued from the engine when the page starts the second.
+    QMetaObject::invokeMethod(
+        SignalBrushMgr::instance(), [] { SignalBrushMgr::instance()->emitBGMPlayFinished(); }, Qt::QueuedConnection);
+    m_bridge->callHandler(QStringLiteral("playAudio"),
+        QVariantMap {{QStringLiteral("id"), QStringLiteral("c2")}, {QStringLiteral("url"), QStringLiteral("b.mp3")},
+            {QStringLiteral("native_type"), QStringLiteral("1")}});
+    QCoreApplication::processEvents();
+    QCOMPARE(pageCalls(), QStringList {QStringLiteral("AMClassAudioCallback:c1")});
+
+    // The second clip's own end still reaches the page.
     SignalBrushMgr::instance()->emitBGMPlayFinished();
     QCOMPARE(pageCalls(),
         (QStringList {QStringLiteral("AMClassAudioCallback:c1"), QStringLiteral("AMClassAudioCallback:c2")}));

@@ -1,9 +1,14 @@
+#include "core/Paths.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -71,6 +76,8 @@ private slots:
     void cleanup();
     void localPathShownAtOnce_data();
     void localPathShownAtOnce();
+    void foreignLocalValuesRefused_data();
+    void foreignLocalValuesRefused();
     void loadingThenPicture_data();
     void loadingThenPicture();
     void failureShowsFailurePictureUncropped();
@@ -143,7 +150,8 @@ void TestNetworkImage::localPathShownAtOnce_data()
 void TestNetworkImage::localPathShownAtOnce()
 {
     QFETCH(bool, asBackground);
-    const QString local = m_dir->filePath(QStringLiteral("head.png"));
+    // A picture fetched earlier, in the program's own picture folder.
+    const QString local = joinPath(imageDownloadDir(), QStringLiteral("head.png"));
     QVERIFY(QImage::fromData(pngOf(Qt::blue, QSize(30, 30)), "PNG").save(local));
 
     NetworkImageReplyHolder *holder = download(local, false, asBackground);
@@ -152,6 +160,53 @@ void TestNetworkImage::localPathShownAtOnce()
     // Nothing was created that could signal later.
     QCOMPARE(m_owner.children().size(), 0);
     QCOMPARE(m_tls->requestCount(), 0);
+}
+
+void TestNetworkImage::foreignLocalValuesRefused_data()
+{
+    // What a server or a peer may send instead of a picture address; "outside" is a picture file
+    // outside the program's folders, "link" a link in the picture folder to it.
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("centerCrop");
+    QTest::newRow("a file of the user's") << "outside" << true;
+    QTest::newRow("a system file") << "/etc/passwd" << false;
+    QTest::newRow("a file address") << "file:///etc/passwd" << false;
+    QTest::newRow("dots out of the picture folder") << "dots" << true;
+    QTest::newRow("a link out of the picture folder") << "link" << true;
+    QTest::newRow("a relative path") << "head.png" << false;
+    QTest::newRow("another scheme") << "ftp://example.test/head.png" << false;
+    QTest::newRow("http without a host") << "http:/etc/passwd" << false;
+    QTest::newRow("a word starting with http") << "httpdocs/head.png" << false;
+}
+
+void TestNetworkImage::foreignLocalValuesRefused()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, centerCrop);
+    const QString outside = m_dir->filePath(QStringLiteral("private.png"));
+    QVERIFY(QImage::fromData(pngOf(Qt::blue, QSize(30, 30)), "PNG").save(outside));
+    if (value == QLatin1String("outside")) {
+        value = outside;
+    } else if (value == QLatin1String("dots")) {
+        value = imageDownloadDir() + QLatin1Char('/') + QDir(imageDownloadDir()).relativeFilePath(outside);
+        QVERIFY(value.contains(QLatin1String("/../")));
+        QVERIFY(QFile::exists(value));
+    } else if (value == QLatin1String("link")) {
+        value = joinPath(imageDownloadDir(), QStringLiteral("link.png"));
+        QFile::remove(value);
+        QVERIFY(QFile::link(outside, value));
+    }
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+
+    pelto::test::MessageCapture capture;
+    NetworkImageReplyHolder *holder = download(value, centerCrop);
+    QVERIFY(!holder);
+    // The failure picture, as drawn; no request, no crop beside the file, nothing left to signal.
+    QCOMPARE(m_label->styleSheet(), sheetWith(m_failure));
+    QCOMPARE(m_tls->requestCount(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
+    QCOMPARE(m_owner.children().size(), 0);
+    QVERIFY(capture.contains(QStringLiteral("picture refused")));
 }
 
 void TestNetworkImage::loadingThenPicture_data()
@@ -194,8 +249,9 @@ void TestNetworkImage::failureShowsFailurePictureUncropped()
 
     QCOMPARE(record.failure, 203); // the download holder's code for a missing file
     // The loading picture was cropped to the label; the failure picture is shown as it is.
-    const QString croppedLoading = m_loading + QStringLiteral(".60_30");
+    const QString croppedLoading = centerCropCachePath(m_loading, QSize(60, 30));
     QVERIFY(QFile::exists(croppedLoading));
+    QVERIFY(!QFile::exists(m_loading + QStringLiteral(".60_30")));
     QCOMPARE(record.steps,
         QStringList(
             {QStringLiteral("start:") + sheetWith(croppedLoading), QStringLiteral("failure:") + sheetWith(m_failure)}));
@@ -240,7 +296,8 @@ void TestNetworkImage::notAPictureNeverCrashes()
     SheetRecorder cropped(download(m_tls->url(QStringLiteral("/covers/page.png")), true), m_label);
     QVERIFY(cropped.waitEnd());
     QVERIFY(!cropped.filePath.isEmpty());
-    QCOMPARE(cropped.steps.last(), QStringLiteral("success:") + sheetWith(m_loading + QStringLiteral(".60_30")));
+    QCOMPARE(
+        cropped.steps.last(), QStringLiteral("success:") + sheetWith(centerCropCachePath(m_loading, QSize(60, 30))));
 
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -1,9 +1,12 @@
+#include "core/Paths.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "widgets/StyleSheetUtil.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -204,7 +207,11 @@ void TestStyleSheetUtil::centerCrop()
 
     QVERIFY(setLabelImageStyle(&label, QStringLiteral("QLabel"), path, false, true, false));
 
-    const QString cached = path + QStringLiteral(".%1_%2").arg(widgetSize.width()).arg(widgetSize.height());
+    const QString cached = centerCropCachePath(path, widgetSize);
+    // The crop goes to the picture folder's crop cache, never beside the picture.
+    QVERIFY(cached.startsWith(imageDownloadDir() + QLatin1Char('/')));
+    QCOMPARE(
+        QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*")}), QStringList());
     QCOMPARE(label.styleSheet(), QStringLiteral("QLabel\n{\nborder-image:url(%1);\n}\n").arg(cached));
     const QImage crop = QImage(cached).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(crop.size(), widgetSize);
@@ -227,7 +234,7 @@ void TestStyleSheetUtil::cropCacheReuse()
     QLabel label;
     label.setGeometry(0, 0, 160, 120);
     QVERIFY(setLabelImageStyle(&label, QStringLiteral("QLabel"), path, true, true, false));
-    const QString cached = path + QStringLiteral(".160_120");
+    const QString cached = centerCropCachePath(path, QSize(160, 120));
     QCOMPARE(label.styleSheet(), QStringLiteral("QLabel\n{\nbackground-image:url(%1);\n}\n").arg(cached));
 
     // Something else under the cache name: reused as it stands...
@@ -251,7 +258,7 @@ void TestStyleSheetUtil::cropOfUnsizedWidget()
     QVERIFY(setLabelImageStyle(&label, QStringLiteral("QLabel"), path, false, true, false));
     QCOMPARE(label.styleSheet(), QStringLiteral("QLabel\n{\nborder-image:url(%1);\n}\n").arg(path));
     QCOMPARE(capture.messages(QtWarningMsg).size(), 1);
-    QVERIFY(!QFile::exists(path + QStringLiteral(".0_0")));
+    QVERIFY(!QFile::exists(centerCropCachePath(path, QSize(0, 0))));
 }
 
 void TestStyleSheetUtil::imageStyleFailures_data()
@@ -260,20 +267,21 @@ void TestStyleSheetUtil::imageStyleFailures_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("critical");
+    QTest::addColumn<bool>("blockCache");
 
     QTest::newRow("no widget") << false << "QLabel"
                                << ":/image/login/logo.png"
-                               << "label is null";
+                               << "label is null" << false;
     QTest::newRow("no section") << true << ""
                                 << ":/image/login/logo.png"
-                                << "styleSheetSectionName is empty";
+                                << "styleSheetSectionName is empty" << false;
     QTest::newRow("missing picture") << true << "QLabel"
                                      << "/nonexistent/picture.png"
-                                     << "load imageFilePath:/nonexistent/picture.png failed";
-    // A resource folder cannot take the cropped copy.
+                                     << "load imageFilePath:/nonexistent/picture.png failed" << false;
+    // A file where the crop folder belongs: the cropped copy cannot be written.
     QTest::newRow("cache not writable") << true << "QLabel"
                                         << ":/image/login/logo.png"
-                                        << "file open failed";
+                                        << "file open failed" << true;
 }
 
 void TestStyleSheetUtil::imageStyleFailures()
@@ -282,6 +290,13 @@ void TestStyleSheetUtil::imageStyleFailures()
     QFETCH(QString, section);
     QFETCH(QString, path);
     QFETCH(QString, critical);
+    QFETCH(bool, blockCache);
+    const QString cropFolder = joinPath(imageDownloadDir(), QStringLiteral("crop"));
+    if (blockCache) {
+        QVERIFY(QDir(cropFolder).removeRecursively());
+        QFile blocker(cropFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
     QLabel label;
     label.setGeometry(0, 0, 32, 32);
     const QString before = QStringLiteral("QLabel\n{\ncolor:red;\n}\n");
@@ -290,6 +305,8 @@ void TestStyleSheetUtil::imageStyleFailures()
     QVERIFY(!setLabelImageStyle(withWidget ? &label : nullptr, section, path, false, true, false));
     QCOMPARE(capture.messages(QtCriticalMsg), QStringList {critical});
     QCOMPARE(label.styleSheet(), before);
+    if (blockCache)
+        QVERIFY(QFile::remove(cropFolder));
 }
 
 void TestStyleSheetUtil::textChecks_data()

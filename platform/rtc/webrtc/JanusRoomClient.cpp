@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUuid>
+#include <QVariant>
 #include <QtDebug>
 
 namespace liveRtc {
@@ -28,7 +29,13 @@ QString transactionId()
 
 uint64_t idOf(const QJsonValue &value)
 {
-    return value.isDouble() && value.toDouble() > 0 ? uint64_t(value.toDouble()) : 0;
+    // Read as the integer the parser kept: through double, ids above 2^53 would change.
+    const QVariant exact = value.toVariant();
+    if (exact.userType() == QMetaType::LongLong)
+        return exact.toLongLong() > 0 ? uint64_t(exact.toLongLong()) : 0;
+    return value.isDouble() && value.toDouble() > 0 && value.toDouble() < 18446744073709551616.0
+        ? uint64_t(value.toDouble())
+        : 0;
 }
 
 // An answer that grows past the bound is cut off, and its request fails, rather than filling memory.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -94,6 +96,7 @@ GstFlowReturn onCameraSample(GstAppSink *sink, gpointer data);
 
 LiveDeviceTest::LiveDeviceTest(Frames frames)
     : m_frames(std::move(frames))
+    , m_worker([this] { workLoop(); })
 { }
 
 void LiveDeviceTest::setOwnUid(uint32_t uid)
@@ -105,6 +108,38 @@ void LiveDeviceTest::setOwnUid(uint32_t uid)
 LiveDeviceTest::~LiveDeviceTest()
 {
     stopAll();
+    {
+        std::lock_guard<std::mutex> guard(m_taskMutex);
+        m_quit = true;
+    }
+    m_taskReady.notify_one();
+    // Every queued stop has closed its pipeline when the thread ends: no callback outlives this object.
+    m_worker.join();
+}
+
+void LiveDeviceTest::post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_taskMutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_taskReady.notify_one();
+}
+
+void LiveDeviceTest::workLoop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_taskMutex);
+            m_taskReady.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
 }
 
 bool LiveDeviceTest::start(Check check, const LiveMediaConfig &config, const std::string &file, std::string *error)
@@ -124,6 +159,13 @@ bool LiveDeviceTest::start(Check check, const LiveMediaConfig &config, const std
         if (file.empty()) {
             if (error != nullptr)
                 *error = "no sound file to play";
+            return false;
+        }
+        // Checked without opening it: opening can block (a pipe with no writer), and that is the
+        // checks' thread's part.
+        if (::access(file.c_str(), R_OK) != 0) {
+            if (error != nullptr)
+                *error = "the sound file cannot be read";
             return false;
         }
         // The file's name is set as a property below, never written into the description.
@@ -167,17 +209,22 @@ bool LiveDeviceTest::start(Check check, const LiveMediaConfig &config, const std
     GstBus *bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, onBusMessage, run.get(), nullptr);
     gst_object_unref(bus);
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        run->stopping = true;
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-        if (error != nullptr)
-            *error = std::string("the ") + nameOf(check)
-                + " check does not start (device busy or missing, or no such file?)";
-        return false;
+    // The run lives until the stop queued after this task has run, so the pointer stays valid.
+    Run *started = run.get();
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_runs[int(check)] = std::move(run);
     }
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_runs[int(check)] = std::move(run);
+    post([started] {
+        if (started->stopping)
+            return;
+        if (gst_element_set_state(started->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            std::fprintf(stderr, "<rtc> live %s check does not start (device busy or missing, or no such file?)\n",
+                nameOf(started->check));
+            started->level = 0;
+            started->failed = true;
+        }
+    });
     return true;
 }
 
@@ -191,9 +238,13 @@ void LiveDeviceTest::stop(Check check)
     if (!run)
         return;
     run->stopping = true;
-    // Joins the streaming threads: no sample or message reaches the run after this.
-    gst_element_set_state(run->pipeline, GST_STATE_NULL);
-    gst_object_unref(run->pipeline);
+    // std::function needs a copyable task: the run travels as a shared pointer.
+    std::shared_ptr<Run> closing(std::move(run));
+    post([closing] {
+        // Joins the streaming threads: no sample or message reaches the run after this.
+        gst_element_set_state(closing->pipeline, GST_STATE_NULL);
+        gst_object_unref(closing->pipeline);
+    });
 }
 
 void LiveDeviceTest::stopAll()

@@ -1,16 +1,20 @@
 // The device checks of the live back-end: the chosen microphone's level, a sound file played to the
 // chosen speaker with its level, and the chosen camera's picture. Each check is a pipeline of its
 // own that runs only while the check does; with the test-pattern setting the tone and the pattern
-// stand in for microphone and camera.
+// stand in for microphone and camera. Opening and closing devices can block for seconds, so the
+// pipelines start and stop on a thread of their own, never on the caller's (the GUI thread).
 #pragma once
 
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "platform/rtc/webrtc/WebRtcPeer.h"
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace liveRtc {
 
@@ -31,12 +35,14 @@ public:
     LiveDeviceTest(const LiveDeviceTest &) = delete;
     LiveDeviceTest &operator=(const LiveDeviceTest &) = delete;
 
-    // Starts the check (a running one of the same kind is restarted with the new settings). The
-    // speaker check plays file over and over. False with the reason when the device or file cannot
-    // be opened; a failure later in the run is a warning line and the level stays at zero.
     // The uid whose pattern the test-pattern camera check shows (the own one, once known).
     void setOwnUid(uint32_t uid);
+    // Starts the check (a running one of the same kind is restarted with the new settings) and
+    // returns at once. The speaker check plays file over and over. False with the reason when the
+    // settings name no usable device or the file cannot be read; a device that fails to open, or a
+    // failure later in the run, is a warning line, hasFailed() and a level of zero.
     bool start(Check check, const LiveMediaConfig &config, const std::string &file, std::string *error);
+    // Ends the check at once for the caller; its pipeline closes on the checks' thread.
     void stop(Check check);
     void stopAll();
     bool isRunning(Check check) const;
@@ -50,10 +56,20 @@ public:
     struct Run;
 
 private:
+    // Queues work for the checks' thread, which runs it in order.
+    void post(std::function<void()> task);
+    void workLoop();
+
     uint32_t m_ownUid = 0;
     Frames m_frames;
     mutable std::mutex m_mutex;
     std::unique_ptr<Run> m_runs[3];
+
+    std::mutex m_taskMutex;
+    std::condition_variable m_taskReady;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_quit = false;
+    std::thread m_worker; // last: started once the members above exist
 };
 
 } // namespace liveRtc
