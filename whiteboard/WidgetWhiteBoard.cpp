@@ -180,7 +180,9 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 void WidgetWhiteBoard::resetBoard()
 {
     m_document->close();
+    m_renderedPages.clear();
     m_pageUnits.clear();
+    m_cache.clear();
     invalidateCache();
 }
 
@@ -206,8 +208,8 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     if (!force && page == m_currentPage && scale == m_scalePercent)
         return true;
 
-    QImage image;
-    if (!m_document->renderPage(page, scale, &image))
+    QImage image = renderedPage(page, scale, force);
+    if (image.isNull())
         return false;
     m_pageImage = image;
     m_currentPage = page;
@@ -216,6 +218,26 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     update();
     emit returnPageNum(page + 1, m_document->pageCount());
     return true;
+}
+
+QImage WidgetWhiteBoard::renderedPage(int page, float scale, bool fresh)
+{
+    if (fresh)
+        m_renderedPages.clear();
+    for (int i = 0; i < m_renderedPages.size(); ++i) {
+        if (m_renderedPages.at(i).page == page && m_renderedPages.at(i).scale == scale) {
+            // The same image as before, so the board's kept picture of the page still matches it.
+            m_renderedPages.move(i, m_renderedPages.size() - 1);
+            return m_renderedPages.last().image;
+        }
+    }
+    QImage image;
+    if (!m_document->renderPage(page, scale, &image))
+        return QImage();
+    m_renderedPages.append(RenderedPage {page, scale, image});
+    if (m_renderedPages.size() > kRenderedPages)
+        m_renderedPages.removeFirst();
+    return image;
 }
 
 void WidgetWhiteBoard::placePage()
@@ -450,8 +472,12 @@ void WidgetWhiteBoard::rebuildCache()
 
 void WidgetWhiteBoard::addUnit(int page, DrawLayer *unit)
 {
-    if (!m_pageUnits.add(page, unit) || page != m_currentPage)
+    if (!m_pageUnits.add(page, unit))
         return;
+    if (page != m_currentPage) {
+        m_cache.forgetPage(page);
+        return;
+    }
     // Only the new unit is painted: it lies on top of everything already in the picture.
     if (m_cache.isCurrent(cacheView()))
         m_cache.paintUnit(unit);
@@ -472,20 +498,35 @@ void WidgetWhiteBoard::deleteUserUnits(QList<DrawLayer *> &units, const QString 
 
 void WidgetWhiteBoard::clearPage(int page)
 {
-    if (m_pageUnits.clearPage(page) && page == m_currentPage)
-        invalidateCache();
+    if (m_pageUnits.clearPage(page))
+        pageChanged(page);
 }
 
 void WidgetWhiteBoard::clearUserUnits(const QString &uid, int page)
 {
-    if (m_pageUnits.clearUserUnits(uid, page) && page == m_currentPage)
-        invalidateCache();
+    if (m_pageUnits.clearUserUnits(uid, page))
+        pageChanged(page);
 }
 
 void WidgetWhiteBoard::removeLastStroke(const QString &uid, int page)
 {
-    if (m_pageUnits.removeLastStroke(uid, page) && page == m_currentPage)
+    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
+    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), m_pageUnits.lastStroke(uid, page)) : QRect();
+    if (!m_pageUnits.removeLastStroke(uid, page))
+        return;
+    // Only where the stroke lay is painted again, not every stroke of the page.
+    if (shown && m_cache.repaintArea(area, m_pageImage, m_pageUnits.units(page)))
+        update(area);
+    else
+        pageChanged(page);
+}
+
+void WidgetWhiteBoard::pageChanged(int page)
+{
+    if (page == m_currentPage)
         invalidateCache();
+    else
+        m_cache.forgetPage(page);
 }
 
 QString WidgetWhiteBoard::currentUserId() const

@@ -217,12 +217,25 @@ private:
     template<typename T> void sendToClass(const T &data, int type);
     void rebuildCache();
     BoardPaintCache::View cacheView() const;
+    // The units of the page changed: its picture is painted again when shown.
+    void pageChanged(int page);
+    // The page at the scale, from the last rendered ones or rendered now; fresh drops them first
+    // (another document). Null when it cannot be rendered.
+    QImage renderedPage(int page, float scale, bool fresh);
 
     std::unique_ptr<Ui::WidgetWhiteBoard> ui;
     std::unique_ptr<MaterialDoc> m_document;
     int m_currentPage = 0;
     float m_scalePercent = 100.0f;
     QImage m_pageImage;
+    struct RenderedPage
+    {
+        int page;
+        float scale;
+        QImage image;
+    };
+    static constexpr int kRenderedPages = 3;
+    QList<RenderedPage> m_renderedPages; // least recently shown first
     QPoint m_pageOffset;
     QString m_materialId;
     QColor m_penColor = QColor(255, 0, 0);
