@@ -14,6 +14,7 @@
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/MaterialDoc.h"
+#include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/PdfMaterialLoader.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
@@ -55,7 +56,47 @@ QString shortestText(float value)
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview)
     : WidgetWhiteBoard(parent, preview, std::make_unique<MaterialDoc>())
-{ }
+{
+    prefetchWith(std::make_unique<MaterialDoc>());
+}
+
+void WidgetWhiteBoard::prefetchWith(std::unique_ptr<MaterialDoc> document)
+{
+    delete m_prefetcher;
+    m_prefetcher = new PagePrefetcher(std::move(document), this);
+    connect(m_prefetcher, &PagePrefetcher::rendered, this, &WidgetWhiteBoard::keepPrefetchedPage);
+    if (m_document->isOpened() && !m_materialPath.isEmpty())
+        m_prefetcher->open(m_materialPath);
+}
+
+bool WidgetWhiteBoard::hasRenderedPage(int page) const
+{
+    return std::any_of(m_renderedPages.begin(), m_renderedPages.end(), [this, page](const RenderedPage &rendered) {
+        return rendered.page == page && rendered.scale == m_scalePercent;
+    });
+}
+
+void WidgetWhiteBoard::keepPrefetchedPage(int page, float scale, const QImage &image)
+{
+    if (scale != m_scalePercent || hasRenderedPage(page) || !m_document->isOpened())
+        return;
+    m_renderedPages.append(RenderedPage {page, scale, image});
+    if (m_renderedPages.size() > kRenderedPages)
+        m_renderedPages.removeFirst();
+}
+
+void WidgetWhiteBoard::prefetchAround(int page)
+{
+    if (!m_prefetcher)
+        return;
+    QList<int> pages;
+    for (int next : {page + 1, page - 1}) {
+        if (next >= 0 && next < m_document->pageCount() && !hasRenderedPage(next))
+            pages << next;
+    }
+    if (!pages.isEmpty())
+        m_prefetcher->request(pages, m_scalePercent);
+}
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document)
     : IWidget(parent)
@@ -180,6 +221,8 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 void WidgetWhiteBoard::resetBoard()
 {
     m_document->close();
+    if (m_prefetcher)
+        m_prefetcher->close();
     m_renderedPages.clear();
     m_pageUnits.clear();
     m_cache.clear();
@@ -216,6 +259,7 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     m_scalePercent = scale;
     placePage();
     update();
+    prefetchAround(page);
     emit returnPageNum(page + 1, m_document->pageCount());
     return true;
 }
@@ -288,6 +332,8 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
     if (!m_document->open(path, QString()))
         return false;
     m_materialPath = path;
+    if (m_prefetcher)
+        m_prefetcher->open(path);
     // A new document is always rendered, even at the page and scale of the old one.
     return showPageAt(0, fitScale(), true);
 }

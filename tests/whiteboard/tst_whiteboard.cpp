@@ -95,6 +95,7 @@ private slots:
     void noDocumentPaintsGrey();
     void resizeFitsAndCentres();
     void reopeningRendersTheNewDocument();
+    void neighbourPagesComeFromThePrefetcher();
 
 private:
     WidgetWhiteBoard *makeBoard(std::unique_ptr<MaterialDoc> doc);
@@ -631,6 +632,55 @@ void TestWhiteBoard::reopeningRendersTheNewDocument()
     QCOMPARE(m_engine->renderCalls, renders + 1);
     QCOMPARE(pages.count(), 1);
     QCOMPARE(QColor(board->grab().toImage().pixel(500, 250)), QColor(Qt::green));
+}
+
+
+void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
+{
+    // Pages of different sizes, so the shown image tells which page it is; the prefetcher's engine
+    // renders green, the board's own white.
+    const QVector<QSizeF> pages {QSizeF(2000, 1000), QSizeF(1000, 1000), QSizeF(2000, 500), QSizeF(1500, 1000)};
+    auto *board = openFakeBoard(pages);
+    QVERIFY(board);
+    FakePdfEngine prefetchEngine(pages);
+    prefetchEngine.pageColor = 0xff00ff00u;
+    board->prefetchWith(std::make_unique<MaterialDoc>(&prefetchEngine, &FakePdfEngine::keep));
+    const float scale = board->scalePercent();
+    auto sizeAt = [scale](const QSizeF &points) {
+        return QSize(int(points.width() * scale / 100.0f), int(points.height() * scale / 100.0f));
+    };
+
+    board->gotoPage(1, scale);
+    QTRY_VERIFY(board->hasRenderedPage(2));
+    QVERIFY(board->hasRenderedPage(0)); // the page turned from, rendered by the board
+    QVERIFY(!board->hasRenderedPage(3));
+    const int renders = m_engine->renderCalls;
+
+    QVERIFY(board->gotoPage(2, scale));
+    QCOMPARE(m_engine->renderCalls, renders);
+    QCOMPARE(board->pageImageSize(), sizeAt(pages.at(2)));
+    const QPoint inside = board->pageOffset() + QPoint(5, 5);
+    QCOMPARE(QColor(board->grab().toImage().pixel(inside)), QColor(Qt::green));
+
+    // Back to a page the board rendered itself: from its own cache, white.
+    QVERIFY(board->gotoPage(1, scale));
+    QCOMPARE(m_engine->renderCalls, renders);
+    QCOMPARE(board->pageImageSize(), sizeAt(pages.at(1)));
+    QCOMPARE(QColor(board->grab().toImage().pixel(board->pageOffset() + QPoint(5, 5))), QColor(Qt::white));
+
+    // Another scale renders anew: the kept pages were for the old one.
+    board->on_btnZoomIn_clicked();
+    QCOMPARE(m_engine->renderCalls, renders + 1);
+    QTRY_VERIFY(board->hasRenderedPage(2));
+    QVERIFY(board->gotoPage(2, board->scalePercent()));
+    QCOMPARE(m_engine->renderCalls, renders + 1);
+
+    // The board emptied: nothing rendered before is shown for the next document.
+    board->resetBoard();
+    QVERIFY(!board->hasRenderedPage(1));
+    QVERIFY(!board->hasRenderedPage(3));
+    // The prefetcher's thread ends before its engine does.
+    delete board;
 }
 
 PELTO_QTEST_MAIN(TestWhiteBoard)
