@@ -42,6 +42,15 @@ WidgetChatDisplay::~WidgetChatDisplay() = default;
 void WidgetChatDisplay::addItem(QWidget *row)
 {
     m_rows->addWidget(row);
+    while (m_rows->count() > kMaxRows) {
+        QLayoutItem *oldest = m_rows->takeAt(0);
+        if (QWidget *gone = oldest->widget()) {
+            // Later: the row may be the one whose reply button led here.
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete oldest;
+    }
 }
 
 void WidgetChatDisplay::adjustWidth(int width)
