@@ -1,5 +1,7 @@
 // Whiteboard: the cost of a repaint of a 1280x720 page when a stroke arrives, with 10, 1,000 and
-// 10,000 strokes already on the page. It must not grow with the strokes already drawn.
+// 10,000 strokes already on the page. It must not grow with the strokes already drawn. Then, with
+// 10,000 strokes on the page: a member's stroke taken back, and a turn to the next page and back,
+// each until the board is painted; and erasing one member's strokes at 10,000 and 80,000 strokes.
 
 #include "bench/BenchHarness.h"
 #include "bench/LessonPdf.h"
@@ -8,16 +10,19 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <map>
 #include <vector>
 
 namespace {
 
-DrawCurveUnit *randomStroke(QRandomGenerator &random, const QSize &page)
+DrawCurveUnit *randomStroke(QRandomGenerator &random, const QSize &page, const QString &owner = QStringLiteral("7"))
 {
-    auto *unit = new DrawCurveUnit(4, QColor::fromHsv(random.bounded(360), 220, 220), QStringLiteral("7"), false);
+    auto *unit = new DrawCurveUnit(4, QColor::fromHsv(random.bounded(360), 220, 220), owner, false);
     QPoint p(random.bounded(page.width()), random.bounded(page.height()));
     unit->begin(p.x(), p.y(), page.width(), page.height());
     for (int i = 0; i < 30; ++i) {
@@ -81,6 +86,57 @@ int main(int argc, char *argv[])
         plainRepaint[strokes] = bench::measure([&] { board.repaint(); }, warmup, runs);
     }
 
+    // Undo and page return on a page with the most strokes.
+    bench::Sample undo;
+    bench::Sample pageReturn;
+    {
+        WidgetWhiteBoard board(nullptr, false);
+        board.resize(1280, 720);
+        board.show();
+        QCoreApplication::processEvents();
+        if (!board.openMaterialFile(path))
+            return 1;
+        for (int i = 0; i < counts.back(); ++i)
+            board.addUnit(0, randomStroke(random, pageSize, i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
+        board.repaint();
+        const int fewRuns = options.smoke ? 2 : 40;
+        // The member draws a stroke and takes it back; the time counts the stroke's arrival too.
+        undo = bench::measure(
+            [&] {
+                board.addUnit(0, randomStroke(random, pageSize, QStringLiteral("8")));
+                board.repaint();
+                board.removeLastStroke(QStringLiteral("8"), 0);
+                board.repaint();
+            },
+            2, fewRuns);
+        pageReturn = bench::measure(
+            [&] {
+                board.gotoPage(1, board.scalePercent());
+                board.repaint();
+                board.gotoPage(0, board.scalePercent());
+                board.repaint();
+            },
+            2, fewRuns);
+    }
+
+    // Erasing one member's strokes, half of the page's: the list work, before the repaint.
+    const std::vector<int> eraseCounts {10000 / scale, 80000 / scale};
+    std::map<int, double> eraseNs;
+    for (int strokes : eraseCounts) {
+        std::vector<double> times;
+        for (int run = 0; run < (options.smoke ? 1 : 5); ++run) {
+            WidgetWhiteBoard board(nullptr, false);
+            for (int i = 0; i < strokes; ++i)
+                board.addUnit(0, randomStroke(random, QSize(1280, 720), i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
+            QElapsedTimer timer;
+            timer.start();
+            board.clearUserUnits(QStringLiteral("8"), 0);
+            times.push_back(double(timer.nsecsElapsed()));
+        }
+        std::sort(times.begin(), times.end());
+        eraseNs[strokes] = times[times.size() / 2];
+    }
+
     const double frameNs = 1e9 / 60.0;
     const bench::Sample &few = strokeRepaint[10];
     const bench::Sample &many = strokeRepaint[counts.back()];
@@ -89,6 +145,25 @@ int main(int argc, char *argv[])
     bench::printRow(QStringLiteral("4 Whiteboard repaint, %1 vs 10 strokes (%2x%3)").arg(counts.back()).arg(pageSize.width()).arg(pageSize.height()),
         bench::formatNs(many.median), bench::formatNs(few.median), QString::number(ratio, 'f', 2),
         QStringLiteral("<= 1.50 and < 16.7 ms"), met ? QStringLiteral("yes") : QStringLiteral("no"));
+    const double undoGoal = 50e6;
+    bench::printRow(QStringLiteral("4 Whiteboard undo, %1 strokes (stroke added and taken back)").arg(counts.back()),
+        bench::formatNs(undo.median), bench::formatNs(undoGoal), QString::number(undo.median / undoGoal, 'f', 2),
+        QStringLiteral("<= 50 ms"), undo.median <= undoGoal ? QStringLiteral("yes") : QStringLiteral("no"));
+    bench::printRow(QStringLiteral("4 Whiteboard page away and back, %1 strokes").arg(counts.back()),
+        bench::formatNs(pageReturn.median), bench::formatNs(undoGoal),
+        QString::number(pageReturn.median / undoGoal, 'f', 2), QStringLiteral("<= 50 ms"),
+        pageReturn.median <= undoGoal ? QStringLiteral("yes") : QStringLiteral("no"));
+    // Linear: the cost per stroke at eight times the strokes stays near the cost at the fewer.
+    const double perFew = eraseNs[eraseCounts.front()] / eraseCounts.front();
+    const double perMany = eraseNs[eraseCounts.back()] / eraseCounts.back();
+    const double eraseRatio = perMany / perFew;
+    bench::printRow(QStringLiteral("4 Whiteboard erase a member, per stroke at %1 vs %2").arg(eraseCounts.back()).arg(eraseCounts.front()),
+        bench::formatNs(perMany), bench::formatNs(perFew), QString::number(eraseRatio, 'f', 2),
+        QStringLiteral("<= 1.50 (linear)"), eraseRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no"));
+    bench::printDetail(bench::describe(QStringLiteral("undo with %1 strokes").arg(counts.back()), undo));
+    bench::printDetail(bench::describe(QStringLiteral("page away and back with %1 strokes").arg(counts.back()), pageReturn));
+    for (int strokes : eraseCounts)
+        bench::printDetail(QStringLiteral("erase one member's half of %1 strokes: %2").arg(strokes).arg(bench::formatNs(eraseNs[strokes])));
     for (int strokes : counts) {
         bench::printDetail(bench::describe(QStringLiteral("new stroke and repaint, %1 strokes on the page").arg(strokes),
             strokeRepaint[strokes]));

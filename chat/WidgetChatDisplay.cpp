@@ -45,6 +45,7 @@ void WidgetChatDisplay::addItem(QWidget *row)
     while (m_rows->count() >= kMaxRows) {
         QLayoutItem *oldest = m_rows->takeAt(0);
         if (QWidget *widget = oldest->widget()) {
+            // Later: the row may be the one whose reply button led here.
             widget->hide();
             widget->deleteLater();
         }

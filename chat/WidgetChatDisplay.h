@@ -1,4 +1,5 @@
-// The thin list of chat rows over the bottom of the class area; it always shows the newest rows.
+// The thin list of chat rows over the bottom of the class area; it always shows the newest rows and
+// keeps the last kMaxRows of them, so a new row costs the same however long the class has chatted.
 #pragma once
 
 #include <QWidget>
@@ -13,10 +14,10 @@ public:
     explicit WidgetChatDisplay(QWidget *parent = nullptr);
     ~WidgetChatDisplay() override;
 
-    // Rows kept; the oldest go first.
-    static constexpr int kMaxRows = 300;
+    // Rows kept; the oldest go first. The strip shows about two rows and cannot scroll back.
+    static constexpr int kMaxRows = 50;
 
-    // Appends the row; the display takes it.
+    // Appends the row; the display takes it. Past kMaxRows the oldest row goes.
     void addItem(QWidget *row);
     // Wider than 700: the display's width is fixed to width - 20; otherwise nothing changes.
     void adjustWidth(int width);

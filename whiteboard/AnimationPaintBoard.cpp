@@ -93,8 +93,12 @@ void AnimationPaintBoard::paintEvent(QPaintEvent *event)
 
 void AnimationPaintBoard::addUnit(int page, DrawLayer *unit)
 {
-    if (!m_pageUnits.add(page, unit) || page != m_currentPage)
+    if (!m_pageUnits.add(page, unit))
         return;
+    if (page != m_currentPage) {
+        m_cache.forgetPage(page);
+        return;
+    }
     // Only the new unit is painted: it lies on top of everything already in the picture.
     if (m_cache.isCurrent(cacheView()))
         m_cache.paintUnit(unit);
@@ -105,20 +109,35 @@ void AnimationPaintBoard::addUnit(int page, DrawLayer *unit)
 
 void AnimationPaintBoard::clearPage(int page)
 {
-    if (m_pageUnits.clearPage(page) && page == m_currentPage)
-        invalidateCache();
+    if (m_pageUnits.clearPage(page))
+        pageChanged(page);
 }
 
 void AnimationPaintBoard::clearUserUnits(const QString &uid, int page)
 {
-    if (m_pageUnits.clearUserUnits(uid, page) && page == m_currentPage)
-        invalidateCache();
+    if (m_pageUnits.clearUserUnits(uid, page))
+        pageChanged(page);
 }
 
 void AnimationPaintBoard::removeLastStroke(const QString &uid, int page)
 {
-    if (m_pageUnits.removeLastStroke(uid, page) && page == m_currentPage)
+    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
+    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), m_pageUnits.lastStroke(uid, page)) : QRect();
+    if (!m_pageUnits.removeLastStroke(uid, page))
+        return;
+    // Only where the stroke lay is painted again, not every stroke of the page.
+    if (shown && m_cache.repaintArea(area, QImage(), m_pageUnits.units(page)))
+        update(area);
+    else
+        pageChanged(page);
+}
+
+void AnimationPaintBoard::pageChanged(int page)
+{
+    if (page == m_currentPage)
         invalidateCache();
+    else
+        m_cache.forgetPage(page);
 }
 
 // ---- tools ----------------------------------------------------------------------------------

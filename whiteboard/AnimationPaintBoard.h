@@ -117,6 +117,8 @@ private:
     void setPenCursor();
     BoardMessages::Page boardPage() const;
     BoardPaintCache::View cacheView() const;
+    // The units of the page changed: its picture is painted again when shown.
+    void pageChanged(int page);
     void invalidateCache();
 
     UserList *m_userList = nullptr;

@@ -4,9 +4,47 @@
 
 #include <QPainter>
 
+#include <cmath>
+
+void BoardPaintCache::forgetPage(int page)
+{
+    for (int i = m_kept.size() - 1; i >= 0; --i) {
+        if (m_kept.at(i).view.page == page)
+            m_kept.removeAt(i);
+    }
+    if (m_view.page == page)
+        m_valid = false;
+}
+
+void BoardPaintCache::clear()
+{
+    m_kept.clear();
+    m_image = QImage();
+    m_valid = false;
+}
+
 void BoardPaintCache::rebuild(
     const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units)
 {
+    // The picture of the page being left is kept, unless it was outdated or is the same page at
+    // another size (then it cannot be shown again).
+    if (m_valid && m_view.page != view.page) {
+        forgetPage(m_view.page);
+        m_kept.append(Kept {m_view, m_image});
+        if (m_kept.size() > kKeptPages)
+            m_kept.removeFirst();
+    }
+    m_valid = false;
+    for (int i = 0; i < m_kept.size(); ++i) {
+        if (m_kept.at(i).view == view && m_kept.at(i).image.devicePixelRatio() == pixelRatio) {
+            m_image = m_kept.takeAt(i).image;
+            m_view = view;
+            m_valid = true;
+            return;
+        }
+    }
+    forgetPage(view.page);
+
     m_image = QImage(view.boardSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(pixelRatio);
     m_image.fill(Qt::transparent);
@@ -24,6 +62,51 @@ void BoardPaintCache::paintUnit(DrawLayer *unit)
 {
     if (m_valid && unit)
         unit->draw(&m_image, m_view.offset.x(), m_view.offset.y(), m_view.surface.width(), m_view.surface.height());
+}
+
+bool BoardPaintCache::repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units)
+{
+    const qreal ratio = m_image.devicePixelRatio();
+    if (!m_valid || area.isNull() || ratio != std::floor(ratio))
+        return false;
+    const QRect part = area & QRect(QPoint(0, 0), m_view.boardSize);
+    if (part.isEmpty())
+        return true;
+    // The units paint themselves with painters of their own, so the area is handed to them as an
+    // image of its own over the same pixels: they cannot touch anything outside it, and a whole
+    // pixel shift leaves each pixel inside as a full repaint would paint it.
+    const int scale = int(ratio);
+    const QRect pixels(part.topLeft() * scale, part.size() * scale);
+    uchar *first = m_image.bits() + pixels.y() * m_image.bytesPerLine() + pixels.x() * 4;
+    QImage window(first, pixels.width(), pixels.height(), m_image.bytesPerLine(), m_image.format());
+    window.setDevicePixelRatio(ratio);
+    window.fill(Qt::transparent);
+    const QPoint offset = m_view.offset - part.topLeft();
+    if (!background.isNull()) {
+        QPainter painter(&window);
+        painter.drawImage(offset, background);
+    }
+    const int width = m_view.surface.width();
+    const int height = m_view.surface.height();
+    for (DrawLayer *unit : units) {
+        const QRect reach = unit->paintedArea(m_view.offset.x(), m_view.offset.y(), width, height);
+        if (reach.isNull() || reach.intersects(part))
+            unit->draw(&window, offset.x(), offset.y(), width, height);
+    }
+    return true;
+}
+
+QRect BoardPaintCache::unitsArea(const View &view, const QList<DrawLayer *> &units)
+{
+    QRect area;
+    for (const DrawLayer *unit : units) {
+        const QRect reach
+            = unit->paintedArea(view.offset.x(), view.offset.y(), view.surface.width(), view.surface.height());
+        if (reach.isNull())
+            return QRect();
+        area |= reach;
+    }
+    return area;
 }
 
 void BoardPaintCache::paintTo(QPainter &painter, const QRect &area) const

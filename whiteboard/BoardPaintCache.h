@@ -1,6 +1,7 @@
 // What a board paints under the unit being drawn: its background and the finished units of the
 // current page on one transparent image, so a repaint does not grow with the number of strokes and a
-// pen move copies back only the small area it changed.
+// pen move copies back only the small area it changed. The pictures of the last pages left are kept
+// too, so turning back to a page shows it without painting its units again.
 #pragma once
 
 #include <QImage>
@@ -30,17 +31,39 @@ public:
         }
     };
 
+    // Pictures of pages left that are kept besides the current one.
+    static constexpr int kKeptPages = 2;
+
     bool isCurrent(const View &view) const { return m_valid && m_view == view; }
     void invalidate() { m_valid = false; }
-    // Paints background (may be null) at the view's offset, then the units, in order.
+    // A page other than the shown one changed: its kept picture is no longer right.
+    void forgetPage(int page);
+    // Drops the kept pictures as well (another document, or the board emptied).
+    void clear();
+    // Makes the view's picture current: a kept one when it matches, otherwise paints background (may
+    // be null) at the view's offset, then the units, in order.
     void rebuild(const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units);
     // Paints a unit added on top of the current picture.
     void paintUnit(DrawLayer *unit);
+    // Paints the area of the current picture again from the background and the units that reach it,
+    // after units there were taken away; the rest of the picture stays. False when it cannot (no
+    // current picture, or a fractional pixel ratio), and the caller rebuilds.
+    bool repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units);
     // Copies the area of the board from the picture.
     void paintTo(QPainter &painter, const QRect &area) const;
 
+    // The area the units may touch on the view's surface; a null rectangle when one cannot tell.
+    static QRect unitsArea(const View &view, const QList<DrawLayer *> &units);
+
 private:
+    struct Kept
+    {
+        View view;
+        QImage image;
+    };
+
     QImage m_image;
     View m_view;
     bool m_valid = false;
+    QList<Kept> m_kept; // oldest first
 };

@@ -31,10 +31,17 @@ void BoardUnits::deleteUnits(QList<DrawLayer *> &units)
 
 void BoardUnits::deleteUserUnits(QList<DrawLayer *> &units, const QString &uid)
 {
-    for (int i = units.size() - 1; i >= 0; --i) {
-        if (units.at(i)->ownerId() == uid)
-            delete units.takeAt(i);
+    // One pass that keeps the others' units in order: taking units out one by one moves the rest
+    // each time.
+    int kept = 0;
+    for (int i = 0; i < units.size(); ++i) {
+        DrawLayer *unit = units.at(i);
+        if (unit->ownerId() == uid)
+            delete unit;
+        else
+            units[kept++] = unit;
     }
+    units.erase(units.begin() + kept, units.end());
 }
 
 bool BoardUnits::clearPage(int page)
@@ -58,20 +65,16 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     return true;
 }
 
-bool BoardUnits::removeLastStroke(const QString &uid, int page)
+bool BoardUnits::findLastStroke(const QList<DrawLayer *> &units, const QString &uid, int *first, int *last)
 {
-    auto it = m_pages.find(page);
-    if (it == m_pages.end())
-        return false;
-    QList<DrawLayer *> &units = it.value();
-    int last = -1;
+    *last = -1;
     for (int i = units.size() - 1; i >= 0; --i) {
         if (units.at(i)->ownerId() == uid) {
-            last = i;
+            *last = i;
             break;
         }
     }
-    if (last < 0)
+    if (*last < 0)
         return false;
     // Only the same owner's segments belong to the stroke, so another member's stroke that starts
     // where this one ends stays.
@@ -81,12 +84,37 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
         return a && b && earlier->ownerId() == uid && !a->points().isEmpty() && !b->points().isEmpty()
             && a->points().last() == b->points().first();
     };
-    int first = last;
-    while (first > 0 && chained(units.at(first - 1), units.at(first)))
-        --first;
+    *first = *last;
+    while (*first > 0 && chained(units.at(*first - 1), units.at(*first)))
+        --*first;
+    return true;
+}
+
+bool BoardUnits::removeLastStroke(const QString &uid, int page)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return false;
+    QList<DrawLayer *> &units = it.value();
+    int first = 0;
+    int last = 0;
+    if (!findLastStroke(units, uid, &first, &last))
+        return false;
     for (int i = last; i >= first; --i)
         delete units.takeAt(i);
     return true;
+}
+
+QList<DrawLayer *> BoardUnits::lastStroke(const QString &uid, int page) const
+{
+    const auto it = m_pages.constFind(page);
+    if (it == m_pages.constEnd())
+        return {};
+    int first = 0;
+    int last = 0;
+    if (!findLastStroke(it.value(), uid, &first, &last))
+        return {};
+    return it.value().mid(first, last - first + 1);
 }
 
 void BoardUnits::clear()

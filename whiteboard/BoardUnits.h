@@ -26,6 +26,8 @@ public:
     // The member's last unit and the units of the same member it continues (a stroke received as
     // segments joins end to start); false when the member has nothing on the page.
     bool removeLastStroke(const QString &uid, int page);
+    // The units removeLastStroke() would take, in paint order.
+    QList<DrawLayer *> lastStroke(const QString &uid, int page) const;
     void clear();
 
     // The units of a page in paint order; empty when the page has none.
@@ -36,6 +38,9 @@ public:
     static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
 
 private:
+    // The index range [first, last] of the member's last stroke; false when there is none.
+    static bool findLastStroke(const QList<DrawLayer *> &units, const QString &uid, int *first, int *last);
+
     QMap<int, QList<DrawLayer *>> m_pages;
     QSet<QString> m_ownerIds; // one copy per member who drew
 

@@ -7,6 +7,11 @@ DrawLayer::DrawLayer(const QColor &color, const QString &ownerId)
 
 DrawLayer::~DrawLayer() = default;
 
+QRect DrawLayer::paintedArea(int, int, int, int) const
+{
+    return QRect();
+}
+
 // A zero size cannot be divided by, so the point is left as it is.
 QPoint DrawLayer::toRelativePoint(const QPoint &point, int width, int height)
 {

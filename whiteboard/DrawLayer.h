@@ -34,6 +34,9 @@ public:
     // Paints on a widget or an image; (offsetX, offsetY) is where the page image's top-left
     // corner lies on the target, width and height the page image's size.
     virtual void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) = 0;
+    // The area draw() may touch, in the target's coordinates; a null rectangle when it cannot tell,
+    // so the caller takes the whole target.
+    virtual QRect paintedArea(int offsetX, int offsetY, int width, int height) const;
 
     // Pixels -> 1/10000 of the board; a point beyond the board stays in pixels.
     static QPoint toRelativePoint(const QPoint &point, int width, int height);

@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 DrawUnit::DrawUnit(int penWidth, const QColor &color, const QString &ownerId)
@@ -22,6 +23,26 @@ void DrawUnit::begin(int x, int y, int width, int height)
 void DrawUnit::end(int x, int y, int width, int height)
 {
     addPoint(x, y, width, height);
+}
+
+QRect DrawUnit::paintedArea(int offsetX, int offsetY, int width, int height) const
+{
+    if (m_points.isEmpty())
+        return QRect();
+    int left = INT_MAX;
+    int top = INT_MAX;
+    int right = INT_MIN;
+    int bottom = INT_MIN;
+    for (int i = 0; i < m_points.size(); ++i) {
+        const QPoint point = absolutePoint(i, offsetX, offsetY, width, height);
+        left = std::min(left, point.x());
+        top = std::min(top, point.y());
+        right = std::max(right, point.x());
+        bottom = std::max(bottom, point.y());
+    }
+    // Half the pen and antialiasing on each side; an arrow's head reaches 12 px past its tip.
+    const int margin = m_penWidth / 2 + 16;
+    return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-margin, -margin, margin, margin);
 }
 
 bool DrawUnit::isValid() const

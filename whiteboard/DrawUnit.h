@@ -13,6 +13,8 @@ public:
     ~DrawUnit() override;
 
     void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override = 0;
+    // The points' box, grown by the pen and an arrow's head.
+    QRect paintedArea(int offsetX, int offsetY, int width, int height) const override;
     // The press: clears the points and stores the first one.
     virtual void begin(int x, int y, int width, int height);
     // The release: the last point of the gesture.

@@ -14,6 +14,7 @@
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
 #include "whiteboard/MaterialDoc.h"
+#include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/PdfMaterialLoader.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
@@ -55,7 +56,47 @@ QString shortestText(float value)
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview)
     : WidgetWhiteBoard(parent, preview, std::make_unique<MaterialDoc>())
-{ }
+{
+    prefetchWith(std::make_unique<MaterialDoc>());
+}
+
+void WidgetWhiteBoard::prefetchWith(std::unique_ptr<MaterialDoc> document)
+{
+    delete m_prefetcher;
+    m_prefetcher = new PagePrefetcher(std::move(document), this);
+    connect(m_prefetcher, &PagePrefetcher::rendered, this, &WidgetWhiteBoard::keepPrefetchedPage);
+    if (m_document->isOpened() && !m_materialPath.isEmpty())
+        m_prefetcher->open(m_materialPath);
+}
+
+bool WidgetWhiteBoard::hasRenderedPage(int page) const
+{
+    return std::any_of(m_renderedPages.begin(), m_renderedPages.end(), [this, page](const RenderedPage &rendered) {
+        return rendered.page == page && rendered.scale == m_scalePercent;
+    });
+}
+
+void WidgetWhiteBoard::keepPrefetchedPage(int page, float scale, const QImage &image)
+{
+    if (scale != m_scalePercent || hasRenderedPage(page) || !m_document->isOpened())
+        return;
+    m_renderedPages.append(RenderedPage {page, scale, image});
+    if (m_renderedPages.size() > kRenderedPages)
+        m_renderedPages.removeFirst();
+}
+
+void WidgetWhiteBoard::prefetchAround(int page)
+{
+    if (!m_prefetcher)
+        return;
+    QList<int> pages;
+    for (int next : {page + 1, page - 1}) {
+        if (next >= 0 && next < m_document->pageCount() && !hasRenderedPage(next))
+            pages << next;
+    }
+    if (!pages.isEmpty())
+        m_prefetcher->request(pages, m_scalePercent);
+}
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document)
     : IWidget(parent)
@@ -180,7 +221,11 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 void WidgetWhiteBoard::resetBoard()
 {
     m_document->close();
+    if (m_prefetcher)
+        m_prefetcher->close();
+    m_renderedPages.clear();
     m_pageUnits.clear();
+    m_cache.clear();
     invalidateCache();
 }
 
@@ -206,16 +251,37 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     if (!force && page == m_currentPage && scale == m_scalePercent)
         return true;
 
-    QImage image;
-    if (!m_document->renderPage(page, scale, &image))
+    QImage image = renderedPage(page, scale, force);
+    if (image.isNull())
         return false;
     m_pageImage = image;
     m_currentPage = page;
     m_scalePercent = scale;
     placePage();
     update();
+    prefetchAround(page);
     emit returnPageNum(page + 1, m_document->pageCount());
     return true;
+}
+
+QImage WidgetWhiteBoard::renderedPage(int page, float scale, bool fresh)
+{
+    if (fresh)
+        m_renderedPages.clear();
+    for (int i = 0; i < m_renderedPages.size(); ++i) {
+        if (m_renderedPages.at(i).page == page && m_renderedPages.at(i).scale == scale) {
+            // The same image as before, so the board's kept picture of the page still matches it.
+            m_renderedPages.move(i, m_renderedPages.size() - 1);
+            return m_renderedPages.last().image;
+        }
+    }
+    QImage image;
+    if (!m_document->renderPage(page, scale, &image))
+        return QImage();
+    m_renderedPages.append(RenderedPage {page, scale, image});
+    if (m_renderedPages.size() > kRenderedPages)
+        m_renderedPages.removeFirst();
+    return image;
 }
 
 void WidgetWhiteBoard::placePage()
@@ -266,6 +332,8 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
     if (!m_document->open(path, QString()))
         return false;
     m_materialPath = path;
+    if (m_prefetcher)
+        m_prefetcher->open(path);
     // A new document is always rendered, even at the page and scale of the old one.
     return showPageAt(0, fitScale(), true);
 }
@@ -450,8 +518,12 @@ void WidgetWhiteBoard::rebuildCache()
 
 void WidgetWhiteBoard::addUnit(int page, DrawLayer *unit)
 {
-    if (!m_pageUnits.add(page, unit) || page != m_currentPage)
+    if (!m_pageUnits.add(page, unit))
         return;
+    if (page != m_currentPage) {
+        m_cache.forgetPage(page);
+        return;
+    }
     // Only the new unit is painted: it lies on top of everything already in the picture.
     if (m_cache.isCurrent(cacheView()))
         m_cache.paintUnit(unit);
@@ -472,20 +544,35 @@ void WidgetWhiteBoard::deleteUserUnits(QList<DrawLayer *> &units, const QString 
 
 void WidgetWhiteBoard::clearPage(int page)
 {
-    if (m_pageUnits.clearPage(page) && page == m_currentPage)
-        invalidateCache();
+    if (m_pageUnits.clearPage(page))
+        pageChanged(page);
 }
 
 void WidgetWhiteBoard::clearUserUnits(const QString &uid, int page)
 {
-    if (m_pageUnits.clearUserUnits(uid, page) && page == m_currentPage)
-        invalidateCache();
+    if (m_pageUnits.clearUserUnits(uid, page))
+        pageChanged(page);
 }
 
 void WidgetWhiteBoard::removeLastStroke(const QString &uid, int page)
 {
-    if (m_pageUnits.removeLastStroke(uid, page) && page == m_currentPage)
+    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
+    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), m_pageUnits.lastStroke(uid, page)) : QRect();
+    if (!m_pageUnits.removeLastStroke(uid, page))
+        return;
+    // Only where the stroke lay is painted again, not every stroke of the page.
+    if (shown && m_cache.repaintArea(area, m_pageImage, m_pageUnits.units(page)))
+        update(area);
+    else
+        pageChanged(page);
+}
+
+void WidgetWhiteBoard::pageChanged(int page)
+{
+    if (page == m_currentPage)
         invalidateCache();
+    else
+        m_cache.forgetPage(page);
 }
 
 QString WidgetWhiteBoard::currentUserId() const

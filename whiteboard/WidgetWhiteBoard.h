@@ -24,6 +24,7 @@
 class DrawUnit;
 class LoadingWidget;
 class MaterialDoc;
+class PagePrefetcher;
 class PdfMaterialLoader;
 class QKeyEvent;
 class TextInputBox;
@@ -55,6 +56,12 @@ public:
     // Tests hand in a document over an engine of their own.
     WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document);
     ~WidgetWhiteBoard() override;
+
+    // Renders the pages next to the shown one ahead, on a thread of its own, with this document
+    // (opened on the same file); the board made without a document does so with the library's.
+    void prefetchWith(std::unique_ptr<MaterialDoc> document);
+    // Whether the page at the shown scale is rendered and waiting to be shown.
+    bool hasRenderedPage(int page) const;
 
     void mouseIn() override;
     void mouseOut() override;
@@ -217,12 +224,28 @@ private:
     template<typename T> void sendToClass(const T &data, int type);
     void rebuildCache();
     BoardPaintCache::View cacheView() const;
+    // The units of the page changed: its picture is painted again when shown.
+    void pageChanged(int page);
+    // The page at the scale, from the last rendered ones or rendered now; fresh drops them first
+    // (another document). Null when it cannot be rendered.
+    QImage renderedPage(int page, float scale, bool fresh);
+    void keepPrefetchedPage(int page, float scale, const QImage &image);
+    void prefetchAround(int page);
 
     std::unique_ptr<Ui::WidgetWhiteBoard> ui;
     std::unique_ptr<MaterialDoc> m_document;
     int m_currentPage = 0;
     float m_scalePercent = 100.0f;
     QImage m_pageImage;
+    struct RenderedPage
+    {
+        int page;
+        float scale;
+        QImage image;
+    };
+    // The shown page, the pages either side and the one left.
+    static constexpr int kRenderedPages = 4;
+    QList<RenderedPage> m_renderedPages; // least recently shown first
     QPoint m_pageOffset;
     QString m_materialId;
     QColor m_penColor = QColor(255, 0, 0);
@@ -252,4 +275,5 @@ private:
     // What is drawn under the unit being drawn: the page image and the finished units of the
     // current page, so a repaint does not grow with the number of strokes.
     BoardPaintCache m_cache;
+    PagePrefetcher *m_prefetcher = nullptr;
 };

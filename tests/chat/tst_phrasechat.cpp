@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -512,6 +513,25 @@ void TestPhraseChat::displayWidthAndScroll()
     }
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(display->rowCount(), 6);
+
+    // A long class keeps the newest rows, in order, the newest still shown.
+    const int total = WidgetChatDisplay::kMaxRows + 6;
+    QPointer<QWidget> first = display->row(0);
+    for (int i = 6; i < total; ++i) {
+        auto *row = new WidgetChatItem;
+        row->bindData(QStringLiteral("Me: line %1").arg(i), 3, QString(), QString());
+        display->addItem(row);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(display->rowCount(), WidgetChatDisplay::kMaxRows);
+    for (int i = 0; i < display->rowCount(); ++i) {
+        auto *row = qobject_cast<WidgetChatItem *>(display->row(i));
+        QVERIFY(row);
+        QCOMPARE(row->messageLabel()->text(), QStringLiteral("Me: line %1").arg(total - WidgetChatDisplay::kMaxRows + i));
+    }
+    QCOMPARE(bar->value(), bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
 }
 
 void TestPhraseChat::displayKeepsTheNewestRows()

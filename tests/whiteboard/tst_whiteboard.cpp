@@ -95,6 +95,7 @@ private slots:
     void noDocumentPaintsGrey();
     void resizeFitsAndCentres();
     void reopeningRendersTheNewDocument();
+    void neighbourPagesComeFromThePrefetcher();
 
 private:
     WidgetWhiteBoard *makeBoard(std::unique_ptr<MaterialDoc> doc);
@@ -499,27 +500,36 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     board->grab();
     QVERIFY(paintsAll(1));
 
+    // What painting the page and every unit in order gives, without the board's picture.
+    auto fullPaint = [board](int pageIndex) {
+        QImage fresh(board->size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::transparent);
+        const QRect page(board->pageOffset(), board->pageImageSize());
+        {
+            QPainter painter(&fresh);
+            painter.fillRect(page, Qt::white);
+        }
+        for (DrawLayer *unit : board->pageUnits(pageIndex))
+            unit->draw(&fresh, page.x(), page.y(), page.width(), page.height());
+        return fresh.copy(page);
+    };
+    auto shown = [board] {
+        const QRect page(board->pageOffset(), board->pageImageSize());
+        return board->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(page);
+    };
+    // fullPaint paints each unit once more: the counts are brought back to the board's own.
+    auto forgetTestPaints = [board](int pageIndex) {
+        for (DrawLayer *unit : board->pageUnits(pageIndex))
+            --static_cast<CountingLine *>(unit)->paints;
+    };
+
+    // Across the lower part of the page, over many lines.
     auto *extra = new CountingLine(QStringLiteral("alice"), QPoint(100, 9000), QPoint(9900, 9500));
     board->addUnit(0, extra);
-    const QImage shot = board->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown(), fullPaint(0));
+    forgetTestPaints(0);
     QCOMPARE(extra->paints, 1);
     QVERIFY(paintsAll(1));
-
-    // The picture equals painting the page and every unit in order.
-    QImage fresh(board->size(), QImage::Format_ARGB32_Premultiplied);
-    fresh.fill(Qt::transparent);
-    const QRect page(board->pageOffset(), board->pageImageSize());
-    {
-        QPainter painter(&fresh);
-        painter.fillRect(page, Qt::white);
-    }
-    for (DrawLayer *unit : board->pageUnits(0))
-        unit->draw(&fresh, page.x(), page.y(), page.width(), page.height());
-    QCOMPARE(shot.copy(page), fresh.copy(page));
-    // Those paints were the test's own.
-    for (auto *line : lines)
-        --line->paints;
-    --extra->paints;
 
     // Units of another page do not touch the picture.
     auto *elsewhere = new CountingLine(QStringLiteral("alice"), QPoint(0, 0), QPoint(100, 100));
@@ -528,26 +538,45 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
     QCOMPARE(elsewhere->paints, 0);
     QVERIFY(paintsAll(1));
 
-    // Erase, undo and a page change paint everything again.
+    // Erase paints the rest again.
     // bob's lines are deleted with his units: drop them from the list while they still exist.
     lines.erase(std::remove_if(
                     lines.begin(), lines.end(), [](CountingLine *l) { return l->ownerId() == QLatin1String("bob"); }),
         lines.end());
     board->clearUserUnits(QStringLiteral("bob"), 0);
-    board->grab();
+    QCOMPARE(shown(), fullPaint(0));
+    forgetTestPaints(0);
     QVERIFY(paintsAll(2));
     QCOMPARE(extra->paints, 2);
 
+    // Undo paints again only the lines that reach where the undone stroke lay, and the picture is
+    // still the full paint's, where lines crossed it too.
     board->removeLastStroke(QStringLiteral("alice"), 0); // the extra line
-    board->grab();
-    QVERIFY(paintsAll(3));
+    QCOMPARE(shown(), fullPaint(0));
+    forgetTestPaints(0);
+    const auto repainted = std::count_if(lines.begin(), lines.end(), [](CountingLine *l) { return l->paints == 3; });
+    QVERIFY(repainted > 0);
+    QVERIFY(repainted < lines.size());
+    QVERIFY(std::all_of(lines.begin(), lines.end(), [](CountingLine *l) { return l->paints == 2 || l->paints == 3; }));
+    for (auto *line : lines)
+        line->paints = 0;
 
+    // Turning away and back shows the kept picture: nothing is painted again.
     QVERIFY(board->gotoPage(1, board->scalePercent()));
     board->grab();
     QCOMPARE(elsewhere->paints, 1);
     QVERIFY(board->gotoPage(0, board->scalePercent()));
-    board->grab();
-    QVERIFY(paintsAll(4));
+    QCOMPARE(shown(), fullPaint(0));
+    forgetTestPaints(0);
+    QVERIFY(paintsAll(0));
+
+    // A page that changed while another was shown is painted again when turned to.
+    auto *later = new CountingLine(QStringLiteral("bob"), QPoint(5000, 5000), QPoint(6000, 6000));
+    board->addUnit(1, later);
+    QVERIFY(board->gotoPage(1, board->scalePercent()));
+    QCOMPARE(shown(), fullPaint(1));
+    QCOMPARE(later->paints, 2); // the board's and the test's
+    QCOMPARE(elsewhere->paints, 3);
 
     board->resetBoard();
     QVERIFY(!board->hasPageEntry(0));
@@ -603,6 +632,55 @@ void TestWhiteBoard::reopeningRendersTheNewDocument()
     QCOMPARE(m_engine->renderCalls, renders + 1);
     QCOMPARE(pages.count(), 1);
     QCOMPARE(QColor(board->grab().toImage().pixel(500, 250)), QColor(Qt::green));
+}
+
+
+void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
+{
+    // Pages of different sizes, so the shown image tells which page it is; the prefetcher's engine
+    // renders green, the board's own white.
+    const QVector<QSizeF> pages {QSizeF(2000, 1000), QSizeF(1000, 1000), QSizeF(2000, 500), QSizeF(1500, 1000)};
+    auto *board = openFakeBoard(pages);
+    QVERIFY(board);
+    FakePdfEngine prefetchEngine(pages);
+    prefetchEngine.pageColor = 0xff00ff00u;
+    board->prefetchWith(std::make_unique<MaterialDoc>(&prefetchEngine, &FakePdfEngine::keep));
+    const float scale = board->scalePercent();
+    auto sizeAt = [scale](const QSizeF &points) {
+        return QSize(int(points.width() * scale / 100.0f), int(points.height() * scale / 100.0f));
+    };
+
+    board->gotoPage(1, scale);
+    QTRY_VERIFY(board->hasRenderedPage(2));
+    QVERIFY(board->hasRenderedPage(0)); // the page turned from, rendered by the board
+    QVERIFY(!board->hasRenderedPage(3));
+    const int renders = m_engine->renderCalls;
+
+    QVERIFY(board->gotoPage(2, scale));
+    QCOMPARE(m_engine->renderCalls, renders);
+    QCOMPARE(board->pageImageSize(), sizeAt(pages.at(2)));
+    const QPoint inside = board->pageOffset() + QPoint(5, 5);
+    QCOMPARE(QColor(board->grab().toImage().pixel(inside)), QColor(Qt::green));
+
+    // Back to a page the board rendered itself: from its own cache, white.
+    QVERIFY(board->gotoPage(1, scale));
+    QCOMPARE(m_engine->renderCalls, renders);
+    QCOMPARE(board->pageImageSize(), sizeAt(pages.at(1)));
+    QCOMPARE(QColor(board->grab().toImage().pixel(board->pageOffset() + QPoint(5, 5))), QColor(Qt::white));
+
+    // Another scale renders anew: the kept pages were for the old one.
+    board->on_btnZoomIn_clicked();
+    QCOMPARE(m_engine->renderCalls, renders + 1);
+    QTRY_VERIFY(board->hasRenderedPage(2));
+    QVERIFY(board->gotoPage(2, board->scalePercent()));
+    QCOMPARE(m_engine->renderCalls, renders + 1);
+
+    // The board emptied: nothing rendered before is shown for the next document.
+    board->resetBoard();
+    QVERIFY(!board->hasRenderedPage(1));
+    QVERIFY(!board->hasRenderedPage(3));
+    // The prefetcher's thread ends before its engine does.
+    delete board;
 }
 
 PELTO_QTEST_MAIN(TestWhiteBoard)
