@@ -362,7 +362,11 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
             // than warning over it and opening a second one.
             const bool checkOpen = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
                                                    : deviceDetectingWidget && deviceDetectingWidget->isVisible();
-            if (checkOpen) {
+            // On a first start nothing is chosen until the first device check, which opens a moment
+            // after the window: a class entered before it (the develop shortcut) opens it now.
+            const bool firstCheckPending
+                = ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty();
+            if (checkOpen || firstCheckPending) {
                 qInfo("joinClass: waits for the open device check");
                 bDeviceCheckShown = true;
                 openDeviceCheckByRole();
