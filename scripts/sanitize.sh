@@ -25,7 +25,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
 phase "sanitizer tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
-if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
+# Listed first: under pipefail a grep -q that stops reading early could fail the listing.
+xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
+if grep -q 'Test *#' <<<"$xvfb_tests"; then
     # On a real display: the X11 keymap reading of libxkbcommon passes strndup a bound longer than its
     # buffer (valid: it stops at the terminating zero), which strict string checks report; and the display
     # and web engine libraries (D-Bus, fontconfig, udev, Chromium, GL drivers unloaded before exit) keep

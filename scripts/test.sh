@@ -14,6 +14,8 @@ jobs=$(nproc)
 
 # Most tests run on the offscreen platform; the few that need a real display carry the label xvfb.
 phase "tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
-if ctest --test-dir "$build_dir" -N -L xvfb | grep -q 'Test *#'; then
+# Listed first: under pipefail a grep -q that stops reading early could fail the listing.
+xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
+if grep -q 'Test *#' <<<"$xvfb_tests"; then
     phase "tests (xvfb)" xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi
