@@ -695,7 +695,11 @@ void BaseCourseMainWidget::slot_initDevice()
     if (!firstUse.isEmpty())
         return;
     qInfo("<slot_initDevice> first installed and use this program.");
-    openDeviceCheckByRole();
+    // A class entered at once may have opened it already; opening it again would start it over.
+    const bool open = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
+                                      : deviceDetectingWidget && deviceDetectingWidget->isVisible();
+    if (!open)
+        openDeviceCheckByRole();
     ConfigFile::setValue(QStringLiteral("first_use"), 0, QStringLiteral("device"));
 }
 
