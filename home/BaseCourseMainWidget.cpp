@@ -362,11 +362,7 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
             // than warning over it and opening a second one.
             const bool checkOpen = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
                                                    : deviceDetectingWidget && deviceDetectingWidget->isVisible();
-            // On a first start nothing is chosen until the first device check, which opens a moment
-            // after the window: a class entered before it (the develop shortcut) opens it now.
-            const bool firstCheckPending
-                = ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty();
-            if (checkOpen || firstCheckPending) {
+            if (checkOpen) {
                 qInfo("joinClass: waits for the open device check");
                 bDeviceCheckShown = true;
                 openDeviceCheckByRole();
@@ -1169,6 +1165,15 @@ void BaseCourseMainWidget::openDevelopClass()
     const QString classId = devConfigValue(QStringLiteral("open_class"));
     if (classId.isEmpty() || m_classRoom)
         return;
+    // On a first start no device is chosen until the first device check, which opens a moment after
+    // the window: entered now, the class would only warn that none is usable. The card joins after it.
+    const bool firstUse
+        = ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty();
+    QString message;
+    if (firstUse && !(deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message))) {
+        qInfo().noquote() << QStringLiteral("open_class: class %1 is left to its card until the first device check").arg(classId);
+        return;
+    }
     qInfo().noquote() << QStringLiteral("open_class: joining class %1").arg(classId);
     joinClass(classId);
 }
