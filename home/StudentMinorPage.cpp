@@ -122,6 +122,11 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
     connect(ui->frmClass, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onJoinClassClicked);
     connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onMircoClassClicked);
     connect(ui->labClassCancel, &QLabelEx::clicked, this, &StudentMinorPage::slot_onClassCancel_clicked);
+    // The cards' pictures leave their title plates empty: each card names its content there.
+    const std::array<QPushButton *, 5> contentButtons {ui->btnNaturalSpelling, ui->btnLiveBrodcast, ui->btnSleepStory,
+        ui->btnEnglishSong, ui->btnParentChildedu};
+    for (size_t i = 0; i < contentButtons.size(); ++i)
+        contentButtons[i]->setText(QString::fromUtf8(kEntries[i].title));
     connect(ui->btnNaturalSpelling, &QPushButton::clicked, this, &StudentMinorPage::on_btnNaturalSpelling_clicked);
     connect(ui->btnLiveBrodcast, &QPushButton::clicked, this, &StudentMinorPage::on_btnLiveBrodcast_clicked);
     connect(ui->btnSleepStory, &QPushButton::clicked, this, &StudentMinorPage::on_btnSleepStory_clicked);
