@@ -223,6 +223,21 @@ void TestDevelopClass::opensSoonLesson()
     critical.erase(std::remove_if(critical.begin(), critical.end(),
                        [](const QString &line) { return line.contains(QLatin1String("?avinfo_failure")); }),
         critical.end());
+    // The sample's audio of unknown length answers that request with 404, whenever it arrives: the reply
+    // and the audio list log the failure along its way.
+    const bool noLengthAnswered = std::any_of(critical.cbegin(), critical.cend(), [](const QString &line) {
+        return line.startsWith(QLatin1String("slot_error, code:203 ")) && line.contains(QLatin1String("-no-length.mp3?avinfo"));
+    });
+    if (noLengthAnswered) {
+        critical.erase(std::remove_if(critical.begin(), critical.end(),
+                           [](const QString &line) {
+                               return line.contains(QLatin1String("-no-length.mp3?avinfo"))
+                                   || line == QLatin1String("accessError, errCode:-203")
+                                   || line == QLatin1String("slot_onFailureerrorCode:-203, errorMsg:failed")
+                                   || line == QLatin1String("getAudioInfos error! -203 failed");
+                           }),
+            critical.end());
+    }
     if (student) {
         // The schedule window's lists may answer in any order (a completed page waits for the upcoming
         // one), and its download of today's videos is cancelled by the class's own download.
