@@ -214,9 +214,8 @@ void WidgetHelpdeskTeacher::buildForm()
     auto *btnSubmit = new QPushButton(tr("Submit"), submit);
     btnSubmit->setObjectName(QStringLiteral("btnSubmit"));
     btnSubmit->setMinimumHeight(36);
-    btnSubmit->setMaximumWidth(140);
     // As wide as its rounded frame needs: the text alone would make it a circle.
-    btnSubmit->setMinimumWidth(140);
+    btnSubmit->setFixedWidth(140);
     submitRow->addStretch();
     submitRow->addWidget(btnSubmit);
     submitRow->addStretch();
