@@ -355,14 +355,10 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
 
     if (!isSupervision() && !bDeviceCheckShown) {
         QString message;
-        const bool usable
-            = deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message);
-        if (!usable) {
+        if (!devicesUsable(message)) {
             // A device check already open is where the devices get fixed: the join waits for it rather
             // than warning over it and opening a second one.
-            const bool checkOpen = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
-                                                   : deviceDetectingWidget && deviceDetectingWidget->isVisible();
-            if (checkOpen) {
+            if (isDeviceCheckOpen()) {
                 qInfo("joinClass: waits for the open device check");
                 bDeviceCheckShown = true;
                 openDeviceCheckByRole();
@@ -400,6 +396,17 @@ void BaseCourseMainWidget::joinClass(const QString &classId)
     }
     requestAppConfig();
     bDeviceCheckShown = false;
+}
+
+bool BaseCourseMainWidget::isDeviceCheckOpen() const
+{
+    return isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
+                           : deviceDetectingWidget && deviceDetectingWidget->isVisible();
+}
+
+bool BaseCourseMainWidget::devicesUsable(QString &message) const
+{
+    return deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message);
 }
 
 void BaseCourseMainWidget::openDeviceCheckByRole()
@@ -692,9 +699,7 @@ void BaseCourseMainWidget::slot_initDevice()
         return;
     qInfo("<slot_initDevice> first installed and use this program.");
     // A class entered at once may have opened it already; opening it again would start it over.
-    const bool open = isStudentRole() ? deviceCheckPopup && deviceCheckPopup->isVisible()
-                                      : deviceDetectingWidget && deviceDetectingWidget->isVisible();
-    if (!open)
+    if (!isDeviceCheckOpen())
         openDeviceCheckByRole();
     ConfigFile::setValue(QStringLiteral("first_use"), 0, QStringLiteral("device"));
 }
@@ -1170,7 +1175,7 @@ void BaseCourseMainWidget::openDevelopClass()
     const bool firstUse
         = ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty();
     QString message;
-    if (firstUse && !(deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message))) {
+    if (firstUse && !devicesUsable(message)) {
         qInfo().noquote() << QStringLiteral("open_class: class %1 is left to its card until the first device check").arg(classId);
         return;
     }

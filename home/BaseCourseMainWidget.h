@@ -221,6 +221,10 @@ protected:
 private:
     void removeLoadingWidget();
     void openDeviceCheckByRole();
+    // The role's device check is on screen now.
+    bool isDeviceCheckOpen() const;
+    // Whether a speaker, a microphone and a camera are chosen and present; else message names the missing.
+    bool devicesUsable(QString &message) const;
     void closeClassRoom();
     void failUnreadableClassInfo(const QString &reason);
     void schedule(int ms, std::function<void()> call);
