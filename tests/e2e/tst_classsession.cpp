@@ -107,8 +107,12 @@ void TestClassSession::wholeClass()
     // ---- joined: both sides agree on the class, its teacher and its members ----
     const auto joined = [](const QString &other) {
         return [other](const QJsonObject &s) {
+            // The other's presence (over MQTT) and its join of the engine channel, which names the teacher,
+            // arrive in either order.
+            const QJsonObject join = s.value(QStringLiteral("join")).toObject();
             return strings(s.value(QStringLiteral("presenceJoined"))).contains(other)
-                && !s.value(QStringLiteral("join")).toObject().value(QStringLiteral("dispatcher")).toString().isEmpty();
+                && !join.value(QStringLiteral("dispatcher")).toString().isEmpty()
+                && join.value(QStringLiteral("teacherUid")).toString() != QLatin1String("0");
         };
     };
     const QJsonObject tJoin = teacher->awaitState(QStringLiteral("joined"), joined(kMiaUid));
