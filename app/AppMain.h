@@ -10,8 +10,8 @@ namespace AppMain {
 // What main does once the event loop has returned with an exit code.
 struct ExitDecision
 {
-    bool finish = true;           // false: run start-up again in this process
-    int returnCode = 0;           // main's result when finish is set
+    bool finish = true; // false: run start-up again in this process
+    int returnCode = 0; // main's result when finish is set
     QStringList launcherArguments; // empty: the launcher is not started
 };
 

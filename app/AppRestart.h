@@ -12,7 +12,12 @@ class AppRestart : public QObject
     Q_OBJECT
     PELTO_SINGLETON(AppRestart)
 public:
-    enum LaunchKind { PlainStart = 0, WebLaunch = 1, RestartIntoClass = 3 };
+    enum LaunchKind
+    {
+        PlainStart = 0,
+        WebLaunch = 1,
+        RestartIntoClass = 3
+    };
 
     void setRestartArgument(const QString &argument);
     void parseWebLaunch(const QString &argument);

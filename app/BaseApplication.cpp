@@ -117,8 +117,7 @@ void BaseApplication::init(int argc, char *argv[])
     showLoginWidget(argc, argv);
 
     ActionLog::instance()->actionNormal(QStringLiteral("app_start"),
-                                        isStudentRole() ? QStringLiteral("{StudentApplication}")
-                                                        : QStringLiteral("{TeacherApplication}"));
+        isStudentRole() ? QStringLiteral("{StudentApplication}") : QStringLiteral("{TeacherApplication}"));
     EventRecord(201, QStringLiteral("app_launched")).write();
 }
 
@@ -190,14 +189,15 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
             analysisSupervisionParameter(argument);
         }
         if (argument.contains(QLatin1String("AppRestart:"))) {
-            qInfo().noquote() << QStringLiteral("<AppRestart> restart application, parameter:%1")
-                                     .arg(maskSecrets(argument));
+            qInfo().noquote()
+                << QStringLiteral("<AppRestart> restart application, parameter:%1").arg(maskSecrets(argument));
             login->setShouldAutoLogin(true);
             AppRestart::instance()->setRestartArgument(argument);
             AppRestart::instance()->setAppRestart(true);
         }
         if (argument.contains(QLatin1String("webLauncher/"))) {
-            qInfo().noquote() << QStringLiteral("<AppRestart> launch from web, parameter:%1").arg(maskSecrets(argument));
+            qInfo().noquote()
+                << QStringLiteral("<AppRestart> launch from web, parameter:%1").arg(maskSecrets(argument));
             login->setShouldAutoLogin(true);
             AppRestart::instance()->parseWebLaunch(argument);
             AppRestart::instance()->setAppRestart(true);
@@ -222,10 +222,11 @@ QString BaseApplication::agoraLogFilePath()
 
 QString BaseApplication::agoraRtmLogFilePath()
 {
-    return joinPath(logDir(), QStringLiteral("agora_rtm_%1_%2_utc%3.log")
-                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
-                                  .arg(QDateTime::currentMSecsSinceEpoch())
-                                  .arg(utcOffsetText()));
+    return joinPath(logDir(),
+        QStringLiteral("agora_rtm_%1_%2_utc%3.log")
+            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(QDateTime::currentMSecsSinceEpoch())
+            .arg(utcOffsetText()));
 }
 
 QString BaseApplication::tencentImLogPath()

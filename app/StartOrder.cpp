@@ -17,7 +17,6 @@
 #include "core/SignalQueueMgr.h"
 #include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
-#include "whiteboard/AnimationCoursewareView.h"
 #include "login/baseloginwidget.h"
 #include "login/studentloginwidget.h"
 #include "login/teacherloginwidget.h"
@@ -40,10 +39,11 @@
 #include "session/TeacherCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/TencentIMSdk.h"
+#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/UpgradeMgr.h"
+#include "whiteboard/AnimationCoursewareView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -61,12 +61,13 @@ int BarePahoClient::onMessage(void *context, char *topicName, int topicLen, void
 bool BarePahoClient::connectTo(const QString &uri)
 {
     MQTTAsync handle = nullptr;
-    if (MQTTAsync_create(&handle, uri.toUtf8().constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE,
-            nullptr)
+    if (MQTTAsync_create(
+            &handle, uri.toUtf8().constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr)
         != MQTTASYNC_SUCCESS)
         return false;
     m_handle = handle;
-    MQTTAsync_setCallbacks(handle, this, nullptr,
+    MQTTAsync_setCallbacks(
+        handle, this, nullptr,
         [](void *context, char *topicName, int topicLen, MQTTAsync_message *message) {
             return onMessage(context, topicName, topicLen, message);
         },

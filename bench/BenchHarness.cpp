@@ -106,7 +106,8 @@ qint64 statusKib(qint64 pid, const QString &field)
     QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    const QRegularExpression line(QStringLiteral(R"(^%1:\s+(\d+)\s+kB)").arg(field), QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        QStringLiteral(R"(^%1:\s+(\d+)\s+kB)").arg(field), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = line.match(QString::fromLatin1(status.readAll()));
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
@@ -194,7 +195,8 @@ QString describe(const QString &what, const Sample &s)
 void printRow(const QString &path, const QString &ours, const QString &baseline, const QString &ratio,
     const QString &goal, const QString &met)
 {
-    const QString row = QStringList {QStringLiteral("ROW"), path, ours, baseline, ratio, goal, met}.join(QLatin1Char('\t'));
+    const QString row
+        = QStringList {QStringLiteral("ROW"), path, ours, baseline, ratio, goal, met}.join(QLatin1Char('\t'));
     std::printf("%s\n", row.toUtf8().constData());
     std::fflush(stdout);
 }

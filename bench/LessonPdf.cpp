@@ -52,10 +52,9 @@ bool writeLessonPdf(const QString &path, int pages, const QSizeF &size)
         body.setPixelSize(int(h / 24));
         painter.setFont(body);
         painter.setPen(Qt::black);
-        const QString lines = QStringLiteral(
-            "This is a red apple. That is a yellow banana.\n"
-            "How many oranges can you see? I can see three oranges.\n"
-            "Point to the green pear and say its colour.");
+        const QString lines = QStringLiteral("This is a red apple. That is a yellow banana.\n"
+                                             "How many oranges can you see? I can see three oranges.\n"
+                                             "Point to the green pear and say its colour.");
         painter.drawText(QRectF(w * 0.08, h * 0.68, w * 0.84, h * 0.3), Qt::AlignLeft | Qt::TextWordWrap, lines);
     }
     return painter.end();

@@ -72,11 +72,12 @@ int main(int argc, char *argv[])
     bench::printRow(QStringLiteral("Chat strip new row, at %1 rows vs the first").arg(total), bench::formatNs(late),
         bench::formatNs(first), QString::number(ratio, 'f', 2), QStringLiteral("<= 1.50"),
         ratio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no"));
-    bench::printDetail(QStringLiteral("chat strip: a new row %1 among the first %2 rows, %3 after %4 rows (%5 rows each)")
-                           .arg(bench::formatNs(first))
-                           .arg(sample)
-                           .arg(bench::formatNs(late))
-                           .arg(total)
-                           .arg(firstRows.size()));
+    bench::printDetail(
+        QStringLiteral("chat strip: a new row %1 among the first %2 rows, %3 after %4 rows (%5 rows each)")
+            .arg(bench::formatNs(first))
+            .arg(sample)
+            .arg(bench::formatNs(late))
+            .arg(total)
+            .arg(firstRows.size()));
     return 0;
 }

@@ -101,7 +101,8 @@ QString kindName(int kind)
 void skip(int kind, const QString &why)
 {
     bench::printRow(QStringLiteral("8 Live video latency, 1 publisher to 3 viewers, %1").arg(kindName(kind)),
-        QStringLiteral("skipped"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("figure"), QStringLiteral("-"));
+        QStringLiteral("skipped"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("figure"),
+        QStringLiteral("-"));
     bench::printDetail(QStringLiteral("live media (%1): %2").arg(kindName(kind), why));
 }
 
@@ -115,9 +116,8 @@ bool measureKind(int kind, quint64 room, MediaServer &server, const QString &key
     // Settled once every viewer decodes the publisher's picture.
     QElapsedTimer waited;
     waited.start();
-    const auto allSee = [&] {
-        return std::all_of(viewers.begin(), viewers.end(), [](const auto &v) { return v->frames > 30; });
-    };
+    const auto allSee
+        = [&] { return std::all_of(viewers.begin(), viewers.end(), [](const auto &v) { return v->frames > 30; }); };
     while (!allSee() && waited.elapsed() < 30000)
         QTest::qWait(50);
     if (!allSee()) {
@@ -155,15 +155,19 @@ bool measureKind(int kind, quint64 room, MediaServer &server, const QString &key
         QStringLiteral("p90 %1 ms").arg(percentile(all, 0.9), 0, 'f', 0), QStringLiteral("-"), QStringLiteral("figure"),
         QStringLiteral("-"));
     bench::printRow(QStringLiteral("8 Live CPU per stream, %1 (publisher / viewer / server)").arg(kindName(kind)),
-        QStringLiteral("%1% / %2% / %3% of a core").arg(publisherShare, 0, 'f', 1).arg(viewerShare, 0, 'f', 1).arg(serverShare, 0, 'f', 1),
+        QStringLiteral("%1% / %2% / %3% of a core")
+            .arg(publisherShare, 0, 'f', 1)
+            .arg(viewerShare, 0, 'f', 1)
+            .arg(serverShare, 0, 'f', 1),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("figure"), QStringLiteral("-"));
-    bench::printDetail(QStringLiteral("live media (%1): 320x240@15 VP8 + Opus test pattern and tone, %2 s measured, %3 latency "
-                                      "samples; median per viewer %4; the publisher also captures and encodes, a viewer decodes "
-                                      "one video and one audio stream, the server share is per forwarded viewer")
-                           .arg(kindName(kind))
-                           .arg(seconds, 0, 'f', 1)
-                           .arg(all.size())
-                           .arg(perViewer.join(QStringLiteral(", "))));
+    bench::printDetail(
+        QStringLiteral("live media (%1): 320x240@15 VP8 + Opus test pattern and tone, %2 s measured, %3 latency "
+                       "samples; median per viewer %4; the publisher also captures and encodes, a viewer decodes "
+                       "one video and one audio stream, the server share is per forwarded viewer")
+            .arg(kindName(kind))
+            .arg(seconds, 0, 'f', 1)
+            .arg(all.size())
+            .arg(perViewer.join(QStringLiteral(", "))));
     return !all.empty();
 }
 

@@ -187,14 +187,18 @@ int main(int argc, char *argv[])
     }
     const double peakRatio = double(peak) / double(emptyPeak);
     bench::printRow(QStringLiteral("7 Peak memory, class window with %1 tiles").arg(kTiles),
-        QStringLiteral("%1 MiB").arg(peak / 1024.0, 0, 'f', 1), QStringLiteral("%1 MiB").arg(emptyPeak / 1024.0, 0, 'f', 1),
-        QString::number(peakRatio, 'f', 2), QStringLiteral("<= 3.00"), peakRatio <= 3.0 ? QStringLiteral("yes") : QStringLiteral("no"));
+        QStringLiteral("%1 MiB").arg(peak / 1024.0, 0, 'f', 1),
+        QStringLiteral("%1 MiB").arg(emptyPeak / 1024.0, 0, 'f', 1), QString::number(peakRatio, 'f', 2),
+        QStringLiteral("<= 3.00"), peakRatio <= 3.0 ? QStringLiteral("yes") : QStringLiteral("no"));
 
     const qint64 first = perMinuteKib.front();
     const qint64 last = perMinuteKib.back();
     const double growth = first > 0 ? double(last - first) / double(first) : 0;
     bench::printRow(QStringLiteral("7 Memory growth, class minute 1 to %1").arg(minutes),
-        QStringLiteral("%1 MiB (%2%3%)").arg(last / 1024.0, 0, 'f', 1).arg(growth >= 0 ? QStringLiteral("+") : QString()).arg(growth * 100, 0, 'f', 1),
+        QStringLiteral("%1 MiB (%2%3%)")
+            .arg(last / 1024.0, 0, 'f', 1)
+            .arg(growth >= 0 ? QStringLiteral("+") : QString())
+            .arg(growth * 100, 0, 'f', 1),
         QStringLiteral("%1 MiB").arg(first / 1024.0, 0, 'f', 1), QString::number(double(last) / double(first), 'f', 3),
         QStringLiteral("<= 1.05"), growth <= 0.05 ? QStringLiteral("yes") : QStringLiteral("no"));
     const qint64 laterStrokes = strokes - strokesAfterFirstMinute;

@@ -172,12 +172,15 @@ int main(int argc, char *argv[])
     }
     const auto mbPerS = [bytes](const bench::Sample &s) { return double(bytes) / (s.median / 1e9) / 1e6; };
     const double ratio = bareSample.median / oursSample.median;
-    bench::printRow(QStringLiteral("1 Message path (throughput)"), QStringLiteral("%1 MB/s").arg(mbPerS(oursSample), 0, 'f', 1),
+    bench::printRow(QStringLiteral("1 Message path (throughput)"),
+        QStringLiteral("%1 MB/s").arg(mbPerS(oursSample), 0, 'f', 1),
         QStringLiteral("%1 MB/s").arg(mbPerS(bareSample), 0, 'f', 1), QString::number(ratio, 'f', 2),
         QStringLiteral(">= 0.80"), ratio >= 0.8 ? QStringLiteral("yes") : QStringLiteral("no"));
-    bench::printDetail(bench::describe(QStringLiteral("message path, %1 messages (%2 KB) per run").arg(perRun).arg(bytes / 1024), oursSample));
+    bench::printDetail(bench::describe(
+        QStringLiteral("message path, %1 messages (%2 KB) per run").arg(perRun).arg(bytes / 1024), oursSample));
     bench::printDetail(bench::describe(QStringLiteral("bare QJsonDocument::fromJson, same bytes"), bareSample));
-    bench::printDetail(QStringLiteral("message path: %1 per message, bare parse %2 per message")
-                           .arg(bench::formatNs(oursSample.median / perRun), bench::formatNs(bareSample.median / perRun)));
+    bench::printDetail(
+        QStringLiteral("message path: %1 per message, bare parse %2 per message")
+            .arg(bench::formatNs(oursSample.median / perRun), bench::formatNs(bareSample.median / perRun)));
     return 0;
 }

@@ -192,7 +192,8 @@ int main(int argc, char *argv[])
     const double ratio = oursSample.median / bareSample.median;
     const double goalNs = 2e6;
     const auto inMs = [](double ns) { return QStringLiteral("%1 ms").arg(ns / 1e6, 0, 'f', 2); };
-    bench::printRow(QStringLiteral("3 MQTT round trip (median)"), inMs(oursSample.median), inMs(bareSample.median), QString::number(ratio, 'f', 2), QStringLiteral("< 2 ms"),
+    bench::printRow(QStringLiteral("3 MQTT round trip (median)"), inMs(oursSample.median), inMs(bareSample.median),
+        QString::number(ratio, 'f', 2), QStringLiteral("< 2 ms"),
         oursSample.median < goalNs ? QStringLiteral("yes") : QStringLiteral("no"));
     bench::printDetail(bench::describe(QStringLiteral("round trip through MqttImSdk"), oursSample));
     bench::printDetail(bench::describe(QStringLiteral("round trip between bare Paho clients"), bareSample));

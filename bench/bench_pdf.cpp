@@ -39,7 +39,8 @@ int main(int argc, char *argv[])
     }
     // Board size, as the class window shows the board; the page is fitted into it.
     const QSize board(1280, 720);
-    const float scale = std::min(board.width() / float(pageSize.width()), board.height() / float(pageSize.height())) * 100.0f;
+    const float scale
+        = std::min(board.width() / float(pageSize.width()), board.height() / float(pageSize.height())) * 100.0f;
     const double dpi = 72.0 * double(scale) / 100.0;
     const int page = 5;
 
@@ -135,7 +136,8 @@ int main(int argc, char *argv[])
     const double frameNs = 1e9 / 60.0;
     bench::printRow(QStringLiteral("5 PDF page turn until painted (next page)"), bench::formatNs(turnMedian),
         bench::formatNs(bareTurnSample.median), QString::number(turnMedian / bareTurnSample.median, 'f', 2),
-        QStringLiteral("< 16.7 ms"), turnMedian < frameNs && turnWorst < frameNs ? QStringLiteral("yes") : QStringLiteral("no"));
+        QStringLiteral("< 16.7 ms"),
+        turnMedian < frameNs && turnWorst < frameNs ? QStringLiteral("yes") : QStringLiteral("no"));
     bench::printDetail(QStringLiteral("board page turns: median %1, slowest %2, %3 turns; baseline: a bare render, "
                                       "which a turn cost on the GUI thread before")
                            .arg(bench::formatNs(turnMedian), bench::formatNs(turnWorst))

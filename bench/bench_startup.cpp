@@ -50,8 +50,8 @@ QProcessEnvironment environmentIn(const QString &home)
 // The marker's time in the newest main log below home, or -1.
 qint64 markerTime(const QString &home, qint64 notBefore)
 {
-    QDirIterator it(home + QStringLiteral("/.local"), {QStringLiteral("*.log")}, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        home + QStringLiteral("/.local"), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -137,7 +137,9 @@ int main(int argc, char *argv[])
     // The program keeps one instance per user and quits when it finds another process of its own
     // executable name: started under a name of this run's own (a hard link beside it, so that the
     // files it reads from its folder are there), it does not meet a pelto someone else runs.
-    const QString ownName = QStringLiteral("%1/pelto-bench-%2").arg(QFileInfo(pelto).absolutePath()).arg(QCoreApplication::applicationPid());
+    const QString ownName = QStringLiteral("%1/pelto-bench-%2")
+                                .arg(QFileInfo(pelto).absolutePath())
+                                .arg(QCoreApplication::applicationPid());
     QString program = pelto;
     if (::link(QFile::encodeName(pelto).constData(), QFile::encodeName(ownName).constData()) == 0)
         program = ownName;
@@ -174,7 +176,8 @@ int main(int argc, char *argv[])
         ratio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no"));
     const qint64 oursMem = median(oursKib);
     const qint64 bareMem = std::max<qint64>(1, median(bareKib));
-    bench::printRow(QStringLiteral("7 Resident memory at login window"), QStringLiteral("%1 MiB").arg(oursMem / 1024.0, 0, 'f', 1),
+    bench::printRow(QStringLiteral("7 Resident memory at login window"),
+        QStringLiteral("%1 MiB").arg(oursMem / 1024.0, 0, 'f', 1),
         QStringLiteral("%1 MiB").arg(bareMem / 1024.0, 0, 'f', 1), QString::number(double(oursMem) / bareMem, 'f', 2),
         QStringLiteral("figure"), QStringLiteral("-"));
     QStringList all;

@@ -109,8 +109,10 @@ int main(int argc, char *argv[])
         bench::printRow(QStringLiteral("2 Video frame %1 (per frame)").arg(QLatin1String(row.name)),
             bench::formatNs(oursSample.median), bench::formatNs(bareSample.median), QString::number(ratio, 'f', 2),
             QStringLiteral("<= 1.20"), ratio <= 1.2 ? QStringLiteral("yes") : QStringLiteral("no"));
-        bench::printDetail(bench::describe(QStringLiteral("observer and hand-off, %1").arg(QLatin1String(row.name)), oursSample));
-        bench::printDetail(bench::describe(QStringLiteral("bare libyuv::I420ToARGB, %1").arg(QLatin1String(row.name)), bareSample));
+        bench::printDetail(
+            bench::describe(QStringLiteral("observer and hand-off, %1").arg(QLatin1String(row.name)), oursSample));
+        bench::printDetail(
+            bench::describe(QStringLiteral("bare libyuv::I420ToARGB, %1").arg(QLatin1String(row.name)), bareSample));
     }
 
     // Twelve tiles, as the tile list shows a full class: every tick of 1/15 s brings one frame per

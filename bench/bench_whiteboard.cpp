@@ -127,7 +127,8 @@ int main(int argc, char *argv[])
         for (int run = 0; run < (options.smoke ? 1 : 5); ++run) {
             WidgetWhiteBoard board(nullptr, false);
             for (int i = 0; i < strokes; ++i)
-                board.addUnit(0, randomStroke(random, QSize(1280, 720), i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
+                board.addUnit(
+                    0, randomStroke(random, QSize(1280, 720), i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
             QElapsedTimer timer;
             timer.start();
             board.clearUserUnits(QStringLiteral("8"), 0);
@@ -142,7 +143,10 @@ int main(int argc, char *argv[])
     const bench::Sample &many = strokeRepaint[counts.back()];
     const double ratio = many.median / few.median;
     const bool met = ratio <= 1.5 && many.median < frameNs;
-    bench::printRow(QStringLiteral("4 Whiteboard repaint, %1 vs 10 strokes (%2x%3)").arg(counts.back()).arg(pageSize.width()).arg(pageSize.height()),
+    bench::printRow(QStringLiteral("4 Whiteboard repaint, %1 vs 10 strokes (%2x%3)")
+                        .arg(counts.back())
+                        .arg(pageSize.width())
+                        .arg(pageSize.height()),
         bench::formatNs(many.median), bench::formatNs(few.median), QString::number(ratio, 'f', 2),
         QStringLiteral("<= 1.50 and < 16.7 ms"), met ? QStringLiteral("yes") : QStringLiteral("no"));
     const double undoGoal = 50e6;
@@ -157,18 +161,23 @@ int main(int argc, char *argv[])
     const double perFew = eraseNs[eraseCounts.front()] / eraseCounts.front();
     const double perMany = eraseNs[eraseCounts.back()] / eraseCounts.back();
     const double eraseRatio = perMany / perFew;
-    bench::printRow(QStringLiteral("4 Whiteboard erase a member, per stroke at %1 vs %2").arg(eraseCounts.back()).arg(eraseCounts.front()),
+    bench::printRow(QStringLiteral("4 Whiteboard erase a member, per stroke at %1 vs %2")
+                        .arg(eraseCounts.back())
+                        .arg(eraseCounts.front()),
         bench::formatNs(perMany), bench::formatNs(perFew), QString::number(eraseRatio, 'f', 2),
         QStringLiteral("<= 1.50 (linear)"), eraseRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no"));
     bench::printDetail(bench::describe(QStringLiteral("undo with %1 strokes").arg(counts.back()), undo));
-    bench::printDetail(bench::describe(QStringLiteral("page away and back with %1 strokes").arg(counts.back()), pageReturn));
+    bench::printDetail(
+        bench::describe(QStringLiteral("page away and back with %1 strokes").arg(counts.back()), pageReturn));
     for (int strokes : eraseCounts)
-        bench::printDetail(QStringLiteral("erase one member's half of %1 strokes: %2").arg(strokes).arg(bench::formatNs(eraseNs[strokes])));
+        bench::printDetail(QStringLiteral("erase one member's half of %1 strokes: %2")
+                               .arg(strokes)
+                               .arg(bench::formatNs(eraseNs[strokes])));
     for (int strokes : counts) {
-        bench::printDetail(bench::describe(QStringLiteral("new stroke and repaint, %1 strokes on the page").arg(strokes),
-            strokeRepaint[strokes]));
-        bench::printDetail(bench::describe(QStringLiteral("repaint alone, %1 strokes on the page").arg(strokes),
-            plainRepaint[strokes]));
+        bench::printDetail(bench::describe(
+            QStringLiteral("new stroke and repaint, %1 strokes on the page").arg(strokes), strokeRepaint[strokes]));
+        bench::printDetail(bench::describe(
+            QStringLiteral("repaint alone, %1 strokes on the page").arg(strokes), plainRepaint[strokes]));
     }
     return 0;
 }

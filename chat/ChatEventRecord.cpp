@@ -4,8 +4,7 @@
 
 namespace {
 
-EventRecord messageRecord(
-    int id, const QString &name, const QString &room, const QString &content, const QString &user)
+EventRecord messageRecord(int id, const QString &name, const QString &room, const QString &content, const QString &user)
 {
     EventRecord record(id, name);
     record.text(QStringLiteral("room"), room).text(QStringLiteral("content"), content);
@@ -36,6 +35,7 @@ void ChatEventRecord::writeMessage(
 
 void ChatEventRecord::writeWindow(bool open, const QString &room)
 {
-    EventRecord record(open ? 351 : 350, open ? QStringLiteral("message_window_open") : QStringLiteral("message_window_close"));
+    EventRecord record(
+        open ? 351 : 350, open ? QStringLiteral("message_window_open") : QStringLiteral("message_window_close"));
     record.text(QStringLiteral("room"), room).write();
 }

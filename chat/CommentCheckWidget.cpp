@@ -167,8 +167,8 @@ void CommentCheckWidget::generateDigits()
     m_digit2 = drawn[1];
     m_digit3 = drawn[2];
     const QString comma = QStringLiteral("，");
-    m_keysLabel->setText(capitalNumeral(m_digit1) + comma + capitalNumeral(m_digit2) + comma
-        + capitalNumeral(m_digit3));
+    m_keysLabel->setText(
+        capitalNumeral(m_digit1) + comma + capitalNumeral(m_digit2) + comma + capitalNumeral(m_digit3));
 }
 
 void CommentCheckWidget::playSound()
@@ -269,8 +269,7 @@ void CommentCheckWidget::timerEvent(QTimerEvent *event)
         m_shakeX = next;
     }
     if (m_shakeTick > 12) {
-        const bool crossed
-            = wasLeft ? (m_shakeX < kRestX && kRestX <= oldX) : (oldX <= kRestX && kRestX < m_shakeX);
+        const bool crossed = wasLeft ? (m_shakeX < kRestX && kRestX <= oldX) : (oldX <= kRestX && kRestX < m_shakeX);
         if (m_shakeX == kRestX || crossed) {
             killTimer(m_shakeTimerId);
             m_shakeTimerId = 0;

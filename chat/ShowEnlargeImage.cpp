@@ -43,7 +43,8 @@ void ShowEnlargeImage::showImage(const QString &filePath)
     QImageReader reader(filePath);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
-        qWarning().noquote() << QStringLiteral("<ShowEnlargeImage> picture too large: %1 x %2").arg(size.width()).arg(size.height());
+        qWarning().noquote()
+            << QStringLiteral("<ShowEnlargeImage> picture too large: %1 x %2").arg(size.width()).arg(size.height());
     else if (!reader.read(&m_image))
         qWarning().noquote() << QStringLiteral("<ShowEnlargeImage> cannot read the picture: ") + reader.errorString();
     if (m_image.isNull()) {

@@ -80,7 +80,8 @@ void WidgetAlertMsg::slot_onSuccess_getHelpdeskMsgList(const QString &response)
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     HelpdeskMsgPage page;
     if (error.error != QJsonParseError::NoError) {
-        qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
+        qCritical().noquote()
+            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
     } else {
         parseHelpdeskMsgListResponse(document.object(), page);
     }

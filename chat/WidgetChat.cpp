@@ -86,9 +86,11 @@ void WidgetChat::buildForm()
     students->setGeometry(-7, 30, 321, 71);
     auto *studentRow = new QHBoxLayout(students);
     studentRow->addStretch();
-    studentRow->addWidget(studentColumn(students, QStringLiteral("One"), &m_widgetStuOne, &m_btnStuOne, &m_labelNameOne));
+    studentRow->addWidget(
+        studentColumn(students, QStringLiteral("One"), &m_widgetStuOne, &m_btnStuOne, &m_labelNameOne));
     studentRow->addStretch();
-    studentRow->addWidget(studentColumn(students, QStringLiteral("Two"), &m_widgetStuTwo, &m_btnStuTwo, &m_labelNameTwo));
+    studentRow->addWidget(
+        studentColumn(students, QStringLiteral("Two"), &m_widgetStuTwo, &m_btnStuTwo, &m_labelNameTwo));
     studentRow->addStretch();
     connect(m_btnStuOne, &QPushButton::clicked, this, &WidgetChat::on_btnStuOne_clicked);
     connect(m_btnStuTwo, &QPushButton::clicked, this, &WidgetChat::on_btnStuTwo_clicked);
@@ -252,8 +254,8 @@ void WidgetChat::on_pushButton_clicked()
     }
     Utility::UserInfo member;
     if (!m_userList->getUserByName(m_curCheckedUser, member)) {
-        qCritical().noquote() << QStringLiteral("newchat: can not get checked userinfo curCheckedUser: %1")
-                                     .arg(m_curCheckedUser);
+        qCritical().noquote()
+            << QStringLiteral("newchat: can not get checked userinfo curCheckedUser: %1").arg(m_curCheckedUser);
         return;
     }
     ChatMessage message;

@@ -34,8 +34,7 @@ bool isHeadPicUrl(const QString &url)
 
 WidgetChatBase::WidgetChatBase(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 WidgetChatBase::~WidgetChatBase() = default;
 
@@ -128,8 +127,7 @@ QString WidgetChatBase::sendChatMessage(const ChatMessage &message, const QStrin
 
 void WidgetChatBase::sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent)
 {
-    ChatEventRecord::writeMessage(
-        352, QStringLiteral("message_send"), m_classId, eventContent, message.to_user);
+    ChatEventRecord::writeMessage(352, QStringLiteral("message_send"), m_classId, eventContent, message.to_user);
     const QString msgId = sendChatMessage(message, message.to_user);
     qInfo().noquote() << QStringLiteral("newchat: curExpressContent: %1, msgId: %2 ").arg(shownText, msgId);
     emit signal_sendChatMsg(shownText, msgId);

@@ -58,7 +58,8 @@ void WidgetCut::setCutSize(int width, int height)
 QRect WidgetCut::cutArea() const
 {
     const QRect bar = geometry();
-    const QRect frame(QPoint(bar.left(), bar.top() + kSizeRowHeight), QPoint(bar.right(), bar.bottom() - kButtonRowHeight));
+    const QRect frame(
+        QPoint(bar.left(), bar.top() + kSizeRowHeight), QPoint(bar.right(), bar.bottom() - kButtonRowHeight));
     return m_cutSize.isValid() ? QRect(frame.topLeft(), m_cutSize) : frame;
 }
 
@@ -110,9 +111,9 @@ void WidgetCut::slot_close()
 void WidgetCut::slot_Save()
 {
     const QImage image = cutImage();
-    const QString fileName = FileDialogGate::getSaveFileName(this,
-        Translatelanguage::instance()->translate(QStringLiteral("Openfile"), 0), QString(),
-        Translatelanguage::instance()->translate(QStringLiteral("ConfigFiles"), 0));
+    const QString fileName
+        = FileDialogGate::getSaveFileName(this, Translatelanguage::instance()->translate(QStringLiteral("Openfile"), 0),
+            QString(), Translatelanguage::instance()->translate(QStringLiteral("ConfigFiles"), 0));
     if (!fileName.isEmpty()) {
         qDebug().noquote() << QStringLiteral("fileName:") + fileName;
         savePng(image, fileName);
@@ -125,8 +126,8 @@ void WidgetCut::slot_Send()
     const QImage image = cutImage();
     const QString folder = cutImageDir();
     QDir().mkpath(folder);
-    const QString name = formatDateTime(QDateTime::currentDateTime(), QStringLiteral("yyyyMMddHHmmsszzz"))
-        + QStringLiteral(".png");
+    const QString name
+        = formatDateTime(QDateTime::currentDateTime(), QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".png");
     const QString path = joinPath(folder, name);
     // A picture that could not be written is not handed on: the chat would send a missing file.
     quit(savePng(image, path) ? path : QString());

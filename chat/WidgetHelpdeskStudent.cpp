@@ -220,10 +220,9 @@ void WidgetHelpdeskStudent::slot_sendMsgFailure(int token, int errCode, QString 
 {
     if (m_submitToken < 0 || token != m_submitToken)
         return;
-    qInfo().noquote() << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2")
-                             .arg(m_submitToken)
-                             .arg(token)
-                      << errCode << errMsg;
+    qInfo().noquote()
+        << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2").arg(m_submitToken).arg(token)
+        << errCode << errMsg;
     showFailure();
 }
 

@@ -205,8 +205,7 @@ void WidgetHelpdeskTeacher::buildForm()
     screenshotRow->addStretch();
     contentColumn->addWidget(screenshot);
     connect(m_btnScreenshot, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnScreenshot_clicked);
-    connect(m_btnRemoveScreenShot, &QPushButton::clicked, this,
-        &WidgetHelpdeskTeacher::on_btnRemoveScreenShot_clicked);
+    connect(m_btnRemoveScreenShot, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnRemoveScreenShot_clicked);
 
     auto *submit = new QWidget(content);
     submit->setObjectName(QStringLiteral("widget_submit"));
@@ -244,8 +243,9 @@ void WidgetHelpdeskTeacher::initIssueTags()
 void WidgetHelpdeskTeacher::setTabIcons(int checkedIndex)
 {
     for (int i = 0; i < 2; ++i)
-        m_tabWidget->setTabIcon(i, QIcon(tabIcon(i == checkedIndex ? QStringLiteral("login_check.png")
-                                                                   : QStringLiteral("radio_uncheck.png"))));
+        m_tabWidget->setTabIcon(i,
+            QIcon(
+                tabIcon(i == checkedIndex ? QStringLiteral("login_check.png") : QStringLiteral("radio_uncheck.png"))));
 }
 
 void WidgetHelpdeskTeacher::placeWordCount()
@@ -398,8 +398,8 @@ void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
     }
     m_labelUrl->setText(url);
     m_labelUrl->setToolTip(url);
-    StyleSheetUtil().setProperty(m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"),
-        QStringLiteral("rgb(0, 0, 0)"));
+    StyleSheetUtil().setProperty(
+        m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(0, 0, 0)"));
     m_hasScreenshot = true;
     qInfo().noquote() << QStringLiteral("slot_onSuccess_uploadImg url:") << url;
 }
@@ -407,8 +407,8 @@ void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
 void WidgetHelpdeskTeacher::slot_onFailure_uploadImg(BaseEntity baseEntity)
 {
     m_labelUrl->setText(QStringLiteral("upload image error, Please try again![%1]").arg(baseEntity.errorMsg));
-    StyleSheetUtil().setProperty(m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"),
-        QStringLiteral("rgb(255, 85, 0)"));
+    StyleSheetUtil().setProperty(
+        m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(255, 85, 0)"));
     m_hasScreenshot = false;
     qInfo().noquote() << QStringLiteral("slot_onFailure_uploadImg,  %1").arg(baseEntity.toString());
 }
@@ -449,7 +449,8 @@ void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
         if (!m_nonTechnicalBoxes.at(i)->isChecked())
             continue;
         report.issueTags.append(m_nonTechnicalTags.at(i).tagId);
-        qInfo().noquote() << QStringLiteral("checked non-teachnology issueTag: %1").arg(m_nonTechnicalBoxes.at(i)->text());
+        qInfo().noquote()
+            << QStringLiteral("checked non-teachnology issueTag: %1").arg(m_nonTechnicalBoxes.at(i)->text());
     }
     if (report.issueTags.isEmpty()) {
         showPromptMessage(QStringLiteral("Please select at least one problem"), this, 2, false);
@@ -507,10 +508,9 @@ void WidgetHelpdeskTeacher::slot_sendMsgFailure(int token, int errCode, QString 
 {
     if (m_submitToken < 0 || token != m_submitToken)
         return;
-    qInfo().noquote() << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2")
-                             .arg(m_submitToken)
-                             .arg(token)
-                      << errCode << errMsg;
+    qInfo().noquote()
+        << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2").arg(m_submitToken).arg(token)
+        << errCode << errMsg;
     m_submitTimer->stop();
     showFailure();
 }

@@ -206,9 +206,9 @@ void WidgetMessage::slot_SendImage(const QString &imageFile)
     uploadChatPic(imageFile);
 }
 
-void WidgetMessage::slot_onStart_getChatPicUrl() {}
+void WidgetMessage::slot_onStart_getChatPicUrl() { }
 
-void WidgetMessage::slot_onFinish_getChatPicUrl() {}
+void WidgetMessage::slot_onFinish_getChatPicUrl() { }
 
 void WidgetMessage::slot_onSuccess_getChatPicUrl(const QString &response)
 {
@@ -227,8 +227,10 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCritical().noquote() << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
-        qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer is unreadable: ") + filePath;
+        qCritical().noquote()
+            << QStringLiteral("parse json error:%1, json:%2").arg(error.error).arg(response.left(512));
+        qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer is unreadable: ")
+                + filePath;
         return;
     }
     ChatPicEntity answer;

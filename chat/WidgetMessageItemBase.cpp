@@ -22,8 +22,7 @@ constexpr int kRowPadding = 32;
 
 WidgetMessageItemBase::WidgetMessageItemBase(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 WidgetMessageItemBase::~WidgetMessageItemBase() = default;
 
@@ -32,7 +31,8 @@ void WidgetMessageItemBase::setHead(const QString &url, QLabel *label)
     qInfo().noquote() << QStringLiteral("setHead:") + maskSecrets(url);
     if (url.isEmpty() || !label)
         return;
-    NetworkImageReplyHolder::downloadImage(this, url, label, QStringLiteral("QLabel"), false, true, QString(), QString());
+    NetworkImageReplyHolder::downloadImage(
+        this, url, label, QStringLiteral("QLabel"), false, true, QString(), QString());
 }
 
 void WidgetMessageItemBase::setPicture(const QString &url, QLabel *label, QWidget *row, bool pickedByUser)
@@ -87,7 +87,7 @@ void WidgetMessageItemBase::setName(const QString &name, QLabel *label)
     label->setText(name);
 }
 
-void WidgetMessageItemBase::slot_onStart_getChatPicFilePath() {}
+void WidgetMessageItemBase::slot_onStart_getChatPicFilePath() { }
 
 void WidgetMessageItemBase::slot_onSuccess_getChatPicFilePath(QString filePath)
 {
@@ -97,9 +97,9 @@ void WidgetMessageItemBase::slot_onSuccess_getChatPicFilePath(QString filePath)
     qInfo().noquote() << QStringLiteral("slot_onSuccess_getChatPicFilePath filePath:") + filePath;
 }
 
-void WidgetMessageItemBase::slot_onFailure_getChatPicFilePath() {}
+void WidgetMessageItemBase::slot_onFailure_getChatPicFilePath() { }
 
-void WidgetMessageItemBase::slot_onFinish_getChatPicFilePath() {}
+void WidgetMessageItemBase::slot_onFinish_getChatPicFilePath() { }
 
 bool WidgetMessageItemBase::eventFilter(QObject *watched, QEvent *event)
 {

@@ -44,7 +44,8 @@ void WidgetMessageItemLeft::bindData(const QString &content, int type, const QSt
             m_localPicturePath = localImagePathForUrl(content);
             qDebug().noquote() << QStringLiteral("showImageFile:") + m_localPicturePath;
         } else {
-            qWarning().noquote() << QStringLiteral("newchat: picture address refused: ") + maskSecrets(content.left(200));
+            qWarning().noquote() << QStringLiteral("newchat: picture address refused: ")
+                    + maskSecrets(content.left(200));
         }
     } else {
         qDebug("bindData:not recognized message type");

@@ -94,7 +94,8 @@ void WidgetScreen::paintEvent(QPaintEvent *event)
 void WidgetScreen::refreshPreview()
 {
     const QRect area = selection();
-    const QPixmap part = m_screen.isNull() ? QPixmap() : m_screen.copy(area.left() + 2, area.top(), area.width(), area.height());
+    const QPixmap part
+        = m_screen.isNull() ? QPixmap() : m_screen.copy(area.left() + 2, area.top(), area.width(), area.height());
     ui->labelCutImage->setPixmap(part);
     ui->labelCutImage->setFixedSize(area.size());
     ui->labelCutImage->move(ui->widgetBackground->mapFrom(this, mapFromGlobal(area.topLeft())));
@@ -152,7 +153,7 @@ void WidgetScreen::slot_cutMove(QPoint topLeft, QPoint bottomRight)
     // narrow selection still cuts only the selection's width.
     const QRect area = m_cutBar ? m_cutBar->cutArea()
                                 : QRect(QPoint(topLeft.x(), topLeft.y() + kBarTop),
-                                      QPoint(bottomRight.x(), bottomRight.y() - WidgetCut::kButtonRowHeight));
+                                    QPoint(bottomRight.x(), bottomRight.y() - WidgetCut::kButtonRowHeight));
     m_start = area.topLeft();
     m_end = area.bottomRight() + QPoint(1, 1);
     refreshPreview();

@@ -2,8 +2,8 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <QtMath>
 #include <QtDebug>
+#include <QtMath>
 
 namespace {
 
@@ -27,8 +27,8 @@ void AwardScene::loadShippedPictures(const QSize &area)
     const QSize full = reader.size();
     m_pictureScale = 1.0;
     if (full.isValid() && !area.isEmpty()) {
-        m_pictureScale = qMin<qreal>(1.0,
-            qMax(qreal(area.width()) / full.width(), qreal(area.height()) / full.height()));
+        m_pictureScale
+            = qMin<qreal>(1.0, qMax(qreal(area.width()) / full.width(), qreal(area.height()) / full.height()));
     }
     // The decoder scales while decoding, so the full-size picture is never in memory.
     const auto scaled = [this](const QSize &size) {
@@ -51,8 +51,7 @@ void AwardScene::loadShippedPictures(const QSize &area)
     }
 }
 
-void AwardScene::composeSceneFrame(
-    QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame, qreal scale)
+void AwardScene::composeSceneFrame(QPaintDevice *device, const QVector<QVector<QImage>> &blocks, int frame, qreal scale)
 {
     if (device == nullptr || frame < 0 || frame >= blocks.size())
         return;

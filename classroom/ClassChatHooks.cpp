@@ -28,8 +28,7 @@ constexpr int kChatType = 3;
 
 ClassChatHooks::ClassChatHooks(ClassWidget &window)
     : m_window(window)
-{
-}
+{ }
 
 void ClassChatHooks::connectChatButton(QWidget *toolBar)
 {
@@ -61,9 +60,8 @@ void ClassChatHooks::fillPhrases()
         const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
         for (int i = 0; i < students.size(); ++i) {
             const ClassUserInfo &student = students.at(i);
-            qInfo().noquote() << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3")
-                                     .arg(i)
-                                     .arg(student.pic, student.nickname);
+            qInfo().noquote()
+                << QStringLiteral("newchat: i: %1, pic: %2, nickname: %3").arg(i).arg(student.pic, student.nickname);
             panel->setStudentInfo(student.pic, student.nickname, i);
         }
     }
@@ -154,8 +152,8 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     row->setOkButtonVisible(message.need_reply != 0);
     row->setSenderUid(info.uid);
     row->setClassId(m_window.m_classId);
-    const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(info.uid)
-                                                       : WidgetChatBase::kDefaultHeadPic;
+    const QString picture
+        = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(info.uid) : WidgetChatBase::kDefaultHeadPic;
     row->bindData(text, kChatType, picture, QString());
     showRow(row);
 }
@@ -193,8 +191,8 @@ void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
         qCritical() << "newchat: userList is null.";
         return;
     }
-    qInfo().noquote() << QStringLiteral("newchat: curuser headImageUrl is: %1")
-                             .arg(m_window.m_userList->getCurrentUser().avatar);
+    qInfo().noquote()
+        << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(m_window.m_userList->getCurrentUser().avatar);
     const QString text = (isStudentRole() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
     auto *row = new WidgetChatItem;
     const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(GlobalCurrentUser::uid())

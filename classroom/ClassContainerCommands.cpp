@@ -72,8 +72,7 @@ void addDevices(DeviceDetectingUtil *registry, int kind, QVector<DeviceItem> &ou
 
 ClassContainerCommands::ClassContainerCommands(WidgetClassRoom &room)
     : m_room(room)
-{
-}
+{ }
 
 bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
 {
@@ -87,7 +86,7 @@ qint64 ClassContainerCommands::elapsedClassSeconds() const
 {
     ClassWidget *window = m_room.classWidget();
     const qint64 nowMs = window != nullptr && window->timers() != nullptr ? window->timers()->nowMs()
-                                                                           : QDateTime::currentMSecsSinceEpoch();
+                                                                          : QDateTime::currentMSecsSinceEpoch();
     AppContext *context = AppContext::instance();
     return (context->timeOffset() + nowMs) / 1000 - context->classBeginTime();
 }
@@ -118,8 +117,8 @@ void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &dat
             m_sysMsgBox->raise();
             return;
         }
-        auto *box = new QMessageBox(
-            QMessageBox::NoIcon, title, QString(), QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        auto *box = new QMessageBox(QMessageBox::NoIcon, title, QString(), QMessageBox::NoButton, nullptr,
+            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         box->setObjectName(QStringLiteral("messageBoxSysMsg"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setTextFormat(Qt::PlainText);
@@ -286,8 +285,8 @@ void ClassContainerCommands::openHomeTesting()
     }
     // The page window deletes itself on close and reports it; the container may be gone by then.
     QPointer<WidgetClassRoom> room(&m_room);
-    QWidget *view = WebWindowHooks::openClassPage(m_room.classId(), QStringLiteral("出门闯关"), url,
-        [room](const QString &classId) {
+    QWidget *view = WebWindowHooks::openClassPage(
+        m_room.classId(), QStringLiteral("出门闯关"), url, [room](const QString &classId) {
             if (room)
                 room->slot_onHomeTestingViewClosed(classId);
         });

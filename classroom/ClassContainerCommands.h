@@ -41,6 +41,7 @@ public:
 
     // Seconds since the class began, by the server-corrected clock of the class window (local without one).
     qint64 elapsedClassSeconds() const;
+
 private:
     void showBackendToast(const QString &alertMsg);
 

@@ -42,7 +42,8 @@ void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int wh
         // A column built again replaces the note of the earlier one.
         delete note;
         note = new StudentNewDemandsWidget(&m_w);
-        note->setObjectName(one ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
+        note->setObjectName(
+            one ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
         QObject::connect(note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, &m_w,
             one ? &ClassWidget::slot_onOneStuDemandClosed : &ClassWidget::slot_onTwoStuDemandClosed);
         note->setDemands(student.proposals);
@@ -240,8 +241,8 @@ void ClassDemands::sendTip(const QString &content)
 
 void ClassDemands::saveCustomTips(const QString &content)
 {
-    m_tipReply = StudentApis::instance()->saveSelfTip(&m_w, m_w.m_classInfo.material.mid, m_w.currentPage(),
-        content, AppContext::instance()->classMaterialType());
+    m_tipReply = StudentApis::instance()->saveSelfTip(
+        &m_w, m_w.m_classInfo.material.mid, m_w.currentPage(), content, AppContext::instance()->classMaterialType());
     if (m_tipReply) {
         QObject::connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
             &ClassWidget::slot_onSuccess_sendCustomTips);

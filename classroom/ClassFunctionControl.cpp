@@ -28,8 +28,7 @@ FunctionControl control(const QString &classId, const QString &uid, bool enable,
 
 ClassFunctionControl::ClassFunctionControl(ClassWidget &window)
     : m_window(window)
-{
-}
+{ }
 
 void ClassFunctionControl::send(const QString &uid, bool enable, int type)
 {
@@ -92,7 +91,8 @@ void ClassFunctionControl::setEnableVideo(const QString &uid, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
-    SendAndReceiveMsg::instance()->sendChannelMsg(control(m_window.m_classId, uid, enable, FunctionControl::kCameraVideo),
+    SendAndReceiveMsg::instance()->sendChannelMsg(
+        control(m_window.m_classId, uid, enable, FunctionControl::kCameraVideo),
         SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
     setVideoFlag(uid, enable);
 }
@@ -156,8 +156,8 @@ void ClassFunctionControl::toggleTurnPageLock()
         }
     }
     qInfo() << "Teacher disable turning page function value: " << enabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_turnpage"),
-        QStringLiteral("{All student, flag:%2}").arg(enabled ? 1 : 0));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_teacher_mute_turnpage"), QStringLiteral("{All student, flag:%2}").arg(enabled ? 1 : 0));
 }
 
 void ClassFunctionControl::lockTurnPageFor(const QString &uid)

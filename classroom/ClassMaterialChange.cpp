@@ -43,8 +43,7 @@ void wire(bool on, Sender *sender, Signal signal, Receiver *receiver, Slot slot)
 
 ClassMaterialChange::ClassMaterialChange(ClassWidget &window)
     : m_window(window)
-{
-}
+{ }
 
 void ClassMaterialChange::switchTo(ClassWidget &window, int type, const ClassInfoEntity &classInfo)
 {
@@ -325,7 +324,8 @@ void ClassMaterialChange::sendMaterialSwitch(int type)
     data.classid = m_window.m_classId;
     data.mtlid = m_window.m_classInfo.material.mid;
     data.type = type;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_SwitchMaterial, GlobalCurrentUser::uid());
+    SendAndReceiveMsg::instance()->sendChannelMsg(
+        data, SendAndReceiveMsg::MsgType_SwitchMaterial, GlobalCurrentUser::uid());
 }
 
 void ClassMaterialChange::handleStudentClickElement(const QString &data)
@@ -348,7 +348,8 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
             turn.mtlid = m_window.m_classInfo.material.mid;
             turn.prePage = 0;
             turn.toPage = index + 1;
-            SendAndReceiveMsg::instance()->sendChannelMsg(turn, SendAndReceiveMsg::MsgType_WBPage, GlobalCurrentUser::uid());
+            SendAndReceiveMsg::instance()->sendChannelMsg(
+                turn, SendAndReceiveMsg::MsgType_WBPage, GlobalCurrentUser::uid());
             return;
         }
     }

@@ -14,8 +14,7 @@
 
 ClassReceivedMessages::ClassReceivedMessages(ClassWidget &window)
     : m_window(window)
-{
-}
+{ }
 
 ClassReceivedMessages::~ClassReceivedMessages() = default;
 

@@ -43,7 +43,8 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
     }
     const Utility::UserInfo member = item->getUserInfo();
     if (member.type == UserList::kTeacherType) {
-        qWarning().noquote() << QStringLiteral("cannot select teacher, only can select student. teacherId:%1").arg(member.uid);
+        qWarning().noquote()
+            << QStringLiteral("cannot select teacher, only can select student. teacherId:%1").arg(member.uid);
         return;
     }
     qInfo() << "inSharingDesktop:" << m_w.m_sharingDesktop;
@@ -81,8 +82,8 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
             control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
         m_w.setMemberVideoFlag(member.uid, true);
     }
-    item->setAlertMsg(member.name + QLatin1Char(' ')
-        + Translatelanguage::instance()->translate(QStringLiteral("selecteSomeOne"), 0));
+    item->setAlertMsg(
+        member.name + QLatin1Char(' ') + Translatelanguage::instance()->translate(QStringLiteral("selecteSomeOne"), 0));
     item->muteVideo(true);
     big->setShowType(1);
     m_w.muteVideo(member.uid, true);
@@ -111,7 +112,8 @@ void ClassVideoSelection::playingVideo(bool playing)
     m_w.m_playingVideo = playing;
     WidgetVideoItemList *tiles = m_w.m_videoWidgets;
     const int count = tiles != nullptr ? tiles->count() : 0;
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> start enableAllSelectBtn, videoWidgets:%1, count:%2, enable:%3")
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> start enableAllSelectBtn, videoWidgets:%1, count:%2, enable:%3")
                              .arg(address(tiles))
                              .arg(count)
                              .arg(int(!playing));
@@ -176,7 +178,8 @@ void ClassVideoSelection::layout()
     if (m_w.m_bigVideo != nullptr)
         m_w.m_bigVideo->setDragArea(m_w.width(), m_w.height(), 50, 50);
     // Once the resize has been handled, so the window's new geometry is in place.
-    QMetaObject::invokeMethod(&m_w, [window = &m_w] { window->setTchEnlargedVideoPosition(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_w, [window = &m_w] { window->setTchEnlargedVideoPosition(); }, Qt::QueuedConnection);
     m_w.adjustVideoWidget();
     m_w.update();
     if (m_w.m_chatHooks != nullptr)

@@ -5,24 +5,24 @@
 #include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassDemands.h"
-#include "classroom/ClassPraise.h"
-#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassFunctionControl.h"
-#include "classroom/ClassMaterialChange.h"
-#include "classroom/ClassReceivedMessages.h"
-#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassLogReports.h"
+#include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassPraise.h"
+#include "classroom/ClassReceivedMessages.h"
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassTransportUpkeep.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/StudentNewDemandsWidget.h"
-#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/TeacherEnlargeVideo.h"
+#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
@@ -37,6 +37,7 @@
 #include "core/ConfigFile.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
+#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/TeacherUid.h"
 #include "core/Translatelanguage.h"
@@ -61,7 +62,6 @@
 #include "signal/TencentIMSdk.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
-#include "core/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
@@ -508,7 +508,6 @@ void ClassWidget::showEvent(QShowEvent *event)
         placePenPopup(m_pens);
 }
 
-
 // ---- The video area ----------------------------------------------------------------------------
 
 int ClassWidget::CreateVideo(UserList *users)
@@ -936,7 +935,8 @@ void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, c
         if (result == 0) {
             item->setJoined(true);
             item->setAlertMsg(QString());
-            qInfo().noquote() << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+            qInfo().noquote()
+                << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
         } else {
             qCritical().noquote()
                 << QStringLiteral("videoTxt join failure,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
@@ -944,8 +944,8 @@ void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, c
     } else {
         // Without the own tile there is nothing to show the own video in: the main window's join watch
         // then offers to enter again.
-        qCritical().noquote() << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2")
-                                     .arg(channel, uid);
+        qCritical().noquote()
+            << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2").arg(channel, uid);
     }
     qInfo().noquote() << QStringLiteral("videoTxt end joinVideoChannel uid:%1").arg(uid);
 }
@@ -976,34 +976,103 @@ void ClassWidget::loadClassDuration()
 }
 
 // The material steps live in ClassMaterialChange.
-void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo) { m_material->initClassMaterial(classInfo); }
-void ClassWidget::showAnimationMaterial() { m_material->showAnimation(); }
-void ClassWidget::showPdfMaterial() { m_material->showPdf(); }
-void ClassWidget::switchClassMaterial(int type) { m_material->switchClassMaterial(type); }
-void ClassWidget::useAnimationMaterial() { m_material->useAnimation(); }
-void ClassWidget::usePdfMaterial() { m_material->usePdf(); }
-void ClassWidget::sendMaterialSwitch(int type) { m_material->sendMaterialSwitch(type); }
-void ClassWidget::handleStudentClickElement(const QString &data) { m_material->handleStudentClickElement(data); }
-void ClassWidget::setPageButtonsEnabled(bool enabled) { m_material->setPageButtonsEnabled(enabled); }
-void ClassWidget::setPageToolEnabled(bool enabled) { m_material->setPageToolEnabled(enabled); }
-void ClassWidget::switchBrushTarget(int materialType) { m_material->switchBrushTarget(materialType); }
-void ClassWidget::showPageNum(int pageNum, int totalNum) { m_material->showPageNum(pageNum, totalNum); }
-void ClassWidget::slot_onTurnPage(int pageNumber) { m_material->turnPage(pageNumber); }
-int ClassWidget::currentPage() const { return m_material->currentPage(); }
+void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo)
+{
+    m_material->initClassMaterial(classInfo);
+}
+void ClassWidget::showAnimationMaterial()
+{
+    m_material->showAnimation();
+}
+void ClassWidget::showPdfMaterial()
+{
+    m_material->showPdf();
+}
+void ClassWidget::switchClassMaterial(int type)
+{
+    m_material->switchClassMaterial(type);
+}
+void ClassWidget::useAnimationMaterial()
+{
+    m_material->useAnimation();
+}
+void ClassWidget::usePdfMaterial()
+{
+    m_material->usePdf();
+}
+void ClassWidget::sendMaterialSwitch(int type)
+{
+    m_material->sendMaterialSwitch(type);
+}
+void ClassWidget::handleStudentClickElement(const QString &data)
+{
+    m_material->handleStudentClickElement(data);
+}
+void ClassWidget::setPageButtonsEnabled(bool enabled)
+{
+    m_material->setPageButtonsEnabled(enabled);
+}
+void ClassWidget::setPageToolEnabled(bool enabled)
+{
+    m_material->setPageToolEnabled(enabled);
+}
+void ClassWidget::switchBrushTarget(int materialType)
+{
+    m_material->switchBrushTarget(materialType);
+}
+void ClassWidget::showPageNum(int pageNum, int totalNum)
+{
+    m_material->showPageNum(pageNum, totalNum);
+}
+void ClassWidget::slot_onTurnPage(int pageNumber)
+{
+    m_material->turnPage(pageNumber);
+}
+int ClassWidget::currentPage() const
+{
+    return m_material->currentPage();
+}
 void ClassWidget::slot_onCompleteDownload()
 {
     m_material->restorePage();
     m_demands->completeDownload();
 }
-void ClassWidget::resetTipsWidget() { m_demands->resetTipsWidget(); }
-void ClassWidget::showTeacherTips() { m_demands->showTeacherTips(); }
-void ClassWidget::storeCustomTips(const QString &content, bool sent) { m_demands->storeCustomTips(content, sent); }
-void ClassWidget::saveCustomTips(const QString &content) { m_demands->saveCustomTips(content); }
-void ClassWidget::slot_onSaveCustomTips(QString content) { m_demands->saveTip(content); }
-void ClassWidget::slot_onSendCustomTips(QString content) { m_demands->sendTip(content); }
-void ClassWidget::slot_onDeleteCustomTips() { m_demands->deleteTips(); }
-void ClassWidget::slot_onSuccess_sendCustomTips(const QString &) { m_demands->tipSent(true, nullptr); }
-void ClassWidget::slot_onFailure_sendCustomTips(const BaseEntity &e) { m_demands->tipSent(false, &e); }
+void ClassWidget::resetTipsWidget()
+{
+    m_demands->resetTipsWidget();
+}
+void ClassWidget::showTeacherTips()
+{
+    m_demands->showTeacherTips();
+}
+void ClassWidget::storeCustomTips(const QString &content, bool sent)
+{
+    m_demands->storeCustomTips(content, sent);
+}
+void ClassWidget::saveCustomTips(const QString &content)
+{
+    m_demands->saveCustomTips(content);
+}
+void ClassWidget::slot_onSaveCustomTips(QString content)
+{
+    m_demands->saveTip(content);
+}
+void ClassWidget::slot_onSendCustomTips(QString content)
+{
+    m_demands->sendTip(content);
+}
+void ClassWidget::slot_onDeleteCustomTips()
+{
+    m_demands->deleteTips();
+}
+void ClassWidget::slot_onSuccess_sendCustomTips(const QString &)
+{
+    m_demands->tipSent(true, nullptr);
+}
+void ClassWidget::slot_onFailure_sendCustomTips(const BaseEntity &e)
+{
+    m_demands->tipSent(false, &e);
+}
 
 void ClassWidget::createTipsPanel()
 {
@@ -1075,15 +1144,22 @@ void ClassWidget::initChatRows()
     m_chatHooks->startClass();
 }
 
-void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo) { m_material->loadAnimation(classInfo); }
-void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo) { m_material->loadPdf(classInfo); }
+void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo)
+{
+    m_material->loadAnimation(classInfo);
+}
+void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo)
+{
+    m_material->loadPdf(classInfo);
+}
 
 // ---- Class leave ------------------------------------------------------------------------------
 
 void ClassWidget::destoryMode()
 {
     qInfo() << "destoryMode";
-    ActionLog::instance()->actionClick(QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(m_classId));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(m_classId));
     leaveVideoChannel();
 
     if (m_videoWidgets != nullptr)
@@ -1372,19 +1448,46 @@ void ClassWidget::slot_onFailure_getPostEncourage(const BaseEntity &baseEntity)
 // ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
 // ---- praise, layout and member control ---------------------------------------------------------
 
-void ClassWidget::switchUserVideo(const QString &uid, bool attach) { m_selection->switchUserVideo(uid, attach); }
+void ClassWidget::switchUserVideo(const QString &uid, bool attach)
+{
+    m_selection->switchUserVideo(uid, attach);
+}
 void ClassWidget::enlargeVideo(bool) { }
 void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
-void ClassWidget::openHelpUrl() { ClassToolButtons::openHelpUrl(*this); }
-void ClassWidget::slot_switchBigVideo(WidgetVideoItem *item) { m_selection->switchBigVideo(item); }
-void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item) { m_selection->switchSmallVideo(item); }
-QPoint ClassWidget::placePenPopup(QWidget *popup) { return m_selection->placePenPopup(popup); }
-void ClassWidget::placeSelectedVideo() { m_selection->placeSelectedVideo(); }
+void ClassWidget::openHelpUrl()
+{
+    ClassToolButtons::openHelpUrl(*this);
+}
+void ClassWidget::slot_switchBigVideo(WidgetVideoItem *item)
+{
+    m_selection->switchBigVideo(item);
+}
+void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
+{
+    m_selection->switchSmallVideo(item);
+}
+QPoint ClassWidget::placePenPopup(QWidget *popup)
+{
+    return m_selection->placePenPopup(popup);
+}
+void ClassWidget::placeSelectedVideo()
+{
+    m_selection->placeSelectedVideo();
+}
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::slot_receiveMessageWarn() { m_received->messageWarn(); }
-void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &i, const EncourageMessage &m) { m_received->encourage(i, m); }
-void ClassWidget::slot_protocolVersion(const ImMsgInfo &i, int v) { m_received->protocolVersion(i, v); }
+void ClassWidget::slot_receiveMessageWarn()
+{
+    m_received->messageWarn();
+}
+void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &i, const EncourageMessage &m)
+{
+    m_received->encourage(i, m);
+}
+void ClassWidget::slot_protocolVersion(const ImMsgInfo &i, int v)
+{
+    m_received->protocolVersion(i, v);
+}
 // The chat and helpdesk steps live in ClassChatHooks.
 void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message)
 {
@@ -1394,51 +1497,168 @@ void ClassWidget::slot_updateListChatWidget(const QString &content, const QStrin
 {
     m_chatHooks->ownPhraseSent(content, msgId);
 }
-void ClassWidget::slot_receiveChatWidgetClose() { m_chatHooks->chatClosed(); }
-void ClassWidget::on_btnChat_clicked() { ClassToolButtons::chatClicked(*this); }
-void ClassWidget::on_btnHelpdesk_clicked() { ClassToolButtons::helpdeskClicked(*this); }
+void ClassWidget::slot_receiveChatWidgetClose()
+{
+    m_chatHooks->chatClosed();
+}
+void ClassWidget::on_btnChat_clicked()
+{
+    ClassToolButtons::chatClicked(*this);
+}
+void ClassWidget::on_btnHelpdesk_clicked()
+{
+    ClassToolButtons::helpdeskClicked(*this);
+}
 void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &i, const VistrelHelpdeskEntity &e)
-{ m_chatHooks->receiveHelpdeskNotice(i, e); }
+{
+    m_chatHooks->receiveHelpdeskNotice(i, e);
+}
 void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &i, const ProtocolSdkSwitchCmd &c)
-{ m_engineSwitch->receiveCommand(i, c); }
+{
+    m_engineSwitch->receiveCommand(i, c);
+}
 void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &i, const ProtocolSdkSwitchReply &r)
-{ m_engineSwitch->receiveReply(i, r); }
-void ClassWidget::slot_onReuqestChannelKey() { m_engineSwitch->requestChannelKey(); }
-bool ClassWidget::switchImLogin(int sdkType) { return m_engineSwitch->switchImLogin(sdkType); }
-void ClassWidget::sendSdkSwitchReply(bool ok) { m_engineSwitch->sendSdkSwitchReply(ok); }
-void ClassWidget::requestSdkSig(const QString &classId) { m_engineSwitch->requestSdkSig(classId); }
-void ClassWidget::slot_playingVideo(bool playing) { m_selection->playingVideo(playing); }
+{
+    m_engineSwitch->receiveReply(i, r);
+}
+void ClassWidget::slot_onReuqestChannelKey()
+{
+    m_engineSwitch->requestChannelKey();
+}
+bool ClassWidget::switchImLogin(int sdkType)
+{
+    return m_engineSwitch->switchImLogin(sdkType);
+}
+void ClassWidget::sendSdkSwitchReply(bool ok)
+{
+    m_engineSwitch->sendSdkSwitchReply(ok);
+}
+void ClassWidget::requestSdkSig(const QString &classId)
+{
+    m_engineSwitch->requestSdkSig(classId);
+}
+void ClassWidget::slot_playingVideo(bool playing)
+{
+    m_selection->playingVideo(playing);
+}
 // Member function control lives in ClassFunctionControl.
-void ClassWidget::slot_setEnableVideo(QString uid, bool enable) { m_functions->setEnableVideo(uid, enable); }
-void ClassWidget::slot_setEnableDraw(QString uid, bool enable) { m_functions->setEnableDraw(uid, enable); }
-void ClassWidget::slot_setEnableTrigger(QString uid, bool enable) { m_functions->setEnableTrigger(uid, enable); }
-void ClassWidget::sendFunctionalControl(QString uid, bool enable, int type) { m_functions->send(uid, enable, type); }
-void ClassWidget::setMemberDrawFlag(const QString &uid, bool enable) { m_functions->setDrawFlag(uid, enable); }
-void ClassWidget::setMemberVideoFlag(const QString &uid, bool enable) { m_functions->setVideoFlag(uid, enable); }
-void ClassWidget::restoreStudentVideos() { m_functions->restoreStudentVideos(); }
-void ClassWidget::unmuteAllAudioFlags(bool includeTeacher) { m_functions->unmuteAllAudioFlags(includeTeacher); }
-bool ClassWidget::isTurnPageLocked() const { return m_functions->isTurnPageLocked(); }
-void ClassWidget::setAndShowPraiseNum(const Utility::UserInfo &member) { m_praise->setAndShowPraiseNum(member); }
-void ClassWidget::showTrophyCartoon(const QList<QString> &uids) { m_praise->showTrophyCartoon(uids); }
-void ClassWidget::slot_hideMessageWidget() { m_received->hideMessageWidget(); }
-void ClassWidget::slot_clickePraise(Utility::UserInfo info) { m_praise->clickePraise(info); }
-void ClassWidget::slot_onAwardsWidgetClose() { m_praise->awardsClosed(); }
-void ClassWidget::slot_onSendPraise(QList<QString> uids) { m_praise->sendPraise(uids); }
-void ClassWidget::slot_clickCutImage() { m_praise->clickCutImage(); }
-void ClassWidget::slot_clickCutImageFinish() { m_praise->clickCutImageFinish(); }
+void ClassWidget::slot_setEnableVideo(QString uid, bool enable)
+{
+    m_functions->setEnableVideo(uid, enable);
+}
+void ClassWidget::slot_setEnableDraw(QString uid, bool enable)
+{
+    m_functions->setEnableDraw(uid, enable);
+}
+void ClassWidget::slot_setEnableTrigger(QString uid, bool enable)
+{
+    m_functions->setEnableTrigger(uid, enable);
+}
+void ClassWidget::sendFunctionalControl(QString uid, bool enable, int type)
+{
+    m_functions->send(uid, enable, type);
+}
+void ClassWidget::setMemberDrawFlag(const QString &uid, bool enable)
+{
+    m_functions->setDrawFlag(uid, enable);
+}
+void ClassWidget::setMemberVideoFlag(const QString &uid, bool enable)
+{
+    m_functions->setVideoFlag(uid, enable);
+}
+void ClassWidget::restoreStudentVideos()
+{
+    m_functions->restoreStudentVideos();
+}
+void ClassWidget::unmuteAllAudioFlags(bool includeTeacher)
+{
+    m_functions->unmuteAllAudioFlags(includeTeacher);
+}
+bool ClassWidget::isTurnPageLocked() const
+{
+    return m_functions->isTurnPageLocked();
+}
+void ClassWidget::setAndShowPraiseNum(const Utility::UserInfo &member)
+{
+    m_praise->setAndShowPraiseNum(member);
+}
+void ClassWidget::showTrophyCartoon(const QList<QString> &uids)
+{
+    m_praise->showTrophyCartoon(uids);
+}
+void ClassWidget::slot_hideMessageWidget()
+{
+    m_received->hideMessageWidget();
+}
+void ClassWidget::slot_clickePraise(Utility::UserInfo info)
+{
+    m_praise->clickePraise(info);
+}
+void ClassWidget::slot_onAwardsWidgetClose()
+{
+    m_praise->awardsClosed();
+}
+void ClassWidget::slot_onSendPraise(QList<QString> uids)
+{
+    m_praise->sendPraise(uids);
+}
+void ClassWidget::slot_clickCutImage()
+{
+    m_praise->clickCutImage();
+}
+void ClassWidget::slot_clickCutImageFinish()
+{
+    m_praise->clickCutImageFinish();
+}
 // Demands: the steps live in ClassDemands.
-void ClassWidget::slot_studentOneDemands() { m_demands->openPreference(1); }
-void ClassWidget::slot_studentTwoDemands() { m_demands->openPreference(2); }
-void ClassWidget::slot_ChangeStuOneWidget() { m_demands->preferenceClosed(1); }
-void ClassWidget::slot_ChangeStuTwoWidget() { m_demands->preferenceClosed(2); }
-void ClassWidget::slot_onOneStuDemandClosed() { m_demands->noteClosed(1); }
-void ClassWidget::slot_onTwoStuDemandClosed() { m_demands->noteClosed(2); }
-void ClassWidget::slot_onOneTipLabelClosed() { m_demands->thanksTimeout(1); }
-void ClassWidget::slot_onTwoTipLabelClosed() { m_demands->thanksTimeout(2); }
-void ClassWidget::slot_onSuccess_postOneStudentDemand(const QString &) { m_demands->demandPosted(1, true, nullptr); }
-void ClassWidget::slot_onSuccess_postTwoStudentDemand(const QString &) { m_demands->demandPosted(2, true, nullptr); }
-void ClassWidget::slot_onFailure_postOneStudentDemand(const BaseEntity &e) { m_demands->demandPosted(1, false, &e); }
-void ClassWidget::slot_onFailure_postTwoStudentDemand(const BaseEntity &e) { m_demands->demandPosted(2, false, &e); }
+void ClassWidget::slot_studentOneDemands()
+{
+    m_demands->openPreference(1);
+}
+void ClassWidget::slot_studentTwoDemands()
+{
+    m_demands->openPreference(2);
+}
+void ClassWidget::slot_ChangeStuOneWidget()
+{
+    m_demands->preferenceClosed(1);
+}
+void ClassWidget::slot_ChangeStuTwoWidget()
+{
+    m_demands->preferenceClosed(2);
+}
+void ClassWidget::slot_onOneStuDemandClosed()
+{
+    m_demands->noteClosed(1);
+}
+void ClassWidget::slot_onTwoStuDemandClosed()
+{
+    m_demands->noteClosed(2);
+}
+void ClassWidget::slot_onOneTipLabelClosed()
+{
+    m_demands->thanksTimeout(1);
+}
+void ClassWidget::slot_onTwoTipLabelClosed()
+{
+    m_demands->thanksTimeout(2);
+}
+void ClassWidget::slot_onSuccess_postOneStudentDemand(const QString &)
+{
+    m_demands->demandPosted(1, true, nullptr);
+}
+void ClassWidget::slot_onSuccess_postTwoStudentDemand(const QString &)
+{
+    m_demands->demandPosted(2, true, nullptr);
+}
+void ClassWidget::slot_onFailure_postOneStudentDemand(const BaseEntity &e)
+{
+    m_demands->demandPosted(1, false, &e);
+}
+void ClassWidget::slot_onFailure_postTwoStudentDemand(const BaseEntity &e)
+{
+    m_demands->demandPosted(2, false, &e);
+}
 void ClassWidget::slot_hideWidgetPens()
 {
     if (m_pens != nullptr)
@@ -1450,19 +1670,55 @@ void ClassWidget::on_pen_selected(DRAW_TYPE type)
         m_interaction->slot_setClickedPenBtn(true);
 }
 // The buttons' steps live in ClassToolButtons.
-void ClassWidget::on_btnPen_hovered_changed(bool hovered) { ClassToolButtons::penHovered(*this, hovered); }
-void ClassWidget::on_btnTips_clicked() { ClassToolButtons::tipsClicked(*this); }
-void ClassWidget::on_btnZoomIn_clicked() { ClassToolButtons::zoom(*this, 1); }
-void ClassWidget::on_btnZoomOut_clicked() { ClassToolButtons::zoom(*this, -1); }
-void ClassWidget::on_btnZoomReset_clicked() { ClassToolButtons::zoom(*this, 0); }
-void ClassWidget::on_btnPrePage_clicked() { ClassToolButtons::turnPage(*this, -1); }
-void ClassWidget::on_btnNextPage_clicked() { ClassToolButtons::turnPage(*this, 1); }
-void ClassWidget::on_btnSwitch_clicked() { ClassToolButtons::switchClicked(*this); }
-void ClassWidget::on_btnTurnPageControll_clicked() { m_functions->toggleTurnPageLock(); }
-void ClassWidget::on_pushButtonHelp_clicked() { openHelpUrl(); }
-void ClassWidget::on_pushButtonUpdateClass_clicked() { slot_reEnterClass(); }
+void ClassWidget::on_btnPen_hovered_changed(bool hovered)
+{
+    ClassToolButtons::penHovered(*this, hovered);
+}
+void ClassWidget::on_btnTips_clicked()
+{
+    ClassToolButtons::tipsClicked(*this);
+}
+void ClassWidget::on_btnZoomIn_clicked()
+{
+    ClassToolButtons::zoom(*this, 1);
+}
+void ClassWidget::on_btnZoomOut_clicked()
+{
+    ClassToolButtons::zoom(*this, -1);
+}
+void ClassWidget::on_btnZoomReset_clicked()
+{
+    ClassToolButtons::zoom(*this, 0);
+}
+void ClassWidget::on_btnPrePage_clicked()
+{
+    ClassToolButtons::turnPage(*this, -1);
+}
+void ClassWidget::on_btnNextPage_clicked()
+{
+    ClassToolButtons::turnPage(*this, 1);
+}
+void ClassWidget::on_btnSwitch_clicked()
+{
+    ClassToolButtons::switchClicked(*this);
+}
+void ClassWidget::on_btnTurnPageControll_clicked()
+{
+    m_functions->toggleTurnPageLock();
+}
+void ClassWidget::on_pushButtonHelp_clicked()
+{
+    openHelpUrl();
+}
+void ClassWidget::on_pushButtonUpdateClass_clicked()
+{
+    slot_reEnterClass();
+}
 int ClassWidget::deviceChangeMessageBox(const QString &messageKey)
 {
     return ClassToolButtons::deviceChangeMessageBox(*this, messageKey);
 }
-void ClassWidget::layoutDemandWidgets() { m_demands->layout(); }
+void ClassWidget::layoutDemandWidgets()
+{
+    m_demands->layout();
+}

@@ -25,9 +25,9 @@ class PraiseEffectsWidget : public QWidget
 public:
     struct Timings
     {
-        int frameMs = 41;         // one trophy frame
-        int moveDelayMs = 1500;   // from construction to the flight
-        int flightMs = 500;       // the flight onto the tile
+        int frameMs = 41; // one trophy frame
+        int moveDelayMs = 1500; // from construction to the flight
+        int flightMs = 500; // the flight onto the tile
         int flowerFlightMs = 900; // one flower of the scatter
     };
     static constexpr int kFrameCount = 72;

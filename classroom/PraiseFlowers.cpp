@@ -17,7 +17,8 @@ std::function<quint64()> &source()
 quint64 defaultDraw()
 {
     // Seeded anew at every draw, as the scatters always were: draws within one millisecond repeat.
-    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(QTime::currentTime().msecsSinceStartOfDay()) + 1);
+    std::minstd_rand generator(
+        static_cast<std::minstd_rand::result_type>(QTime::currentTime().msecsSinceStartOfDay()) + 1);
     std::uniform_int_distribution<int> value(0, 32767);
     const quint64 a = value(generator);
     return a * quint64(value(generator));
@@ -42,7 +43,7 @@ const QVector<Entry> &tableA()
 const QVector<Entry> &tableB()
 {
     static const QVector<Entry> table = tableA()
-        + QVector<Entry>{
+        + QVector<Entry> {
             {QStringLiteral(":/image/class/flower8.png"), QSize(29, 16)},
             {QStringLiteral(":/image/class/flower9.png"), QSize(36, 18)},
             {QStringLiteral(":/image/class/flower10.png"), QSize(21, 21)},

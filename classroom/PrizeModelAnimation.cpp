@@ -72,7 +72,8 @@ QString PrizeModelAnimation::effectPicturePath(const QString &name)
     return joinPath(resourcesDir(), name);
 }
 
-void PrizeModelAnimation::startAnimation(const QString &picture, int x0, int y0, int x1, int y1, int kind, bool animated)
+void PrizeModelAnimation::startAnimation(
+    const QString &picture, int x0, int y0, int x1, int y1, int kind, bool animated)
 {
     qInfo() << " end point=========x:" << x1 << "y:" << y1;
     if (!m_idle)

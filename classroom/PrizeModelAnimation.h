@@ -21,7 +21,7 @@ class PrizeModelAnimation : public QWidget
 public:
     struct Timings
     {
-        int pathMs = 2500;        // the whole flight, resting at its end for the second half
+        int pathMs = 2500; // the whole flight, resting at its end for the second half
         int effectsDelayMs = 1500; // from the start of a flight to its decorations
         int staticEffectsDelayMs = 1; // from a placement without flight to its decorations
         int flowerFlightMs = 1000;

@@ -5,9 +5,9 @@
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
-#include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
@@ -72,21 +72,21 @@ StudentClassWidget::StudentClassWidget(WidgetClassRoom *room)
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
     connect(msg, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this,
         &StudentClassWidget::slot_receiveSharingDesktopMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveFunctionControl, this,
-        &StudentClassWidget::slot_receiveFunctionControl);
-    connect(msg, &SendAndReceiveMsg::signal_receiveHighlightPerson, this,
-        &StudentClassWidget::slot_receiveHighlightPerson);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveFunctionControl, this, &StudentClassWidget::slot_receiveFunctionControl);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveHighlightPerson, this, &StudentClassWidget::slot_receiveHighlightPerson);
     connect(msg, &SendAndReceiveMsg::signal_receiveEnlargeVideoMsg, this,
         &StudentClassWidget::slot_receiveEnlargeVideoPerson);
     connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this,
         &StudentClassWidget::slot_receiveMaterialSwitchMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
-        &StudentClassWidget::slot_receiveClickElementMsg);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this, &StudentClassWidget::slot_receiveClickElementMsg);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_monitorSwitchCmd, this,
         &StudentClassWidget::slot_receiveMonitorCmd);
     connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &StudentClassWidget::slot_receiveEnterClass);
-    connect(msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this,
-        &StudentClassWidget::slot_receiveJoinChannelMsg);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this, &StudentClassWidget::slot_receiveJoinChannelMsg);
 }
 
 StudentClassWidget::~StudentClassWidget()
@@ -444,8 +444,7 @@ void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const Cl
 
 void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, int supportAnimation)
 {
-    if (m_userList == nullptr || sender != m_userList->getTeacher().uid || supportAnimation != 0
-        || !isAnimationClass())
+    if (m_userList == nullptr || sender != m_userList->getTeacher().uid || supportAnimation != 0 || !isAnimationClass())
         return;
     ToastWidget::showToast(
         QStringLiteral("老师的上课平台不支持动画课件，将自动切换到PDF课件。"), this, 3000, ToastWidget::Low);

@@ -102,10 +102,10 @@ void TeacherClassWidget::init()
         &TeacherClassWidget::slot_receiveVideoLocalCapability);
     connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this,
         &TeacherClassWidget::slot_receiveMaterialSwitchMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
-        &TeacherClassWidget::slot_receiveClickElementMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this,
-        &TeacherClassWidget::slot_receiveJoinChannelMsg);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this, &TeacherClassWidget::slot_receiveClickElementMsg);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this, &TeacherClassWidget::slot_receiveJoinChannelMsg);
     connect(msg, &SendAndReceiveMsg::signal_updateStudentDrawColor, this,
         &TeacherClassWidget::slot_onUpdateStudentDrawColor);
     SDKEventsBus *bus = SDKEventsBus::instance();
@@ -123,7 +123,8 @@ void TeacherClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity
         Qt::UniqueConnection);
     connect(durations, &RequestAudioInfos::signal_onFailure, this, &TeacherClassWidget::slot_onFailure_getAudioInfos,
         Qt::UniqueConnection);
-    durations->request(this, QList<VoiceMaterial>(m_classInfo.material.voices.cbegin(), m_classInfo.material.voices.cend()));
+    durations->request(
+        this, QList<VoiceMaterial>(m_classInfo.material.voices.cbegin(), m_classInfo.material.voices.cend()));
 }
 
 void TeacherClassWidget::slot_onSuccess_getAudioInfos(DurationMap durations)
@@ -345,7 +346,8 @@ void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const Cl
 
 void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)
 {
-    qInfo().noquote() << QStringLiteral("Update student draw color, id:%1, value:%2").arg(uid.left(64)).arg(color, 0, 'f', 0);
+    qInfo().noquote()
+        << QStringLiteral("Update student draw color, id:%1, value:%2").arg(uid.left(64)).arg(color, 0, 'f', 0);
     WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
     if (item == nullptr) {
         qCritical().noquote() << "Get video item null by uid:" << uid.left(64);
@@ -679,7 +681,8 @@ void TeacherClassWidget::slot_startScreenCapture(QSize size)
     // Newcomers are told the same size.
     m_shareWidth = size.width();
     m_shareHeight = size.height();
-    if (WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
+    if (WidgetVideoItem *own
+        = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
         own->setVideoCrop(false);
     sendSharing(1, m_shareWidth, m_shareHeight);
 }
@@ -688,7 +691,8 @@ void TeacherClassWidget::slot_stopScreenCapture()
 {
     qInfo() << "slot_stopScreenCapture";
     m_sharingDesktop = false;
-    if (WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
+    if (WidgetVideoItem *own
+        = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
         own->setVideoCrop(true);
     sendSharing(0, 0, 0);
 }

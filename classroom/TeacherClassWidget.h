@@ -3,14 +3,14 @@
 #pragma once
 
 #include "classroom/ClassWidget.h"
+#include "media/ClassVideoRoster.h"
+#include "media/TeacherVideoListWidget.h"
 #include "net/BaseEntity.h"
 #include "net/RequestAudioInfos.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/JoinChannelEntity.h"
 #include "protocol/ProtocolEnterOrLeaveClass.h"
-#include "media/ClassVideoRoster.h"
-#include "media/TeacherVideoListWidget.h"
 #include "whiteboard/ITeacherClassWindowTools.h"
 #include "widgets/TeacherTeachingPlanWidget.h"
 

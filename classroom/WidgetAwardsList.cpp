@@ -16,7 +16,8 @@ WidgetAwardsList::WidgetAwardsList(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint);
     m_selection.clear();
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_updateStudentState, this, &WidgetAwardsList::slot_onUpdateStudentInChannelState);
+    connect(
+        hub, &SignalQueueMgr::signal_updateStudentState, this, &WidgetAwardsList::slot_onUpdateStudentInChannelState);
     connect(hub, &SignalQueueMgr::signal_updateStudentAvatar, this, &WidgetAwardsList::slot_onUpdateStudentAvatar);
 }
 

@@ -24,8 +24,8 @@ WidgetBigVideo::WidgetBigVideo(QWidget *parent)
     ui->setupUi(this);
     // Frameless only: the panel stays a child of the class window.
     setWindowFlags(Qt::FramelessWindowHint);
-    qInfo().noquote() << QStringLiteral("myvideo: construct WidgetBigVideo, this:%1")
-                             .arg(QString::number(quintptr(this), 16));
+    qInfo().noquote()
+        << QStringLiteral("myvideo: construct WidgetBigVideo, this:%1").arg(QString::number(quintptr(this), 16));
     ui->widgetTool->hide();
 }
 
@@ -131,7 +131,8 @@ void WidgetBigVideo::on_btnAudio_clicked()
 
 void WidgetBigVideo::on_btnZoom_clicked()
 {
-    ActionLog::instance()->actionClick(QStringLiteral("click_big_zoom"), QStringLiteral("{uid:%1,flag:%2}").arg(m_member.uid).arg(0));
+    ActionLog::instance()->actionClick(
+        QStringLiteral("click_big_zoom"), QStringLiteral("{uid:%1,flag:%2}").arg(m_member.uid).arg(0));
     close();
 }
 

@@ -7,8 +7,8 @@
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
-#include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetTitleBar.h"
+#include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
@@ -24,8 +24,8 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
-#include "widgets/PopupPlacement.h"
 #include "ui_WidgetClassRoom.h"
+#include "widgets/PopupPlacement.h"
 
 #include <QCloseEvent>
 #include <QtDebug>
@@ -77,7 +77,8 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     window->init();
     window->setClassRoom(this);
     connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::slot_joinVideoChannelSuccess);
-    connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
+    connect(
+        window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
     connect(window, &ClassWidget::signal_openHomeTesting, this, &WidgetClassRoom::slot_onOpenHomeTesting);
     m_classWidget = window;
     addClassMode(window);
@@ -98,7 +99,8 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(hub, &SignalQueueMgr::signal_deviceSettingInClass, this, &WidgetClassRoom::slot_showDeviceSettingInClass);
     connect(hub, &SignalQueueMgr::signal_updateClassWidget, this, &WidgetClassRoom::slot_updateWidget);
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(msg, &SendAndReceiveMsg::signal_receiveClassModelControl, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveClassModelControl, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
     connect(msg, &SendAndReceiveMsg::signal_receiveSendSysMsg, this, &WidgetClassRoom::slot_receiveSendSysMsg);
     connect(msg, &SendAndReceiveMsg::signal_receiveRefreshApp, this, &WidgetClassRoom::slot_receiveRefreshApp);
     connect(msg, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo, this,
@@ -289,12 +291,13 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
         qInfo().noquote() << QStringLiteral("initialize to %1").arg(next->modeName());
     } else {
         WidgetClassMode *old = m_curClassMode;
-        qInfo().noquote() << QStringLiteral("<classroom> chage mode from %1 to %2").arg(old->modeName(), next->modeName());
+        qInfo().noquote()
+            << QStringLiteral("<classroom> chage mode from %1 to %2").arg(old->modeName(), next->modeName());
         ui->layoutContent->removeWidget(old);
         old->exitMode();
         old->hide();
-        qInfo().noquote() << QStringLiteral("<classroom> exit and hide mode:") + old->modeName() + QStringLiteral(" ptr:")
-                + address(old);
+        qInfo().noquote() << QStringLiteral("<classroom> exit and hide mode:") + old->modeName()
+                + QStringLiteral(" ptr:") + address(old);
         tiles = old->getVideoItemList();
         next->clearFocus();
     }

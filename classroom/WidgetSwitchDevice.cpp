@@ -152,8 +152,9 @@ void WidgetSwitchDevice::fillDeviceNames(const QString &curId, const QVector<Dev
         m_comboDeviceName->clear();
         for (int i = 0; i < devices.size(); ++i) {
             const DeviceItem &device = devices.at(i);
-            qInfo().noquote()
-                << QStringLiteral("<switchDevice> add DeviceItem index:%1, json:%2").arg(i).arg(compact(device.toJson()));
+            qInfo().noquote() << QStringLiteral("<switchDevice> add DeviceItem index:%1, json:%2")
+                                     .arg(i)
+                                     .arg(compact(device.toJson()));
             m_comboDeviceName->addItem(device.deviceName);
             if (device.deviceId == curId)
                 curIndex = i;

@@ -57,13 +57,16 @@ WidgetTitleBar::WidgetTitleBar(QWidget *window, bool closeWindow)
 
     StyleSheetUtil sheet;
     const QString help = student ? QStringLiteral("icon_help.png") : QStringLiteral("helpImgEn.png");
-    sheet.setProperty(ui->pushButtonHelp, QStringLiteral("QPushButton"), QStringLiteral("border-image"), sprite(help, 0));
-    sheet.setProperty(ui->pushButtonHelp, QStringLiteral("QPushButton"), QStringLiteral("outline"), QStringLiteral("none"));
+    sheet.setProperty(
+        ui->pushButtonHelp, QStringLiteral("QPushButton"), QStringLiteral("border-image"), sprite(help, 0));
+    sheet.setProperty(
+        ui->pushButtonHelp, QStringLiteral("QPushButton"), QStringLiteral("outline"), QStringLiteral("none"));
     sheet.setProperty(
         ui->pushButtonHelp, QStringLiteral("QPushButton:hover"), QStringLiteral("border-image"), sprite(help, 80));
     setWindowButtonPicture(ui->pushButtonMin, QStringLiteral("btn_min.png"));
     setWindowButtonPicture(ui->pushButtonMax,
-        m_window != nullptr && m_window->isMaximized() ? QStringLiteral("btn_remax.png") : QStringLiteral("btn_max.png"));
+        m_window != nullptr && m_window->isMaximized() ? QStringLiteral("btn_remax.png")
+                                                       : QStringLiteral("btn_max.png"));
     setWindowButtonPicture(ui->closePushButton, QStringLiteral("btn_close.png"));
 }
 

@@ -44,5 +44,5 @@ private:
     QMutex m_mutex;
     std::unique_ptr<QFile> m_file;
     // Server minus local clock, read for every line.
-    std::atomic<qint64> m_offset{0};
+    std::atomic<qint64> m_offset {0};
 };

@@ -47,8 +47,7 @@ QString ConfigFile::scopeName(const QString &installRoot)
 std::unique_ptr<QSettings> ConfigFile::openStore(const QString &installRoot)
 {
     const QString root = installRoot.isEmpty() ? installRootDir() : installRoot;
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganisation,
-                                       scopeName(root));
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganisation, scopeName(root));
 }
 
 QString ConfigFile::storeFilePath(const QString &installRoot)
@@ -71,8 +70,8 @@ void ConfigFile::setValue(const QString &key, const QVariant &value, const QStri
     store->endGroup();
     store->sync();
     restrictToOwner(*store);
-    qInfo().noquote() << QStringLiteral("<ConfigFile> setValue [key:%1, value:%2]")
-                             .arg(key, loggable(group, key, value));
+    qInfo().noquote()
+        << QStringLiteral("<ConfigFile> setValue [key:%1, value:%2]").arg(key, loggable(group, key, value));
 }
 
 QVariant ConfigFile::getValue(const QString &key, const QVariant &defaultValue, const QString &group)
@@ -81,8 +80,8 @@ QVariant ConfigFile::getValue(const QString &key, const QVariant &defaultValue, 
     store->beginGroup(group);
     const QVariant value = store->value(key, defaultValue);
     store->endGroup();
-    qInfo().noquote() << QStringLiteral("<ConfigFile> getValue [key:%1, value:%2]")
-                             .arg(key, loggable(group, key, value));
+    qInfo().noquote()
+        << QStringLiteral("<ConfigFile> getValue [key:%1, value:%2]").arg(key, loggable(group, key, value));
     return value;
 }
 

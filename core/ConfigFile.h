@@ -40,8 +40,8 @@ class ConfigFile
 {
 public:
     static void setValue(const QString &key, const QVariant &value, const QString &group = QString());
-    static QVariant getValue(const QString &key, const QVariant &defaultValue = QVariant(),
-                             const QString &group = QString());
+    static QVariant getValue(
+        const QString &key, const QVariant &defaultValue = QVariant(), const QString &group = QString());
     static void removeValue(const QString &key, const QString &group = QString());
 
     static QString possibleId();

@@ -28,5 +28,5 @@ private:
     QMutex m_mutex;
     std::unique_ptr<QFile> m_file;
     // Server minus local clock; also read by the log manager and the MQTT heartbeat.
-    std::atomic<qint64> m_offset{0};
+    std::atomic<qint64> m_offset {0};
 };

@@ -56,8 +56,7 @@ QString quoted(const QString &text)
 EventRecord::EventRecord(int id, const QString &name)
     : m_id(id)
     , m_name(name)
-{
-}
+{ }
 
 void EventRecord::addMember(const QString &key, const QString &jsonValue)
 {

@@ -116,7 +116,8 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
                 plain = data[i] != '\\' && uchar(data[i]) < 0x80;
             if (plain && !level.hashed) {
                 for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {
-                    if (plainKeys[i].second == length && std::memcmp(data + plainKeys[i].first, data + keyStart, size_t(length)) == 0)
+                    if (plainKeys[i].second == length
+                        && std::memcmp(data + plainKeys[i].first, data + keyStart, size_t(length)) == 0)
                         return true;
                 }
                 if (!level.keys.isEmpty() && level.keys.contains(QString::fromLatin1(data + keyStart, length)))

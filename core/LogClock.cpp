@@ -6,7 +6,7 @@
 
 namespace {
 // Read on every log line from any thread, so a plain atomic rather than a hook object.
-std::atomic<qint64> s_fixedMs{-1};
+std::atomic<qint64> s_fixedMs {-1};
 } // namespace
 
 qint64 logClockMs()

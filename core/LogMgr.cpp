@@ -24,9 +24,9 @@
 namespace {
 
 // Where the installed handler sends lines; null once the manager is going away.
-std::atomic<LogMgr *> s_target{nullptr};
+std::atomic<LogMgr *> s_target {nullptr};
 // Handler calls between reading s_target and finishing their line.
-std::atomic<int> s_inFlight{0};
+std::atomic<int> s_inFlight {0};
 // The handler that was installed before ours; touched only by init and uninstall.
 QtMessageHandler s_previousHandler = nullptr;
 bool s_installed = false;
@@ -35,7 +35,7 @@ bool s_installed = false;
 // stream or the codec) must not wait for the lock this very thread holds.
 thread_local bool t_writing = false;
 
-std::atomic<bool> s_hasWriteHook{false};
+std::atomic<bool> s_hasWriteHook {false};
 std::function<void()> s_writeHook;
 
 const QString kMessagePattern

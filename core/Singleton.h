@@ -7,8 +7,7 @@
 
 // Runs fn exactly once for the flag (0 not run, 1 running, 2 done); racing callers wait until
 // the first one is done.
-template<typename Fn>
-void callOnce(Fn &&fn, std::atomic<int> &flag)
+template<typename Fn> void callOnce(Fn &&fn, std::atomic<int> &flag)
 {
     if (flag.load(std::memory_order_acquire) == 2)
         return;
@@ -29,8 +28,7 @@ void callOnce(Fn &&fn, std::atomic<int> &flag)
 // One holder per managed type. The object lives from first use to process exit, or until
 // destroy() is called in the shut-down order (which must happen before QApplication goes for
 // objects that own Qt resources). Tests reset a singleton with destroy().
-template<typename T>
-class Singleton
+template<typename T> class Singleton
 {
 public:
     static T *instance()
@@ -62,14 +60,17 @@ private:
         ~ExitGuard() { delete s_instance.exchange(nullptr, std::memory_order_acq_rel); }
     };
 
-    static inline std::atomic<int> s_flag{0};
-    static inline std::atomic<T *> s_instance{nullptr};
+    static inline std::atomic<int> s_flag {0};
+    static inline std::atomic<T *> s_instance {nullptr};
 };
 
 // Gives a class the instance() accessor of its holder; constructors stay private.
-#define PELTO_SINGLETON(Class)                                          \
-public:                                                                 \
-    static Class *instance() { return Singleton<Class>::instance(); }  \
-                                                                        \
-private:                                                                \
+#define PELTO_SINGLETON(Class)                                                                                         \
+public:                                                                                                                \
+    static Class *instance()                                                                                           \
+    {                                                                                                                  \
+        return Singleton<Class>::instance();                                                                           \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
     friend class Singleton<Class>;

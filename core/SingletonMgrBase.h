@@ -12,5 +12,5 @@ public:
 
     // Looks up the managers above this one in the start order and starts work. Runs again when
     // start-up reruns in the same process.
-    virtual void init() {}
+    virtual void init() { }
 };

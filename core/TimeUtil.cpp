@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<bool> s_selfFormat{false};
+std::atomic<bool> s_selfFormat {false};
 
 QString ymd(const QDate &d, const QString &sep)
 {
@@ -77,7 +77,8 @@ QString selfDateTime(const QDateTime &dt, const QString &pattern)
     if (pattern == QLatin1String("yyyyMMddHHmmsszzz"))
         return ymd(d, QString()) + hms(t, QString()) + zeroPad(t.msec(), 3);
     if (pattern == QLatin1String("yyyyMMdd hh:mm:ss.zzz"))
-        return ymd(d, QString()) + QLatin1Char(' ') + hms(t, QStringLiteral(":")) + QLatin1Char('.') + zeroPad(t.msec(), 3);
+        return ymd(d, QString()) + QLatin1Char(' ') + hms(t, QStringLiteral(":")) + QLatin1Char('.')
+            + zeroPad(t.msec(), 3);
     if (pattern == QLatin1String("hh:mm:ss"))
         return hms(t, QStringLiteral(":"));
     if (pattern == QLatin1String("mm:ss"))
@@ -158,8 +159,8 @@ QString formatBeijingTime(const QString &pattern, uint secs)
 
 QString formatTimeT(const QString &pattern, time_t t)
 {
-    const QDateTime local = t == 0 ? QDateTime::currentDateTime()
-                                   : QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t), Qt::LocalTime);
+    const QDateTime local
+        = t == 0 ? QDateTime::currentDateTime() : QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t), Qt::LocalTime);
     return formatDateTime(local, pattern);
 }
 

@@ -13,10 +13,13 @@ WorkThread::WorkThread()
 {
     setObjectName(QStringLiteral("WorkThread"));
     // The runner is deleted on the thread it lives on once the loop ends.
-    connect(this, &QThread::finished, this, [this] {
-        QMutexLocker lock(&m_mutex);
-        m_runner = nullptr;
-    }, Qt::DirectConnection);
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            QMutexLocker lock(&m_mutex);
+            m_runner = nullptr;
+        },
+        Qt::DirectConnection);
 }
 
 WorkThread::~WorkThread()

@@ -40,6 +40,6 @@ public:
 private:
     WorkThread();
 
-    QMutex m_mutex;          // guards m_runner against posts from other threads
+    QMutex m_mutex; // guards m_runner against posts from other threads
     TaskRunner *m_runner = nullptr;
 };

@@ -109,8 +109,8 @@ void CLocalCmdService::slot_connected()
 {
     const bool allowed = m_options.peerCheck ? m_options.peerCheck(m_socket) : isServerOfSameUser(m_socket);
     if (!allowed) {
-        qWarning("Local cmd server %s belongs to another user; refused, trying again later.",
-                 qUtf8Printable(m_serverName));
+        qWarning(
+            "Local cmd server %s belongs to another user; refused, trying again later.", qUtf8Printable(m_serverName));
         // Without its signals, so that the disconnection does not reconnect at once.
         m_socket->blockSignals(true);
         m_socket->abort();
@@ -163,8 +163,7 @@ void CLocalCmdService::handleBufferedFrames()
         const qint64 length = LocalCmdFrame::peekLength(m_buffer);
         if (length < 8 || length > kMaxFrameLength) {
             // The stream is out of step; nothing behind this point can be trusted.
-            qWarning("Local cmd frame length %lld is out of range; %d pending bytes dropped.", length,
-                     m_buffer.size());
+            qWarning("Local cmd frame length %lld is out of range; %d pending bytes dropped.", length, m_buffer.size());
             m_buffer.clear();
             return;
         }
@@ -178,7 +177,7 @@ void CLocalCmdService::handleBufferedFrames()
             quint32 command = 0;
             LocalCmdFrame::decode(frame, &command, nullptr);
             qWarning("Local cmd frame with command %u and %lld payload bytes dropped.", command,
-                     frameSize - LocalCmdFrame::kHeaderSize);
+                frameSize - LocalCmdFrame::kHeaderSize);
         }
         if (!isConnected()) {
             m_buffer.clear();

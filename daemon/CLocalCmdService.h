@@ -32,8 +32,7 @@ public:
     // is out of step.
     static constexpr qint64 kMaxFrameLength = 1024 * 1024;
 
-    explicit CLocalCmdService(CLocalCmdServiceOptions options = CLocalCmdServiceOptions(),
-                              QObject *parent = nullptr);
+    explicit CLocalCmdService(CLocalCmdServiceOptions options = CLocalCmdServiceOptions(), QObject *parent = nullptr);
     ~CLocalCmdService() override;
 
     // The name the main program listens under.

@@ -10,8 +10,7 @@
 
 CMonitorThread::CMonitorThread(QObject *parent)
     : CMonitorThread(CMonitorThreadOptions(), parent)
-{
-}
+{ }
 
 CMonitorThread::CMonitorThread(CMonitorThreadOptions options, QObject *parent)
     : QThread(parent)
@@ -55,8 +54,7 @@ bool CMonitorThread::isProcessRunning(const QString &name) const
     if (name.isEmpty())
         return false;
     const QString target = platform::executableName(name);
-    const platform::IProcessTable &table =
-        m_options.processTable ? *m_options.processTable : platform::processTable();
+    const platform::IProcessTable &table = m_options.processTable ? *m_options.processTable : platform::processTable();
     const QList<platform::ProcessEntry> entries = table.processes();
     // The table always holds this process; empty means /proc could not be read.
     if (entries.isEmpty())

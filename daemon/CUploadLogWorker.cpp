@@ -72,7 +72,7 @@ void CUploadLogWorker::start(const upload_log_param &param)
     m_param = param;
     if (m_param.logDirPath.isEmpty() || QDir::isRelativePath(m_param.logDirPath)) {
         qWarning("upload request without an absolute log folder (\"%s\"); nothing uploaded.",
-                 qUtf8Printable(m_param.logDirPath));
+            qUtf8Printable(m_param.logDirPath));
         emit signal_upload_finished();
         return;
     }
@@ -95,8 +95,8 @@ void CUploadLogWorker::deleteOldZips()
 
 bool CUploadLogWorker::collectLogFiles()
 {
-    const QStringList names =
-        QDir(m_param.logDirPath).entryList({QStringLiteral("pelto_*")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    const QStringList names
+        = QDir(m_param.logDirPath).entryList({QStringLiteral("pelto_*")}, QDir::Files | QDir::Hidden, QDir::NoSort);
     if (names.isEmpty())
         return false;
     if (lastUploadStatus() == 200) {
@@ -213,8 +213,8 @@ bool CUploadLogWorker::fitZipToLimit(const QString &path)
     return true;
 }
 
-bool CUploadLogWorker::uploadZip(const QString &uId, const QString &baseUrl, const QString &logSrc,
-                                 const QString &zipPath)
+bool CUploadLogWorker::uploadZip(
+    const QString &uId, const QString &baseUrl, const QString &logSrc, const QString &zipPath)
 {
     qDebug("upload log files to server.");
     const QUrl url(baseUrl, QUrl::TolerantMode);
@@ -238,14 +238,14 @@ bool CUploadLogWorker::uploadZip(const QString &uId, const QString &baseUrl, con
     QHttpPart filePart;
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, contentTypeForSuffix(zipPath));
     filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data;name=\"%1\";filename=\"%2\"")
-                           .arg(QStringLiteral("appLog"), QFileInfo(zipPath).fileName()));
+        QStringLiteral("form-data;name=\"%1\";filename=\"%2\"")
+            .arg(QStringLiteral("appLog"), QFileInfo(zipPath).fileName()));
     filePart.setBodyDevice(file);
     multiPart->append(filePart);
     for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
+        part.setHeader(
+            QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
         part.setBody(it.value().toLocal8Bit());
         multiPart->append(part);
     }
@@ -290,7 +290,7 @@ void CUploadLogWorker::markUploaded()
         if (QFileInfo(target).isFile()) {
             const bool removed = QFile::remove(path);
             qInfo("rename filepath:%s to uploadedFilePath:%s failed, ret= %d", qUtf8Printable(path),
-                  qUtf8Printable(target), removed ? 1 : 0);
+                qUtf8Printable(target), removed ? 1 : 0);
         } else if (!QFile::rename(path, target)) {
             qCritical("rename filePath:%s to uploadedFilePath:%s failed", qUtf8Printable(path), qUtf8Printable(target));
         }
@@ -299,15 +299,15 @@ void CUploadLogWorker::markUploaded()
 
 void CUploadLogWorker::markAgoraLogsUploaded()
 {
-    const QStringList names =
-        QDir(m_param.logDirPath).entryList({QStringLiteral("agora_*")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    const QStringList names
+        = QDir(m_param.logDirPath).entryList({QStringLiteral("agora_*")}, QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString &name : names) {
         if (!name.contains(QLatin1String("utc+")) || name.contains(QLatin1String(".uploaded.")))
             continue;
         if (!uploadedFilePaths().contains(m_param.logDirPath + QStringLiteral("/pelto_") + name))
             continue;
         QFile::rename(m_param.logDirPath + QLatin1Char('/') + name,
-                      m_param.logDirPath + QLatin1Char('/') + uploadedFileName(name));
+            m_param.logDirPath + QLatin1Char('/') + uploadedFileName(name));
     }
 }
 

@@ -37,8 +37,7 @@ class CUploadLogWorker : public QObject
     Q_OBJECT
 
 public:
-    explicit CUploadLogWorker(CUploadLogWorkerOptions options = CUploadLogWorkerOptions(),
-                              QObject *parent = nullptr);
+    explicit CUploadLogWorker(CUploadLogWorkerOptions options = CUploadLogWorkerOptions(), QObject *parent = nullptr);
     ~CUploadLogWorker() override;
 
     // Runs the job; every path ends in exactly one signal_upload_finished.

@@ -17,8 +17,8 @@ int trustDevCaCertificates(const QString &programDir)
     if (file.isEmpty())
         return 0;
     const QString path = QDir(programDir).absoluteFilePath(file);
-    const QList<QSslCertificate> certificates =
-        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    const QList<QSslCertificate> certificates
+        = QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (certificates.isEmpty()) {
         qWarning("no certificate in ca_certificates file:%s", qUtf8Printable(path));
         return 0;

@@ -9,5 +9,5 @@ public:
     // Called on the main thread each time the connection to the main program is made.
     virtual void onConnected() = 0;
     // Reserved; nothing calls it.
-    virtual void onDisconnected() {}
+    virtual void onDisconnected() { }
 };

@@ -91,8 +91,8 @@ bool AddFileToZip(const QStringList &filePaths, const QString &zipPath, QStringL
         qInfo("strFileName:%s", qUtf8Printable(fileName));
         // No date, no attributes, no extra fields, no comment.
         zip_fileinfo info = {};
-        const bool opened = zipOpenNewFileInZip(zip, fileName.toLocal8Bit().constData(), &info, nullptr, 0, nullptr,
-                                                0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION)
+        const bool opened = zipOpenNewFileInZip(zip, fileName.toLocal8Bit().constData(), &info, nullptr, 0, nullptr, 0,
+                                nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION)
             == ZIP_OK;
         const bool written = opened && WriteFileContentToZip(path, zip);
         const bool closed = opened && zipCloseFileInZip(zip) == ZIP_OK;

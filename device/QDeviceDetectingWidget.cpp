@@ -115,9 +115,9 @@ void QDeviceDetectingWidget::initAppearance()
 void QDeviceDetectingWidget::showStepHeader()
 {
     // What to do on each step; the microphone's answer makes sense only after the recording played back.
-    const QString hints[] = {tr("点击播放按钮试听，再选择是否听得清楚"),
-        tr("点击麦克风按钮说几句话，5秒后会播放您的录音，听完再选择"), tr("看看画面中能否看见自己，再选择结果"),
-        tr("检测完成，以下是本次检测的结果")};
+    const QString hints[]
+        = {tr("点击播放按钮试听，再选择是否听得清楚"), tr("点击麦克风按钮说几句话，5秒后会播放您的录音，听完再选择"),
+            tr("看看画面中能否看见自己，再选择结果"), tr("检测完成，以下是本次检测的结果")};
     const int step = qBound(0, ui->tabWidget->currentIndex(), 3);
     ui->labelStepIcon->setPixmap(
         QPixmap(QStringLiteral(":/image/setting/stepHeader_%1.png").arg(QLatin1String(kStepNames[step]))));

@@ -22,12 +22,12 @@
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
-#include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "net/CopyDirUtility.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/LogTrack.h"
 #include "net/MaterialRecords.h"
 #include "net/StudentApis.h"
+#include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "protocol/ClassKickOut.h"
 #include "protocol/RefreshApp.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -61,7 +61,6 @@
 #include <QSound>
 #include <QSysInfo>
 #include <QThread>
-#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -1176,7 +1175,8 @@ void BaseCourseMainWidget::openDevelopClass()
         = ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty();
     QString message;
     if (firstUse && !devicesUsable(message)) {
-        qInfo().noquote() << QStringLiteral("open_class: class %1 is left to its card until the first device check").arg(classId);
+        qInfo().noquote()
+            << QStringLiteral("open_class: class %1 is left to its card until the first device check").arg(classId);
         return;
     }
     qInfo().noquote() << QStringLiteral("open_class: joining class %1").arg(classId);

@@ -43,8 +43,7 @@ NoviceGuidWidget::NoviceGuidWidget(QWidget *parent, int mode)
         {next, homeMessage("平台新增主修拓展了，点击对应内容可直接进入学习！"), QPoint(373, 441),
             QRect(432, 101, 486, 433)},
         {next, homeMessage("刷新、帮助和设置搬家到这边了哦！"), QPoint(461, 11), QRect(840, 14, 178, 58)},
-        {QStringLiteral("完 成"), homeMessage("设备检测可以从这边进入了哦！"), QPoint(461, 11),
-            QRect(779, 12, 70, 63)},
+        {QStringLiteral("完 成"), homeMessage("设备检测可以从这边进入了哦！"), QPoint(461, 11), QRect(779, 12, 70, 63)},
     };
     m_courseStep = {QStringLiteral("完 成"), QStringLiteral("\t点击回主页按钮，可以返回主界面哦！"), QPoint(476, 343),
         QRect(972, 290, 51, 156)}; // around the course page's way home

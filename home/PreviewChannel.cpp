@@ -13,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-
 namespace {
 
 constexpr quint16 kDefaultPort = 6969;

@@ -52,9 +52,9 @@ bool PreviewVideoItem::hasCover() const
     return ui->labVideoCover->property("cover").toBool();
 }
 
-void PreviewVideoItem::slot_onStart_getVideoFilePath() {}
+void PreviewVideoItem::slot_onStart_getVideoFilePath() { }
 
-void PreviewVideoItem::slot_onFinish_getVideoFilePath() {}
+void PreviewVideoItem::slot_onFinish_getVideoFilePath() { }
 
 void PreviewVideoItem::slot_onSuccess_getVideoFilePath(QString url, QString filePath)
 {

@@ -180,8 +180,10 @@ EntityNetworkReplyHolder *StudentCoursePage::requestHistory(bool completed, int 
 
 void StudentCoursePage::connectProbe(EntityNetworkReplyHolder *reply)
 {
-    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &StudentCoursePage::slot_onSuccess_CheckMissedClass);
-    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, &StudentCoursePage::slot_onFailure_CheckMissedClasst);
+    connect(
+        reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &StudentCoursePage::slot_onSuccess_CheckMissedClass);
+    connect(
+        reply, &EntityNetworkReplyHolder::signal_onFailure, this, &StudentCoursePage::slot_onFailure_CheckMissedClasst);
 }
 
 void StudentCoursePage::disconnectProbe()
@@ -418,8 +420,8 @@ void StudentCoursePage::addUnstartedCards(const QVector<BookedCourseDetail> &les
     for (const BookedCourseDetail &lesson : lessons) {
         auto *card = new StudentNotStartCourseItem(curUnstartCourseObj);
         card->setCourseDetail(lesson);
-        connect(card, &StudentNotStartCourseItem::signal_clickedJoinClass, this,
-            &StudentCoursePage::slot_clickedJoinClass);
+        connect(
+            card, &StudentNotStartCourseItem::signal_clickedJoinClass, this, &StudentCoursePage::slot_clickedJoinClass);
         connect(card, &StudentNotStartCourseItem::signal_cancelClassItem, this, &StudentCoursePage::slot_onCancelClass);
         connect(card, &StudentNotStartCourseItem::signal_clickedMicroClass, m_lessonWindows,
             &CoursePageLessonWindows::slot_clickedMicroClass);
@@ -527,7 +529,8 @@ void StudentCoursePage::addHistoryCards(const QVector<BookedCourseDetail> &lesso
 void StudentCoursePage::showNoHistory()
 {
     auto *notice = new WidgetNoCourseToBegin(ui->listWidgetCourseDetails);
-    notice->setText(showingCompleted ? QStringLiteral("还没有已经上过的课程哦！") : QStringLiteral("还没有需要补的课哦！"));
+    notice->setText(
+        showingCompleted ? QStringLiteral("还没有已经上过的课程哦！") : QStringLiteral("还没有需要补的课哦！"));
     addRow(notice, kHistoryNoticeSize);
 }
 

@@ -227,8 +227,10 @@ void StudentHomePage::loadBackgroundAndHomePage()
     qInfo("Start get background Image.");
     replaceHolder(bgImgsReply);
     bgImgsReply = StudentApis::instance()->getAppBgImgs(this);
-    connect(bgImgsReply, &EntityNetworkReplyHolder::signal_onSuccess, this, &StudentHomePage::slot_onSuccess_getAppBgImgs);
-    connect(bgImgsReply, &EntityNetworkReplyHolder::signal_onFailure, this, &StudentHomePage::slot_onFailure_getAppBgImgs);
+    connect(
+        bgImgsReply, &EntityNetworkReplyHolder::signal_onSuccess, this, &StudentHomePage::slot_onSuccess_getAppBgImgs);
+    connect(
+        bgImgsReply, &EntityNetworkReplyHolder::signal_onFailure, this, &StudentHomePage::slot_onFailure_getAppBgImgs);
     isDay = GlobalAppMgr::instance()->isDayTime();
 
     minorPage = new StudentMinorPage(this);
@@ -448,7 +450,8 @@ void StudentHomePage::on_btnMemberCenter_clicked()
 
 void StudentHomePage::slot_onFailure_getMemberCenterUrl(BaseEntity)
 {
-    MessageBoxGate::critical(this, QStringLiteral("失败"), QStringLiteral("进入个人中心失败，请稍后再试"), QMessageBox::Ok);
+    MessageBoxGate::critical(
+        this, QStringLiteral("失败"), QStringLiteral("进入个人中心失败，请稍后再试"), QMessageBox::Ok);
 }
 
 // ---- refresh ----
@@ -528,10 +531,10 @@ void StudentHomePage::on_btnClose_clicked()
         closeWithConfirm();
         return;
     }
-    const int answer = MessageBoxGate::warningChoice(this,
-        Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0),
-        QStringLiteral("你确定要退出上课平台软件吗?"),
-        {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
+    const int answer
+        = MessageBoxGate::warningChoice(this, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0),
+            QStringLiteral("你确定要退出上课平台软件吗?"),
+            {QStringLiteral("确定"), QStringLiteral("退出登录"), QStringLiteral("取消")}, 0);
     if (answer == 0) {
         closeWithConfirm();
     } else if (answer == 1) {

@@ -123,8 +123,8 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
     connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onMircoClassClicked);
     connect(ui->labClassCancel, &QLabelEx::clicked, this, &StudentMinorPage::slot_onClassCancel_clicked);
     // The cards' pictures leave their title plates empty: each card names its content there.
-    const std::array<QPushButton *, 5> contentButtons {ui->btnNaturalSpelling, ui->btnLiveBrodcast, ui->btnSleepStory,
-        ui->btnEnglishSong, ui->btnParentChildedu};
+    const std::array<QPushButton *, 5> contentButtons {
+        ui->btnNaturalSpelling, ui->btnLiveBrodcast, ui->btnSleepStory, ui->btnEnglishSong, ui->btnParentChildedu};
     for (size_t i = 0; i < contentButtons.size(); ++i)
         contentButtons[i]->setText(QString::fromUtf8(kEntries[i].title));
     connect(ui->btnNaturalSpelling, &QPushButton::clicked, this, &StudentMinorPage::on_btnNaturalSpelling_clicked);
@@ -417,7 +417,6 @@ void StudentMinorPage::slot_onJoinClassClicked()
     EventRecord(431, QStringLiteral("homepage_click_class_enter")).text(QStringLiteral("room"), m_course.id).write();
 }
 
-
 // ---- the lesson's cancel link ----
 
 void StudentMinorPage::showMessage(const QString &text)
@@ -454,8 +453,8 @@ void StudentMinorPage::slot_onClassCancel_clicked()
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setCenterAligned(true);
             dialog->setText(kFontWrapper.arg(question));
-            connect(dialog, &CustomMessageDialogEx::signal_SelectResult, this,
-                &StudentMinorPage::slot_onEnterCancelResult);
+            connect(
+                dialog, &CustomMessageDialogEx::signal_SelectResult, this, &StudentMinorPage::slot_onEnterCancelResult);
             dialog->show();
         }
     }
@@ -544,8 +543,7 @@ void StudentMinorPage::requestOldPreviewData()
     if (m_oldPreviewRequest)
         return;
     m_oldPreviewClassId = m_course.id;
-    m_oldPreviewRequest
-        = StudentApis::instance()->getOldVersionPreviewMaterials(this, m_course.materials.mid.toInt());
+    m_oldPreviewRequest = StudentApis::instance()->getOldVersionPreviewMaterials(this, m_course.materials.mid.toInt());
     m_oldPreviewRequest->setAutoDelete(true);
     connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onStart, this,
         &StudentMinorPage::slot_onStart_getOldPreviewData);

@@ -312,8 +312,8 @@ void StudentNotStartCourseItem::writePreviewEvent(int eventId) const
 
 void StudentNotStartCourseItem::slot_onOldPreview()
 {
-    qDebug().noquote() << QStringLiteral("Enter old preview process; classid: %1, mid: %2")
-                              .arg(m_detail.id, m_detail.materials.mid);
+    qDebug().noquote()
+        << QStringLiteral("Enter old preview process; classid: %1, mid: %2").arg(m_detail.id, m_detail.materials.mid);
     SignalQueueMgr::instance()->signalOldPreviewClicked(m_detail.id, m_detail.materials.mid, 3);
     if (!isTestLesson(m_detail) && !m_detail.lesson_state.old_preview_status)
         saveOldPreviewEvent();
@@ -324,8 +324,8 @@ void StudentNotStartCourseItem::slot_onOldPreview()
 
 void StudentNotStartCourseItem::slot_onH5Preview()
 {
-    qDebug().noquote() << QStringLiteral("Enter preview process; classid: %1, mid: %2")
-                              .arg(m_detail.id, m_detail.materials.mid);
+    qDebug().noquote()
+        << QStringLiteral("Enter preview process; classid: %1, mid: %2").arg(m_detail.id, m_detail.materials.mid);
     if (m_previewWindow) {
         m_previewWindow->showNormal();
         m_previewWindow->raise();

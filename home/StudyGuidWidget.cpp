@@ -31,7 +31,8 @@ StudyGuidWidget::StudyGuidWidget(QWidget *parent)
 
     const QString done = QStringLiteral("完 成");
     m_steps = {
-        {done, message("这里是新的一节课会学到的知识以及学习秘籍哦~"), QPoint(194, 3), QRect(45, 91, 115, 100), QRect()},
+        {done, message("这里是新的一节课会学到的知识以及学习秘籍哦~"), QPoint(194, 3), QRect(45, 91, 115, 100),
+            QRect()},
         {done, message("这里是新的一节课的电子教材哦~"), QPoint(194, 131), QRect(45, 228, 115, 100), QRect()},
         {done, message("这里可以听到课程相关的音频，点击上面的播放按钮才能听到音频哦~"), QPoint(194, 267),
             QRect(45, 365, 115, 100), QRect(250, 90, 211, 198)},

@@ -1,9 +1,9 @@
 #include "login/LoginInfo.h"
 
 #include "core/ConfigFile.h"
+#include "core/JsonStringVector.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
-#include "net/JsonStringVector.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,13 +3,13 @@
 #include "net/BaseEntity.h"
 #include "widgets/StyleSheetHelper.h"
 
-#include <QVBoxLayout>
-#include <QPushButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 QString RegisterPageLook::backgroundPath()
@@ -98,8 +98,8 @@ QVBoxLayout *RegisterPageLook::addContentColumn(QWidget *page, QWidget *&backgro
     return new QVBoxLayout(content);
 }
 
-void RegisterPageLook::addTitleRow(QVBoxLayout *column, const QString &rowName, int helpX, int closeX,
-    QPushButton *&help, QPushButton *&close)
+void RegisterPageLook::addTitleRow(
+    QVBoxLayout *column, const QString &rowName, int helpX, int closeX, QPushButton *&help, QPushButton *&close)
 {
     QWidget *content = column->parentWidget();
     auto *title = new QWidget(content);

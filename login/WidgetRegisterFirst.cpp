@@ -80,7 +80,8 @@ void WidgetRegisterFirst::buildForm()
     RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_2"), 295, 332, help, close);
     layout->addStretch(1);
 
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"), QStringLiteral("color: rgb(237, 53, 64);"), m_labelWarning, m_labelError);
+    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"),
+        QStringLiteral("color: rgb(237, 53, 64);"), m_labelWarning, m_labelError);
 
     auto *card = new QWidget(content);
     card->setObjectName(QStringLiteral("widget"));

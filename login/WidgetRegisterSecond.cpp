@@ -61,7 +61,8 @@ void WidgetRegisterSecond::buildForm()
     RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_9"), 305, 340, help, close);
     layout->addStretch(1);
 
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_code_errMsg"), QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
+    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_code_errMsg"),
+        QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
 
     auto *card = new QWidget(content);
     card->setObjectName(QStringLiteral("widget"));

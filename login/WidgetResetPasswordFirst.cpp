@@ -63,7 +63,8 @@ void WidgetResetPasswordFirst::buildForm()
     layout->addWidget(titleBox);
     layout->addStretch(1);
 
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"), QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
+    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"),
+        QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
 
     auto *card = new QWidget(content);
     card->setObjectName(QStringLiteral("widget"));

@@ -250,8 +250,9 @@ void baseloginwidget::slot_onWebLoginFailure(const BaseEntity &failure)
     const QString text = errorText(failure);
     ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
         QStringLiteral("type:2, code:%1, errMsg:%2").arg(failure.errorCode).arg(text));
-    writeLoginEvent(QStringLiteral("\"event_id\":206,\"event_name\":\"user_login_failure\",\"attribute\":{\"error\":\"%1\"}")
-                   .arg(jsonEscaped(failure.errorMsg)));
+    writeLoginEvent(
+        QStringLiteral("\"event_id\":206,\"event_name\":\"user_login_failure\",\"attribute\":{\"error\":\"%1\"}")
+            .arg(jsonEscaped(failure.errorMsg)));
     qInfo("onLoginFinished");
     if (m_loadingTimer)
         m_loadingTimer->stop();

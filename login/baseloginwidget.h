@@ -1,9 +1,9 @@
 // Base of the login windows: the form, the login request and its answer, the stored login record.
 #pragma once
 
+#include "login/LoginWindowBase.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "login/LoginWindowBase.h"
 
 #include <QPointer>
 #include <QString>

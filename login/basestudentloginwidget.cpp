@@ -619,8 +619,7 @@ void basestudentloginwidget::on_btnRegister_clicked()
     delete m_register.data();
     m_register = new WidgetRegister;
     m_register->setAttribute(Qt::WA_DeleteOnClose);
-    connect(
-        m_register, &WidgetRegister::signal_returnLogin, this, &LoginWindowBase::slot_returnLoginFromRegister);
+    connect(m_register, &WidgetRegister::signal_returnLogin, this, &LoginWindowBase::slot_returnLoginFromRegister);
     connect(m_register, &WidgetRegister::signal_closeWidget, this, &LoginWindowBase::slot_closeRegister);
     hide();
     m_register->showAt(x(), y());
@@ -638,8 +637,7 @@ void basestudentloginwidget::on_btnForgot_clicked()
     m_resetPassword->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
         &LoginWindowBase::slot_returnLoginFromResetPassword);
-    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this,
-        &LoginWindowBase::slot_closeRestPassword);
+    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &LoginWindowBase::slot_closeRestPassword);
     hide();
     m_resetPassword->showAt(x(), y());
 }

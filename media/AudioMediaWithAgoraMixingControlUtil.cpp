@@ -17,7 +17,9 @@ AudioMediaWithAgoraMixingControlUtil::~AudioMediaWithAgoraMixingControlUtil()
 void AudioMediaWithAgoraMixingControlUtil::setAudioFile(const QString &audioUrl, const QString &audioFilePath)
 {
     ElapsedTimeLog timeLog(QStringLiteral("OpenAudioWidget"),
-        QStringLiteral("%1:%2").arg(QStringLiteral("AudioMediaWithAgoraMixingControlUtil::setAudioFile")).arg(__LINE__));
+        QStringLiteral("%1:%2")
+            .arg(QStringLiteral("AudioMediaWithAgoraMixingControlUtil::setAudioFile"))
+            .arg(__LINE__));
     qInfo("setAudioFile audioUrl:%s, audioFilePath:%s", qUtf8Printable(audioUrl), qUtf8Printable(audioFilePath));
     m_audioUrl = audioUrl;
     m_audioFilePath = audioFilePath;

@@ -8,8 +8,7 @@
 #include <QListWidgetItem>
 #include <QVector>
 
-template<typename T>
-class BaseListWidgetContainer : public BaseMainWidget
+template<typename T> class BaseListWidgetContainer : public BaseMainWidget
 {
 public:
     explicit BaseListWidgetContainer(QWidget *parent = nullptr)

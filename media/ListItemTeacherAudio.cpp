@@ -71,8 +71,8 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
 
     m_player = new QMediaPlayer(this);
     m_controlUtil.setParent(this);
-    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPlay, this,
-        &ListItemTeacherAudio::slot_onPlay);
+    connect(
+        &m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPlay, this, &ListItemTeacherAudio::slot_onPlay);
     connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPause, this,
         &ListItemTeacherAudio::slot_onPause);
     connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onResume, this,

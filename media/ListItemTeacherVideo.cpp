@@ -54,11 +54,10 @@ TeacherVideoPlayerWidget *ListItemTeacherVideo::playerWidget() const
     return m_playerWidget.data();
 }
 
-void ListItemTeacherVideo::bindData(const ClassInfoEntity &classInfo, QListWidgetItem *item,
-    const VideoMaterial &video, const QString &videoFilePath, const QString &audioFilePath)
+void ListItemTeacherVideo::bindData(const ClassInfoEntity &classInfo, QListWidgetItem *item, const VideoMaterial &video,
+    const QString &videoFilePath, const QString &audioFilePath)
 {
-    qInfo("bindData, audioFilePath:%s, videoFilePath:%s", qUtf8Printable(audioFilePath),
-        qUtf8Printable(videoFilePath));
+    qInfo("bindData, audioFilePath:%s, videoFilePath:%s", qUtf8Printable(audioFilePath), qUtf8Printable(videoFilePath));
     m_classInfo = classInfo;
     m_video = video;
     m_item = item;
@@ -67,8 +66,8 @@ void ListItemTeacherVideo::bindData(const ClassInfoEntity &classInfo, QListWidge
     m_audioUrl = video.voice;
     m_labelName->setText(video.name);
     if (!video.pic.isEmpty())
-        NetworkImageReplyHolder::downloadImage(this, video.pic, m_widgetItem, QStringLiteral("QWidget#widgetItem"),
-            true, true, QString(), QString());
+        NetworkImageReplyHolder::downloadImage(
+            this, video.pic, m_widgetItem, QStringLiteral("QWidget#widgetItem"), true, true, QString(), QString());
 }
 
 void ListItemTeacherVideo::on_btnPlay_clicked()

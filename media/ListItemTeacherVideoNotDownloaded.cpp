@@ -66,8 +66,8 @@ void ListItemTeacherVideoNotDownloaded::bindData(
     m_folderName = folderName;
     m_labelName->setText(video.name);
     if (!video.pic.isEmpty())
-        NetworkImageReplyHolder::downloadImage(this, video.pic, m_widgetRoot, QStringLiteral("QWidget#widgetRoot"),
-            true, true, QString(), QString());
+        NetworkImageReplyHolder::downloadImage(
+            this, video.pic, m_widgetRoot, QStringLiteral("QWidget#widgetRoot"), true, true, QString(), QString());
 }
 
 VideoMaterial ListItemTeacherVideoNotDownloaded::material() const

@@ -53,19 +53,19 @@ void MediaControlUtil::init(QtAV::AVPlayer *player, QWidget *playButton, QSlider
     if (player) {
         using QtAV::AVPlayer;
         connect(player, &AVPlayer::error, this, &MediaControlUtil::slot_mediaplayer_error, Qt::UniqueConnection);
-        connect(player, &AVPlayer::positionChanged, this, &MediaControlUtil::slot_positionChanged,
-            Qt::UniqueConnection);
+        connect(
+            player, &AVPlayer::positionChanged, this, &MediaControlUtil::slot_positionChanged, Qt::UniqueConnection);
         connect(player, &AVPlayer::mediaStatusChanged, this, &MediaControlUtil::slot_mediaStatusChanged,
             Qt::UniqueConnection);
-        connect(player, &AVPlayer::durationChanged, this, &MediaControlUtil::slot_durationChanged,
-            Qt::UniqueConnection);
+        connect(
+            player, &AVPlayer::durationChanged, this, &MediaControlUtil::slot_durationChanged, Qt::UniqueConnection);
         if (trackStartAndNotify) {
             connect(player, &AVPlayer::started, this, &MediaControlUtil::slot_onStartPlay, Qt::UniqueConnection);
             connect(player, &AVPlayer::notifyIntervalChanged, this, &MediaControlUtil::slot_onNotifyChanged,
                 Qt::UniqueConnection);
             if (slider)
-                connect(slider, &QSlider::sliderMoved, this, &MediaControlUtil::slot_onSlideMoved,
-                    Qt::UniqueConnection);
+                connect(
+                    slider, &QSlider::sliderMoved, this, &MediaControlUtil::slot_onSlideMoved, Qt::UniqueConnection);
         }
         if (QtAV::AudioOutput *audio = player->audio()) {
             connect(audio, &QtAV::AudioOutput::muteChanged, this, &MediaControlUtil::slot_audio_mute_changed,

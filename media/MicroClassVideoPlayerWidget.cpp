@@ -45,8 +45,8 @@ MicroClassVideoPlayerWidget::MicroClassVideoPlayerWidget(QWidget *parent)
     connect(m_fallbackTimer, &QTimer::timeout, this, &MicroClassVideoPlayerWidget::slot_timer_on_no_video_play_msg);
     connect(m_tool->fullScreenButton(), &QPushButton::clicked, this,
         &MicroClassVideoPlayerWidget::slot_MaxOrMinVideoWidget);
-    connect(m_tool->playButton(), &QPushButton::clicked, this,
-        &MicroClassVideoPlayerWidget::slot_PlayOrPauseVideoWidget);
+    connect(
+        m_tool->playButton(), &QPushButton::clicked, this, &MicroClassVideoPlayerWidget::slot_PlayOrPauseVideoWidget);
 }
 
 MicroClassVideoPlayerWidget::~MicroClassVideoPlayerWidget()
@@ -133,8 +133,8 @@ void MicroClassVideoPlayerWidget::initMediaPlayUtil()
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &MicroClassVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_student_video_play, this, &MicroClassVideoPlayerWidget::slot_to_close);
-    m_mediaUtil.init(m_player, m_tool->playButton(), m_tool->slider(), m_tool->currentTimeLabel(),
-        m_tool->endTimeLabel(), 1, true);
+    m_mediaUtil.init(
+        m_player, m_tool->playButton(), m_tool->slider(), m_tool->currentTimeLabel(), m_tool->endTimeLabel(), 1, true);
     m_mediaUtil.setIsOnlyLocalhasVoice(true);
 }
 

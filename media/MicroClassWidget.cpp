@@ -225,8 +225,8 @@ void MicroClassWidget::createPlayer(const VideoMaterial &material)
 {
     auto *player = new MicroClassVideoPlayerWidget(m_body);
     m_playerWidget = player;
-    connect(player, &MicroClassVideoPlayerWidget::signal_maxVideoWidget, this,
-        &MicroClassWidget::slot_maxMicroVideoClass);
+    connect(
+        player, &MicroClassVideoPlayerWidget::signal_maxVideoWidget, this, &MicroClassWidget::slot_maxMicroVideoClass);
     connect(player, &MicroClassVideoPlayerWidget::signal_minVideoWidget, this,
         &MicroClassWidget::slot_normalMicroVideoClass);
     // A player without picture gives the cover back.

@@ -238,8 +238,8 @@ void PeltoVideoPlayer::on_btnShowMaximmum_clicked(bool checked)
             QStringLiteral("url(:/image/class/tool_no_full_screen.png)"));
     } else {
         showNormal();
-        StyleSheetUtil::setBorderImage(m_btnShowMaximum, QStringLiteral("QPushButton"),
-            QStringLiteral("url(:/image/class/tool_full_screen.png)"));
+        StyleSheetUtil::setBorderImage(
+            m_btnShowMaximum, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_full_screen.png)"));
     }
     m_maximized = checked;
 }

@@ -112,8 +112,8 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
     connect(player, &BaseMainWidget::signal_close, this, &StudentVideoControlUtil::slot_player_closed);
     if (classWindow() != nullptr) {
         qInfo("connect signal teacher offline");
-        connect(this, &StudentVideoControlUtil::signal_teacher_offline, player,
-            &StudentVideoPlayerWidget::slot_to_close);
+        connect(
+            this, &StudentVideoControlUtil::signal_teacher_offline, player, &StudentVideoPlayerWidget::slot_to_close);
     }
     player->setAttribute(Qt::WA_DeleteOnClose);
     player->openVideoMaterial(m_classInfo, material);

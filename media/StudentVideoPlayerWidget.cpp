@@ -101,8 +101,7 @@ void StudentVideoPlayerWidget::initMediaPlayUtil(QWidget *playButton, QSlider *s
     m_mediaUtil.setParent(this);
     connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &StudentVideoPlayerWidget::slot_onPlay);
     connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &StudentVideoPlayerWidget::slot_onPause);
-    connect(
-        &m_mediaUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &StudentVideoPlayerWidget::slot_onResume);
+    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &StudentVideoPlayerWidget::slot_onResume);
     connect(&m_mediaUtil, &MediaControlUtil::signal_onFinished, this, &StudentVideoPlayerWidget::slot_onFinished);
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &StudentVideoPlayerWidget::slot_to_close);

@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace QtAV {
 class AVPlayer;
 class VideoOutput;
-}
+} // namespace QtAV
 
 class StudentVideoPlayerWidget : public BaseMainWidget
 {

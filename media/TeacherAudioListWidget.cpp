@@ -76,7 +76,8 @@ void TeacherAudioListWidget::bindData(
 
 void TeacherAudioListWidget::buildList()
 {
-    ElapsedTimeLog timeLog(QStringLiteral("OpenAudioWidget"), timedLabel("TeacherAudioListWidget::buildList", __LINE__));
+    ElapsedTimeLog timeLog(
+        QStringLiteral("OpenAudioWidget"), timedLabel("TeacherAudioListWidget::buildList", __LINE__));
     for (const VoiceMaterial &voice : qAsConst(m_voices))
         buildItem(voice);
     timeLog.print();
@@ -84,7 +85,8 @@ void TeacherAudioListWidget::buildList()
 
 void TeacherAudioListWidget::buildItem(const VoiceMaterial &voice)
 {
-    ElapsedTimeLog timeLog(QStringLiteral("OpenAudioWidget"), timedLabel("TeacherAudioListWidget::buildItem", __LINE__));
+    ElapsedTimeLog timeLog(
+        QStringLiteral("OpenAudioWidget"), timedLabel("TeacherAudioListWidget::buildItem", __LINE__));
     const int duration = m_durations.value(voice.voice, 1);
     createItemWidget(voice, voice.voice, duration);
     timeLog.print();
@@ -144,8 +146,8 @@ QWidget *TeacherAudioListWidget::createNotDownloadedItem(QListWidgetItem *item)
 {
     qInfo("create create ListItemTeacherAudioNotDownloaded, item:%llx", qulonglong(quintptr(item)));
     auto *row = new ListItemTeacherAudioNotDownloaded(ui.listWidget);
-    connect(row, &ListItemTeacherAudioNotDownloaded::signal_onDownloadOk, this,
-        &TeacherAudioListWidget::slot_onDownloadOk);
+    connect(
+        row, &ListItemTeacherAudioNotDownloaded::signal_onDownloadOk, this, &TeacherAudioListWidget::slot_onDownloadOk);
     return row;
 }
 

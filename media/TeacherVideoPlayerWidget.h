@@ -23,7 +23,7 @@ class QVBoxLayout;
 namespace QtAV {
 class AVPlayer;
 class VideoOutput;
-}
+} // namespace QtAV
 
 class TeacherVideoPlayerWidget : public CloseSignalWidget
 {
@@ -39,8 +39,8 @@ public:
     // The class window whose roster answers the students' readiness (a ClassVideoRoster); null: none.
     void setClassWindow(QWidget *classWindow);
     // The one call of the opener: opens the file, chooses the mixing, then starts the play road.
-    void setVideoMaterial(const ClassInfoEntity &classInfo, const VideoMaterial &material,
-        const QString &videoFilePath, const QString &audioFilePath, const QString &audioUrl);
+    void setVideoMaterial(const ClassInfoEntity &classInfo, const VideoMaterial &material, const QString &videoFilePath,
+        const QString &audioFilePath, const QString &audioUrl);
 
     // Read by tests.
     QtAV::AVPlayer *player() const { return m_player; }

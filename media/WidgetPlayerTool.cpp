@@ -23,7 +23,8 @@ WidgetPlayerTool::WidgetPlayerTool(QWidget *parent)
     m_pushButton = new QPushButton(m_form);
     m_pushButton->setObjectName(QStringLiteral("pushButton"));
     m_pushButton->setFixedSize(22, 26);
-    StyleSheetUtil::setBorderImage(m_pushButton, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_pause.png)"));
+    StyleSheetUtil::setBorderImage(
+        m_pushButton, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_pause.png)"));
     row->addWidget(m_pushButton);
     m_slider = new QSlider(Qt::Horizontal, m_form);
     m_slider->setObjectName(QStringLiteral("videoPlaySlider"));

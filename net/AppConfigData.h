@@ -1,7 +1,7 @@
 // The server's switches and time-outs: the app configuration and the single settings read by key.
 #pragma once
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 #include <QJsonValue>
 #include <QString>

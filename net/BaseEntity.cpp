@@ -2,7 +2,7 @@
 
 #include "core/JsonText.h"
 #include "core/LogMask.h"
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 #include <QDebug>
 #include <QJsonDocument>

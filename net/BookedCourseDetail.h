@@ -1,8 +1,8 @@
 // One lesson of a student's schedule, the records nested in it and the schedule answers that list lessons.
 #pragma once
 
+#include "core/RecordReaders.h"
 #include "net/MaterialRecords.h"
-#include "net/RecordReaders.h"
 
 #include <QJsonValue>
 #include <QMetaType>

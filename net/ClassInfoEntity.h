@@ -1,8 +1,8 @@
 // Everything needed to enter a class, and the small answers that serve the running class.
 #pragma once
 
+#include "core/RecordReaders.h"
 #include "net/MaterialRecords.h"
-#include "net/RecordReaders.h"
 
 #include <QJsonValue>
 #include <QMetaType>

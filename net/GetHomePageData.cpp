@@ -1,6 +1,6 @@
 #include "net/GetHomePageData.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 void fromJsonAssistModules(const QJsonValue &value, AssistModules &record)
 {

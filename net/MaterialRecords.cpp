@@ -1,6 +1,6 @@
 #include "net/MaterialRecords.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 void fromJsonVoiceMaterial(const QJsonValue &value, VoiceMaterial &record)
 {

@@ -1,6 +1,6 @@
 #include "net/OldPreviewMaterials.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 namespace {
 

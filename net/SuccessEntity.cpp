@@ -1,6 +1,6 @@
 #include "net/SuccessEntity.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 namespace {
 

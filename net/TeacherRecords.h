@@ -1,7 +1,7 @@
 // The teacher's day schedule, the details of one lesson and the helpdesk messages sent to the teacher.
 #pragma once
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "protocol/ChatMessage.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 ChatMessage ChatMessage::okReply(const QString &classId, const QString &toUser)
 {

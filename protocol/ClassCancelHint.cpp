@@ -1,6 +1,6 @@
 #include "protocol/ClassCancelHint.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ClassCancelHint::toJson() const
 {

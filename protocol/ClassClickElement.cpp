@@ -1,6 +1,6 @@
 #include "protocol/ClassClickElement.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ClassClickElement::toJson() const
 {

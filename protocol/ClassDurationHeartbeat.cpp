@@ -1,6 +1,6 @@
 #include "protocol/ClassDurationHeartbeat.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ClassDurationHeartbeat::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/ClassKickOut.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ClassKickOut::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/ClassMaterialSwitch.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ClassMaterialSwitch::toJson() const
 {

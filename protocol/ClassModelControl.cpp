@@ -1,6 +1,6 @@
 #include "protocol/ClassModelControl.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ClassModelControl::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/DeviceDetectResult.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject DeviceDetectResult::toJson() const
 {

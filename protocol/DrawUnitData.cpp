@@ -1,6 +1,6 @@
 #include "protocol/DrawUnitData.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/ImMsg.h"
 #include "protocol/PayloadReaders.h"
 

@@ -1,6 +1,6 @@
 #include "protocol/DrawUnitEntity.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
 QJsonObject DrawUnitEntity::toJson() const

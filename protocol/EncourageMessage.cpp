@@ -1,6 +1,6 @@
 #include "protocol/EncourageMessage.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject EncourageMessage::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/EnlargeVideoPerson.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject EnlargeVideoPerson::toJson() const
 {

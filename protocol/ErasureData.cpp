@@ -1,6 +1,6 @@
 #include "protocol/ErasureData.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
 QJsonObject ErasureData::toJson() const

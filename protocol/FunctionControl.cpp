@@ -1,6 +1,6 @@
 #include "protocol/FunctionControl.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject FunctionControl::toJson() const
 {

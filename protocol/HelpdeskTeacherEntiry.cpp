@@ -1,6 +1,6 @@
 #include "protocol/HelpdeskTeacherEntiry.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
 QJsonObject HelpdeskUser::toJson() const

@@ -1,6 +1,6 @@
 #include "protocol/HighlightPerson.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject HighlightPerson::toJson() const
 {

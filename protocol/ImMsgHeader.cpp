@@ -1,6 +1,6 @@
 #include "protocol/ImMsgHeader.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ImMsgHeader::toJson() const
 {

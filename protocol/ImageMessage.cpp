@@ -1,6 +1,6 @@
 #include "protocol/ImageMessage.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ImageMessage::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/JoinChannelEntity.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject JoinChannelEntity::toJson() const
 {

@@ -1,7 +1,7 @@
 // Reading rules the classroom payloads add to those of the response records.
 #pragma once
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

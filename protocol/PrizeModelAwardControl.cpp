@@ -1,6 +1,6 @@
 #include "protocol/PrizeModelAwardControl.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
 QJsonObject PrizeModelAwardControl::toJson() const

@@ -1,6 +1,6 @@
 #include "protocol/ProtocolEnterOrLeaveClass.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ProtocolEnterOrLeaveClass::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/ProtocolSdkSwitchCmd.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ProtocolSdkSwitchCmd::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/ProtocolSdkSwitchReply.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ProtocolSdkSwitchReply::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/ProtocolUserVideoMuted.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ProtocolUserVideoMuted::toJson() const
 {

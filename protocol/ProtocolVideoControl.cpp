@@ -1,6 +1,6 @@
 #include "protocol/ProtocolVideoControl.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject ProtocolVideoControl::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/RefreshApp.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject RefreshApp::toJson() const
 {

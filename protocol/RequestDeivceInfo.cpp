@@ -1,6 +1,6 @@
 #include "protocol/RequestDeivceInfo.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject RequestDeivceInfo::toJson() const
 {

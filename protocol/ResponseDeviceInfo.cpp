@@ -1,6 +1,6 @@
 #include "protocol/ResponseDeviceInfo.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
 QJsonObject DeviceItem::toJson() const

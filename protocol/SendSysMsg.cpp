@@ -1,6 +1,6 @@
 #include "protocol/SendSysMsg.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject SendSysMsg::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/SetVideoProfileMsg.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject SetVideoProfileMsg::toJson() const
 {

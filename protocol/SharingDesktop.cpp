@@ -1,6 +1,6 @@
 #include "protocol/SharingDesktop.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject SharingDesktop::toJson() const
 {

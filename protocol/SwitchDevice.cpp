@@ -1,6 +1,6 @@
 #include "protocol/SwitchDevice.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject SwitchDevice::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/TextMessage.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject TextMessage::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/TurnToPageData.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject TurnToPageData::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/UndoDrawData.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject UndoDrawData::toJson() const
 {

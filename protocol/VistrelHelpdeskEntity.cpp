@@ -1,6 +1,6 @@
 #include "protocol/VistrelHelpdeskEntity.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 QJsonObject VistrelHelpdeskEntity::toJson() const
 {

@@ -1,6 +1,6 @@
 #include "protocol/WBTextData.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
 QJsonObject WBTextData::toJson() const

@@ -45,8 +45,7 @@ AgoraAudioMixingHelper *AgoraAudioMixingHelper::instance()
     return helper;
 }
 
-template<typename Call>
-int AgoraAudioMixingHelper::withParameter(Call &&call)
+template<typename Call> int AgoraAudioMixingHelper::withParameter(Call &&call)
 {
     void *found = nullptr;
     if (m_engine->queryInterface(agora::rtc::AGORA_IID_RTC_ENGINE_PARAMETER, &found) != 0 || !found)
@@ -84,8 +83,9 @@ int AgoraAudioMixingHelper::startMixing(const QString &filePath, bool loopback, 
         const QByteArray value = startValue(QString::fromUtf8(converted), loopback, keepMicrophone, cycle);
         // A value cut to the limit would be broken JSON: refuse it instead.
         if (value.size() > kMaxStartValueLength) {
-            qCritical().noquote()
-                << QStringLiteral("startAudioMixing value too long: %1 > %2").arg(value.size()).arg(kMaxStartValueLength);
+            qCritical().noquote() << QStringLiteral("startAudioMixing value too long: %1 > %2")
+                                         .arg(value.size())
+                                         .arg(kMaxStartValueLength);
             return -1;
         }
         return parameter->setObject(kStartKey, value.constData());

@@ -18,8 +18,7 @@ Interface *queryInterface(agora::rtc::IRtcEngine *engine, agora::rtc::INTERFACE_
     return static_cast<Interface *>(found);
 }
 
-template<typename Collection>
-int readCollection(Collection *collection, bool audio, QVector<AVSDK::DeviceInfo> &out)
+template<typename Collection> int readCollection(Collection *collection, bool audio, QVector<AVSDK::DeviceInfo> &out)
 {
     out.clear();
     if (!collection) {
@@ -42,8 +41,9 @@ int readCollection(Collection *collection, bool audio, QVector<AVSDK::DeviceInfo
         if (audio)
             info.id3 = info.id;
         out.append(info);
-        qInfo().noquote()
-            << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2|%3 ]").arg(i).arg(info.name, info.id);
+        qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2|%3 ]")
+                                 .arg(i)
+                                 .arg(info.name, info.id);
     }
     collection->release();
     return 0;
@@ -89,11 +89,10 @@ bool select(const char *logText, const QVector<AVSDK::DeviceInfo> &list, const Q
 
 AgoraDeviceHelper::AgoraDeviceHelper(agora::rtc::IRtcEngine *engine)
     : m_audioDeviceMgr(
-          queryInterface<agora::rtc::IAudioDeviceManager>(engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
+        queryInterface<agora::rtc::IAudioDeviceManager>(engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
     , m_videoDeviceMgr(
           queryInterface<agora::rtc::IVideoDeviceManager>(engine, agora::rtc::AGORA_IID_VIDEO_DEVICE_MANAGER))
-{
-}
+{ }
 
 AgoraDeviceHelper::~AgoraDeviceHelper()
 {
@@ -117,7 +116,8 @@ int AgoraDeviceHelper::refreshAudioOutputDevices()
 
 int AgoraDeviceHelper::refreshVideoDevices()
 {
-    return readCollection(m_videoDeviceMgr ? m_videoDeviceMgr->enumerateVideoDevices() : nullptr, false, m_videoDevices);
+    return readCollection(
+        m_videoDeviceMgr ? m_videoDeviceMgr->enumerateVideoDevices() : nullptr, false, m_videoDevices);
 }
 
 bool AgoraDeviceHelper::setAudioInputDevice(const QString &id, const QString &name)

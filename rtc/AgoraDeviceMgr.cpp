@@ -21,8 +21,7 @@ Interface *queryDeviceInterface(agora::rtc::IRtcEngine *engine, agora::rtc::INTE
 }
 
 // Reads a vendor device collection into registry entries; null when the collection is missing.
-template<typename Collection>
-DeviceEntryList readCollection(Collection *collection, int type, const char *missingText)
+template<typename Collection> DeviceEntryList readCollection(Collection *collection, int type, const char *missingText)
 {
     DeviceEntryList list;
     if (!collection) {
@@ -60,7 +59,8 @@ public:
         // A recording that cannot start must not look like one that runs.
         QObject::connect(m_recorder, QOverload<QMediaRecorder::Error>::of(&QMediaRecorder::error), owner,
             [recorder = m_recorder](QMediaRecorder::Error) {
-                qWarning().noquote() << QStringLiteral("<DeviceManager> recording failed: %1").arg(recorder->errorString());
+                qWarning().noquote()
+                    << QStringLiteral("<DeviceManager> recording failed: %1").arg(recorder->errorString());
             });
     }
     void record(const MicRecording &recording) override
@@ -88,8 +88,7 @@ private:
 AgoraDeviceMgr::AgoraDeviceMgr(int type, QObject *parent)
     : QObject(parent)
     , m_type(type)
-{
-}
+{ }
 
 void AgoraDeviceMgr::updateDeviceIndex(DeviceEntryList &list)
 {
@@ -101,8 +100,8 @@ void AgoraDeviceMgr::updateDeviceIndex(DeviceEntryList &list)
 
 SpeakerMgr::SpeakerMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
     : AgoraDeviceMgr(1, parent)
-    , m_audioDeviceMgr(queryDeviceInterface<agora::rtc::IAudioDeviceManager>(
-          engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
+    , m_audioDeviceMgr(
+          queryDeviceInterface<agora::rtc::IAudioDeviceManager>(engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
 {
     qInfo() << "<DeviceManager> SpeakerMgr audioDeviceMgr:" << static_cast<const void *>(m_audioDeviceMgr);
 }
@@ -132,8 +131,8 @@ bool SpeakerMgr::isValid()
 
 MicrophoneMgr::MicrophoneMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
     : AgoraDeviceMgr(2, parent)
-    , m_audioDeviceMgr(queryDeviceInterface<agora::rtc::IAudioDeviceManager>(
-          engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
+    , m_audioDeviceMgr(
+          queryDeviceInterface<agora::rtc::IAudioDeviceManager>(engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
 {
     qInfo() << "<DeviceManager> MicrophoneMgr audioDeviceMgr:" << static_cast<const void *>(m_audioDeviceMgr);
 }
@@ -213,7 +212,8 @@ void MicrophoneMgr::setRecordInput(const QString &deviceName)
             m_recordInput = inputs.at(i).first;
     }
     if (m_recordInput.isEmpty())
-        qWarning().noquote() << QStringLiteral("<DeviceManager> no recording input matches %1, recording the default input")
+        qWarning().noquote() << QStringLiteral(
+            "<DeviceManager> no recording input matches %1, recording the default input")
                                     .arg(deviceName);
     else
         qInfo().noquote() << QStringLiteral("<DeviceManager> recording input:%1").arg(m_recordInput);
@@ -232,8 +232,8 @@ void MicrophoneMgr::setRecorder(std::unique_ptr<IMicRecorder> recorder)
 
 CameraMgr::CameraMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
     : AgoraDeviceMgr(3, parent)
-    , m_videoDeviceMgr(queryDeviceInterface<agora::rtc::IVideoDeviceManager>(
-          engine, agora::rtc::AGORA_IID_VIDEO_DEVICE_MANAGER))
+    , m_videoDeviceMgr(
+          queryDeviceInterface<agora::rtc::IVideoDeviceManager>(engine, agora::rtc::AGORA_IID_VIDEO_DEVICE_MANAGER))
 {
     qInfo() << "<DeviceManager> CameraMgr videoDeviceMgr:" << static_cast<const void *>(m_videoDeviceMgr);
 }

@@ -7,8 +7,8 @@
 #include <QAudioEncoderSettings>
 #include <QObject>
 #include <QPair>
-#include <QVector>
 #include <QUrl>
+#include <QVector>
 
 #include <memory>
 

@@ -23,7 +23,8 @@ AgoraEngineStats::AgoraEngineStats()
 
 void AgoraEngineStats::setClock(std::function<qint64()> clockMs)
 {
-    m_clock = clockMs ? std::move(clockMs) : std::function<qint64()>([] { return QDateTime::currentMSecsSinceEpoch(); });
+    m_clock
+        = clockMs ? std::move(clockMs) : std::function<qint64()>([] { return QDateTime::currentMSecsSinceEpoch(); });
 }
 
 void AgoraEngineStats::clearForJoin()

@@ -398,9 +398,12 @@ int AgoraSDK::setupLocalVideo(int uid, QWidget *view)
 int AgoraSDK::joinClass(const QString &classId, int uid, QWidget *localView, const QString &key)
 {
     stats.clearForJoin();
-    qInfo().noquote()
-        << QStringLiteral("AgoraSDK::joinClass classId:%1, uid:%2, keys: %3").arg(classId).arg(uid).arg(maskedSecret(key));
-    ActionLog::instance()->actionNormal(QStringLiteral("rtc_joinchannel"), QStringLiteral("{channelId:%1}").arg(classId));
+    qInfo().noquote() << QStringLiteral("AgoraSDK::joinClass classId:%1, uid:%2, keys: %3")
+                             .arg(classId)
+                             .arg(uid)
+                             .arg(maskedSecret(key));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtc_joinchannel"), QStringLiteral("{channelId:%1}").arg(classId));
     if (classId.isEmpty()) {
         qWarning() << "channel is empty!";
         return -1;
@@ -480,10 +483,11 @@ int AgoraSDK::enableLocalAudio(bool enable)
         enable = false;
     }
     qInfo().noquote() << QStringLiteral("enableLocalAudio:%1").arg(enable);
-    ActionLog::instance()->actionNormal(QStringLiteral("rtc_audio_muted"), QStringLiteral("flag:%1").arg(enable ? 1 : 0));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtc_audio_muted"), QStringLiteral("flag:%1").arg(enable ? 1 : 0));
     const char *mute = boolText(!enable);
-    const int result = setParameters(
-        QStringLiteral(R"({"rtc.audio.mute_me":%1,"che.audio.mute_me":%2})").arg(mute, mute).toUtf8());
+    const int result
+        = setParameters(QStringLiteral(R"({"rtc.audio.mute_me":%1,"che.audio.mute_me":%2})").arg(mute, mute).toUtf8());
     if (result != 0) {
         qCritical().noquote()
             << QStringLiteral("mute audio is failed, isMute:%1  errCode:%2").arg(enable ? 0 : 1).arg(result);
@@ -503,7 +507,8 @@ int AgoraSDK::enableLocalVideo(bool enable)
         enable = false;
     }
     qInfo().noquote() << QStringLiteral("enableLocalVideo:%1").arg(enable);
-    ActionLog::instance()->actionNormal(QStringLiteral("rtc_video_muted"), QStringLiteral("flag:%1").arg(enable ? 1 : 0));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtc_video_muted"), QStringLiteral("flag:%1").arg(enable ? 1 : 0));
     const int result = setParameters(QStringLiteral(R"({"rtc.video.mute_me":%1,"che.video.local.send":%2})")
                                          .arg(QLatin1String(boolText(!enable)), QLatin1String(boolText(enable)))
                                          .toUtf8());
@@ -935,8 +940,10 @@ void AgoraSDK::onNetworkQuality(agora::rtc::uid_t uid, int txQuality, int rxQual
     if (txQuality >= 3 || rxQuality >= 3) {
         ActionLog::instance()->actionNormal(QStringLiteral("rtc_network_quality"),
             QStringLiteral("{uid:%1,txQuality:%2,rxQuality:%3}").arg(uid).arg(txQuality).arg(rxQuality));
-        qInfo().noquote()
-            << QStringLiteral("onNetworkQuality::uid:%1, txQuality:%2, rxQuality:%3").arg(uid).arg(txQuality).arg(rxQuality);
+        qInfo().noquote() << QStringLiteral("onNetworkQuality::uid:%1, txQuality:%2, rxQuality:%3")
+                                 .arg(uid)
+                                 .arg(txQuality)
+                                 .arg(rxQuality);
     }
     QMetaObject::invokeMethod(this, "slot_onUserNetworkQuality", Qt::QueuedConnection, Q_ARG(int, int(uid)),
         Q_ARG(int, txQuality), Q_ARG(int, rxQuality));
@@ -1081,7 +1088,8 @@ void AgoraSDK::slot_onJoinChannelSuccess(QString cid, int uid, int elapsed)
     bus->emitSelfJoined(kind(), true, cid, uid);
     bus->emitNetworkLost(kind(), false);
     bus->emitNetworkResume();
-    ActionLog::instance()->actionNormal(QStringLiteral("rtc_joinchannel_success"), QStringLiteral("{channelId:%1}").arg(cid));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("rtc_joinchannel_success"), QStringLiteral("{channelId:%1}").arg(cid));
     writeRoomEvent(236, QStringLiteral("agora_rtc_join_success"), cid);
 }
 
@@ -1193,9 +1201,8 @@ void AgoraSDK::slot_onError(int error, QString detail)
 {
     if (released.load())
         return;
-    qCritical().noquote() << QStringLiteral("Agora sdk error callback, error code:[%1], error Message:[%2]")
-                                 .arg(error)
-                                 .arg(detail);
+    qCritical().noquote()
+        << QStringLiteral("Agora sdk error callback, error code:[%1], error Message:[%2]").arg(error).arg(detail);
     SDKEventsBus::instance()->emitError(1, error, QString());
     ActionLog::instance()->actionError(QStringLiteral("rtc_occur_error"), QStringLiteral("{code:%1}").arg(error));
     EventRecord(271, QStringLiteral("agora_rtc_error"))

@@ -150,9 +150,8 @@ DeviceEntry DeviceDetectingUtil::findValidDevice(
 
 void DeviceDetectingUtil::setActiveDevice(int type, const DeviceEntry &entry)
 {
-    qInfo().noquote() << QStringLiteral("<DeviceManager> setActiveDevice, deviceType:%1, deviceId:%2")
-                             .arg(type)
-                             .arg(entry.deviceId);
+    qInfo().noquote()
+        << QStringLiteral("<DeviceManager> setActiveDevice, deviceType:%1, deviceId:%2").arg(type).arg(entry.deviceId);
     // Engines keep the second text as the device's name and print it as such.
     SDKProxy *proxy = SDKProxy::instance();
     int result = -1;

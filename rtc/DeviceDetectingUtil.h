@@ -17,10 +17,9 @@ class QWidget;
 
 // Vendor error codes the class window maps to a device kind, tested in this order.
 inline const QVector<int> tencentMicrophoneErrors = {-1302, -1317, -1318, -1319, -1320};
-inline const QVector<int> agoraAudioDeviceErrors = {1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1015,
-    1017, 1018, 1022, 1023, 1027, 1033, 1101, 1108, 1109, 1111, 1112, 1115, 1201, 1206, 1210, 1213, 1214, 1301,
-    1303, 1306, 1307, 1309, 1311, 1314, 1319, 1320, 1322, 1323, 1351, 1353, 1354, 1355, 1356, 1357, 1358, 1359,
-    1360};
+inline const QVector<int> agoraAudioDeviceErrors = {1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1015, 1017,
+    1018, 1022, 1023, 1027, 1033, 1101, 1108, 1109, 1111, 1112, 1115, 1201, 1206, 1210, 1213, 1214, 1301, 1303, 1306,
+    1307, 1309, 1311, 1314, 1319, 1320, 1322, 1323, 1351, 1353, 1354, 1355, 1356, 1357, 1358, 1359, 1360};
 inline const QVector<int> tencentSpeakerErrors = {-1321, -1322, -1323};
 inline const QVector<int> tencentCameraErrors = {-1301, -1314, -1315, -1316};
 inline const QVector<int> agoraVideoDeviceErrors = {1003, 1004, 1502, 1510, 1512, 1600, 1601, 1602, 1603};
@@ -72,8 +71,8 @@ public:
     void onAudioInputDevicesChanged(int engineKind, const QVector<AVSDK::DeviceInfo> &list) override;
     void onVideoDevicesChanged(int engineKind, const QVector<AVSDK::DeviceInfo> &list) override;
     void onAudioInputDeviceSwitched() override;
-    void onAudioOutputDeviceSwitched() override {}
-    void onVideoDeviceSwitched() override {}
+    void onAudioOutputDeviceSwitched() override { }
+    void onVideoDeviceSwitched() override { }
 
 signals:
     void signal_onAudioInputSwitch();

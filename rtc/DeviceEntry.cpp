@@ -9,8 +9,7 @@ DeviceEntry::DeviceEntry(const AVSDK::DeviceInfo &info, int type)
     , spare(info.spare)
     , deviceName(info.name)
     , deviceType(type)
-{
-}
+{ }
 
 QString DeviceEntry::displayName() const
 {

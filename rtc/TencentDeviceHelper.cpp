@@ -6,8 +6,8 @@
 
 namespace {
 
-int readCollection(ITRTCDeviceCollection *collection, const char *missingText, const char *itemText,
-    QVector<AVSDK::DeviceInfo> &out)
+int readCollection(
+    ITRTCDeviceCollection *collection, const char *missingText, const char *itemText, QVector<AVSDK::DeviceInfo> &out)
 {
     out.clear();
     if (!collection) {
@@ -28,8 +28,8 @@ int readCollection(ITRTCDeviceCollection *collection, const char *missingText, c
 }
 
 template<typename SetCall>
-bool select(const char *logText, const char *unknownText, const QVector<AVSDK::DeviceInfo> &list,
-    const QString &id, const QString &name, AVSDK::DevicePair &current, SetCall &&set)
+bool select(const char *logText, const char *unknownText, const QVector<AVSDK::DeviceInfo> &list, const QString &id,
+    const QString &name, AVSDK::DevicePair &current, SetCall &&set)
 {
     qInfo().noquote() << QString::fromLatin1(logText) + id;
     for (const AVSDK::DeviceInfo &info : list) {
@@ -47,8 +47,7 @@ bool select(const char *logText, const char *unknownText, const QVector<AVSDK::D
 
 TencentDeviceHelper::TencentDeviceHelper(ITRTCCloud *engine)
     : m_engine(engine)
-{
-}
+{ }
 
 int TencentDeviceHelper::refreshMicDevices()
 {
@@ -58,9 +57,8 @@ int TencentDeviceHelper::refreshMicDevices()
 
 int TencentDeviceHelper::refreshSpeakerDevices()
 {
-    return readCollection(m_engine ? m_engine->getSpeakerDevicesList() : nullptr,
-        "Get speaker devices list is NULL.", "Tencent Speaker device list index: %1, item[ %2|%3 ]",
-        m_speakerDevices);
+    return readCollection(m_engine ? m_engine->getSpeakerDevicesList() : nullptr, "Get speaker devices list is NULL.",
+        "Tencent Speaker device list index: %1, item[ %2|%3 ]", m_speakerDevices);
 }
 
 int TencentDeviceHelper::refreshCameraDevices()
@@ -85,8 +83,8 @@ bool TencentDeviceHelper::setSpeakerDevice(const QString &id, const QString &nam
 
 bool TencentDeviceHelper::setCameraDevice(const QString &id, const QString &name)
 {
-    return select("<DeviceManager> Set current video device, device_id: ",
-        "<DeviceManager> Set video unknown device:[", m_cameraDevices, id, name, m_currentCamera,
+    return select("<DeviceManager> Set current video device, device_id: ", "<DeviceManager> Set video unknown device:[",
+        m_cameraDevices, id, name, m_currentCamera,
         [this](const QByteArray &deviceId) { m_engine->setCurrentCameraDevice(deviceId.constData()); });
 }
 

@@ -27,6 +27,8 @@ packages=(
     # The sanitizer build and the fuzz targets (scripts/sanitize.sh): clang with its sanitizer and
     # libFuzzer runtimes.
     clang libclang-rt-14-dev
+    # The formatting check (tests/style): clang-format of the same release as the compiler.
+    clang-format-14
     # Links the many test programs several times faster than the default linker.
     lld
 )

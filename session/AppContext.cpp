@@ -2,8 +2,8 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
+#include "core/RecordReaders.h"
 #include "core/TimeUtil.h"
-#include "net/RecordReaders.h"
 #include "session/GlobalCurrentUser.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "session/StudentUserInfo.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 void fromJsonStudentUserInfo(const QJsonValue &value, StudentUserInfo &info)
 {

@@ -36,7 +36,8 @@ void analysisSupervisionParameter(const QString &argument)
     }
     qInfo() << "<supervision> set flag:" << true;
     // The token is a credential: log only that it is there.
-    qInfo() << "<supervision> set token:" << "<set>";
+    qInfo() << "<supervision> set token:"
+            << "<set>";
     qInfo().noquote() << "<supervision> set classId:" << classId;
     {
         QMutexLocker lock(&s_mutex);

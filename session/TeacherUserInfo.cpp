@@ -1,6 +1,6 @@
 #include "session/TeacherUserInfo.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 void fromJsonTeacherUserInfo(const QJsonValue &value, TeacherUserInfo &info)
 {

@@ -3,7 +3,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 #include "platform/im/TimApi.h"
 #include "session/ClassRoster.h"
 

@@ -39,8 +39,8 @@ bool deleteDirTree(const QString &path)
         return removeFile(self);
 
     // Without owner write and execute the folder's entries cannot be listed or removed.
-    QFile::setPermissions(path, self.permissions() | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadOwner);
+    QFile::setPermissions(
+        path, self.permissions() | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     bool ok = true;
     const QFileInfoList entries
         = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

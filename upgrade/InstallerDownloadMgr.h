@@ -10,8 +10,7 @@
 #include <QString>
 
 class NetWorkReplyHolder;
-template<typename T>
-class QFutureWatcher;
+template<typename T> class QFutureWatcher;
 
 // GUI thread only. The package is written to "<final name>.download" and renamed to the final name
 // (what isPackageDownloaded looks for) only after its size and MD5 matched, so a file under the final

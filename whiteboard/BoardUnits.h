@@ -43,5 +43,4 @@ private:
 
     QMap<int, QList<DrawLayer *>> m_pages;
     QSet<QString> m_ownerIds; // one copy per member who drew
-
 };

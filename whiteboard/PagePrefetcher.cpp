@@ -28,7 +28,8 @@ void PagePrefetcher::open(const QString &path)
     QMetaObject::invokeMethod(m_worker, [this, document, path, generation] {
         if (document)
             document->open(path, QString());
-        QMetaObject::invokeMethod(this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
     });
 }
 
@@ -46,7 +47,8 @@ void PagePrefetcher::request(const QList<int> &pages, float scale)
                 this, [this, generation, page, scale, image] { delivered(generation, page, scale, image); },
                 Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
     });
 }
 
@@ -58,7 +60,8 @@ void PagePrefetcher::close()
     QMetaObject::invokeMethod(m_worker, [this, document] {
         if (document)
             document->close();
-        QMetaObject::invokeMethod(this, [this] { finished(m_generation, 1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finished(m_generation, 1); }, Qt::QueuedConnection);
     });
 }
 

@@ -3,8 +3,8 @@
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "chat/WidgetSendHelpdeskMsgSuccess.h"
 #include "core/ActionLog.h"
-#include "widgets/PopupPlacement.h"
 #include "whiteboard/MaterialDoc.h"
+#include "widgets/PopupPlacement.h"
 
 #include <QtDebug>
 

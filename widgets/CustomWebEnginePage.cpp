@@ -4,8 +4,7 @@
 
 CustomWebEnginePage::CustomWebEnginePage(QObject *parent)
     : WebEnginePageBase(parent)
-{
-}
+{ }
 
 CustomWebEnginePage::~CustomWebEnginePage() = default;
 

@@ -4,8 +4,7 @@
 
 CustomWebEngineView::CustomWebEngineView(QWidget *parent)
     : QWebEngineView(parent)
-{
-}
+{ }
 
 CustomWebEngineView::~CustomWebEngineView() = default;
 

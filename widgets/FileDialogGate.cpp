@@ -11,16 +11,16 @@ void FileDialogGate::setHandler(Handler next)
     handler() = std::move(next);
 }
 
-QStringList FileDialogGate::getOpenFileNames(QWidget *parent, const QString &caption, const QString &folder,
-    const QString &filter, QFileDialog::Options options)
+QStringList FileDialogGate::getOpenFileNames(
+    QWidget *parent, const QString &caption, const QString &folder, const QString &filter, QFileDialog::Options options)
 {
     if (handler())
         return handler()({OpenFiles, parent, caption, folder, filter, options});
     return QFileDialog::getOpenFileNames(parent, caption, folder, filter, nullptr, options);
 }
 
-QString FileDialogGate::getSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
-    const QString &filter, QFileDialog::Options options)
+QString FileDialogGate::getSaveFileName(
+    QWidget *parent, const QString &caption, const QString &folder, const QString &filter, QFileDialog::Options options)
 {
     if (handler()) {
         const QStringList chosen = handler()({SaveFile, parent, caption, folder, filter, options});

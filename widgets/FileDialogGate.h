@@ -10,7 +10,11 @@
 class FileDialogGate
 {
 public:
-    enum Kind { OpenFiles, SaveFile };
+    enum Kind
+    {
+        OpenFiles,
+        SaveFile
+    };
 
     struct Request
     {

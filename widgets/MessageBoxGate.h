@@ -11,7 +11,14 @@
 class MessageBoxGate
 {
 public:
-    enum Kind { Warning, Information, About, Question, Critical };
+    enum Kind
+    {
+        Warning,
+        Information,
+        About,
+        Question,
+        Critical
+    };
 
     struct Request
     {

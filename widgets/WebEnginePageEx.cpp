@@ -28,7 +28,7 @@ QWebEnginePage::PermissionPolicy WebEnginePageEx::permissionFor(
     const QUrl &openedUrl, const QUrl &securityOrigin, Feature feature)
 {
     return isMediaFeature(feature) && sameHttpsOrigin(openedUrl, securityOrigin) ? PermissionGrantedByUser
-                                                                                   : PermissionDeniedByUser;
+                                                                                 : PermissionDeniedByUser;
 }
 
 void WebEnginePageEx::onFeaturePermissionRequested(const QUrl &securityOrigin, QWebEnginePage::Feature feature)

@@ -10,8 +10,8 @@ namespace platform {
 struct ProcessEntry
 {
     qint64 pid = 0;
-    QString exeName;   // file name of the executable, e.g. "pelto"
-    QString exePath;   // absolute path of the executable, empty when unreadable
+    QString exeName; // file name of the executable, e.g. "pelto"
+    QString exePath; // absolute path of the executable, empty when unreadable
 };
 
 class IProcessTable
@@ -28,8 +28,9 @@ public:
     // Ends a process of the current user; false when it is not ours or cannot be signalled.
     virtual bool terminate(qint64 pid) = 0;
     // Starts a detached process; returns its pid, or 0 on failure.
-    virtual qint64 startDetached(const QString &program, const QStringList &arguments,
-                                 const QString &workingDir = QString()) = 0;
+    virtual qint64 startDetached(
+        const QString &program, const QStringList &arguments, const QString &workingDir = QString())
+        = 0;
 };
 
 } // namespace platform

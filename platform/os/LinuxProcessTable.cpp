@@ -43,12 +43,13 @@ QString nameFromCmdline(const QString &procDir)
 
 LinuxProcessTable::LinuxProcessTable(const QString &procRoot)
     : m_procRoot(procRoot)
-{
-}
+{ }
 
 bool LinuxProcessTable::isOwnedByCurrentUser(qint64 pid) const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const QByteArray dir = QFile::encodeName(m_procRoot + QLatin1Char('/') + QString::number(pid));
     if (::stat(dir.constData(), &st) != 0)
         return false;
@@ -116,8 +117,7 @@ bool LinuxProcessTable::terminate(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
-qint64 LinuxProcessTable::startDetached(const QString &program, const QStringList &arguments,
-                                        const QString &workingDir)
+qint64 LinuxProcessTable::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir)
 {
     qint64 pid = 0;
     if (!QProcess::startDetached(program, arguments, workingDir, &pid))

@@ -14,8 +14,8 @@ public:
     QList<qint64> findByName(const QString &exeName) const override;
     bool isRunning(qint64 pid) const override;
     bool terminate(qint64 pid) override;
-    qint64 startDetached(const QString &program, const QStringList &arguments,
-                         const QString &workingDir = QString()) override;
+    qint64 startDetached(
+        const QString &program, const QStringList &arguments, const QString &workingDir = QString()) override;
 
 private:
     bool isOwnedByCurrentUser(qint64 pid) const;

@@ -62,8 +62,7 @@ QuitSignalNotifier::QuitSignalNotifier(QObject *parent)
     }
     // Bytes of an earlier object's signals are not this one's requests.
     unsigned char stale[64];
-    while (::read(s_pipe[0], stale, sizeof stale) > 0) {
-    }
+    while (::read(s_pipe[0], stale, sizeof stale) > 0) { }
     s_quitting.store(false);
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignalNotifier::readPipe);

@@ -1,6 +1,6 @@
 #include "protocol/dispatch/CommandSenderCheck.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 namespace {
 

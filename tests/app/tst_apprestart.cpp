@@ -28,8 +28,10 @@ void TestAppRestart::restartArgument_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("classId");
-    QTest::newRow("with class") << "AppRestart:12345" << "12345";
-    QTest::newRow("empty class") << "AppRestart:" << "";
+    QTest::newRow("with class") << "AppRestart:12345"
+                                << "12345";
+    QTest::newRow("empty class") << "AppRestart:"
+                                 << "";
 }
 
 void TestAppRestart::restartArgument()
@@ -47,13 +49,25 @@ void TestAppRestart::webLaunch_data()
     QTest::addColumn<QString>("classId");
     QTest::addColumn<int>("kind");
 
-    QTest::newRow("plain") << "pelto://webLauncher/token=abc&classId=77" << "abc" << "77" << 1;
-    QTest::newRow("any prefix") << "xyz webLauncher/?token=t0k-EN.1&classId=9001" << "t0k-EN.1" << "9001" << 1;
-    QTest::newRow("classId inside token") << "webLauncher/token=aclassId=5b&classId=77" << "aclassId=5b" << "5b&classId=77" << 1;
+    QTest::newRow("plain") << "pelto://webLauncher/token=abc&classId=77"
+                           << "abc"
+                           << "77" << 1;
+    QTest::newRow("any prefix") << "xyz webLauncher/?token=t0k-EN.1&classId=9001"
+                                << "t0k-EN.1"
+                                << "9001" << 1;
+    QTest::newRow("classId inside token") << "webLauncher/token=aclassId=5b&classId=77"
+                                          << "aclassId=5b"
+                                          << "5b&classId=77" << 1;
     // Missing markers give texts the server will refuse, never a crash.
-    QTest::newRow("no token marker") << "webLauncher/abc&classId=77" << "uncher/abc" << "77" << 1;
-    QTest::newRow("no classId marker") << "webLauncher/token=abc" << "abc" << "cher/token=abc" << 1;
-    QTest::newRow("not a web launch") << "AppRestart:1" << "" << "" << 0;
+    QTest::newRow("no token marker") << "webLauncher/abc&classId=77"
+                                     << "uncher/abc"
+                                     << "77" << 1;
+    QTest::newRow("no classId marker") << "webLauncher/token=abc"
+                                       << "abc"
+                                       << "cher/token=abc" << 1;
+    QTest::newRow("not a web launch") << "AppRestart:1"
+                                      << ""
+                                      << "" << 0;
 }
 
 void TestAppRestart::webLaunch()

@@ -2,10 +2,10 @@
 // then loaded from the plugin folder and serving every hook; a missing plugin leaves the hooks returning
 // null with a warning, once, without retrying or recursing.
 #include "app/WebEngineLoader.h"
+#include "tests/support/TestMain.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/AnimationWebPage.h"
 #include "widgets/WebWindowHooks.h"
-#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QPointer>
@@ -42,7 +42,8 @@ void TestWebEngineLoader::missingPluginGivesNoWindow()
     WebEngineLoader::setPluginDirForTesting(empty.path());
     WebEngineLoader::installHooks();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^web engine plugin not loaded: ")));
-    QVERIFY(!WebWindowHooks::openClassPage(QStringLiteral("50123"), QStringLiteral("t"), QStringLiteral("about:blank"), {}));
+    QVERIFY(!WebWindowHooks::openClassPage(
+        QStringLiteral("50123"), QStringLiteral("t"), QStringLiteral("about:blank"), {}));
     // Not retried: the other hooks give no window either, and no second warning.
     QVERIFY(!WebWindowHooks::openContentPage(MinorTypeEnum(0), QStringLiteral("t"), QStringLiteral("about:blank"), {}));
     QWidget view;
@@ -69,7 +70,8 @@ void TestWebEngineLoader::firstOpenLoadsThePlugin()
     QTRY_VERIFY(window.isNull());
 
     // The plugin's openers and page factory now serve the hooks directly.
-    window = WebWindowHooks::openClassPage(QStringLiteral("50124"), QStringLiteral("录屏回放"), QStringLiteral("about:blank"), {});
+    window = WebWindowHooks::openClassPage(
+        QStringLiteral("50124"), QStringLiteral("录屏回放"), QStringLiteral("about:blank"), {});
     QCOMPARE(classNameOf(window), QStringLiteral("WebVideoPlayForm"));
     window->close();
     QTRY_VERIFY(window.isNull());

@@ -24,7 +24,8 @@ const int kWait = 5000;
 
 QJsonObject problem(int n, const QString &finishTime = QString())
 {
-    return QJsonObject {{QStringLiteral("id"), QString::number(50000 + n)}, {QStringLiteral("tid"), QStringLiteral("30001")},
+    return QJsonObject {{QStringLiteral("id"), QString::number(50000 + n)},
+        {QStringLiteral("tid"), QStringLiteral("30001")},
         {QStringLiteral("finish_time"), finishTime.isNull() ? QString::number(1700000000 + n * 86400) : finishTime},
         {QStringLiteral("content"), QStringLiteral("<b>answer %1</b>").arg(n)},
         {QStringLiteral("nickname"), QStringLiteral("Mia")}, {QStringLiteral("std_id"), QStringLiteral("20001")},
@@ -56,7 +57,10 @@ private:
     // Serves the problems page by page as the service does.
     void serve(const QJsonArray &problems);
     QListWidget *list() { return m_panel->findChild<QListWidget *>(QStringLiteral("listWidget")); }
-    WidgetAlertMsgItem *row(int index) { return qobject_cast<WidgetAlertMsgItem *>(list()->itemWidget(list()->item(index))); }
+    WidgetAlertMsgItem *row(int index)
+    {
+        return qobject_cast<WidgetAlertMsgItem *>(list()->itemWidget(list()->item(index)));
+    }
     bool hasMoreRow()
     {
         const int count = list()->count();
@@ -254,9 +258,12 @@ void TestAlertMsg::statusCard_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("color");
-    QTest::newRow("solved") << 2 << "(The problem has been solved)" << "#1CB7C6";
-    QTest::newRow("being dealt with") << 3 << "(The problem is being dealt with)" << "#E9545D";
-    QTest::newRow("reported") << 1 << "" << "";
+    QTest::newRow("solved") << 2 << "(The problem has been solved)"
+                            << "#1CB7C6";
+    QTest::newRow("being dealt with") << 3 << "(The problem is being dealt with)"
+                                      << "#E9545D";
+    QTest::newRow("reported") << 1 << ""
+                              << "";
 }
 
 void TestAlertMsg::statusCard()

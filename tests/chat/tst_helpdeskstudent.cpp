@@ -186,14 +186,15 @@ void TestHelpdeskStudent::reportPayload_data()
     QTest::addColumn<QList<int>>("tags");
     QTest::newRow("two audio issues and other") << QList<int> {1, 6, 8} << "abc"
                                                 << "听不见老师声音;上课有回声/杂音;其他:abc" << QList<int> {1, 6};
-    QTest::newRow("other alone") << QList<int> {8} << "mic broke" << "其他:mic broke" << QList<int> {6};
+    QTest::newRow("other alone") << QList<int> {8} << "mic broke"
+                                 << "其他:mic broke" << QList<int> {6};
     QTest::newRow("an id stands once, in first-ticked order")
         << QList<int> {7, 3, 4, 2} << QString() << "老师听不见我的声音;看不到老师头像;看不到自己头像;视频/声音卡顿"
         << QList<int> {1, 2, 3};
-    QTest::newRow("blanks count as a description") << QList<int> {5, 8} << "  " << "上课看不到教材;其他:  "
-                                                   << QList<int> {4, 6};
-    QTest::newRow("text typed under an unticked other is not sent")
-        << QList<int> {1} << "left over" << "听不见老师声音" << QList<int> {1};
+    QTest::newRow("blanks count as a description") << QList<int> {5, 8} << "  "
+                                                   << "上课看不到教材;其他:  " << QList<int> {4, 6};
+    QTest::newRow("text typed under an unticked other is not sent") << QList<int> {1} << "left over"
+                                                                    << "听不见老师声音" << QList<int> {1};
 }
 
 void TestHelpdeskStudent::typedDescriptionLoggedMasked()
@@ -240,8 +241,10 @@ void TestHelpdeskStudent::refusals_data()
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("nothing ticked") << QList<int> {} << "abc" << "请选择问题类型!";
-    QTest::newRow("other without a description") << QList<int> {2, 8} << "" << "请输入问题描述!";
+    QTest::newRow("nothing ticked") << QList<int> {} << "abc"
+                                    << "请选择问题类型!";
+    QTest::newRow("other without a description") << QList<int> {2, 8} << ""
+                                                 << "请输入问题描述!";
 }
 
 void TestHelpdeskStudent::refusals()
@@ -364,8 +367,7 @@ void TestHelpdeskStudent::numerals()
     CommentCheckWidget check(nullptr);
     const std::array<int, 3> digits = check.digits();
     QCOMPARE(check.keysLabel()->text(),
-        QStringLiteral("%1，%2，%3")
-            .arg(expected.at(digits[0]), expected.at(digits[1]), expected.at(digits[2])));
+        QStringLiteral("%1，%2，%3").arg(expected.at(digits[0]), expected.at(digits[1]), expected.at(digits[2])));
 }
 
 void TestHelpdeskStudent::sameMillisecondSameDigits()
@@ -510,12 +512,18 @@ void TestHelpdeskStudent::reviewSubmit_data()
     QTest::addColumn<int>("stars");
     QTest::addColumn<QString>("comment");
     QTest::addColumn<QString>("toast"); // empty: sent
-    QTest::newRow("no stars") << 0 << "nice" << "请点击星星进行评分！";
-    QTest::newRow("one star without comment") << 1 << "" << "请写下你对老师的建议";
-    QTest::newRow("three stars without comment") << 3 << "" << "请写下你对老师的建议";
-    QTest::newRow("three stars with comment") << 3 << "slow" << "";
-    QTest::newRow("four stars may be empty") << 4 << "" << "";
-    QTest::newRow("five stars may be empty") << 5 << "" << "";
+    QTest::newRow("no stars") << 0 << "nice"
+                              << "请点击星星进行评分！";
+    QTest::newRow("one star without comment") << 1 << ""
+                                              << "请写下你对老师的建议";
+    QTest::newRow("three stars without comment") << 3 << ""
+                                                 << "请写下你对老师的建议";
+    QTest::newRow("three stars with comment") << 3 << "slow"
+                                              << "";
+    QTest::newRow("four stars may be empty") << 4 << ""
+                                             << "";
+    QTest::newRow("five stars may be empty") << 5 << ""
+                                             << "";
 }
 
 void TestHelpdeskStudent::reviewSubmit()
@@ -548,8 +556,8 @@ void TestHelpdeskStudent::reviewSubmit()
     QTRY_VERIFY_WITH_TIMEOUT(review.isHidden(), 10000);
     const QList<HttpRecordedRequest> requests = server.requests(path);
     QCOMPARE(requests.size(), 1);
-    const QList<QPair<QString, QString>> expected {{"class_id", kClassId}, {"score", QString::number(stars)},
-        {"comment", comment}};
+    const QList<QPair<QString, QString>> expected {
+        {"class_id", kClassId}, {"score", QString::number(stars)}, {"comment", comment}};
     for (const auto &field : expected)
         QVERIFY2(requests.first().formFields.contains(field), qPrintable(field.first));
 }

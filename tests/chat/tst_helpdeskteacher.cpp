@@ -238,10 +238,14 @@ void TestHelpdeskTeacher::refusals_data()
     QTest::addColumn<QList<int>>("tags");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("no member") << QString() << QList<int> {1} << "noise" << "Please select at least one user";
-    QTest::newRow("no category") << "Mia" << QList<int> {} << "noise" << "Please select at least one problem";
-    QTest::newRow("no description") << "Mia" << QList<int> {2} << "" << "Please write description";
-    QTest::newRow("blanks only") << "Mia" << QList<int> {2} << " \n " << "Please write description";
+    QTest::newRow("no member") << QString() << QList<int> {1} << "noise"
+                               << "Please select at least one user";
+    QTest::newRow("no category") << "Mia" << QList<int> {} << "noise"
+                                 << "Please select at least one problem";
+    QTest::newRow("no description") << "Mia" << QList<int> {2} << ""
+                                    << "Please write description";
+    QTest::newRow("blanks only") << "Mia" << QList<int> {2} << " \n "
+                                 << "Please write description";
 }
 
 void TestHelpdeskTeacher::refusals()
@@ -380,7 +384,9 @@ void TestHelpdeskTeacher::screenshotUploads()
     TestDevConfig::pointAt(server.baseUrl(), QStringLiteral("teacher"));
     const QString url = server.url(QStringLiteral("/chat/shot.png"));
     server.reply(QStringLiteral("/PTV1/Public/chatPic"),
-        QStringLiteral(R"({"errorCode":200,"errorMsg":"","data":{"key":"chat/shot.png","url":"%1"}})").arg(url).toUtf8());
+        QStringLiteral(R"({"errorCode":200,"errorMsg":"","data":{"key":"chat/shot.png","url":"%1"}})")
+            .arg(url)
+            .toUtf8());
     const QString path = m_dir.filePath(QStringLiteral("shot.png"));
     QImage picture(20, 10, QImage::Format_RGB32);
     picture.fill(Qt::red);

@@ -301,9 +301,11 @@ void TestMessageChat::receivedHelpdeskCard()
     emit SendAndReceiveMsg::instance()->signal_receiveVistrelHelpdeskMsg(ImMsgInfo {QStringLiteral("0")}, entity);
     auto *card = qobject_cast<WidgetMessageItemHelpdesk *>(list()->itemWidget(list()->item(0)));
     QVERIFY(card);
-    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("labelClassinfo"))->text(), QStringLiteral("Lesson 50001 Mia-20001"));
+    QCOMPARE(
+        card->findChild<QLabel *>(QStringLiteral("labelClassinfo"))->text(), QStringLiteral("Lesson 50001 Mia-20001"));
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("labelType"))->text(), QStringLiteral("No sound"));
-    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("labelStatus"))->text(), QStringLiteral("(The problem has been solved)"));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("labelStatus"))->text(),
+        QStringLiteral("(The problem has been solved)"));
 }
 
 void TestMessageChat::pictureDoubleClickOpensTheFile()
@@ -344,7 +346,9 @@ void TestMessageChat::pictureUploadThenMessage()
 {
     const QString url = m_server->url(QStringLiteral("/chat/one.png"));
     m_server->reply(QStringLiteral("/PTV1/Public/chatPic"),
-        QStringLiteral(R"({"errorCode":200,"errorMsg":"","data":{"key":"chat/one.png","url":"%1"}})").arg(url).toUtf8());
+        QStringLiteral(R"({"errorCode":200,"errorMsg":"","data":{"key":"chat/one.png","url":"%1"}})")
+            .arg(url)
+            .toUtf8());
     const QString path = makePicture(QStringLiteral("one.png"));
     QSignalSpy finished(m_chat.get(), &WidgetMessage::signal_clickCutImageFinish);
     m_chat->slot_SendImage(path);
@@ -384,7 +388,8 @@ void TestMessageChat::twoFilesTwoPictures()
 {
     m_server->route(QStringLiteral("/PTV1/Public/chatPic"), [this](const HttpRecordedRequest &request) {
         const QString name = request.parts.value(0).fileName();
-        const QJsonObject data {{QStringLiteral("key"), name}, {QStringLiteral("url"), m_server->url(QStringLiteral("/chat/") + name)}};
+        const QJsonObject data {
+            {QStringLiteral("key"), name}, {QStringLiteral("url"), m_server->url(QStringLiteral("/chat/") + name)}};
         const QJsonObject answer {{QStringLiteral("errorCode"), 200}, {QStringLiteral("errorMsg"), QString()},
             {QStringLiteral("data"), data}};
         return HttpCannedAnswer::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
@@ -407,7 +412,8 @@ void TestMessageChat::twoFilesTwoPictures()
             [row](const QJsonObject &m) { return m.value(QLatin1String("uuid")).toString() == row->msgId(); });
         QVERIFY(message != sent.cend());
         const QJsonObject data = message->value(QLatin1String("data")).toObject();
-        QCOMPARE(QFileInfo(data.value(QLatin1String("url")).toString()).fileName(), QFileInfo(row->pictureSource()).fileName());
+        QCOMPARE(QFileInfo(data.value(QLatin1String("url")).toString()).fileName(),
+            QFileInfo(row->pictureSource()).fileName());
         QCOMPARE(data.value(QLatin1String("type")).toString(), row->pictureSource().right(4));
     }
     shown.sort();

@@ -185,23 +185,31 @@ void TestPhraseChat::teacherSelection_data()
     QTest::addColumn<QString>("chosenAtEnd");
 
     QTest::newRow("one student: chosen at once, a phrase alone activates")
-        << QStringList {"Mia"} << QStringList {"p1"} << "1" << "Mia";
+        << QStringList {"Mia"} << QStringList {"p1"} << "1"
+        << "Mia";
     QTest::newRow("one student: the choice survives a close")
-        << QStringList {"Mia"} << QStringList {"p1", "close"} << "10" << "Mia";
+        << QStringList {"Mia"} << QStringList {"p1", "close"} << "10"
+        << "Mia";
     QTest::newRow("one student: the choice survives a send")
-        << QStringList {"Mia"} << QStringList {"p0", "send"} << "10" << "Mia";
+        << QStringList {"Mia"} << QStringList {"p0", "send"} << "10"
+        << "Mia";
     QTest::newRow("two students: phrase, then student")
-        << QStringList {"Mia", "Leo"} << QStringList {"p0", "s2"} << "01" << "Leo";
+        << QStringList {"Mia", "Leo"} << QStringList {"p0", "s2"} << "01"
+        << "Leo";
     QTest::newRow("two students: student, then phrase")
-        << QStringList {"Mia", "Leo"} << QStringList {"s1", "p2"} << "01" << "Mia";
+        << QStringList {"Mia", "Leo"} << QStringList {"s1", "p2"} << "01"
+        << "Mia";
     QTest::newRow("two students: the other student takes over")
-        << QStringList {"Mia", "Leo"} << QStringList {"s1", "s2", "p0"} << "001" << "Leo";
+        << QStringList {"Mia", "Leo"} << QStringList {"s1", "s2", "p0"} << "001"
+        << "Leo";
     QTest::newRow("two students: cleared by a close")
-        << QStringList {"Mia", "Leo"} << QStringList {"s1", "p0", "close"} << "010" << "";
+        << QStringList {"Mia", "Leo"} << QStringList {"s1", "p0", "close"} << "010"
+        << "";
     QTest::newRow("two students: cleared by a send")
-        << QStringList {"Mia", "Leo"} << QStringList {"s2", "p0", "send"} << "010" << "";
-    QTest::newRow("no students: a phrase never activates")
-        << QStringList {} << QStringList {"p0"} << "0" << "";
+        << QStringList {"Mia", "Leo"} << QStringList {"s2", "p0", "send"} << "010"
+        << "";
+    QTest::newRow("no students: a phrase never activates") << QStringList {} << QStringList {"p0"} << "0"
+                                                           << "";
 }
 
 void TestPhraseChat::teacherSelection()
@@ -286,9 +294,9 @@ void TestPhraseChat::send_data()
     QTest::addColumn<QString>("contentEn");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("teacher to the second student") << false << 1 << "btnStuTwo" << kLeoUid
-                                                   << kTeacherPhrases.at(1).first << kTeacherPhrases.at(1).second
-                                                   << kTeacherPhrases.at(1).second;
+    QTest::newRow("teacher to the second student")
+        << false << 1 << "btnStuTwo" << kLeoUid << kTeacherPhrases.at(1).first << kTeacherPhrases.at(1).second
+        << kTeacherPhrases.at(1).second;
     QTest::newRow("student to the teacher") << true << 1 << "" << kTeacherUid << kStudentPhrases.at(1).first
                                             << kStudentPhrases.at(1).second << kStudentPhrases.at(1).first;
 }
@@ -345,16 +353,15 @@ void TestPhraseChat::sendRefusals_data()
     QTest::addColumn<bool>("withRoster");
     QTest::addColumn<QString>("logLine");
 
-    QTest::newRow("teacher without phrase") << false << QStringList {"Mia"} << false << true
-                                            << "newchat: curRadioId == -1";
-    QTest::newRow("teacher of a class without students") << false << QStringList {} << true << true
-                                                         << "newchat: curCheckedUser is null";
-    QTest::newRow("teacher, student not in the roster") << false << QStringList {"Zed"} << true << true
-                                                        << "newchat: can not get checked userinfo curCheckedUser: Zed";
-    QTest::newRow("teacher after the roster was released") << false << QStringList {"Mia"} << true << false
-                                                           << "newchat: userList is null.";
-    QTest::newRow("student without phrase") << true << QStringList {} << false << true
-                                            << "newchat: curRadioId is -1";
+    QTest::newRow("teacher without phrase")
+        << false << QStringList {"Mia"} << false << true << "newchat: curRadioId == -1";
+    QTest::newRow("teacher of a class without students")
+        << false << QStringList {} << true << true << "newchat: curCheckedUser is null";
+    QTest::newRow("teacher, student not in the roster")
+        << false << QStringList {"Zed"} << true << true << "newchat: can not get checked userinfo curCheckedUser: Zed";
+    QTest::newRow("teacher after the roster was released")
+        << false << QStringList {"Mia"} << true << false << "newchat: userList is null.";
+    QTest::newRow("student without phrase") << true << QStringList {} << false << true << "newchat: curRadioId is -1";
 }
 
 void TestPhraseChat::sendRefusals()
@@ -434,8 +441,7 @@ void TestPhraseChat::okReply()
     const QStringList bodies = logs.eventBodies();
     QCOMPARE(bodies.size(), 1);
     QJsonParseError error;
-    const QJsonObject event
-        = QJsonDocument::fromJson(QByteArray("{") + bodies.at(0).toUtf8() + "}", &error).object();
+    const QJsonObject event = QJsonDocument::fromJson(QByteArray("{") + bodies.at(0).toUtf8() + "}", &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(event.value(QLatin1String("event_id")).toInt(), 354);
     QCOMPARE(event.value(QLatin1String("event_name")).toString(), QStringLiteral("message_reply_ok"));
@@ -451,7 +457,8 @@ void TestPhraseChat::eventLines_data()
     QTest::newRow("whole number uid") << QStringLiteral("30001") << QJsonValue(30001);
     QTest::newRow("uid with letters") << QStringLiteral("t30001") << QJsonValue(QStringLiteral("t30001"));
     QTest::newRow("empty uid") << QString() << QJsonValue(QString());
-    QTest::newRow("uid that would break the line") << QStringLiteral("1,\"x\":2") << QJsonValue(QStringLiteral("1,\"x\":2"));
+    QTest::newRow("uid that would break the line")
+        << QStringLiteral("1,\"x\":2") << QJsonValue(QStringLiteral("1,\"x\":2"));
 }
 
 void TestPhraseChat::eventLines()
@@ -527,7 +534,8 @@ void TestPhraseChat::displayWidthAndScroll()
     for (int i = 0; i < display->rowCount(); ++i) {
         auto *row = qobject_cast<WidgetChatItem *>(display->row(i));
         QVERIFY(row);
-        QCOMPARE(row->messageLabel()->text(), QStringLiteral("Me: line %1").arg(total - WidgetChatDisplay::kMaxRows + i));
+        QCOMPARE(
+            row->messageLabel()->text(), QStringLiteral("Me: line %1").arg(total - WidgetChatDisplay::kMaxRows + i));
     }
     QCOMPARE(bar->value(), bar->maximum());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -571,8 +579,9 @@ void TestPhraseChat::headPictures()
     QCOMPARE(panel.getHeadPicPath(kTeacherUid), QStringLiteral("/tmp/t.png"));
     QCOMPARE(panel.getHeadPicPath(kMiaUid), WidgetChatBase::kDefaultHeadPic);
     QCOMPARE(panel.getHeadPicPath(QStringLiteral("99999")), WidgetChatBase::kDefaultHeadPic);
-    QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("btnStuTwo"))->styleSheet().contains(
-        QStringLiteral("border-image:url(/tmp/leo.png)")));
+    QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("btnStuTwo"))
+                ->styleSheet()
+                .contains(QStringLiteral("border-image:url(/tmp/leo.png)")));
     QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("btnStuOne"))->styleSheet().isEmpty());
 
     // A picture address that is not https is never fetched.

@@ -147,7 +147,11 @@ private slots:
         WidgetAwardsList list;
         list.setUserList(&users);
         const auto avatarOf = [&list](int row) {
-            return list.rows().at(row)->findChild<QLabel *>(QStringLiteral("labAvatar"))->pixmap(Qt::ReturnByValue).toImage();
+            return list.rows()
+                .at(row)
+                ->findChild<QLabel *>(QStringLiteral("labAvatar"))
+                ->pixmap(Qt::ReturnByValue)
+                .toImage();
         };
         const QImage defaultHead = QPixmap(QStringLiteral(":/image/class/default_chathead.png")).toImage();
         QVERIFY(!defaultHead.isNull());

@@ -26,8 +26,8 @@
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetWhiteBoard.h"
-#include "widgets/promptMessageWidget.h"
 #include "widgets/WebWindowHooks.h"
+#include "widgets/promptMessageWidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -112,7 +112,8 @@ private slots:
     void chatButtonEvents();
 
 private:
-    template<typename Window> Window *openAs(const QString &role, const QString &uid, ClassInfoEntity info = sampleClass())
+    template<typename Window>
+    Window *openAs(const QString &role, const QString &uid, ClassInfoEntity info = sampleClass())
     {
         m_f.useRole(role, uid);
         return m_f.open<Window>(info);
@@ -146,11 +147,13 @@ void TestClassInteraction::cleanup()
 
 void TestClassInteraction::deviceReport()
 {
-    m_f.script->devices.insert(1, {device(QStringLiteral("s1"), QStringLiteral("Speaker One")),
-                                      device(QStringLiteral("s2"), QStringLiteral("Speaker Two"))});
+    m_f.script->devices.insert(1,
+        {device(QStringLiteral("s1"), QStringLiteral("Speaker One")),
+            device(QStringLiteral("s2"), QStringLiteral("Speaker Two"))});
     m_f.script->devices.insert(2, {device(QStringLiteral("m1"), QStringLiteral("Mic One"))});
-    m_f.script->devices.insert(3, {device(QStringLiteral("c1"), QStringLiteral("Cam One")),
-                                      device(QStringLiteral("c2"), QStringLiteral("Cam Two"))});
+    m_f.script->devices.insert(3,
+        {device(QStringLiteral("c1"), QStringLiteral("Cam One")),
+            device(QStringLiteral("c2"), QStringLiteral("Cam Two"))});
     DeviceDetectingUtil::instance()->init();
     DeviceDetectingUtil::writeDeviceToSettingFile(1, QStringLiteral("s2"), QStringLiteral("Speaker Two"));
     DeviceDetectingUtil::writeDeviceToSettingFile(2, QStringLiteral("m1"), QStringLiteral("Mic One"));
@@ -196,7 +199,8 @@ void TestClassInteraction::deviceReport()
         // The system default comes first and carries the default-device text.
         QCOMPARE(speakers.at(0).toObject().value(QStringLiteral("deviceName")).toString(),
             QStringLiteral("Speaker One") + uiText("defaultDevice"));
-        QCOMPARE(speakers.at(1).toObject().value(QStringLiteral("deviceName")).toString(), QStringLiteral("Speaker Two"));
+        QCOMPARE(
+            speakers.at(1).toObject().value(QStringLiteral("deviceName")).toString(), QStringLiteral("Speaker Two"));
         QCOMPARE(speakers.at(1).toObject().value(QStringLiteral("deviceType")).toInt(), 1);
         QCOMPARE(data.value(QStringLiteral("microphones")).toArray().size(), 1);
         const QJsonArray cameras = data.value(QStringLiteral("cameras")).toArray();
@@ -230,8 +234,10 @@ void TestClassInteraction::deviceReportOverBroker()
     const QString miaTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(kMiaUid, kClassId);
     QVERIFY(peer.publish(miaTopic, "{\"type\":603,\"data\":"));
     const QJsonObject request {{QStringLiteral("version"), 3}, {QStringLiteral("type"), 603},
-        {QStringLiteral("src"), 1}, {QStringLiteral("sender"), kTeacherUid}, {QStringLiteral("uuid"), QStringLiteral("mon-1")},
-        {QStringLiteral("data"), QJsonObject {{QStringLiteral("classid"), kClassId}, {QStringLiteral("uid"), kMiaUid}}}};
+        {QStringLiteral("src"), 1}, {QStringLiteral("sender"), kTeacherUid},
+        {QStringLiteral("uuid"), QStringLiteral("mon-1")},
+        {QStringLiteral("data"),
+            QJsonObject {{QStringLiteral("classid"), kClassId}, {QStringLiteral("uid"), kMiaUid}}}};
     QVERIFY(peer.publish(miaTopic, QJsonDocument(request).toJson(QJsonDocument::Compact)));
     QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(answerTopic).isEmpty(), 5000);
     const QJsonObject answer = QJsonDocument::fromJson(peer.messagesOn(answerTopic).first().payload).object();
@@ -260,11 +266,11 @@ void TestClassInteraction::commands()
         QString engineCall; // empty: no profile set
     } cases[] = {
         {"606 profile 40", 606, {{classid, kClassId}, {uid, kMiaUid}, {"video_profile", 40}}, {},
-            QStringLiteral("\"type\":2,\"remark\":40,\"user\":1001"), QStringLiteral("setVideoProfile(40,-1,-1,-1,-1)")},
+            QStringLiteral("\"type\":2,\"remark\":40,\"user\":1001"),
+            QStringLiteral("setVideoProfile(40,-1,-1,-1,-1)")},
         {"606 for another", 606, {{classid, kClassId}, {uid, kLeoUid}, {"video_profile", 40}}, {}, {}, {}},
         {"602 type 1", 602, {{classid, kClassId}, {uid, kMiaUid}, {"type", 1}, {"alertMsg", "a"}}, {}, {}, {}},
-        {"602 type 2", 602,
-            {{classid, kClassId}, {uid, kMiaUid}, {"type", 2}, {"alertMsg", "Network <i>check</i>"}},
+        {"602 type 2", 602, {{classid, kClassId}, {uid, kMiaUid}, {"type", 2}, {"alertMsg", "Network <i>check</i>"}},
             QStringLiteral("Network <i>check</i>"), QStringLiteral("\"type\":1,\"remark\":2,\"user\":1001"), {}},
         {"602 type 3 for another", 602, {{classid, kClassId}, {uid, kLeoUid}, {"type", 3}, {"alertMsg", "a"}}, {}, {},
             {}},
@@ -273,7 +279,9 @@ void TestClassInteraction::commands()
             {{classid, kClassId}, {uid, kMiaUid}, {"deviceType", 3}, {"deviceId", "c2"}, {"deviceName", "Cam \"Two\""},
                 {"alertMsg", "Camera switched"}},
             QStringLiteral("Camera switched"),
-            QStringLiteral("\"type\":4,\"remark\":{\"device_name\":\"Cam \\\"Two\\\"\",\"device_type\":3},\"user\":1001"), {}},
+            QStringLiteral(
+                "\"type\":4,\"remark\":{\"device_name\":\"Cam \\\"Two\\\"\",\"device_type\":3},\"user\":1001"),
+            {}},
     };
     QVERIFY(openAs<StudentClassWidget>(QStringLiteral("student"), kMiaUid));
     WidgetClassRoom *room = m_f.room.get();
@@ -355,19 +363,25 @@ void TestClassInteraction::closeQuestion_data()
     QTest::addColumn<bool>("challenge"); // the challenge question instead of the usual one
     QTest::addColumn<bool>("testPage"); // the hub is asked to open the after-class test
     const QString url = QStringLiteral("https://127.0.0.1:1/homework/50001");
-    QTest::newRow("student after 1201 s") << "student" << url << "0" << qint64(1201) << qint64(0) << true << true << true;
-    QTest::newRow("student after 1200 s") << "student" << url << "0" << qint64(1200) << qint64(0) << true << false << false;
+    QTest::newRow("student after 1201 s")
+        << "student" << url << "0" << qint64(1201) << qint64(0) << true << true << true;
+    QTest::newRow("student after 1200 s")
+        << "student" << url << "0" << qint64(1200) << qint64(0) << true << false << false;
     QTest::newRow("local clock behind the server")
         << "student" << url << "0" << qint64(200) << qint64(1001) << true << true << true;
     QTest::newRow("local clock ahead of the server")
         << "student" << url << "0" << qint64(1500) << qint64(-1000) << true << false << false;
     QTest::newRow("free try 100") << "student" << url << "100" << qint64(1300) << qint64(0) << true << true << false;
     QTest::newRow("supervising") << "supervision" << url << "0" << qint64(1300) << qint64(0) << true << true << false;
-    QTest::newRow("no test address") << "student" << "" << "0" << qint64(1300) << qint64(0) << true << false << false;
-    QTest::newRow("address not on the web")
-        << "student" << "file:///etc/passwd" << "0" << qint64(1300) << qint64(0) << true << true << false;
+    QTest::newRow("no test address") << "student"
+                                     << ""
+                                     << "0" << qint64(1300) << qint64(0) << true << false << false;
+    QTest::newRow("address not on the web") << "student"
+                                            << "file:///etc/passwd"
+                                            << "0" << qint64(1300) << qint64(0) << true << true << false;
     QTest::newRow("teacher") << "teacher" << url << "0" << qint64(1300) << qint64(0) << true << false << false;
-    QTest::newRow("student answers no") << "student" << url << "0" << qint64(1300) << qint64(0) << false << true << false;
+    QTest::newRow("student answers no") << "student" << url << "0" << qint64(1300) << qint64(0) << false << true
+                                        << false;
 }
 
 void TestClassInteraction::closeQuestion()
@@ -406,13 +420,14 @@ void TestClassInteraction::closeQuestion()
     QCOMPARE(asked.first().kind, MessageBoxGate::Warning);
     QCOMPARE(asked.first().parent, static_cast<QWidget *>(room.data()));
     QCOMPARE(asked.first().title, uiText("pelto"));
-    QCOMPARE(asked.first().text,
-        challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : uiText("suretoleaveclassroom"));
+    QCOMPARE(
+        asked.first().text, challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : uiText("suretoleaveclassroom"));
     QCOMPARE(asked.first().buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(asked.first().defaultButton, QMessageBox::Yes);
     // A Chinese question has Chinese buttons; the teacher's English one keeps Yes and No.
     using ButtonTexts = QMap<QMessageBox::StandardButton, QString>;
-    const ButtonTexts chineseButtons {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}};
+    const ButtonTexts chineseButtons {
+        {QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}};
     QCOMPARE(asked.first().buttonTexts, teacher ? ButtonTexts() : chineseButtons);
     QCOMPARE(homeTesting.count(), testPage ? 1 : 0);
     if (testPage)
@@ -517,7 +532,8 @@ void TestClassInteraction::homeTestingWindow()
 void TestClassInteraction::chatRows()
 {
     const auto line = [](const QString &to, int needReply) {
-        return QJsonObject {{QStringLiteral("class_id"), kClassId}, {QStringLiteral("content_cn"), QStringLiteral("很好")},
+        return QJsonObject {{QStringLiteral("class_id"), kClassId},
+            {QStringLiteral("content_cn"), QStringLiteral("很好")},
             {QStringLiteral("content_en"), QStringLiteral("Good")}, {QStringLiteral("to_user"), to},
             {QStringLiteral("need_reply"), needReply}};
     };
@@ -562,7 +578,8 @@ void TestClassInteraction::chatRows()
     teacher->slot_receiveVistrelMsg(info, notice);
     QCOMPARE(rowTexts(teacher),
         (QStringList {QStringLiteral("Mia: Good"), QStringLiteral("Me: Well done"),
-            QStringLiteral("Customer Service: Leo 1002 - %1 - The problem has been solved").arg(teacher->reasons().value(1))}));
+            QStringLiteral("Customer Service: Leo 1002 - %1 - The problem has been solved")
+                .arg(teacher->reasons().value(1))}));
 }
 
 void TestClassInteraction::encouragement_data()
@@ -832,8 +849,7 @@ void TestClassInteraction::exitChallengeButton()
     QCOMPARE(button->text(), QStringLiteral("出门闯关"));
     button->click();
     QCOMPARE(open.count(), opens ? 1 : 0);
-    QCOMPARE(m_f.boxes,
-        opens ? QStringList() : QStringList {QStringLiteral("提示|课程内容上完后才可进行出门闯关")});
+    QCOMPARE(m_f.boxes, opens ? QStringList() : QStringList {QStringLiteral("提示|课程内容上完后才可进行出门闯关")});
 }
 
 void TestClassInteraction::chatButtonEvents()

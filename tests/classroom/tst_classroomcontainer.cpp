@@ -243,9 +243,12 @@ void TestClassroomContainer::constructionByRole_data()
     QTest::addColumn<bool>("supervising");
     QTest::addColumn<QString>("classWindow");
     QTest::addColumn<QString>("awardMode");
-    QTest::newRow("teacher") << "teacher" << false << "TeacherClassWidget" << "PrizeModelWidget";
-    QTest::newRow("student") << "student" << false << "StudentClassWidget" << "PrizemodelwidgetStu";
-    QTest::newRow("supervising student") << "student" << true << "SupervisionClassWidget" << "PrizemodelwidgetStu";
+    QTest::newRow("teacher") << "teacher" << false << "TeacherClassWidget"
+                             << "PrizeModelWidget";
+    QTest::newRow("student") << "student" << false << "StudentClassWidget"
+                             << "PrizemodelwidgetStu";
+    QTest::newRow("supervising student") << "student" << true << "SupervisionClassWidget"
+                                         << "PrizemodelwidgetStu";
 }
 
 void TestClassroomContainer::constructionByRole()
@@ -331,8 +334,8 @@ void TestClassroomContainer::failingProfileGoesOn()
     MessageCapture capture;
     room->startClass(classInfo());
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("setvideoProfile error, errCode: 4")));
-    QVERIFY(m_logs->eventBodies().contains(
-        QStringLiteral("\"event_id\":271,\"event_name\":\"agora_rtc_error\",\"attribute\":{\"room\":\"50001\",\"error_code\":4}")));
+    QVERIFY(m_logs->eventBodies().contains(QStringLiteral(
+        "\"event_id\":271,\"event_name\":\"agora_rtc_error\",\"attribute\":{\"room\":\"50001\",\"error_code\":4}")));
     // The class window started all the same.
     QVERIFY(m_script->journal.contains(QStringLiteral("1:joinClass(50001,1001,view,mk)")));
     delete room.data();
@@ -507,8 +510,8 @@ void TestClassroomContainer::modes()
     QCOMPARE(payload(sent).value(QStringLiteral("type")).toInt(), 1);
     QCOMPARE(m_logs->actions(QStringLiteral("click_switch_classMode")),
         QStringList(QStringLiteral("click|{modeName:PrizeMode}")));
-    QVERIFY(m_logs->eventBodies().contains(
-        QStringLiteral("\"event_id\":264,\"event_name\":\"switch_class_mode\",\"attribute\":{\"room\":\"50001\",\"mode\":1}")));
+    QVERIFY(m_logs->eventBodies().contains(QStringLiteral(
+        "\"event_id\":264,\"event_name\":\"switch_class_mode\",\"attribute\":{\"room\":\"50001\",\"mode\":1}")));
 
     // The same mode again: nothing sent, nothing logged.
     SignalQueueMgr::instance()->signalSwitchMode(1);

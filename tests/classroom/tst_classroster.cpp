@@ -89,8 +89,8 @@ void TestClassRoster::fillOrder_data()
                                   << QStringList {};
     QTest::newRow("own uid absent") << "student" << QStringList {"s1", "s2"} << QStringList {"t1", "s1", "s2"} << -1
                                     << QStringList {};
-    QTest::newRow("uid in another case is not the own") << "student" << QStringList {"OWN", "s1"}
-                                                        << QStringList {"t1", "OWN", "s1"} << -1 << QStringList {};
+    QTest::newRow("uid in another case is not the own")
+        << "student" << QStringList {"OWN", "s1"} << QStringList {"t1", "OWN", "s1"} << -1 << QStringList {};
     QTest::newRow("no students") << "student" << QStringList {} << QStringList {"t1"} << -1 << QStringList {};
 }
 
@@ -177,7 +177,8 @@ void TestClassRoster::releaseSignal()
     QSignalSpy released(room, &WidgetClassRoom::signal_releaseUserList);
     // Holders hear of it while the roster still exists, so none is left pointing at freed memory.
     bool listStillThere = false;
-    connect(room, &WidgetClassRoom::signal_releaseUserList, this, [&] { listStillThere = room->getUserList() != nullptr; });
+    connect(
+        room, &WidgetClassRoom::signal_releaseUserList, this, [&] { listStillThere = room->getUserList() != nullptr; });
     delete room;
     QCOMPARE(released.count(), 1);
     QVERIFY(listStillThere);

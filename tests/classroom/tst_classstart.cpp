@@ -1,7 +1,7 @@
 // Starting and leaving a class in the class window: the engine choice and the transports' logins by
 // engine kind, the media channel join, refused ids, and the leave's heartbeat, engine and transports.
-#include "classroom/ClassWidget.h"
 #include "classroom/ClassRunData.h"
+#include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
@@ -73,7 +73,8 @@ ClassInfoEntity classInfo(int kind, bool withTencentEntry = true)
     tencent.sig_key = QStringLiteral("sig-tencent");
     RtcSdkInfo second = tencent;
     second.sig_key = QStringLiteral("sig-second");
-    info.rtc_sdk_info_list = withTencentEntry ? QVector<RtcSdkInfo> {agora, tencent, second} : QVector<RtcSdkInfo> {agora};
+    info.rtc_sdk_info_list
+        = withTencentEntry ? QVector<RtcSdkInfo> {agora, tencent, second} : QVector<RtcSdkInfo> {agora};
     return info;
 }
 
@@ -224,8 +225,8 @@ void TestClassStart::engineKinds_data()
     QTest::addColumn<QString>("imSignature");
     QTest::newRow("1: RTM with the token") << 1 << true << "1" << 1 << "" << true << "sig-tencent";
     QTest::newRow("4: engine 1, no RTM") << 4 << true << "1" << 4 << "" << false << "sig-tencent";
-    QTest::newRow("5: media key, first type-5 signature") << 5 << true << "5" << 5 << kMediaKey << false
-                                                          << "sig-tencent";
+    QTest::newRow("5: media key, first type-5 signature")
+        << 5 << true << "5" << 5 << kMediaKey << false << "sig-tencent";
     QTest::newRow("5 without a type-5 entry") << 5 << false << "5" << 5 << kMediaKey << false << "";
     QTest::newRow("9: engine 1, no kind") << 9 << true << "1" << -1 << "" << false << "sig-tencent";
 }
@@ -244,7 +245,8 @@ void TestClassStart::engineKinds()
     MessageCapture capture;
     m_room->startClass(classInfo(kind, tencentEntry));
 
-    QVERIFY2(m_script->journal.contains(QStringLiteral("%1:joinClass(%2,%3,view,%4)").arg(engine, kClassId, kMiaUid, kMediaKey)),
+    QVERIFY2(m_script->journal.contains(
+                 QStringLiteral("%1:joinClass(%2,%3,view,%4)").arg(engine, kClassId, kMiaUid, kMediaKey)),
         qPrintable(m_script->journal.join('\n')));
     QCOMPARE(GlobalDataMgr::instance()->sdkType(), storedKind);
     QCOMPARE(GlobalDataMgr::instance()->sdkParam(), sdkParam);
@@ -256,8 +258,8 @@ void TestClassStart::engineKinds()
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":453")).size(), rtm ? 1 : 0);
     // The IM login is tried in every kind, also without a signature.
     const QString imLogin = QStringLiteral("login %1 %2").arg(kMiaUid, imSignature).trimmed();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        toList(m_loopback->im().journal()).contains(imLogin) || toList(m_loopback->im().journal()).contains(imLogin + ' '),
+    QTRY_VERIFY_WITH_TIMEOUT(toList(m_loopback->im().journal()).contains(imLogin)
+            || toList(m_loopback->im().journal()).contains(imLogin + ' '),
         kWait);
     QVERIFY(capture.contains(QStringLiteral("im:login MQTT IM")));
     // Keys and tokens stay out of the log.

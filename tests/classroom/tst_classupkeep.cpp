@@ -289,11 +289,12 @@ void TestClassUpkeep::brokerUpkeep()
     QTRY_VERIFY_WITH_TIMEOUT(upkeep->mqttReconnectTimer().isActive(), kWait);
     // A slow machine may already have seen the first wait run out and a failed attempt arm the next.
     const auto armed = [&capture] {
-        return capture.messages(QtWarningMsg).filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later")).size();
+        return capture.messages(QtWarningMsg)
+            .filter(QStringLiteral("newMqtt:reconnectMqtt 200 milliseconds later"))
+            .size();
     };
-    const auto pending = [&capture] {
-        return capture.messages(QtInfoMsg).count(QStringLiteral("newMqtt:reconnect already pending"));
-    };
+    const auto pending
+        = [&capture] { return capture.messages(QtInfoMsg).count(QStringLiteral("newMqtt:reconnect already pending")); };
     const int armedBefore = armed();
     const int pendingBefore = pending();
     QVERIFY(armedBefore >= 1);

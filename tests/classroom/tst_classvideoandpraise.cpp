@@ -319,8 +319,8 @@ void TestClassVideoAndPraise::bigVideoAudio()
             QStringList({"1:enableRemoteAudio(1001,false)", "1:enableRemoteAudio(1001,true)"}));
     } else {
         // The engine kept the sound on: so do the flag and the button.
-        QVERIFY(capture.hasMessage(
-            QtCriticalMsg, QStringLiteral("shiel audio is failed, isMute:1  errCode:%1").arg(code)));
+        QVERIFY(
+            capture.hasMessage(QtCriticalMsg, QStringLiteral("shiel audio is failed, isMute:1  errCode:%1").arg(code)));
         QVERIFY(!big->isAudioMuted());
         QVERIFY(!button->isChecked());
     }
@@ -334,8 +334,8 @@ void TestClassVideoAndPraise::enlargeEvents()
     window->slot_enlargeTchVideo(teacher);
     QVERIFY(window->isTeacherVideoEnlarged());
     QCOMPARE(alertOf(teacher)->text(), uiText("teacherVideoEnlarge"));
-    QCOMPARE(m_f.room->getUserVideoWidget(kTeacherUid),
-        static_cast<QWidget *>(window->enlargedTeacherVideo()->videoView()));
+    QCOMPARE(
+        m_f.room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(window->enlargedTeacherVideo()->videoView()));
     window->slot_ZoomOutTchVideo();
     const QStringList events = m_logs->eventBodies().filter(QStringLiteral("\"event_id\":341"));
     QCOMPARE(events.size(), 2);
@@ -614,7 +614,9 @@ void TestClassVideoAndPraise::cameraPanel()
     };
     QList<Shown> shown;
     ClassWidgetSetting::setTooltipShowerForTesting(
-        [&shown](const QPoint &at, const QString &text, QWidget *widget, int ms) { shown.append({at, text, widget, ms}); });
+        [&shown](const QPoint &at, const QString &text, QWidget *widget, int ms) {
+            shown.append({at, text, widget, ms});
+        });
     emit DeviceDetectingUtil::instance()->signal_deviceStateChange(QString(), PELTO_DEVICE_MICROPHONE, deviceState);
     QCOMPARE(shown.size(), 1);
     auto *audio = panel.findChild<QPushButton *>(QStringLiteral("btnAudio"));

@@ -99,8 +99,7 @@ private slots:
         PraiseEffectsWidget show(&classWindow, false, m_sound.get());
         QVERIFY(show.isMaximized());
         QCOMPARE(show.trophyLabel()->size(), QSize(540, 463));
-        QCOMPARE(show.trophyLabel()->pos(),
-            QPoint(show.width() / 2 - (540 * 3) / 4, show.height() / 2 - 463 / 3));
+        QCOMPARE(show.trophyLabel()->pos(), QPoint(show.width() / 2 - (540 * 3) / 4, show.height() / 2 - 463 / 3));
         QCOMPARE(m_players.size(), 1);
         QCOMPARE(m_sound->file(), PraiseEffectsWidget::soundFilePath());
         QVERIFY(PraiseEffectsWidget::soundFilePath().endsWith(QLatin1String("/audioTest/praiseSoundEffect.mp3")));

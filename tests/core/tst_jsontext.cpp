@@ -42,8 +42,7 @@ void TestJsonText::duplicateKeys_data()
     QTest::newRow("many distinct keys") << many + "\"last\":0}" << false;
     QTest::newRow("many keys, the first again") << many + "\"k0\":0}" << true;
     QTest::newRow("many keys, the first escaped again") << many + "\"\\u006b0\":0}" << true;
-    QTest::newRow("parent key after a child with many keys")
-        << "{\"a\":" + many + "\"z\":1},\"k1\":2}" << false;
+    QTest::newRow("parent key after a child with many keys") << "{\"a\":" + many + "\"z\":1},\"k1\":2}" << false;
     // The parser takes an unknown escape as the character itself.
     QTest::newRow("unknown escape, same key") << QByteArray(R"({"a\?":{},"a\?":{}})") << true;
     QTest::newRow("unknown escape spelling the key") << QByteArray(R"({"a?":{},"a\?":{}})") << true;

@@ -102,7 +102,8 @@ void TestLocalSocketDir::ownFolderOtherwise()
     QTemporaryDir runtime;
     if (!runtimeMode.isEmpty())
         QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), mode_t(runtimeMode.toUInt(nullptr, 8))), 0);
-    ScopedEnv env(runtimeMode.isEmpty() ? QByteArray() : QFile::encodeName(runtime.path()), QFile::encodeName(tmp.path()));
+    ScopedEnv env(
+        runtimeMode.isEmpty() ? QByteArray() : QFile::encodeName(runtime.path()), QFile::encodeName(tmp.path()));
 
     pelto::test::MessageCapture capture;
     const QString expected = tmp.path() + QStringLiteral("/pelto-%1").arg(::getuid());
@@ -117,9 +118,12 @@ void TestLocalSocketDir::unsafeOwnFolderRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("folder of another user") << "foreign" << "belongs to user 65534; refused";
-    QTest::newRow("link to a folder") << "link" << "is not a folder; refused";
-    QTest::newRow("plain file") << "file" << "is not a folder; refused";
+    QTest::newRow("folder of another user") << "foreign"
+                                            << "belongs to user 65534; refused";
+    QTest::newRow("link to a folder") << "link"
+                                      << "is not a folder; refused";
+    QTest::newRow("plain file") << "file"
+                                << "is not a folder; refused";
 }
 
 void TestLocalSocketDir::unsafeOwnFolderRefused()
@@ -156,7 +160,8 @@ void TestLocalSocketDir::unsafeOwnFolderRefused()
 
 void TestLocalSocketDir::foreignSocketRefused()
 {
-    const QString path = LocalSocketDir::socketPath(QStringLiteral("foreign-%1").arg(QCoreApplication::applicationPid()));
+    const QString path
+        = LocalSocketDir::socketPath(QStringLiteral("foreign-%1").arg(QCoreApplication::applicationPid()));
     QVERIFY(!path.isEmpty());
     // A socket that another user put there first (the folder was open once, or root did it).
     QLocalServer planted;

@@ -75,9 +75,8 @@ void TestLogMask::masks_data()
                                                << R"({"tel":"***"})";
     QTest::newRow("address without a domain") << R"({"email":"nobody"})"
                                               << R"({"email":"***"})";
-    QTest::newRow("mobile inside a JSON string")
-        << R"({"data":"{\"mobile\":\"15500000001\",\"n\":1}"})"
-        << R"({"data":"{\"mobile\":\"155****0001\",\"n\":1}"})";
+    QTest::newRow("mobile inside a JSON string") << R"({"data":"{\"mobile\":\"15500000001\",\"n\":1}"})"
+                                                 << R"({"data":"{\"mobile\":\"155****0001\",\"n\":1}"})";
     QTest::newRow("list of students") << R"([{"mobile":"15500000001"},{"mobile":"15500000002"}])"
                                       << R"([{"mobile":"155****0001"},{"mobile":"155****0002"}])";
     QTest::newRow("empty personal fields stay") << R"({"mobile":"","email":""})"

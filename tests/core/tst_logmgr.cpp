@@ -446,8 +446,8 @@ void TestLogMgr::concurrentLinesStayWhole()
     for (auto &thread : threads)
         QVERIFY(thread->wait(50000));
 
-    const QRegularExpression whole(
-        QStringLiteral(R"(^\d{13} \d{8} \d\d:\d\d:\d\d\.\d{3} - I - -?\d+ - [^ ]*:\d+ - worker (\d) line (\d+) x{40} end$)"));
+    const QRegularExpression whole(QStringLiteral(
+        R"(^\d{13} \d{8} \d\d:\d\d:\d\d\.\d{3} - I - -?\d+ - [^ ]*:\d+ - worker (\d) line (\d+) x{40} end$)"));
     const QStringList lines = linesOf(mainLogPath());
     QCOMPARE(lines.size(), kThreads * kLines + 1);
     QSet<int> seen;

@@ -44,7 +44,8 @@ void TestPaths::folders_data()
     QTest::newRow("tencentLogs") << Getter(&tencentLogsDir) << QStringLiteral("tencentLogs");
     QTest::newRow("course") << Getter(&courseResourceDir) << QStringLiteral("download/resource");
     QTest::newRow("animation") << Getter(&animationDir) << QStringLiteral("download/resource/animation");
-    QTest::newRow("animation class") << Getter(&animationClassDir) << QStringLiteral("download/resource/animation/class");
+    QTest::newRow("animation class") << Getter(&animationClassDir)
+                                     << QStringLiteral("download/resource/animation/class");
 }
 
 void TestPaths::folders()

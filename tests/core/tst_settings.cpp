@@ -80,7 +80,8 @@ void TestSettings::builtinResourceText()
     QCOMPARE(f.readAll(), expected);
     QVERIFY(serviceSenderIds().isEmpty());
     QCOMPARE(blockedProfileUrl(),
-        QStringLiteral("https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0#wechat_redirect"));
+        QStringLiteral(
+            "https://mp.pelto.example/mp/profile_ext?action=home&__biz=UEVMVE8tSDU=&subscene=0#wechat_redirect"));
     QCOMPARE(customerServicePhone(), QStringLiteral("400-555-0199"));
     QCOMPARE(appVersion(), QStringLiteral("1.3.7.3"));
     QCOMPARE(isStudentRole(), QByteArray(PELTO_TEST_ROLE) == "student");
@@ -97,8 +98,10 @@ void TestSettings::builtinRules_data()
     QTest::addColumn<bool>("oneFile");
     QTest::addColumn<bool>("tempLog");
 
-    QTest::newRow("develop lower") << QByteArray("[EnvConfig]\nenv=develop\nrole=student\n") << 0 << true << false << false;
-    QTest::newRow("develop capitals") << QByteArray("[EnvConfig]\nenv=DEVELOP\nrole=Student\n") << 0 << true << false << false;
+    QTest::newRow("develop lower") << QByteArray("[EnvConfig]\nenv=develop\nrole=student\n") << 0 << true << false
+                                   << false;
+    QTest::newRow("develop capitals") << QByteArray("[EnvConfig]\nenv=DEVELOP\nrole=Student\n") << 0 << true << false
+                                      << false;
     QTest::newRow("dev is not develop") << QByteArray("[EnvConfig]\nenv=dev\n") << 2 << true << false << false;
     QTest::newRow("empty env") << QByteArray("[EnvConfig]\nenv=\n") << 2 << true << false << false;
     QTest::newRow("teacher") << QByteArray("[EnvConfig]\nrole=teacher\n") << 2 << false << false << false;
@@ -141,12 +144,12 @@ void TestSettings::debugProxyConfig_data()
     QTest::addColumn<uint>("port");
 
     QTest::newRow("no file") << QByteArray() << false << -7 << QStringLiteral("keep") << 9u;
-    QTest::newRow("complete")
-        << QByteArray("[NetworkProxy]\nproxyType=3\nhostName=127.0.0.1\nport=8888\n") << true << 3
-        << QStringLiteral("127.0.0.1") << 8888u;
+    QTest::newRow("complete") << QByteArray("[NetworkProxy]\nproxyType=3\nhostName=127.0.0.1\nport=8888\n") << true << 3
+                              << QStringLiteral("127.0.0.1") << 8888u;
     QTest::newRow("no port") << QByteArray("[NetworkProxy]\nproxyType=1\nhostName=proxy.local\n") << false << 1
                              << QStringLiteral("proxy.local") << 9u;
-    QTest::newRow("type only") << QByteArray("[NetworkProxy]\nproxyType=2\n") << false << 2 << QStringLiteral("keep") << 9u;
+    QTest::newRow("type only") << QByteArray("[NetworkProxy]\nproxyType=2\n") << false << 2 << QStringLiteral("keep")
+                               << 9u;
     QTest::newRow("other section") << QByteArray("[Proxy]\nproxyType=2\nhostName=h\nport=1\n") << false << -7
                                    << QStringLiteral("keep") << 9u;
 }
@@ -170,7 +173,7 @@ void TestSettings::devMqttBroker()
 {
     QCOMPARE(::devMqttBroker(), QStringLiteral("tcp://127.0.0.1:1883"));
     writeFile(applicationDir() + QStringLiteral("/dev_config.ini"),
-              "api_server=http://127.0.0.1:9000\nmqtt= tcp://127.0.0.1:4242 \n");
+        "api_server=http://127.0.0.1:9000\nmqtt= tcp://127.0.0.1:4242 \n");
     QCOMPARE(::devMqttBroker(), QStringLiteral("tcp://127.0.0.1:4242"));
     QCOMPARE(devConfigValue(QStringLiteral("api_server")), QStringLiteral("http://127.0.0.1:9000"));
     writeFile(applicationDir() + QStringLiteral("/dev_config.ini"), "mqtt=\n");
@@ -183,7 +186,7 @@ void TestSettings::configFileDefaultsAndGroups()
     ConfigFile::setPossibleId(QStringLiteral("10086"));
     QCOMPARE(ConfigFile::possibleId(), QStringLiteral("10086"));
     QCOMPARE(ConfigFile::getValue(ConfigKeys::kPossibleId, QString(), ConfigKeys::kGroupUser).toString(),
-             QStringLiteral("10086"));
+        QStringLiteral("10086"));
     // The same key in another group is another value.
     QVERIFY(ConfigFile::getValue(ConfigKeys::kPossibleId).isNull());
 
@@ -192,8 +195,8 @@ void TestSettings::configFileDefaultsAndGroups()
     QCOMPARE(ConfigFile::getValue(QStringLiteral("missing"), 42, ConfigKeys::kGroupDevice).toInt(), 42);
 
     ConfigFile::setValue(ConfigKeys::kLatestMsgTime, 1588302000, QStringLiteral("helpdesk/42"));
-    QCOMPARE(ConfigFile::getValue(ConfigKeys::kLatestMsgTime, 0, QStringLiteral("helpdesk/42")).toLongLong(),
-             1588302000LL);
+    QCOMPARE(
+        ConfigFile::getValue(ConfigKeys::kLatestMsgTime, 0, QStringLiteral("helpdesk/42")).toLongLong(), 1588302000LL);
     ConfigFile::removeValue(ConfigKeys::kLatestMsgTime, QStringLiteral("helpdesk/42"));
     QCOMPARE(ConfigFile::getValue(ConfigKeys::kLatestMsgTime, 0, QStringLiteral("helpdesk/42")).toInt(), 0);
 }
@@ -226,10 +229,10 @@ void TestSettings::configFileIsOwnerOnlyAndHidesSecrets()
     s_captured.clear();
     s_previous = qInstallMessageHandler(captureHandler);
     ConfigFile::setValue(ConfigKeys::kPhpSessId, QStringLiteral("cookie-abc123"), ConfigKeys::kGroupSessId);
-    ConfigFile::setValue(ConfigKeys::kLoginRecord, QStringLiteral(R"({"user":"u","pwd":"e10adc39"})"),
-                         ConfigKeys::kGroupUser);
-    ConfigFile::setValue(ConfigKeys::kLoginDigestTeacher, QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0"),
-                         ConfigKeys::kGroupUser);
+    ConfigFile::setValue(
+        ConfigKeys::kLoginRecord, QStringLiteral(R"({"user":"u","pwd":"e10adc39"})"), ConfigKeys::kGroupUser);
+    ConfigFile::setValue(
+        ConfigKeys::kLoginDigestTeacher, QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0"), ConfigKeys::kGroupUser);
     const QString read = ConfigFile::getValue(ConfigKeys::kPhpSessId, QString(), ConfigKeys::kGroupSessId).toString();
     qInstallMessageHandler(s_previous);
 
@@ -241,8 +244,8 @@ void TestSettings::configFileIsOwnerOnlyAndHidesSecrets()
     QVERIFY2(!all.contains(QStringLiteral("0f1e2d3c")), qPrintable(all));
 
     const QFile::Permissions perms = QFile::permissions(ConfigFile::storeFilePath());
-    QCOMPARE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-             QFile::Permissions());
+    QCOMPARE(
+        perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestSettings)

@@ -117,9 +117,11 @@ void TestTimeUtil::beijingTimeIgnoresLocalZone()
 void TestTimeUtil::beijingNow()
 {
     setTimeZone("America/Los_Angeles");
-    const QString before = QDateTime::currentDateTimeUtc().addSecs(kBeijingOffsetSecs).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    const QString before
+        = QDateTime::currentDateTimeUtc().addSecs(kBeijingOffsetSecs).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     const QString now = formatBeijingTime(QStringLiteral("yyyy-MM-dd hh:mm"), 0);
-    const QString after = QDateTime::currentDateTimeUtc().addSecs(kBeijingOffsetSecs).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    const QString after
+        = QDateTime::currentDateTimeUtc().addSecs(kBeijingOffsetSecs).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     QVERIFY2(now == before || now == after, qPrintable(now));
     QCOMPARE(formatBeijingMillis(QStringLiteral("yyyy"), 0).size(), 4);
 }
@@ -129,8 +131,7 @@ void TestTimeUtil::handMadeMatchesQt_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("which"); // 0 formatDateTime, 1 formatDate, 2 formatClock
     const char *dateTimePatterns[] = {"yyyy-MM-dd", "MM/dd/yyyy", "hh:mm", "HH:mm", "yyyy-MM-dd hh:mm",
-                                      "yyyy-MM-dd-hh-mm-ss", "yyyy/MM/dd hh:mm", "yyyyMMddHHmmsszzz",
-                                      "yyyyMMdd hh:mm:ss.zzz", "hh:mm:ss", "mm:ss"};
+        "yyyy-MM-dd-hh-mm-ss", "yyyy/MM/dd hh:mm", "yyyyMMddHHmmsszzz", "yyyyMMdd hh:mm:ss.zzz", "hh:mm:ss", "mm:ss"};
     for (const char *p : dateTimePatterns)
         QTest::addRow("dateTime %s", p) << QString::fromLatin1(p) << 0;
     for (const char *p : {"yyyy-MM-dd", "MM/dd/yyyy", "yyyy/MM/dd", "yyyyMMdd", "dd/MM/yyyy"})
@@ -151,9 +152,12 @@ void TestTimeUtil::handMadeMatchesQt()
     };
     auto format = [&](const QDateTime &dt) {
         switch (which) {
-        case 1: return formatDate(dt, pattern);
-        case 2: return formatClock(dt, pattern);
-        default: return formatDateTime(dt, pattern);
+        case 1:
+            return formatDate(dt, pattern);
+        case 2:
+            return formatClock(dt, pattern);
+        default:
+            return formatDateTime(dt, pattern);
         }
     };
     for (const QDateTime &dt : samples) {
@@ -173,7 +177,7 @@ void TestTimeUtil::unknownPatternGoesToQt()
     QCOMPARE(formatDate(dt, QStringLiteral("hh:mm")), QStringLiteral("09:05"));
     QCOMPARE(formatClock(dt, QStringLiteral("yyyy-MM-dd")), QStringLiteral("2020-05-01"));
     QCOMPARE(formatDateTime(QDateTime(QDate(2020, 5, 1), QTime(9, 5, 3, 7)), QStringLiteral("yyyyMMdd hh:mm:ss.zzz")),
-             QStringLiteral("20200501 09:05:03.007"));
+        QStringLiteral("20200501 09:05:03.007"));
 }
 
 void TestTimeUtil::remainingTime_data()

@@ -47,17 +47,17 @@ void TestTranslatelanguage::initTestCase()
     f.write("[EnvConfig]\nrole=teacher\n");
     f.close();
 
-    Translatelanguage::instance()->loadFileForTesting(writeTable(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
-        "  <!-- a comment node is skipped -->\n"
-        "  <string id=\"cancel\"><en>Cancel</en><cn>取消</cn></string>\n"
-        "  <string id=\"onlyEn\"><en>English only</en></string>\n"
-        "  <string id=\"dup\"><en>first</en><cn>一</cn></string>\n"
-        "  <string id=\"dup\"><en>second</en><cn>二</cn></string>\n"
-        "  <string id=\"pelto\"><en>lower</en><cn>小</cn></string>\n"
-        "  <string id=\"Pelto\"><en>Upper</en><cn>大</cn></string>\n"
-        "  <item><en>no id</en></item>\n"
-        "</root>\n"));
+    Translatelanguage::instance()->loadFileForTesting(
+        writeTable("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+                   "  <!-- a comment node is skipped -->\n"
+                   "  <string id=\"cancel\"><en>Cancel</en><cn>取消</cn></string>\n"
+                   "  <string id=\"onlyEn\"><en>English only</en></string>\n"
+                   "  <string id=\"dup\"><en>first</en><cn>一</cn></string>\n"
+                   "  <string id=\"dup\"><en>second</en><cn>二</cn></string>\n"
+                   "  <string id=\"pelto\"><en>lower</en><cn>小</cn></string>\n"
+                   "  <string id=\"Pelto\"><en>Upper</en><cn>大</cn></string>\n"
+                   "  <item><en>no id</en></item>\n"
+                   "</root>\n"));
 }
 
 void TestTranslatelanguage::cleanupTestCase()
@@ -131,16 +131,28 @@ void TestTranslatelanguage::catalogueByRole_data()
     QTest::addColumn<QString>("shown");
 
     // Rows alternate the roles: each init replaces what the one before installed.
-    QTest::newRow("student loading panel") << false << "loadingWidget" << "There is nothing" << "这里什么都没有哦";
-    QTest::newRow("teacher loading panel") << true << "loadingWidget" << "There is nothing" << "There is nothing";
-    QTest::newRow("student banner") << false << "NetworkDisconnect" << "Network disconnect!" << "网络连接失败！";
-    QTest::newRow("teacher banner") << true << "NetworkDisconnect" << "Network disconnect!" << "Network disconnect!";
-    QTest::newRow("student leading blanks") << false << "WidgetMessage" << "Enter to send" << "   按Enter键发送信息";
+    QTest::newRow("student loading panel") << false << "loadingWidget"
+                                           << "There is nothing"
+                                           << "这里什么都没有哦";
+    QTest::newRow("teacher loading panel") << true << "loadingWidget"
+                                           << "There is nothing"
+                                           << "There is nothing";
+    QTest::newRow("student banner") << false << "NetworkDisconnect"
+                                    << "Network disconnect!"
+                                    << "网络连接失败！";
+    QTest::newRow("teacher banner") << true << "NetworkDisconnect"
+                                    << "Network disconnect!"
+                                    << "Network disconnect!";
+    QTest::newRow("student leading blanks") << false << "WidgetMessage"
+                                            << "Enter to send"
+                                            << "   按Enter键发送信息";
     QTest::newRow("student line breaks")
         << false << "DeviceDetectingWidget"
         << "notes:\n1.Please make sure your PC is not mute\n2.Please set your speaker's volume level to maximum"
         << "问题排查:\n1. 请确保您的电脑没有静音\n2. 请将电脑扬声器音量开到最大";
-    QTest::newRow("student other context") << false << "WidgetMessage" << "Classroom" << "Classroom";
+    QTest::newRow("student other context") << false << "WidgetMessage"
+                                           << "Classroom"
+                                           << "Classroom";
 }
 
 void TestTranslatelanguage::catalogueByRole()

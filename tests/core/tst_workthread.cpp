@@ -31,7 +31,7 @@ void TestWorkThread::runsInOrderOffTheGuiThread()
     WorkThread::instance()->start();
     QVector<int> order;
     QMutex mutex;
-    std::atomic<bool> onGui{false};
+    std::atomic<bool> onGui {false};
     QSemaphore done;
     for (int i = 0; i < 100; ++i) {
         WorkThread::instance()->post([&, i] {
@@ -55,14 +55,13 @@ void TestWorkThread::runsInOrderOffTheGuiThread()
 void TestWorkThread::tasksFromTwoThreadsNeverOverlap()
 {
     WorkThread::instance()->start();
-    std::atomic<int> running{0};
-    std::atomic<int> maxRunning{0};
-    std::atomic<int> finished{0};
+    std::atomic<int> running {0};
+    std::atomic<int> maxRunning {0};
+    std::atomic<int> finished {0};
     auto task = [&] {
         const int now = ++running;
         int seen = maxRunning.load();
-        while (now > seen && !maxRunning.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !maxRunning.compare_exchange_weak(seen, now)) { }
         QThread::usleep(200);
         --running;
         ++finished;
@@ -82,7 +81,7 @@ void TestWorkThread::tasksFromTwoThreadsNeverOverlap()
 
 void TestWorkThread::postedBeforeStartOrAfterStopIsDropped()
 {
-    std::atomic<int> ran{0};
+    std::atomic<int> ran {0};
     WorkThread::instance()->post([&] { ++ran; });
     WorkThread::instance()->start();
     QSemaphore marker;

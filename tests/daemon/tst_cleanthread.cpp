@@ -119,7 +119,7 @@ void TestCleanThread::linkInRemovedFolderKeepsTarget()
     QVERIFY(!QFileInfo::exists(run));
     QVERIFY(QFile::exists(target + QStringLiteral("/precious.txt")));
     QCOMPARE(QFile::permissions(target + QStringLiteral("/precious.txt")) & (QFile::WriteOwner | QFile::ReadOwner),
-             QFile::Permissions(QFile::ReadOwner));
+        QFile::Permissions(QFile::ReadOwner));
 
     // A run folder that is itself a link goes as a link.
     QVERIFY(QFile::link(target, m_tencent + QStringLiteral("/linkedrun")));

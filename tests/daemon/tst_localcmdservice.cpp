@@ -185,17 +185,15 @@ void TestLocalCmdService::reader_data()
 
     const QByteArray a = nameFrame(QStringLiteral("first"));
     const QByteArray b = nameFrame(QStringLiteral("second"));
-    const QByteArray upload =
-        LocalCmdFrame::encode(LocalCmdFrame::kUploadLog, StringMap {{QStringLiteral("logDirPath"), QStringLiteral("/l")}});
+    const QByteArray upload = LocalCmdFrame::encode(
+        LocalCmdFrame::kUploadLog, StringMap {{QStringLiteral("logDirPath"), QStringLiteral("/l")}});
 
     QTest::newRow("two frames in one write, in order")
-        << QList<QByteArray> {a + upload + b} << QStringList {"name:first", "upload", "name:second"}
-        << "second" << 0;
+        << QList<QByteArray> {a + upload + b} << QStringList {"name:first", "upload", "name:second"} << "second" << 0;
     QTest::newRow("one frame in two writes, handled once")
         << QList<QByteArray> {a.left(7), a.mid(7)} << QStringList {"name:first"} << "first" << 0;
-    QTest::newRow("header split after two bytes")
-        << QList<QByteArray> {a.left(2), a.mid(2) + b.left(20), b.mid(20)}
-        << QStringList {"name:first", "name:second"} << "second" << 0;
+    QTest::newRow("header split after two bytes") << QList<QByteArray> {a.left(2), a.mid(2) + b.left(20), b.mid(20)}
+                                                  << QStringList {"name:first", "name:second"} << "second" << 0;
     QTest::newRow("frame of 8 bytes dropped with what is pending")
         << QList<QByteArray> {header(4, 2).left(8) + a, b} << QStringList {"name:second"} << "second" << 1;
     QTest::newRow("length one too big waits for the missing byte")
@@ -245,15 +243,9 @@ void TestLocalCmdService::uploadRequestQueuedWithMissingKey()
 {
     QLocalSocket *peer = connectPair();
     QVERIFY(peer);
-    const StringMap map {{"logDirPath", "/tmp/log2"},
-                         {"curLogFileName", "pelto_main.log"},
-                         {"curActionLogFileName", "pelto_action.log"},
-                         {"appVersion", "1.3.7.3"},
-                         {"possibleId", "p-9"},
-                         {"uId", "1001"},
-                         {"logSrc", "12"},
-                         {"extra", "ignored"},
-                         {"curDottingLogFileName", "pelto_event.log?token=abc"}};
+    const StringMap map {{"logDirPath", "/tmp/log2"}, {"curLogFileName", "pelto_main.log"},
+        {"curActionLogFileName", "pelto_action.log"}, {"appVersion", "1.3.7.3"}, {"possibleId", "p-9"}, {"uId", "1001"},
+        {"logSrc", "12"}, {"extra", "ignored"}, {"curDottingLogFileName", "pelto_event.log?token=abc"}};
     MessageCapture capture;
     QVERIFY(writeChunk(peer, LocalCmdFrame::encode(LocalCmdFrame::kUploadLog, map)));
 

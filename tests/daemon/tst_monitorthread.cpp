@@ -126,7 +126,8 @@ void TestMonitorThread::quitsAfterTwoIdleMisses()
     QCOMPARE(quit.size(), 1);
     // The first miss starts the grace, the second (after the grace wait) ends it.
     QCOMPARE(table.snapshots(), 2);
-    QVERIFY(capture.hasMessage(QtDebugMsg, QStringLiteral("After 30 mseconds, quillora is not running, quit helper now.")));
+    QVERIFY(
+        capture.hasMessage(QtDebugMsg, QStringLiteral("After 30 mseconds, quillora is not running, quit helper now.")));
 }
 
 void TestMonitorThread::busyUploaderPostpones()

@@ -148,9 +148,12 @@ void TestUploadLogWorker::zipName_data()
     QTest::addColumn<QString>("possibleId");
     QTest::addColumn<QString>("name");
     // The test runs with TZ=CST-8 (UTC+8); 1700000000 is 2023-11-14 22:13:20 UTC.
-    QTest::newRow("real values kept") << "1.3.7.3" << "p-9" << "di_1.3.7.3_p-9_1700000000_2023-11-15-06-13-20.zip";
-    QTest::newRow("path characters replaced")
-        << "1.0/../x" << "a b\\c" << "di_1.0_.._x_a_b_c_1700000000_2023-11-15-06-13-20.zip";
+    QTest::newRow("real values kept") << "1.3.7.3"
+                                      << "p-9"
+                                      << "di_1.3.7.3_p-9_1700000000_2023-11-15-06-13-20.zip";
+    QTest::newRow("path characters replaced") << "1.0/../x"
+                                              << "a b\\c"
+                                              << "di_1.0_.._x_a_b_c_1700000000_2023-11-15-06-13-20.zip";
 }
 
 void TestUploadLogWorker::zipName()
@@ -179,7 +182,7 @@ void TestUploadLogWorker::zipEntriesReadBack()
     write(QStringLiteral("pelto_empty.log"), QByteArray());
     write(QStringLiteral("pelto_text.log"), QByteArray("a line\nanother line\n").repeated(100));
     const QStringList paths {m_logDir + "/pelto_big.log", m_logDir + "/pelto_empty.log",
-                             m_logDir + "/pelto_missing.log", m_logDir + "/pelto_text.log"};
+        m_logDir + "/pelto_missing.log", m_logDir + "/pelto_text.log"};
     const QString zipPath = m_root->path() + QStringLiteral("/out.zip");
     QStringList complete;
     QVERIFY(AddFileToZip(paths, zipPath, &complete));
@@ -189,7 +192,7 @@ void TestUploadLogWorker::zipEntriesReadBack()
     const QList<ZipEntry> entries = readZip(zipPath, &ok);
     QVERIFY(ok);
     QCOMPARE(zipEntryNames(entries),
-             (QStringList {"pelto_big.log", "pelto_empty.log", "pelto_missing.log", "pelto_text.log"}));
+        (QStringList {"pelto_big.log", "pelto_empty.log", "pelto_missing.log", "pelto_text.log"}));
     for (const ZipEntry &entry : entries) {
         QCOMPARE(entry.method, 8);
         QFile original(m_logDir + QLatin1Char('/') + entry.name);
@@ -206,12 +209,10 @@ void TestUploadLogWorker::collect_data()
 
     QTest::newRow("only the brand prefix")
         << QStringList {"pelto_a.log", "agora_b.log", "other.log", "xpelto_c.log"} << QStringList {"pelto_a.log"};
-    QTest::newRow("uploaded in any case skipped")
-        << QStringList {"pelto_a.UPLOADED.log", "pelto_b.Uploaded.txt", "pelto_c.log", "pelto_uploadedtoo"}
-        << QStringList {"pelto_c.log"};
-    QTest::newRow("current logs skipped ignoring case")
-        << QStringList {"PELTO_MAIN.LOG", "pelto_Action.log", "pelto_event.LOG", "pelto_old.log"}
-        << QStringList {"pelto_old.log"};
+    QTest::newRow("uploaded in any case skipped") << QStringList {"pelto_a.UPLOADED.log", "pelto_b.Uploaded.txt",
+        "pelto_c.log", "pelto_uploadedtoo"} << QStringList {"pelto_c.log"};
+    QTest::newRow("current logs skipped ignoring case") << QStringList {"PELTO_MAIN.LOG", "pelto_Action.log",
+        "pelto_event.LOG", "pelto_old.log"} << QStringList {"pelto_old.log"};
     QTest::newRow("only current logs: no request")
         << QStringList {"pelto_main.log", "pelto_action.log", "pelto_event.log"} << QStringList {};
     QTest::newRow("no brand logs: no request") << QStringList {"agora_a.log"} << QStringList {};
@@ -227,7 +228,11 @@ void TestUploadLogWorker::collect()
     if (posted.isEmpty()) {
         QCOMPARE(m_server->requestCount(), 0);
         QVERIFY(QDir(m_logDir).entryList({"di_*.zip"}, QDir::Files).isEmpty());
-        QCOMPARE(files(), [&] { QStringList s = present; s.sort(); return s; }());
+        QCOMPARE(files(), [&] {
+            QStringList s = present;
+            s.sort();
+            return s;
+        }());
         return;
     }
     QCOMPARE(postedEntries(), posted);
@@ -272,10 +277,9 @@ void TestUploadLogWorker::multipartBody()
     QVERIFY(r.header("Content-Type").startsWith("multipart/form-data; boundary="));
     QCOMPARE(r.parts.size(), 4);
     QCOMPARE(r.parts[0].header("Content-Disposition"),
-             QByteArray("form-data;name=\"appLog\";filename=\"di_1.3.7.3_p-9_1700000000_2023-11-15-06-13-20.zip\""));
+        QByteArray("form-data;name=\"appLog\";filename=\"di_1.3.7.3_p-9_1700000000_2023-11-15-06-13-20.zip\""));
     QCOMPARE(r.parts[0].contentType(), QByteArray("application/zip"));
-    const QList<QPair<QByteArray, QByteArray>> fields {
-        {"source", "12"}, {"time", "1700000000"}, {"user_id", "1001"}};
+    const QList<QPair<QByteArray, QByteArray>> fields {{"source", "12"}, {"time", "1700000000"}, {"user_id", "1001"}};
     for (int i = 0; i < fields.size(); ++i) {
         QCOMPARE(r.parts[i + 1].header("Content-Disposition"), "form-data; name=\"" + fields[i].first + "\"");
         QCOMPARE(r.parts[i + 1].body, fields[i].second);
@@ -319,8 +323,8 @@ void TestUploadLogWorker::outcome()
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         p.baseUrl = QStringLiteral("https://127.0.0.1:%1%2").arg(probe.serverPort()).arg(kPath);
     } else if (kind == QLatin1String("unknown-ca")) {
-        other = std::make_unique<LocalHttpServer>(pelto::test::unknownCaServerCertificate(),
-                                                  pelto::test::unknownCaServerKey());
+        other = std::make_unique<LocalHttpServer>(
+            pelto::test::unknownCaServerCertificate(), pelto::test::unknownCaServerKey());
         other->reply(kPath, "{}");
         p.baseUrl = other->url(kPath);
     } else if (kind == QLatin1String("http")) {
@@ -341,7 +345,8 @@ void TestUploadLogWorker::outcome()
     m_server->reply(kPath, "{}");
     QVERIFY(runJob(param()));
     QCOMPARE(postedEntries(), (QStringList {"pelto_a.log", "pelto_b.log"}));
-    QCOMPARE(files().filter(QStringLiteral(".uploaded.")), (QStringList {"pelto_a.uploaded.log", "pelto_b.uploaded.log"}));
+    QCOMPARE(
+        files().filter(QStringLiteral(".uploaded.")), (QStringList {"pelto_a.uploaded.log", "pelto_b.uploaded.log"}));
 }
 
 void TestUploadLogWorker::existingUploadedNameRemovesSource()

@@ -31,7 +31,7 @@ void TestWardenoProcess::commandsArriveAndHelperQuitsAfterHost()
     wardeno.setProcessChannelMode(QProcess::MergedChannels);
     QString output;
     connect(&wardeno, &QProcess::readyRead, this,
-            [&output, &wardeno] { output += QString::fromLocal8Bit(wardeno.readAll()); });
+        [&output, &wardeno] { output += QString::fromLocal8Bit(wardeno.readAll()); });
     wardeno.start(QStringLiteral(WARDENO_BINARY), QStringList());
     QVERIFY(wardeno.waitForStarted(5000));
 
@@ -52,7 +52,7 @@ void TestWardenoProcess::commandsArriveAndHelperQuitsAfterHost()
     QCOMPARE(wardeno.exitStatus(), QProcess::NormalExit);
     QCOMPARE(wardeno.exitCode(), 0);
     QVERIFY2(output.contains(QLatin1String("After 600 mseconds, quillora is not running, quit helper now.")),
-             qPrintable(output));
+        qPrintable(output));
     // The host's folder holds only the logs being written: the job posts nothing.
     QVERIFY2(!output.contains(QLatin1String("upload log files to server.")), qPrintable(output));
 }

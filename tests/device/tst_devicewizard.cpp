@@ -257,18 +257,23 @@ void TestDeviceWizard::headerAndTabsFollowTheStep()
         hints << child<QLabel>(m_wizard, "labelStepHint")->text();
     }
     QCOMPARE(child<QLabel>(m_wizard, "labelStepIcon")->pixmap(Qt::ReturnByValue).toImage(),
-        QImage(QStringLiteral(":/image/setting/stepHeader_%1.png").arg(step)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QImage(QStringLiteral(":/image/setting/stepHeader_%1.png").arg(step))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QVERIFY(!hints.last().isEmpty());
     QCOMPARE(hints.size(), QSet<QString>(hints.cbegin(), hints.cend()).size());
 
     auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
     QCOMPARE(tabs->currentIndex(), answered);
     const QSize size = tabs->iconSize();
-    const QImage coloured = QImage(QStringLiteral(":/image/setting/%1.png").arg(step)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage coloured = QImage(QStringLiteral(":/image/setting/%1.png").arg(step))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < tabs->count(); ++i) {
         // The tab bar draws the current tab in the On state.
         const QIcon::State state = i == tabs->currentIndex() ? QIcon::On : QIcon::Off;
-        const QImage shown = tabs->tabIcon(i).pixmap(size, QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage shown = tabs->tabIcon(i)
+                                 .pixmap(size, QIcon::Normal, state)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(shown == coloured, i == answered);
     }
 }

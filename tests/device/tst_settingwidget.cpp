@@ -156,9 +156,14 @@ void TestSettingWidget::publicHost_data()
     QTest::addColumn<QString>("env");
     QTest::addColumn<QString>("configured"); // public_host of dev_config.ini
     QTest::addColumn<QString>("expected"); // null: the built-in setting
-    QTest::newRow("develop, configured") << "develop" << "10.9.8.7" << "10.9.8.7";
-    QTest::newRow("develop, not configured: this machine") << "develop" << "" << "127.0.0.1";
-    QTest::newRow("master: the built-in host") << "master" << "10.9.8.7" << QString();
+    QTest::newRow("develop, configured") << "develop"
+                                         << "10.9.8.7"
+                                         << "10.9.8.7";
+    QTest::newRow("develop, not configured: this machine") << "develop"
+                                                           << ""
+                                                           << "127.0.0.1";
+    QTest::newRow("master: the built-in host") << "master"
+                                               << "10.9.8.7" << QString();
 }
 
 void TestSettingWidget::publicHost()

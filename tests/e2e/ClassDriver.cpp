@@ -66,33 +66,33 @@
 #include "widgets/StyleSheetHelper.h"
 #include "widgets/UserCheckBox.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QSet>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QKeyEvent>
-#include <QTextEdit>
-#include <QMouseEvent>
-#include <QScreen>
-#include <QFile>
-#include <QEventLoop>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
-#include <QListWidget>
-#include <QPointer>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QMutex>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -322,7 +322,8 @@ void ClassDriver::onStdin()
 
 void ClassDriver::answer(const QString &command, bool ok, const QJsonValue &detail)
 {
-    QJsonObject o {{QStringLiteral("command"), command}, {QStringLiteral("ok"), ok}, {QStringLiteral("detail"), detail}};
+    QJsonObject o {
+        {QStringLiteral("command"), command}, {QStringLiteral("ok"), ok}, {QStringLiteral("detail"), detail}};
     const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
     std::fprintf(stdout, "%s\n", text.constData());
     std::fflush(stdout);
@@ -619,8 +620,9 @@ QJsonObject ClassDriver::drawWithPen(const QString &colorName, int row)
     const QPoint last = origin + QPoint(int(path.last().x() * page.width()), int(path.last().y() * page.height()));
     send(QEvent::MouseButtonRelease, last, Qt::NoButton);
     const int added = b->pageUnits(b->currentPageIndex()).size() - units;
-    return {{QStringLiteral("page"), b->currentPageIndex() + 1}, {QStringLiteral("color"), strokeColor(colorName).name()},
-        {QStringLiteral("path"), points}, {QStringLiteral("added"), added}};
+    return {{QStringLiteral("page"), b->currentPageIndex() + 1},
+        {QStringLiteral("color"), strokeColor(colorName).name()}, {QStringLiteral("path"), points},
+        {QStringLiteral("added"), added}};
 }
 
 QJsonObject ClassDriver::writeText(const QString &colorName, const QString &text)
@@ -633,7 +635,8 @@ QJsonObject ClassDriver::writeText(const QString &colorName, const QString &text
     tool->click();
     // A click on the page opens the box where the text will stand.
     const QPointF at(0.3, 0.7);
-    const QPoint point = b->pageOffset() + QPoint(int(at.x() * b->pageImageSize().width()), int(at.y() * b->pageImageSize().height()));
+    const QPoint point
+        = b->pageOffset() + QPoint(int(at.x() * b->pageImageSize().width()), int(at.y() * b->pageImageSize().height()));
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, point, b->mapTo(b->window(), point), b->mapToGlobal(point), Qt::LeftButton,
             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -720,7 +723,8 @@ QJsonObject ClassDriver::reportToHelpdesk(const QString &uid, const QString &tex
     return {{QStringLiteral("description"), edit->toPlainText()}, {QStringLiteral("thanked"), thanked},
         {QStringLiteral("formOpen"), form->isVisible()},
         {QStringLiteral("thanksTitle"), thanks ? thanks->windowTitle() : QString()},
-        {QStringLiteral("thanksOverClass"), thanks && m_room && m_room->frameGeometry().contains(thanks->frameGeometry().center())}};
+        {QStringLiteral("thanksOverClass"),
+            thanks && m_room && m_room->frameGeometry().contains(thanks->frameGeometry().center())}};
 }
 
 QJsonObject ClassDriver::openPopup(const QString &buttonName)
@@ -735,24 +739,28 @@ QJsonObject ClassDriver::openPopup(const QString &buttonName)
     }
     button->click();
     QWidget *popup = nullptr;
-    waitFor([&before, &popup] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && !before.contains(window))
-                popup = window;
-        }
-        return popup != nullptr;
-    }, 3000);
+    waitFor(
+        [&before, &popup] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && !before.contains(window))
+                    popup = window;
+            }
+            return popup != nullptr;
+        },
+        3000);
     if (!popup)
         return {{QStringLiteral("error"), QStringLiteral("no window opened")}};
     QCoreApplication::processEvents();
-    const QString file = QFileInfo(m_options.recordPath).dir().filePath(
-        QStringLiteral("popup-%1.png").arg(buttonName.section(QLatin1Char('/'), -1)));
+    const QString file = QFileInfo(m_options.recordPath)
+                             .dir()
+                             .filePath(QStringLiteral("popup-%1.png").arg(buttonName.section(QLatin1Char('/'), -1)));
     popup->grab().save(file);
 
     // Texts cut short: a label narrower than its one-line text.
     QJsonArray clipped;
     for (QLabel *label : popup->findChildren<QLabel *>()) {
-        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() && !label->text().contains(QLatin1Char('<'))
+        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()
+            && !label->text().contains(QLatin1Char('<'))
             && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
             clipped.append(QStringLiteral("%1: %2").arg(label->objectName(), label->text()));
     }
@@ -779,8 +787,8 @@ QJsonObject ClassDriver::openPopup(const QString &buttonName)
     const QRect room = m_room->frameGeometry();
     QJsonObject o {{QStringLiteral("class"), QString::fromLatin1(popup->metaObject()->className())},
         {QStringLiteral("title"), popup->windowTitle()}, {QStringLiteral("file"), file},
-        {QStringLiteral("centreOverClass"), room.contains(place.center())},
-        {QStringLiteral("clippedTexts"), clipped}, {QStringLiteral("closeButton"), close ? close->objectName() : QString()},
+        {QStringLiteral("centreOverClass"), room.contains(place.center())}, {QStringLiteral("clippedTexts"), clipped},
+        {QStringLiteral("closeButton"), close ? close->objectName() : QString()},
         {QStringLiteral("closePlainShare"), plainShare}};
     if (close) {
         close->click();
@@ -800,7 +808,8 @@ QJsonObject ClassDriver::coursewarePicture(const QString &name)
     // The web page paints through its own surface: the screen shows what the person sees.
     QScreen *screen = view->screen();
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-    const QPixmap shot = screen ? screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height()) : QPixmap();
+    const QPixmap shot
+        = screen ? screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height()) : QPixmap();
     const QString file = QFileInfo(m_options.recordPath).dir().filePath(name + QStringLiteral(".png"));
     if (shot.isNull() || !shot.save(file))
         return {{QStringLiteral("error"), QStringLiteral("not saved: %1").arg(file)}};
@@ -901,17 +910,21 @@ QJsonObject ClassDriver::sendChatPhrase(int row)
         option.initFrom(circle);
         const QRect indicator = circle->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, circle);
         const QRect shown(circle->mapTo(viewport, indicator.topLeft()), indicator.size());
-        clippedRadios += !circle->rect().contains(indicator) || shown.left() < 0 || shown.right() > viewport->rect().right() ? 1 : 0;
+        clippedRadios
+            += !circle->rect().contains(indicator) || shown.left() < 0 || shown.right() > viewport->rect().right() ? 1
+                                                                                                                   : 0;
     }
     const QString file = QFileInfo(m_options.recordPath).dir().filePath(QStringLiteral("chat-panel.png"));
     window->window()->grab().save(file);
-    auto *send = panel->findChild<QPushButton *>(isTeacher() ? QStringLiteral("pushButton") : QStringLiteral("btnSendStu"));
+    auto *send
+        = panel->findChild<QPushButton *>(isTeacher() ? QStringLiteral("pushButton") : QStringLiteral("btnSendStu"));
     if (!send)
         return {{QStringLiteral("error"), QStringLiteral("no send button")}};
     send->click();
     // The message carries the phrase in both languages; the receiver shows one of them.
     const QString text = phrase->text();
-    const QString other = isTeacher() ? WidgetChat::teacherChinese(text) : GlobalDataMgr::instance()->studentCommonMsgByKey(text);
+    const QString other
+        = isTeacher() ? WidgetChat::teacherChinese(text) : GlobalDataMgr::instance()->studentCommonMsgByKey(text);
     return {{QStringLiteral("text"), text}, {QStringLiteral("texts"), QJsonArray {text, other}},
         {QStringLiteral("panelOpen"), panel->isVisible()}, {QStringLiteral("clippedRadios"), clippedRadios}};
 }
@@ -1101,7 +1114,9 @@ QJsonObject ClassDriver::giveFlower()
     });
     if (!offered) {
         return {{QStringLiteral("error"),
-            flower ? QStringLiteral("flower button visible %1, enabled %2").arg(flower->isVisible()).arg(flower->isEnabled())
+            flower ? QStringLiteral("flower button visible %1, enabled %2")
+                         .arg(flower->isVisible())
+                         .arg(flower->isEnabled())
                    : QStringLiteral("not in the award mode")}};
     }
     flower->click();

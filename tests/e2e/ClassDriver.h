@@ -106,5 +106,4 @@ private:
     QStringList m_deviceReports; // senders of device answers received
     bool m_classWindowClosed = false;
     QRect m_geometryBeforeMax; // where the window was before the driver maximised it
-
 };

@@ -42,7 +42,8 @@ public:
         QDir().mkpath(root);
         for (const char *folder : {"config", "data", "cache", "runtime"})
             QDir(root).mkpath(QLatin1String(folder));
-        QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(
+            root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), root);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
@@ -216,11 +217,11 @@ public:
         service.close();
 
         m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-        m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"), m_broker->tlsUri(),
-            QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
-            QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server")), QStringLiteral("--broker-passwords"),
-            passwords, QStringLiteral("--broker-acl"), acl, QStringLiteral("--broker-service"), service.fileName(),
-            QStringLiteral("--broker-pid"),
+        m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt"),
+            m_broker->tlsUri(), QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
+            QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server")),
+            QStringLiteral("--broker-passwords"), passwords, QStringLiteral("--broker-acl"), acl,
+            QStringLiteral("--broker-service"), service.fileName(), QStringLiteral("--broker-pid"),
             QString::number(m_broker->processId())});
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start();
@@ -239,9 +240,11 @@ public:
         QFile scenario(scenarioPath());
         if (!scenario.open(QIODevice::WriteOnly))
             return scenario.errorString();
-        const QJsonArray members {QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
+        const QJsonArray members {
+            QJsonObject {{QStringLiteral("uid"), kTeacherUid}, {QStringLiteral("name"), QStringLiteral("Ms Olsen")}},
             QJsonObject {{QStringLiteral("uid"), kMiaUid}, {QStringLiteral("name"), QStringLiteral("Mia")}}};
-        scenario.write(QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{classId, members}}}}).toJson());
+        scenario.write(
+            QJsonDocument(QJsonObject {{QStringLiteral("channels"), QJsonObject {{classId, members}}}}).toJson());
         scenario.close();
 
         // Both members are develop builds pointed at these servers and told to enter the lesson at once.

@@ -61,7 +61,9 @@ int countNear(const QImage &image, const QRect &area, const QColor &color, int w
 double shareNear(const QImage &image, const QRect &area, const QColor &color, int within)
 {
     const QRect inside = area.intersected(image.rect());
-    return inside.isEmpty() ? 0.0 : double(countNear(image, inside, color, within)) / double(inside.width() * inside.height());
+    return inside.isEmpty()
+        ? 0.0
+        : double(countNear(image, inside, color, within)) / double(inside.width() * inside.height());
 }
 
 // Share of the pixels of the area that differ between two pictures of the same size.
@@ -111,9 +113,11 @@ double shareOfPathIn(const BoardShot &shot, const QJsonArray &path, const QColor
 int unitCount(const QJsonObject &state, const QString &owner, int page)
 {
     int count = 0;
-    for (const QJsonValue &v : state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+    for (const QJsonValue &v :
+        state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
         const QJsonObject unit = v.toObject();
-        count += unit.value(QStringLiteral("owner")).toString() == owner && unit.value(QStringLiteral("page")).toInt() == page;
+        count += unit.value(QStringLiteral("owner")).toString() == owner
+            && unit.value(QStringLiteral("page")).toInt() == page;
     }
     return count;
 }
@@ -142,7 +146,10 @@ private slots:
     void awardMode();
 
 private:
-    Member *member(const QString &role) const { return role == QLatin1String("teacher") ? m_teacher.get() : m_student.get(); }
+    Member *member(const QString &role) const
+    {
+        return role == QLatin1String("teacher") ? m_teacher.get() : m_student.get();
+    }
     BoardShot grab(Member *member, const QString &name);
     // The page lies whole in the board, fills it in width or height and sits in its middle.
     static void verifyPagePlaced(const BoardShot &shot);
@@ -201,8 +208,14 @@ void TestClassBoard::verifyPagePlaced(const BoardShot &shot)
 {
     QVERIFY(!shot.image.isNull());
     QCOMPARE(shot.image.size(), shot.board);
-    QVERIFY2(QRect(QPoint(0, 0), shot.board).contains(shot.page), qPrintable(QStringLiteral("page %1,%2 %3x%4 on a %5x%6 board")
-        .arg(shot.page.x()).arg(shot.page.y()).arg(shot.page.width()).arg(shot.page.height()).arg(shot.board.width()).arg(shot.board.height())));
+    QVERIFY2(QRect(QPoint(0, 0), shot.board).contains(shot.page),
+        qPrintable(QStringLiteral("page %1,%2 %3x%4 on a %5x%6 board")
+                       .arg(shot.page.x())
+                       .arg(shot.page.y())
+                       .arg(shot.page.width())
+                       .arg(shot.page.height())
+                       .arg(shot.board.width())
+                       .arg(shot.board.height())));
     const bool fitsWidth = std::abs(shot.page.width() - shot.board.width()) <= 1;
     const bool fitsHeight = std::abs(shot.page.height() - shot.board.height()) <= 1;
     QVERIFY(fitsWidth || fitsHeight);
@@ -240,7 +253,8 @@ void TestClassBoard::teacherStrokeAndUndo()
     const QColor blue(QStringLiteral("#1e88e5"));
     const BoardShot before = grab(m_student.get(), QStringLiteral("student-before-stroke"));
 
-    const QJsonObject drawn = m_teacher->ask(QStringLiteral("pen %1 1").arg(blue.name())).value(QStringLiteral("detail")).toObject();
+    const QJsonObject drawn
+        = m_teacher->ask(QStringLiteral("pen %1 1").arg(blue.name())).value(QStringLiteral("detail")).toObject();
     QCOMPARE(drawn.value(QStringLiteral("added")).toInt(), 1);
     const QJsonArray path = drawn.value(QStringLiteral("path")).toArray();
     QVERIFY(shareOfPathIn(before, path, blue) < 0.2);
@@ -248,7 +262,8 @@ void TestClassBoard::teacherStrokeAndUndo()
     QVERIFY(shareOfPathIn(grab(m_teacher.get(), QStringLiteral("teacher-stroke")), path, blue) > 0.8);
 
     // On the student's board, at the same place of the page.
-    m_student->awaitState(QStringLiteral("teacher-stroke"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 1) == 1; });
+    m_student->awaitState(
+        QStringLiteral("teacher-stroke"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 1) == 1; });
     const BoardShot stroked = grab(m_student.get(), QStringLiteral("student-teacher-stroke"));
     QVERIFY(shareOfPathIn(stroked, path, blue) > 0.8);
     QVERIFY(shareChanged(before.image, stroked.image, stroked.page) > 0.0);
@@ -256,7 +271,8 @@ void TestClassBoard::teacherStrokeAndUndo()
     // Undo takes it off both boards: the student's page is as it was before the stroke.
     QVERIFY(m_teacher->ask(QStringLiteral("undo")).value(QStringLiteral("ok")).toBool());
     QVERIFY(shareOfPathIn(grab(m_teacher.get(), QStringLiteral("teacher-undone")), path, blue) < 0.2);
-    m_student->awaitState(QStringLiteral("teacher-undo"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 1) == 0; });
+    m_student->awaitState(
+        QStringLiteral("teacher-undo"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 1) == 0; });
     const BoardShot undone = grab(m_student.get(), QStringLiteral("student-teacher-undone"));
     QVERIFY(shareOfPathIn(undone, path, blue) < 0.2);
     QVERIFY(shareChanged(before.image, undone.image, undone.page) < 0.002);
@@ -265,21 +281,29 @@ void TestClassBoard::teacherStrokeAndUndo()
 void TestClassBoard::studentStroke()
 {
     const QColor green(QStringLiteral("#2e7d32"));
-    const QJsonObject drawn = m_student->ask(QStringLiteral("pen %1 2").arg(green.name())).value(QStringLiteral("detail")).toObject();
+    const QJsonObject drawn
+        = m_student->ask(QStringLiteral("pen %1 2").arg(green.name())).value(QStringLiteral("detail")).toObject();
     QCOMPARE(drawn.value(QStringLiteral("added")).toInt(), 1);
     const QJsonArray path = drawn.value(QStringLiteral("path")).toArray();
     QVERIFY(shareOfPathIn(grab(m_student.get(), QStringLiteral("student-stroke")), path, green) > 0.8);
-    m_teacher->awaitState(QStringLiteral("student-stroke"), [](const QJsonObject &s) { return unitCount(s, kMiaUid, 1) == 1; });
+    m_teacher->awaitState(
+        QStringLiteral("student-stroke"), [](const QJsonObject &s) { return unitCount(s, kMiaUid, 1) == 1; });
     QVERIFY(shareOfPathIn(grab(m_teacher.get(), QStringLiteral("teacher-student-stroke")), path, green) > 0.8);
 }
 
 void TestClassBoard::pageTurn()
 {
     const BoardShot first = grab(m_student.get(), QStringLiteral("student-page-1"));
-    QCOMPARE(m_teacher->ask(QStringLiteral("nextpage")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("page")).toInt(), 2);
+    QCOMPARE(m_teacher->ask(QStringLiteral("nextpage"))
+                 .value(QStringLiteral("detail"))
+                 .toObject()
+                 .value(QStringLiteral("page"))
+                 .toInt(),
+        2);
     m_student->awaitState(QStringLiteral("page-2"), [](const QJsonObject &s) { return pageOf(s) == 2; });
     for (Member *m : {m_teacher.get(), m_student.get()}) {
-        const BoardShot second = grab(m, m == m_teacher.get() ? QStringLiteral("teacher-page-2") : QStringLiteral("student-page-2"));
+        const BoardShot second
+            = grab(m, m == m_teacher.get() ? QStringLiteral("teacher-page-2") : QStringLiteral("student-page-2"));
         QCOMPARE(second.pageNumber, 2);
         verifyPagePlaced(second);
         verifyPageDrawn(second);
@@ -291,10 +315,12 @@ void TestClassBoard::pageTurn()
 
     // A stroke on the new page, for the boards of other sizes.
     const QColor red(QStringLiteral("#e53935"));
-    const QJsonObject drawn = m_teacher->ask(QStringLiteral("pen %1 0").arg(red.name())).value(QStringLiteral("detail")).toObject();
+    const QJsonObject drawn
+        = m_teacher->ask(QStringLiteral("pen %1 0").arg(red.name())).value(QStringLiteral("detail")).toObject();
     QCOMPARE(drawn.value(QStringLiteral("page")).toInt(), 2);
     m_pageTwoStroke = drawn.value(QStringLiteral("path")).toArray();
-    m_student->awaitState(QStringLiteral("page-2-stroke"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 1; });
+    m_student->awaitState(
+        QStringLiteral("page-2-stroke"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 1; });
     QVERIFY(shareOfPathIn(grab(m_student.get(), QStringLiteral("student-page-2-stroke")), m_pageTwoStroke, red) > 0.8);
 }
 
@@ -369,21 +395,26 @@ void TestClassBoard::textAndEraser()
         const QPoint p = onPicture(shot, at);
         return QRect(p.x() - 4, p.y() - shot.page.height() / 16, shot.page.width() / 3, shot.page.height() / 8);
     };
-    const QJsonObject written = m_teacher->ask(QStringLiteral("text %1 Hello Mia").arg(blue.name())).value(QStringLiteral("detail")).toObject();
+    const QJsonObject written = m_teacher->ask(QStringLiteral("text %1 Hello Mia").arg(blue.name()))
+                                    .value(QStringLiteral("detail"))
+                                    .toObject();
     QCOMPARE(written.value(QStringLiteral("added")).toInt(), 1);
     const QJsonArray at = written.value(QStringLiteral("at")).toArray();
     const BoardShot own = grab(m_teacher.get(), QStringLiteral("teacher-text"));
     QVERIFY(countNear(own.image, textArea(own, at), blue, 90) > 10);
 
-    m_student->awaitState(QStringLiteral("text"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 2; });
+    m_student->awaitState(
+        QStringLiteral("text"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 2; });
     const BoardShot shown = grab(m_student.get(), QStringLiteral("student-text"));
     QVERIFY(countNear(shown.image, textArea(shown, at), blue, 90) > 10);
 
     // The eraser clears the teacher's page on both boards.
     QVERIFY(m_teacher->ask(QStringLiteral("click btnErase")).value(QStringLiteral("ok")).toBool());
-    m_student->awaitState(QStringLiteral("erased"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 0; });
+    m_student->awaitState(
+        QStringLiteral("erased"), [](const QJsonObject &s) { return unitCount(s, kTeacherUid, 2) == 0; });
     for (Member *m : {m_teacher.get(), m_student.get()}) {
-        const BoardShot erased = grab(m, m == m_teacher.get() ? QStringLiteral("teacher-erased") : QStringLiteral("student-erased"));
+        const BoardShot erased
+            = grab(m, m == m_teacher.get() ? QStringLiteral("teacher-erased") : QStringLiteral("student-erased"));
         QCOMPARE(countNear(erased.image, textArea(erased, at), blue, 90), 0);
         QVERIFY(shareOfPathIn(erased, m_pageTwoStroke, red) < 0.2);
         verifyPageDrawn(erased);
@@ -395,9 +426,15 @@ void TestClassBoard::toolWindows_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
-    QTest::newRow("teacher's camera button") << "teacher" << "ClassWidgetSetting/btnCamera" << "DeviceSettingInClassWidget";
-    QTest::newRow("student's speaker button") << "student" << "ClassWidgetSetting/btnAudio" << "DeviceSettingInClassWidget";
-    QTest::newRow("teacher's helpdesk button") << "teacher" << "btnHelpdesk" << "WidgetHelpdeskTeacher";
+    QTest::newRow("teacher's camera button") << "teacher"
+                                             << "ClassWidgetSetting/btnCamera"
+                                             << "DeviceSettingInClassWidget";
+    QTest::newRow("student's speaker button") << "student"
+                                              << "ClassWidgetSetting/btnAudio"
+                                              << "DeviceSettingInClassWidget";
+    QTest::newRow("teacher's helpdesk button") << "teacher"
+                                               << "btnHelpdesk"
+                                               << "WidgetHelpdeskTeacher";
 }
 
 void TestClassBoard::toolWindows()
@@ -405,7 +442,8 @@ void TestClassBoard::toolWindows()
     QFETCH(QString, role);
     QFETCH(QString, button);
     QFETCH(QString, window);
-    const QJsonObject opened = member(role)->ask(QStringLiteral("popup ") + button).value(QStringLiteral("detail")).toObject();
+    const QJsonObject opened
+        = member(role)->ask(QStringLiteral("popup ") + button).value(QStringLiteral("detail")).toObject();
     const QByteArray detail = QJsonDocument(opened).toJson(QJsonDocument::Compact);
     QVERIFY2(opened.value(QStringLiteral("class")).toString() == window, detail.constData());
     const QString title = opened.value(QStringLiteral("title")).toString();
@@ -420,15 +458,20 @@ void TestClassBoard::toolWindows()
 void TestClassBoard::chatPanels()
 {
     const QJsonObject fromStudent = m_student->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
-    QVERIFY2(fromStudent.value(QStringLiteral("clippedRadios")).toInt(-1) == 0, QJsonDocument(fromStudent).toJson().constData());
+    QVERIFY2(fromStudent.value(QStringLiteral("clippedRadios")).toInt(-1) == 0,
+        QJsonDocument(fromStudent).toJson().constData());
     const QJsonObject fromTeacher = m_teacher->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
-    QVERIFY2(fromTeacher.value(QStringLiteral("clippedRadios")).toInt(-1) == 0, QJsonDocument(fromTeacher).toJson().constData());
+    QVERIFY2(fromTeacher.value(QStringLiteral("clippedRadios")).toInt(-1) == 0,
+        QJsonDocument(fromTeacher).toJson().constData());
     // The rows stand over the board and leave the teacher's tips panel and its buttons free.
     for (Member *m : {m_teacher.get(), m_student.get()}) {
-        const QJsonObject shown = m->awaitState(QStringLiteral("chat-rows"), [](const QJsonObject &s) { return !s.value(QStringLiteral("chatRows")).toArray().isEmpty(); });
+        const QJsonObject shown = m->awaitState(QStringLiteral("chat-rows"),
+            [](const QJsonObject &s) { return !s.value(QStringLiteral("chatRows")).toArray().isEmpty(); });
         QVERIFY(!shown.value(QStringLiteral("chatRows")).toArray().isEmpty());
         QVERIFY2(shown.value(QStringLiteral("buttonsUnderChat")).toArray().isEmpty(),
-            QJsonDocument(shown.value(QStringLiteral("buttonsUnderChat")).toArray()).toJson(QJsonDocument::Compact).constData());
+            QJsonDocument(shown.value(QStringLiteral("buttonsUnderChat")).toArray())
+                .toJson(QJsonDocument::Compact)
+                .constData());
     }
     m_teacher->ask(QStringLiteral("grabwindow teacher-chat-rows"));
     m_student->ask(QStringLiteral("grabwindow student-chat-rows"));
@@ -436,9 +479,17 @@ void TestClassBoard::chatPanels()
 
 void TestClassBoard::awardMode()
 {
-    QCOMPARE(m_teacher->ask(QStringLiteral("mode award")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("mode")).toInt(), 1);
-    const QImage window(m_teacher->ask(QStringLiteral("grabwindow teacher-award-mode")).value(QStringLiteral("detail")).toObject()
-                            .value(QStringLiteral("file")).toString());
+    QCOMPARE(m_teacher->ask(QStringLiteral("mode award"))
+                 .value(QStringLiteral("detail"))
+                 .toObject()
+                 .value(QStringLiteral("mode"))
+                 .toInt(),
+        1);
+    const QImage window(m_teacher->ask(QStringLiteral("grabwindow teacher-award-mode"))
+                            .value(QStringLiteral("detail"))
+                            .toObject()
+                            .value(QStringLiteral("file"))
+                            .toString());
     m_teacher->ask(QStringLiteral("mode class"));
     QVERIFY(!window.isNull());
     // The render surface around the teacher's tile keeps its placeholder green to itself: no block of it

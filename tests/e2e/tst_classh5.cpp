@@ -68,23 +68,29 @@ void TestClassH5::pageTurn()
 {
     // The teacher's courseware reports its resources loaded; a student's never does (its page follows the
     // teacher's), so the student's side waits for its lesson's pages.
-    const QJsonObject teacherSide = coursewareOf(m_teacher->awaitState(QStringLiteral("h5-loaded"), [](const QJsonObject &s) {
-        return coursewareOf(s).value(QStringLiteral("loaded")).toBool();
-    }));
+    const QJsonObject teacherSide = coursewareOf(m_teacher->awaitState(QStringLiteral("h5-loaded"),
+        [](const QJsonObject &s) { return coursewareOf(s).value(QStringLiteral("loaded")).toBool(); }));
     QVERIFY2(teacherSide.value(QStringLiteral("loaded")).toBool(), QJsonDocument(teacherSide).toJson().constData());
     QCOMPARE(teacherSide.value(QStringLiteral("page")).toInt(), 1);
-    const QJsonObject studentSide = coursewareOf(m_student->awaitState(QStringLiteral("h5-loaded"), [](const QJsonObject &s) {
-        return coursewareOf(s).value(QStringLiteral("visible")).toBool() && coursewareOf(s).value(QStringLiteral("pageCount")).toInt() > 1;
-    }));
-    QCOMPARE(studentSide.value(QStringLiteral("pageCount")).toInt(), teacherSide.value(QStringLiteral("pageCount")).toInt());
+    const QJsonObject studentSide
+        = coursewareOf(m_student->awaitState(QStringLiteral("h5-loaded"), [](const QJsonObject &s) {
+              return coursewareOf(s).value(QStringLiteral("visible")).toBool()
+                  && coursewareOf(s).value(QStringLiteral("pageCount")).toInt() > 1;
+          }));
+    QCOMPARE(
+        studentSide.value(QStringLiteral("pageCount")).toInt(), teacherSide.value(QStringLiteral("pageCount")).toInt());
     QCOMPARE(studentSide.value(QStringLiteral("page")).toInt(), 1);
-    const QImage before(m_student->ask(QStringLiteral("grabcourseware student-h5-page-1")).value(QStringLiteral("detail")).toObject()
-                            .value(QStringLiteral("file")).toString());
+    const QImage before(m_student->ask(QStringLiteral("grabcourseware student-h5-page-1"))
+                            .value(QStringLiteral("detail"))
+                            .toObject()
+                            .value(QStringLiteral("file"))
+                            .toString());
 
     // The teacher's page tool turns the courseware; the student's follows.
     const QJsonObject turned = m_teacher->ask(QStringLiteral("nextpage")).value(QStringLiteral("detail")).toObject();
     QCOMPARE(turned.value(QStringLiteral("page")).toInt(), 2);
-    const auto onPage2 = [](const QJsonObject &s) { return coursewareOf(s).value(QStringLiteral("page")).toInt() == 2; };
+    const auto onPage2
+        = [](const QJsonObject &s) { return coursewareOf(s).value(QStringLiteral("page")).toInt() == 2; };
     m_student->awaitState(QStringLiteral("h5-page-2"), onPage2);
     QCOMPARE(coursewareOf(m_student->recorded(QStringLiteral("h5-page-2"))).value(QStringLiteral("page")).toInt(), 2);
 
@@ -102,10 +108,12 @@ void TestClassH5::pageTurn()
         return double(drawn) / double((shot.height() / 2) * (shot.width() / 2));
     };
     QImage after;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (after = QImage(m_student->ask(QStringLiteral("grabcourseware student-h5-page-2")).value(QStringLiteral("detail")).toObject()
-                            .value(QStringLiteral("file")).toString()),
-            drawnShare(after) > 0.05 && after != before),
+    QTRY_VERIFY_WITH_TIMEOUT((after = QImage(m_student->ask(QStringLiteral("grabcourseware student-h5-page-2"))
+                                                 .value(QStringLiteral("detail"))
+                                                 .toObject()
+                                                 .value(QStringLiteral("file"))
+                                                 .toString()),
+                                 drawnShare(after) > 0.05 && after != before),
         kArrivalMs);
 }
 

@@ -19,10 +19,14 @@ using namespace e2e;
 QStringList unitsOf(const QJsonObject &state, const QString &owner, int page)
 {
     QStringList out;
-    for (const QJsonValue &v : state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+    for (const QJsonValue &v :
+        state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
         const QJsonObject unit = v.toObject();
-        if (unit.value(QStringLiteral("owner")).toString() == owner && unit.value(QStringLiteral("page")).toInt() == page)
-            out << QStringLiteral("%1/%2").arg(unit.value(QStringLiteral("color")).toString()).arg(unit.value(QStringLiteral("points")).toInt());
+        if (unit.value(QStringLiteral("owner")).toString() == owner
+            && unit.value(QStringLiteral("page")).toInt() == page)
+            out << QStringLiteral("%1/%2")
+                       .arg(unit.value(QStringLiteral("color")).toString())
+                       .arg(unit.value(QStringLiteral("points")).toInt());
     }
     return out;
 }
@@ -117,7 +121,8 @@ void TestClassSession::wholeClass()
     };
     const QJsonObject tJoin = teacher->awaitState(QStringLiteral("joined"), joined(kMiaUid));
     const QJsonObject sJoin = student->awaitState(QStringLiteral("joined"), joined(kTeacherUid));
-    const QString expectedDispatcher = QStringLiteral("command senders of class %1: teacher %2, 2 members").arg(kClassId, kTeacherUid);
+    const QString expectedDispatcher
+        = QStringLiteral("command senders of class %1: teacher %2, 2 members").arg(kClassId, kTeacherUid);
     for (const QJsonObject &state : {tJoin, sJoin}) {
         const QJsonObject join = state.value(QStringLiteral("join")).toObject();
         QCOMPARE(join.value(QStringLiteral("classId")).toString(), kClassId);
@@ -135,23 +140,30 @@ void TestClassSession::wholeClass()
 
     // ---- the student acts: draws once allowed, writes, reports its devices ----
     QVERIFY(teacher->ask(QStringLiteral("draw %1 off").arg(kMiaUid)).value(QStringLiteral("ok")).toBool());
-    QVERIFY(!student->awaitState(QStringLiteral("drawing-off"), [](const QJsonObject &s) {
-        return !s.value(QStringLiteral("drawingAllowed")).toBool(true);
-    }).value(QStringLiteral("drawingAllowed")).toBool(true));
+    QVERIFY(!student
+                 ->awaitState(QStringLiteral("drawing-off"),
+                     [](const QJsonObject &s) { return !s.value(QStringLiteral("drawingAllowed")).toBool(true); })
+                 .value(QStringLiteral("drawingAllowed"))
+                 .toBool(true));
     teacher->ask(QStringLiteral("draw %1 on").arg(kMiaUid));
-    QVERIFY(student->awaitState(QStringLiteral("drawing-on"), [](const QJsonObject &s) {
-        return s.value(QStringLiteral("drawingAllowed")).toBool();
-    }).value(QStringLiteral("drawingAllowed")).toBool());
+    QVERIFY(student
+                ->awaitState(QStringLiteral("drawing-on"),
+                    [](const QJsonObject &s) { return s.value(QStringLiteral("drawingAllowed")).toBool(); })
+                .value(QStringLiteral("drawingAllowed"))
+                .toBool());
     const QJsonObject own = student->ask(QStringLiteral("stroke #2e7d32 4")).value(QStringLiteral("detail")).toObject();
     const QString ownUnit = QStringLiteral("#2e7d32/%1").arg(own.value(QStringLiteral("points")).toInt());
-    QCOMPARE(teacher->awaitState(QStringLiteral("student-stroke"), [&](const QJsonObject &s) {
-        return unitsOf(s, kMiaUid, 1) == QStringList {ownUnit};
-    }).isEmpty(), false);
+    QCOMPARE(teacher
+                 ->awaitState(QStringLiteral("student-stroke"),
+                     [&](const QJsonObject &s) { return unitsOf(s, kMiaUid, 1) == QStringList {ownUnit}; })
+                 .isEmpty(),
+        false);
     QCOMPARE(unitsOf(teacher->recorded(QStringLiteral("student-stroke")), kMiaUid, 1), QStringList {ownUnit});
 
     // A phrase of the student's chat panel reaches the teacher's chat rows.
     const QJsonObject studentChat = student->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
-    QVERIFY2(!studentChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(studentChat).toJson().constData());
+    QVERIFY2(!studentChat.value(QStringLiteral("text")).toString().isEmpty(),
+        QJsonDocument(studentChat).toJson().constData());
     QVERIFY(chatShowsPhrase(teacher->awaitState(QStringLiteral("student-chat"),
                                 [&](const QJsonObject &s) { return chatShowsPhrase(s, studentChat); }),
         studentChat));
@@ -177,19 +189,26 @@ void TestClassSession::wholeClass()
                 .toBool());
 
     teacher->ask(QStringLiteral("devices %1").arg(kMiaUid));
-    QCOMPARE(strings(teacher->awaitState(QStringLiteral("devices"), [](const QJsonObject &s) {
-        return !s.value(QStringLiteral("deviceReportsFrom")).toArray().isEmpty();
-    }).value(QStringLiteral("deviceReportsFrom"))), QStringList {kMiaUid});
+    QCOMPARE(strings(teacher
+                         ->awaitState(QStringLiteral("devices"),
+                             [](const QJsonObject &s) {
+                                 return !s.value(QStringLiteral("deviceReportsFrom")).toArray().isEmpty();
+                             })
+                         .value(QStringLiteral("deviceReportsFrom"))),
+        QStringList {kMiaUid});
 
     // ---- the teacher acts: three strokes, page 2, a chat line, the student's microphone ----
     QStringList strokes;
     const QStringList colours {QStringLiteral("#e53935"), QStringLiteral("#1e88e5"), QStringLiteral("#fb8c00")};
     for (int i = 0; i < colours.size(); ++i) {
-        const QJsonObject sent = teacher->ask(QStringLiteral("stroke %1 %2").arg(colours[i]).arg(i)).value(QStringLiteral("detail")).toObject();
+        const QJsonObject sent = teacher->ask(QStringLiteral("stroke %1 %2").arg(colours[i]).arg(i))
+                                     .value(QStringLiteral("detail"))
+                                     .toObject();
         QCOMPARE(sent.value(QStringLiteral("page")).toInt(), 1);
         strokes << QStringLiteral("%1/%2").arg(colours[i]).arg(sent.value(QStringLiteral("points")).toInt());
     }
-    student->awaitState(QStringLiteral("strokes"), [&](const QJsonObject &s) { return unitsOf(s, kTeacherUid, 1) == strokes; });
+    student->awaitState(
+        QStringLiteral("strokes"), [&](const QJsonObject &s) { return unitsOf(s, kTeacherUid, 1) == strokes; });
     QCOMPARE(unitsOf(student->recorded(QStringLiteral("strokes")), kTeacherUid, 1), strokes);
     QCOMPARE(unitsOf(student->recorded(QStringLiteral("strokes")), kMiaUid, 1), QStringList {ownUnit});
 
@@ -199,13 +218,15 @@ void TestClassSession::wholeClass()
     QCOMPARE(pageOf(student->recorded(QStringLiteral("page"))), 2);
 
     // A text box on the new page: written with the text tool, it stands on the student's page too.
-    const QJsonObject written = teacher->ask(QStringLiteral("text #1e88e5 Hello Mia")).value(QStringLiteral("detail")).toObject();
+    const QJsonObject written
+        = teacher->ask(QStringLiteral("text #1e88e5 Hello Mia")).value(QStringLiteral("detail")).toObject();
     QCOMPARE(written.value(QStringLiteral("added")).toInt(), 1);
     const auto textOf = [](const QJsonObject &s) {
-        for (const QJsonValue &v : s.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+        for (const QJsonValue &v :
+            s.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
             const QJsonObject unit = v.toObject();
-            if (unit.value(QStringLiteral("owner")).toString() == kTeacherUid && unit.value(QStringLiteral("page")).toInt() == 2
-                && unit.contains(QStringLiteral("text")))
+            if (unit.value(QStringLiteral("owner")).toString() == kTeacherUid
+                && unit.value(QStringLiteral("page")).toInt() == 2 && unit.contains(QStringLiteral("text")))
                 return unit.value(QStringLiteral("text")).toString();
         }
         return QString();
@@ -214,28 +235,41 @@ void TestClassSession::wholeClass()
     QCOMPARE(textOf(student->recorded(QStringLiteral("text"))), QStringLiteral("Hello Mia"));
 
     const QJsonObject teacherChat = teacher->ask(QStringLiteral("chat 1")).value(QStringLiteral("detail")).toObject();
-    QVERIFY2(!teacherChat.value(QStringLiteral("text")).toString().isEmpty(), QJsonDocument(teacherChat).toJson().constData());
+    QVERIFY2(!teacherChat.value(QStringLiteral("text")).toString().isEmpty(),
+        QJsonDocument(teacherChat).toJson().constData());
     student->awaitState(QStringLiteral("chat"), [&](const QJsonObject &s) { return chatShowsPhrase(s, teacherChat); });
     QVERIFY(chatShowsPhrase(student->recorded(QStringLiteral("chat")), teacherChat));
 
     // The class video: the teacher plays "At the zoo", the student's program opens it and answers ready.
     const QJsonObject video = teacher->ask(QStringLiteral("video 0")).value(QStringLiteral("detail")).toObject();
-    QVERIFY2(video.value(QStringLiteral("name")).toString().contains(QStringLiteral("At the zoo")), qPrintable(video.value(QStringLiteral("name")).toString()));
+    QVERIFY2(video.value(QStringLiteral("name")).toString().contains(QStringLiteral("At the zoo")),
+        qPrintable(video.value(QStringLiteral("name")).toString()));
     QVERIFY(video.value(QStringLiteral("playerOpen")).toBool());
     const auto videoOf = [](const QJsonObject &s) { return s.value(QStringLiteral("video")).toObject(); };
-    student->awaitState(QStringLiteral("video"), [&](const QJsonObject &s) { return videoOf(s).value(QStringLiteral("playerOpen")).toBool(); });
+    student->awaitState(QStringLiteral("video"),
+        [&](const QJsonObject &s) { return videoOf(s).value(QStringLiteral("playerOpen")).toBool(); });
     QVERIFY(videoOf(student->recorded(QStringLiteral("video"))).value(QStringLiteral("playerOpen")).toBool());
-    QCOMPARE(videoOf(student->recorded(QStringLiteral("video"))).value(QStringLiteral("name")).toString(), QStringLiteral("At the zoo"));
-    QCOMPARE(strings(videoOf(teacher->awaitState(QStringLiteral("video-ready"), [&](const QJsonObject &s) {
-        return !videoOf(s).value(QStringLiteral("readyMembers")).toArray().isEmpty();
-    })).value(QStringLiteral("readyMembers"))), QStringList {kMiaUid});
+    QCOMPARE(videoOf(student->recorded(QStringLiteral("video"))).value(QStringLiteral("name")).toString(),
+        QStringLiteral("At the zoo"));
+    QCOMPARE(strings(videoOf(
+                 teacher->awaitState(QStringLiteral("video-ready"),
+                     [&](const QJsonObject &s) {
+                         return !videoOf(s).value(QStringLiteral("readyMembers")).toArray().isEmpty();
+                     })).value(QStringLiteral("readyMembers"))),
+        QStringList {kMiaUid});
     teacher->ask(QStringLiteral("videoclose"));
-    student->awaitState(QStringLiteral("video-closed"), [&](const QJsonObject &s) { return !videoOf(s).value(QStringLiteral("playerOpen")).toBool(true); });
-    QVERIFY(!videoOf(student->recorded(QStringLiteral("video-closed"))).value(QStringLiteral("playerOpen")).toBool(true));
+    student->awaitState(QStringLiteral("video-closed"),
+        [&](const QJsonObject &s) { return !videoOf(s).value(QStringLiteral("playerOpen")).toBool(true); });
+    QVERIFY(
+        !videoOf(student->recorded(QStringLiteral("video-closed"))).value(QStringLiteral("playerOpen")).toBool(true));
 
     // The teacher selects Mia's tile: her window shows her in the big video until the teacher puts it back.
-    QCOMPARE(teacher->ask(QStringLiteral("select %1 on").arg(kMiaUid)).value(QStringLiteral("detail")).toObject()
-                 .value(QStringLiteral("bigVideoUid")).toString(), kMiaUid);
+    QCOMPARE(teacher->ask(QStringLiteral("select %1 on").arg(kMiaUid))
+                 .value(QStringLiteral("detail"))
+                 .toObject()
+                 .value(QStringLiteral("bigVideoUid"))
+                 .toString(),
+        kMiaUid);
     const auto bigVideoOf = [](const QJsonObject &s) { return s.value(QStringLiteral("bigVideoUid")).toString(); };
     student->awaitState(QStringLiteral("selected"), [&](const QJsonObject &s) { return bigVideoOf(s) == kMiaUid; });
     QCOMPARE(bigVideoOf(student->recorded(QStringLiteral("selected"))), kMiaUid);
@@ -244,8 +278,12 @@ void TestClassSession::wholeClass()
     QVERIFY(bigVideoOf(student->recorded(QStringLiteral("deselected"))).isEmpty());
 
     // A praise from the tile counts on both sides.
-    QCOMPARE(teacher->ask(QStringLiteral("praise %1").arg(kMiaUid)).value(QStringLiteral("detail")).toObject()
-                 .value(QStringLiteral("praiseCount")).toInt(), 1);
+    QCOMPARE(teacher->ask(QStringLiteral("praise %1").arg(kMiaUid))
+                 .value(QStringLiteral("detail"))
+                 .toObject()
+                 .value(QStringLiteral("praiseCount"))
+                 .toInt(),
+        1);
     const auto praisedOf = [](const QJsonObject &s) {
         return s.value(QStringLiteral("praiseCounts")).toObject().value(kMiaUid).toInt();
     };
@@ -253,28 +291,41 @@ void TestClassSession::wholeClass()
     QCOMPARE(praisedOf(student->recorded(QStringLiteral("praised"))), 1);
 
     // The award mode: the student's window follows the teacher's switch and shows the flower given.
-    QCOMPARE(teacher->ask(QStringLiteral("mode award")).value(QStringLiteral("detail")).toObject().value(QStringLiteral("mode")).toInt(), 1);
-    student->awaitState(QStringLiteral("award-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt() == 1; });
+    QCOMPARE(teacher->ask(QStringLiteral("mode award"))
+                 .value(QStringLiteral("detail"))
+                 .toObject()
+                 .value(QStringLiteral("mode"))
+                 .toInt(),
+        1);
+    student->awaitState(QStringLiteral("award-mode"),
+        [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt() == 1; });
     QCOMPARE(student->recorded(QStringLiteral("award-mode")).value(QStringLiteral("mode")).toInt(), 1);
     const QJsonObject flower = teacher->ask(QStringLiteral("flower")).value(QStringLiteral("detail")).toObject();
-    QVERIFY2(flower.value(QStringLiteral("given")).toBool(), qPrintable(flower.value(QStringLiteral("error")).toString()));
-    student->awaitState(QStringLiteral("award"), [](const QJsonObject &s) { return !s.value(QStringLiteral("lastAwardId")).toString().isEmpty(); });
+    QVERIFY2(
+        flower.value(QStringLiteral("given")).toBool(), qPrintable(flower.value(QStringLiteral("error")).toString()));
+    student->awaitState(QStringLiteral("award"),
+        [](const QJsonObject &s) { return !s.value(QStringLiteral("lastAwardId")).toString().isEmpty(); });
     QVERIFY(!student->recorded(QStringLiteral("award")).value(QStringLiteral("lastAwardId")).toString().isEmpty());
     teacher->ask(QStringLiteral("mode class"));
-    student->awaitState(QStringLiteral("class-mode"), [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt(-1) == 0; });
+    student->awaitState(QStringLiteral("class-mode"),
+        [](const QJsonObject &s) { return s.value(QStringLiteral("mode")).toInt(-1) == 0; });
     QCOMPARE(student->recorded(QStringLiteral("class-mode")).value(QStringLiteral("mode")).toInt(-1), 0);
 
     // ---- the teacher reports a problem through the helpdesk form: one 610 on the service topic, then thanks ----
     pelto::test::MqttTestPeer service(QStringLiteral("e2e-service"));
-    QVERIFY2(service.connectTo(m_servers.brokerUri(), m_servers.serviceUser(), m_servers.servicePassword()), qPrintable(service.errorString()));
+    QVERIFY2(service.connectTo(m_servers.brokerUri(), m_servers.serviceUser(), m_servers.servicePassword()),
+        qPrintable(service.errorString()));
     QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server")));
-    const QJsonObject reported = teacher->ask(QStringLiteral("helpdesk %1 Mia cannot hear me").arg(kMiaUid)).value(QStringLiteral("detail")).toObject();
+    const QJsonObject reported = teacher->ask(QStringLiteral("helpdesk %1 Mia cannot hear me").arg(kMiaUid))
+                                     .value(QStringLiteral("detail"))
+                                     .toObject();
     QVERIFY2(reported.value(QStringLiteral("thanked")).toBool(), QJsonDocument(reported).toJson().constData());
     QCOMPARE(reported.value(QStringLiteral("thanksTitle")).toString(), QStringLiteral("Help Desk"));
     QVERIFY(reported.value(QStringLiteral("thanksOverClass")).toBool());
     const auto reportsOf = [&service] {
         QList<QJsonObject> found;
-        for (const pelto::test::MqttTestPeer::Message &m : service.messagesOn(QStringLiteral("tp/pelto/signal/server"))) {
+        for (const pelto::test::MqttTestPeer::Message &m :
+            service.messagesOn(QStringLiteral("tp/pelto/signal/server"))) {
             const QJsonObject envelope = QJsonDocument::fromJson(m.payload).object();
             if (envelope.value(QStringLiteral("type")).toInt() == 610)
                 found << envelope;
@@ -295,33 +346,42 @@ void TestClassSession::wholeClass()
     // ---- the service moves the class to the other engine kind and back (682); every member moves and
     // answers the service on its own topic (683) ----
     QCOMPARE(teacher->awaitState(QStringLiteral("engine-before"), [](const QJsonObject &) { return true; })
-                 .value(QStringLiteral("engineKind")).toInt(), 1);
+                 .value(QStringLiteral("engineKind"))
+                 .toInt(),
+        1);
     QVERIFY(service.subscribe(QStringLiteral("tp/pelto/signal/server/rtc/change/#")));
-    const QString channel = tJoin.value(QStringLiteral("join")).toObject().value(QStringLiteral("mqttChannel")).toString();
+    const QString channel
+        = tJoin.value(QStringLiteral("join")).toObject().value(QStringLiteral("mqttChannel")).toString();
     int sequence = 0;
     for (const int kind : {5, 1}) {
         service.clear();
         const QString commandUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QJsonObject command {{QStringLiteral("data"),
-                                       QJsonObject {{QStringLiteral("sdk_type"), kind}, {QStringLiteral("class_id"), kClassId},
-                                           {QStringLiteral("uuid"), commandUuid}, {QStringLiteral("class_begin_time"), QStringLiteral("0")}}},
+        const QJsonObject command {
+            {QStringLiteral("data"),
+                QJsonObject {{QStringLiteral("sdk_type"), kind}, {QStringLiteral("class_id"), kClassId},
+                    {QStringLiteral("uuid"), commandUuid}, {QStringLiteral("class_begin_time"), QStringLiteral("0")}}},
             {QStringLiteral("sender"), QStringLiteral("800001")}, {QStringLiteral("sequence"), ++sequence},
             {QStringLiteral("src"), 0}, {QStringLiteral("type"), 682},
-            {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)}, {QStringLiteral("version"), 3}};
+            {QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("version"), 3}};
         QVERIFY(service.publish(channel, QJsonDocument(command).toJson(QJsonDocument::Compact)));
         const QString step = QStringLiteral("engine-%1").arg(kind);
-        const auto onKind = [kind](const QJsonObject &s) { return s.value(QStringLiteral("engineKind")).toInt() == kind; };
+        const auto onKind
+            = [kind](const QJsonObject &s) { return s.value(QStringLiteral("engineKind")).toInt() == kind; };
         for (Member *member : {teacher, student}) {
             member->awaitState(step, onKind);
             QCOMPARE(member->recorded(step).value(QStringLiteral("engineKind")).toInt(), kind);
         }
         // One answer from each member: this command's uuid, the new kind, success.
         const auto answered = [&](const QString &uid) {
-            for (const pelto::test::MqttTestPeer::Message &m : service.messagesOn(QStringLiteral("tp/pelto/signal/server/rtc/change/") + uid)) {
+            for (const pelto::test::MqttTestPeer::Message &m :
+                service.messagesOn(QStringLiteral("tp/pelto/signal/server/rtc/change/") + uid)) {
                 const QJsonObject reply = QJsonDocument::fromJson(m.payload).object();
                 const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
-                if (reply.value(QStringLiteral("type")).toInt() == 683 && data.value(QStringLiteral("uuid")).toString() == commandUuid
-                    && data.value(QStringLiteral("sdk_type")).toInt() == kind && data.value(QStringLiteral("result")).toInt(-1) == 0)
+                if (reply.value(QStringLiteral("type")).toInt() == 683
+                    && data.value(QStringLiteral("uuid")).toString() == commandUuid
+                    && data.value(QStringLiteral("sdk_type")).toInt() == kind
+                    && data.value(QStringLiteral("result")).toInt(-1) == 0)
                     return true;
             }
             return false;
@@ -331,14 +391,18 @@ void TestClassSession::wholeClass()
     service.disconnectFrom();
 
     teacher->ask(QStringLiteral("mic %1 off").arg(kMiaUid));
-    student->awaitState(QStringLiteral("mic"), [](const QJsonObject &s) { return s.value(QStringLiteral("micMutedByTeacher")).toBool(); });
+    student->awaitState(QStringLiteral("mic"),
+        [](const QJsonObject &s) { return s.value(QStringLiteral("micMutedByTeacher")).toBool(); });
     QVERIFY(student->recorded(QStringLiteral("mic")).value(QStringLiteral("micMutedByTeacher")).toBool());
 
     // ---- presence: the student's program dies, the broker tells the class; a new start catches up ----
     student->kill();
-    QVERIFY(strings(teacher->awaitState(QStringLiteral("student-gone"), [](const QJsonObject &s) {
-        return strings(s.value(QStringLiteral("presenceLeft"))).contains(kMiaUid);
-    }).value(QStringLiteral("presenceLeft"))).contains(kMiaUid));
+    QVERIFY(strings(
+        teacher
+            ->awaitState(QStringLiteral("student-gone"),
+                [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceLeft"))).contains(kMiaUid); })
+            .value(QStringLiteral("presenceLeft")))
+                .contains(kMiaUid));
     m_student = startMember(QStringLiteral("student"));
     QVERIFY(m_student);
     student = m_student.get();
@@ -361,13 +425,14 @@ void TestClassSession::wholeClass()
 
     // ---- the teacher ends the class ----
     teacher->ask(QStringLiteral("end"));
-    QVERIFY(!teacher->awaitState(QStringLiteral("ended"), [](const QJsonObject &s) {
-        return !s.value(QStringLiteral("classWindowOpen")).toBool();
-    }).value(QStringLiteral("classWindowOpen")).toBool());
+    QVERIFY(!teacher
+                 ->awaitState(QStringLiteral("ended"),
+                     [](const QJsonObject &s) { return !s.value(QStringLiteral("classWindowOpen")).toBool(); })
+                 .value(QStringLiteral("classWindowOpen"))
+                 .toBool());
     // The student's side sees the teacher leave the class channel; its window stays until the student leaves.
-    const QJsonObject after = student->awaitState(QStringLiteral("teacher-ended"), [](const QJsonObject &s) {
-        return strings(s.value(QStringLiteral("presenceLeft"))).contains(kTeacherUid);
-    });
+    const QJsonObject after = student->awaitState(QStringLiteral("teacher-ended"),
+        [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceLeft"))).contains(kTeacherUid); });
     QVERIFY(strings(after.value(QStringLiteral("presenceLeft"))).contains(kTeacherUid));
 
     QVERIFY(student->stop());

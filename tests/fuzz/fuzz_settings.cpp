@@ -32,8 +32,8 @@ void readStore()
 {
     using namespace ConfigKeys;
     const QList<QPair<QString, QString>> keys {{kGroupUser, kPossibleId}, {kGroupUser, kLoginDigestTeacher},
-        {kGroupUser, kLoginDigestStudent}, {kGroupSessId, kPhpSessId}, {QString(), kMqttAddr}, {kGroupDevice, kFirstUse},
-        {kGroupDevice, kCourseNoviceGuid}, {kGroupDevice, kMinorNoviceGuid},
+        {kGroupUser, kLoginDigestStudent}, {kGroupSessId, kPhpSessId}, {QString(), kMqttAddr},
+        {kGroupDevice, kFirstUse}, {kGroupDevice, kCourseNoviceGuid}, {kGroupDevice, kMinorNoviceGuid},
         {kGroupTeacherEnlargeVideo, kTeacherFirstEnlargeVideo}, {kGroupHelpdesk, kLatestMsgTime},
         {kGroupCourseMaterial, kCourseOverview}, {kGroupCourseMaterial, kTeachingMaterial},
         {kGroupCourseMaterial, kAudioContent}, {kGroupCourseMaterial, kVideoContent},

@@ -182,7 +182,8 @@ void writeSettings()
 {
     write(QStringLiteral("settings"), QStringLiteral("store.ini"),
         QByteArray("\x00", 1)
-            + "[user]\npossible_id=20001\nlogin=\"{\\\"avatarUrl\\\":\\\"\\\",\\\"password\\\":\\\"\\\",\\\"shouldAutoLogin\\\":1,\\\"shouldRememberPassword\\\":1,\\\"username\\\":\\\"mia\\\"}\"\n"
+            + "[user]\npossible_id=20001\nlogin=\"{\\\"avatarUrl\\\":\\\"\\\",\\\"password\\\":\\\"\\\","
+              "\\\"shouldAutoLogin\\\":1,\\\"shouldRememberPassword\\\":1,\\\"username\\\":\\\"mia\\\"}\"\n"
               "[device]\nfirst_use=false\n"
               "[helpdesk]\nlatest_msg_time=1700000000\n[coursematerial]\ncourse_overview=1\n"
               "[teacherenlargevdieo]\nteacher_first_enlarge_video10=@Variant(\\0\\0\\0\\x1\\x1)\n"

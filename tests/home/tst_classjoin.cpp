@@ -111,8 +111,9 @@ void TestClassJoin::initTestCase()
 {
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot(
-        [this](int ms, QObject *, std::function<void()> call) { m_scheduled.append({ms, std::move(call)}); });
+    BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
+        m_scheduled.append({ms, std::move(call)});
+    });
     BaseCourseMainWidget::setClock([this] { return m_now; });
     BaseCourseMainWidget::setDeviceCheck([this](QString &message) {
         if (!m_devicesUsable)
@@ -168,7 +169,10 @@ bool TestClassJoin::joinAndStart(BaseCourseMainWidget *w, const QString &classId
     const int before = m_server->requests(kClassInfoPath).size();
     w->joinClass(classId);
     return QTest::qWaitFor(
-        [&] { return m_server->requests(kClassInfoPath).size() > before && !w->loading() && w->classRoom() && w->classRoom()->isInClass(); },
+        [&] {
+            return m_server->requests(kClassInfoPath).size() > before && !w->loading() && w->classRoom()
+                && w->classRoom()->isInClass();
+        },
         10000);
 }
 
@@ -276,18 +280,23 @@ void TestClassJoin::classInfoFailure_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QString>("boxSuffix");
-    QTest::newRow("410") << answer(410, QStringLiteral("The class has ended")) << "The class has ended" << "";
-    QTest::newRow("other code") << answer(500, QStringLiteral("busy")) << "" << "\n[500]";
+    QTest::newRow("410") << answer(410, QStringLiteral("The class has ended")) << "The class has ended"
+                         << "";
+    QTest::newRow("other code") << answer(500, QStringLiteral("busy")) << ""
+                                << "\n[500]";
     // The reply holder itself reports an unreadable answer as a failure with code 0.
-    QTest::newRow("unreadable") << QByteArray("{\"errorCode\":200,\"data\":") << "" << "\n[0]";
+    QTest::newRow("unreadable") << QByteArray("{\"errorCode\":200,\"data\":") << ""
+                                << "\n[0]";
     QJsonObject wild = classInfo("50001", 100);
-    wild.insert(QStringLiteral("cs_ts"), QJsonObject {{QStringLiteral("client_local_ts"), 1e300},
-                                             {QStringLiteral("server_local_ts"), 50000},
-                                             {QStringLiteral("server_delay"), 100}});
-    QTest::newRow("wild cs_ts") << answer(200, QString(), wild) << "" << "\n[-333]";
+    wild.insert(QStringLiteral("cs_ts"),
+        QJsonObject {{QStringLiteral("client_local_ts"), 1e300}, {QStringLiteral("server_local_ts"), 50000},
+            {QStringLiteral("server_delay"), 100}});
+    QTest::newRow("wild cs_ts") << answer(200, QString(), wild) << ""
+                                << "\n[-333]";
     QJsonObject badMaterial = classInfo("50001", 100);
     badMaterial.insert(QStringLiteral("material"), QStringLiteral("nope"));
-    QTest::newRow("material not an object") << answer(200, QString(), badMaterial) << "" << "\n[-333]";
+    QTest::newRow("material not an object") << answer(200, QString(), badMaterial) << ""
+                                            << "\n[-333]";
 }
 
 void TestClassJoin::classInfoFailure()

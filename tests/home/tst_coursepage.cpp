@@ -65,7 +65,8 @@ QJsonObject lessonJson(const QString &id)
         {QStringLiteral("free_try"), QStringLiteral("0")}, {QStringLiteral("has_micro_lesson"), true},
         {QStringLiteral("preview_url"), QStringLiteral("https://h5.pelto.example/preview/") + id},
         {QStringLiteral("materials"),
-            QJsonObject {{QStringLiteral("mid"), QStringLiteral("701")}, {QStringLiteral("cname"), QStringLiteral("动物")},
+            QJsonObject {{QStringLiteral("mid"), QStringLiteral("701")},
+                {QStringLiteral("cname"), QStringLiteral("动物")},
                 {QStringLiteral("mname"), QStringLiteral("Unit ") + id}}}};
 }
 
@@ -576,7 +577,8 @@ void TestCoursePage::tabs()
         bool enabled;
     };
     const QList<Case> cases {{"make-up lessons", pageAnswer(lessonsFrom(63001, 1)), false, true},
-        {"none to make up", pageAnswer({}), false, false}, {"user book", pageAnswer(lessonsFrom(63001, 1)), true, true}};
+        {"none to make up", pageAnswer({}), false, false},
+        {"user book", pageAnswer(lessonsFrom(63001, 1)), true, true}};
     m_server->reply(kHistoryPath, pageAnswer(lessonsFrom(61001, 2)));
     for (const Case &c : cases) {
         GlobalAppMgr::instance()->setUserBook(c.userBook);
@@ -621,7 +623,8 @@ void TestCoursePage::returnHome()
     QSignalSpy back(page, &StudentCoursePage::signal_returnHomePage);
     QTest::mouseClick(child<QWidget>(page, "btnReturnHome"), Qt::LeftButton);
     QCOMPARE(back.count(), 1);
-    QCOMPARE(events(436), QStringList {QStringLiteral("\"event_id\":436,\"event_name\":\"schedule_back_to_homepage\"")});
+    QCOMPARE(
+        events(436), QStringList {QStringLiteral("\"event_id\":436,\"event_name\":\"schedule_back_to_homepage\"")});
 }
 
 void TestCoursePage::cardSteps_data()
@@ -634,12 +637,15 @@ void TestCoursePage::cardSteps_data()
     QTest::addColumn<QRect>("exerciseFlag");
     QTest::addColumn<QStringList>("dialogs");
     const QString cmc = QStringLiteral("https://files.pelto.example/60007-cmc.html");
-    QTest::newRow("completed, recording coming") << true << "0" << "finished" << cmc << kGeneratingFlag << kDoneFlag
+    QTest::newRow("completed, recording coming") << true << "0"
+                                                 << "finished" << cmc << kGeneratingFlag << kDoneFlag
                                                  << QStringList {QStringLiteral("录屏生成中，请耐心等待哦！")};
     QTest::newRow("completed, exercise not sent, no test")
-        << true << "1" << "notSend" << QString() << kNotDoneFlag << kGeneratingFlag
+        << true << "1"
+        << "notSend" << QString() << kNotDoneFlag << kGeneratingFlag
         << QStringList {QStringLiteral("课后练习生成中，请耐心等待哦！")};
-    QTest::newRow("make-up list") << false << "1" << "unFinish" << cmc << QRect() << kNotDoneFlag << QStringList();
+    QTest::newRow("make-up list") << false << "1"
+                                  << "unFinish" << cmc << QRect() << kNotDoneFlag << QStringList();
 }
 
 void TestCoursePage::cardSteps()
@@ -746,7 +752,8 @@ void TestCoursePage::exerciseWindow()
     QCOMPARE(card->exerciseWindow()->size(), QSize(1024, 666));
     card->exerciseWindow()->close();
     QCOMPARE(events(444),
-        QStringList {QStringLiteral("\"event_id\":444,\"event_name\":\"homework_leave\",\"attribute\":{\"room\":\"60007\"}")});
+        QStringList {
+            QStringLiteral("\"event_id\":444,\"event_name\":\"homework_leave\",\"attribute\":{\"room\":\"60007\"}")});
     // The exercise is never recorded by the card.
     QCOMPARE(m_server->requests(kSavePath).size(), 0);
 }
@@ -836,9 +843,11 @@ void TestCoursePage::lessonWindowsWired()
     emit completed.first()->signal_clickedMicroClass(false, BookedCourseDetail());
     emit upcoming.first()->signal_clickedMicroClass(false, BookedCourseDetail());
     MessageBoxGate::setHandler({});
-    QCOMPARE(boxes, QStringList({CoursePageLessonWindows::kNoMicroClassText, CoursePageLessonWindows::kNoMicroClassText}));
+    QCOMPARE(
+        boxes, QStringList({CoursePageLessonWindows::kNoMicroClassText, CoursePageLessonWindows::kNoMicroClassText}));
 
-    emit SignalQueueMgr::instance()->signal_openHomeTesting(QStringLiteral("61001"), QStringLiteral("https://127.0.0.1:1/t.html"));
+    emit SignalQueueMgr::instance()->signal_openHomeTesting(
+        QStringLiteral("61001"), QStringLiteral("https://127.0.0.1:1/t.html"));
     QVERIFY(page->lessonWindows()->homeTestingWindow() != nullptr);
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_opened.first().title, CoursePageLessonWindows::kHomeTestingTitle);

@@ -13,20 +13,20 @@
 #include "net/HttpMgr.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
-#include "session/AppContext.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
+#include "session/AppContext.h"
+#include "session/StudentCurrentUser.h"
+#include "session/TeacherCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/LoopbackSignalling.h"
-#include "tests/support/MosquittoBroker.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -226,7 +226,8 @@ void TestDevelopClass::opensSoonLesson()
     // The sample's audio of unknown length answers that request with 404, whenever it arrives: the reply
     // and the audio list log the failure along its way.
     const bool noLengthAnswered = std::any_of(critical.cbegin(), critical.cend(), [](const QString &line) {
-        return line.startsWith(QLatin1String("slot_error, code:203 ")) && line.contains(QLatin1String("-no-length.mp3?avinfo"));
+        return line.startsWith(QLatin1String("slot_error, code:203 "))
+            && line.contains(QLatin1String("-no-length.mp3?avinfo"));
     });
     if (noLengthAnswered) {
         critical.erase(std::remove_if(critical.begin(), critical.end(),

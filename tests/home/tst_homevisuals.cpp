@@ -94,8 +94,7 @@ void TestHomeVisuals::stepFlagStates()
     setStepFlagState(label, 2);
     setStepFlagState(label, state);
     QCOMPARE(label->geometry(), geometry);
-    const QString sheet
-        = QStringLiteral("QLabel{border-image: url(:/image/class/studay/%1);}").arg(picture);
+    const QString sheet = QStringLiteral("QLabel{border-image: url(:/image/class/studay/%1);}").arg(picture);
     QCOMPARE(label->styleSheet(), sheet);
     QVERIFY(!QPixmap(QStringLiteral(":/image/class/studay/") + picture).isNull());
     QCOMPARE(QPixmap(QStringLiteral(":/image/class/studay/") + picture).size(), geometry.size());
@@ -210,8 +209,8 @@ void TestHomeVisuals::bannerSkipsOverAnUnloadablePicture()
     banner.addImage(picturePath(3));
     banner.start();
     const QColor none;
-    const QColor expected[][2] = {{kPictureColors[0], none}, {none, kPictureColors[2]},
-        {kPictureColors[2], kPictureColors[0]}};
+    const QColor expected[][2]
+        = {{kPictureColors[0], none}, {none, kPictureColors[2]}, {kPictureColors[2], kPictureColors[0]}};
     for (const auto &pair : expected) {
         banner.onImageChangeTimeout();
         QCOMPARE(centreOf(banner.currentPixmap()), pair[0]);
@@ -255,21 +254,22 @@ void TestHomeVisuals::homeGuideSteps_data()
     QTest::addColumn<QPoint>("panel");
     QTest::addColumn<QRect>("highlight");
     const QString next = QStringLiteral("下一步");
-    QTest::newRow("1 welcome") << 1 << "开 始"
-                               << "    欢迎来到Pelto少儿英语学习平台！ 我是您的小导游乐乐。现在跟着我进行新手指引操作吧！"
-                               << QPoint(253, 180) << QRect();
+    QTest::newRow("1 welcome")
+        << 1 << "开 始"
+        << "    欢迎来到Pelto少儿英语学习平台！ 我是您的小导游乐乐。现在跟着我进行新手指引操作吧！" << QPoint(253, 180)
+        << QRect();
     QTest::newRow("2 next lesson") << 2 << next
                                    << "    当有待上课程时，此处是您最近的一节课的信息，可直接点击<font "
                                       "color='#FF6A03'>预习</font>和<font color='#FF6A03'>上课</font>。"
                                    << QPoint(8, 440) << QRect(104, 99, 336, 446);
     QTest::newRow("3 schedule") << 3 << next << "    点击课表按钮，可直接进入课表页。" << QPoint(338, 440)
                                 << QRect(884, 529, 142, 117);
-    QTest::newRow("4 content") << 4 << next << "    平台新增主修拓展了，点击对应内容可直接进入学习！" << QPoint(373, 441)
-                               << QRect(432, 101, 486, 433);
+    QTest::newRow("4 content") << 4 << next << "    平台新增主修拓展了，点击对应内容可直接进入学习！"
+                               << QPoint(373, 441) << QRect(432, 101, 486, 433);
     QTest::newRow("5 tools") << 5 << next << "    刷新、帮助和设置搬家到这边了哦！" << QPoint(461, 11)
                              << QRect(840, 14, 178, 58);
-    QTest::newRow("6 device check") << 6 << "完 成" << "    设备检测可以从这边进入了哦！" << QPoint(461, 11)
-                                    << QRect(779, 12, 70, 63);
+    QTest::newRow("6 device check") << 6 << "完 成"
+                                    << "    设备检测可以从这边进入了哦！" << QPoint(461, 11) << QRect(779, 12, 70, 63);
 }
 
 void TestHomeVisuals::homeGuideSteps()

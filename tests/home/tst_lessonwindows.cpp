@@ -525,8 +525,8 @@ void TestLessonWindows::minorOldPreview()
     QCOMPARE(preview->classId(), QStringLiteral("50190"));
     QCOMPARE(preview->source(), 0);
     QVERIFY(preview->isVisible() && preview->isWindow());
-    QCOMPARE(preview->tabNames(),
-        (QStringList {QStringLiteral("CourseOverviewTab"), QStringLiteral("AudioContentTab")}));
+    QCOMPARE(
+        preview->tabNames(), (QStringList {QStringLiteral("CourseOverviewTab"), QStringLiteral("AudioContentTab")}));
     // Both clicks counted the step while it was not done; 101 with the class id.
     const QList<HttpRecordedRequest> saved = m_server->requests(kSavePath);
     QVERIFY(!saved.isEmpty());

@@ -68,7 +68,8 @@ QByteArray pngBytes(const QColor &colour)
 
 QJsonObject video(const QString &sm, const QString &full, const QString &voice)
 {
-    return QJsonObject {{QStringLiteral("video_sm"), sm}, {QStringLiteral("video"), full}, {QStringLiteral("voice"), voice}};
+    return QJsonObject {
+        {QStringLiteral("video_sm"), sm}, {QStringLiteral("video"), full}, {QStringLiteral("voice"), voice}};
 }
 
 QJsonObject lesson(const QString &id, const QJsonArray &videos)
@@ -217,8 +218,7 @@ void TestStudentHomePage::backgroundByClock_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("day");
-    const QByteArray noPicture
-        = answer(QJsonObject {{QStringLiteral("is_day"), 0}, {QStringLiteral("pc"), QString()}});
+    const QByteArray noPicture = answer(QJsonObject {{QStringLiteral("is_day"), 0}, {QStringLiteral("pc"), QString()}});
     QTest::newRow("05:59, request failed") << 5 << 59 << 500 << QByteArray() << false;
     QTest::newRow("06:00, not JSON") << 6 << 0 << 200 << QByteArray("{oops") << true;
     QTest::newRow("17:59, no picture though is_day is 0") << 17 << 59 << 200 << noPicture << true;
@@ -268,8 +268,8 @@ void TestStudentHomePage::backgroundFromServer()
     QVERIFY(home->isBackgroundFromServer());
     QVERIFY(!home->isDayShown());
     QVERIFY(!GlobalAppMgr::instance()->isDayTime());
-    QTRY_VERIFY_WITH_TIMEOUT(home->backgroundPath().endsWith(QLatin1String(".png"))
-            && !home->backgroundPath().startsWith(QLatin1Char(':')),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        home->backgroundPath().endsWith(QLatin1String(".png")) && !home->backgroundPath().startsWith(QLatin1Char(':')),
         10000);
     QVERIFY(QFileInfo::exists(home->backgroundPath()));
     QVERIFY(!home->dayNightCheck());
@@ -284,8 +284,8 @@ void TestStudentHomePage::clockSwitchesOnceWhenTheHourCrosses()
     QTRY_VERIFY_WITH_TIMEOUT(home->dayNightCheck(), 10000);
     QVERIFY(home->isDayShown());
     // On the course page the course lists hear of the switch.
-    QTest::mouseClick(home->homePageProper()->findChild<QPushButton *>(QStringLiteral("btnScheduleEnter")),
-        Qt::LeftButton);
+    QTest::mouseClick(
+        home->homePageProper()->findChild<QPushButton *>(QStringLiteral("btnScheduleEnter")), Qt::LeftButton);
     QVERIFY(!home->isOnHomePage());
     QSignalSpy switched(SignalQueueMgr::instance(), &SignalQueueMgr::signal_SwitchDayAndNight);
     QSignalSpy ticks(home->dayNightCheck(), &QTimer::timeout);
@@ -597,8 +597,8 @@ void TestStudentHomePage::userBook_data()
     QTest::addColumn<bool>("before");
     QTest::addColumn<bool>("after");
     const auto canBook = [](const QJsonValue &value) {
-        return answer(QJsonObject {{QStringLiteral("can_book_cls"), value},
-            {QStringLiteral("current_left_cls_nums"), QStringLiteral("3")}});
+        return answer(QJsonObject {
+            {QStringLiteral("can_book_cls"), value}, {QStringLiteral("current_left_cls_nums"), QStringLiteral("3")}});
     };
     QTest::newRow("can book") << canBook(true) << false << true;
     QTest::newRow("cannot book") << canBook(false) << true << false;

@@ -119,8 +119,8 @@ private slots:
     void guideKeys();
 
 private:
-    StudentPreview *makeWindow(const OldPreviewMaterials &materials, int source = 3,
-        const QString &classId = QStringLiteral("50190"));
+    StudentPreview *makeWindow(
+        const OldPreviewMaterials &materials, int source = 3, const QString &classId = QStringLiteral("50190"));
     OldPreviewMaterials allMaterials() const;
     QStringList events(int id) const;
     RecordingClipPlayer *player(StudentPreview *window) const;
@@ -218,19 +218,20 @@ void TestStudentPreview::tabs_data()
     QTest::addColumn<QStringList>("drop");
     QTest::addColumn<QStringList>("tabs");
     QTest::addColumn<int>("kind");
-    const QStringList all {"CourseOverviewTab", "TeachingMaterialTab", "AudioContentTab", "VideoContentTab",
-        "ClassMaterialTab"};
+    const QStringList all {
+        "CourseOverviewTab", "TeachingMaterialTab", "AudioContentTab", "VideoContentTab", "ClassMaterialTab"};
     QTest::newRow("everything") << QStringList() << all << int(StudentPreview::CourseOverviewKind);
     QTest::newRow("only the class material")
         << QStringList {"overview", "prev_mdl", "voices", "videos"} << QStringList {"ClassMaterialTab"}
         << int(StudentPreview::ClassMaterialKind);
     QTest::newRow("no voices, no teaching material")
-        << QStringList {"voices", "prev_mdl"} << QStringList {"CourseOverviewTab", "VideoContentTab", "ClassMaterialTab"}
+        << QStringList {"voices", "prev_mdl"}
+        << QStringList {"CourseOverviewTab", "VideoContentTab", "ClassMaterialTab"}
         << int(StudentPreview::CourseOverviewKind);
     QTest::newRow("no overview: the teaching material is on view")
         << QStringList {"overview"} << QStringList(all.mid(1)) << int(StudentPreview::TeachingMaterialKind);
-    QTest::newRow("nothing") << QStringList {"overview", "prev_mdl", "voices", "videos", "mainurl"}
-                             << QStringList() << int(StudentPreview::CourseOverviewKind);
+    QTest::newRow("nothing") << QStringList {"overview", "prev_mdl", "voices", "videos", "mainurl"} << QStringList()
+                             << int(StudentPreview::CourseOverviewKind);
 }
 
 void TestStudentPreview::tabs()
@@ -322,8 +323,8 @@ void TestStudentPreview::wordBreaks_data()
     const QString w22(22, QLatin1Char('a'));
     QTest::newRow("22 characters stay whole") << w22 << w22;
     QTest::newRow("23 characters break at 22") << w22 + "b" << w22 + "\nb";
-    QTest::newRow("60 characters get one break") << w22 + QString(38, QLatin1Char('c'))
-                                                  << w22 + "\n" + QString(38, QLatin1Char('c'));
+    QTest::newRow("60 characters get one break")
+        << w22 + QString(38, QLatin1Char('c')) << w22 + "\n" + QString(38, QLatin1Char('c'));
 }
 
 void TestStudentPreview::wordBreaks()
@@ -583,7 +584,8 @@ void TestStudentPreview::heartbeat()
     const QJsonObject data = QJsonDocument::fromJson(request.queryValue("data").toUtf8()).object();
     QCOMPARE(data.value("cid").toString(), QStringLiteral("50190"));
     QVERIFY(!data.value("ua").toString().isEmpty());
-    const QJsonObject material {{"url", teaching ? w->materials().prev_mdl : QString()}, {"page", teaching ? page + 1 : 0}};
+    const QJsonObject material {
+        {"url", teaching ? w->materials().prev_mdl : QString()}, {"page", teaching ? page + 1 : 0}};
     QCOMPARE(data.value("prv_mtr").toObject(), material);
     QCOMPARE(data.keys(), (QStringList {"cid", "prv_mtr", "ua"}));
 }
@@ -624,8 +626,7 @@ void TestStudentPreview::close()
     QCOMPARE(left.size(), 1);
     const QJsonObject event = parsedEvent(left.first());
     QCOMPARE(event.value("event_name").toString(), QStringLiteral("video_preview_class_leave"));
-    QCOMPARE(event.value("attribute").toObject(),
-        (QJsonObject {{"room", room}, {"mid", 701}, {"source", source}}));
+    QCOMPARE(event.value("attribute").toObject(), (QJsonObject {{"room", room}, {"mid", 701}, {"source", source}}));
 }
 
 // ---- the guide ----

@@ -129,7 +129,8 @@ void TestKestrane::startsChosenVersionWithArguments()
     expected << arguments;
     QTRY_COMPARE(root.record(QStringLiteral("1.4.4.0")), expected);
     // No configuration file: reported on standard output, the scan decides.
-    QVERIFY(run.out.contains(QStringLiteral("open file error: ") + root.path() + QStringLiteral("/config/LaunchConfig.ini")));
+    QVERIFY(run.out.contains(
+        QStringLiteral("open file error: ") + root.path() + QStringLiteral("/config/LaunchConfig.ini")));
     // The tail may carry a web-launch token: the launcher never writes it.
     QVERIFY(!run.out.contains(QStringLiteral("s3cret")) && !run.err.contains(QStringLiteral("s3cret")));
 

@@ -174,8 +174,8 @@ QJsonObject envelopeOf(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-QJsonObject videoPayload(int type, const QString &videoId = zooVideo().id, const QString &classId = kClassId,
-    const QString &mid = kMid)
+QJsonObject videoPayload(
+    int type, const QString &videoId = zooVideo().id, const QString &classId = kClassId, const QString &mid = kMid)
 {
     ProtocolVideoControl p;
     p.type = type;
@@ -190,10 +190,9 @@ QJsonObject videoPayload(int type, const QString &videoId = zooVideo().id, const
 void receiveFrom(const QString &sender, const QJsonObject &data)
 {
     static int s_uuid = 0;
-    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 1},
-        {QStringLiteral("type"), 501}, {QStringLiteral("src"), sender == kTeacher ? 0 : 1},
-        {QStringLiteral("sender"), sender}, {QStringLiteral("uuid"), QStringLiteral("video-%1").arg(++s_uuid)},
-        {QStringLiteral("data"), data}};
+    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), 1}, {QStringLiteral("type"), 501},
+        {QStringLiteral("src"), sender == kTeacher ? 0 : 1}, {QStringLiteral("sender"), sender},
+        {QStringLiteral("uuid"), QStringLiteral("video-%1").arg(++s_uuid)}, {QStringLiteral("data"), data}};
     SendAndReceiveMsg::instance()->receiveMsg(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
@@ -430,7 +429,8 @@ void TestClassVideoControl::allCapableTwoStudents()
     // Pause and resume follow the teacher, each side's microphone with them.
     teacher->on_btnPlayPause_clicked();
     QCOMPARE(m_queue->size(), 1);
-    QCOMPARE(envelopeOf(m_queue->first()).value(QStringLiteral("data")).toObject().value(QStringLiteral("type")).toInt(), 2);
+    QCOMPARE(
+        envelopeOf(m_queue->first()).value(QStringLiteral("data")).toObject().value(QStringLiteral("type")).toInt(), 2);
     QCOMPARE(takeMicrophone(), QStringList {QStringLiteral("on")});
     QCOMPARE(playing.size(), 1);
     QCOMPARE(playing.takeFirst().at(0).toBool(), false);
@@ -552,8 +552,8 @@ void TestClassVideoControl::studentStates_data()
     for (const auto &row : table) {
         for (int i = 0; i < commands.size(); ++i) {
             const QString name = row.first + QLatin1Char(' ') + VideoControlMessages::typeName(commands.at(i));
-            QTest::newRow(qPrintable(name)) << row.first << commands.at(i) << row.second.at(i)
-                                            << (commands.at(i) == init);
+            QTest::newRow(qPrintable(name))
+                << row.first << commands.at(i) << row.second.at(i) << (commands.at(i) == init);
         }
     }
 }
@@ -600,7 +600,8 @@ void TestClassVideoControl::studentIgnoresOtherClassAndVideo()
     MessageCapture log;
     QPointer<StudentVideoPlayerWidget> player = studentInState(QStringLiteral("playing"));
     ProtocolVideoControl p;
-    ProtocolVideoControl::fromJson(videoPayload(VideoControlMessages::VIDEO_PAUSE, zooVideo().id, QStringLiteral("50151")), p);
+    ProtocolVideoControl::fromJson(
+        videoPayload(VideoControlMessages::VIDEO_PAUSE, zooVideo().id, QStringLiteral("50151")), p);
     m_mia->slot_receiveVideoControl({kTeacher}, p);
     QVERIFY(log.hasMessage(QtCriticalMsg, QStringLiteral("different class id, recv:50151, self:50150")));
     QVERIFY(player->isPlaying() && !player->isPaused());
@@ -642,26 +643,27 @@ void TestClassVideoControl::sources_data()
     VideoMaterial noSmall = zoo;
     noSmall.video_sm.clear();
     const QString sm = zoo.video_sm;
-    QTest::newRow("small copy and sound: mixed") << zoo << zoo.id << kMid << QStringList {sm, zoo.voice} << QString()
-                                                << QStringLiteral("local:") + sm << true;
+    QTest::newRow("small copy and sound: mixed")
+        << zoo << zoo.id << kMid << QStringList {sm, zoo.voice} << QString() << QStringLiteral("local:") + sm << true;
     QTest::newRow("id matched ignoring case") << zoo << zoo.id.toLower() << kMid << QStringList {sm, zoo.voice}
                                               << QStringLiteral("1") << QStringLiteral("local:") + sm << true;
     QTest::newRow("mixing switched off") << zoo << zoo.id << kMid << QStringList {sm, zoo.voice} << QStringLiteral("0")
                                          << QStringLiteral("local:") + sm << false;
-    QTest::newRow("sound not downloaded") << zoo << zoo.id << kMid << QStringList {sm} << QString()
-                                          << QStringLiteral("local:") + sm << false;
+    QTest::newRow("sound not downloaded")
+        << zoo << zoo.id << kMid << QStringList {sm} << QString() << QStringLiteral("local:") + sm << false;
     QTest::newRow("full-size copy only: small one streams")
         << zoo << zoo.id << kMid << QStringList {zoo.video, zoo.voice} << QString() << sm << false;
-    QTest::newRow("empty copy streams") << zoo << zoo.id << kMid << QStringList {QStringLiteral("empty:") + sm, zoo.voice}
-                                        << QString() << sm << false;
+    QTest::newRow("empty copy streams") << zoo << zoo.id << kMid
+                                        << QStringList {QStringLiteral("empty:") + sm, zoo.voice} << QString() << sm
+                                        << false;
     QTest::newRow("no small version: full size local")
         << noSmall << zoo.id << kMid << QStringList {zoo.video, zoo.voice} << QString()
         << QStringLiteral("local:") + zoo.video << true;
     QTest::newRow("no small version: full size streams")
         << noSmall << zoo.id << kMid << QStringList {} << QString() << zoo.video << false;
-    QTest::newRow("video without sound file") << songVideo() << songVideo().id << kMid
-                                              << QStringList {songVideo().video} << QString()
-                                              << QStringLiteral("local:") + songVideo().video << false;
+    QTest::newRow("video without sound file")
+        << songVideo() << songVideo().id << kMid << QStringList {songVideo().video} << QString()
+        << QStringLiteral("local:") + songVideo().video << false;
     QTest::newRow("another material") << zoo << zoo.id << QStringLiteral("702") << QStringList {sm, zoo.voice}
                                       << QString() << QString() << false;
 }
@@ -712,8 +714,8 @@ void TestClassVideoControl::sources()
     if (!expectedFile.startsWith(QLatin1String("local:")))
         return;
     player->onPlay();
-    const QString mixing = QStringLiteral("1:startAudioMixing(%1,true)")
-                               .arg(localFilePathForUrl(material.voice, downloadResourceDir()));
+    const QString mixing
+        = QStringLiteral("1:startAudioMixing(%1,true)").arg(localFilePathForUrl(material.voice, downloadResourceDir()));
     QCOMPARE(m_script->journal.contains(mixing), mixes);
     QVERIFY(player->player()->audio() != nullptr);
     QCOMPARE(player->player()->audio()->isMute(), mixes);
@@ -756,9 +758,8 @@ void TestClassVideoControl::commandsFromOthersDropped()
     QFETCH(QString, sender);
     QFETCH(int, command);
     // Playing for PAUSE and FINISHED, loading for PLAY: each would change something from the teacher.
-    QPointer<StudentVideoPlayerWidget> player
-        = studentInState(command == VideoControlMessages::VIDEO_PLAY ? QStringLiteral("loading")
-                                                                     : QStringLiteral("playing"));
+    QPointer<StudentVideoPlayerWidget> player = studentInState(
+        command == VideoControlMessages::VIDEO_PLAY ? QStringLiteral("loading") : QStringLiteral("playing"));
     const bool wasPlaying = player->isPlaying();
     MessageCapture log;
     receiveFrom(sender, videoPayload(command));

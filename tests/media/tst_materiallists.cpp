@@ -116,8 +116,7 @@ private:
     ClassInfoEntity classInfo(const QVector<VideoMaterial> &videos) const;
     TeacherVideoListWidget *openVideos(const QVector<VideoMaterial> &videos);
     TeacherAudioListWidget *openAudios(const QVector<VoiceMaterial> &voices, const DurationMap &durations = {});
-    template<typename T>
-    static T *rowAt(QListWidget *list, int row)
+    template<typename T> static T *rowAt(QListWidget *list, int row)
     {
         return qobject_cast<T *>(list->itemWidget(list->item(row)));
     }
@@ -186,8 +185,8 @@ VideoMaterial TestMaterialLists::video(const QString &name, bool withVoice) cons
 
 VoiceMaterial TestMaterialLists::voice(const QString &name, const QString &md5) const
 {
-    return {QStringLiteral("A-") + name, m_server->url(QStringLiteral("/a/%1.mp3").arg(name)), QStringLiteral("1"),
-        md5, name};
+    return {QStringLiteral("A-") + name, m_server->url(QStringLiteral("/a/%1.mp3").arg(name)), QStringLiteral("1"), md5,
+        name};
 }
 
 ClassInfoEntity TestMaterialLists::classInfo(const QVector<VideoMaterial> &videos) const
@@ -208,7 +207,8 @@ TeacherVideoListWidget *TestMaterialLists::openVideos(const QVector<VideoMateria
     return panel;
 }
 
-TeacherAudioListWidget *TestMaterialLists::openAudios(const QVector<VoiceMaterial> &voices, const DurationMap &durations)
+TeacherAudioListWidget *TestMaterialLists::openAudios(
+    const QVector<VoiceMaterial> &voices, const DurationMap &durations)
 {
     auto *panel = m_classWindow->findChild<TeacherAudioListWidget *>();
     if (panel == nullptr)
@@ -248,8 +248,8 @@ void TestMaterialLists::videoTileKind_data()
     QTest::addColumn<QByteArray>("videoFile"); // "-": none on disk
     QTest::addColumn<QByteArray>("audioFile");
     QTest::addColumn<bool>("playable");
-    QTest::newRow("video on disk, sound missing: plays with its own sound") << true << QByteArray("v") << QByteArray("-")
-                                                                             << true;
+    QTest::newRow("video on disk, sound missing: plays with its own sound")
+        << true << QByteArray("v") << QByteArray("-") << true;
     QTest::newRow("both on disk") << true << QByteArray("v") << QByteArray("a") << true;
     QTest::newRow("sound on disk, video missing") << true << QByteArray("-") << QByteArray("a") << false;
     QTest::newRow("empty video file is unfinished") << true << QByteArray("") << QByteArray("a") << false;
@@ -304,14 +304,13 @@ void TestMaterialLists::videoDownload_data()
     QTest::newRow("sound, then video") << true << true << false
                                        << QStringList {QStringLiteral("/m/zoo.mp3"), QStringLiteral("/m/zoo.mp4")}
                                        << QList<int> {1, 2} << true;
-    QTest::newRow("no sound: the video only") << true << false << false
-                                              << QStringList {QStringLiteral("/m/zoo.mp4")} << QList<int> {1, 2}
-                                              << true;
+    QTest::newRow("no sound: the video only")
+        << true << false << false << QStringList {QStringLiteral("/m/zoo.mp4")} << QList<int> {1, 2} << true;
     QTest::newRow("no URLs: success at once, still not downloaded")
         << false << false << false << QStringList() << QList<int> {1, 2} << false;
-    QTest::newRow("video fails after the sound") << true << true << true
-                                                 << QStringList {QStringLiteral("/m/zoo.mp3"), QStringLiteral("/m/zoo.mp4")}
-                                                 << QList<int> {1, 3} << false;
+    QTest::newRow("video fails after the sound")
+        << true << true << true << QStringList {QStringLiteral("/m/zoo.mp3"), QStringLiteral("/m/zoo.mp4")}
+        << QList<int> {1, 3} << false;
 }
 
 void TestMaterialLists::videoDownload()
@@ -476,8 +475,8 @@ void TestMaterialLists::audioDownloadEvents()
     QFETCH(bool, fails);
     const QByteArray content("a song about animals");
     const VoiceMaterial song = voice(QStringLiteral("song"), md5Of(content));
-    m_server->reply(QStringLiteral("/a/song.mp3"),
-        fails ? HttpCannedAnswer::text("gone", 404) : HttpCannedAnswer::file(content));
+    m_server->reply(
+        QStringLiteral("/a/song.mp3"), fails ? HttpCannedAnswer::text("gone", 404) : HttpCannedAnswer::file(content));
     TeacherAudioListWidget *panel = openAudios({song}, {{song.voice, 65000}});
     auto *row = rowAt<ListItemTeacherAudioNotDownloaded>(panel->listWidget(), 0);
     row->downloadButton()->click();
@@ -487,7 +486,8 @@ void TestMaterialLists::audioDownloadEvents()
     QSignalSpy finished(holder, &NetWorkDownloadReplyHolder::signal_onFinish);
     QVERIFY(finished.wait(5000));
     const QString attribute = QStringLiteral(R"({"type":2,"state":%1,"file_url":"%2"})");
-    QCOMPARE(events(214), QStringList({attribute.arg(1).arg(song.voice), attribute.arg(fails ? 3 : 2).arg(song.voice)}));
+    QCOMPARE(
+        events(214), QStringList({attribute.arg(1).arg(song.voice), attribute.arg(fails ? 3 : 2).arg(song.voice)}));
     if (fails) {
         QCOMPARE(rowAt<ListItemTeacherAudioNotDownloaded>(panel->listWidget(), 0), row);
         QVERIFY(!row->downloadButton()->isHidden());
@@ -602,8 +602,8 @@ void TestMaterialLists::oneMediumAtATime()
     m_script->journal.clear();
 
     rowB->playButton()->click();
-    QCOMPARE(mixingCalls(), QStringList({QStringLiteral("stopAllAudioMixing()"),
-                                QStringLiteral("startAudioMixing(%1,false)").arg(pathB)}));
+    QCOMPARE(mixingCalls(),
+        QStringList({QStringLiteral("stopAllAudioMixing()"), QStringLiteral("startAudioMixing(%1,false)").arg(pathB)}));
     QVERIFY(!rowA->controlUtil()->isPlaying());
     QVERIFY(rowA->nameLabel()->styleSheet().contains(QStringLiteral("#666666")));
     QVERIFY(rowB->controlUtil()->isPlaying());
@@ -635,8 +635,8 @@ void TestMaterialLists::pauseWritesPauseThenPlay()
     QVERIFY(row->nameLabel()->styleSheet().contains(QStringLiteral("#ff8278")));
     const QString op = QStringLiteral(R"({"room":50230,"operation":%1,"file_path":"%2"})");
     QCOMPARE(events(262), QStringList({op.arg(1).arg(pathA), op.arg(2).arg(pathA), op.arg(1).arg(pathA)}));
-    QCOMPARE(mixingCalls(), QStringList({QStringLiteral("startAudioMixing(%1,false)").arg(pathA),
-                                QStringLiteral("pauseAudioMixing()")}));
+    QCOMPARE(mixingCalls(),
+        QStringList({QStringLiteral("startAudioMixing(%1,false)").arg(pathA), QStringLiteral("pauseAudioMixing()")}));
 }
 
 void TestMaterialLists::audioStartClosesVideoPlayer()

@@ -198,17 +198,18 @@ void TestMediaControlUtil::threePresses_data()
                                     << QString();
     QTest::addRow("video, icons 1") << "video" << 1 << file << true << 0 << kToolPlay << kToolPause << videoMixing
                                     << QString();
-    QTest::addRow("video, icons 99") << "video" << 99 << file << true << 0 << "" << "" << videoMixing << QString();
+    QTest::addRow("video, icons 99") << "video" << 99 << file << true << 0 << ""
+                                     << "" << videoMixing << QString();
     QTest::addRow("video, empty path") << "video" << 1 << "" << true << 0 << kToolPlay << kToolPause << QStringList()
                                        << "audioFilePath is empty";
     QTest::addRow("video, engine refuses") << "video" << 1 << file << true << -7 << kToolPlay << kToolPause
                                            << videoFailed << "startAudioMixing failed, ret:4";
-    QTest::addRow("video, no engine") << "video" << 1 << file << false << 0 << kToolPlay << kToolPause
-                                      << QStringList() << "startAudioMixing failed, ret:3";
+    QTest::addRow("video, no engine") << "video" << 1 << file << false << 0 << kToolPlay << kToolPause << QStringList()
+                                      << "startAudioMixing failed, ret:3";
     QTest::addRow("audio") << "audio" << 0 << file << true << 0 << kAudioPlay << kAudioPause << audioMixing
                            << QString();
-    QTest::addRow("audio, empty path") << "audio" << 0 << "" << true << 0 << kAudioPlay << kAudioPause
-                                       << QStringList() << "audioFilePath is empty";
+    QTest::addRow("audio, empty path") << "audio" << 0 << "" << true << 0 << kAudioPlay << kAudioPause << QStringList()
+                                       << "audioFilePath is empty";
     QTest::addRow("audio, engine refuses") << "audio" << 0 << file << true << -7 << kAudioPlay << kAudioPause
                                            << audioFailed << "startAudioMixing failed, ret:4";
 }
@@ -270,8 +271,8 @@ void TestMediaControlUtil::threePresses()
     }
 
     MessageCapture capture;
-    const QList<QPair<QString, QPair<bool, bool>>> expected = {
-        {pauseImage, {true, false}}, {playImage, {true, true}}, {pauseImage, {true, false}}};
+    const QList<QPair<QString, QPair<bool, bool>>> expected
+        = {{pauseImage, {true, false}}, {playImage, {true, true}}, {pauseImage, {true, false}}};
     for (const auto &step : expected) {
         press();
         QCOMPARE(borderImage(rig.w.button), step.first);
@@ -497,8 +498,8 @@ void TestMediaControlUtil::playerErrorsAreLogged()
     util.onPlay();
     MessageCapture capture;
     rig.player->play(QStringLiteral("/nonexistent/v.mp4"));
-    QVERIFY(capture.hasMessage(
-        QtCriticalMsg, QStringLiteral("slot_mediaplayer_error code:1, description:cannot open file: /nonexistent/v.mp4")));
+    QVERIFY(capture.hasMessage(QtCriticalMsg,
+        QStringLiteral("slot_mediaplayer_error code:1, description:cannot open file: /nonexistent/v.mp4")));
     QVERIFY(util.isPlaying());
 
     QMediaPlayer audioPlayer;

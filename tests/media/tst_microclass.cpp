@@ -53,8 +53,8 @@ QString putLocal(const QString &url)
     return path;
 }
 
-BookedCourseDetail lesson(const QString &status, const QString &id = QStringLiteral("50321"),
-    const QString &mid = QStringLiteral("701"))
+BookedCourseDetail lesson(
+    const QString &status, const QString &id = QStringLiteral("50321"), const QString &mid = QStringLiteral("701"))
 {
     BookedCourseDetail detail;
     detail.id = id;
@@ -243,9 +243,12 @@ void TestMicroClass::leaveEvent_data()
     QTest::addColumn<QString>("mid");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("attribute");
-    QTest::newRow("whole numbers are bare") << "50321" << "701" << 1 << R"({"room":50321,"mid":701,"source":1})";
-    QTest::newRow("make-up page") << "50321" << "701" << 2 << R"({"room":50321,"mid":701,"source":2})";
-    QTest::newRow("other ids stay texts") << "a\"1" << "" << 1 << R"({"room":"a\"1","mid":"","source":1})";
+    QTest::newRow("whole numbers are bare") << "50321"
+                                            << "701" << 1 << R"({"room":50321,"mid":701,"source":1})";
+    QTest::newRow("make-up page") << "50321"
+                                  << "701" << 2 << R"({"room":50321,"mid":701,"source":2})";
+    QTest::newRow("other ids stay texts") << "a\"1"
+                                          << "" << 1 << R"({"room":"a\"1","mid":"","source":1})";
 }
 
 void TestMicroClass::leaveEvent()
@@ -264,7 +267,8 @@ void TestMicroClass::leaveEvent()
     QCOMPARE(closed.first().first().value<BookedCourseDetail>().id, classId);
     const QStringList bodies = m_logs->eventBodies();
     QCOMPARE(bodies.size(), 1);
-    QCOMPARE(bodies.first(), QStringLiteral(R"("event_id":421,"event_name":"micro_class_leave","attribute":)") + attribute);
+    QCOMPARE(
+        bodies.first(), QStringLiteral(R"("event_id":421,"event_name":"micro_class_leave","attribute":)") + attribute);
     QVERIFY(QJsonDocument::fromJson(("{" + bodies.first() + "}").toUtf8()).isObject());
 }
 
@@ -307,8 +311,7 @@ void TestMicroClass::layouts()
     QTest::mouseClick(fullScreen, Qt::LeftButton);
     QCOMPARE(normal.count(), 1);
     QVERIFY(!player->isFullScreenState());
-    QCOMPARE(window->geometry(),
-        QRect((area.width() - 1024) / 2, (area.height() - 690) / 2, 1024, 690));
+    QCOMPARE(window->geometry(), QRect((area.width() - 1024) / 2, (area.height() - 690) / 2, 1024, 690));
     QCOMPARE(player->geometry(), QRect(50, 149, 924, 464));
     QCOMPARE(player->videoWidget()->geometry(), QRect(2, 2, 920, 460));
     QCOMPARE(player->tool()->geometry(), QRect(0, 460 - 44, 920, 44));

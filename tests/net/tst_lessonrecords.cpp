@@ -359,9 +359,10 @@ void TestLessonRecords::homePageAnswers_data()
         << "home" << QByteArray(R"({"errorCode":3,"data":[1]})") << "- 3/ lessons[] tests:0 modules:,,,," << QString();
     QTest::newRow("preview: whole answer")
         << "preview"
-        << QByteArray(R"({"errorCode":0,"errorMsg":"","data":{"preview_goal":{"mid":"m1","vocabulary":["cat","dog"],)"
-                      R"("sentence":["I see."],"tips":["t"]},"prev_mdl":"a.zip","prev_bdl":"b.zip","mainurl":"m.pdf",)"
-                      R"("backurl":"k.pdf","voices":[{"voice":"v1"}],"videos":[{"video":"x.mp4","pic":"x.png"},{"pic":"y.png"}]}})")
+        << QByteArray(
+               R"({"errorCode":0,"errorMsg":"","data":{"preview_goal":{"mid":"m1","vocabulary":["cat","dog"],)"
+               R"("sentence":["I see."],"tips":["t"]},"prev_mdl":"a.zip","prev_bdl":"b.zip","mainurl":"m.pdf",)"
+               R"("backurl":"k.pdf","voices":[{"voice":"v1"}],"videos":[{"video":"x.mp4","pic":"x.png"},{"pic":"y.png"}]}})")
         << "1 0/ mid:m1 vocabulary[cat,dog] sentence[I see.] tips[t] a.zip,b.zip,m.pdf,k.pdf voices[v1] "
            "videos[x.mp4+x.png,+y.png]"
         << QString();
@@ -380,12 +381,14 @@ void TestLessonRecords::homePageAnswers_data()
                                    << "1 0/ success:1" << QString();
     QTest::newRow("success: missing") << "success" << QByteArray(R"({"errorCode":0,"errorMsg":"x","data":{}})")
                                       << "1 0/x success:0" << QString();
-    QTest::newRow("success: not JSON") << "success" << QByteArray("{") << "0 0/ success:0" << "parse json error:";
+    QTest::newRow("success: not JSON") << "success" << QByteArray("{") << "0 0/ success:0"
+                                       << "parse json error:";
     QTest::newRow("status: true") << "status" << QByteArray(R"({"errorCode":0,"data":{"status":true}})")
                                   << "1 0/ status:1" << QString();
     QTest::newRow("status: no data") << "status" << QByteArray(R"({"errorCode":500})") << "1 500/ status:0"
                                      << QString();
-    QTest::newRow("status: not JSON") << "status" << QByteArray("") << "0 0/ status:0" << "parse json error:";
+    QTest::newRow("status: not JSON") << "status" << QByteArray("") << "0 0/ status:0"
+                                      << "parse json error:";
 }
 
 void TestLessonRecords::homePageAnswers()

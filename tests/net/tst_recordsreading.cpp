@@ -1,8 +1,8 @@
+#include "core/JsonStringVector.h"
 #include "core/JsonText.h"
+#include "core/RecordReaders.h"
 #include "net/AppConfigData.h"
-#include "net/JsonStringVector.h"
 #include "net/MaterialRecords.h"
-#include "net/RecordReaders.h"
 #include "tests/net/LogCapture.h"
 #include "tests/support/TestMain.h"
 

@@ -157,8 +157,9 @@ void TestReplyHolder::errorMapping_data()
     QTest::addColumn<int>("code");
     // A label longer than 63 characters cannot be a host name: the lookup fails without asking
     // any name server, so the test reaches nothing beyond this machine.
-    QTest::newRow("host not found") << QStringLiteral("http://%1.invalid/PTV1/Sms/send").arg(QString(64, QLatin1Char('u')))
-                                    << HttpCannedAnswer() << -3;
+    QTest::newRow("host not found")
+        << QStringLiteral("http://%1.invalid/PTV1/Sms/send").arg(QString(64, QLatin1Char('u'))) << HttpCannedAnswer()
+        << -3;
     QTest::newRow("status 500") << "%1/PTV1/Sms/send" << HttpCannedAnswer::text("oops", 500) << -401;
     QTest::newRow("status 404") << "%1/PTV1/Sms/send" << HttpCannedAnswer::text("gone", 404) << -203;
     QTest::newRow("status 503") << "%1/PTV1/Sms/send" << HttpCannedAnswer::text("busy", 503) << -403;

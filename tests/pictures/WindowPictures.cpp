@@ -25,8 +25,8 @@
 #include "widgets/StyleSheetHelper.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -51,7 +51,8 @@ void shoot(QWidget *window, const QString &name)
         std::fprintf(stderr, "%s was not shown\n", qPrintable(name));
     QTest::qWait(300);
     const QRect frame = window->frameGeometry();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QPixmap shot
+        = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     const QString path = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
     if (!shot.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -107,8 +108,8 @@ int main(int argc, char *argv[])
     const bool night = qEnvironmentVariableIsSet("PELTO_PICTURES_NIGHT");
     // The windows that pick their pictures by the hour see noon or eight in the evening.
     StyleSheetHelper::setClockForTesting([night] { return QTime(night ? 20 : 12, 0); });
-    app.setStyleSheet(StyleSheetHelper::readSheet(isStudentRole() ? StyleSheetHelper::dayNightSheetPath(!night)
-                                                                  : QStringLiteral(":/qss/main.qss")));
+    app.setStyleSheet(StyleSheetHelper::readSheet(
+        isStudentRole() ? StyleSheetHelper::dayNightSheetPath(!night) : QStringLiteral(":/qss/main.qss")));
 
     withDevices(
         [] {

@@ -34,7 +34,9 @@ void TestProcessTable::findsOwnProcess()
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QList<qint64> pids = platform::processTable().findByName(self);
     QVERIFY(pids.contains(QCoreApplication::applicationPid()));
-    QVERIFY(platform::processTable().findByName(self + QStringLiteral(".exe")).contains(QCoreApplication::applicationPid()));
+    QVERIFY(platform::processTable()
+                .findByName(self + QStringLiteral(".exe"))
+                .contains(QCoreApplication::applicationPid()));
     // Every listed process belongs to this user: pid 1 only when we are the user that owns it.
     bool hasInit = false;
     for (const auto &pe : platform::processTable().processes())
@@ -59,7 +61,8 @@ void TestProcessTable::findsChildByFullNameNotComm()
     QVERIFY(!table.findByName(QStringLiteral("pelto-long-name-sleepe")).contains(child.processId()));
     QVERIFY(!table.findByName(QStringLiteral("sleep")).contains(child.processId()));
     const auto all = table.processes();
-    auto it = std::find_if(all.begin(), all.end(), [&](const platform::ProcessEntry &pe) { return pe.pid == child.processId(); });
+    auto it = std::find_if(
+        all.begin(), all.end(), [&](const platform::ProcessEntry &pe) { return pe.pid == child.processId(); });
     QVERIFY(it != all.end());
     QCOMPARE(it->exePath, longName);
     child.kill();
@@ -87,8 +90,7 @@ void TestProcessTable::startDetached()
     const QString marker = tmp.filePath(QStringLiteral("ran"));
     platform::LinuxProcessTable table;
     const qint64 pid = table.startDetached(QStringLiteral("/bin/sh"),
-                                           {QStringLiteral("-c"), QStringLiteral("echo $0 > \"$1\""),
-                                            QStringLiteral("arg0"), marker});
+        {QStringLiteral("-c"), QStringLiteral("echo $0 > \"$1\""), QStringLiteral("arg0"), marker});
     QVERIFY(pid > 0);
     QTRY_VERIFY(QFile::exists(marker) && QFileInfo(marker).size() > 0);
     QCOMPARE(table.startDetached(tmp.filePath(QStringLiteral("no-such-program")), {}), qint64(0));

@@ -41,21 +41,21 @@ bool hasEnd(const QSignalSpy &statuses)
 } // namespace
 
 // A decoder error on our own media means the GStreamer plugins are missing.
-#define REQUIRE_DECODERS(errors)                                                                                 \
-    do {                                                                                                         \
-        if (!(errors).isEmpty()) {                                                                               \
-            const QString text = (errors).at(0).at(0).value<QtAV::AVError>().string();                           \
-            REQUIRE_NO_ERROR_TEXT(text);                                                                         \
-        }                                                                                                        \
+#define REQUIRE_DECODERS(errors)                                                                                       \
+    do {                                                                                                               \
+        if (!(errors).isEmpty()) {                                                                                     \
+            const QString text = (errors).at(0).at(0).value<QtAV::AVError>().string();                                 \
+            REQUIRE_NO_ERROR_TEXT(text);                                                                               \
+        }                                                                                                              \
     } while (false)
 
-#define REQUIRE_NO_ERROR_TEXT(text)                                                                              \
-    do {                                                                                                         \
-        if (!(text).isEmpty()) {                                                                                 \
-            if (qEnvironmentVariableIsSet("CI"))                                                                 \
-                QFAIL(qPrintable("media plugins missing: " + (text)));                                           \
-            QSKIP(qPrintable("media plugins missing: " + (text)));                                               \
-        }                                                                                                        \
+#define REQUIRE_NO_ERROR_TEXT(text)                                                                                    \
+    do {                                                                                                               \
+        if (!(text).isEmpty()) {                                                                                       \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                QFAIL(qPrintable("media plugins missing: " + (text)));                                                 \
+            QSKIP(qPrintable("media plugins missing: " + (text)));                                                     \
+        }                                                                                                              \
     } while (false)
 
 class TestQtMultimediaBackend : public QObject

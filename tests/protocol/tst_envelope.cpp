@@ -1,5 +1,5 @@
 #include "core/BuiltinSettings.h"
-#include "net/JsonStringVector.h"
+#include "core/JsonStringVector.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsgHeader.h"
 #include "protocol/JoinChannelEntity.h"

@@ -56,7 +56,8 @@ void TestTrackedSend::resultsFollowTheirOwnToken()
     m_calls->mqttResult = 6;
     const QString second = sendText(QStringLiteral("two"));
     QVERIFY(!first.isEmpty() && first != second);
-    const QJsonObject sent = QJsonDocument::fromJson(m_calls->entries.constLast().section(QLatin1Char('|'), 2).toUtf8()).object();
+    const QJsonObject sent
+        = QJsonDocument::fromJson(m_calls->entries.constLast().section(QLatin1Char('|'), 2).toUtf8()).object();
     QCOMPARE(sent.value(QLatin1String("uuid")).toString(), second);
 
     // A token of a message that is not tracked, and a repeated result, report nothing.

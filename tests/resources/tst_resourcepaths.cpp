@@ -102,8 +102,8 @@ void TestResourcePaths::namedPathsExist_data()
     const QDir root(QStringLiteral(PELTO_SOURCE_ROOT));
     QMap<QString, QStringList> named;
     for (const QString &folder : kProductFolders) {
-        QDirIterator it(root.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui"),
-                                                   QStringLiteral("*.qss")},
+        QDirIterator it(root.filePath(folder),
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui"), QStringLiteral("*.qss")},
             QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
@@ -123,7 +123,8 @@ void TestResourcePaths::namedPathsExist()
     QFETCH(QString, path);
     QFETCH(QStringList, namedIn);
     namedIn.removeDuplicates();
-    QVERIFY2(resourceExists(path), qPrintable(QStringLiteral("missing from the resources, named in ") + namedIn.join(", ")));
+    QVERIFY2(
+        resourceExists(path), qPrintable(QStringLiteral("missing from the resources, named in ") + namedIn.join(", ")));
 }
 
 PELTO_QTEST_MAIN(TestResourcePaths)

@@ -370,7 +370,8 @@ void TestAgoraSdk::joinClass()
     if (!withView) {
         const QStringList set = callsNamed(QStringLiteral("setParameters"));
         QVERIFY(set.contains(QStringLiteral(R"(setParameters({"rtc.audio.mute_me":true,"che.audio.mute_me":true}))")));
-        QVERIFY(set.contains(QStringLiteral(R"(setParameters({"rtc.video.mute_me":true,"che.video.local.send":false}))")));
+        QVERIFY(
+            set.contains(QStringLiteral(R"(setParameters({"rtc.video.mute_me":true,"che.video.local.send":false}))")));
         // Silent stays silent: a later unmute logs it and still sends mute.
         m_controller->clearJournal();
         capture.clear();
@@ -487,8 +488,8 @@ void TestAgoraSdk::callbacksReachTheBus()
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("Request channel key error.")));
     QCOMPARE(m_logs->actions(QStringLiteral("rtc_member_offline")), QStringList {"error|{uid:7, code:1}"});
     QCOMPARE(m_logs->actions(QStringLiteral("rtc_occur_error")), QStringList {"error|{code:17}"});
-    QCOMPARE(eventsWithId(238),
-        QStringList {R"("event_id":238,"event_name":"agora_rtc_rejoin","attribute":{"room":"c1"})"});
+    QCOMPARE(
+        eventsWithId(238), QStringList {R"("event_id":238,"event_name":"agora_rtc_rejoin","attribute":{"room":"c1"})"});
 }
 
 void TestAgoraSdk::kindFourReportsErrorsAsKindOne()
@@ -526,7 +527,8 @@ void TestAgoraSdk::joinAndLeaveRecords()
     m_controller->addRemoteUser(teacher);
     m_controller->flush();
     runQueued();
-    const QString join236 = QStringLiteral(R"("event_id":236,"event_name":"agora_rtc_join_success","attribute":{"room":"c1"})");
+    const QString join236
+        = QStringLiteral(R"("event_id":236,"event_name":"agora_rtc_join_success","attribute":{"room":"c1"})");
     QCOMPARE(eventsWithId(236), (QStringList {join236, join236}));
 
     // The leave request clears the channel; the leave event still names the one just left.
@@ -626,7 +628,8 @@ void TestAgoraSdk::cpuAlarmAtMostEveryMinute()
     QCOMPARE(alarms.at(0).at(0).toUInt(), 90u);
     QCOMPARE(alarms.at(1).at(0).toUInt(), 95u);
     QCOMPARE(eventsWithId(286).value(0),
-        QStringLiteral(R"("event_id":286,"event_name":"cpu_usage","attribute":{"room":"","total_usage":90,"app_usage":12.3457})"));
+        QStringLiteral(
+            R"("event_id":286,"event_name":"cpu_usage","attribute":{"room":"","total_usage":90,"app_usage":12.3457})"));
 }
 
 void TestAgoraSdk::reportsAtMostEveryTenSeconds_data()
@@ -671,7 +674,8 @@ void TestAgoraSdk::audioQualityTimerReport()
     engine->onAudioQuality(9, 1, 40, 0);
     engine->onAudioQuality(0, 2, 50, 1);
     engine->onAudioQuality(9, 4, 60, 2); // the last values count
-    QCOMPARE(m_logs->actions(QStringLiteral("rtc_audio_quality")), QStringList {"normal|{uid:9,quality:4,delay:60,lost:2}"});
+    QCOMPARE(
+        m_logs->actions(QStringLiteral("rtc_audio_quality")), QStringList {"normal|{uid:9,quality:4,delay:60,lost:2}"});
     engine->timerUpdateAudioQuality();
     QCOMPARE(eventsWithId(282),
         (QStringList {
@@ -726,15 +730,15 @@ void TestAgoraSdk::asyncReleaseFromTaskRunner()
     QPointer<AgoraSDK> alive(engine);
     // Connected before the spy: the spy's wait may return as soon as its own slot has run, so the
     // thread must already be recorded by then.
-    std::atomic<QThread *> releasedOn{nullptr};
+    std::atomic<QThread *> releasedOn {nullptr};
     const auto watch = connect(
         SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased, this,
         [&] { releasedOn = QThread::currentThread(); }, Qt::DirectConnection);
     QSignalSpy released(SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased);
     // Posted before the release, served after it: they must leave the released engine alone.
     QMetaObject::invokeMethod(engine, "slot_onDeviceChanged", Qt::QueuedConnection);
-    QMetaObject::invokeMethod(engine, "slot_onJoinChannelSuccess", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("c1")),
-        Q_ARG(int, 501), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(engine, "slot_onJoinChannelSuccess", Qt::QueuedConnection,
+        Q_ARG(QString, QStringLiteral("c1")), Q_ARG(int, 501), Q_ARG(int, 0));
     MessageCapture capture;
 
     QCOMPARE(engine->release(false), 0);

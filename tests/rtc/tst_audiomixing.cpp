@@ -76,8 +76,9 @@ void TestAudioMixing::startValue_data()
     QTest::newRow("quote and backslash escaped")
         << R"(C:\m\say "hi".mp3)" << false << true
         << R"({"filePath":"C:\\m\\say \"hi\".mp3","loopback":false,"replace":false,"cycle":1})";
-    QTest::newRow("control character escaped") << "/m/a\tb.mp3" << false << true
-                                               << R"({"filePath":"/m/a\u0009b.mp3","loopback":false,"replace":false,"cycle":1})";
+    QTest::newRow("control character escaped")
+        << "/m/a\tb.mp3" << false << true
+        << R"({"filePath":"/m/a\u0009b.mp3","loopback":false,"replace":false,"cycle":1})";
 }
 
 void TestAudioMixing::startValue()
@@ -108,8 +109,9 @@ void TestAudioMixing::startSetsTheParameter()
     QCOMPARE(helper->currentFile(), QStringLiteral("/m/a b.mp3"));
 
     const QStringList calls = parameterCalls();
-    QVERIFY2(calls.value(0).contains(
-                 R"(che.audio.start_file_as_playout, {"filePath":"/m/a b.mp3","loopback":false,"replace":false,"cycle":1})"),
+    QVERIFY2(
+        calls.value(0).contains(
+            R"(che.audio.start_file_as_playout, {"filePath":"/m/a b.mp3","loopback":false,"replace":false,"cycle":1})"),
         qPrintable(calls.join('\n')));
     QVERIFY(calls.contains(QStringLiteral("setBool(che.audio.pause_file_as_playout, true)")));
     QVERIFY(calls.contains(QStringLiteral("setBool(che.audio.pause_file_as_playout, false)")));

@@ -119,7 +119,8 @@ void TestDeviceHelpers::trtcSelection()
     QVERIFY(!helper.setCameraDevice(QStringLiteral("nope"), QStringLiteral("Ghost")));
     QVERIFY(journalOf(controller).isEmpty());
     QCOMPARE(helper.currentCameraDevice().first, QStringLiteral("cam-2"));
-    QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("<DeviceManager> Set video unknown device:[nope][Ghost]")));
+    QVERIFY(
+        capture.hasMessage(QtCriticalMsg, QStringLiteral("<DeviceManager> Set video unknown device:[nope][Ghost]")));
 
     // Selecting from a list never refreshed: every id is unknown.
     QVERIFY(!helper.setMicDevice(QStringLiteral("synthetic-microphone-0"), QString()));

@@ -118,11 +118,20 @@ void TestDeviceRegistry::storedText_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
-    QTest::newRow("id only") << "id" << "id" << "";
-    QTest::newRow("three parts") << "a,b,c" << "a" << "b";
-    QTest::newRow("id and empty name") << "a," << "a" << "";
-    QTest::newRow("empty id") << ",Mic" << "" << "Mic";
-    QTest::newRow("nothing stored") << QString() << "" << "";
+    QTest::newRow("id only") << "id"
+                             << "id"
+                             << "";
+    QTest::newRow("three parts") << "a,b,c"
+                                 << "a"
+                                 << "b";
+    QTest::newRow("id and empty name") << "a,"
+                                       << "a"
+                                       << "";
+    QTest::newRow("empty id") << ",Mic"
+                              << ""
+                              << "Mic";
+    QTest::newRow("nothing stored") << QString() << ""
+                                    << "";
 }
 
 void TestDeviceRegistry::storedText()
@@ -137,7 +146,8 @@ void TestDeviceRegistry::storedText()
 
 void TestDeviceRegistry::writeStoresIdAndName()
 {
-    DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_MICROPHONE, QStringLiteral("m1"), QStringLiteral("USB Mic"));
+    DeviceDetectingUtil::writeDeviceToSettingFile(
+        PELTO_DEVICE_MICROPHONE, QStringLiteral("m1"), QStringLiteral("USB Mic"));
     QCOMPARE(ConfigFile::getValue(QStringLiteral("device_microphone"), QVariant(), QStringLiteral("device")).toString(),
         QStringLiteral("m1,USB Mic"));
     const auto read = DeviceDetectingUtil::readDeviceFromSettingFile(PELTO_DEVICE_MICROPHONE);
@@ -151,14 +161,30 @@ void TestDeviceRegistry::findValidDevice_data()
     QTest::addColumn<QString>("expected"); // the found entry's id, empty for none
 
     // The list searched: a1 "Headset Microphone", b2 "USB Audio" (alt id "alt-b2"), c3 "Headset Mic Pro".
-    QTest::newRow("exact id wins over an earlier name match") << "c3" << "headset" << "c3";
-    QTest::newRow("alt id matches") << "alt-b2" << "nothing alike" << "b2";
-    QTest::newRow("stored name is a prefix, ignoring case") << "gone" << "usb" << "b2";
-    QTest::newRow("device name is a prefix of the stored one") << "gone" << "USB AUDIO (2- Controller)" << "b2";
-    QTest::newRow("of two candidates the later wins") << "gone" << "headset mic" << "c3";
-    QTest::newRow("empty stored name matches nothing") << "gone" << "" << "";
-    QTest::newRow("no match") << "gone" << "Webcam" << "";
-    QTest::newRow("nothing stored matches nothing") << "" << "" << "";
+    QTest::newRow("exact id wins over an earlier name match") << "c3"
+                                                              << "headset"
+                                                              << "c3";
+    QTest::newRow("alt id matches") << "alt-b2"
+                                    << "nothing alike"
+                                    << "b2";
+    QTest::newRow("stored name is a prefix, ignoring case") << "gone"
+                                                            << "usb"
+                                                            << "b2";
+    QTest::newRow("device name is a prefix of the stored one") << "gone"
+                                                               << "USB AUDIO (2- Controller)"
+                                                               << "b2";
+    QTest::newRow("of two candidates the later wins") << "gone"
+                                                      << "headset mic"
+                                                      << "c3";
+    QTest::newRow("empty stored name matches nothing") << "gone"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("no match") << "gone"
+                              << "Webcam"
+                              << "";
+    QTest::newRow("nothing stored matches nothing") << ""
+                                                    << ""
+                                                    << "";
 }
 
 void TestDeviceRegistry::findValidDevice()
@@ -183,14 +209,16 @@ void TestDeviceRegistry::missingKindsJoinedIntoOneText()
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     SDKEventsBus *bus = SDKEventsBus::instance();
     QCOMPARE(bus->deviceCallback(), static_cast<IDeviceCallback *>(registry));
-    bus->emitAudioInputDevicesChanged(1, {record(QStringLiteral("m0"), QStringLiteral("Built-in")),
-                                             record(QStringLiteral("m1"), QStringLiteral("USB Mic"), QStringLiteral("m1"))});
+    bus->emitAudioInputDevicesChanged(1,
+        {record(QStringLiteral("m0"), QStringLiteral("Built-in")),
+            record(QStringLiteral("m1"), QStringLiteral("USB Mic"), QStringLiteral("m1"))});
     bus->emitVideoDevicesChanged(1, {record(QStringLiteral("c1"), QStringLiteral("Webcam"))});
     QCOMPARE(registry->getDeviceList(PELTO_DEVICE_MICROPHONE)->size(), 2);
 
     // A speaker that is gone, a microphone found by id, no camera stored.
     DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_SPEAKER, QStringLiteral("s9"), QStringLiteral("Gone"));
-    DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_MICROPHONE, QStringLiteral("m1"), QStringLiteral("USB Mic"));
+    DeviceDetectingUtil::writeDeviceToSettingFile(
+        PELTO_DEVICE_MICROPHONE, QStringLiteral("m1"), QStringLiteral("USB Mic"));
     m_script->journal.clear();
 
     QString errMsg = QStringLiteral("untouched?");
@@ -218,7 +246,8 @@ void TestDeviceRegistry::everyKindUsable()
     bus->emitAudioOutputDevicesChanged(1, {record(QStringLiteral("s1"), QStringLiteral("Speakers"))});
     bus->emitAudioInputDevicesChanged(1, {record(QStringLiteral("m1"), QStringLiteral("Mic"))});
     bus->emitVideoDevicesChanged(1, {record(QStringLiteral("c1"), QStringLiteral("Webcam HD"))});
-    DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_SPEAKER, QStringLiteral("s1"), QStringLiteral("Speakers"));
+    DeviceDetectingUtil::writeDeviceToSettingFile(
+        PELTO_DEVICE_SPEAKER, QStringLiteral("s1"), QStringLiteral("Speakers"));
     DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_MICROPHONE, QStringLiteral("m1"), QString());
     // The camera's id changed, its name still fits.
     DeviceDetectingUtil::writeDeviceToSettingFile(PELTO_DEVICE_CAMERA, QStringLiteral("old"), QStringLiteral("webcam"));
@@ -230,8 +259,8 @@ void TestDeviceRegistry::everyKindUsable()
     QVERIFY(registry->hasUseableDevices(errMsg));
     QCOMPARE(errMsg, QStringLiteral("kept"));
     QCOMPARE(m_script->journal,
-        QStringList({QStringLiteral("1:setAudioOutputDevice(s1,Speakers)"), QStringLiteral("1:setAudioInputDevice(m1,Mic)"),
-            QStringLiteral("1:setVideoDevice(c1,Webcam HD)")}));
+        QStringList({QStringLiteral("1:setAudioOutputDevice(s1,Speakers)"),
+            QStringLiteral("1:setAudioInputDevice(m1,Mic)"), QStringLiteral("1:setVideoDevice(c1,Webcam HD)")}));
     // A refused selection is logged, not retried.
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("setActiveDevice error, deviceType:3, deviceId:c1")));
 }
@@ -249,8 +278,8 @@ void TestDeviceRegistry::listReportsReplaceAndNumber()
     QFETCH(int, type);
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     QSignalSpy changed(registry, &DeviceDetectingUtil::signal_deviceStateChange);
-    const QVector<AVSDK::DeviceInfo> records
-        = {record(QStringLiteral("d0"), QStringLiteral("First")), record(QStringLiteral("d1"), QStringLiteral("Second"))};
+    const QVector<AVSDK::DeviceInfo> records = {
+        record(QStringLiteral("d0"), QStringLiteral("First")), record(QStringLiteral("d1"), QStringLiteral("Second"))};
     IDeviceCallback *callback = registry;
     for (int round = 0; round < 2; ++round) {
         if (type == PELTO_DEVICE_SPEAKER)

@@ -193,13 +193,14 @@ void TestLiveBackend::settingsFromEnvironment_data()
     QTest::addColumn<bool>("testPattern");
     QTest::addColumn<bool>("warns");
     QTest::newRow("nothing set: synthetic") << QString() << QString() << false << false << false;
-    QTest::newRow("webrtc with devices") << QStringLiteral("webrtc") << QStringLiteral("devices") << true << false << false;
-    QTest::newRow("webrtc with test pattern") << QStringLiteral("webrtc") << QStringLiteral("testpattern") << true << true
-                                              << false;
+    QTest::newRow("webrtc with devices") << QStringLiteral("webrtc") << QStringLiteral("devices") << true << false
+                                         << false;
+    QTest::newRow("webrtc with test pattern")
+        << QStringLiteral("webrtc") << QStringLiteral("testpattern") << true << true << false;
     QTest::newRow("unknown back-end") << QStringLiteral("vendor") << QString() << false << false << true;
     QTest::newRow("synthetic asked") << QStringLiteral("synthetic") << QString() << false << false << false;
-    QTest::newRow("unknown source: devices, said") << QStringLiteral("webrtc") << QStringLiteral("camera2") << true << false
-                                                   << true;
+    QTest::newRow("unknown source: devices, said")
+        << QStringLiteral("webrtc") << QStringLiteral("camera2") << true << false << true;
 }
 
 void TestLiveBackend::settingsFromEnvironment()
@@ -227,17 +228,20 @@ void TestLiveBackend::joinFailures_data()
     QTest::addColumn<QByteArray>("createAnswer"); // empty: a session is made
     QTest::addColumn<QString>("expected");
     const QByteArray none;
-    QTest::newRow("wrong key") << QByteArray(R"j({"videoroom":"event","error_code":433,"error":"Unauthorized (wrong pin)"})j")
+    QTest::newRow("wrong key") << QByteArray(
+        R"j({"videoroom":"event","error_code":433,"error":"Unauthorized (wrong pin)"})j")
                                << none << QStringLiteral("failed 433");
-    QTest::newRow("no such room") << QByteArray(R"j({"videoroom":"event","error_code":426,"error":"No such room"})j") << none
-                                  << QStringLiteral("failed 426");
-    QTest::newRow("answer without a verdict") << QByteArray(R"j({"unexpected":true})j") << none << QStringLiteral("failed -1");
-    QTest::newRow("server error on create") << none
-                                            << QByteArray(R"j({"janus":"error","error":{"code":490,"reason":"busy"}})j")
-                                            << QStringLiteral("failed 490");
+    QTest::newRow("no such room") << QByteArray(R"j({"videoroom":"event","error_code":426,"error":"No such room"})j")
+                                  << none << QStringLiteral("failed 426");
+    QTest::newRow("answer without a verdict")
+        << QByteArray(R"j({"unexpected":true})j") << none << QStringLiteral("failed -1");
+    QTest::newRow("server error on create")
+        << none << QByteArray(R"j({"janus":"error","error":{"code":490,"reason":"busy"}})j")
+        << QStringLiteral("failed 490");
     QTest::newRow("garbage on create") << none << QByteArray("<html>proxy</html>") << QStringLiteral("failed -1");
-    QTest::newRow("oversized answer on create") << none << (QByteArray(R"j({"janus":"success","data":{"id":11},"pad":")j")
-                                                                  + QByteArray(3 << 20, 'x') + QByteArray(R"j("})j"))
+    QTest::newRow("oversized answer on create") << none
+                                                << (QByteArray(R"j({"janus":"success","data":{"id":11},"pad":")j")
+                                                       + QByteArray(3 << 20, 'x') + QByteArray(R"j("})j"))
                                                 << QStringLiteral("failed -1");
     QTest::newRow("session without id") << none << QByteArray(R"j({"janus":"success","data":{}})j")
                                         << QStringLiteral("failed -1");
@@ -351,14 +355,17 @@ void TestLiveBackend::sessionKeptAlive()
     QString joinTransaction;
     bool joinAnswered = false;
     int keepAlives = 0;
-    server.route(QStringLiteral("/janus"), [&](const HttpRecordedRequest &) { return HttpCannedAnswer::json(success(11)); });
+    server.route(
+        QStringLiteral("/janus"), [&](const HttpRecordedRequest &) { return HttpCannedAnswer::json(success(11)); });
     server.route(QStringLiteral("/janus/11"), [&](const HttpRecordedRequest &request) {
         if (request.method == "POST") {
-            const QString kind = QJsonDocument::fromJson(request.body).object().value(QLatin1String("janus")).toString();
+            const QString kind
+                = QJsonDocument::fromJson(request.body).object().value(QLatin1String("janus")).toString();
             if (kind == QLatin1String("keepalive")) {
                 ++keepAlives;
                 if (serverForgets && joinAnswered)
-                    return HttpCannedAnswer::json(R"j({"janus":"error","error":{"code":458,"reason":"No such session"}})j");
+                    return HttpCannedAnswer::json(
+                        R"j({"janus":"error","error":{"code":458,"reason":"No such session"}})j");
                 return HttpCannedAnswer::json(R"j({"janus":"ack"})j");
             }
             return HttpCannedAnswer::json(success(22));
@@ -382,7 +389,8 @@ void TestLiveBackend::sessionKeptAlive()
     });
     server.route(QStringLiteral("/janus/11/22"), [&](const HttpRecordedRequest &request) {
         const QJsonObject message = QJsonDocument::fromJson(request.body).object();
-        if (message.value(QLatin1String("body")).toObject().value(QLatin1String("request")).toString() == QLatin1String("join"))
+        if (message.value(QLatin1String("body")).toObject().value(QLatin1String("request")).toString()
+            == QLatin1String("join"))
             joinTransaction = message.value(QLatin1String("transaction")).toString();
         return HttpCannedAnswer::json(R"j({"janus":"ack"})j");
     });

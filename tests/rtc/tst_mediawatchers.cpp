@@ -23,10 +23,11 @@ constexpr qint64 kStartMs = (kBeginSeconds + 100) * 1000;
 void configure(bool shouldDetect, int count, int intervalSeconds)
 {
     AppConfigData config;
-    config.mic_no_sound_detect = QStringLiteral(R"({"should_detect":%1,"sound_count":%2,"no_sound_interval_seconds":%3})")
-                                     .arg(shouldDetect ? "true" : "false")
-                                     .arg(count)
-                                     .arg(intervalSeconds);
+    config.mic_no_sound_detect
+        = QStringLiteral(R"({"should_detect":%1,"sound_count":%2,"no_sound_interval_seconds":%3})")
+              .arg(shouldDetect ? "true" : "false")
+              .arg(count)
+              .arg(intervalSeconds);
     config.camera_no_bitrate_detect
         = QStringLiteral(R"({"should_detect":%1,"bitrate_count":%2,"no_bitrate_interval_seconds":%3})")
               .arg(shouldDetect ? "true" : "false")
@@ -276,7 +277,8 @@ void TestMediaWatchers::keeperStartsOneTimer()
     QCOMPARE(capture.messages(QtInfoMsg).count(QStringLiteral("AsyncMicphoneVolumnKeeper start timer")), 1);
 
     QVERIFY(QMetaObject::invokeMethod(keeper, "SlotStopKeep", Qt::QueuedConnection));
-    QMetaObject::invokeMethod(keeper, [&] { timerId = keeper->timerId(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        keeper, [&] { timerId = keeper->timerId(); }, Qt::BlockingQueuedConnection);
     QCOMPARE(timerId, 0);
     QCOMPARE(capture.messages(QtInfoMsg).count(QStringLiteral("AsyncMicphoneVolumnKeeper stop timer")), 1);
 

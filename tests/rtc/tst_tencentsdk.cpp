@@ -359,8 +359,8 @@ void TestTencentSdk::roomEntryStartsOnSdkThread()
     // may have run before this line, so the calls are read after the room entry rather than cleared.
     synthrtc::trtcController()->flush();
     const QStringList calls = journal();
-    const auto entry = std::find_if(calls.cbegin(), calls.cend(),
-        [](const QString &call) { return call.startsWith(QLatin1String("enterRoom(")); });
+    const auto entry = std::find_if(
+        calls.cbegin(), calls.cend(), [](const QString &call) { return call.startsWith(QLatin1String("enterRoom(")); });
     QVERIFY(entry != calls.cend());
     const int entered = int(entry - calls.cbegin());
     QCOMPARE(calls.mid(entered + 1),

@@ -144,20 +144,20 @@ void TestUserList::checks_data()
     QTest::addColumn<bool>("canPlayLocal");
     QTest::addColumn<bool>("allReady");
 
-    QTest::newRow("nobody in channel") << QStringList {"0/2/0/0/0", "0/2/0/0/0", "0/2/0/0/0"} << true << false
-                                       << true << true << true;
-    QTest::newRow("all new and ready") << QStringList {"1/3/0/0/0", "1/3/3/1/1", "1/3/3/1/1"} << true << false
-                                       << true << true << true;
+    QTest::newRow("nobody in channel") << QStringList {"0/2/0/0/0", "0/2/0/0/0", "0/2/0/0/0"} << true << false << true
+                                       << true << true;
+    QTest::newRow("all new and ready") << QStringList {"1/3/0/0/0", "1/3/3/1/1", "1/3/3/1/1"} << true << false << true
+                                       << true << true;
     QTest::newRow("old teacher counts for protocol only")
         << QStringList {"1/2/0/0/0", "1/3/3/1/1", "0/2/0/0/0"} << false << false << true << true << true;
-    QTest::newRow("student award version 2") << QStringList {"1/3/3/1/1", "1/3/2/1/1", "1/3/3/1/1"} << true << true
-                                             << true << true << true;
-    QTest::newRow("student not reported") << QStringList {"1/3/3/1/1", "1/3/3/1/1", "1/3/0/1/1"} << true << true
-                                          << false << true << true;
-    QTest::newRow("student cannot play locally") << QStringList {"1/3/3/1/1", "1/3/3/0/1", "1/3/3/1/1"} << true
-                                                 << false << true << false << true;
-    QTest::newRow("student not ready") << QStringList {"1/3/3/1/1", "1/3/3/1/0", "1/3/3/1/1"} << true << false
-                                       << true << true << false;
+    QTest::newRow("student award version 2")
+        << QStringList {"1/3/3/1/1", "1/3/2/1/1", "1/3/3/1/1"} << true << true << true << true << true;
+    QTest::newRow("student not reported")
+        << QStringList {"1/3/3/1/1", "1/3/3/1/1", "1/3/0/1/1"} << true << true << false << true << true;
+    QTest::newRow("student cannot play locally")
+        << QStringList {"1/3/3/1/1", "1/3/3/0/1", "1/3/3/1/1"} << true << false << true << false << true;
+    QTest::newRow("student not ready") << QStringList {"1/3/3/1/1", "1/3/3/1/0", "1/3/3/1/1"} << true << false << true
+                                       << true << false;
 }
 
 void TestUserList::checks()

@@ -46,12 +46,13 @@ bool MediaServer::enterPrivateNetwork(QString *why)
         *why = QStringLiteral("unshare(CLONE_NEWNET) failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
-    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString ip
+        = QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     const QString peer = QStringLiteral("%1p").arg(QLatin1String(kInterface));
     const QList<QStringList> steps {
         {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
-        {QStringLiteral("link"), QStringLiteral("add"), QLatin1String(kInterface), QStringLiteral("type"), QStringLiteral("veth"),
-            QStringLiteral("peer"), QStringLiteral("name"), peer},
+        {QStringLiteral("link"), QStringLiteral("add"), QLatin1String(kInterface), QStringLiteral("type"),
+            QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), peer},
         {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("%1/32").arg(QLatin1String(kAddress)),
             QStringLiteral("dev"), QLatin1String(kInterface)},
         {QStringLiteral("link"), QStringLiteral("set"), QLatin1String(kInterface), QStringLiteral("up")},
@@ -106,7 +107,8 @@ bool MediaServer::start()
         }
         m_roomKey = key;
     }
-    m_process.start(janus, {QStringLiteral("-F"), m_dir.path(), QStringLiteral("-C"), m_dir.path() + QStringLiteral("/janus.jcfg")});
+    m_process.start(janus,
+        {QStringLiteral("-F"), m_dir.path(), QStringLiteral("-C"), m_dir.path() + QStringLiteral("/janus.jcfg")});
     if (!m_process.waitForStarted(5000)) {
         m_error = m_process.errorString();
         return false;
@@ -190,14 +192,16 @@ bool MediaServer::createRoom(quint64 room, const QString &pin)
         return false;
     }
     const quint64 handle = idOf();
-    const QJsonObject body {{QStringLiteral("request"), QStringLiteral("create")}, {QStringLiteral("room"), double(room)},
-        {QStringLiteral("admin_key"), m_roomKey}, {QStringLiteral("pin"), pin}, {QStringLiteral("publishers"), 16},
-        {QStringLiteral("videocodec"), QStringLiteral("vp8")}, {QStringLiteral("audiocodec"), QStringLiteral("opus")}};
+    const QJsonObject body {{QStringLiteral("request"), QStringLiteral("create")},
+        {QStringLiteral("room"), double(room)}, {QStringLiteral("admin_key"), m_roomKey}, {QStringLiteral("pin"), pin},
+        {QStringLiteral("publishers"), 16}, {QStringLiteral("videocodec"), QStringLiteral("vp8")},
+        {QStringLiteral("audiocodec"), QStringLiteral("opus")}};
     const QJsonObject message {{QStringLiteral("janus"), QStringLiteral("message")},
         {QStringLiteral("transaction"), QStringLiteral("c")}, {QStringLiteral("body"), body}};
     const bool sent = request("/" + QByteArray::number(session) + "/" + QByteArray::number(handle),
         QJsonDocument(message).toJson(QJsonDocument::Compact), &answer);
-    const QJsonObject data = answer.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
+    const QJsonObject data
+        = answer.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
     request("/" + QByteArray::number(session), R"({"janus":"destroy","transaction":"d"})", &answer);
     if (!sent || data.value(QLatin1String("videoroom")).toString() != QLatin1String("created")) {
         m_error = QStringLiteral("room not created: %1").arg(data.value(QLatin1String("error")).toString());

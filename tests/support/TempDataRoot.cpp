@@ -33,8 +33,8 @@ TempDataRoot::TempDataRoot()
     setEnv("XDG_DATA_DIRS", home + QStringLiteral("/.xdg-data"));
     setEnv("XDG_CONFIG_DIRS", home + QStringLiteral("/.xdg-config"));
     QDir().mkpath(home + QStringLiteral("/.runtime"));
-    QFile::setPermissions(home + QStringLiteral("/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        home + QStringLiteral("/.runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     s_current = this;
 }
 

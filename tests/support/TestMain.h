@@ -14,16 +14,16 @@ void initTestEnvironment();
 int finishTestRun(int qtestResult);
 } // namespace pelto::test
 
-#define PELTO_QTEST_MAIN_IMPL(TestObject, AppType)                    \
-    int main(int argc, char *argv[])                                  \
-    {                                                                 \
-        pelto::test::TempDataRoot dataRoot;                           \
-        AppType app(argc, argv);                                      \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                      \
-        pelto::test::initTestEnvironment();                           \
-        TestObject tc;                                                \
-        QTEST_SET_MAIN_SOURCE_PATH                                    \
-        return pelto::test::finishTestRun(QTest::qExec(&tc, argc, argv)); \
+#define PELTO_QTEST_MAIN_IMPL(TestObject, AppType)                                                                     \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        pelto::test::TempDataRoot dataRoot;                                                                            \
+        AppType app(argc, argv);                                                                                       \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        pelto::test::initTestEnvironment();                                                                            \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return pelto::test::finishTestRun(QTest::qExec(&tc, argc, argv));                                              \
     }
 
 #define PELTO_QTEST_MAIN(TestObject) PELTO_QTEST_MAIN_IMPL(TestObject, QApplication)

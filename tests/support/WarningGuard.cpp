@@ -10,7 +10,7 @@ namespace pelto::test {
 
 namespace {
 
-std::atomic<int> s_count{0};
+std::atomic<int> s_count {0};
 QtMessageHandler s_previous = nullptr;
 
 bool alwaysABug(const QString &msg)

@@ -29,7 +29,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QSet>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -42,14 +41,15 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using pelto::test::TestDevConfig;
@@ -306,8 +306,10 @@ void TestApiServer::homePagePictures_data()
     QTest::addColumn<QString>("mobile");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("ownBackground");
-    QTest::newRow("Mia: the program's own day and night") << "15500000001" << "pelto-mia-1" << false;
-    QTest::newRow("Leo: the server's day picture") << "15500000002" << "pelto-leo-1" << true;
+    QTest::newRow("Mia: the program's own day and night") << "15500000001"
+                                                          << "pelto-mia-1" << false;
+    QTest::newRow("Leo: the server's day picture") << "15500000002"
+                                                   << "pelto-leo-1" << true;
 }
 
 void TestApiServer::homePagePictures()
@@ -734,7 +736,8 @@ void TestApiServer::scheduleHistoryPagesAndMicroLessons()
         QVERIFY(l.homework_url.endsWith(QStringLiteral(".html")));
     }
     QCOMPARE(recordings, (QSet<QString> {QStringLiteral("0"), QStringLiteral("1")}));
-    QCOMPARE(homework, (QSet<QString> {QStringLiteral("notSend"), QStringLiteral("unFinish"), QStringLiteral("finished")}));
+    QCOMPARE(
+        homework, (QSet<QString> {QStringLiteral("notSend"), QStringLiteral("unFinish"), QStringLiteral("finished")}));
     QVERIFY(withTest > 0 && withTest < loopLessons.size());
     QVERIFY(loopsDone > 0 && loopsDone < loopLessons.size());
 
@@ -1256,9 +1259,15 @@ void TestApiServer::everyHandedOutAddressServed_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("Mia") << "student" << "15500000001" << "pelto-mia-1";
-    QTest::newRow("Leo") << "student" << "15500000002" << "pelto-leo-1";
-    QTest::newRow("teacher") << "teacher" << "olsen" << "pelto-olsen-1";
+    QTest::newRow("Mia") << "student"
+                         << "15500000001"
+                         << "pelto-mia-1";
+    QTest::newRow("Leo") << "student"
+                         << "15500000002"
+                         << "pelto-leo-1";
+    QTest::newRow("teacher") << "teacher"
+                             << "olsen"
+                             << "pelto-olsen-1";
 }
 
 void TestApiServer::everyHandedOutAddressServed()
@@ -1305,7 +1314,8 @@ void TestApiServer::everyHandedOutAddressServed()
 
     QVERIFY(!read(isTeacher ? t->login(&parent, user, password) : s->login(&parent, user, password)).isUndefined());
     if (isTeacher) {
-        const QJsonValue days = read(s->getScheduleByDay(&parent, uint(localDayStart(QDateTime::currentSecsSinceEpoch()))));
+        const QJsonValue days
+            = read(s->getScheduleByDay(&parent, uint(localDayStart(QDateTime::currentSecsSinceEpoch()))));
         for (const QJsonValue &day : days.toArray()) {
             for (const QJsonValue &lesson : day[QLatin1String("data")].toArray())
                 lessonIds.insert(lesson[QLatin1String("class_id")].toString());
@@ -1367,8 +1377,10 @@ void TestApiServer::userBookByStudent_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("canBook");
     // Mia has no user book, so her course page shows the make-up tab; Leo books his own lessons.
-    QTest::newRow("Mia") << "15500000001" << "pelto-mia-1" << false;
-    QTest::newRow("Leo") << "15500000002" << "pelto-leo-1" << true;
+    QTest::newRow("Mia") << "15500000001"
+                         << "pelto-mia-1" << false;
+    QTest::newRow("Leo") << "15500000002"
+                         << "pelto-leo-1" << true;
 }
 
 void TestApiServer::userBookByStudent()

@@ -115,7 +115,7 @@ void TestApiServerLogUpload::posted()
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data;name=\"appLog\";filename=\"%1\"").arg(fileName));
+        QStringLiteral("form-data;name=\"appLog\";filename=\"%1\"").arg(fileName));
     part.setBody(QByteArray(size, 'z'));
     multiPart->append(part);
     QNetworkAccessManager network;

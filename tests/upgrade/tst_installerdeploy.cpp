@@ -321,14 +321,16 @@ void TestInstallerDeploy::cleanUp_data()
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<QString>("gray");
     // Other: 1.5.0.0, 1.4.9.0, 1.4.8.0; gray: 1.6.0.0, 1.5.5.0, 1.5.1.0; 1.7.0.0 lacks its marker.
-    QTest::newRow("surplus removed") << "1.0.0.0" << "" << QStringList {"1.7.0.0", "1.5.1.0", "1.4.8.0"}
-                                     << "1.6.0.0,1.5.5.0";
-    QTest::newRow("target kept") << "1.0.0.0" << "1.4.8.0" << QStringList {"1.7.0.0", "1.5.1.0"}
-                                 << "1.6.0.0,1.5.5.0";
-    QTest::newRow("running gray kept") << "1.5.1.0" << "" << QStringList {"1.7.0.0", "1.4.8.0", "1.0.0.0"}
+    QTest::newRow("surplus removed") << "1.0.0.0"
+                                     << "" << QStringList {"1.7.0.0", "1.5.1.0", "1.4.8.0"} << "1.6.0.0,1.5.5.0";
+    QTest::newRow("target kept") << "1.0.0.0"
+                                 << "1.4.8.0" << QStringList {"1.7.0.0", "1.5.1.0"} << "1.6.0.0,1.5.5.0";
+    QTest::newRow("running gray kept") << "1.5.1.0"
+                                       << "" << QStringList {"1.7.0.0", "1.4.8.0", "1.0.0.0"}
                                        << "1.6.0.0,1.5.5.0,1.5.1.0";
-    QTest::newRow("running undeployed kept") << "1.7.0.0" << "" << QStringList {"1.5.1.0", "1.4.8.0", "1.0.0.0"}
-                                             << "1.6.0.0,1.5.5.0";
+    QTest::newRow("running undeployed kept")
+        << "1.7.0.0"
+        << "" << QStringList {"1.5.1.0", "1.4.8.0", "1.0.0.0"} << "1.6.0.0,1.5.5.0";
 }
 
 void TestInstallerDeploy::cleanUp()
@@ -393,8 +395,8 @@ void TestInstallerDeploy::developerBuildTouchesNothing()
     // A program folder whose parent has neither config/ nor the launcher is no install root.
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("bin"));
-    for (const QString &v : {QStringLiteral("1.4.8.0"), QStringLiteral("1.4.7.0"), QStringLiteral("1.4.6.0"),
-             QStringLiteral("1.4.5.0")})
+    for (const QString &v :
+        {QStringLiteral("1.4.8.0"), QStringLiteral("1.4.7.0"), QStringLiteral("1.4.6.0"), QStringLiteral("1.4.5.0")})
         writeFile(dir.filePath(v + QStringLiteral("/file")), "x");
     QDir().mkpath(program);
     InstallerDeployer deployer(InstallRoot::forProgramDir(program), QStringLiteral("1.0.0.0"));

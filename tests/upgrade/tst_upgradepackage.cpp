@@ -82,8 +82,8 @@ void TestUpgradePackage::downloadDeployAndLaunch()
 
     // The package, as a release would make it.
     QProcess script;
-    script.start(QStringLiteral("bash"), {QStringLiteral(PACKAGE_SCRIPT), QStringLiteral(BUILD_DIR),
-                                             m_dir.filePath(QStringLiteral("out")), version});
+    script.start(QStringLiteral("bash"),
+        {QStringLiteral(PACKAGE_SCRIPT), QStringLiteral(BUILD_DIR), m_dir.filePath(QStringLiteral("out")), version});
     QVERIFY(script.waitForFinished(120000));
     const QString output = QString::fromUtf8(script.readAllStandardOutput());
     QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
@@ -101,8 +101,8 @@ void TestUpgradePackage::downloadDeployAndLaunch()
     m_apiServer.start(QStringLiteral(PELTO_APISERVER_PATH),
         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key,
             QStringLiteral("--package"), package});
-    QVERIFY(QTest::qWaitFor([&] { return m_apiServer.canReadLine() || m_apiServer.state() == QProcess::NotRunning; },
-        30000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_apiServer.canReadLine() || m_apiServer.state() == QProcess::NotRunning; }, 30000));
     const QString listening = QString::fromUtf8(m_apiServer.readLine()).trimmed();
     QVERIFY2(listening.startsWith(QStringLiteral("listening 127.0.0.1:")), qPrintable(listening));
     const QString url = QStringLiteral("https://127.0.0.1:%1/packages/%2")

@@ -421,7 +421,11 @@ void TestCoursewareView::pageTurnedWhileLoadingIsKept()
     m_view->slot_onLoadPageFinished(true);
     QCOMPARE(m_view->getCurrentPage(), 2);
     QCOMPARE(page()->cached.size(), 1);
-    QCOMPARE(QJsonDocument::fromJson(page()->cached.last().toUtf8()).object().value(QLatin1String("data"))[QLatin1String("toPage")].toInt(), 3);
+    QCOMPARE(QJsonDocument::fromJson(page()->cached.last().toUtf8())
+                 .object()
+                 .value(QLatin1String("data"))[QLatin1String("toPage")]
+                 .toInt(),
+        3);
 }
 
 void TestCoursewareView::studentTurnsToTheTeachersStrokeFirst_data()

@@ -634,7 +634,6 @@ void TestWhiteBoard::reopeningRendersTheNewDocument()
     QCOMPARE(QColor(board->grab().toImage().pixel(500, 250)), QColor(Qt::green));
 }
 
-
 void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
 {
     // Pages of different sizes, so the shown image tells which page it is; the prefetcher's engine

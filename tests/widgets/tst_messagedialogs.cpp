@@ -183,9 +183,9 @@ void TestMessageDialogs::gateBoxShowsButtonTexts()
                 button->click();
         }
     });
-    const QMessageBox::StandardButton answer = MessageBoxGate::warning(nullptr, QStringLiteral("t"), QStringLiteral("?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-        {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
+    const QMessageBox::StandardButton answer
+        = MessageBoxGate::warning(nullptr, QStringLiteral("t"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::Yes, {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
     shown.sort();
     QCOMPARE(shown, (QStringList {QStringLiteral("取消"), QStringLiteral("确定")}));
     QCOMPARE(answer, QMessageBox::No);

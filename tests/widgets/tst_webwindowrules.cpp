@@ -149,8 +149,8 @@ void TestWebWindowRules::devTrust_data()
     QTest::newRow("chain with the CA itself") << (ours + devCa) << "localhost" << devCa << true;
     QTest::newRow("another host") << ours << "h5.pelto.example" << devCa << false;
     QTest::newRow("unknown CA") << stranger << "127.0.0.1" << devCa << false;
-    QTest::newRow("unknown CA claiming the developer CA in its chain") << (stranger + devCa) << "127.0.0.1" << devCa
-                                                                       << false;
+    QTest::newRow("unknown CA claiming the developer CA in its chain")
+        << (stranger + devCa) << "127.0.0.1" << devCa << false;
     QTest::newRow("no developer CA (shipped build)") << ours << "127.0.0.1" << QList<QSslCertificate>() << false;
     QTest::newRow("empty chain") << QList<QSslCertificate>() << "127.0.0.1" << devCa << false;
 }

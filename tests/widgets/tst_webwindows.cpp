@@ -1,12 +1,12 @@
 // The in-client web windows against real pages on a loopback TLS server: new-tab links, the back button,
 // certificate trust, the empty address box and the close signals.
 #include "core/Paths.h"
+#include "net/DevCaCertificates.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
-#include "net/DevCaCertificates.h"
 #include "widgets/CustomWebEngineView.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
@@ -33,9 +33,10 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-const QByteArray kFirstPage = "<!DOCTYPE html><html><body><a id=\"tab\" href=\"/second.html\" target=\"_blank\">"
-                              "second</a><a id=\"same\" href=\"/second.html\" style=\"position:absolute;left:0;top:100px;"
-                              "width:300px;height:100px;display:block\">same</a></body></html>";
+const QByteArray kFirstPage
+    = "<!DOCTYPE html><html><body><a id=\"tab\" href=\"/second.html\" target=\"_blank\">"
+      "second</a><a id=\"same\" href=\"/second.html\" style=\"position:absolute;left:0;top:100px;"
+      "width:300px;height:100px;display:block\">same</a></body></html>";
 const QByteArray kSecondPage = "<!DOCTYPE html><html><body><p>second</p></body></html>";
 
 std::unique_ptr<LocalHttpServer> pageServer(bool knownCa)
@@ -157,13 +158,20 @@ void TestWebWindows::certificateTrust_data()
     QTest::addColumn<QString>("env");
     QTest::addColumn<bool>("knownCa");
     QTest::addColumn<bool>("loads");
-    QTest::newRow("content window, shipped build, developer CA") << "content" << "master" << true << false;
-    QTest::newRow("video window, shipped build, developer CA") << "video" << "master" << true << false;
-    QTest::newRow("content window, develop, developer CA") << "content" << "develop" << true << true;
-    QTest::newRow("content window, develop, unknown CA") << "content" << "develop" << false << false;
-    QTest::newRow("media window, develop, developer CA") << "media" << "develop" << true << true;
-    QTest::newRow("media window, develop, unknown CA") << "media" << "develop" << false << false;
-    QTest::newRow("video window, develop, unknown CA") << "video" << "develop" << false << false;
+    QTest::newRow("content window, shipped build, developer CA") << "content"
+                                                                 << "master" << true << false;
+    QTest::newRow("video window, shipped build, developer CA") << "video"
+                                                               << "master" << true << false;
+    QTest::newRow("content window, develop, developer CA") << "content"
+                                                           << "develop" << true << true;
+    QTest::newRow("content window, develop, unknown CA") << "content"
+                                                         << "develop" << false << false;
+    QTest::newRow("media window, develop, developer CA") << "media"
+                                                         << "develop" << true << true;
+    QTest::newRow("media window, develop, unknown CA") << "media"
+                                                       << "develop" << false << false;
+    QTest::newRow("video window, develop, unknown CA") << "video"
+                                                       << "develop" << false << false;
 }
 
 void TestWebWindows::certificateTrust()
@@ -316,8 +324,9 @@ void TestWebWindows::installedPageOpenersSetTheMediaFlag()
         const auto onClosed = [&closedIds](const QString &id) { closedIds << id; };
         const QString title = media ? QStringLiteral("课后练习") : QStringLiteral("录屏回放");
         const QString blank = QStringLiteral("about:blank");
-        QPointer<QWidget> window = media ? WebWindowHooks::openMediaClassPage(QStringLiteral("50123"), title, blank, onClosed)
-                                         : WebWindowHooks::openClassPage(QStringLiteral("50123"), title, blank, onClosed);
+        QPointer<QWidget> window = media
+            ? WebWindowHooks::openMediaClassPage(QStringLiteral("50123"), title, blank, onClosed)
+            : WebWindowHooks::openClassPage(QStringLiteral("50123"), title, blank, onClosed);
         auto *form = qobject_cast<WebVideoPlayForm *>(window.data());
         QVERIFY(form);
         QCOMPARE(form->hasMedia(), media);

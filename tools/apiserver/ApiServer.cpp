@@ -110,7 +110,8 @@ bool ApiServer::answerFile(const HttpRecordedRequest &request, HttpCannedAnswer 
     if (request.query == QLatin1String("avinfo")) {
         if (!SampleFiles::isAudio(name) || !SampleFiles::hasKnownDuration(name))
             return false;
-        const QJsonObject format {{QStringLiteral("duration"), QString::number(SampleFiles::audioSeconds(name), 'f', 3)}};
+        const QJsonObject format {
+            {QStringLiteral("duration"), QString::number(SampleFiles::audioSeconds(name), 'f', 3)}};
         answer = HttpCannedAnswer::json(
             QJsonDocument(QJsonObject {{QStringLiteral("format"), format}}).toJson(QJsonDocument::Compact));
         return true;
@@ -159,7 +160,8 @@ bool ApiServer::addUpgradePackageRoute(const QString &zipPath)
     m_packageMd5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
     const QString name = QFileInfo(zipPath).completeBaseName();
     m_packageVersion = name.startsWith(QLatin1String("pelto-")) ? name.mid(6) : QString();
-    qInfo().noquote() << QStringLiteral("package %1 size %2 md5 %3").arg(m_packageUrl).arg(content.size()).arg(m_packageMd5);
+    qInfo().noquote()
+        << QStringLiteral("package %1 size %2 md5 %3").arg(m_packageUrl).arg(content.size()).arg(m_packageMd5);
     return true;
 }
 
@@ -518,10 +520,9 @@ void ApiServer::addLessonRoutes()
     });
     add("POST", QStringLiteral("/PTV1/PcStudents/checkUserCanBookCls"), Access::Student, [this](Call &call) {
         // A student who books lessons has no make-up tab; the data names who does.
-        const bool canBook
-            = m_data.studentById(call.session->userId).value(QStringLiteral("can_book_cls")).toBool();
-        return ok(QJsonObject {
-            {QStringLiteral("can_book_cls"), canBook}, {QStringLiteral("current_left_cls_nums"), QStringLiteral("12")}});
+        const bool canBook = m_data.studentById(call.session->userId).value(QStringLiteral("can_book_cls")).toBool();
+        return ok(QJsonObject {{QStringLiteral("can_book_cls"), canBook},
+            {QStringLiteral("current_left_cls_nums"), QStringLiteral("12")}});
     });
     add("GET", QStringLiteral("/PTV1/PcStudents/getMicroLesson"), Access::Student, [this](Call &call) {
         // Asked from any card, the upcoming ones included; a material may hold its micro lesson back
@@ -577,8 +578,8 @@ void ApiServer::addLessonRoutes()
     add("POST", QStringLiteral("/PTV1/PcStudents/uploadDeviceLog"), Access::AnyUser, [](Call &call) {
         // The device-test answers carry nothing secret; a developer sees what the client reported.
         qInfo().noquote() << QStringLiteral("device test: source %1 audio %2 video %3 mic %4 result %5")
-                                 .arg(call.param("source"), call.param("audio"), call.param("video"),
-                                     call.param("mic"), call.param("result"));
+                                 .arg(call.param("source"), call.param("audio"), call.param("video"), call.param("mic"),
+                                     call.param("result"));
         return ok();
     });
 }

@@ -80,8 +80,8 @@ private:
         bool isTeacher = false;
         QString pendingMobile; // the mobile an SMS code was sent to
         QString pendingAction; // "reg" or "reset_pwd" after a registration or reset check, else empty
-        bool smsSent = false;  // the SMS code of pendingAction was asked for
-        QString pictureCode;   // the code of the last picture fetched; good for one check
+        bool smsSent = false; // the SMS code of pendingAction was asked for
+        QString pictureCode; // the code of the last picture fetched; good for one check
         qint64 lastUsedSecs = 0;
     };
 

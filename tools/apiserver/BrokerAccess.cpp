@@ -85,7 +85,8 @@ bool BrokerAccess::setServiceAccount(const QString &userName, const QString &pas
         return false;
     }
     m_entries.insert(userName,
-        Entry {passwordLine(userName, password), {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
+        Entry {passwordLine(userName, password),
+            {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
     return writeFiles();
 }
 

@@ -21,8 +21,7 @@ HttpCannedAnswer answer(int status, int errorCode, const QString &message)
 
 LogUploadStore::LogUploadStore(const QString &uploadsDir)
     : m_uploadsDir(uploadsDir)
-{
-}
+{ }
 
 QString LogUploadStore::storedName(const QString &clientName, qint64 nowMs)
 {

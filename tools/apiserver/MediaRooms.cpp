@@ -12,8 +12,7 @@
 MediaRooms::MediaRooms(const QUrl &server, const QString &roomKey)
     : m_server(server)
     , m_roomKey(roomKey)
-{
-}
+{ }
 
 bool MediaRooms::call(const QString &path, const QByteArray &body, QJsonObject *answer, QString *error)
 {
@@ -63,9 +62,11 @@ bool MediaRooms::createRooms(const QStringList &classIds, QString *error)
         QByteArray pinBytes(16, '\0');
         QRandomGenerator::system()->generate(pinBytes.begin(), pinBytes.end());
         const QString pin = QString::fromLatin1(pinBytes.toHex());
-        const QJsonObject body {{QStringLiteral("request"), QStringLiteral("create")}, {QStringLiteral("room"), double(room)},
-            {QStringLiteral("admin_key"), m_roomKey}, {QStringLiteral("pin"), pin}, {QStringLiteral("publishers"), 16},
-            {QStringLiteral("videocodec"), QStringLiteral("vp8")}, {QStringLiteral("audiocodec"), QStringLiteral("opus")}};
+        const QJsonObject body {{QStringLiteral("request"), QStringLiteral("create")},
+            {QStringLiteral("room"), double(room)}, {QStringLiteral("admin_key"), m_roomKey},
+            {QStringLiteral("pin"), pin}, {QStringLiteral("publishers"), 16},
+            {QStringLiteral("videocodec"), QStringLiteral("vp8")},
+            {QStringLiteral("audiocodec"), QStringLiteral("opus")}};
         const QJsonObject message {{QStringLiteral("janus"), QStringLiteral("message")},
             {QStringLiteral("transaction"), QStringLiteral("room-%1").arg(classId)}, {QStringLiteral("body"), body}};
         if (!call(handle, QJsonDocument(message).toJson(QJsonDocument::Compact), &answer, error)) {

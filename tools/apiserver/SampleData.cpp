@@ -169,7 +169,8 @@ bool SampleData::generateLessons(const QJsonValue &entries, qint64 anchor, QStri
             lesson.freeTry = QStringLiteral("0");
             lesson.commented = state == QLatin1String("completed");
             // A micro lesson exactly where the material has a video to show.
-            lesson.microLesson = material(lesson.materialId).value(QStringLiteral("videos")).toArray().isEmpty() ? 0 : 1;
+            lesson.microLesson
+                = material(lesson.materialId).value(QStringLiteral("videos")).toArray().isEmpty() ? 0 : 1;
             lesson.generated = true;
             if (o.value(QStringLiteral("loop")).toBool())
                 varyLoop(lesson, i);
@@ -349,7 +350,8 @@ QJsonObject SampleData::studentLoginData(const QJsonObject &student, const QStri
         {QStringLiteral("qq"), str(student, "qq")}, {QStringLiteral("mobile"), str(student, "mobile")},
         {QStringLiteral("email"), str(student, "email")},
         {QStringLiteral("avatar"),
-            str(student, "avatar_picture").isEmpty() ? str(student, "avatar") : fileUrl(str(student, "avatar_picture"))},
+            str(student, "avatar_picture").isEmpty() ? str(student, "avatar")
+                                                     : fileUrl(str(student, "avatar_picture"))},
         {QStringLiteral("source"), QStringLiteral("12")},
         {QStringLiteral("sdk_type"), student.value(QStringLiteral("sdk_type")).toInt(m_engineKind)},
         {QStringLiteral("mqtt_list"), QJsonArray::fromStringList(mqttList)}};
@@ -567,9 +569,8 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
     const bool canEnter = this->canEnter(lesson, nowSecs);
     const bool canCancel = upcoming && nowSecs < lesson.beginTime - 2 * 60 * 60;
     const QString classId = lesson.id;
-    const auto given = [](const QString &value, const QString &otherwise) {
-        return value.isEmpty() ? otherwise : value;
-    };
+    const auto given
+        = [](const QString &value, const QString &otherwise) { return value.isEmpty() ? otherwise : value; };
     return QJsonObject {{QStringLiteral("id"), classId},
         {QStringLiteral("begin_time"), lesson.noTime ? QStringLiteral("0") : QString::number(lesson.beginTime)},
         {QStringLiteral("use_tool"), QStringLiteral("1")}, {QStringLiteral("status"), statusOf(lesson)},
@@ -580,8 +581,7 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
             given(lesson.recording, completed ? QStringLiteral("1") : QStringLiteral("0"))},
         // Pages rather than video files, so the replay shows whatever codecs the web engine has.
         {QStringLiteral("play_back_url"), completed ? fileUrl(classId + "-replay.html") : QString()},
-        {QStringLiteral("preview_url"),
-            lesson.hasPreviewUrl ? lesson.previewUrl : fileUrl(classId + "-preview.html")},
+        {QStringLiteral("preview_url"), lesson.hasPreviewUrl ? lesson.previewUrl : fileUrl(classId + "-preview.html")},
         {QStringLiteral("preview_status"),
             given(lesson.previewStatus, completed ? QStringLiteral("1") : QStringLiteral("0"))},
         {QStringLiteral("micro_lesson_status"), given(lesson.microLessonStatus, QStringLiteral("0"))},
@@ -589,8 +589,10 @@ QJsonObject SampleData::bookedCourseDetail(const Lesson &lesson, qint64 nowSecs)
         {QStringLiteral("study_report_url"), completed ? fileUrl(classId + "-report.html") : QString()},
         {QStringLiteral("homework_status"), lesson.loopData ? lesson.homeworkStatus : QStringLiteral("0")},
         {QStringLiteral("cmc"), lesson.cmcPage.isEmpty() || upcoming ? QString() : fileUrl(lesson.cmcPage)},
-        {QStringLiteral("can_enter_class"), canEnter}, {QStringLiteral("can_cancel_class"), lesson.cancelState >= 0 ? lesson.cancelState : (canCancel ? 1 : 0)},
-        {QStringLiteral("has_old_preview_sys"), lesson.oldPreviewSys}, {QStringLiteral("lesson_final_state"), lesson.loopData ? lesson.loopDone : completed},
+        {QStringLiteral("can_enter_class"), canEnter},
+        {QStringLiteral("can_cancel_class"), lesson.cancelState >= 0 ? lesson.cancelState : (canCancel ? 1 : 0)},
+        {QStringLiteral("has_old_preview_sys"), lesson.oldPreviewSys},
+        {QStringLiteral("lesson_final_state"), lesson.loopData ? lesson.loopDone : completed},
         {QStringLiteral("has_micro_lesson"),
             lesson.microLesson < 0 ? lesson.state != QLatin1String("upcoming") : lesson.microLesson == 1},
         {QStringLiteral("is_web_test"), false},
@@ -641,7 +643,8 @@ QJsonObject SampleData::agoraInfo(const Lesson &lesson, const QString &userId, q
 {
     const QString roomPin = m_mediaPins.value(lesson.id);
     QJsonObject info {{QStringLiteral("sig_key"), sampleKey(QStringLiteral("sig"), lesson.id, userId)},
-        {QStringLiteral("media_key"), roomPin.isEmpty() ? sampleKey(QStringLiteral("media"), lesson.id, userId) : roomPin},
+        {QStringLiteral("media_key"),
+            roomPin.isEmpty() ? sampleKey(QStringLiteral("media"), lesson.id, userId) : roomPin},
         {QStringLiteral("record_key"), sampleKey(QStringLiteral("record"), lesson.id, userId)},
         {QStringLiteral("rtm_token"), sampleKey(QStringLiteral("rtm"), lesson.id, userId)},
         {QStringLiteral("expired_time"), int(nowSecs + kDay)}};
@@ -684,8 +687,8 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
             {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), avatarUrl(s)},
             {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")},
-            {QStringLiteral("lastAwardsInfo"), lastAwardOf(lesson, sid)},
-            {QStringLiteral("pen_color"), 4294901760.0}, {QStringLiteral("palette_type"), 1},
+            {QStringLiteral("lastAwardsInfo"), lastAwardOf(lesson, sid)}, {QStringLiteral("pen_color"), 4294901760.0},
+            {QStringLiteral("palette_type"), 1},
             {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
             {QStringLiteral("demand_id"), lesson.newDemands.value(sid, 0)},
             {QStringLiteral("demand_is_new"), lesson.newDemands.contains(sid)}});

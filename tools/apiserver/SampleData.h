@@ -155,13 +155,14 @@ private:
     bool generateLessons(const QJsonValue &entries, qint64 anchor, QString *error);
     // Sets the loop of a generated lesson from its place in the list, so the list shows every state.
     static void varyLoop(Lesson &lesson, int index);
+
 public:
     // Records a step of a lesson's loop (the event types of the lesson cards); true when the whole loop
     // is done after it.
     bool recordLoopStep(Lesson &lesson, int type);
     static bool isLoopDone(const Lesson &lesson);
-private:
 
+private:
     QJsonObject material(const QString &mid) const;
     QJsonObject courseMaterial(const QJsonObject &material) const;
     QJsonObject classMaterial(const QJsonObject &material) const;

@@ -156,7 +156,8 @@ QByteArray tone(const QString &name)
     return out + pcm;
 }
 
-// Without the generated media, not a playable video: fixed bytes behind an ISO media "ftyp" box, enough to download and check.
+// Without the generated media, not a playable video: fixed bytes behind an ISO media "ftyp" box, enough to download and
+// check.
 QByteArray standInVideo(const QString &name)
 {
     QByteArray out;

@@ -75,14 +75,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Media engine kind the class information hands out: 1, 4 or 5 (the data file's by default)."),
         QStringLiteral("kind"));
     const QCommandLineOption offerUpgradeOption(QStringLiteral("offer-upgrade"),
-        QStringLiteral("The version check offers the --package version and a stand-in installer: prompt, auto or silent."),
+        QStringLiteral(
+            "The version check offers the --package version and a stand-in installer: prompt, auto or silent."),
         QStringLiteral("MODE"));
     const QCommandLineOption mediaServerOption(QStringLiteral("media-server"),
         QStringLiteral("The media server's HTTP API (a local one); a room with a pin made for this run is opened "
                        "there for every class. Its room-creation key comes in PELTO_MEDIA_ROOM_KEY."),
         QStringLiteral("url"));
     const QCommandLineOption throttleOption(QStringLiteral("throttle-media"),
-        QStringLiteral("Send audio and video files at about this many bytes a second, so download fills can be watched."),
+        QStringLiteral(
+            "Send audio and video files at about this many bytes a second, so download fills can be watched."),
         QStringLiteral("bytes"));
     const QCommandLineOption brokerPasswordOption(QStringLiteral("broker-passwords"),
         QStringLiteral("The broker's password file: each login writes the user with its session cookie."),
@@ -98,9 +100,9 @@ int main(int argc, char *argv[])
                        "class and server topics); kept out of the command line, where every user could read it."),
         QStringLiteral("file"));
     parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, headOption});
-    parser.addOptions({portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption,
-        dataDirOption, packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption,
-        throttleOption});
+    parser.addOptions(
+        {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption,
+            packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption, throttleOption});
     parser.process(app);
 
     bool portOk = false;
@@ -191,7 +193,9 @@ int main(int argc, char *argv[])
             if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
                 return fail(QStringLiteral("cannot read --broker-service %1").arg(file.fileName()));
             const QList<QByteArray> lines = file.readAll().split('\n');
-            if (lines.size() < 2 || !access->setServiceAccount(QString::fromUtf8(lines.at(0).trimmed()), QString::fromUtf8(lines.at(1).trimmed())))
+            if (lines.size() < 2
+                || !access->setServiceAccount(
+                    QString::fromUtf8(lines.at(0).trimmed()), QString::fromUtf8(lines.at(1).trimmed())))
                 return fail(QStringLiteral("bad --broker-service file: %1").arg(access->errorString()));
         }
         server.setBrokerAccess(std::move(access));

@@ -255,8 +255,8 @@ bool drawPraisePictures(const QDir &images, const QDir &program)
     for (int frame = 0; frame < 72; ++frame)
         ok = write(trophyFrame(frame), images.filePath(QStringLiteral("trophy/trophy_%1.png").arg(frame))) && ok;
     // The sizes of the flower tables: each picture is exactly its entry's size.
-    const QSize flowers[14] = {{18, 10}, {28, 41}, {28, 41}, {11, 39}, {18, 60}, {42, 47}, {64, 71}, {29, 16},
-        {36, 18}, {21, 21}, {33, 32}, {34, 33}, {22, 21}, {41, 39}};
+    const QSize flowers[14] = {{18, 10}, {28, 41}, {28, 41}, {11, 39}, {18, 60}, {42, 47}, {64, 71}, {29, 16}, {36, 18},
+        {21, 21}, {33, 32}, {34, 33}, {22, 21}, {41, 39}};
     for (int i = 0; i < 14; ++i)
         ok = write(flower(i, flowers[i].width(), flowers[i].height()),
                  images.filePath(QStringLiteral("class/flower%1.png").arg(i + 1)))

@@ -1,8 +1,8 @@
 // Draws the project's own pictures of the window frames that carry words: the title bar's logos and
 // help buttons, the login window's day and night backgrounds, the registration and reset dialogs'
 // backgrounds, the registration's completed page, the device check's step tabs (with the step
-// icons they share with the check's header) and the settings panel's first view. Words need a font, so these are drawn with Qt
-// rather than by the scripts. Usage: framepictures <resources/images folder>.
+// icons they share with the check's header) and the settings panel's first view. Words need a font, so these are drawn
+// with Qt rather than by the scripts. Usage: framepictures <resources/images folder>.
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -348,6 +348,8 @@ int main(int argc, char **argv)
              out.filePath(QStringLiteral("setting/testReportBk.png")))
         && ok;
     ok = save(draw(540, 380, settingsWelcome), out.filePath(QStringLiteral("setting/settingWelcome.png"))) && ok;
-    ok = save(draw(390, 542, [](QPainter &p) { registerCompleted(p, QSizeF(390, 542)); }), out.filePath(QStringLiteral("login/register_completed_day.png"))) && ok;
+    ok = save(draw(390, 542, [](QPainter &p) { registerCompleted(p, QSizeF(390, 542)); }),
+             out.filePath(QStringLiteral("login/register_completed_day.png")))
+        && ok;
     return ok ? 0 : 1;
 }

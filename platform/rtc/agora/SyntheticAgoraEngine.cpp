@@ -167,7 +167,8 @@ int SyntheticAgoraEngine::joinChannel(const char *token, const char *channelId, 
     const uint64_t generation = beginJoin(channelName, assignedUid);
     if (m_live) {
         // The channel key opens the class's room on the media server; success comes from there.
-        m_live->live().join(channelName, token == nullptr ? std::string() : std::string(token), assignedUid, generation);
+        m_live->live().join(
+            channelName, token == nullptr ? std::string() : std::string(token), assignedUid, generation);
         return 0;
     }
     const int delay = timing().joinDelayMs;

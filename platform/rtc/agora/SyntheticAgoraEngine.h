@@ -99,8 +99,8 @@ private:
     void liveRemoteLeft(uint32_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason);
     void liveConnectionLost();
     void liveLocalMediaFailed();
-    void liveReports(const StatsReport &report,
-        const std::vector<std::pair<uint32_t, agora::rtc::RemoteVideoStats>> &remotes);
+    void liveReports(
+        const StatsReport &report, const std::vector<std::pair<uint32_t, agora::rtc::RemoteVideoStats>> &remotes);
     void liveVolumes(const std::vector<std::pair<uint32_t, int>> &speakers);
     void liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame);
 

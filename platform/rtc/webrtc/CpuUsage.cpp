@@ -27,12 +27,11 @@ Sample take()
     getrusage(RUSAGE_SELF, &usage);
     sample.processSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    sample.wallSeconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    sample.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (std::FILE *file = std::fopen("/proc/stat", "r")) {
         unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
-        if (std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
-                &softirq)
+        if (std::fscanf(
+                file, "cpu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq, &softirq)
             == 7) {
             sample.busy = user + nice + system + irq + softirq;
             sample.all = sample.busy + idle + iowait;

@@ -68,8 +68,7 @@ uint64_t roomIdForChannel(const std::string &channel)
 JanusRoomClient::JanusRoomClient(const LiveMediaConfig &config, LiveMediaListener *listener)
     : m_config(config)
     , m_listener(listener)
-{
-}
+{ }
 
 JanusRoomClient::~JanusRoomClient()
 {
@@ -182,7 +181,8 @@ void JanusRoomClient::pluginMessage(uint64_t handle, const QJsonObject &body, co
         message.insert(QStringLiteral("jsep"), jsep);
     if (onEvent)
         m_pending[transaction] = onEvent;
-    post(QStringLiteral("/%1/%2").arg(m_session).arg(handle), message, [](const QJsonObject &) {},
+    post(
+        QStringLiteral("/%1/%2").arg(m_session).arg(handle), message, [](const QJsonObject &) {},
         [this](int code, const QString &reason) {
             if (code == kNoSuchSession || code == -1)
                 connectionLost(reason);
@@ -197,7 +197,8 @@ void JanusRoomClient::keepAlive()
 {
     if (m_session == 0)
         return;
-    post(QStringLiteral("/%1").arg(m_session), QJsonObject {{QStringLiteral("janus"), QStringLiteral("keepalive")}},
+    post(
+        QStringLiteral("/%1").arg(m_session), QJsonObject {{QStringLiteral("janus"), QStringLiteral("keepalive")}},
         [](const QJsonObject &) {}, [this](int, const QString &reason) { connectionLost(reason); });
 }
 
@@ -241,7 +242,8 @@ void JanusRoomClient::startSession()
 {
     if (!m_wanted || m_shutDown)
         return;
-    post(QString(), QJsonObject {{QStringLiteral("janus"), QStringLiteral("create")}},
+    post(
+        QString(), QJsonObject {{QStringLiteral("janus"), QStringLiteral("create")}},
         [this](const QJsonObject &answer) {
             m_session = idOf(answer.value(QLatin1String("data")).toObject().value(QLatin1String("id")));
             if (m_session == 0) {
@@ -279,7 +281,8 @@ void JanusRoomClient::joinAsPublisher()
         {QStringLiteral("id"), double(m_uid)}, {QStringLiteral("display"), QString::number(m_uid)},
         {QStringLiteral("pin"), QString::fromStdString(m_pin)}};
     pluginMessage(m_publisherHandle, body, QJsonObject(), [this](const QJsonObject &event) {
-        const QJsonObject data = event.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
+        const QJsonObject data
+            = event.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
         if (data.value(QLatin1String("videoroom")).toString() != QLatin1String("joined")) {
             const int code = data.value(QLatin1String("error_code")).toInt(-1);
             fail(code, data.value(QLatin1String("error")).toString());
@@ -309,32 +312,38 @@ void JanusRoomClient::startPublishing()
     WebRtcPeer::Callbacks callbacks;
     const uint64_t generation = m_generation;
     callbacks.localDescription = [this, generation](const std::string &sdp) {
-        QMetaObject::invokeMethod(this, [this, generation, sdp] {
-            if (generation != m_generation || m_publisher == nullptr)
-                return;
-            const QJsonObject body {{QStringLiteral("request"), QStringLiteral("publish")},
-                {QStringLiteral("audio"), true}, {QStringLiteral("video"), true}};
-            const QJsonObject jsep {{QStringLiteral("type"), QStringLiteral("offer")},
-                {QStringLiteral("sdp"), QString::fromStdString(sdp)}};
-            pluginMessage(m_publisherHandle, body, jsep, [this, generation](const QJsonObject &event) {
-                const QJsonObject answer = event.value(QLatin1String("jsep")).toObject();
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, sdp] {
                 if (generation != m_generation || m_publisher == nullptr)
                     return;
-                if (answer.value(QLatin1String("type")).toString() != QLatin1String("answer")) {
-                    m_listener->onLiveMediaError("the media server did not accept the own media");
-                    return;
-                }
-                m_publisher->setRemoteDescription(answer.value(QLatin1String("sdp")).toString().toStdString());
-            });
-            m_describedHandles.insert(m_publisherHandle);
-            flushTrickles(m_publisherHandle);
-        }, Qt::QueuedConnection);
+                const QJsonObject body {{QStringLiteral("request"), QStringLiteral("publish")},
+                    {QStringLiteral("audio"), true}, {QStringLiteral("video"), true}};
+                const QJsonObject jsep {{QStringLiteral("type"), QStringLiteral("offer")},
+                    {QStringLiteral("sdp"), QString::fromStdString(sdp)}};
+                pluginMessage(m_publisherHandle, body, jsep, [this, generation](const QJsonObject &event) {
+                    const QJsonObject answer = event.value(QLatin1String("jsep")).toObject();
+                    if (generation != m_generation || m_publisher == nullptr)
+                        return;
+                    if (answer.value(QLatin1String("type")).toString() != QLatin1String("answer")) {
+                        m_listener->onLiveMediaError("the media server did not accept the own media");
+                        return;
+                    }
+                    m_publisher->setRemoteDescription(answer.value(QLatin1String("sdp")).toString().toStdString());
+                });
+                m_describedHandles.insert(m_publisherHandle);
+                flushTrickles(m_publisherHandle);
+            },
+            Qt::QueuedConnection);
     };
     callbacks.iceCandidate = [this, generation](int mline, const std::string &candidate) {
-        QMetaObject::invokeMethod(this, [this, generation, mline, candidate] {
-            if (generation == m_generation)
-                trickle(m_publisherHandle, mline, candidate);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, mline, candidate] {
+                if (generation == m_generation)
+                    trickle(m_publisherHandle, mline, candidate);
+            },
+            Qt::QueuedConnection);
     };
     callbacks.videoFrame = [this](const LiveVideoFrame &frame) { m_listener->onLiveLocalFrame(frame); };
     callbacks.audioLevel = [this](int level) { m_listener->onLiveAudioLevel(0, level); };
@@ -387,27 +396,35 @@ void JanusRoomClient::subscribe(uint32_t feed)
             }
             WebRtcPeer::Callbacks callbacks;
             callbacks.localDescription = [this, handle, generation](const std::string &sdp) {
-                QMetaObject::invokeMethod(this, [this, handle, generation, sdp] {
-                    if (generation != m_generation)
-                        return;
-                    const QJsonObject jsep {{QStringLiteral("type"), QStringLiteral("answer")},
-                        {QStringLiteral("sdp"), QString::fromStdString(sdp)}};
-                    pluginMessage(handle, QJsonObject {{QStringLiteral("request"), QStringLiteral("start")}}, jsep,
-                        nullptr);
-                    m_describedHandles.insert(handle);
-                    flushTrickles(handle);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, handle, generation, sdp] {
+                        if (generation != m_generation)
+                            return;
+                        const QJsonObject jsep {{QStringLiteral("type"), QStringLiteral("answer")},
+                            {QStringLiteral("sdp"), QString::fromStdString(sdp)}};
+                        pluginMessage(
+                            handle, QJsonObject {{QStringLiteral("request"), QStringLiteral("start")}}, jsep, nullptr);
+                        m_describedHandles.insert(handle);
+                        flushTrickles(handle);
+                    },
+                    Qt::QueuedConnection);
             };
             callbacks.iceCandidate = [this, handle, generation](int mline, const std::string &candidate) {
-                QMetaObject::invokeMethod(this, [this, handle, generation, mline, candidate] {
-                    if (generation == m_generation)
-                        trickle(handle, mline, candidate);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, handle, generation, mline, candidate] {
+                        if (generation == m_generation)
+                            trickle(handle, mline, candidate);
+                    },
+                    Qt::QueuedConnection);
             };
-            callbacks.videoFrame = [this, feed](const LiveVideoFrame &frame) { m_listener->onLiveRemoteFrame(feed, frame); };
+            callbacks.videoFrame
+                = [this, feed](const LiveVideoFrame &frame) { m_listener->onLiveRemoteFrame(feed, frame); };
             callbacks.audioLevel = [this, feed](int level) { m_listener->onLiveAudioLevel(feed, level); };
             callbacks.failed = [this](const std::string &error) { m_listener->onLiveMediaError(error); };
-            sub->second.peer = std::make_unique<WebRtcPeer>(WebRtcPeer::Role::Subscriber, m_config, m_uid, std::move(callbacks));
+            sub->second.peer
+                = std::make_unique<WebRtcPeer>(WebRtcPeer::Role::Subscriber, m_config, m_uid, std::move(callbacks));
             sub->second.peer->setVideoFlowing(m_remoteVideoOff.count(feed) == 0);
             sub->second.peer->setAudioFlowing(m_remoteAudioOff.count(feed) == 0);
             std::string error;
@@ -429,7 +446,8 @@ void JanusRoomClient::dropSubscriber(uint32_t feed)
     if (it->second.peer)
         it->second.peer->stop();
     if (it->second.handle != 0 && m_session != 0) {
-        post(QStringLiteral("/%1/%2").arg(m_session).arg(it->second.handle),
+        post(
+            QStringLiteral("/%1/%2").arg(m_session).arg(it->second.handle),
             QJsonObject {{QStringLiteral("janus"), QStringLiteral("detach")}}, [](const QJsonObject &) {},
             [](int, const QString &) {});
     }
@@ -459,7 +477,8 @@ void JanusRoomClient::trickle(uint64_t handle, int mline, const std::string &can
             QJsonObject {{QStringLiteral("sdpMLineIndex"), mline},
                 {QStringLiteral("candidate"), QString::fromStdString(candidate)}});
     }
-    post(QStringLiteral("/%1/%2").arg(m_session).arg(handle), body, [](const QJsonObject &) {},
+    post(
+        QStringLiteral("/%1/%2").arg(m_session).arg(handle), body, [](const QJsonObject &) {},
         [](int, const QString &) {});
 }
 
@@ -489,7 +508,8 @@ void JanusRoomClient::handleEvent(const QJsonObject &event)
             reply(event);
             return;
         }
-        const QJsonObject data = event.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
+        const QJsonObject data
+            = event.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
         handlePluginEvent(sender, data, event.value(QLatin1String("jsep")).toObject());
     } else if (kind == QLatin1String("trickle")) {
         const QJsonObject candidate = event.value(QLatin1String("candidate")).toObject();
@@ -654,13 +674,14 @@ void JanusRoomClient::collectStats()
         sub.peer->refreshCounters();
         const uint64_t frames = sub.peer->framesDelivered();
         RemoteMediaStats remote;
-        remote.receivedKbps = int(double(in.bytesReceived - std::min(in.bytesReceived, sub.lastBytes)) * 8 / 1000 / seconds);
+        remote.receivedKbps
+            = int(double(in.bytesReceived - std::min(in.bytesReceived, sub.lastBytes)) * 8 / 1000 / seconds);
         remote.receivedFps = int(double(frames - std::min(frames, sub.lastFrames)) / seconds);
         const int64_t newReceived = in.packetsReceived - sub.lastReceived;
         const int64_t newLost = in.packetsLost - sub.lastLost;
-        remote.lossPercent = newReceived + newLost > 0 ? 100.0 * double(std::max<int64_t>(0, newLost))
-                / double(newReceived + std::max<int64_t>(0, newLost))
-                                                        : 0;
+        remote.lossPercent = newReceived + newLost > 0
+            ? 100.0 * double(std::max<int64_t>(0, newLost)) / double(newReceived + std::max<int64_t>(0, newLost))
+            : 0;
         received += std::max<int64_t>(0, newReceived);
         lost += std::max<int64_t>(0, newLost);
         sub.lastBytes = in.bytesReceived;

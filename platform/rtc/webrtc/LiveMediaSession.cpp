@@ -19,13 +19,13 @@ LiveMediaSession::~LiveMediaSession()
 {
     // Shut down on the worker thread itself, so that its pipelines stop before the thread does;
     // the blocking call is safe because the worker never waits for the caller.
-    QMetaObject::invokeMethod(m_client, [client = m_client] { client->shutdown(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_client, [client = m_client] { client->shutdown(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
-template<typename Fn>
-void LiveMediaSession::onThread(Fn fn)
+template<typename Fn> void LiveMediaSession::onThread(Fn fn)
 {
     QMetaObject::invokeMethod(m_client, std::move(fn), Qt::QueuedConnection);
 }

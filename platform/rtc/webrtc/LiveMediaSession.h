@@ -33,8 +33,7 @@ public:
     void setRemoteAudio(uint32_t uid, bool on);
 
 private:
-    template<typename Fn>
-    void onThread(Fn fn);
+    template<typename Fn> void onThread(Fn fn);
 
     QThread m_thread;
     JanusRoomClient *m_client = nullptr; // lives on m_thread

@@ -44,8 +44,8 @@ int meanLuma(const synthrtc::I420Planes &planes, int x0, int y0, int w, int h)
 
 } // namespace
 
-void drawTestFrame(const synthrtc::I420Planes &planes, int width, int height, uint32_t uid, uint32_t counter,
-    uint32_t stampMs)
+void drawTestFrame(
+    const synthrtc::I420Planes &planes, int width, int height, uint32_t uid, uint32_t counter, uint32_t stampMs)
 {
     synthrtc::fillPattern(planes, width, height, uid, counter);
     const Band band = bandOf(width, height);

@@ -12,8 +12,8 @@ namespace liveRtc {
 constexpr int kStampBits = 24;
 
 // Fills the frame with the pattern of uid and writes stampMs (modulo 2^24) into its bottom band.
-void drawTestFrame(const synthrtc::I420Planes &planes, int width, int height, uint32_t uid, uint32_t counter,
-    uint32_t stampMs);
+void drawTestFrame(
+    const synthrtc::I420Planes &planes, int width, int height, uint32_t uid, uint32_t counter, uint32_t stampMs);
 
 // The stamp from the bottom band, or nothing when the band does not hold a clean stamp.
 std::optional<uint32_t> readStamp(const synthrtc::I420Planes &planes, int width, int height);

@@ -46,8 +46,8 @@ HttpCannedAnswer rangedFileAnswer(const HttpRecordedRequest &request, const QByt
     switch (mode) {
     case RangeMode::OtherStart: {
         const qint64 other = start == 0 ? 1 : 0;
-        return part(content, other, qMin<qint64>(other + (end - start), content.size() - 1),
-            HttpCannedAnswer::Kind::Normal);
+        return part(
+            content, other, qMin<qint64>(other + (end - start), content.size() - 1), HttpCannedAnswer::Kind::Normal);
     }
     case RangeMode::Short:
         return part(content, start, start + (end - start) / 2, HttpCannedAnswer::Kind::Normal);

@@ -1,6 +1,6 @@
-#include "net/JsonStringVector.h"
+#include "core/JsonStringVector.h"
 
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
-#include "net/RecordReaders.h"
+#include "core/RecordReaders.h"
 
+#include "core/JsonStringVector.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
-#include "net/JsonStringVector.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -201,8 +201,7 @@ using RecordReaders::ValueFit;
 RecordReader::RecordReader(const QJsonValue &value, const QString &recordPath)
     : m_object(RecordReaders::objectOf(value, recordPath))
     , m_path(recordPath)
-{
-}
+{ }
 
 void RecordReader::read(const char *key, QString &field)
 {
