@@ -25,33 +25,19 @@ namespace {
 
 const QString kFieldSheet = QStringLiteral("font-size:16px; border:none; color:rgb(100,100,100);");
 
-void setUpIconEdit(LineEditWithIcon *edit, const QString &placeholder)
-{
-    edit->setPlaceholderText(placeholder);
-    edit->hideIcon();
-    edit->setFontSize(16);
-    edit->setTextColor(QStringLiteral("#646464"));
-}
-
 } // namespace
 
 WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
-    : QWidget(parent)
+    : RegisterPhonePage(parent)
 {
     buildForm();
-    m_background = RegisterPageLook::backgroundPath();
-
-    setUpIconEdit(m_phone, QStringLiteral("输入手机号"));
-    setUpIconEdit(m_referrer, QStringLiteral("推荐人手机号(选填)"));
-    m_labelWarning->hide();
+    m_referrer->setPlaceholderText(QStringLiteral("推荐人手机号(选填)"));
+    m_referrer->hideIcon();
+    m_referrer->setFontSize(16);
+    m_referrer->setTextColor(QStringLiteral("#646464"));
     connect(m_birthday, &LineEditEx::clicked, this, &WidgetRegisterFirst::on_birthday_clicked);
-
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->resize(width(), height() - 55);
+    setUpPage();
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
-    m_spinner->hide();
-
-    getVerifyCode();
 
     findChild<QWidget *>(QStringLiteral("widget"))
         ->setStyleSheet(RegisterPageLook::isDay()
@@ -185,40 +171,12 @@ bool WidgetRegisterFirst::checkInput(
     };
     for (const auto &check : checks) {
         if (!check.passes) {
-            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
+            showError(QString::fromUtf8(check.message));
             return false;
         }
-        RegisterPageLook::clearError(m_labelWarning, m_labelError);
+        clearError();
     }
     return true;
-}
-
-void WidgetRegisterFirst::getVerifyCode()
-{
-    m_codeHolder = ::getVerifyCode(this, m_btnCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &WidgetRegisterFirst::slot_onStart_getVerifyCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &WidgetRegisterFirst::slot_onFailure_getVerifyCode);
-}
-
-void WidgetRegisterFirst::slot_onStart_getVerifyCode()
-{
-    qInfo("slot_onStart_getVerifyCode");
-}
-
-void WidgetRegisterFirst::slot_onSuccess_getVerifyCode(const QString &filePath)
-{
-    qInfo("slot_onSuccess_getVerifyCode, filePath:%s", qUtf8Printable(filePath));
-    showVerifyCodeImage(m_btnCode, filePath);
-}
-
-void WidgetRegisterFirst::slot_onFailure_getVerifyCode(int errorCode)
-{
-    qWarning("slot_onFailure_getVerifyCode, errorCode:%d", errorCode);
-    showVerifyCodeFallback(m_btnCode);
 }
 
 void WidgetRegisterFirst::slot_onStart_registerCheck()
@@ -231,47 +189,13 @@ void WidgetRegisterFirst::slot_onStart_registerCheck()
 void WidgetRegisterFirst::slot_onSuccess_registerCheck(const QString &response)
 {
     qInfo("slot_onSuccess_registerCheck, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    stopSpinner();
-    emit signal_nextStep();
-    emit signal_phoneNum(m_phone->text());
+    checkPassed();
 }
 
 void WidgetRegisterFirst::slot_onFailure_registerCheck(const BaseEntity &baseEntity)
 {
     qWarning("slot_onFailure_registerCheck, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
-    m_code->clear();
-    stopSpinner();
-    getVerifyCode();
-}
-
-void WidgetRegisterFirst::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void WidgetRegisterFirst::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
-void WidgetRegisterFirst::on_btnCode_clicked()
-{
-    getVerifyCode();
-}
-
-void WidgetRegisterFirst::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void WidgetRegisterFirst::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
+    checkFailed(baseEntity);
 }
 
 void WidgetRegisterFirst::on_birthday_clicked()
@@ -315,11 +239,6 @@ void WidgetRegisterFirst::slot_selectedDate(bool isSelected)
         m_birthday->clear();
     }
     m_code->setFocus(Qt::OtherFocusReason);
-}
-
-void WidgetRegisterFirst::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
 }
 
 void WidgetRegisterFirst::resizeEvent(QResizeEvent *event)

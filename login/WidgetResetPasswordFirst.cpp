@@ -18,21 +18,10 @@
 #include <QVBoxLayout>
 
 WidgetResetPasswordFirst::WidgetResetPasswordFirst(QWidget *parent)
-    : QWidget(parent)
+    : RegisterPhonePage(parent)
 {
     buildForm();
-    m_background = RegisterPageLook::backgroundPath();
-    m_phone->setPlaceholderText(QStringLiteral("输入手机号"));
-    m_phone->hideIcon();
-    m_phone->setFontSize(16);
-    m_phone->setTextColor(QStringLiteral("#646464"));
-    m_labelWarning->hide();
-
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->setGeometry(0, 0, width(), height() - 55);
-    m_spinner->hide();
-
-    getVerifyCode();
+    setUpPage();
 }
 
 void WidgetResetPasswordFirst::buildForm()
@@ -126,10 +115,10 @@ void WidgetResetPasswordFirst::on_btnNextStep_clicked()
     };
     for (const auto &check : checks) {
         if (!check.passes) {
-            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
+            showError(QString::fromUtf8(check.message));
             return;
         }
-        RegisterPageLook::clearError(m_labelWarning, m_labelError);
+        clearError();
     }
     delete m_checkHolder.data();
     m_checkHolder = StudentApis::instance()->resetPasswordCheck(this, phone, code);
@@ -141,34 +130,6 @@ void WidgetResetPasswordFirst::on_btnNextStep_clicked()
         &WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck);
 }
 
-void WidgetResetPasswordFirst::getVerifyCode()
-{
-    m_codeHolder = ::getVerifyCode(this, m_btnCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &WidgetResetPasswordFirst::slot_onStart_getVerifyCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &WidgetResetPasswordFirst::slot_onFailure_getVerifyCode);
-}
-
-void WidgetResetPasswordFirst::slot_onStart_getVerifyCode()
-{
-    qInfo("slot_onStart_getVerifyCode");
-}
-
-void WidgetResetPasswordFirst::slot_onSuccess_getVerifyCode(const QString &filePath)
-{
-    qInfo("slot_onSuccess_getVerifyCode, filePath:%s", qUtf8Printable(filePath));
-    showVerifyCodeImage(m_btnCode, filePath);
-}
-
-void WidgetResetPasswordFirst::slot_onFailure_getVerifyCode(int errorCode)
-{
-    qWarning("slot_onFailure_getVerifyCode, errorCode:%d", errorCode);
-    showVerifyCodeFallback(m_btnCode);
-}
-
 void WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck()
 {
     m_spinner->raise();
@@ -178,50 +139,11 @@ void WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck()
 void WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck(const QString &response)
 {
     qInfo("slot_onSuccess_resetPasswordCheck, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    stopSpinner();
-    emit signal_nextStep();
-    emit signal_phoneNum(m_phone->text());
+    checkPassed();
 }
 
 void WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck(const BaseEntity &baseEntity)
 {
     qWarning("slot_onFailure_resetPasswordCheck, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
-    m_code->clear();
-    stopSpinner();
-    getVerifyCode();
-}
-
-void WidgetResetPasswordFirst::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void WidgetResetPasswordFirst::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
-void WidgetResetPasswordFirst::on_btnCode_clicked()
-{
-    getVerifyCode();
-}
-
-void WidgetResetPasswordFirst::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void WidgetResetPasswordFirst::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
-}
-
-void WidgetResetPasswordFirst::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
+    checkFailed(baseEntity);
 }

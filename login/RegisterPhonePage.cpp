@@ -1,0 +1,119 @@
+#include "login/RegisterPhonePage.h"
+
+#include "login/LineEditWithIcon.h"
+#include "login/LoginWindowBase.h"
+#include "login/RegisterPageLook.h"
+#include "login/VerifyCode.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "widgets/LoadingIconWidget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+RegisterPhonePage::RegisterPhonePage(QWidget *parent)
+    : QWidget(parent)
+    , m_background(RegisterPageLook::backgroundPath())
+{ }
+
+void RegisterPhonePage::setUpPage()
+{
+    m_phone->setPlaceholderText(QStringLiteral("输入手机号"));
+    m_phone->hideIcon();
+    m_phone->setFontSize(16);
+    m_phone->setTextColor(QStringLiteral("#646464"));
+    m_labelWarning->hide();
+
+    m_spinner = new LoadingIconWidget(QString(), QString(), this);
+    m_spinner->setGeometry(0, 0, width(), height() - 55);
+    m_spinner->hide();
+
+    getVerifyCode();
+}
+
+void RegisterPhonePage::getVerifyCode()
+{
+    m_codeHolder = ::getVerifyCode(this, m_btnCode);
+    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
+        &RegisterPhonePage::slot_onStart_getVerifyCode);
+    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
+    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+        &RegisterPhonePage::slot_onFailure_getVerifyCode);
+}
+
+void RegisterPhonePage::slot_onStart_getVerifyCode()
+{
+    qInfo("slot_onStart_getVerifyCode");
+}
+
+void RegisterPhonePage::slot_onSuccess_getVerifyCode(const QString &filePath)
+{
+    qInfo("slot_onSuccess_getVerifyCode, filePath:%s", qUtf8Printable(filePath));
+    showVerifyCodeImage(m_btnCode, filePath);
+}
+
+void RegisterPhonePage::slot_onFailure_getVerifyCode(int errorCode)
+{
+    qWarning("slot_onFailure_getVerifyCode, errorCode:%d", errorCode);
+    showVerifyCodeFallback(m_btnCode);
+}
+
+void RegisterPhonePage::showError(const QString &message)
+{
+    RegisterPageLook::showError(m_labelWarning, m_labelError, message);
+}
+
+void RegisterPhonePage::clearError()
+{
+    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+}
+
+void RegisterPhonePage::checkPassed()
+{
+    clearError();
+    stopSpinner();
+    emit signal_nextStep();
+    emit signal_phoneNum(m_phone->text());
+}
+
+void RegisterPhonePage::checkFailed(const BaseEntity &failure)
+{
+    showError(RegisterPageLook::failureText(failure));
+    m_code->clear();
+    stopSpinner();
+    getVerifyCode();
+}
+
+void RegisterPhonePage::stopSpinner()
+{
+    m_spinner->setLoadingState(2);
+    m_spinner->hide();
+}
+
+void RegisterPhonePage::on_btnReturnLogin_clicked()
+{
+    emit signal_returnLogin();
+}
+
+void RegisterPhonePage::on_btnCode_clicked()
+{
+    getVerifyCode();
+}
+
+void RegisterPhonePage::on_closePushButton_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+    emit signal_close();
+}
+
+void RegisterPhonePage::on_pushBtnHelp_clicked()
+{
+    LoginWindowBase::openLoginHelp(this);
+}
+
+void RegisterPhonePage::paintEvent(QPaintEvent *)
+{
+    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
+}
