@@ -98,6 +98,23 @@ QVBoxLayout *RegisterPageLook::addContentColumn(QWidget *page, QWidget *&backgro
     return new QVBoxLayout(content);
 }
 
+QPushButton *RegisterPageLook::addReturnLoginRow(QVBoxLayout *column, const QString &family, int pointSize)
+{
+    auto *row = new QWidget(column->parentWidget());
+    row->setObjectName(QStringLiteral("widget_login"));
+    auto *rowLayout = new QHBoxLayout(row);
+    auto *back = new QPushButton(QStringLiteral("返回登录"), row);
+    back->setObjectName(QStringLiteral("btnReturnLogin"));
+    back->setFixedSize(120, 24);
+    QFont font(family, pointSize);
+    font.setBold(true);
+    back->setFont(font);
+    back->setCursor(Qt::PointingHandCursor);
+    rowLayout->addWidget(back, 0, Qt::AlignHCenter);
+    column->addWidget(row);
+    return back;
+}
+
 void RegisterPageLook::addTitleRow(
     QVBoxLayout *column, const QString &rowName, int helpX, int closeX, QPushButton *&help, QPushButton *&close)
 {

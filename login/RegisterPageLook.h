@@ -29,6 +29,8 @@ public:
     // Fills the page with its background widget ("widget_bg") holding the content widget
     // ("widget_content"); returns the content's column.
     static QVBoxLayout *addContentColumn(QWidget *page, QWidget *&background);
+    // Adds the row ("widget_login") of the "返回登录" button in the given font to the column; returns the button.
+    static QPushButton *addReturnLoginRow(QVBoxLayout *column, const QString &family, int pointSize);
     // Adds the title row with the help and close buttons at the given x positions to the column.
     static void addTitleRow(
         QVBoxLayout *column, const QString &rowName, int helpX, int closeX, QPushButton *&help, QPushButton *&close);

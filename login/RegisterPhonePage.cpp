@@ -1,7 +1,6 @@
 #include "login/RegisterPhonePage.h"
 
 #include "login/LineEditWithIcon.h"
-#include "login/LoginWindowBase.h"
 #include "login/RegisterPageLook.h"
 #include "login/VerifyCode.h"
 #include "net/NetWorkDownloadReplyHolder.h"
@@ -12,8 +11,7 @@
 #include <QPushButton>
 
 RegisterPhonePage::RegisterPhonePage(QWidget *parent)
-    : QWidget(parent)
-    , m_background(RegisterPageLook::backgroundPath())
+    : RegisterPageBase(parent)
 { }
 
 void RegisterPhonePage::setUpPage()
@@ -59,16 +57,6 @@ void RegisterPhonePage::slot_onFailure_getVerifyCode(int errorCode)
     showVerifyCodeFallback(m_btnCode);
 }
 
-void RegisterPhonePage::showError(const QString &message)
-{
-    RegisterPageLook::showError(m_labelWarning, m_labelError, message);
-}
-
-void RegisterPhonePage::clearError()
-{
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
-}
-
 void RegisterPhonePage::checkPassed()
 {
     clearError();
@@ -85,35 +73,7 @@ void RegisterPhonePage::checkFailed(const BaseEntity &failure)
     getVerifyCode();
 }
 
-void RegisterPhonePage::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void RegisterPhonePage::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
 void RegisterPhonePage::on_btnCode_clicked()
 {
     getVerifyCode();
-}
-
-void RegisterPhonePage::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void RegisterPhonePage::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
-}
-
-void RegisterPhonePage::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
 }

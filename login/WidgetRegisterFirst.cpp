@@ -118,18 +118,7 @@ void WidgetRegisterFirst::buildForm()
     next->setMaximumSize(1800, 58);
     layout->addWidget(next, 0, Qt::AlignHCenter);
 
-    auto *loginRow = new QWidget(content);
-    loginRow->setObjectName(QStringLiteral("widget_login"));
-    auto *loginLayout = new QHBoxLayout(loginRow);
-    auto *back = new QPushButton(QStringLiteral("返回登录"), loginRow);
-    back->setObjectName(QStringLiteral("btnReturnLogin"));
-    back->setFixedSize(120, 24);
-    QFont font(QStringLiteral("黑体"), 12);
-    font.setBold(true);
-    back->setFont(font);
-    back->setCursor(Qt::PointingHandCursor);
-    loginLayout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addWidget(loginRow);
+    QPushButton *back = RegisterPageLook::addReturnLoginRow(layout, QStringLiteral("黑体"), 12);
 
     connect(next, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnNextStep_clicked);
     connect(back, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnReturnLogin_clicked);
@@ -148,35 +137,19 @@ void WidgetRegisterFirst::on_btnNextStep_clicked()
         return;
     delete m_checkHolder.data();
     m_checkHolder = StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onStart, this,
-        &WidgetRegisterFirst::slot_onStart_registerCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetRegisterFirst::slot_onSuccess_registerCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &WidgetRegisterFirst::slot_onFailure_registerCheck);
+    watch(m_checkHolder.data(), &WidgetRegisterFirst::slot_onStart_registerCheck,
+        &WidgetRegisterFirst::slot_onSuccess_registerCheck, &WidgetRegisterFirst::slot_onFailure_registerCheck);
 }
 
 bool WidgetRegisterFirst::checkInput(
     const QString &phone, const QString &birthday, const QString &code, const QString &referrer)
 {
-    const struct
-    {
-        bool passes;
-        const char *message;
-    } checks[] = {
+    return passesChecks({
         {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
         {!birthday.isEmpty() && isYearMonthText(birthday), "请选择孩子的生日"},
         {!code.isEmpty(), "请输入正确的验证码"},
         {referrer.isEmpty() || isMobileNumber(referrer), "请输入推荐人正确的手机号"},
-    };
-    for (const auto &check : checks) {
-        if (!check.passes) {
-            showError(QString::fromUtf8(check.message));
-            return false;
-        }
-        clearError();
-    }
-    return true;
+    });
 }
 
 void WidgetRegisterFirst::slot_onStart_registerCheck()

@@ -2,7 +2,6 @@
 
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
-#include "login/LoginWindowBase.h"
 #include "login/RegisterPageLook.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpUtil.h"
@@ -36,11 +35,10 @@ void setUpPasswordEdit(LineEditWithIcon *edit, const QString &placeholder)
 } // namespace
 
 WidgetRegisterSecond::WidgetRegisterSecond(QWidget *parent)
-    : QWidget(parent)
+    : RegisterPageBase(parent)
     , m_timer(new QTimer(this))
 {
     buildForm();
-    m_background = RegisterPageLook::backgroundPath();
 }
 
 void WidgetRegisterSecond::buildForm()
@@ -104,18 +102,7 @@ void WidgetRegisterSecond::buildForm()
     submit->setMaximumSize(280, 58);
     layout->addWidget(submit, 0, Qt::AlignHCenter);
 
-    auto *loginRow = new QWidget(content);
-    loginRow->setObjectName(QStringLiteral("widget_login"));
-    auto *loginLayout = new QHBoxLayout(loginRow);
-    auto *back = new QPushButton(QStringLiteral("返回登录"), loginRow);
-    back->setObjectName(QStringLiteral("btnReturnLogin"));
-    back->setFixedSize(120, 24);
-    QFont font(QStringLiteral("宋体"), 10);
-    font.setBold(true);
-    back->setFont(font);
-    back->setCursor(Qt::PointingHandCursor);
-    loginLayout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addWidget(loginRow);
+    QPushButton *back = RegisterPageLook::addReturnLoginRow(layout, QStringLiteral("宋体"), 10);
 
     connect(m_btnValidateCode, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnValidateCode_clicked);
     connect(submit, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnSubmit_clicked);
@@ -153,11 +140,8 @@ void WidgetRegisterSecond::sendIndentifyCode(const QString &phone, const QString
     qInfo("sendIndentifyCode, phoneNum:%s, action:%s", qUtf8Printable(maskMobileNumber(phone)), qUtf8Printable(action));
     delete m_codeHolder.data();
     m_codeHolder = StudentApis::instance()->sentIdentifyCode(this, phone, action);
-    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onStart, this,
-        &WidgetRegisterSecond::slot_onStart_sendIndentifyCode);
-    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode);
-    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+    watch(m_codeHolder.data(), &WidgetRegisterSecond::slot_onStart_sendIndentifyCode,
+        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode,
         &WidgetRegisterSecond::slot_onFailure_sendIndentifyCode);
 }
 
@@ -170,7 +154,7 @@ void WidgetRegisterSecond::slot_onStart_sendIndentifyCode()
 void WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode(const QString &response)
 {
     qInfo("slot_onSuccess_sendIndentifyCode, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    clearError();
     m_countdown = kCountdownSeconds;
     m_timer->start(kTickMs);
     m_btnValidateCode->setEnabled(false);
@@ -196,30 +180,18 @@ void WidgetRegisterSecond::resetCodeButton()
 void WidgetRegisterSecond::slot_onFailure_sendIndentifyCode(const BaseEntity &baseEntity)
 {
     qCritical("slot_onFailure_sendIndentifyCode, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    showError(RegisterPageLook::failureText(baseEntity));
     stopSpinner();
 }
 
 bool WidgetRegisterSecond::checkInput(const QString &code, const QString &password, const QString &confirmation)
 {
-    const struct
-    {
-        bool passes;
-        const char *message;
-    } checks[] = {
+    return passesChecks({
         {!code.isEmpty(), "请输入正确的验证码"},
         {!password.isEmpty(), "请输入正确的密码"},
         {isPasswordLengthValid(password), "请输入6-12位密码"},
         {confirmation == password, "密码输入请保持一致"},
-    };
-    for (const auto &check : checks) {
-        if (!check.passes) {
-            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
-            return false;
-        }
-        RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    }
-    return true;
+    });
 }
 
 void WidgetRegisterSecond::on_btnSubmit_clicked()
@@ -243,13 +215,8 @@ void WidgetRegisterSecond::on_btnSubmit_clicked()
     } else {
         return;
     }
-    EntityNetworkReplyHolder *holder = *slot;
-    connect(
-        holder, &EntityNetworkReplyHolder::signal_onStart, this, &WidgetRegisterSecond::slot_onStart_registerSubmit);
-    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetRegisterSecond::slot_onSuccess_registerSubmit);
-    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &WidgetRegisterSecond::slot_onFailure_registerSubmit);
+    watch(slot->data(), &WidgetRegisterSecond::slot_onStart_registerSubmit,
+        &WidgetRegisterSecond::slot_onSuccess_registerSubmit, &WidgetRegisterSecond::slot_onFailure_registerSubmit);
 }
 
 void WidgetRegisterSecond::slot_onStart_registerSubmit()
@@ -261,7 +228,7 @@ void WidgetRegisterSecond::slot_onStart_registerSubmit()
 void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response)
 {
     qInfo("slot_onSuccess_registerSubmit, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    clearError();
     resetCodeButton();
     stopSpinner();
     emit signal_password(m_password->text());
@@ -271,7 +238,7 @@ void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response
 void WidgetRegisterSecond::slot_onFailure_registerSubmit(const BaseEntity &baseEntity)
 {
     qCritical("slot_onFailure_registerSubmit, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    showError(RegisterPageLook::failureText(baseEntity));
     stopSpinner();
 }
 
@@ -279,32 +246,4 @@ void WidgetRegisterSecond::clearPasswords()
 {
     m_password->setText(QString());
     m_secondPass->setText(QString());
-}
-
-void WidgetRegisterSecond::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void WidgetRegisterSecond::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
-void WidgetRegisterSecond::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void WidgetRegisterSecond::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
-}
-
-void WidgetRegisterSecond::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
 }

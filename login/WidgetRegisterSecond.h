@@ -1,20 +1,17 @@
 // Second page of the registration and password reset dialogs: the SMS code and the new password.
 #pragma once
 
-#include "net/BaseEntity.h"
+#include "login/RegisterPageBase.h"
 
 #include <QPointer>
-#include <QWidget>
 
-class EntityNetworkReplyHolder;
 class LineEditWithIcon;
-class LoadingIconWidget;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 
-class WidgetRegisterSecond : public QWidget
+class WidgetRegisterSecond : public RegisterPageBase
 {
     Q_OBJECT
 public:
@@ -35,9 +32,6 @@ public:
     void clearPasswords();
 
 signals:
-    void signal_nextStep();
-    void signal_close();
-    void signal_returnLogin();
     void signal_password(const QString &password);
 
 public slots:
@@ -45,9 +39,6 @@ public slots:
     void on_btnValidateCode_clicked();
     void on_btnValidateCode_update();
     void on_btnSubmit_clicked();
-    void on_btnReturnLogin_clicked();
-    void on_closePushButton_clicked();
-    void on_pushBtnHelp_clicked();
 
     void slot_onStart_sendIndentifyCode();
     void slot_onSuccess_sendIndentifyCode(const QString &response);
@@ -56,19 +47,12 @@ public slots:
     void slot_onSuccess_registerSubmit(const QString &response);
     void slot_onFailure_registerSubmit(const BaseEntity &baseEntity);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void buildForm();
     void sendIndentifyCode(const QString &phone, const QString &action);
     bool checkInput(const QString &code, const QString &password, const QString &confirmation);
     void resetCodeButton();
-    void stopSpinner();
 
-    QWidget *m_widgetBg = nullptr;
-    QLabel *m_labelWarning = nullptr;
-    QLabel *m_labelError = nullptr;
     QLabel *m_labelPhone = nullptr;
     QLineEdit *m_identify = nullptr;
     QPushButton *m_btnValidateCode = nullptr;
@@ -82,6 +66,4 @@ private:
     QPointer<EntityNetworkReplyHolder> m_codeHolder;
     QPointer<EntityNetworkReplyHolder> m_registerHolder;
     QPointer<EntityNetworkReplyHolder> m_resetHolder;
-    LoadingIconWidget *m_spinner = nullptr;
-    QString m_background;
 };

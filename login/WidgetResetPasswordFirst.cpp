@@ -105,28 +105,15 @@ void WidgetResetPasswordFirst::on_btnNextStep_clicked()
 {
     const QString phone = m_phone->text();
     const QString code = m_code->text();
-    const struct
-    {
-        bool passes;
-        const char *message;
-    } checks[] = {
-        {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
-        {!code.isEmpty(), "请输入正确的验证码"},
-    };
-    for (const auto &check : checks) {
-        if (!check.passes) {
-            showError(QString::fromUtf8(check.message));
-            return;
-        }
-        clearError();
-    }
+    if (!passesChecks({
+            {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
+            {!code.isEmpty(), "请输入正确的验证码"},
+        }))
+        return;
     delete m_checkHolder.data();
     m_checkHolder = StudentApis::instance()->resetPasswordCheck(this, phone, code);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onStart, this,
-        &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+    watch(m_checkHolder.data(), &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck,
+        &WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck,
         &WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck);
 }
 

@@ -208,15 +208,18 @@ void basestudentloginwidget::on_btnLogin_clicked()
     setSentDigest(digest);
     loginFlow()->loginWithDigest(userName, digest);
 }
+
 void basestudentloginwidget::showLoading()
 {
     ui->stackedWidget->setCurrentIndex(1);
     LoginWindowBase::showLoading();
 }
+
 void basestudentloginwidget::showLoadingDots(int dots)
 {
     ui->labelLoading->setText(QStringLiteral("%1%2").arg(loadingText(), QString(dots, QLatin1Char('.'))));
 }
+
 void basestudentloginwidget::leaveLoading()
 {
     qInfo("onLoginFinished");
@@ -224,11 +227,13 @@ void basestudentloginwidget::leaveLoading()
     if (loadingTimer())
         loadingTimer()->stop();
 }
+
 void basestudentloginwidget::loginSucceeded()
 {
     stopCodeCountDown();
     leaveLoading();
 }
+
 void basestudentloginwidget::loginFailed()
 {
     if (m_isSmsMode)
@@ -240,6 +245,7 @@ void basestudentloginwidget::loginFailed()
         writeLoginEvent(QStringLiteral("\"event_id\":416,\"event_name\":\"user_get_login_info_failure\""));
     }
 }
+
 QString basestudentloginwidget::errorText(const BaseEntity &failure)
 {
     const QString text = loginErrorText(failure);
@@ -251,6 +257,7 @@ void basestudentloginwidget::on_btnCancelLoginStu_clicked()
 {
     cancelLogin(QStringLiteral("on_btnCancelLoginStu_clicked"));
 }
+
 void basestudentloginwidget::slot_textChanged_editMobile(const QString &) { }
 
 void basestudentloginwidget::slot_textChanged_editPassword(const QString &) { }
@@ -403,6 +410,7 @@ void basestudentloginwidget::rememberChanged(int state)
         m_stashedPassword.clear();
     LoginWindowBase::rememberChanged(state);
 }
+
 void basestudentloginwidget::setNetArrow(bool closed)
 {
     const bool day = StyleSheetHelper::isDayHour(m_initHour);
@@ -420,16 +428,19 @@ QPixmap basestudentloginwidget::cardBackground() const
     return QPixmap(m_isDay ? QStringLiteral(":/image/login/student_login_background_day_high.png")
                            : QStringLiteral(":/image/login/student_login_background_night_high.png"));
 }
+
 void basestudentloginwidget::on_btnRegister_clicked()
 {
     openRegister();
 }
+
 void basestudentloginwidget::prepareDialogLogin()
 {
     // The dialog hands a password: the login runs in password mode.
     if (m_isSmsMode)
         on_btnLoginMode_clicked();
 }
+
 void basestudentloginwidget::on_pushBtnHelp_clicked()
 {
     openHelp();
