@@ -1,5 +1,7 @@
 #include "login/WidgetRegisterFirst.h"
 
+#include "ui_WidgetRegisterFirst.h"
+
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
 #include "login/LoginWindowBase.h"
@@ -21,16 +23,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kFieldSheet = QStringLiteral("font-size:16px; border:none; color:rgb(100,100,100);");
-
-} // namespace
-
 WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     : RegisterPhonePage(parent)
+    , ui(std::make_unique<Ui::WidgetRegisterFirst>())
 {
-    buildForm();
+    ui->setupUi(this);
+    m_widgetBg = ui->widget_bg;
+    m_labelWarning = ui->label_warning;
+    m_labelError = ui->label_phone_errMsg;
+    m_phone = ui->widget_phone;
+    m_code = ui->lineEdit_code;
+    m_btnCode = ui->btnCode;
+    m_birthday = ui->lineEdit_birthday;
+    m_referrer = ui->widget_recommend;
     m_referrer->setPlaceholderText(QStringLiteral("推荐人手机号(选填)"));
     m_referrer->hideIcon();
     m_referrer->setFontSize(16);
@@ -39,93 +44,14 @@ WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     setUpPage();
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 
-    findChild<QWidget *>(QStringLiteral("widget"))
-        ->setStyleSheet(RegisterPageLook::isDay()
-                ? QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
-                                 "#7EA73E;background-color:#FFFFFF;}")
-                : QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
-                                 "#2E7A9D;background-color:#FFFFFF;}"));
+    ui->widget->setStyleSheet(RegisterPageLook::isDay()
+            ? QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
+                             "#7EA73E;background-color:#FFFFFF;}")
+            : QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
+                             "#2E7A9D;background-color:#FFFFFF;}"));
 }
 
-void WidgetRegisterFirst::buildForm()
-{
-    setObjectName(QStringLiteral("WidgetRegisterFirst"));
-    setWindowTitle(QStringLiteral("Form"));
-    resize(392, 544);
-    setMinimumSize(100, 544);
-    setMaximumSize(395, 544);
-
-    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
-    QWidget *content = layout->parentWidget();
-    layout->setObjectName(QStringLiteral("verticalLayout_2"));
-    layout->setContentsMargins(26, 10, 26, 10);
-    layout->setSpacing(0);
-
-    QPushButton *help = nullptr;
-    QPushButton *close = nullptr;
-    RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_2"), 295, 332, help, close);
-    layout->addStretch(1);
-
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"),
-        QStringLiteral("color: rgb(237, 53, 64);"), m_labelWarning, m_labelError);
-
-    auto *card = new QWidget(content);
-    card->setObjectName(QStringLiteral("widget"));
-    card->setFixedSize(340, 200);
-    m_phone = new LineEditWithIcon(card);
-    m_phone->setObjectName(QStringLiteral("widget_phone"));
-    m_phone->setGeometry(30, 20, 280, 40);
-    auto *birthdayBox = new QWidget(card);
-    birthdayBox->setObjectName(QStringLiteral("widget_birthday"));
-    birthdayBox->setGeometry(30, 60, 280, 40);
-    birthdayBox->setMaximumHeight(48);
-    auto *birthdayLayout = new QHBoxLayout(birthdayBox);
-    birthdayLayout->setContentsMargins(20, 4, 20, 4);
-    birthdayLayout->setSpacing(8);
-    m_birthday = new LineEditEx(birthdayBox);
-    m_birthday->setObjectName(QStringLiteral("lineEdit_birthday"));
-    m_birthday->setReadOnly(true);
-    m_birthday->setStyleSheet(kFieldSheet);
-    m_birthday->setPlaceholderText(QStringLiteral("输入孩子生日"));
-    birthdayLayout->addWidget(m_birthday);
-    auto *codeBox = new QWidget(card);
-    codeBox->setObjectName(QStringLiteral("widget_code"));
-    codeBox->setGeometry(30, 100, 280, 40);
-    auto *codeLayout = new QHBoxLayout(codeBox);
-    codeLayout->setContentsMargins(20, 4, 20, 4);
-    m_code = new QLineEdit(codeBox);
-    m_code->setObjectName(QStringLiteral("lineEdit_code"));
-    m_code->setFixedHeight(28);
-    m_code->setStyleSheet(kFieldSheet);
-    m_code->setPlaceholderText(QStringLiteral("输入图片验证码"));
-    m_btnCode = new QPushButton(codeBox);
-    m_btnCode->setObjectName(QStringLiteral("btnCode"));
-    m_btnCode->setFixedSize(74, 30);
-    m_btnCode->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/image/login/refresh.png)}"));
-    codeLayout->addWidget(m_code);
-    codeLayout->addWidget(m_btnCode);
-    m_referrer = new LineEditWithIcon(card);
-    m_referrer->setObjectName(QStringLiteral("widget_recommend"));
-    m_referrer->setGeometry(30, 140, 280, 40);
-    m_referrer->setMaximumHeight(35);
-    m_referrer->setStyleSheet(QStringLiteral("font:14px;"));
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addSpacing(20);
-
-    auto *next = new QPushButton(QStringLiteral("下一步"), content);
-    next->setObjectName(QStringLiteral("btnNextStep"));
-    next->setMinimumSize(258, 58);
-    next->setMaximumSize(1800, 58);
-    layout->addWidget(next, 0, Qt::AlignHCenter);
-
-    QPushButton *back = RegisterPageLook::addReturnLoginRow(layout, QStringLiteral("黑体"), 12);
-
-    connect(next, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnNextStep_clicked);
-    connect(back, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnReturnLogin_clicked);
-    connect(m_btnCode, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnCode_clicked);
-    connect(close, &QPushButton::clicked, this, &WidgetRegisterFirst::on_closePushButton_clicked);
-    connect(help, &QPushButton::clicked, this, &WidgetRegisterFirst::on_pushBtnHelp_clicked);
-}
+WidgetRegisterFirst::~WidgetRegisterFirst() = default;
 
 void WidgetRegisterFirst::on_btnNextStep_clicked()
 {

@@ -3,6 +3,12 @@
 
 #include "login/RegisterPhonePage.h"
 
+#include <memory>
+
+namespace Ui {
+class WidgetRegisterFirst;
+}
+
 class LineEditEx;
 class WidgetDate;
 
@@ -11,12 +17,15 @@ class WidgetRegisterFirst : public RegisterPhonePage
     Q_OBJECT
 public:
     explicit WidgetRegisterFirst(QWidget *parent = nullptr);
+    ~WidgetRegisterFirst() override;
 
     WidgetDate *datePicker() const { return m_date; }
 
+    // Not a slot: the form connects "on_" slots by name, and it has no widget of that name.
+    void on_birthday_clicked();
+
 public slots:
     void on_btnNextStep_clicked();
-    void on_birthday_clicked();
     void slot_selectedDate(bool isSelected);
 
     void slot_onStart_registerCheck();
@@ -27,10 +36,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildForm();
     bool checkInput(const QString &phone, const QString &birthday, const QString &code, const QString &referrer);
     void placeDatePicker();
 
+    std::unique_ptr<Ui::WidgetRegisterFirst> ui;
     LineEditEx *m_birthday = nullptr;
     LineEditWithIcon *m_referrer = nullptr;
     WidgetDate *m_date = nullptr;

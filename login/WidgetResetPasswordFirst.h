@@ -3,11 +3,18 @@
 
 #include "login/RegisterPhonePage.h"
 
+#include <memory>
+
+namespace Ui {
+class WidgetResetPasswordFirst;
+}
+
 class WidgetResetPasswordFirst : public RegisterPhonePage
 {
     Q_OBJECT
 public:
     explicit WidgetResetPasswordFirst(QWidget *parent = nullptr);
+    ~WidgetResetPasswordFirst() override;
 
 public slots:
     void on_btnNextStep_clicked();
@@ -17,5 +24,5 @@ public slots:
     void slot_onFailure_resetPasswordCheck(const BaseEntity &baseEntity);
 
 private:
-    void buildForm();
+    std::unique_ptr<Ui::WidgetResetPasswordFirst> ui;
 };
