@@ -1,5 +1,7 @@
 #include "login/WidgetRegisterSecond.h"
 
+#include "ui_WidgetRegisterSecond.h"
+
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
 #include "login/RegisterPageLook.h"
@@ -9,12 +11,10 @@
 #include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,80 +36,21 @@ void setUpPasswordEdit(LineEditWithIcon *edit, const QString &placeholder)
 
 WidgetRegisterSecond::WidgetRegisterSecond(QWidget *parent)
     : RegisterPageBase(parent)
+    , ui(std::make_unique<Ui::WidgetRegisterSecond>())
     , m_timer(new QTimer(this))
 {
-    buildForm();
+    ui->setupUi(this);
+    m_widgetBg = ui->widget_bg;
+    m_labelWarning = ui->label_warning;
+    m_labelError = ui->label_code_errMsg;
+    m_labelPhone = ui->label_phone;
+    m_identify = ui->lineEdit_identify;
+    m_btnValidateCode = ui->btnValidateCode;
+    m_password = ui->widget_password;
+    m_secondPass = ui->widget_secondPass;
 }
 
-void WidgetRegisterSecond::buildForm()
-{
-    setObjectName(QStringLiteral("WidgetRegisterSecond"));
-    setWindowTitle(QStringLiteral("Form"));
-    setFixedSize(400, 552);
-    setStyleSheet(QStringLiteral("QWidget#WidgetRegisterSecond{border-radius:10px;}"));
-
-    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
-    QWidget *content = layout->parentWidget();
-    layout->setObjectName(QStringLiteral("verticalLayout_2"));
-    layout->setContentsMargins(26, 10, 26, 10);
-    layout->setSpacing(0);
-
-    QPushButton *help = nullptr;
-    QPushButton *close = nullptr;
-    RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_9"), 305, 340, help, close);
-    layout->addStretch(1);
-
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_code_errMsg"),
-        QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
-
-    auto *card = new QWidget(content);
-    card->setObjectName(QStringLiteral("widget"));
-    card->setFixedSize(340, 200);
-    m_labelPhone = new QLabel(card);
-    m_labelPhone->setObjectName(QStringLiteral("label_phone"));
-    m_labelPhone->setGeometry(30, 5, 281, 37);
-    m_labelPhone->setAlignment(Qt::AlignCenter);
-    auto *codeBox = new QWidget(card);
-    codeBox->setObjectName(QStringLiteral("widget_code"));
-    codeBox->setGeometry(30, 43, 280, 48);
-    m_identify = new QLineEdit(codeBox);
-    m_identify->setObjectName(QStringLiteral("lineEdit_identify"));
-    m_identify->setGeometry(0, 10, 170, 28);
-    m_identify->setStyleSheet(
-        QStringLiteral("border:none; font-size:16px; padding-left:20px; color:rgb(100,100,100);"));
-    m_identify->setPlaceholderText(QStringLiteral("输入验证码"));
-    auto *buttonBox = new QWidget(codeBox);
-    buttonBox->setObjectName(QStringLiteral("widget_6"));
-    buttonBox->setGeometry(177, 12, 100, 24);
-    m_btnValidateCode = new QPushButton(kSendCodeText, buttonBox);
-    m_btnValidateCode->setObjectName(QStringLiteral("btnValidateCode"));
-    m_btnValidateCode->setGeometry(0, 0, 100, 22);
-    m_password = new LineEditWithIcon(card);
-    m_password->setObjectName(QStringLiteral("widget_password"));
-    m_password->setGeometry(30, 91, 280, 48);
-    auto *secondBox = new QWidget(card);
-    secondBox->setObjectName(QStringLiteral("widget_8"));
-    secondBox->setGeometry(30, 139, 280, 46);
-    m_secondPass = new LineEditWithIcon(secondBox);
-    m_secondPass->setObjectName(QStringLiteral("widget_secondPass"));
-    m_secondPass->setGeometry(0, 2, 280, 46);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addSpacing(20);
-
-    auto *submit = new QPushButton(QStringLiteral("提 交"), content);
-    submit->setObjectName(QStringLiteral("btnSubmit"));
-    submit->setMinimumSize(258, 58);
-    submit->setMaximumSize(280, 58);
-    layout->addWidget(submit, 0, Qt::AlignHCenter);
-
-    QPushButton *back = RegisterPageLook::addReturnLoginRow(layout, QStringLiteral("宋体"), 10);
-
-    connect(m_btnValidateCode, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnValidateCode_clicked);
-    connect(submit, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnSubmit_clicked);
-    connect(back, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnReturnLogin_clicked);
-    connect(close, &QPushButton::clicked, this, &WidgetRegisterSecond::on_closePushButton_clicked);
-    connect(help, &QPushButton::clicked, this, &WidgetRegisterSecond::on_pushBtnHelp_clicked);
-}
+WidgetRegisterSecond::~WidgetRegisterSecond() = default;
 
 void WidgetRegisterSecond::init(int mode)
 {

@@ -5,6 +5,12 @@
 
 #include <QPointer>
 
+#include <memory>
+
+namespace Ui {
+class WidgetRegisterSecond;
+}
+
 class LineEditWithIcon;
 class QLabel;
 class QLineEdit;
@@ -22,6 +28,7 @@ public:
     };
 
     explicit WidgetRegisterSecond(QWidget *parent = nullptr);
+    ~WidgetRegisterSecond() override;
 
     void init(int mode);
     int mode() const { return m_mode; }
@@ -30,6 +37,9 @@ public:
     int countdown() const { return m_countdown; }
     // Empties both password fields once the dialog has handed the password over.
     void clearPasswords();
+    // One second of the countdown. Not a slot: the form connects "on_" slots by name, and its button
+    // has no such signal.
+    void on_btnValidateCode_update();
 
 signals:
     void signal_password(const QString &password);
@@ -37,7 +47,6 @@ signals:
 public slots:
     void slot_phoneNum(const QString &phone);
     void on_btnValidateCode_clicked();
-    void on_btnValidateCode_update();
     void on_btnSubmit_clicked();
 
     void slot_onStart_sendIndentifyCode();
@@ -48,11 +57,11 @@ public slots:
     void slot_onFailure_registerSubmit(const BaseEntity &baseEntity);
 
 private:
-    void buildForm();
     void sendIndentifyCode(const QString &phone, const QString &action);
     bool checkInput(const QString &code, const QString &password, const QString &confirmation);
     void resetCodeButton();
 
+    std::unique_ptr<Ui::WidgetRegisterSecond> ui;
     QLabel *m_labelPhone = nullptr;
     QLineEdit *m_identify = nullptr;
     QPushButton *m_btnValidateCode = nullptr;
