@@ -6,7 +6,6 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/DottingLog.h"
-#include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "core/WorkThread.h"
@@ -117,12 +116,6 @@ void LoginWindowBase::initForm()
     m_netPanelTimer->setSingleShot(true);
     m_netPanelTimer->setInterval(kNetPanelDelayMs);
     connect(m_netPanelTimer, &QTimer::timeout, m_fields.netLines, &NetLinkSetting::slot_updateNetSignalStrength);
-}
-
-QString LoginWindowBase::loggableUserName(const QString &userName)
-{
-    const QString masked = maskMobileNumber(userName);
-    return masked != userName ? masked : maskSecrets(userName);
 }
 
 QString LoginWindowBase::passwordDigest(const QString &password) const

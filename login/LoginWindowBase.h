@@ -69,9 +69,6 @@ public:
     static bool isAppRestart();
     static void clearAppRestart();
 
-    // "155****0001" for a mobile number, the masked text otherwise: user names in logs.
-    static QString loggableUserName(const QString &userName);
-
 public slots:
     void slot_edit_returnPressed();
     void slot_onWebLoginStart();
