@@ -14,8 +14,14 @@ RegisterPhonePage::RegisterPhonePage(QWidget *parent)
     : RegisterPageBase(parent)
 { }
 
-void RegisterPhonePage::setUpPage()
+void RegisterPhonePage::setUpPage(const PhoneParts &parts)
 {
+    m_widgetBg = parts.background;
+    m_labelWarning = parts.warning;
+    m_labelError = parts.errorLine;
+    m_phone = parts.phone;
+    m_code = parts.code;
+    m_btnCode = parts.codeButton;
     m_phone->setPlaceholderText(QStringLiteral("输入手机号"));
     m_phone->hideIcon();
     m_phone->setFontSize(16);
@@ -32,12 +38,8 @@ void RegisterPhonePage::setUpPage()
 void RegisterPhonePage::getVerifyCode()
 {
     m_codeHolder = ::getVerifyCode(this, m_btnCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &RegisterPhonePage::slot_onStart_getVerifyCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &RegisterPhonePage::slot_onFailure_getVerifyCode);
+    watchVerifyCode(m_codeHolder.data(), this, &RegisterPhonePage::slot_onStart_getVerifyCode,
+        &RegisterPhonePage::slot_onSuccess_getVerifyCode, &RegisterPhonePage::slot_onFailure_getVerifyCode);
 }
 
 void RegisterPhonePage::slot_onStart_getVerifyCode()

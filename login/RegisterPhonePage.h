@@ -8,6 +8,7 @@
 
 class LineEditWithIcon;
 class NetWorkDownloadReplyHolder;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -28,9 +29,18 @@ public slots:
     void slot_onFailure_getVerifyCode(int errorCode);
 
 protected:
-    // After the page's form is built: the phone field's look, the hidden error icon, the spinner of
-    // (page width, page height - 55) and the first picture code.
-    void setUpPage();
+    struct PhoneParts
+    {
+        QWidget *background = nullptr;
+        QLabel *warning = nullptr;
+        QLabel *errorLine = nullptr;
+        LineEditWithIcon *phone = nullptr;
+        QLineEdit *code = nullptr;
+        QPushButton *codeButton = nullptr;
+    };
+    // After the page's form is built, with its widgets: the phone field's look, the hidden error
+    // icon, the spinner of (page width, page height - 55) and the first picture code.
+    void setUpPage(const PhoneParts &parts);
     void getVerifyCode();
     // The server accepted the phone: on to the next page with it.
     void checkPassed();

@@ -28,12 +28,6 @@ WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetRegisterFirst>())
 {
     ui->setupUi(this);
-    m_widgetBg = ui->widget_bg;
-    m_labelWarning = ui->label_warning;
-    m_labelError = ui->label_phone_errMsg;
-    m_phone = ui->widget_phone;
-    m_code = ui->lineEdit_code;
-    m_btnCode = ui->btnCode;
     m_birthday = ui->lineEdit_birthday;
     m_referrer = ui->widget_recommend;
     m_referrer->setPlaceholderText(QStringLiteral("推荐人手机号(选填)"));
@@ -41,7 +35,8 @@ WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     m_referrer->setFontSize(16);
     m_referrer->setTextColor(QStringLiteral("#646464"));
     connect(m_birthday, &LineEditEx::clicked, this, &WidgetRegisterFirst::on_birthday_clicked);
-    setUpPage();
+    setUpPage(
+        {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 
     ui->widget->setStyleSheet(RegisterPageLook::isDay()

@@ -12,13 +12,8 @@ WidgetResetPasswordFirst::WidgetResetPasswordFirst(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetResetPasswordFirst>())
 {
     ui->setupUi(this);
-    m_widgetBg = ui->widget_bg;
-    m_labelWarning = ui->label_warning;
-    m_labelError = ui->label_phone_errMsg;
-    m_phone = ui->widget_phone;
-    m_code = ui->lineEdit_code;
-    m_btnCode = ui->btnCode;
-    setUpPage();
+    setUpPage(
+        {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
 }
 
 WidgetResetPasswordFirst::~WidgetResetPasswordFirst() = default;

@@ -373,11 +373,8 @@ void basestudentloginwidget::getVerifyCode()
         slot_onFailure_updateVerifyCode(-1);
         return;
     }
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &basestudentloginwidget::slot_onStart_updateVerifyCode);
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this](const QString &, const QString &filePath) { slot_onSuccess_updateVerifyCode(filePath); });
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+    watchVerifyCode(holder, this, &basestudentloginwidget::slot_onStart_updateVerifyCode,
+        &basestudentloginwidget::slot_onSuccess_updateVerifyCode,
         &basestudentloginwidget::slot_onFailure_updateVerifyCode);
 }
 
