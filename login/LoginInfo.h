@@ -1,8 +1,7 @@
-// The stored login record of both login windows and what they read from a login answer.
+// The stored login record of both login windows.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 struct LoginInfo
 {
@@ -23,12 +22,3 @@ QString loginInfoToJson(const LoginInfo &info);
 // The stored record (user settings, group "user", key "login"); empty when none.
 QString readStoredLoginRecord();
 void writeStoredLoginRecord(const LoginInfo &info);
-
-struct LoginAnswer
-{
-    int errorCode = 0;
-    QString errorMsg;
-    QStringList mqttList; // "data"/"mqtt_list"
-};
-
-bool parseLoginAnswer(const QString &json, LoginAnswer &answer);

@@ -6,25 +6,29 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/DottingLog.h"
-#include "core/GlobalDataMgr.h"
-#include "core/LogMask.h"
+#include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
+#include "core/WorkThread.h"
+#include "device/NetLinkSetting.h"
 #include "login/LoginInfo.h"
 #include "login/LoginUrlOpener.h"
 #include "login/RememberedLogin.h"
 #include "net/ApiHost.h"
 #include "net/HttpUtil.h"
 #include "net/NetWorkReplyHolder.h"
-#include "session/GlobalCurrentUser.h"
+#include "session/LoginFlow.h"
 #include "session/StudentCurrentUser.h"
 #include "signal/MqttImSdk.h"
 #include "widgets/WebPageOpener.h"
 
 #include <QCheckBox>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -47,7 +51,20 @@ const QString LoginWindowBase::kRememberedFiller = QStringLiteral("\u2022\u2022\
 LoginWindowBase::LoginWindowBase(QWidget *parent)
     : BaseMainWidget(parent)
     , m_remembered(std::make_unique<RememberedLogin>(isStudentRole()))
-{ }
+{
+    // The messaging client starts again for the user who logged in.
+    m_flow = new LoginFlow(
+        isStudentRole() ? LoginFlow::Role::Student : LoginFlow::Role::Teacher,
+        [](const QString &uid) {
+            MqttImSdk::instance()->destroyClient();
+            MqttImSdk::instance()->init(uid);
+        },
+        this);
+    connect(m_flow, &LoginFlow::signal_started, this, &LoginWindowBase::slot_onWebLoginStart);
+    connect(m_flow, &LoginFlow::signal_succeeded, this, &LoginWindowBase::slot_onWebLoginSuccess);
+    connect(m_flow, &LoginFlow::signal_failed, this, &LoginWindowBase::slot_onWebLoginFailure);
+    connect(m_flow, &LoginFlow::signal_aborted, this, &LoginWindowBase::slot_onWebLoginAbort);
+}
 
 LoginWindowBase::~LoginWindowBase() = default;
 
@@ -77,16 +94,28 @@ void LoginWindowBase::setShouldAutoLogin(bool value)
     m_autoLoginAllowed = value;
 }
 
-void LoginWindowBase::setRecordFields(const RecordFields &fields)
+void LoginWindowBase::setFormParts(const FormParts &parts)
 {
-    m_fields = fields;
+    m_fields = parts;
     connect(m_fields.password, &QLineEdit::textEdited, this, &LoginWindowBase::onPasswordEdited);
 }
 
-QString LoginWindowBase::loggableUserName(const QString &userName)
+void LoginWindowBase::fixClosedPanelSize()
 {
-    const QString masked = maskMobileNumber(userName);
-    return masked != userName ? masked : maskSecrets(userName);
+    setFixedSize(sizeHint().width(), height() - m_netPanelHeight - 28);
+}
+
+void LoginWindowBase::initForm()
+{
+    connect(m_fields.userName, &QLineEdit::returnPressed, this, &LoginWindowBase::slot_edit_returnPressed);
+    connect(m_fields.password, &QLineEdit::returnPressed, this, &LoginWindowBase::slot_edit_returnPressed);
+    m_loadingTimer = new QTimer(this);
+    m_loadingTimer->setInterval(kLoadingIntervalMs);
+    connect(m_loadingTimer, &QTimer::timeout, this, &LoginWindowBase::onLoadingTimerTimeout);
+    m_netPanelTimer = new QTimer(this);
+    m_netPanelTimer->setSingleShot(true);
+    m_netPanelTimer->setInterval(kNetPanelDelayMs);
+    connect(m_netPanelTimer, &QTimer::timeout, m_fields.netLines, &NetLinkSetting::slot_updateNetSignalStrength);
 }
 
 QString LoginWindowBase::passwordDigest(const QString &password) const
@@ -114,10 +143,15 @@ void LoginWindowBase::dropRememberedFiller()
         m_fields.password->clear();
 }
 
-void LoginWindowBase::autoLoginChanged(int state)
+void LoginWindowBase::on_chkAutoLogin_stateChanged(int state)
 {
     if (state == Qt::Checked)
         m_fields.remember->setChecked(true);
+}
+
+void LoginWindowBase::on_chkRememberPassword_stateChanged(int state)
+{
+    rememberChanged(state);
 }
 
 void LoginWindowBase::rememberChanged(int state)
@@ -200,12 +234,6 @@ QString LoginWindowBase::uiText(const QString &key)
     return Translatelanguage::instance()->translate(key, 0);
 }
 
-QString LoginWindowBase::jsonEscaped(const QString &text)
-{
-    QString array = QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact));
-    return array.mid(2, array.size() - 4);
-}
-
 void LoginWindowBase::writeLoginEvent(const QString &fragment)
 {
     DottingLog::instance()->write(fragment);
@@ -244,28 +272,177 @@ void LoginWindowBase::openLoginHelp(QWidget *boxParent)
         WebPageOpener::tellNotOpened(url, boxParent);
 }
 
-void LoginWindowBase::applyLoginAnswer(const QString &response)
+void LoginWindowBase::openHelp()
 {
-    LoginAnswer answer;
-    if (parseLoginAnswer(response, answer)) {
-        if (answer.mqttList.isEmpty()) {
-            // Keeping the known brokers beats restarting the messaging client with none.
-            qWarning("newMqtt:no mqttAddrList in the answer, keeping the previous one");
-        } else {
-            GlobalDataMgr::instance()->setMqttAddrList(answer.mqttList);
-            QString list;
-            for (const QString &broker : qAsConst(answer.mqttList))
-                list += broker + QLatin1Char(',');
-            qInfo("newMqtt:got mqttAddrList from server:%s", qUtf8Printable(list));
-            GlobalDataMgr::instance()->initMqttAddr();
-        }
+    openLoginHelp(this);
+}
+
+void LoginWindowBase::on_pushButtonHelp_clicked()
+{
+    openHelp();
+}
+
+void LoginWindowBase::slot_edit_returnPressed()
+{
+    qInfo("autologin:reason：slot_edit_returnPressed");
+    loginFromRecord();
+}
+
+void LoginWindowBase::slot_onWebLoginStart()
+{
+    showLoading();
+}
+
+void LoginWindowBase::showLoading()
+{
+    if (m_loadingTimer)
+        m_loadingTimer->start(kLoadingIntervalMs);
+}
+
+void LoginWindowBase::leaveLoading()
+{
+    qInfo("onLoginFinished");
+    if (m_loadingTimer)
+        m_loadingTimer->stop();
+}
+
+void LoginWindowBase::onLoadingTimerTimeout()
+{
+    ++m_loadingDots;
+    showLoadingDots(m_loadingDots);
+    if (m_loadingDots >= 3)
+        m_loadingDots = 0;
+}
+
+void LoginWindowBase::slot_onWebLoginSuccess()
+{
+    loginSucceeded();
+    WorkThread::instance()->post([] { qInfo("testThread"); });
+    writeLoginInfo();
+    emit SignalQueueMgr::instance()->signalOnLoginOk();
+    jumpToMainWidget();
+    close();
+}
+
+void LoginWindowBase::slot_onWebLoginFailure(const BaseEntity &failure)
+{
+    const QString text = errorText(failure);
+    ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
+        QStringLiteral("type:2, code:%1, errMsg:%2").arg(failure.errorCode).arg(text));
+    loginFailed();
+}
+
+void LoginWindowBase::slot_onWebLoginAbort()
+{
+    leaveLoading();
+}
+
+void LoginWindowBase::cancelLogin(const QString &slotName)
+{
+    ActionLog::instance()->actionClick(QStringLiteral("login_cancel"), QStringLiteral("{%1}").arg(slotName));
+    qInfo("%s", qUtf8Printable(slotName));
+    m_flow->cancel();
+}
+
+void LoginWindowBase::on_closePushButton_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+}
+
+void LoginWindowBase::on_closePushButtonLoading_clicked()
+{
+    qInfo("login window close btn clicked");
+    close();
+}
+
+void LoginWindowBase::on_btnNetlink_clicked()
+{
+    const bool wasVisible = m_fields.netPanel->isVisible();
+    setNetArrow(wasVisible);
+    if (wasVisible) {
+        m_fields.netPanel->hide();
+        setFixedHeight(height() - m_netPanelHeight - 28);
+        return;
     }
+    m_fields.netPanel->show();
+    setFixedHeight(height() + m_netPanelHeight + 28);
+    if (!m_fields.netLines->isTestStarted() && m_netPanelTimer)
+        m_netPanelTimer->start();
+}
 
-    const QString uid = GlobalCurrentUser::uid();
-    ActionLog::instance()->actionNormal(QStringLiteral("user_login_ok"), QStringLiteral("{userid:%1}").arg(uid));
+void LoginWindowBase::closeEvent(QCloseEvent *event)
+{
+    m_fields.netLines->close();
+    BaseMainWidget::closeEvent(event);
+}
 
-    MqttImSdk::instance()->destroyClient();
-    MqttImSdk::instance()->init(uid);
+void LoginWindowBase::paintEvent(QPaintEvent *)
+{
+    const QPixmap background = cardBackground();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(5, 5, width() - 10, height() - 10), 18, 18);
+
+    const int backgroundHeight = m_fields.card->y() + m_fields.card->height() - 2;
+    painter.drawPixmap(QRect(5, 5, width() - 10, backgroundHeight), background);
+
+    painter.setBrush(Qt::NoBrush);
+    const int radius = shadowRadius();
+    for (int i = 0; i < 5; ++i) {
+        QColor colour(20, 20, 20);
+        colour.setAlpha(static_cast<int>(110 - std::sqrt(static_cast<double>(i)) * 45));
+        painter.setPen(colour);
+        painter.drawRoundedRect(QRectF(5 - i, 5 - i, width() - 10 + 2 * i, height() - 10 + 2 * i), radius, radius);
+    }
+}
+
+void LoginWindowBase::openRegister()
+{
+    beforeDialog();
+    delete m_register.data();
+    m_register = new WidgetRegister;
+    m_register->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_register, &WidgetRegister::signal_returnLogin, this, &LoginWindowBase::slot_returnLoginFromRegister);
+    connect(m_register, &WidgetRegister::signal_closeWidget, this, &LoginWindowBase::slot_closeRegister);
+    hide();
+    m_register->showAt(x(), y());
+}
+
+void LoginWindowBase::on_btnForgot_clicked()
+{
+    beforeDialog();
+    if (!isStudentRole()) {
+        openForgotPassword();
+        return;
+    }
+    delete m_resetPassword.data();
+    m_resetPassword = new WidgetResetPassword;
+    m_resetPassword->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
+        &LoginWindowBase::slot_returnLoginFromResetPassword);
+    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &LoginWindowBase::slot_closeRestPassword);
+    hide();
+    m_resetPassword->showAt(x(), y());
+}
+
+void LoginWindowBase::returnFromDialog(QWidget *dialog, const QString &phone, const QString &password)
+{
+    beforeDialog();
+    const QPoint at = dialog->pos();
+    dialog->hide();
+    move(at);
+    showNormal();
+    if (phone.isEmpty() || password.isEmpty())
+        return;
+    // The dialog hands a password: sign in with it.
+    prepareDialogLogin();
+    dropRememberedFiller();
+    m_fields.userName->setText(phone);
+    m_fields.password->setText(password);
+    loginFromRecord();
 }
 
 void LoginWindowBase::slot_returnLoginFromRegister(const QString &phone, const QString &password)

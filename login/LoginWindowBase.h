@@ -1,5 +1,6 @@
 // Common base of the teacher and student login windows: the stored login record with its remembered
-// password digest and automatic-login rule, and what both windows do with a failure or an answer.
+// password digest and automatic-login rule, the login flow's results, the network panel, the card's
+// painting and the registration and reset dialogs.
 #pragma once
 
 #include "net/BaseEntity.h"
@@ -11,8 +12,13 @@
 #include <functional>
 #include <memory>
 
+class LoginFlow;
+class NetLinkSetting;
 class QCheckBox;
 class QLineEdit;
+class QPixmap;
+class QPushButton;
+class QTimer;
 class RememberedLogin;
 class WidgetRegister;
 class WidgetResetPassword;
@@ -21,6 +27,10 @@ class LoginWindowBase : public BaseMainWidget
 {
     Q_OBJECT
 public:
+    // How long a step of the loading dots lasts, and the delay before the line chooser tests its lines.
+    static constexpr int kLoadingIntervalMs = 800;
+    static constexpr int kNetPanelDelayMs = 500;
+
     // Opens the help page in the browser and writes the click action (the registration pages share it).
     // A failure to open the page is told over boxParent.
     static void openLoginHelp(QWidget *boxParent = nullptr);
@@ -31,6 +41,11 @@ public:
     ~LoginWindowBase() override;
 
     virtual void init() = 0;
+    virtual void jumpToMainWidget() = 0;
+    virtual void openForgotPassword() = 0;
+    virtual void openHelp();
+    // Maps a failure to a text and shows it.
+    virtual QString errorText(const BaseEntity &failure) = 0;
 
     void setShouldAutoLogin(bool value);
     bool shouldAutoLogin() const { return m_autoLoginAllowed; }
@@ -42,6 +57,11 @@ public:
     QString loadingText() const { return m_loadingText; }
     void setLoadingText(const QString &text) { m_loadingText = text; }
 
+    LoginFlow *loginFlow() const { return m_flow; }
+    // The loading-dots timer and the delay before the line tests (both made by init), for tests.
+    QTimer *loadingTimer() const { return m_loadingTimer; }
+    QTimer *netPanelTimer() const { return m_netPanelTimer; }
+
     // Whether the program was restarted in-process, and how to end that state; the composition root
     // hands both in (the restart service sits above the windows).
     static void setRestartQuery(std::function<bool()> query);
@@ -49,37 +69,70 @@ public:
     static bool isAppRestart();
     static void clearAppRestart();
 
-    // "155****0001" for a mobile number, the masked text otherwise: user names in logs.
-    static QString loggableUserName(const QString &userName);
-
 public slots:
+    void slot_edit_returnPressed();
+    void slot_onWebLoginStart();
+    void slot_onWebLoginSuccess();
+    void slot_onWebLoginFailure(const BaseEntity &failure);
+    void slot_onWebLoginAbort();
+    void on_closePushButton_clicked();
+    void on_chkAutoLogin_stateChanged(int state);
+    void onLoadingTimerTimeout();
+    void on_btnForgot_clicked();
+    void on_chkRememberPassword_stateChanged(int state);
+    void on_btnNetlink_clicked();
     // The registration and reset dialogs hand back a phone and password to sign in with, or close.
     void slot_returnLoginFromRegister(const QString &phone, const QString &password);
     void slot_closeRegister();
     void slot_returnLoginFromResetPassword(const QString &phone, const QString &password);
     void slot_closeRestPassword();
 
+public:
+    // Not slots: the form connects "on_" slots by name, and these have no widget of that name.
+    void on_closePushButtonLoading_clicked();
+    void on_pushButtonHelp_clicked();
+
 protected:
-    // Shows the window again where the dialog stood and signs in with what it handed back.
-    virtual void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password) = 0;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
-    QPointer<WidgetRegister> m_register;
-    QPointer<WidgetResetPassword> m_resetPassword;
-
-    struct RecordFields
+    // The widgets of the form the shared parts work on; handed in once by the window.
+    struct FormParts
     {
         QLineEdit *userName = nullptr;
         QLineEdit *password = nullptr;
         QCheckBox *remember = nullptr;
         QCheckBox *autoLogin = nullptr;
+        QWidget *card = nullptr; // its bottom ends the background picture
+        QWidget *netPanel = nullptr;
+        NetLinkSetting *netLines = nullptr;
     };
-    // The form's fields the record is read into and written from; called once by the window.
-    void setRecordFields(const RecordFields &fields);
+    void setFormParts(const FormParts &parts);
+    // The window's size with the network panel closed, as it starts.
+    void fixClosedPanelSize();
+    // The Return key of both fields, the loading timer and the network panel's delay; called by the
+    // window's init.
+    void initForm();
 
-    // The login a stored record or a restart starts (the window's login button).
+    // The login a stored record, a restart or a dialog's return starts (the window's login button).
     virtual void loginFromRecord() = 0;
     // False while the password field holds something else (an SMS code).
     virtual bool passwordFieldHoldsPassword() const { return true; }
+    // The loading look while the request runs, and the way back to the form when it ends.
+    virtual void showLoading();
+    virtual void leaveLoading();
+    virtual void showLoadingDots(int dots) = 0;
+    // After the flow's success, before the record is written and the main window opens.
+    virtual void loginSucceeded() { leaveLoading(); }
+    // After a failure was shown: back to the form.
+    virtual void loginFailed() { leaveLoading(); }
+    // Before a dialog opens and after it hands back: the student window follows the day and night.
+    virtual void beforeDialog() { }
+    // Before a dialog's phone and password are filled in.
+    virtual void prepareDialogLogin() { }
+    virtual void setNetArrow(bool closed) = 0;
+    virtual QPixmap cardBackground() const = 0;
+    virtual int shadowRadius() const = 0;
 
     // What a login sends for the password field's text: the remembered digest while the field shows
     // the filler, else the MD5 digest of the text.
@@ -88,25 +141,31 @@ protected:
     void setSentDigest(const QString &digest) { m_sentDigest = digest; }
     void dropRememberedFiller();
     // The check-box coupling: automatic login needs remember; not remembering keeps no credential.
-    void autoLoginChanged(int state);
-    void rememberChanged(int state);
+    virtual void rememberChanged(int state);
+    // The user's cancel on the loading page; slotName is the button's slot, for the click action.
+    void cancelLogin(const QString &slotName);
+    void openRegister();
 
     // The failure-code text of both windows (and the extra action line for an unknown code).
     static QString loginErrorText(const BaseEntity &failure);
-    // After a parsed login answer: the broker list, "user_login_ok" and the messaging client of the user.
-    static void applyLoginAnswer(const QString &response);
     static void writeLoginEvent(const QString &fragment);
-    // A text as the inside of a JSON string, so that a server message cannot break an event line.
-    static QString jsonEscaped(const QString &text);
     static QString uiText(const QString &key);
 
 private:
     void onPasswordEdited(const QString &text);
+    void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password);
 
+    QPointer<WidgetRegister> m_register;
+    QPointer<WidgetResetPassword> m_resetPassword;
+    LoginFlow *m_flow = nullptr;
     bool m_autoLoginAllowed = true;
     QString m_loadingText;
-    RecordFields m_fields;
+    FormParts m_fields;
     std::unique_ptr<RememberedLogin> m_remembered;
     QString m_rememberedDigest; // set while the password field shows the filler
     QString m_sentDigest;
+    int m_loadingDots = 0;
+    QTimer *m_loadingTimer = nullptr;
+    QTimer *m_netPanelTimer = nullptr;
+    int m_netPanelHeight = 100;
 };

@@ -3,13 +3,10 @@
 #include "net/BaseEntity.h"
 #include "widgets/StyleSheetHelper.h"
 
-#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWidget>
 
 QString RegisterPageLook::backgroundPath()
@@ -62,54 +59,4 @@ void RegisterPageLook::clearError(QLabel *warning, QLabel *line)
 {
     warning->hide();
     line->clear();
-}
-
-void RegisterPageLook::addErrorRow(QWidget *parent, QVBoxLayout *column, const QString &lineName,
-    const QString &lineSheet, QLabel *&warning, QLabel *&line)
-{
-    auto *row = new QHBoxLayout;
-    warning = new QLabel(parent);
-    warning->setObjectName(QStringLiteral("label_warning"));
-    warning->setFixedSize(16, 14);
-    warning->setStyleSheet(QStringLiteral("background-image: url(:/image/login/icon_warning.png);"));
-    line = new QLabel(parent);
-    line->setObjectName(lineName);
-    line->setFixedSize(280, 20);
-    line->setStyleSheet(lineSheet);
-    row->addStretch();
-    row->addWidget(warning);
-    row->addWidget(line);
-    row->addStretch();
-    column->addLayout(row);
-}
-
-QVBoxLayout *RegisterPageLook::addContentColumn(QWidget *page, QWidget *&background)
-{
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    background = new QWidget(page);
-    background->setObjectName(QStringLiteral("widget_bg"));
-    pageLayout->addWidget(background);
-    auto *bgLayout = new QVBoxLayout(background);
-    bgLayout->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(background);
-    content->setObjectName(QStringLiteral("widget_content"));
-    bgLayout->addWidget(content);
-    return new QVBoxLayout(content);
-}
-
-void RegisterPageLook::addTitleRow(
-    QVBoxLayout *column, const QString &rowName, int helpX, int closeX, QPushButton *&help, QPushButton *&close)
-{
-    QWidget *content = column->parentWidget();
-    auto *title = new QWidget(content);
-    title->setObjectName(rowName);
-    title->setMinimumSize(370, 30);
-    help = new QPushButton(title);
-    help->setObjectName(QStringLiteral("pushBtnHelp"));
-    help->setGeometry(helpX, 0, 28, 28);
-    close = new QPushButton(title);
-    close->setObjectName(QStringLiteral("closePushButton"));
-    close->setGeometry(closeX, 0, 28, 28);
-    column->addWidget(title);
 }

@@ -5,8 +5,6 @@
 #include <QString>
 
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 class QWidget;
 class BaseEntity;
 
@@ -23,13 +21,4 @@ public:
     // Shows or clears a page's error line.
     static void showError(QLabel *warning, QLabel *line, const QString &message);
     static void clearError(QLabel *warning, QLabel *line);
-    // Adds the centred error row of a page (the warning icon and the message line) to its column.
-    static void addErrorRow(QWidget *parent, QVBoxLayout *column, const QString &lineName, const QString &lineSheet,
-        QLabel *&warning, QLabel *&line);
-    // Fills the page with its background widget ("widget_bg") holding the content widget
-    // ("widget_content"); returns the content's column.
-    static QVBoxLayout *addContentColumn(QWidget *page, QWidget *&background);
-    // Adds the title row with the help and close buttons at the given x positions to the column.
-    static void addTitleRow(
-        QVBoxLayout *column, const QString &rowName, int helpX, int closeX, QPushButton *&help, QPushButton *&close);
 };

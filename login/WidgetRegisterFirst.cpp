@@ -1,5 +1,7 @@
 #include "login/WidgetRegisterFirst.h"
 
+#include "ui_WidgetRegisterFirst.h"
+
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
 #include "login/LoginWindowBase.h"
@@ -21,136 +23,30 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kFieldSheet = QStringLiteral("font-size:16px; border:none; color:rgb(100,100,100);");
-
-void setUpIconEdit(LineEditWithIcon *edit, const QString &placeholder)
-{
-    edit->setPlaceholderText(placeholder);
-    edit->hideIcon();
-    edit->setFontSize(16);
-    edit->setTextColor(QStringLiteral("#646464"));
-}
-
-} // namespace
-
 WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
-    : QWidget(parent)
+    : RegisterPhonePage(parent)
+    , ui(std::make_unique<Ui::WidgetRegisterFirst>())
 {
-    buildForm();
-    m_background = RegisterPageLook::backgroundPath();
-
-    setUpIconEdit(m_phone, QStringLiteral("输入手机号"));
-    setUpIconEdit(m_referrer, QStringLiteral("推荐人手机号(选填)"));
-    m_labelWarning->hide();
+    ui->setupUi(this);
+    m_birthday = ui->lineEdit_birthday;
+    m_referrer = ui->widget_recommend;
+    m_referrer->setPlaceholderText(QStringLiteral("推荐人手机号(选填)"));
+    m_referrer->hideIcon();
+    m_referrer->setFontSize(16);
+    m_referrer->setTextColor(QStringLiteral("#646464"));
     connect(m_birthday, &LineEditEx::clicked, this, &WidgetRegisterFirst::on_birthday_clicked);
-
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->resize(width(), height() - 55);
+    setUpPage(
+        {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
-    m_spinner->hide();
 
-    getVerifyCode();
-
-    findChild<QWidget *>(QStringLiteral("widget"))
-        ->setStyleSheet(RegisterPageLook::isDay()
-                ? QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
-                                 "#7EA73E;background-color:#FFFFFF;}")
-                : QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
-                                 "#2E7A9D;background-color:#FFFFFF;}"));
+    ui->widget->setStyleSheet(RegisterPageLook::isDay()
+            ? QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
+                             "#7EA73E;background-color:#FFFFFF;}")
+            : QStringLiteral("QWidget#widget{border-radius:25px; border:4px solid "
+                             "#2E7A9D;background-color:#FFFFFF;}"));
 }
 
-void WidgetRegisterFirst::buildForm()
-{
-    setObjectName(QStringLiteral("WidgetRegisterFirst"));
-    setWindowTitle(QStringLiteral("Form"));
-    resize(392, 544);
-    setMinimumSize(100, 544);
-    setMaximumSize(395, 544);
-
-    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
-    QWidget *content = layout->parentWidget();
-    layout->setObjectName(QStringLiteral("verticalLayout_2"));
-    layout->setContentsMargins(26, 10, 26, 10);
-    layout->setSpacing(0);
-
-    QPushButton *help = nullptr;
-    QPushButton *close = nullptr;
-    RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_2"), 295, 332, help, close);
-    layout->addStretch(1);
-
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"),
-        QStringLiteral("color: rgb(237, 53, 64);"), m_labelWarning, m_labelError);
-
-    auto *card = new QWidget(content);
-    card->setObjectName(QStringLiteral("widget"));
-    card->setFixedSize(340, 200);
-    m_phone = new LineEditWithIcon(card);
-    m_phone->setObjectName(QStringLiteral("widget_phone"));
-    m_phone->setGeometry(30, 20, 280, 40);
-    auto *birthdayBox = new QWidget(card);
-    birthdayBox->setObjectName(QStringLiteral("widget_birthday"));
-    birthdayBox->setGeometry(30, 60, 280, 40);
-    birthdayBox->setMaximumHeight(48);
-    auto *birthdayLayout = new QHBoxLayout(birthdayBox);
-    birthdayLayout->setContentsMargins(20, 4, 20, 4);
-    birthdayLayout->setSpacing(8);
-    m_birthday = new LineEditEx(birthdayBox);
-    m_birthday->setObjectName(QStringLiteral("lineEdit_birthday"));
-    m_birthday->setReadOnly(true);
-    m_birthday->setStyleSheet(kFieldSheet);
-    m_birthday->setPlaceholderText(QStringLiteral("输入孩子生日"));
-    birthdayLayout->addWidget(m_birthday);
-    auto *codeBox = new QWidget(card);
-    codeBox->setObjectName(QStringLiteral("widget_code"));
-    codeBox->setGeometry(30, 100, 280, 40);
-    auto *codeLayout = new QHBoxLayout(codeBox);
-    codeLayout->setContentsMargins(20, 4, 20, 4);
-    m_code = new QLineEdit(codeBox);
-    m_code->setObjectName(QStringLiteral("lineEdit_code"));
-    m_code->setFixedHeight(28);
-    m_code->setStyleSheet(kFieldSheet);
-    m_code->setPlaceholderText(QStringLiteral("输入图片验证码"));
-    m_btnCode = new QPushButton(codeBox);
-    m_btnCode->setObjectName(QStringLiteral("btnCode"));
-    m_btnCode->setFixedSize(74, 30);
-    m_btnCode->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/image/login/refresh.png)}"));
-    codeLayout->addWidget(m_code);
-    codeLayout->addWidget(m_btnCode);
-    m_referrer = new LineEditWithIcon(card);
-    m_referrer->setObjectName(QStringLiteral("widget_recommend"));
-    m_referrer->setGeometry(30, 140, 280, 40);
-    m_referrer->setMaximumHeight(35);
-    m_referrer->setStyleSheet(QStringLiteral("font:14px;"));
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addSpacing(20);
-
-    auto *next = new QPushButton(QStringLiteral("下一步"), content);
-    next->setObjectName(QStringLiteral("btnNextStep"));
-    next->setMinimumSize(258, 58);
-    next->setMaximumSize(1800, 58);
-    layout->addWidget(next, 0, Qt::AlignHCenter);
-
-    auto *loginRow = new QWidget(content);
-    loginRow->setObjectName(QStringLiteral("widget_login"));
-    auto *loginLayout = new QHBoxLayout(loginRow);
-    auto *back = new QPushButton(QStringLiteral("返回登录"), loginRow);
-    back->setObjectName(QStringLiteral("btnReturnLogin"));
-    back->setFixedSize(120, 24);
-    QFont font(QStringLiteral("黑体"), 12);
-    font.setBold(true);
-    back->setFont(font);
-    back->setCursor(Qt::PointingHandCursor);
-    loginLayout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addWidget(loginRow);
-
-    connect(next, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnNextStep_clicked);
-    connect(back, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnReturnLogin_clicked);
-    connect(m_btnCode, &QPushButton::clicked, this, &WidgetRegisterFirst::on_btnCode_clicked);
-    connect(close, &QPushButton::clicked, this, &WidgetRegisterFirst::on_closePushButton_clicked);
-    connect(help, &QPushButton::clicked, this, &WidgetRegisterFirst::on_pushBtnHelp_clicked);
-}
+WidgetRegisterFirst::~WidgetRegisterFirst() = default;
 
 void WidgetRegisterFirst::on_btnNextStep_clicked()
 {
@@ -162,63 +58,19 @@ void WidgetRegisterFirst::on_btnNextStep_clicked()
         return;
     delete m_checkHolder.data();
     m_checkHolder = StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onStart, this,
-        &WidgetRegisterFirst::slot_onStart_registerCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetRegisterFirst::slot_onSuccess_registerCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &WidgetRegisterFirst::slot_onFailure_registerCheck);
+    watch(m_checkHolder.data(), &WidgetRegisterFirst::slot_onStart_registerCheck,
+        &WidgetRegisterFirst::slot_onSuccess_registerCheck, &WidgetRegisterFirst::slot_onFailure_registerCheck);
 }
 
 bool WidgetRegisterFirst::checkInput(
     const QString &phone, const QString &birthday, const QString &code, const QString &referrer)
 {
-    const struct
-    {
-        bool passes;
-        const char *message;
-    } checks[] = {
+    return passesChecks({
         {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
         {!birthday.isEmpty() && isYearMonthText(birthday), "请选择孩子的生日"},
         {!code.isEmpty(), "请输入正确的验证码"},
         {referrer.isEmpty() || isMobileNumber(referrer), "请输入推荐人正确的手机号"},
-    };
-    for (const auto &check : checks) {
-        if (!check.passes) {
-            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
-            return false;
-        }
-        RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    }
-    return true;
-}
-
-void WidgetRegisterFirst::getVerifyCode()
-{
-    m_codeHolder = ::getVerifyCode(this, m_btnCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &WidgetRegisterFirst::slot_onStart_getVerifyCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &WidgetRegisterFirst::slot_onFailure_getVerifyCode);
-}
-
-void WidgetRegisterFirst::slot_onStart_getVerifyCode()
-{
-    qInfo("slot_onStart_getVerifyCode");
-}
-
-void WidgetRegisterFirst::slot_onSuccess_getVerifyCode(const QString &filePath)
-{
-    qInfo("slot_onSuccess_getVerifyCode, filePath:%s", qUtf8Printable(filePath));
-    showVerifyCodeImage(m_btnCode, filePath);
-}
-
-void WidgetRegisterFirst::slot_onFailure_getVerifyCode(int errorCode)
-{
-    qWarning("slot_onFailure_getVerifyCode, errorCode:%d", errorCode);
-    showVerifyCodeFallback(m_btnCode);
+    });
 }
 
 void WidgetRegisterFirst::slot_onStart_registerCheck()
@@ -231,47 +83,13 @@ void WidgetRegisterFirst::slot_onStart_registerCheck()
 void WidgetRegisterFirst::slot_onSuccess_registerCheck(const QString &response)
 {
     qInfo("slot_onSuccess_registerCheck, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    stopSpinner();
-    emit signal_nextStep();
-    emit signal_phoneNum(m_phone->text());
+    checkPassed();
 }
 
 void WidgetRegisterFirst::slot_onFailure_registerCheck(const BaseEntity &baseEntity)
 {
     qWarning("slot_onFailure_registerCheck, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
-    m_code->clear();
-    stopSpinner();
-    getVerifyCode();
-}
-
-void WidgetRegisterFirst::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void WidgetRegisterFirst::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
-void WidgetRegisterFirst::on_btnCode_clicked()
-{
-    getVerifyCode();
-}
-
-void WidgetRegisterFirst::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void WidgetRegisterFirst::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
+    checkFailed(baseEntity);
 }
 
 void WidgetRegisterFirst::on_birthday_clicked()
@@ -315,11 +133,6 @@ void WidgetRegisterFirst::slot_selectedDate(bool isSelected)
         m_birthday->clear();
     }
     m_code->setFocus(Qt::OtherFocusReason);
-}
-
-void WidgetRegisterFirst::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
 }
 
 void WidgetRegisterFirst::resizeEvent(QResizeEvent *event)

@@ -1,8 +1,9 @@
 #include "login/WidgetRegisterSecond.h"
 
+#include "ui_WidgetRegisterSecond.h"
+
 #include "core/LogMask.h"
 #include "login/LineEditWithIcon.h"
-#include "login/LoginWindowBase.h"
 #include "login/RegisterPageLook.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpUtil.h"
@@ -10,12 +11,10 @@
 #include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,93 +35,22 @@ void setUpPasswordEdit(LineEditWithIcon *edit, const QString &placeholder)
 } // namespace
 
 WidgetRegisterSecond::WidgetRegisterSecond(QWidget *parent)
-    : QWidget(parent)
+    : RegisterPageBase(parent)
+    , ui(std::make_unique<Ui::WidgetRegisterSecond>())
     , m_timer(new QTimer(this))
 {
-    buildForm();
-    m_background = RegisterPageLook::backgroundPath();
+    ui->setupUi(this);
+    m_widgetBg = ui->widget_bg;
+    m_labelWarning = ui->label_warning;
+    m_labelError = ui->label_code_errMsg;
+    m_labelPhone = ui->label_phone;
+    m_identify = ui->lineEdit_identify;
+    m_btnValidateCode = ui->btnValidateCode;
+    m_password = ui->widget_password;
+    m_secondPass = ui->widget_secondPass;
 }
 
-void WidgetRegisterSecond::buildForm()
-{
-    setObjectName(QStringLiteral("WidgetRegisterSecond"));
-    setWindowTitle(QStringLiteral("Form"));
-    setFixedSize(400, 552);
-    setStyleSheet(QStringLiteral("QWidget#WidgetRegisterSecond{border-radius:10px;}"));
-
-    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
-    QWidget *content = layout->parentWidget();
-    layout->setObjectName(QStringLiteral("verticalLayout_2"));
-    layout->setContentsMargins(26, 10, 26, 10);
-    layout->setSpacing(0);
-
-    QPushButton *help = nullptr;
-    QPushButton *close = nullptr;
-    RegisterPageLook::addTitleRow(layout, QStringLiteral("widget_9"), 305, 340, help, close);
-    layout->addStretch(1);
-
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_code_errMsg"),
-        QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
-
-    auto *card = new QWidget(content);
-    card->setObjectName(QStringLiteral("widget"));
-    card->setFixedSize(340, 200);
-    m_labelPhone = new QLabel(card);
-    m_labelPhone->setObjectName(QStringLiteral("label_phone"));
-    m_labelPhone->setGeometry(30, 5, 281, 37);
-    m_labelPhone->setAlignment(Qt::AlignCenter);
-    auto *codeBox = new QWidget(card);
-    codeBox->setObjectName(QStringLiteral("widget_code"));
-    codeBox->setGeometry(30, 43, 280, 48);
-    m_identify = new QLineEdit(codeBox);
-    m_identify->setObjectName(QStringLiteral("lineEdit_identify"));
-    m_identify->setGeometry(0, 10, 170, 28);
-    m_identify->setStyleSheet(
-        QStringLiteral("border:none; font-size:16px; padding-left:20px; color:rgb(100,100,100);"));
-    m_identify->setPlaceholderText(QStringLiteral("输入验证码"));
-    auto *buttonBox = new QWidget(codeBox);
-    buttonBox->setObjectName(QStringLiteral("widget_6"));
-    buttonBox->setGeometry(177, 12, 100, 24);
-    m_btnValidateCode = new QPushButton(kSendCodeText, buttonBox);
-    m_btnValidateCode->setObjectName(QStringLiteral("btnValidateCode"));
-    m_btnValidateCode->setGeometry(0, 0, 100, 22);
-    m_password = new LineEditWithIcon(card);
-    m_password->setObjectName(QStringLiteral("widget_password"));
-    m_password->setGeometry(30, 91, 280, 48);
-    auto *secondBox = new QWidget(card);
-    secondBox->setObjectName(QStringLiteral("widget_8"));
-    secondBox->setGeometry(30, 139, 280, 46);
-    m_secondPass = new LineEditWithIcon(secondBox);
-    m_secondPass->setObjectName(QStringLiteral("widget_secondPass"));
-    m_secondPass->setGeometry(0, 2, 280, 46);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addSpacing(20);
-
-    auto *submit = new QPushButton(QStringLiteral("提 交"), content);
-    submit->setObjectName(QStringLiteral("btnSubmit"));
-    submit->setMinimumSize(258, 58);
-    submit->setMaximumSize(280, 58);
-    layout->addWidget(submit, 0, Qt::AlignHCenter);
-
-    auto *loginRow = new QWidget(content);
-    loginRow->setObjectName(QStringLiteral("widget_login"));
-    auto *loginLayout = new QHBoxLayout(loginRow);
-    auto *back = new QPushButton(QStringLiteral("返回登录"), loginRow);
-    back->setObjectName(QStringLiteral("btnReturnLogin"));
-    back->setFixedSize(120, 24);
-    QFont font(QStringLiteral("宋体"), 10);
-    font.setBold(true);
-    back->setFont(font);
-    back->setCursor(Qt::PointingHandCursor);
-    loginLayout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addWidget(loginRow);
-
-    connect(m_btnValidateCode, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnValidateCode_clicked);
-    connect(submit, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnSubmit_clicked);
-    connect(back, &QPushButton::clicked, this, &WidgetRegisterSecond::on_btnReturnLogin_clicked);
-    connect(close, &QPushButton::clicked, this, &WidgetRegisterSecond::on_closePushButton_clicked);
-    connect(help, &QPushButton::clicked, this, &WidgetRegisterSecond::on_pushBtnHelp_clicked);
-}
+WidgetRegisterSecond::~WidgetRegisterSecond() = default;
 
 void WidgetRegisterSecond::init(int mode)
 {
@@ -153,11 +81,8 @@ void WidgetRegisterSecond::sendIndentifyCode(const QString &phone, const QString
     qInfo("sendIndentifyCode, phoneNum:%s, action:%s", qUtf8Printable(maskMobileNumber(phone)), qUtf8Printable(action));
     delete m_codeHolder.data();
     m_codeHolder = StudentApis::instance()->sentIdentifyCode(this, phone, action);
-    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onStart, this,
-        &WidgetRegisterSecond::slot_onStart_sendIndentifyCode);
-    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode);
-    connect(m_codeHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+    watch(m_codeHolder.data(), &WidgetRegisterSecond::slot_onStart_sendIndentifyCode,
+        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode,
         &WidgetRegisterSecond::slot_onFailure_sendIndentifyCode);
 }
 
@@ -170,7 +95,7 @@ void WidgetRegisterSecond::slot_onStart_sendIndentifyCode()
 void WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode(const QString &response)
 {
     qInfo("slot_onSuccess_sendIndentifyCode, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    clearError();
     m_countdown = kCountdownSeconds;
     m_timer->start(kTickMs);
     m_btnValidateCode->setEnabled(false);
@@ -196,30 +121,18 @@ void WidgetRegisterSecond::resetCodeButton()
 void WidgetRegisterSecond::slot_onFailure_sendIndentifyCode(const BaseEntity &baseEntity)
 {
     qCritical("slot_onFailure_sendIndentifyCode, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    showError(RegisterPageLook::failureText(baseEntity));
     stopSpinner();
 }
 
 bool WidgetRegisterSecond::checkInput(const QString &code, const QString &password, const QString &confirmation)
 {
-    const struct
-    {
-        bool passes;
-        const char *message;
-    } checks[] = {
+    return passesChecks({
         {!code.isEmpty(), "请输入正确的验证码"},
         {!password.isEmpty(), "请输入正确的密码"},
         {isPasswordLengthValid(password), "请输入6-12位密码"},
         {confirmation == password, "密码输入请保持一致"},
-    };
-    for (const auto &check : checks) {
-        if (!check.passes) {
-            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
-            return false;
-        }
-        RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    }
-    return true;
+    });
 }
 
 void WidgetRegisterSecond::on_btnSubmit_clicked()
@@ -243,13 +156,8 @@ void WidgetRegisterSecond::on_btnSubmit_clicked()
     } else {
         return;
     }
-    EntityNetworkReplyHolder *holder = *slot;
-    connect(
-        holder, &EntityNetworkReplyHolder::signal_onStart, this, &WidgetRegisterSecond::slot_onStart_registerSubmit);
-    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetRegisterSecond::slot_onSuccess_registerSubmit);
-    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &WidgetRegisterSecond::slot_onFailure_registerSubmit);
+    watch(slot->data(), &WidgetRegisterSecond::slot_onStart_registerSubmit,
+        &WidgetRegisterSecond::slot_onSuccess_registerSubmit, &WidgetRegisterSecond::slot_onFailure_registerSubmit);
 }
 
 void WidgetRegisterSecond::slot_onStart_registerSubmit()
@@ -261,7 +169,7 @@ void WidgetRegisterSecond::slot_onStart_registerSubmit()
 void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response)
 {
     qInfo("slot_onSuccess_registerSubmit, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
+    clearError();
     resetCodeButton();
     stopSpinner();
     emit signal_password(m_password->text());
@@ -271,7 +179,7 @@ void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response
 void WidgetRegisterSecond::slot_onFailure_registerSubmit(const BaseEntity &baseEntity)
 {
     qCritical("slot_onFailure_registerSubmit, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
+    showError(RegisterPageLook::failureText(baseEntity));
     stopSpinner();
 }
 
@@ -279,32 +187,4 @@ void WidgetRegisterSecond::clearPasswords()
 {
     m_password->setText(QString());
     m_secondPass->setText(QString());
-}
-
-void WidgetRegisterSecond::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void WidgetRegisterSecond::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
-void WidgetRegisterSecond::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void WidgetRegisterSecond::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
-}
-
-void WidgetRegisterSecond::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
 }

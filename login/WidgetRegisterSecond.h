@@ -1,20 +1,23 @@
 // Second page of the registration and password reset dialogs: the SMS code and the new password.
 #pragma once
 
-#include "net/BaseEntity.h"
+#include "login/RegisterPageBase.h"
 
 #include <QPointer>
-#include <QWidget>
 
-class EntityNetworkReplyHolder;
+#include <memory>
+
+namespace Ui {
+class WidgetRegisterSecond;
+}
+
 class LineEditWithIcon;
-class LoadingIconWidget;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 
-class WidgetRegisterSecond : public QWidget
+class WidgetRegisterSecond : public RegisterPageBase
 {
     Q_OBJECT
 public:
@@ -25,6 +28,7 @@ public:
     };
 
     explicit WidgetRegisterSecond(QWidget *parent = nullptr);
+    ~WidgetRegisterSecond() override;
 
     void init(int mode);
     int mode() const { return m_mode; }
@@ -33,21 +37,17 @@ public:
     int countdown() const { return m_countdown; }
     // Empties both password fields once the dialog has handed the password over.
     void clearPasswords();
+    // One second of the countdown. Not a slot: the form connects "on_" slots by name, and its button
+    // has no such signal.
+    void on_btnValidateCode_update();
 
 signals:
-    void signal_nextStep();
-    void signal_close();
-    void signal_returnLogin();
     void signal_password(const QString &password);
 
 public slots:
     void slot_phoneNum(const QString &phone);
     void on_btnValidateCode_clicked();
-    void on_btnValidateCode_update();
     void on_btnSubmit_clicked();
-    void on_btnReturnLogin_clicked();
-    void on_closePushButton_clicked();
-    void on_pushBtnHelp_clicked();
 
     void slot_onStart_sendIndentifyCode();
     void slot_onSuccess_sendIndentifyCode(const QString &response);
@@ -56,19 +56,12 @@ public slots:
     void slot_onSuccess_registerSubmit(const QString &response);
     void slot_onFailure_registerSubmit(const BaseEntity &baseEntity);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    void buildForm();
     void sendIndentifyCode(const QString &phone, const QString &action);
     bool checkInput(const QString &code, const QString &password, const QString &confirmation);
     void resetCodeButton();
-    void stopSpinner();
 
-    QWidget *m_widgetBg = nullptr;
-    QLabel *m_labelWarning = nullptr;
-    QLabel *m_labelError = nullptr;
+    std::unique_ptr<Ui::WidgetRegisterSecond> ui;
     QLabel *m_labelPhone = nullptr;
     QLineEdit *m_identify = nullptr;
     QPushButton *m_btnValidateCode = nullptr;
@@ -82,6 +75,4 @@ private:
     QPointer<EntityNetworkReplyHolder> m_codeHolder;
     QPointer<EntityNetworkReplyHolder> m_registerHolder;
     QPointer<EntityNetworkReplyHolder> m_resetHolder;
-    LoadingIconWidget *m_spinner = nullptr;
-    QString m_background;
 };

@@ -3,7 +3,12 @@
 
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class WidgetRegisterThird;
+}
+
 class QTimer;
 
 class WidgetRegisterThird : public QWidget
@@ -11,6 +16,7 @@ class WidgetRegisterThird : public QWidget
     Q_OBJECT
 public:
     explicit WidgetRegisterThird(QWidget *parent = nullptr);
+    ~WidgetRegisterThird() override;
 
     void init(int mode);
     // The countdown's timer and value; tests drive it through slot_updateStatus.
@@ -29,9 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *m_widgetBg = nullptr;
-    QLabel *m_labelSuccess = nullptr;
-    QLabel *m_labelForward = nullptr;
+    std::unique_ptr<Ui::WidgetRegisterThird> ui;
     QTimer *m_timer = nullptr;
     int m_countdown = 5;
     int m_mode = 1;

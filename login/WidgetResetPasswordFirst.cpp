@@ -1,172 +1,37 @@
 #include "login/WidgetResetPasswordFirst.h"
 
+#include "ui_WidgetResetPasswordFirst.h"
+
 #include "core/LogMask.h"
-#include "login/LineEditWithIcon.h"
-#include "login/LoginWindowBase.h"
-#include "login/RegisterPageLook.h"
-#include "login/VerifyCode.h"
-#include "net/EntityNetworkReplyHolder.h"
-#include "net/NetWorkDownloadReplyHolder.h"
 #include "net/StudentApis.h"
 #include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 WidgetResetPasswordFirst::WidgetResetPasswordFirst(QWidget *parent)
-    : QWidget(parent)
+    : RegisterPhonePage(parent)
+    , ui(std::make_unique<Ui::WidgetResetPasswordFirst>())
 {
-    buildForm();
-    m_background = RegisterPageLook::backgroundPath();
-    m_phone->setPlaceholderText(QStringLiteral("输入手机号"));
-    m_phone->hideIcon();
-    m_phone->setFontSize(16);
-    m_phone->setTextColor(QStringLiteral("#646464"));
-    m_labelWarning->hide();
-
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->setGeometry(0, 0, width(), height() - 55);
-    m_spinner->hide();
-
-    getVerifyCode();
+    ui->setupUi(this);
+    setUpPage(
+        {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
 }
 
-void WidgetResetPasswordFirst::buildForm()
-{
-    setObjectName(QStringLiteral("WidgetResetPasswordFirst"));
-    setWindowTitle(QStringLiteral("Form"));
-    resize(400, 552);
-    setMaximumSize(401, 552);
-
-    QVBoxLayout *layout = RegisterPageLook::addContentColumn(this, m_widgetBg);
-    QWidget *content = layout->parentWidget();
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto *titleBox = new QWidget(content);
-    titleBox->setObjectName(QStringLiteral("widget_3"));
-    auto *titleLayout = new QHBoxLayout(titleBox);
-    titleLayout->setContentsMargins(13, 0, 0, 0);
-    auto *title = new QWidget(titleBox);
-    title->setObjectName(QStringLiteral("widget_2"));
-    title->setFixedSize(358, 40);
-    auto *help = new QPushButton(title);
-    help->setObjectName(QStringLiteral("pushBtnHelp"));
-    help->setGeometry(285, 10, 28, 28);
-    auto *close = new QPushButton(title);
-    close->setObjectName(QStringLiteral("closePushButton"));
-    close->setGeometry(320, 10, 28, 28);
-    titleLayout->addWidget(title);
-    layout->addWidget(titleBox);
-    layout->addStretch(1);
-
-    RegisterPageLook::addErrorRow(content, layout, QStringLiteral("label_phone_errMsg"),
-        QStringLiteral("font:14px; color:#FF3737;"), m_labelWarning, m_labelError);
-
-    auto *card = new QWidget(content);
-    card->setObjectName(QStringLiteral("widget"));
-    card->setFixedSize(320, 108);
-    auto *cardLayout = new QVBoxLayout(card);
-    m_phone = new LineEditWithIcon(card);
-    m_phone->setObjectName(QStringLiteral("widget_phone"));
-    m_phone->setFixedSize(280, 40);
-    auto *codeBox = new QWidget(card);
-    codeBox->setObjectName(QStringLiteral("widget_code"));
-    codeBox->setFixedSize(280, 40);
-    auto *codeLayout = new QHBoxLayout(codeBox);
-    codeLayout->setContentsMargins(20, 4, 20, 10);
-    m_code = new QLineEdit(codeBox);
-    m_code->setObjectName(QStringLiteral("lineEdit_code"));
-    m_code->setFixedHeight(28);
-    m_code->setStyleSheet(QStringLiteral("font-size:16px; border:none; color:rgb(100,100,100);"));
-    m_code->setPlaceholderText(QStringLiteral("输入图片验证码"));
-    m_btnCode = new QPushButton(codeBox);
-    m_btnCode->setObjectName(QStringLiteral("btnCode"));
-    m_btnCode->setFixedSize(74, 30);
-    m_btnCode->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/image/login/refresh.png)}"));
-    codeLayout->addWidget(m_code);
-    codeLayout->addWidget(m_btnCode);
-    cardLayout->addWidget(m_phone, 0, Qt::AlignHCenter);
-    cardLayout->addWidget(codeBox, 0, Qt::AlignHCenter);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addSpacing(20);
-
-    auto *next = new QPushButton(QStringLiteral("下一步"), content);
-    next->setObjectName(QStringLiteral("btnNextStep"));
-    next->setFixedSize(258, 58);
-    layout->addWidget(next, 0, Qt::AlignHCenter);
-    auto *back = new QPushButton(QStringLiteral("返回登录"), content);
-    back->setObjectName(QStringLiteral("btnReturnLogin"));
-    back->setFixedSize(120, 24);
-    back->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-
-    connect(next, &QPushButton::clicked, this, &WidgetResetPasswordFirst::on_btnNextStep_clicked);
-    connect(back, &QPushButton::clicked, this, &WidgetResetPasswordFirst::on_btnReturnLogin_clicked);
-    connect(m_btnCode, &QPushButton::clicked, this, &WidgetResetPasswordFirst::on_btnCode_clicked);
-    connect(close, &QPushButton::clicked, this, &WidgetResetPasswordFirst::on_closePushButton_clicked);
-    connect(help, &QPushButton::clicked, this, &WidgetResetPasswordFirst::on_pushBtnHelp_clicked);
-}
+WidgetResetPasswordFirst::~WidgetResetPasswordFirst() = default;
 
 void WidgetResetPasswordFirst::on_btnNextStep_clicked()
 {
     const QString phone = m_phone->text();
     const QString code = m_code->text();
-    const struct
-    {
-        bool passes;
-        const char *message;
-    } checks[] = {
-        {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
-        {!code.isEmpty(), "请输入正确的验证码"},
-    };
-    for (const auto &check : checks) {
-        if (!check.passes) {
-            RegisterPageLook::showError(m_labelWarning, m_labelError, QString::fromUtf8(check.message));
-            return;
-        }
-        RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    }
+    if (!passesChecks({
+            {!phone.isEmpty() && isMobileNumber(phone), "手机号错误!"},
+            {!code.isEmpty(), "请输入正确的验证码"},
+        }))
+        return;
     delete m_checkHolder.data();
     m_checkHolder = StudentApis::instance()->resetPasswordCheck(this, phone, code);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onStart, this,
-        &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck);
-    connect(m_checkHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+    watch(m_checkHolder.data(), &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck,
+        &WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck,
         &WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck);
-}
-
-void WidgetResetPasswordFirst::getVerifyCode()
-{
-    m_codeHolder = ::getVerifyCode(this, m_btnCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &WidgetResetPasswordFirst::slot_onStart_getVerifyCode);
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this](const QString &, const QString &filePath) { slot_onSuccess_getVerifyCode(filePath); });
-    connect(m_codeHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &WidgetResetPasswordFirst::slot_onFailure_getVerifyCode);
-}
-
-void WidgetResetPasswordFirst::slot_onStart_getVerifyCode()
-{
-    qInfo("slot_onStart_getVerifyCode");
-}
-
-void WidgetResetPasswordFirst::slot_onSuccess_getVerifyCode(const QString &filePath)
-{
-    qInfo("slot_onSuccess_getVerifyCode, filePath:%s", qUtf8Printable(filePath));
-    showVerifyCodeImage(m_btnCode, filePath);
-}
-
-void WidgetResetPasswordFirst::slot_onFailure_getVerifyCode(int errorCode)
-{
-    qWarning("slot_onFailure_getVerifyCode, errorCode:%d", errorCode);
-    showVerifyCodeFallback(m_btnCode);
 }
 
 void WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck()
@@ -178,50 +43,11 @@ void WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck()
 void WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck(const QString &response)
 {
     qInfo("slot_onSuccess_resetPasswordCheck, response:%s", qUtf8Printable(maskSecrets(response)));
-    RegisterPageLook::clearError(m_labelWarning, m_labelError);
-    stopSpinner();
-    emit signal_nextStep();
-    emit signal_phoneNum(m_phone->text());
+    checkPassed();
 }
 
 void WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck(const BaseEntity &baseEntity)
 {
     qWarning("slot_onFailure_resetPasswordCheck, %s", qUtf8Printable(maskSecrets(baseEntity.toString())));
-    RegisterPageLook::showError(m_labelWarning, m_labelError, RegisterPageLook::failureText(baseEntity));
-    m_code->clear();
-    stopSpinner();
-    getVerifyCode();
-}
-
-void WidgetResetPasswordFirst::stopSpinner()
-{
-    m_spinner->setLoadingState(2);
-    m_spinner->hide();
-}
-
-void WidgetResetPasswordFirst::on_btnReturnLogin_clicked()
-{
-    emit signal_returnLogin();
-}
-
-void WidgetResetPasswordFirst::on_btnCode_clicked()
-{
-    getVerifyCode();
-}
-
-void WidgetResetPasswordFirst::on_closePushButton_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-    emit signal_close();
-}
-
-void WidgetResetPasswordFirst::on_pushBtnHelp_clicked()
-{
-    LoginWindowBase::openLoginHelp(this);
-}
-
-void WidgetResetPasswordFirst::paintEvent(QPaintEvent *)
-{
-    RegisterPageLook::paint(this, m_background, m_widgetBg->y() + m_widgetBg->height());
+    checkFailed(baseEntity);
 }

@@ -2,42 +2,14 @@
 
 #include "ui_baseloginwidget.h"
 
-#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/ConfigFile.h"
-#include "core/DottingLog.h"
-#include "core/GlobalDataMgr.h"
-#include "core/LogMask.h"
-#include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
-#include "core/WorkThread.h"
 #include "device/NetLinkSetting.h"
 #include "home/CourseMainWidget.h"
-#include "login/LoginInfo.h"
-#include "login/LoginUrlOpener.h"
-#include "login/RememberedLogin.h"
-#include "login/WidgetRegister.h"
-#include "login/WidgetResetPassword.h"
-#include "net/ApiHost.h"
-#include "net/EntityNetworkReplyHolder.h"
-#include "net/HttpUtil.h"
-#include "net/NetWorkReplyHolder.h"
-#include "session/GlobalCurrentUser.h"
-#include "session/StudentCurrentUser.h"
-#include "signal/MqttImSdk.h"
-#include "widgets/StyleSheetUtil.h"
+#include "session/LoginFlow.h"
 
-#include <QHostInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMovie>
-#include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpressionValidator>
-#include <QTimer>
-#include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -53,11 +25,13 @@ baseloginwidget::baseloginwidget(QWidget *parent)
     , ui(std::make_unique<Ui::baseloginwidget>())
 {
     ui->setupUi(this);
-    setRecordFields({ui->editMobile, ui->editPassword, ui->chkRememberPassword, ui->chkAutoLogin});
+    setFormParts({ui->editMobile, ui->editPassword, ui->chkRememberPassword, ui->chkAutoLogin, ui->widgetLogin,
+        ui->widgetNetLink, ui->netLinkSetting});
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    // The window starts with the network panel closed.
-    setFixedSize(sizeHint().width(), height() - m_netPanelHeight - 28);
+    fixClosedPanelSize();
+    // Only this form has the help button of that name.
+    connect(ui->pushButtonHelp, &QPushButton::clicked, this, &LoginWindowBase::on_pushButtonHelp_clicked);
 
     ui->labelMobileErrorMsg->clear();
     ui->labelOtherErrorMsg->clear();
@@ -82,14 +56,7 @@ baseloginwidget::~baseloginwidget()
 
 void baseloginwidget::init()
 {
-    m_loadingTimer = new QTimer(this);
-    m_loadingTimer->setInterval(kLoadingIntervalMs);
-    connect(m_loadingTimer, &QTimer::timeout, this, &baseloginwidget::onLoadingTimerTimeout);
-    m_netPanelTimer = new QTimer(this);
-    m_netPanelTimer->setSingleShot(true);
-    m_netPanelTimer->setInterval(kNetPanelDelayMs);
-    connect(m_netPanelTimer, &QTimer::timeout, ui->netLinkSetting, &NetLinkSetting::slot_updateNetSignalStrength);
-
+    initForm();
     if (isStudentRole()) {
         ui->editMobile->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,11}")), ui->editMobile));
@@ -98,11 +65,9 @@ void baseloginwidget::init()
 
     connect(ui->editMobile, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editMobile);
     connect(ui->editPassword, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editPassword);
-    connect(ui->editMobile, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
-    connect(ui->editPassword, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
 
     applyLoginButtonRule();
-    ui->btnNetlink->setStyleSheet(QStringLiteral("border-image: url(:/image/login/arrow_down.png)"));
+    setNetArrow(true);
 }
 
 QString baseloginwidget::checkInput(const QString &userName, const QString &password)
@@ -146,126 +111,19 @@ void baseloginwidget::on_btnLogin_clicked()
         ui->label_network->show();
         return;
     }
-
-    ConfigFile::setPossibleId(userName);
-    writeLoginEvent(QStringLiteral("\"event_id\":209,\"event_name\":\"user_login_request\""));
-
-    // One login at a time: an older answer must not open a second main window.
-    if (m_loginHolder) {
-        qInfo("abort the running login request");
-        EntityNetworkReplyHolder *old = m_loginHolder;
-        m_loginHolder = nullptr;
-        disconnect(old, nullptr, this, nullptr);
-        old->abort();
-        old->deleteLater();
-    }
-
-    setSentDigest(passwordDigest(password));
-    EntityNetworkReplyHolder *holder = sendLoginRequest(userName, password);
-    m_loginHolder = holder;
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("user_login"), QStringLiteral("{username:%1}").arg(loggableUserName(userName)));
-
-    const QString host = QUrl(getApiBaseUrl()).host();
-    if (!host.isEmpty())
-        QHostInfo::lookupHost(host, this, &baseloginwidget::on_lookedUp);
-
-    if (!holder) {
-        slot_onWebLoginFailure(BaseEntity(-333, QString()));
-        return;
-    }
-    connect(holder, &EntityNetworkReplyHolder::signal_onStart, this, &baseloginwidget::slot_onWebLoginStart);
-    connect(holder, &EntityNetworkReplyHolder::signal_onFinish, this, &baseloginwidget::slot_onWebLoginFinish);
-    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this, &baseloginwidget::slot_onWebLoginSuccess);
-    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, &baseloginwidget::slot_onWebLoginFailure);
-    connect(holder, &EntityNetworkReplyHolder::signal_onAbort, this, &baseloginwidget::slot_onWebLoginAbort);
+    const QString digest = passwordDigest(password);
+    setSentDigest(digest);
+    loginFlow()->loginWithDigest(userName, digest);
 }
 
-void baseloginwidget::slot_edit_returnPressed()
+void baseloginwidget::loginFromRecord()
 {
-    qInfo("autologin:reason：slot_edit_returnPressed");
     on_btnLogin_clicked();
 }
 
-void baseloginwidget::on_lookedUp(const QHostInfo &host)
+void baseloginwidget::showLoadingDots(int dots)
 {
-    const int type = host.error() != QHostInfo::NoError ? 0 : 4;
-    writeLoginEvent(
-        QStringLiteral("\"event_id\":221,\"event_name\":\"network_changed\",\"attribute\":{\"type\":%1}").arg(type));
-}
-
-void baseloginwidget::slot_onWebLoginStart()
-{
-    qDebug("slot_onWebLoginStart");
-    if (m_loadingTimer)
-        m_loadingTimer->start(kLoadingIntervalMs);
-    ActionLog::instance()->actionNormal(QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
-    writeLoginEvent(QStringLiteral("\"event_id\":204,\"event_name\":\"user_login_start\""));
-}
-
-void baseloginwidget::onLoadingTimerTimeout()
-{
-    ++m_loadingDots;
-    ui->btnLogin->setText(QStringLiteral("Login %1").arg(QString(m_loadingDots, QLatin1Char('.'))));
-    if (m_loadingDots >= 3)
-        m_loadingDots = 0;
-}
-
-void baseloginwidget::slot_onWebLoginFinish()
-{
-    qDebug("slot_onWebLoginFinish");
-}
-
-void baseloginwidget::slot_onWebLoginSuccess(const QString &response)
-{
-    // The answer carries the user's contact data and possibly tokens: logged masked only.
-    qDebug("slot_onWebLoginSuccess, response:%s", qUtf8Printable(maskSecrets(response)));
-    writeLoginEvent(QStringLiteral("\"event_id\":205,\"event_name\":\"user_login_success\""));
-    m_loginHolder = nullptr;
-
-    if (!parseLoginResponse(response)) {
-        qCritical("onWebLoginSuccess failed");
-        slot_onWebLoginFailure(BaseEntity(-333, QString()));
-        return;
-    }
-
-    applyLoginAnswer(response);
-
-    qInfo("onLoginFinished");
-    if (m_loadingTimer)
-        m_loadingTimer->stop();
-    WorkThread::instance()->post([] { qInfo("testThread"); });
-
-    writeLoginInfo();
-    emit SignalQueueMgr::instance()->signalOnLoginOk();
-    jumpToMainWidget();
-    close();
-}
-
-void baseloginwidget::slot_onWebLoginFailure(const BaseEntity &failure)
-{
-    qDebug("slot_onWebLoginFailure, error:%s", qUtf8Printable(failure.toString()));
-    if (sender() == m_loginHolder)
-        m_loginHolder = nullptr;
-    const QString text = errorText(failure);
-    ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
-        QStringLiteral("type:2, code:%1, errMsg:%2").arg(failure.errorCode).arg(text));
-    writeLoginEvent(
-        QStringLiteral("\"event_id\":206,\"event_name\":\"user_login_failure\",\"attribute\":{\"error\":\"%1\"}")
-            .arg(jsonEscaped(failure.errorMsg)));
-    qInfo("onLoginFinished");
-    if (m_loadingTimer)
-        m_loadingTimer->stop();
-}
-
-void baseloginwidget::slot_onWebLoginAbort()
-{
-    qInfo("slot_onWebLoginAbort");
-    if (sender() == m_loginHolder)
-        m_loginHolder = nullptr;
-    qInfo("onLoginFinished");
-    if (m_loadingTimer)
-        m_loadingTimer->stop();
+    ui->btnLogin->setText(QStringLiteral("Login %1").arg(QString(dots, QLatin1Char('.'))));
 }
 
 QString baseloginwidget::errorText(const BaseEntity &failure)
@@ -288,13 +146,7 @@ QString baseloginwidget::errorText(const BaseEntity &failure)
 
 void baseloginwidget::on_btnCancelLogin_clicked()
 {
-    ActionLog::instance()->actionClick(QStringLiteral("login_cancel"), QStringLiteral("{on_btnCancelLogin_clicked}"));
-    qInfo("on_btnCancelLogin_clicked");
-    ActionLog::instance()->actionError(QStringLiteral("user_login_failure"),
-        QStringLiteral("type:1, code:-999, errMsg:%1").arg(QStringLiteral("user cancel login.")));
-    writeLoginEvent(QStringLiteral("\"event_id\":207,\"event_name\":\"user_login_cancel\""));
-    if (m_loginHolder)
-        m_loginHolder->abort();
+    cancelLogin(QStringLiteral("on_btnCancelLogin_clicked"));
 }
 
 void baseloginwidget::slot_textChanged_editMobile(const QString &)
@@ -307,120 +159,22 @@ void baseloginwidget::slot_textChanged_editPassword(const QString &)
     applyLoginButtonRule();
 }
 
-void baseloginwidget::on_closePushButton_clicked()
+void baseloginwidget::setNetArrow(bool closed)
 {
-    qInfo("login window close btn clicked");
-    close();
+    ui->btnNetlink->setStyleSheet(closed ? QStringLiteral("border-image: url(:/image/login/arrow_down.png)")
+                                         : QStringLiteral("border-image: url(:/image/login/arrow_up.png)"));
 }
 
-void baseloginwidget::on_closePushButtonLoading_clicked()
-{
-    qInfo("login window close btn clicked");
-    close();
-}
-
-void baseloginwidget::on_chkAutoLogin_stateChanged(int state)
-{
-    autoLoginChanged(state);
-}
-
-void baseloginwidget::on_chkRememberPassword_stateChanged(int state)
-{
-    rememberChanged(state);
-}
-
-void baseloginwidget::loginFromRecord()
-{
-    on_btnLogin_clicked();
-}
-
-void baseloginwidget::on_btnNetlink_clicked()
-{
-    const bool wasVisible = ui->widgetNetLink->isVisible();
-    ui->btnNetlink->setStyleSheet(wasVisible ? QStringLiteral("border-image: url(:/image/login/arrow_down.png)")
-                                             : QStringLiteral("border-image: url(:/image/login/arrow_up.png)"));
-    if (wasVisible) {
-        ui->widgetNetLink->hide();
-        setFixedHeight(height() - m_netPanelHeight - 28);
-        return;
-    }
-    ui->widgetNetLink->show();
-    setFixedHeight(height() + m_netPanelHeight + 28);
-    if (!ui->netLinkSetting->isTestStarted() && m_netPanelTimer)
-        m_netPanelTimer->start();
-}
-
-void baseloginwidget::closeEvent(QCloseEvent *event)
-{
-    ui->netLinkSetting->close();
-    BaseMainWidget::closeEvent(event);
-}
-
-void baseloginwidget::paintEvent(QPaintEvent *)
+QPixmap baseloginwidget::cardBackground() const
 {
     // Loaded once; Qt's pixmap cache goes with the application, so nothing outlives it.
-    const QString backgroundPath = QStringLiteral(":/image/login/login_background.png");
+    const QString path = QStringLiteral(":/image/login/login_background.png");
     QPixmap background;
-    if (!QPixmapCache::find(backgroundPath, &background)) {
-        background.load(backgroundPath);
-        QPixmapCache::insert(backgroundPath, background);
+    if (!QPixmapCache::find(path, &background)) {
+        background.load(path);
+        QPixmapCache::insert(path, background);
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(5, 5, width() - 10, height() - 10), 18, 18);
-
-    const int backgroundHeight = ui->widgetLogin->y() + ui->widgetLogin->height() - 2;
-    painter.drawPixmap(QRect(5, 5, width() - 10, backgroundHeight), background);
-
-    painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 5; ++i) {
-        QColor colour(20, 20, 20);
-        colour.setAlpha(static_cast<int>(110 - std::sqrt(static_cast<double>(i)) * 45));
-        painter.setPen(colour);
-        painter.drawRoundedRect(QRectF(5 - i, 5 - i, width() - 10 + 2 * i, height() - 10 + 2 * i), 12, 12);
-    }
-}
-
-void baseloginwidget::on_btnForgot_clicked()
-{
-    if (!isStudentRole()) {
-        openForgotPassword();
-        return;
-    }
-    delete m_resetPassword.data();
-    m_resetPassword = new WidgetResetPassword;
-    m_resetPassword->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
-        &LoginWindowBase::slot_returnLoginFromResetPassword);
-    connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &LoginWindowBase::slot_closeRestPassword);
-    hide();
-    m_resetPassword->showAt(x(), y());
-}
-
-void baseloginwidget::openHelp()
-{
-    openLoginHelp(this);
-}
-
-void baseloginwidget::on_pushButtonHelp_clicked()
-{
-    openHelp();
-}
-
-void baseloginwidget::returnFromDialog(QWidget *dialog, const QString &phone, const QString &password)
-{
-    const QPoint at = dialog->pos();
-    dialog->hide();
-    move(at);
-    showNormal();
-    if (!phone.isEmpty() && !password.isEmpty()) {
-        dropRememberedFiller();
-        ui->editMobile->setText(phone);
-        ui->editPassword->setText(password);
-        on_btnLogin_clicked();
-    }
+    return background;
 }
 
 void baseloginwidget::jumpToMainWidget()

@@ -10,7 +10,5 @@ public:
     explicit studentloginwidget(QWidget *parent = nullptr);
 
     void init() override;
-    EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) override;
-    bool parseLoginResponse(const QString &response) override;
     void openForgotPassword() override;
 };

@@ -10,8 +10,6 @@ public:
     explicit teacherloginwidget(QWidget *parent = nullptr);
 
     void init() override;
-    EntityNetworkReplyHolder *sendLoginRequest(const QString &userName, const QString &password) override;
-    bool parseLoginResponse(const QString &response) override;
     void jumpToMainWidget() override;
     void openForgotPassword() override;
 };

@@ -24,7 +24,6 @@
 #include "device/CNsLookup.h"
 #include "home/CourseMainWidget.h"
 #include "home/TeacherCourseMainWidget.h"
-#include "login/LoginWindowBase.h"
 #include "media/ListItemTeacherVideo.h"
 #include "media/ListItemTeacherVideoNotDownloaded.h"
 #include "media/StudentVideoPlayerWidget.h"
@@ -49,8 +48,7 @@
 #include "rtc/SdkMemory.h"
 #include "rtc/TencentSDK.h"
 #include "session/GlobalCurrentUser.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
+#include "session/LoginFlow.h"
 #include "session/UserList.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
@@ -140,13 +138,6 @@ QColor strokeColor(const QString &name)
     const QColor color(name);
     return color.isValid() ? color : QColor(Qt::black);
 }
-
-// What the login windows do with a parsed answer; a test-only way to the protected step.
-class LoginAnswerStep : public LoginWindowBase
-{
-public:
-    using LoginWindowBase::applyLoginAnswer;
-};
 
 // The Agora-kind engine this member's class runs on, as the factory made it.
 QPointer<AgoraSDK> s_engine;
@@ -247,17 +238,14 @@ bool ClassDriver::start(QString *error)
         *error = QStringLiteral("login failed");
         return false;
     }
-    const QJsonValue data = QJsonDocument::fromJson(response.toUtf8()).object().value(QStringLiteral("data"));
-    if (isTeacher()) {
-        TeacherUserInfo info;
-        fromJsonTeacherUserInfo(data, info);
-        TeacherCurrentUser::instance()->setUserInfo(info);
-    } else {
-        StudentUserInfo info;
-        fromJsonStudentUserInfo(data, info);
-        StudentCurrentUser::instance()->setUserInfo(info);
+    LoginFlow flow(isTeacher() ? LoginFlow::Role::Teacher : LoginFlow::Role::Student, [](const QString &uid) {
+        MqttImSdk::instance()->destroyClient();
+        MqttImSdk::instance()->init(uid);
+    });
+    if (!flow.acceptAnswer(response)) {
+        *error = QStringLiteral("login answer unreadable");
+        return false;
     }
-    LoginAnswerStep::applyLoginAnswer(response);
 
     // Presence as the transport reports it; no window shows it yet.
     connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserLeaved, this, [this](const QString &uid) {

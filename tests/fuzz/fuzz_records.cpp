@@ -1,13 +1,13 @@
 // A REST answer: the envelope and every record reader of the facades. The first byte picks the
 // reader, the rest is the answer body as the server sent it.
 #include "core/JsonText.h"
-#include "login/LoginInfo.h"
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 #include "net/ClassInfoEntity.h"
 #include "net/MaterialRecords.h"
 #include "net/TeacherRecords.h"
+#include "session/LoginAnswer.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+#include "app/AppMain.h"
 #include "core/ConfigFile.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
@@ -119,6 +120,8 @@ private slots:
     void stack();
     void endToEnd_data();
     void endToEnd();
+    void pageLooksFromTheSheet_data();
+    void pageLooksFromTheSheet();
 
 private:
     QString errorLine(QWidget *page, const char *name) { return child<QLabel>(page, name)->text(); }
@@ -583,6 +586,68 @@ void TestRegister::endToEnd()
     QCOMPARE(request.formValue(QStringLiteral("password")), md5(kPassword));
     // The dialog has dropped the plain password once handed over.
     QCOMPARE(iconEdit(second, "widget_password")->text(), QString());
+}
+
+// The error lines, fields and texts of the pages take their colour and size from the student's day and
+// night sheets, as the program sets them.
+void TestRegister::pageLooksFromTheSheet_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("hour");
+    const QColor field(100, 100, 100);
+    const QColor error(0xFF, 0x37, 0x37);
+    QTest::newRow("register error line") << "register"
+                                         << "label_phone_errMsg" << QColor(237, 53, 64) << -1 << 10;
+    QTest::newRow("register birthday") << "register"
+                                       << "lineEdit_birthday" << field << 16 << 10;
+    QTest::newRow("register code, night") << "register"
+                                          << "lineEdit_code" << field << 16 << 22;
+    QTest::newRow("reset error line") << "reset"
+                                      << "label_phone_errMsg" << error << 14 << 10;
+    QTest::newRow("reset code") << "reset"
+                                << "lineEdit_code" << field << 16 << 10;
+    QTest::newRow("password error line, night") << "password"
+                                                << "label_code_errMsg" << error << 14 << 22;
+    QTest::newRow("password sms code") << "password"
+                                       << "lineEdit_identify" << field << 16 << 10;
+    QTest::newRow("done text") << "done"
+                               << "label_success" << QColor(0xEB, 0x69, 0x68) << 18 << 10;
+    QTest::newRow("done countdown, night") << "done"
+                                           << "label_forward" << QColor(0xA1, 0x6B, 0x5E) << 14 << 22;
+}
+
+void TestRegister::pageLooksFromTheSheet()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, widget);
+    QFETCH(QColor, colour);
+    QFETCH(int, pixelSize);
+    QFETCH(int, hour);
+    struct SheetGuard
+    {
+        QString previous = qApp->styleSheet();
+        ~SheetGuard() { qApp->setStyleSheet(previous); }
+    } guard;
+    qApp->setStyleSheet(AppMain::styleSheetFor(true, hour));
+
+    std::unique_ptr<QWidget> w;
+    if (page == QLatin1String("register"))
+        w = std::make_unique<WidgetRegisterFirst>();
+    else if (page == QLatin1String("reset"))
+        w = std::make_unique<WidgetResetPasswordFirst>();
+    else if (page == QLatin1String("password"))
+        w = std::make_unique<WidgetRegisterSecond>();
+    else
+        w = std::make_unique<WidgetRegisterThird>();
+    auto *target = w->findChild<QWidget *>(widget);
+    QVERIFY(target);
+    target->ensurePolished();
+    QCOMPARE(target->palette().color(target->foregroundRole()), colour);
+    if (pixelSize > 0)
+        QCOMPARE(target->font().pixelSize(), pixelSize);
 }
 
 PELTO_QTEST_MAIN(TestRegister)

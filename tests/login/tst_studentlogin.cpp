@@ -10,6 +10,7 @@
 #include "login/studentloginwidget.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
+#include "session/LoginFlow.h"
 #include "session/StudentCurrentUser.h"
 #include "signal/MqttImSdk.h"
 #include "tests/support/ActionEventLogFiles.h"
@@ -316,7 +317,7 @@ void TestStudentLogin::inputChecks()
     QVERIFY(!expected.isEmpty());
     QCOMPARE(errorLine(w), expected);
     QVERIFY(warningShown(w));
-    QVERIFY(!w->currentRequest());
+    QVERIFY(!w->loginFlow()->currentRequest());
     QVERIFY(!w->smsCodeRequest());
 
     // The phone field takes digits only, at most 11.
@@ -365,7 +366,7 @@ void TestStudentLogin::failuresFetchANewPicture()
         QVERIFY(failed.wait(5000));
     } else {
         QTest::mouseClick(button(w, "btnLogin"), Qt::LeftButton);
-        QSignalSpy failed(w->currentRequest(), &EntityNetworkReplyHolder::signal_onFailure);
+        QSignalSpy failed(w->loginFlow()->currentRequest(), &EntityNetworkReplyHolder::signal_onFailure);
         QVERIFY(failed.wait(5000));
         QCOMPARE(
             m_server->requests(kSmsLoginPath).first().formValue(QStringLiteral("verify")), QStringLiteral("246810"));
@@ -507,11 +508,11 @@ void TestStudentLogin::restartLogin()
     QTest::mouseClick(button(w, "btnLoginMode"), Qt::LeftButton);
     w->readLoginInfo();
     if (!record) {
-        QVERIFY(!w->currentRequest());
+        QVERIFY(!w->loginFlow()->currentRequest());
         QVERIFY(m_restart);
         return;
     }
-    QVERIFY(w->currentRequest());
+    QVERIFY(w->loginFlow()->currentRequest());
     QVERIFY(
         logs.eventBodies().contains(QStringLiteral("\"event_id\":414,\"event_name\":\"user_get_login_info_start\"")));
     if (succeeds) {
@@ -525,7 +526,7 @@ void TestStudentLogin::restartLogin()
         QCOMPARE(m_server->requests(kLoginPath).size(), 0);
         return;
     }
-    QSignalSpy failed(w->currentRequest(), &EntityNetworkReplyHolder::signal_onFailure);
+    QSignalSpy failed(w->loginFlow()->currentRequest(), &EntityNetworkReplyHolder::signal_onFailure);
     QVERIFY(failed.wait(5000));
     QVERIFY(
         logs.eventBodies().contains(QStringLiteral("\"event_id\":416,\"event_name\":\"user_get_login_info_failure\"")));
@@ -659,10 +660,10 @@ void TestStudentLogin::newRequestAbortsTheRunningOne()
 
     QSignalSpy done(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok);
     QTest::mouseClick(button(w, "btnLogin"), Qt::LeftButton);
-    QPointer<EntityNetworkReplyHolder> firstLogin = w->currentRequest();
+    QPointer<EntityNetworkReplyHolder> firstLogin = w->loginFlow()->currentRequest();
     QVERIFY(firstLogin);
     QTest::mouseClick(button(w, "btnLogin"), Qt::LeftButton);
-    QVERIFY(w->currentRequest() != firstLogin.data());
+    QVERIFY(w->loginFlow()->currentRequest() != firstLogin.data());
     QVERIFY(done.wait(5000));
     QTRY_VERIFY(firstLogin.isNull());
     QCOMPARE(done.count(), 1);

@@ -11,6 +11,7 @@
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
+#include "session/LoginFlow.h"
 #include "session/TeacherCurrentUser.h"
 #include "signal/MqttImSdk.h"
 #include "tests/support/ActionEventLogFiles.h"
@@ -318,7 +319,7 @@ void TestTeacherLogin::readLoginInfo()
     auto *w = makeWindow(allowed);
     w->readLoginInfo();
     // A broken record still lets the restart try, and the check stops it.
-    const bool sent = w->currentRequest() != nullptr;
+    const bool sent = w->loginFlow()->currentRequest() != nullptr;
     QCOMPARE(sent, sends && errorKey.isEmpty());
     QCOMPARE(w->findChild<QCheckBox *>(QStringLiteral("chkRememberPassword"))->isChecked(), rememberChecked);
     QCOMPARE(w->findChild<QCheckBox *>(QStringLiteral("chkAutoLogin"))->isChecked(), autoChecked);
@@ -455,11 +456,11 @@ void TestTeacherLogin::secondClickAbortsFirst()
     fill(w, QStringLiteral("olsen"), kPassword);
     auto *button = w->findChild<QPushButton *>(QStringLiteral("btnLogin"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QPointer<EntityNetworkReplyHolder> first = w->currentRequest();
+    QPointer<EntityNetworkReplyHolder> first = w->loginFlow()->currentRequest();
     QVERIFY(first);
     QSignalSpy aborted(first.data(), &EntityNetworkReplyHolder::signal_onAbort);
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(w->currentRequest() != first.data());
+    QVERIFY(w->loginFlow()->currentRequest() != first.data());
     QTRY_VERIFY(aborted.count() == 1 || first.isNull());
     QVERIFY(done.wait(5000));
     QCOMPARE(done.count(), 1);
