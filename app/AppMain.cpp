@@ -282,8 +282,10 @@ int run(int argc, char *argv[])
                 qInfo("quit on signal %d", signalNumber);
                 QCoreApplication::exit(0);
             });
-        std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
+        // The sheet goes on before any window exists: set later, it would polish every widget of the
+        // login window a second time.
         qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
+        std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
 
         LocalCmdServer::instance()->start();
         AsyncMicphoneVolumnKeeper::init();
