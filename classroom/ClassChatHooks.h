@@ -7,6 +7,7 @@
 #include "protocol/ImMsgInfo.h"
 #include "protocol/VistrelHelpdeskEntity.h"
 
+#include <QMap>
 #include <QString>
 
 class ClassWidget;
@@ -35,6 +36,8 @@ public:
     void place();
 
     bool isChatOpen() const { return m_chatOpen; }
+    // The helpdesk notice's issue tags and the reason each stands for.
+    static QMap<int, QString> reasons();
 
 private:
     void fillPhrases();

@@ -1,5 +1,6 @@
 #include "classroom/ClassEngineEvents.h"
 
+#include "classroom/ClassController.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassTimers.h"
@@ -51,13 +52,13 @@ QString translated(const char *id)
 ClassEngineEvents::ClassEngineEvents(ClassWidget &window)
     : m_w(window)
 {
-    connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
+    connect(&m_w.state().noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
         &ClassEngineEvents::slot_detectNoSound);
-    connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
+    connect(&m_w.state().noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
         &ClassEngineEvents::slot_hearSoundAgain);
-    connect(
-        &m_w.m_noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this, &ClassEngineEvents::slot_detectNoBitRate);
-    connect(&m_w.m_noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
+    connect(&m_w.state().noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this,
+        &ClassEngineEvents::slot_detectNoBitRate);
+    connect(&m_w.state().noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
         &ClassEngineEvents::slot_haveBitRateAgain);
 }
 
@@ -77,22 +78,23 @@ int ClassEngineEvents::deviceTypeOfError(int errCode)
 
 void ClassEngineEvents::selfJoined(const QString &uid)
 {
-    if (m_w.m_userList == nullptr)
+    if (m_w.userList() == nullptr)
         return;
     if (isSupervision()) {
         SDKProxy::instance()->enableLocalAudio(false);
         qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
     }
-    m_w.m_userList->setIsInChannel(uid, true);
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+    m_w.userList()->setIsInChannel(uid, true);
+    if (WidgetVideoItem *item
+        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
         item->setJoined(true);
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
     // The engine's quality records tell the teacher from the students by this value.
-    setTeacherUidText(m_w.m_userList->getTeacher().uid);
+    setTeacherUidText(m_w.userList()->getTeacher().uid);
     if (isStudentRole()) {
-        m_w.m_timers->startLateCountdown();
+        m_w.controller().timers()->startLateCountdown();
         return;
     }
     m_w.showLargeVideoGuideOnce();
@@ -101,10 +103,11 @@ void ClassEngineEvents::selfJoined(const QString &uid)
 void ClassEngineEvents::userJoined(const QString &uid)
 {
     qInfo("videoTxt start slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+    if (WidgetVideoItem *item
+        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
         qInfo() << "videoTxt pItem not NULL";
         item->muteVideo(false);
-        QWidget *recorded = m_w.m_host != nullptr ? m_w.m_host->getUserVideoWidget(uid) : nullptr;
+        QWidget *recorded = m_w.host() != nullptr ? m_w.host()->getUserVideoWidget(uid) : nullptr;
         QWidget *ownView = item->getVideoWidget();
         QWidget *view = recorded != nullptr ? recorded : ownView;
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), view);
@@ -114,19 +117,19 @@ void ClassEngineEvents::userJoined(const QString &uid)
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    const QString teacherUid = m_w.m_userList->getTeacher().uid;
+    const QString teacherUid = m_w.userList()->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
     if (uid == teacherUid) {
-        m_w.m_timers->teacherJoined();
+        m_w.controller().timers()->teacherJoined();
     } else if (!isStudentRole()) {
-        if (m_w.m_teacherVideoEnlarged)
+        if (m_w.state().teacherVideoEnlarged)
             m_w.enlargeVideo(true);
         if (m_w.isTurnPageLocked())
-            m_w.m_functions->lockTurnPageFor(uid);
+            m_w.functions()->lockTurnPageFor(uid);
     }
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
 }
@@ -134,7 +137,8 @@ void ClassEngineEvents::userJoined(const QString &uid)
 void ClassEngineEvents::userLeaved(const QString &uid)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+    if (WidgetVideoItem *item
+        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
         item->setJoined(false);
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
@@ -146,27 +150,27 @@ void ClassEngineEvents::userLeaved(const QString &uid)
         item->muteVideo(true);
         m_w.unmuteAllAudioFlags(false);
     }
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    if (uid == m_w.m_userList->getTeacher().uid) {
-        m_w.m_teacherArrived = false;
-        if (m_w.m_teacherVideoEnlarged)
+    if (uid == m_w.userList()->getTeacher().uid) {
+        m_w.state().teacherArrived = false;
+        if (m_w.state().teacherVideoEnlarged)
             m_w.slot_ZoomOutTchVideo();
     }
     if (isStudentRole()) {
         EventRecord(322, QStringLiteral("other_leave_room"))
-            .text(QStringLiteral("room"), m_w.m_classId)
+            .text(QStringLiteral("room"), m_w.state().classId)
             .number(QStringLiteral("user"), uid.toLongLong())
             .write();
     }
-    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_w.m_classId).write();
+    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_w.state().classId).write();
 }
 
 void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 {
-    WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr;
+    WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr;
     if (item == nullptr)
         return;
     item->muteVideo(mute);
@@ -181,16 +185,16 @@ void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 void ClassEngineEvents::slot_currentAudioVolume(const QString &uid, int volume)
 {
     if (uid == GlobalCurrentUser::uid()) {
-        m_w.m_noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_w.m_userList);
+        m_w.state().noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_w.userList());
         MouthTimeUploader::instance()->setLevel(volume);
     }
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr)
+    if (WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr)
         item->setVolume(volume);
 }
 
 void ClassEngineEvents::slot_currentVideoBitrate(int bitrate)
 {
-    m_w.m_noFrameDetector.detectBitrate(bitrate);
+    m_w.state().noFrameDetector.detectBitrate(bitrate);
 }
 
 void ClassEngineEvents::slot_detectNoSound()
@@ -222,11 +226,14 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
     qInfo().noquote()
         << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2").arg(int(result)).arg(deviceType);
     ActionLog::instance()->actionNormal(QStringLiteral("device_auto_check"),
-        QStringLiteral("{classid:%1,devicetype:%2,result:%3}").arg(m_w.m_classId).arg(deviceType).arg(int(result)));
+        QStringLiteral("{classid:%1,devicetype:%2,result:%3}")
+            .arg(m_w.state().classId)
+            .arg(deviceType)
+            .arg(int(result)));
     DeviceDetectResult payload;
     payload.deviceType = deviceType;
     payload.result = result ? 1 : 0;
-    payload.classid = m_w.m_classId;
+    payload.classid = m_w.state().classId;
     const int token
         = SendAndReceiveMsg::instance()->sendServerMsg(payload, kDeviceDetectResultType, GlobalCurrentUser::uid());
     if (token < 0)
@@ -236,7 +243,7 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
 void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)
 {
     qInfo().noquote() << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3")
-                             .arg(m_w.m_classId)
+                             .arg(m_w.state().classId)
                              .arg(sdkType)
                              .arg(errCode);
     const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
@@ -244,8 +251,8 @@ void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail
     QString names;
     const int deviceType = deviceTypeOfError(errCode);
     if (deviceType != 0)
-        m_w.m_reports->getDeviceIdAndName(sdkType, deviceType, ids, names);
-    m_w.m_reports->postSdkInfo(engine, ids, names, errCode, detail);
+        m_w.logReports()->getDeviceIdAndName(sdkType, deviceType, ids, names);
+    m_w.logReports()->postSdkInfo(engine, ids, names, errCode, detail);
 }
 
 void ClassEngineEvents::sdkDeviceError(
@@ -263,34 +270,34 @@ void ClassEngineEvents::sdkDeviceError(
             ids = ClassLogReports::getDeviceIdByName(deviceType, deviceId);
         }
     }
-    m_w.m_reports->postSdkInfo(
+    m_w.logReports()->postSdkInfo(
         agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
 }
 
 void ClassEngineEvents::cameraUsedError()
 {
-    if (m_w.m_cameraBusyShown)
+    if (m_w.state().cameraBusyShown)
         return;
-    m_w.m_cameraBusyShown = true;
+    m_w.state().cameraBusyShown = true;
     // Opened without a nested event loop; a child of the window, so it goes with it.
     auto *box
         = new QMessageBox(QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, &m_w);
     box->setObjectName(QStringLiteral("cameraBusyBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     ClassWidget *window = &m_w;
-    QObject::connect(box, &QMessageBox::finished, window, [window] { window->m_cameraBusyShown = false; });
+    QObject::connect(box, &QMessageBox::finished, window, [window] { window->state().cameraBusyShown = false; });
     box->open();
 }
 
 void ClassEngineEvents::slot_currentNetworkQuality(const QString &uid, int txQuality, int rxQuality)
 {
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr)
+    if (WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr)
         item->setNetworkQuality(uid, txQuality, rxQuality);
     if (!isStudentRole() || uid != GlobalCurrentUser::uid())
         return;
     if (rxQuality >= 1 && rxQuality <= 3)
         return;
-    if (m_w.m_hostIpAddress.isEmpty()) {
+    if (m_w.state().hostIpAddress.isEmpty()) {
         qCritical() << "Test local ip address is null.";
         return;
     }
@@ -305,7 +312,7 @@ void ClassEngineEvents::startLocalPingTest()
         return;
     }
     NetworkSpeedTestThread *worker = m_probeFactory ? m_probeFactory() : new NetworkSpeedTestThread(kPingCount);
-    worker->setProperty("ipAddress", m_w.m_hostIpAddress);
+    worker->setProperty("ipAddress", m_w.state().hostIpAddress);
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("localPingTest"));
     worker->moveToThread(thread);
@@ -323,9 +330,9 @@ void ClassEngineEvents::startLocalPingTest()
 void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
 {
     qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
-    const qint64 now = m_w.m_timers->nowMs();
-    if (now - m_w.m_lastNetworkToastMs >= kToastGapMs) {
-        m_w.m_lastNetworkToastMs = now;
+    const qint64 now = m_w.controller().timers()->nowMs();
+    if (now - m_w.state().lastNetworkToastMs >= kToastGapMs) {
+        m_w.state().lastNetworkToastMs = now;
         const auto unsignedTime = uint(rtime);
         if (unsignedTime > 1000) {
             ToastWidget::showToast(QStringLiteral("当前您的网络连接异常。为保证上课质量，请尝试重启路由器或更换网络。"),
@@ -336,7 +343,7 @@ void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
                 kToastShowMs, ToastWidget::Center);
         }
     }
-    m_w.m_reports->postNetworkQuality(rtime);
+    m_w.logReports()->postNetworkQuality(rtime);
 }
 
 void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &entity)
@@ -346,7 +353,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
         return;
     const QString url = reply->getUrl();
     qInfo().noquote() << "request->getRequestUrl(): " + url;
-    QStringList &urls = m_w.m_failedTrackUrls;
+    QStringList &urls = m_w.state().failedTrackUrls;
     if (entity.errorCode == kEmptyAnswerCode) {
         urls.removeOne(url);
         return;
@@ -360,7 +367,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
 
 void ClassEngineEvents::networkResume()
 {
-    const QStringList urls = m_w.m_failedTrackUrls;
+    const QStringList urls = m_w.state().failedTrackUrls;
     for (const QString &url : urls) {
         EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(&m_w, url);
         if (reply == nullptr)

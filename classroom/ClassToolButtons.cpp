@@ -2,6 +2,7 @@
 
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassController.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
@@ -19,8 +20,6 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/WebPageOpener.h"
-
-#include "ui_ClassWidget.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -53,18 +52,18 @@ void ClassToolButtons::colorClicked(ClassWidget &window)
 
 void ClassToolButtons::chatClicked(ClassWidget &window)
 {
-    window.m_chatHooks->toggleChat();
+    window.chatHooks()->toggleChat();
 }
 
 void ClassToolButtons::trophyClicked(ClassWidget &window)
 {
-    WidgetAwardsList *list = window.m_awardsList;
+    WidgetAwardsList *list = window.awardsList();
     if (list == nullptr) {
-        window.m_awardsShown = false;
+        window.state().awardsShown = false;
         return;
     }
-    window.m_awardsShown = !window.m_awardsShown;
-    if (window.m_awardsShown) {
+    window.state().awardsShown = !window.state().awardsShown;
+    if (window.state().awardsShown) {
         list->move(window.placePopup(list));
         list->show();
         list->raise();
@@ -75,7 +74,7 @@ void ClassToolButtons::trophyClicked(ClassWidget &window)
 
 void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
 {
-    WidgetPens *pens = window.m_pens;
+    WidgetPens *pens = window.pensPopup();
     if (pens == nullptr)
         return;
     if (hovered) {
@@ -85,7 +84,7 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
     }
     // The popup stays while the cursor moves from the button up into it.
     QRect area(pens->mapToGlobal(QPoint(0, 0)), pens->size());
-    if (WidgetInteraction *bar = window.m_interaction)
+    if (WidgetInteraction *bar = window.interaction())
         area.setBottom(bar->mapToGlobal(QPoint(0, 0)).y() + 1);
     if (!area.contains(QCursor::pos()) || QApplication::mouseButtons() != Qt::NoButton)
         pens->hide();
@@ -93,20 +92,20 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
 
 void ClassToolButtons::tipsClicked(ClassWidget &window)
 {
-    window.m_tipsShown = !window.m_tipsShown;
-    if (TeacherNewCourseTips *tips = window.m_courseTips)
-        tips->setVisible(window.m_tipsShown);
+    window.state().tipsShown = !window.state().tipsShown;
+    if (TeacherNewCourseTips *tips = window.tipsPanel())
+        tips->setVisible(window.state().tipsShown);
 }
 
 void ClassToolButtons::helpdeskClicked(ClassWidget &window)
 {
     if (!isStudentRole()) {
-        window.m_chatHooks->helpdesk();
+        window.chatHooks()->helpdesk();
         return;
     }
     // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
-    const qint64 nowSecs = (window.timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
-    if (nowSecs >= window.m_classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
+    const qint64 nowSecs = (window.controller().timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
+    if (nowSecs >= window.state().classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
         emit window.signal_openHomeTesting();
         return;
     }
@@ -116,12 +115,12 @@ void ClassToolButtons::helpdeskClicked(ClassWidget &window)
 void ClassToolButtons::turnPage(ClassWidget &window, int step)
 {
     if (AppContext::instance()->classMaterialType() == 1) {
-        AnimationCoursewareView *view = window.m_coursewareView;
+        AnimationCoursewareView *view = window.getAnimationCoursewareView();
         if (view != nullptr && view->isResourcesLoaded())
             view->gotoPage(view->getCurrentPage() + step, true);
         return;
     }
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
     if (board == nullptr)
         return;
     if (step > 0)
@@ -132,7 +131,7 @@ void ClassToolButtons::turnPage(ClassWidget &window, int step)
 
 void ClassToolButtons::zoom(ClassWidget &window, int direction)
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
     if (board == nullptr)
         return;
     if (direction > 0)

@@ -10,7 +10,7 @@
 
 class ClassWidget;
 
-// Owned by the class window; runs on the GUI thread with it.
+// Owned by the class controller; runs on the GUI thread with it.
 class ClassTransportUpkeep : public QObject
 {
     Q_OBJECT
@@ -42,8 +42,8 @@ public:
     void mqttLogoutSuccess();
     // A lost connection or a failed login is retried, except while the class logs out to re-enter:
     // a reconnect then would log back in to the class being left and the re-entry would never come.
-    void mqttConnectionLost();
-    void mqttLoginFailure();
+    void mqttConnectionLost(const QString &cause);
+    void mqttLoginFailure(int errCode, const QString &errMsg);
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);
     void imLoginSuccess();

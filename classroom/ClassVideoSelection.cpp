@@ -14,7 +14,6 @@
 #include "protocol/FunctionControl.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
-#include "ui_ClassWidget.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
@@ -47,17 +46,17 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
             << QStringLiteral("cannot select teacher, only can select student. teacherId:%1").arg(member.uid);
         return;
     }
-    qInfo() << "inSharingDesktop:" << m_w.m_sharingDesktop;
-    WidgetClassRoom *room = m_w.m_host;
-    if (WidgetVideoItem *last = m_w.m_lastClickedVideoItem) {
+    qInfo() << "inSharingDesktop:" << m_w.state().sharingDesktop;
+    WidgetClassRoom *room = m_w.host();
+    if (WidgetVideoItem *last = m_w.state().lastClickedVideoItem) {
         last->switchSmallVideo();
         if (room != nullptr)
             room->setUserVideoWidget(last->getUserInfo().uid, last->getVideoWidget());
     }
-    WidgetBigVideo *big = m_w.m_bigVideo;
+    WidgetBigVideo *big = m_w.bigVideo();
     if (big == nullptr)
         return;
-    m_w.m_inSelecteSomeOne = true;
+    m_w.state().selectingMember = true;
     big->setUserInfo(member);
     const bool bound = big->attachVideoView();
     if (room != nullptr)
@@ -68,13 +67,13 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
         item->attachVideoView();
         if (room != nullptr)
             room->setUserVideoWidget(member.uid, item->getVideoWidget());
-        m_w.m_inSelecteSomeOne = false;
-        m_w.m_lastClickedVideoItem = nullptr;
+        m_w.state().selectingMember = false;
+        m_w.state().lastClickedVideoItem = nullptr;
         return;
     }
     if (!isStudentRole() && member.type == UserList::kStudentType) {
         FunctionControl control;
-        control.classid = m_w.m_classId;
+        control.classid = m_w.state().classId;
         control.type = FunctionControl::kCameraVideo;
         control.uid = member.uid;
         control.enabled = 1;
@@ -87,19 +86,19 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
     item->muteVideo(true);
     big->setShowType(1);
     m_w.muteVideo(member.uid, true);
-    m_w.m_lastClickedVideoItem = item;
+    m_w.state().lastClickedVideoItem = item;
 }
 
 void ClassVideoSelection::switchSmallVideo(WidgetVideoItem *item)
 {
     m_w.hideSelectVideo(item);
-    if (item != nullptr && m_w.m_host != nullptr)
-        m_w.m_host->setUserVideoWidget(item->getUserInfo().uid, item->getVideoWidget());
+    if (item != nullptr && m_w.host() != nullptr)
+        m_w.host()->setUserVideoWidget(item->getUserInfo().uid, item->getVideoWidget());
 }
 
 bool ClassVideoSelection::switchUserVideo(const QString &uid, bool attach)
 {
-    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr;
     if (tile == nullptr)
         return false;
@@ -109,8 +108,8 @@ bool ClassVideoSelection::switchUserVideo(const QString &uid, bool attach)
 void ClassVideoSelection::playingVideo(bool playing)
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start slot_playingVideo, bPlaying:%1").arg(int(playing));
-    m_w.m_playingVideo = playing;
-    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    m_w.state().playingVideo = playing;
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
     const int count = tiles != nullptr ? tiles->count() : 0;
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> start enableAllSelectBtn, videoWidgets:%1, count:%2, enable:%3")
@@ -144,11 +143,11 @@ QPoint ClassVideoSelection::placePenPopup(QWidget *popup)
     if (popup == nullptr)
         return QPoint(0, 0);
     int x = 0;
-    if (WidgetInteraction *panel = m_w.m_interaction) {
+    if (WidgetInteraction *panel = m_w.interaction()) {
         const QRect pen = panel->penBtnGlobalRect();
         x = m_w.mapFromGlobal(QPoint(pen.center().x() - popup->width() / 2, 0)).x();
     }
-    const int y = m_w.height() - m_w.ui->widget_tool->height() - popup->height();
+    const int y = m_w.height() - m_w.form().widget_tool->height() - popup->height();
     const QPoint at(x, y);
     popup->move(at);
     return at;
@@ -156,12 +155,12 @@ QPoint ClassVideoSelection::placePenPopup(QWidget *popup)
 
 void ClassVideoSelection::placeSelectedVideo()
 {
-    WidgetBigVideo *big = m_w.m_bigVideo;
+    WidgetBigVideo *big = m_w.bigVideo();
     if (big == nullptr)
         return;
     int y = 0;
-    if (m_w.m_board != nullptr) {
-        y = m_w.height() - big->height() - m_w.ui->widget_tool->height() - 10;
+    if (m_w.whiteBoard() != nullptr) {
+        y = m_w.height() - big->height() - m_w.form().widget_tool->height() - 10;
         qInfo().noquote() << QStringLiteral("thisH:%1, selectedVideoH:%2").arg(m_w.height()).arg(big->height());
     }
     big->move(10, y);
@@ -171,19 +170,19 @@ void ClassVideoSelection::placeSelectedVideo()
 void ClassVideoSelection::layout()
 {
     m_w.layoutNetworkBanner();
-    if (m_w.m_colorPallet != nullptr)
-        m_w.m_colorPallet->move(m_w.placePopup(m_w.m_colorPallet));
-    placePenPopup(m_w.m_pens);
+    if (m_w.colorPallet() != nullptr)
+        m_w.colorPallet()->move(m_w.placePopup(m_w.colorPallet()));
+    placePenPopup(m_w.pensPopup());
     placeSelectedVideo();
-    if (m_w.m_bigVideo != nullptr)
-        m_w.m_bigVideo->setDragArea(m_w.width(), m_w.height(), 50, 50);
+    if (m_w.bigVideo() != nullptr)
+        m_w.bigVideo()->setDragArea(m_w.width(), m_w.height(), 50, 50);
     // Once the resize has been handled, so the window's new geometry is in place.
     QMetaObject::invokeMethod(
         &m_w, [window = &m_w] { window->setTchEnlargedVideoPosition(); }, Qt::QueuedConnection);
     m_w.adjustVideoWidget();
     m_w.update();
-    if (m_w.m_chatHooks != nullptr)
-        m_w.m_chatHooks->place();
-    if (WidgetAwardsList *awards = m_w.m_awardsList)
+    if (m_w.chatHooks() != nullptr)
+        m_w.chatHooks()->place();
+    if (WidgetAwardsList *awards = m_w.awardsList())
         awards->move(m_w.width() / 2 - 240, m_w.height() - awards->height() - 60);
 }

@@ -4,6 +4,7 @@
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
@@ -90,9 +91,6 @@ constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
 constexpr int kUserVideoMutedType = 684;
 
-const char kDemandButtonSheet[]
-    = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
-      "border-top-left-radius:5px;border-bottom-left-radius:5px}";
 const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
 QString address(const void *p)
@@ -107,6 +105,11 @@ QString translated(const char *id)
 
 } // namespace
 
+ClassState &ClassWidget::state() const
+{
+    return m_controller->state();
+}
+
 ClassWidget::ClassWidget(WidgetClassRoom *room)
     : WidgetClassMode(room)
     , ui(std::make_unique<Ui::ClassWidget>())
@@ -116,6 +119,24 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_networkBanner = new NetworkDisconnect(this);
     ui->setupUi(this);
     m_host = room;
+    m_form.btnTips = ui->btnTips;
+    m_form.btnZoomIn = ui->btnZoomIn;
+    m_form.btnZoomOut = ui->btnZoomOut;
+    m_form.btnZoomReset = ui->btnZoomReset;
+    m_form.btnPrePage = ui->btnPrePage;
+    m_form.btnNextPage = ui->btnNextPage;
+    m_form.btnTurnPageControll = ui->btnTurnPageControll;
+    m_form.btnSwitch = ui->btnSwitch;
+    m_form.btnPageNum = ui->btnPageNum;
+    m_form.Layout_wd = ui->Layout_wd;
+    m_form.widget_spacer = ui->widget_spacer;
+    m_form.widgetVideo = ui->widgetVideo;
+    m_form.widget_wb = ui->widget_wb;
+    m_form.widget_tool = ui->widget_tool;
+    m_form.labelTimeProgress = ui->labelTimeProgress;
+    m_form.progressBarCourseTiming = ui->progressBarCourseTiming;
+    m_form.labelCourseTiming = ui->labelCourseTiming;
+    m_form.beiJingTimeLable = ui->beiJingTimeLable;
 
     ui->pushButtonUpdateClass->hide();
     ui->btnHelpdesk->setText(translated("helpdesk"));
@@ -148,68 +169,25 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     SignalQueueMgr::instance()->signalClassWidgetOpened();
     GlobalDataMgr::instance()->setCurrentClassWidget(this);
 
-    createDemandWidgets();
-
-    m_timers = std::make_unique<ClassTimers>(*this);
-    m_upkeep = std::make_unique<ClassTransportUpkeep>(*this);
+    m_controller = std::make_unique<ClassController>(*this);
     m_reports = std::make_unique<ClassLogReports>(*this);
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
-    m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
     m_functions = std::make_unique<ClassFunctionControl>(*this);
     m_material = std::make_unique<ClassMaterialChange>(*this);
-    m_received = std::make_unique<ClassReceivedMessages>(*this);
     m_selection = std::make_unique<ClassVideoSelection>(*this);
     m_demands = std::make_unique<ClassDemands>(*this);
     m_praise = std::make_unique<ClassPraise>(*this);
-    connect(m_timers->lateCountdownTimer, &QTimer::timeout, this, &ClassWidget::slot_updateDownCount);
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
-        &ClassWidget::slot_classCancel);
-    connect(m_timers->durationReportTimer, &QTimer::timeout, this, &ClassWidget::slot_reportClassDuration);
-    connect(m_timers->recordNowTimer, &QTimer::timeout, this, &ClassWidget::slot_recordClassNowTime);
-    connect(m_timers->teacherClockTimer, &QTimer::timeout, this, &ClassWidget::slot_updateTchTime);
-    connect(m_timers->studentClockTimer, &QTimer::timeout, this, &ClassWidget::slot_updateStuTime);
-
-    m_serverTimeReply = TeacherApis::instance()->getServerTime(this);
-    connect(m_serverTimeReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &ClassWidget::slot_onLoginCsTsCheckSuccess);
-}
-
-void ClassWidget::createDemandWidgets()
-{
-    const auto makeButton = [this](const char *name) {
-        auto *button = new QPushButton(this);
-        button->setObjectName(QLatin1String(name));
-        button->setText(QString());
-        button->setStyleSheet(QLatin1String(kDemandButtonSheet));
-        button->hide();
-        return button;
-    };
-    m_demandBtnOne = makeButton("btnStudentOneDemands");
-    connect(m_demandBtnOne, &QPushButton::clicked, this, &ClassWidget::slot_studentOneDemands);
-    m_perferenceOne = new studentclassperference(this);
-    m_perferenceOne->setObjectName(QStringLiteral("widgetStudentOnePerference"));
-    m_perferenceOne->hide();
-    connect(m_perferenceOne, &studentclassperference::signal_CloseStuOnePerference, this,
-        &ClassWidget::slot_ChangeStuOneWidget);
-
-    m_demandBtnTwo = makeButton("btnStudentTwoDemands");
-    connect(m_demandBtnTwo, &QPushButton::clicked, this, &ClassWidget::slot_studentTwoDemands);
-    m_perferenceTwo = new studentclassperference(this);
-    m_perferenceTwo->setObjectName(QStringLiteral("widgetStudentTwoPerference"));
-    m_perferenceTwo->hide();
-    connect(m_perferenceTwo, &studentclassperference::signal_CloseStuOnePerference, this,
-        &ClassWidget::slot_ChangeStuTwoWidget);
 }
 
 ClassWidget::~ClassWidget()
 {
-    if (m_runData != nullptr)
-        m_runData->close();
+    if (state().runData != nullptr)
+        state().runData->close();
     MouthTimeUploader::instance()->flush();
     MouthTimeUploader::instance()->stop();
-    m_failedTrackUrls.clear();
+    state().failedTrackUrls.clear();
 
     // A view leaves the engine before it is deleted, so no frame is posted to it afterwards.
     if (m_enlargedVideo != nullptr)
@@ -241,7 +219,12 @@ void ClassWidget::init()
     connect(hub, &SignalQueueMgr::signal_playingVideo, this, &ClassWidget::slot_playingVideo);
     connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
 
-    connectMessageSignals();
+    m_controller->connectMessages();
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this, &ClassWidget::slot_receiveRemoteTextMsg);
+    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this, &ClassWidget::slot_updateListChatWidget);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassWidget::slot_receiveVistrelMsg);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassWidget::slot_onReceiveUserVideoMuted);
     connectEngineSignals();
 
     if (isStudentRole())
@@ -314,32 +297,12 @@ void ClassWidget::init()
     connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
     m_enlargedVideo->setVideoVisible(false);
 
-    fillReasons();
-
-    updateBeijingClock();
-    if (isStudentRole()) {
+    ClassTimers *timers = m_controller->timers();
+    timers->updateBeijingClock();
+    if (isStudentRole())
         ui->beiJingTimeLable->setText(QString());
-    } else {
-        connect(&m_timers->beijingClockTimer, &QTimer::timeout, this, &ClassWidget::onShowBeiJingTimeTimeout);
-        m_timers->beijingClockTimer.start(ClassTimers::kBeijingClockMs);
-    }
-
-    connect(hub, &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, this, &ClassWidget::slot_reEnterClass);
-}
-
-void ClassWidget::connectMessageSignals()
-{
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(msg, &SendAndReceiveMsg::signal_onMessageSendError, this, &ClassWidget::slot_onMessageSendError);
-    connect(msg, &SendAndReceiveMsg::signal_receiveMessageWarn, this, &ClassWidget::slot_receiveMessageWarn);
-    connect(msg, &SendAndReceiveMsg::signal_receiveEncourageMsg, this, &ClassWidget::slot_receiveEncourageMsg);
-    connect(msg, &SendAndReceiveMsg::signal_protocolVersion, this, &ClassWidget::slot_protocolVersion);
-    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this, &ClassWidget::slot_receiveRemoteTextMsg);
-    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this, &ClassWidget::slot_updateListChatWidget);
-    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassWidget::slot_receiveVistrelMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchCmd, this, &ClassWidget::slot_onReceiveSwitchSdkCmd);
-    connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchReply, this, &ClassWidget::slot_onReceiveSwitchSdkReply);
-    connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassWidget::slot_onReceiveUserVideoMuted);
+    else
+        timers->beijingClockTimer.start(ClassTimers::kBeijingClockMs);
 }
 
 void ClassWidget::connectEngineSignals()
@@ -348,7 +311,6 @@ void ClassWidget::connectEngineSignals()
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
     connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassWidget::slot_UserMuteVideo);
-    connect(bus, &SDKEventsBus::signal_onReuqestChannelKey, this, &ClassWidget::slot_onReuqestChannelKey);
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
     connect(bus, &SDKEventsBus::signal_onError, this,
         qOverload<AVSDK::SDKCore, int, QString>(&ClassWidget::slot_onSdkError));
@@ -359,21 +321,6 @@ void ClassWidget::connectEngineSignals()
     connect(bus, &SDKEventsBus::signal_onUserVolume, events, &ClassEngineEvents::slot_currentAudioVolume);
     connect(bus, &SDKEventsBus::signal_onVideoBitrate, events, &ClassEngineEvents::slot_currentVideoBitrate);
     connect(bus, &SDKEventsBus::signal_onNetworkQuality, events, &ClassEngineEvents::slot_currentNetworkQuality);
-}
-
-void ClassWidget::fillReasons()
-{
-    m_reasons.insert(1, QStringLiteral("Audio"));
-    m_reasons.insert(2, QStringLiteral("Camera"));
-    m_reasons.insert(3, QStringLiteral("Network"));
-    m_reasons.insert(4, QStringLiteral("Material"));
-    m_reasons.insert(5, QStringLiteral("Platform"));
-    m_reasons.insert(6, QStringLiteral("Other(Teachnology)"));
-    m_reasons.insert(101, QStringLiteral("Background Noise"));
-    m_reasons.insert(102, QStringLiteral("Family Issue"));
-    m_reasons.insert(103, QStringLiteral("Bad Behavior"));
-    m_reasons.insert(104, QStringLiteral("Poor Participation"));
-    m_reasons.insert(105, QStringLiteral("Other(Non-Teachnology)"));
 }
 
 void ClassWidget::createAwardsList()
@@ -438,9 +385,9 @@ void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
     // The IM transport reads the roster through this adapter: it goes with the roster.
-    if (m_imRoster) {
-        m_imRoster->release();
-        delete m_imRoster.data();
+    if (state().imRoster) {
+        state().imRoster->release();
+        delete state().imRoster.data();
     }
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(nullptr);
@@ -449,8 +396,8 @@ void ClassWidget::slot_releaseUserList()
 
 void ClassWidget::slot_resetOriginVideoWidget()
 {
-    m_bNormalVideoWidget = true;
-    qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << m_bNormalVideoWidget;
+    state().restoreRequested = true;
+    qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << state().restoreRequested;
 }
 
 bool ClassWidget::eventFilter(QObject *watched, QEvent *event)
@@ -463,8 +410,8 @@ bool ClassWidget::eventFilter(QObject *watched, QEvent *event)
 void ClassWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Shift) {
-        m_isPressShift = true;
-        qDebug() << "keyPressEvent isPressShift:" << m_isPressShift;
+        state().pressShift = true;
+        qDebug() << "keyPressEvent isPressShift:" << state().pressShift;
     }
     qInfo() << "key pressed. keyValue:" << event->key();
     SignalQueueMgr::instance()->signalKeyEvent(event);
@@ -474,17 +421,18 @@ void ClassWidget::keyPressEvent(QKeyEvent *event)
 void ClassWidget::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Shift)
-        m_isPressShift = false;
+        state().pressShift = false;
     QWidget::keyReleaseEvent(event);
 }
 
 void ClassWidget::paintEvent(QPaintEvent *event)
 {
-    layoutDemandWidgets();
-    if (m_largeVideoGuide && !m_largeVideoGuide->isHidden()) {
-        m_largeVideoGuide->setFixedSize(size());
-        m_largeVideoGuide->resizeGuide(width(), height());
-        moveLargeVideoGuide(m_largeVideoGuide);
+    m_demands->layout();
+    WidgetLargeVideoGuide *guide = m_videoEnlarge->guide();
+    if (guide != nullptr && !guide->isHidden()) {
+        guide->setFixedSize(size());
+        guide->resizeGuide(width(), height());
+        m_videoEnlarge->moveGuide(guide);
     }
     // A plain widget subclass paints its style-sheet background only when asked to.
     QStyleOption option;
@@ -544,15 +492,15 @@ int ClassWidget::CreateVideo(UserList *users)
 
         if (teacherRole) {
             const QString uid = item->getUserInfo().uid;
-            for (int k = 0; k < m_classInfo.students.size(); ++k) {
-                const ClassUserInfo &student = m_classInfo.students.at(k);
+            for (int k = 0; k < state().classInfo.students.size(); ++k) {
+                const ClassUserInfo &student = state().classInfo.students.at(k);
                 if (student.sid != uid)
                     continue;
-                if (matched % 2 == 0 && m_perferenceOne != nullptr) {
-                    takeDemandsOf(student, k, true);
+                if (matched % 2 == 0) {
+                    m_demands->takeDemandsOf(student, k, 1);
                     ++matched;
-                } else if (matched % 2 == 1 && m_perferenceTwo != nullptr) {
-                    takeDemandsOf(student, k, false);
+                } else if (matched % 2 == 1) {
+                    m_demands->takeDemandsOf(student, k, 2);
                 }
                 break;
             }
@@ -572,18 +520,13 @@ int ClassWidget::CreateVideo(UserList *users)
     return m_videoWidgets->count();
 }
 
-void ClassWidget::takeDemandsOf(const ClassUserInfo &student, int index, bool setOne)
-{
-    m_demands->takeDemandsOf(student, index, setOne ? 1 : 2);
-}
-
 void ClassWidget::adjustVideoWidget()
 {
     if (m_videoWidgets == nullptr) {
         qInfo() << "enlargeVideo: adjustVideoWidget videoWidgets is null.";
         return;
     }
-    const int students = m_classInfo.students.size();
+    const int students = state().classInfo.students.size();
     const int rows = students <= 2 ? 3 : students + 1;
     // A window not yet laid out is smaller than the bars around the column.
     const int tileHeight = qMax(0, (height() - 84) / rows);
@@ -595,10 +538,10 @@ void ClassWidget::adjustVideoWidget()
         item->setFixedSize(tileWidth, tileHeight);
         ui->widgetVideo->setFixedWidth(tileWidth);
         ui->labelOccupied->setFixedWidth(qMax(0, tileWidth - 50));
-        m_videoItemWidth = tileWidth;
+        state().videoItemWidth = tileWidth;
     }
 
-    if (!m_bNormalVideoWidget || m_host == nullptr || m_board == nullptr)
+    if (!state().restoreRequested || m_host == nullptr || m_board == nullptr)
         return;
     m_host->setFixedWidth(1024);
     m_host->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -618,7 +561,7 @@ void ClassWidget::adjustVideoWidget()
         }
     }
     m_host->move(150, 150);
-    m_bNormalVideoWidget = false;
+    state().restoreRequested = false;
     m_host->resize(1066, 720);
 }
 
@@ -667,26 +610,27 @@ void ClassWidget::enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos)
 void ClassWidget::cancelSelectVideo()
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_lastClickedVideoItem));
-    if (m_lastClickedVideoItem == nullptr)
+                             .arg(address(state().lastClickedVideoItem));
+    if (state().lastClickedVideoItem == nullptr)
         return;
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_lastClickedVideoItem));
-    m_lastClickedVideoItem->switchSmallVideo();
+                             .arg(address(state().lastClickedVideoItem));
+    state().lastClickedVideoItem->switchSmallVideo();
     if (m_room != nullptr)
-        m_room->setUserVideoWidget(m_lastClickedVideoItem->getUserInfo().uid, m_lastClickedVideoItem->getVideoWidget());
-    hideSelectVideo(m_lastClickedVideoItem);
+        m_room->setUserVideoWidget(
+            state().lastClickedVideoItem->getUserInfo().uid, state().lastClickedVideoItem->getVideoWidget());
+    hideSelectVideo(state().lastClickedVideoItem);
 }
 
 int ClassWidget::hideSelectVideo(WidgetVideoItem *item)
 {
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_lastClickedVideoItem))
-                             .arg(int(m_inSelecteSomeOne));
-    if (m_lastClickedVideoItem != nullptr && item != nullptr
-        && item->getUserInfo().uid == m_lastClickedVideoItem->getUserInfo().uid) {
-        const QString uid = m_lastClickedVideoItem->getUserInfo().uid;
+                             .arg(address(state().lastClickedVideoItem))
+                             .arg(int(state().selectingMember));
+    if (state().lastClickedVideoItem != nullptr && item != nullptr
+        && item->getUserInfo().uid == state().lastClickedVideoItem->getUserInfo().uid) {
+        const QString uid = state().lastClickedVideoItem->getUserInfo().uid;
         ActionLog::instance()->actionClick(
             QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
         if (m_bigVideo != nullptr)
@@ -697,13 +641,13 @@ int ClassWidget::hideSelectVideo(WidgetVideoItem *item)
             member.disabledFunctions &= ~16;
             m_userList->fillUserByUid(member);
         }
-        m_lastClickedVideoItem = nullptr;
-        m_inSelecteSomeOne = false;
+        state().lastClickedVideoItem = nullptr;
+        state().selectingMember = false;
     }
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_lastClickedVideoItem))
-                             .arg(int(m_inSelecteSomeOne));
+                             .arg(address(state().lastClickedVideoItem))
+                             .arg(int(state().selectingMember));
     return 0;
 }
 
@@ -716,7 +660,7 @@ void ClassWidget::checkEnlargeVideoBeforePrizeMode(int modeType)
     if (teacher == nullptr)
         return;
     if (modeType == kPrizeMode) {
-        if (m_teacherVideoEnlarged) {
+        if (state().teacherVideoEnlarged) {
             slot_ZoomOutTchVideo();
             qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
         }
@@ -745,17 +689,7 @@ void ClassWidget::muteVideo(const QString &uid, bool bMute)
     }
 }
 
-void ClassWidget::showDemandThanks(int which)
-{
-    m_demands->showThanks(which);
-}
-
 // ---- Enlarged teacher video --------------------------------------------------------------------
-
-WidgetLargeVideoGuide *ClassWidget::largeVideoGuide() const
-{
-    return m_largeVideoGuide;
-}
 
 void ClassWidget::showLargeVideoGuideOnce()
 {
@@ -808,8 +742,8 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     if (!AppContext::instance()->classInfoSwitch())
         ui->btnSwitch->hide();
 
-    m_classId = classInfo.class_id;
-    m_classInfo = classInfo;
+    state().classId = classInfo.class_id;
+    state().classInfo = classInfo;
     m_userList = room != nullptr ? room->getUserList() : nullptr;
     m_host = room;
     if (room != nullptr)
@@ -817,13 +751,13 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
             Qt::UniqueConnection);
 
     qInfo() << "open duration data";
-    if (m_runData != nullptr)
-        m_runData->close();
-    m_runData = std::make_unique<ClassRunData>(m_classId, ownUid);
+    if (state().runData != nullptr)
+        state().runData->close();
+    state().runData = std::make_unique<ClassRunData>(state().classId, ownUid);
 
     if (classInfo.real_begin_time != 0) {
-        m_nRealBeginTime = classInfo.real_begin_time;
-        qInfo() << "classduration: StartClass nRealBeginTime: " << m_nRealBeginTime;
+        state().realBeginTime = classInfo.real_begin_time;
+        qInfo() << "classduration: StartClass nRealBeginTime: " << state().realBeginTime;
     }
 
     if (isStudentRole()) {
@@ -836,16 +770,16 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
         }
     } else {
         loadClassDuration();
-        if (m_timers != nullptr)
-            m_timers->askRealBeginTimeOnEntry();
-        if (m_timers != nullptr && m_timers->teacherClockTimer != nullptr) {
+        if (m_controller->timers() != nullptr)
+            m_controller->timers()->askRealBeginTimeOnEntry();
+        if (m_controller->timers() != nullptr && m_controller->timers()->teacherClockTimer != nullptr) {
             qInfo() << "classduration:start pUpdateTchTimer";
-            m_timers->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
+            m_controller->timers()->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
         }
-        initTeacherTips();
+        m_demands->initTeacherTips(state().classInfo.material);
     }
 
-    initClassMaterial(m_classInfo);
+    initClassMaterial(state().classInfo);
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(m_userList);
 
@@ -869,40 +803,30 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     }
     GlobalDataMgr::instance()->setSdkType(sdkType);
 
-    joinVideoChannel(m_classId, ownUid, classInfo.rtc_sdk_info.media_key);
+    joinVideoChannel(state().classId, ownUid, classInfo.rtc_sdk_info.media_key);
     onStartClass();
 
     MouthTimeUploader::instance()->flush();
-    MouthTimeUploader::instance()->start(m_classId, ownUid.toInt());
+    MouthTimeUploader::instance()->start(state().classId, ownUid.toInt());
     initChatRows();
-    m_noSoundDetector.setClassBeginTime(classInfo.begin_time);
-    m_noFrameDetector.setClassBeginTime(classInfo.begin_time);
+    state().noSoundDetector.setClassBeginTime(classInfo.begin_time);
+    state().noFrameDetector.setClassBeginTime(classInfo.begin_time);
 }
 
 void ClassWidget::imLogin(int sdkType, const QString &rtmToken, const QString &tencentUserSig)
 {
     if (sdkType == 1) {
         qInfo() << "Agora im login.";
-        rtmLogin(true, rtmToken);
+        m_controller->transportUpkeep()->rtmLogin(true, rtmToken);
     }
     qInfo() << "Tencetn im login.";
-    tencentImLogin(true, tencentUserSig);
+    m_controller->transportUpkeep()->tencentImLogin(true, tencentUserSig);
 
     qInfo() << "im:login MQTT IM";
     MqttImSdk *mqtt = MqttImSdk::instance();
     // The broker takes the web session id as the password; it is never logged.
-    mqtt->login(m_classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
-    m_upkeep->connectMqtt();
-}
-
-void ClassWidget::rtmLogin(bool enable, const QString &rtmToken)
-{
-    m_upkeep->rtmLogin(enable, rtmToken);
-}
-
-void ClassWidget::tencentImLogin(bool login, const QString &userSig)
-{
-    m_upkeep->tencentImLogin(login, userSig);
+    mqtt->login(state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    m_controller->transportUpkeep()->connectMqtt();
 }
 
 void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, const QString &channelKey)
@@ -954,25 +878,27 @@ void ClassWidget::loadClassDuration()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 offset = AppContext::instance()->timeOffset() / 1000;
-    if (m_nRealBeginTime == 0) {
+    if (state().realBeginTime == 0) {
         qCritical() << "classduration:nRealBeginTime is 0, return";
         return;
     }
-    if (now + offset <= m_nRealBeginTime) {
+    if (now + offset <= state().realBeginTime) {
         qInfo() << "classduration: cur time < class time";
         return;
     }
-    m_nTchLastLeaveTime = m_runData != nullptr ? m_runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
-    qInfo("classduration:nTchLastLeaveTime:%lld", m_nTchLastLeaveTime);
-    if (m_nTchLastLeaveTime == 0)
+    state().teacherLastLeaveTime
+        = state().runData != nullptr ? state().runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
+    qInfo("classduration:nTchLastLeaveTime:%lld", state().teacherLastLeaveTime);
+    if (state().teacherLastLeaveTime == 0)
         return;
-    const qint64 lastTotal = m_runData != nullptr ? m_runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
-    m_totalLeaveTime = lastTotal + (now - m_nTchLastLeaveTime);
-    if (m_runData != nullptr)
-        m_runData->setValue(ClassRunData::totalLeaveKey(), m_totalLeaveTime);
-    m_nClassOriginCount = int(now + offset - m_nRealBeginTime - m_totalLeaveTime);
+    const qint64 lastTotal
+        = state().runData != nullptr ? state().runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
+    state().totalLeaveTime = lastTotal + (now - state().teacherLastLeaveTime);
+    if (state().runData != nullptr)
+        state().runData->setValue(ClassRunData::totalLeaveKey(), state().totalLeaveTime);
+    state().classOriginCount = int(now + offset - state().realBeginTime - state().totalLeaveTime);
     qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
-        m_totalLeaveTime, m_nClassOriginCount);
+        state().totalLeaveTime, state().classOriginCount);
 }
 
 // The material steps live in ClassMaterialChange.
@@ -1037,42 +963,6 @@ void ClassWidget::slot_onCompleteDownload()
     m_material->restorePage();
     m_demands->completeDownload();
 }
-void ClassWidget::resetTipsWidget()
-{
-    m_demands->resetTipsWidget();
-}
-void ClassWidget::showTeacherTips()
-{
-    m_demands->showTeacherTips();
-}
-void ClassWidget::storeCustomTips(const QString &content, bool sent)
-{
-    m_demands->storeCustomTips(content, sent);
-}
-void ClassWidget::saveCustomTips(const QString &content)
-{
-    m_demands->saveCustomTips(content);
-}
-void ClassWidget::slot_onSaveCustomTips(QString content)
-{
-    m_demands->saveTip(content);
-}
-void ClassWidget::slot_onSendCustomTips(QString content)
-{
-    m_demands->sendTip(content);
-}
-void ClassWidget::slot_onDeleteCustomTips()
-{
-    m_demands->deleteTips();
-}
-void ClassWidget::slot_onSuccess_sendCustomTips(const QString &)
-{
-    m_demands->tipSent(true, nullptr);
-}
-void ClassWidget::slot_onFailure_sendCustomTips(const BaseEntity &e)
-{
-    m_demands->tipSent(false, &e);
-}
 
 void ClassWidget::createTipsPanel()
 {
@@ -1090,53 +980,16 @@ void ClassWidget::createTipsPanel()
     delete m_courseTips;
     m_courseTips = new TeacherNewCourseTips(this);
     m_courseTips->hide();
-    connect(m_courseTips, &TeacherNewCourseTips::signal_sendCustomTips, this, &ClassWidget::slot_onSendCustomTips);
-    connect(m_courseTips, &TeacherNewCourseTips::signal_saveCustomTips, this, &ClassWidget::slot_onSaveCustomTips);
-    connect(m_courseTips, &TeacherNewCourseTips::signal_deleteCustomTips, this, &ClassWidget::slot_onDeleteCustomTips);
+    ClassDemands *demands = m_demands.get();
+    connect(m_courseTips, &TeacherNewCourseTips::signal_sendCustomTips, this,
+        [demands](const QString &content) { demands->sendTip(content); });
+    connect(m_courseTips, &TeacherNewCourseTips::signal_saveCustomTips, this,
+        [demands](const QString &content) { demands->saveTip(content); });
+    connect(m_courseTips, &TeacherNewCourseTips::signal_deleteCustomTips, this, [demands] { demands->deleteTips(); });
     m_splitter->addWidget(m_courseTips);
     m_splitter->setStretchFactor(0, 8);
     m_splitter->setStretchFactor(1, 2);
     ui->Layout_wd->addWidget(m_splitter);
-}
-
-void ClassWidget::initTeacherTips()
-{
-    m_pdfCourseTips.clear();
-    m_h5CourseTips.clear();
-    m_pdfCustomTips.clear();
-    m_h5CustomTips.clear();
-    const ClassMaterial &material = m_classInfo.material;
-    if (!material.tch_tips.isEmpty())
-        makeTeacherTips(material.tch_tips, COURSE_MATERIAL_PDF, false);
-    if (!material.tch_tips_animation.isEmpty())
-        makeTeacherTips(material.tch_tips_animation, COURSE_MATERIAL_ANIMATION, false);
-    if (!material.self_tips.isEmpty())
-        makeTeacherTips(material.self_tips, COURSE_MATERIAL_PDF, true);
-    if (!material.self_tips_animation.isEmpty())
-        makeTeacherTips(material.self_tips_animation, COURSE_MATERIAL_ANIMATION, true);
-}
-
-void ClassWidget::makeTeacherTips(const QVector<TeacherTips> &tips, CourseMaterialType type, bool custom)
-{
-    const bool h5 = type == COURSE_MATERIAL_ANIMATION;
-    for (const TeacherTips &entry : tips) {
-        const QStringList texts(entry.tips.begin(), entry.tips.end());
-        // Own tips from the class information are the server's copy: a clear must reach it.
-        if (custom && !texts.isEmpty())
-            (h5 ? m_h5CustomTips : m_pdfCustomTips).insert(entry.page_no, CustomTipsEntry {true, texts});
-        else if (!custom)
-            (h5 ? m_h5CourseTips : m_pdfCourseTips).insert(QString::number(entry.page_no), texts);
-    }
-}
-
-QMap<QString, QStringList> ClassWidget::courseTips(CourseMaterialType type) const
-{
-    return type == COURSE_MATERIAL_ANIMATION ? m_h5CourseTips : m_pdfCourseTips;
-}
-
-QMap<int, CustomTipsEntry> ClassWidget::customTips(CourseMaterialType type) const
-{
-    return type == COURSE_MATERIAL_ANIMATION ? m_h5CustomTips : m_pdfCustomTips;
 }
 
 void ClassWidget::initChatRows()
@@ -1159,7 +1012,7 @@ void ClassWidget::destoryMode()
 {
     qInfo() << "destoryMode";
     ActionLog::instance()->actionClick(
-        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(m_classId));
+        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(state().classId));
     leaveVideoChannel();
 
     if (m_videoWidgets != nullptr)
@@ -1169,7 +1022,7 @@ void ClassWidget::destoryMode()
         m_interaction->slot_setClickedChatBnt(false);
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         board->resetBoard();
-        board->setUserList(nullptr, m_classId);
+        board->setUserList(nullptr, state().classId);
     }
     exitMode();
 
@@ -1177,15 +1030,15 @@ void ClassWidget::destoryMode()
         m_userList->clear();
     if (m_videoWidgets != nullptr)
         m_videoWidgets->clear();
-    m_lastClickedVideoItem = nullptr;
-    m_classId.clear();
-    m_isPressShift = false;
+    state().lastClickedVideoItem = nullptr;
+    state().classId.clear();
+    state().pressShift = false;
 
     if (GlobalDataMgr::instance()->sdkType() == 1) {
-        rtmLogin(false, QString());
+        m_controller->transportUpkeep()->rtmLogin(false, QString());
     }
-    tencentImLogin(false, QString());
-    m_upkeep->stopRetries();
+    m_controller->transportUpkeep()->tencentImLogin(false, QString());
+    m_controller->transportUpkeep()->stopRetries();
     MqttImSdk *mqtt = MqttImSdk::instance();
     if (mqtt->isInChannel())
         mqtt->leaveChannel();
@@ -1196,16 +1049,16 @@ void ClassWidget::destoryMode()
 
 void ClassWidget::leaveVideoChannel()
 {
-    if (!isStudentRole() && m_heartbeatStarted) {
-        if (m_timers != nullptr) {
-            m_timers->durationReportTimer->stop();
-            m_timers->recordNowTimer->stop();
+    if (!isStudentRole() && state().heartbeatStarted) {
+        if (m_controller->timers() != nullptr) {
+            m_controller->timers()->durationReportTimer->stop();
+            m_controller->timers()->recordNowTimer->stop();
         }
-        m_heartbeatStarted = false;
+        state().heartbeatStarted = false;
         qInfo() << "slot_updateTchTime heartbeat timer stop.";
-        const int reported = qMin(m_classDuration, kCourseSeconds);
-        m_heartbeatReply = TeacherApis::instance()->backupHeartbeat(this, m_classId.toInt(), reported);
-        qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_classDuration);
+        const int reported = qMin(state().classDuration, kCourseSeconds);
+        state().heartbeatReply = TeacherApis::instance()->backupHeartbeat(this, state().classId.toInt(), reported);
+        qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(state().classDuration);
     }
     // The students' cameras the teacher switched off come back before the teacher leaves.
     if (!isStudentRole())
@@ -1222,14 +1075,14 @@ void ClassWidget::leaveVideoChannel()
             qInfo() << "enlargeVideo: showView false.";
         }
     }
-    if (!isStudentRole() && m_teacherVideoEnlarged)
+    if (!isStudentRole() && state().teacherVideoEnlarged)
         slot_ZoomOutTchVideo();
 }
 
 void ClassWidget::exitMode()
 {
-    if (m_inSelecteSomeOne)
-        hideSelectVideo(m_lastClickedVideoItem);
+    if (state().selectingMember)
+        hideSelectVideo(state().lastClickedVideoItem);
     if (m_videoWidgets != nullptr) {
         for (int i = m_videoWidgets->count() - 1; i >= 0; --i) {
             if (WidgetVideoItem *item = m_videoWidgets->at(i))
@@ -1242,131 +1095,20 @@ void ClassWidget::exitMode()
 
 // ---- Class runtime: the clocks, the transports' upkeep, the engine's events and the log service ----
 
-void ClassWidget::onShowBeiJingTimeTimeout()
-{
-    m_timers->updateBeijingClock();
-}
-
-void ClassWidget::updateBeijingClock()
-{
-    m_timers->updateBeijingClock();
-}
-
-void ClassWidget::updateClassProgress(int seconds)
-{
-    m_timers->updateClassProgress(seconds);
-}
-
-void ClassWidget::slot_updateTchTime()
-{
-    m_timers->updateTchTime();
-}
-
-void ClassWidget::slot_reportClassDuration()
-{
-    m_timers->reportClassDuration();
-}
-
-void ClassWidget::slot_recordClassNowTime()
-{
-    m_timers->recordClassNowTime();
-}
-
-void ClassWidget::slot_updateDownCount()
-{
-    m_timers->updateDownCount();
-}
-
-void ClassWidget::slot_updateStuTime()
-{
-    m_timers->updateStuTime();
-}
-
-void ClassWidget::slot_classCancel(const ImMsgInfo &, const ClassCancelHint &)
-{
-    // The dispatcher has already refused a notice that did not come from the service.
-    m_timers->classCancel();
-}
-
-void ClassWidget::slot_onLoginCsTsCheckSuccess(const QString &response)
-{
-    m_timers->onServerTime(response);
-}
-
-void ClassWidget::slot_onSuccess_sendClassDuration(const QString &response)
-{
-    m_timers->onPreClassReported(response);
-}
-
-void ClassWidget::slot_onSuccess_callHttpClassDuration(const QString &)
-{
-    qInfo() << "slot_onSuccess_sendClassDuration";
-}
-
-void ClassWidget::slot_onFailure_sendClassDuration(const BaseEntity &baseEntity)
-{
-    m_timers->onReportFailed(baseEntity);
-}
-
-void ClassWidget::scheduleMqttReconnect()
-{
-    m_upkeep->scheduleMqttReconnect();
-}
-
-void ClassWidget::scheduleRelogin()
-{
-    m_upkeep->scheduleRelogin();
-}
-
-void ClassWidget::slot_mqtt_loginSuccess(const QString &uid)
-{
-    m_upkeep->mqttLoginSuccess(uid);
-}
-
-void ClassWidget::slot_mqtt_loginFailure(int errCode, const QString &errMsg)
-{
-    qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
-    m_upkeep->mqttLoginFailure();
-}
-
-void ClassWidget::slot_mqtt_logoutSuccess(const QString &)
-{
-    m_upkeep->mqttLogoutSuccess();
-}
-
-void ClassWidget::slot_mqtt_logoutFailure(int, const QString &) { }
-
-void ClassWidget::slot_mqtt_connectionLost(const QString &cause)
-{
-    qCritical().noquote() << "newMqtt: slot_mqtt_connectionLost " + cause;
-    m_upkeep->mqttConnectionLost();
-}
-
-void ClassWidget::slot_reEnterClass()
-{
-    m_upkeep->reEnterClass();
-}
-
-void ClassWidget::slot_onMessageSendError(const QString &msgId, int)
-{
-    if (msgId == m_enterMessageId)
-        qCritical() << "entermsg:slot_onMessageSendError";
-}
-
 void ClassWidget::slot_onRtmLoginSuccess(quint32 uid, int)
 {
-    m_upkeep->rtmLoginSuccess(uid);
+    m_controller->transportUpkeep()->rtmLoginSuccess(uid);
 }
 
 void ClassWidget::slot_onImLoginSuccess(quint32, int)
 {
-    m_upkeep->imLoginSuccess();
+    m_controller->transportUpkeep()->imLoginSuccess();
 }
 
 void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString uid)
 {
     m_engineEvents->selfJoined(uid);
-    m_engineSwitch->selfJoined();
+    m_controller->engineSwitch()->selfJoined();
 }
 
 void ClassWidget::slot_onChannelUserJoined(QString uid)
@@ -1386,14 +1128,14 @@ void ClassWidget::slot_UserMuteVideo(QString uid, bool muted)
 
 void ClassWidget::slot_onReceiveUserVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &muted)
 {
-    if (muted.class_id == m_classId)
+    if (muted.class_id == state().classId)
         m_engineEvents->userMuteVideo(info.uid, muted.mute != 0);
 }
 
 void ClassWidget::slot_onRoleSelfMuteVideo(bool enable)
 {
     ProtocolUserVideoMuted muted;
-    muted.class_id = m_classId;
+    muted.class_id = state().classId;
     muted.mute = enable ? 0 : 1;
     SendAndReceiveMsg::instance()->sendChannelMsg(muted, kUserVideoMutedType, GlobalCurrentUser::uid());
 }
@@ -1422,7 +1164,7 @@ void ClassWidget::slot_onCameraUsedError()
 void ClassWidget::slot_onHostAddress(QString address)
 {
     qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
-    m_hostIpAddress = address;
+    state().hostIpAddress = address;
 }
 
 void ClassWidget::slot_onNetworkResume()
@@ -1476,18 +1218,6 @@ void ClassWidget::placeSelectedVideo()
     m_selection->placeSelectedVideo();
 }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::slot_receiveMessageWarn()
-{
-    m_received->messageWarn();
-}
-void ClassWidget::slot_receiveEncourageMsg(const ImMsgInfo &i, const EncourageMessage &m)
-{
-    m_received->encourage(i, m);
-}
-void ClassWidget::slot_protocolVersion(const ImMsgInfo &i, int v)
-{
-    m_received->protocolVersion(i, v);
-}
 // The chat and helpdesk steps live in ClassChatHooks.
 void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message)
 {
@@ -1512,30 +1242,6 @@ void ClassWidget::on_btnHelpdesk_clicked()
 void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &i, const VistrelHelpdeskEntity &e)
 {
     m_chatHooks->receiveHelpdeskNotice(i, e);
-}
-void ClassWidget::slot_onReceiveSwitchSdkCmd(const ImMsgInfo &i, const ProtocolSdkSwitchCmd &c)
-{
-    m_engineSwitch->receiveCommand(i, c);
-}
-void ClassWidget::slot_onReceiveSwitchSdkReply(const ImMsgInfo &i, const ProtocolSdkSwitchReply &r)
-{
-    m_engineSwitch->receiveReply(i, r);
-}
-void ClassWidget::slot_onReuqestChannelKey()
-{
-    m_engineSwitch->requestChannelKey();
-}
-bool ClassWidget::switchImLogin(int sdkType)
-{
-    return m_engineSwitch->switchImLogin(sdkType);
-}
-void ClassWidget::sendSdkSwitchReply(bool ok)
-{
-    m_engineSwitch->sendSdkSwitchReply(ok);
-}
-void ClassWidget::requestSdkSig(const QString &classId)
-{
-    m_engineSwitch->requestSdkSig(classId);
 }
 void ClassWidget::slot_playingVideo(bool playing)
 {
@@ -1586,10 +1292,6 @@ void ClassWidget::showTrophyCartoon(const QList<QString> &uids)
 {
     m_praise->showTrophyCartoon(uids);
 }
-void ClassWidget::slot_hideMessageWidget()
-{
-    m_received->hideMessageWidget();
-}
 void ClassWidget::slot_clickePraise(Utility::UserInfo info)
 {
     m_praise->clickePraise(info);
@@ -1611,54 +1313,6 @@ void ClassWidget::slot_clickCutImageFinish()
     m_praise->clickCutImageFinish();
 }
 // Demands: the steps live in ClassDemands.
-void ClassWidget::slot_studentOneDemands()
-{
-    m_demands->openPreference(1);
-}
-void ClassWidget::slot_studentTwoDemands()
-{
-    m_demands->openPreference(2);
-}
-void ClassWidget::slot_ChangeStuOneWidget()
-{
-    m_demands->preferenceClosed(1);
-}
-void ClassWidget::slot_ChangeStuTwoWidget()
-{
-    m_demands->preferenceClosed(2);
-}
-void ClassWidget::slot_onOneStuDemandClosed()
-{
-    m_demands->noteClosed(1);
-}
-void ClassWidget::slot_onTwoStuDemandClosed()
-{
-    m_demands->noteClosed(2);
-}
-void ClassWidget::slot_onOneTipLabelClosed()
-{
-    m_demands->thanksTimeout(1);
-}
-void ClassWidget::slot_onTwoTipLabelClosed()
-{
-    m_demands->thanksTimeout(2);
-}
-void ClassWidget::slot_onSuccess_postOneStudentDemand(const QString &)
-{
-    m_demands->demandPosted(1, true, nullptr);
-}
-void ClassWidget::slot_onSuccess_postTwoStudentDemand(const QString &)
-{
-    m_demands->demandPosted(2, true, nullptr);
-}
-void ClassWidget::slot_onFailure_postOneStudentDemand(const BaseEntity &e)
-{
-    m_demands->demandPosted(1, false, &e);
-}
-void ClassWidget::slot_onFailure_postTwoStudentDemand(const BaseEntity &e)
-{
-    m_demands->demandPosted(2, false, &e);
-}
 void ClassWidget::slot_hideWidgetPens()
 {
     if (m_pens != nullptr)
@@ -1712,13 +1366,9 @@ void ClassWidget::on_pushButtonHelp_clicked()
 }
 void ClassWidget::on_pushButtonUpdateClass_clicked()
 {
-    slot_reEnterClass();
+    m_controller->transportUpkeep()->reEnterClass();
 }
 int ClassWidget::deviceChangeMessageBox(const QString &messageKey)
 {
     return ClassToolButtons::deviceChangeMessageBox(*this, messageKey);
-}
-void ClassWidget::layoutDemandWidgets()
-{
-    m_demands->layout();
 }

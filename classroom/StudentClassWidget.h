@@ -53,7 +53,7 @@ public:
     bool isCameraOffByTeacher() const { return m_cameraOff; }
     bool isPageTurnAllowed() const override { return m_pageTurnAllowed; }
     bool isMicrophoneMutedByTeacher() const { return m_teacherMutedMic; }
-    bool isSharingDesktop() const { return m_sharingDesktop; }
+    bool isSharingDesktop() const { return state().sharingDesktop; }
 
 signals:
     void signal_teacher_offline();

@@ -4,7 +4,9 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "classroom/ClassChatHooks.h"
 #include "classroom/ClassContainerCommands.h"
+#include "classroom/ClassController.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -120,7 +122,7 @@ private:
     }
     void setClock(ClassWidget *window, qint64 secs)
     {
-        window->timers()->setClock([secs] { return secs * 1000; });
+        window->controller().timers()->setClock([secs] { return secs * 1000; });
     }
 
     RoleWindowFixture m_f;
@@ -579,7 +581,7 @@ void TestClassInteraction::chatRows()
     QCOMPARE(rowTexts(teacher),
         (QStringList {QStringLiteral("Mia: Good"), QStringLiteral("Me: Well done"),
             QStringLiteral("Customer Service: Leo 1002 - %1 - The problem has been solved")
-                .arg(teacher->reasons().value(1))}));
+                .arg(ClassChatHooks::reasons().value(1))}));
 }
 
 void TestClassInteraction::encouragement_data()

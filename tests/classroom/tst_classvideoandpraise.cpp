@@ -162,7 +162,7 @@ void TestClassVideoAndPraise::selection()
         QVERIFY(big->isHidden());
         QVERIFY(m_f.script->journal.filter(QStringLiteral("Video(")).isEmpty());
         QVERIFY(m_f.sent->isEmpty());
-        QVERIFY(window->lastClickedVideoItem() == nullptr);
+        QVERIFY(window->state().lastClickedVideoItem == nullptr);
     }
 
     window->slot_switchBigVideo(mia);
@@ -190,7 +190,7 @@ void TestClassVideoAndPraise::selection()
     QCOMPARE(alertOf(mia)->text(), QString());
     QCOMPARE(m_f.room->getUserVideoWidget(kLeoUid), static_cast<QWidget *>(big->getVideoWidget()));
     QCOMPARE(big->getUserInfo().uid, kLeoUid);
-    QVERIFY(window->lastClickedVideoItem() == leo);
+    QVERIFY(window->state().lastClickedVideoItem == leo);
     // The name comes from the server: shown as it is.
     QCOMPARE(alertOf(leo)->text(), QStringLiteral("<b>Leo</b> ") + uiText("selecteSomeOne"));
     QCOMPARE(alertOf(leo)->textFormat(), Qt::PlainText);
@@ -198,7 +198,7 @@ void TestClassVideoAndPraise::selection()
     // Back to the tile.
     window->slot_switchSmallVideo(leo);
     QVERIFY(big->isHidden());
-    QVERIFY(window->lastClickedVideoItem() == nullptr);
+    QVERIFY(window->state().lastClickedVideoItem == nullptr);
     QCOMPARE(m_f.room->getUserVideoWidget(kLeoUid), static_cast<QWidget *>(leo->getVideoWidget()));
 }
 
@@ -215,7 +215,7 @@ void TestClassVideoAndPraise::selectionFailure()
     QVERIFY(ofType(*m_f.sent, 402).isEmpty());
     // Nothing is left pointing at the hidden panel.
     QCOMPARE(m_f.room->getUserVideoWidget(kMiaUid), static_cast<QWidget *>(mia->getVideoWidget()));
-    QVERIFY(window->lastClickedVideoItem() == nullptr);
+    QVERIFY(window->state().lastClickedVideoItem == nullptr);
 }
 
 void TestClassVideoAndPraise::playingVideoCancelsSelection()
@@ -223,10 +223,10 @@ void TestClassVideoAndPraise::playingVideoCancelsSelection()
     TeacherClassWidget *window = openTeacher();
     QVERIFY(window);
     window->slot_switchBigVideo(tileOf(window, kMiaUid));
-    QVERIFY(window->lastClickedVideoItem() != nullptr);
+    QVERIFY(window->state().lastClickedVideoItem != nullptr);
 
     SignalQueueMgr::instance()->signalplayingVideo(true);
-    QVERIFY(window->lastClickedVideoItem() == nullptr);
+    QVERIFY(window->state().lastClickedVideoItem == nullptr);
     QVERIFY(window->bigVideo()->isHidden());
     for (const QString &uid : {kMiaUid, kLeoUid}) {
         WidgetVideoItem *tile = tileOf(window, uid);
@@ -332,7 +332,7 @@ void TestClassVideoAndPraise::enlargeEvents()
     QVERIFY(window);
     WidgetVideoItem *teacher = tileOf(window, kTeacherUid);
     window->slot_enlargeTchVideo(teacher);
-    QVERIFY(window->isTeacherVideoEnlarged());
+    QVERIFY(window->state().teacherVideoEnlarged);
     QCOMPARE(alertOf(teacher)->text(), uiText("teacherVideoEnlarge"));
     QCOMPARE(
         m_f.room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(window->enlargedTeacherVideo()->videoView()));
@@ -347,7 +347,7 @@ void TestClassVideoAndPraise::enlargeEvents()
     MessageCapture capture;
     window->slot_enlargeTchVideo(teacher);
     QVERIFY(capture.contains(QStringLiteral("or userList is null.")));
-    QVERIFY(!window->isTeacherVideoEnlarged());
+    QVERIFY(!window->state().teacherVideoEnlarged);
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":341")).size(), 2);
 }
 
@@ -389,11 +389,11 @@ void TestClassVideoAndPraise::demandButtonPlace()
     window->resize(1200, 800);
     window->demands()->layout();
     const QPoint tile = tileOf(window, kMiaUid)->mapTo(window, QPoint(0, 0));
-    QCOMPARE(window->demandButton(1)->geometry(), QRect(tile.x() + shift - 32, tile.y(), 32, 66));
-    QCOMPARE(window->preferencePopup(1)->geometry(), QRect(tile.x() + shift - 600, tile.y(), 600, 192));
+    QCOMPARE(window->demands()->demandButton(1)->geometry(), QRect(tile.x() + shift - 32, tile.y(), 32, 66));
+    QCOMPARE(window->demands()->preferencePopup(1)->geometry(), QRect(tile.x() + shift - 600, tile.y(), 600, 192));
     if (students == 2) {
         const QPoint second = tileOf(window, kLeoUid)->mapTo(window, QPoint(0, 0));
-        QCOMPARE(window->demandButton(2)->pos(), QPoint(second.x() - 32, second.y()));
+        QCOMPARE(window->demands()->demandButton(2)->pos(), QPoint(second.x() - 32, second.y()));
     }
 }
 
@@ -404,17 +404,18 @@ void TestClassVideoAndPraise::demandNote()
     info.students[0].demand_id = 3101;
     TeacherClassWidget *window = openTeacher(info);
     QVERIFY(window);
-    QPointer<StudentNewDemandsWidget> note = window->demandNote(1);
+    QPointer<StudentNewDemandsWidget> note = window->demands()->demandNote(1);
     QVERIFY(note);
-    QVERIFY(window->demandButton(1)->isHidden());
+    QVERIFY(window->demands()->demandButton(1)->isHidden());
     m_f.server->clearRequests();
 
     emit note->signal_NewDemandWidgetClosed();
-    QVERIFY(window->demandNote(1) == nullptr);
-    QVERIFY(!window->demandButton(1)->isHidden());
-    QLabel *thanks = window->thanksLabel(1);
+    QVERIFY(window->demands()->demandNote(1) == nullptr);
+    QVERIFY(!window->demands()->demandButton(1)->isHidden());
+    QLabel *thanks = window->demands()->thanksLabel(1);
     QVERIFY(thanks != nullptr);
-    QCOMPARE(thanks->pos(), QPoint(window->demandButton(1)->x() - thanks->width() - 5, window->demandButton(1)->y()));
+    QCOMPARE(thanks->pos(),
+        QPoint(window->demands()->demandButton(1)->x() - thanks->width() - 5, window->demands()->demandButton(1)->y()));
     const QString path = QStringLiteral("/PTV1/PcTeacher/readDemandOfStu");
     QTRY_COMPARE(m_f.server->requests(path).size(), 1);
     const HttpRecordedRequest request = m_f.server->requests(path).first();
@@ -430,15 +431,15 @@ void TestClassVideoAndPraise::demandNote()
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->interval(), 1500);
     expire(timer);
-    QVERIFY(window->thanksLabel(1) == nullptr);
+    QVERIFY(window->demands()->thanksLabel(1) == nullptr);
     QVERIFY(!timer->isActive());
 
     // The button opens the preferences; their close brings the button back.
-    window->demandButton(1)->click();
-    QVERIFY(!window->preferencePopup(1)->isHidden());
-    QVERIFY(window->demandButton(1)->isHidden());
-    emit window->preferencePopup(1)->signal_CloseStuOnePerference();
-    QVERIFY(!window->demandButton(1)->isHidden());
+    window->demands()->demandButton(1)->click();
+    QVERIFY(!window->demands()->preferencePopup(1)->isHidden());
+    QVERIFY(window->demands()->demandButton(1)->isHidden());
+    emit window->demands()->preferencePopup(1)->signal_CloseStuOnePerference();
+    QVERIFY(!window->demands()->demandButton(1)->isHidden());
 }
 
 void TestClassVideoAndPraise::tips()
@@ -461,7 +462,7 @@ void TestClassVideoAndPraise::tips()
     window->slot_onCompleteDownload();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
-    QVERIFY(window->isTipsShown());
+    QVERIFY(window->state().tipsShown);
     const QString path = QStringLiteral("/PTV1/PcClass/saveSelfTip");
     m_f.server->clearRequests();
 
@@ -473,7 +474,7 @@ void TestClassVideoAndPraise::tips()
     // Saved locally twice: both lines, nothing sent.
     emit panel->signal_saveCustomTips(QStringLiteral("Ask about the dog"));
     emit panel->signal_saveCustomTips(QStringLiteral("Sing the song"));
-    CustomTipsEntry entry = window->customTips(COURSE_MATERIAL_PDF).value(3);
+    CustomTipsEntry entry = window->demands()->customTips(COURSE_MATERIAL_PDF).value(3);
     QCOMPARE(entry.texts, QStringList({"Ask about the dog", "Sing the song"}));
     QVERIFY(!entry.sent);
     // Another page's own tips are kept apart.
@@ -483,7 +484,7 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(panel->customTips().texts.size(), 2);
     // Delete before a send: the server has nothing to clear.
     emit panel->signal_deleteCustomTips();
-    QVERIFY(!window->customTips(COURSE_MATERIAL_PDF).contains(3));
+    QVERIFY(!window->demands()->customTips(COURSE_MATERIAL_PDF).contains(3));
 
     emit panel->signal_sendCustomTips(QStringLiteral("Ask about the dog"));
     QTRY_COMPARE(m_f.server->requests(path).size(), 1);
@@ -492,13 +493,13 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(request.formValue(QStringLiteral("page_no")), QStringLiteral("3"));
     QCOMPARE(request.formValue(QStringLiteral("txt")), QStringLiteral("Ask about the dog"));
     QCOMPARE(request.formValue(QStringLiteral("type")), QStringLiteral("0"));
-    QVERIFY(window->customTips(COURSE_MATERIAL_PDF).value(3).sent);
+    QVERIFY(window->demands()->customTips(COURSE_MATERIAL_PDF).value(3).sent);
 
     // Delete after a send: an empty tip clears the server's copy.
     emit panel->signal_deleteCustomTips();
     QTRY_COMPARE(m_f.server->requests(path).size(), 2);
     QCOMPARE(m_f.server->requests(path).last().formValue(QStringLiteral("txt")), QString());
-    QVERIFY(!window->customTips(COURSE_MATERIAL_PDF).contains(3));
+    QVERIFY(!window->demands()->customTips(COURSE_MATERIAL_PDF).contains(3));
 }
 
 void TestClassVideoAndPraise::praiseSingle()
