@@ -9,6 +9,7 @@
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "whiteboard/IClassWindowTools.h"
@@ -35,6 +36,20 @@ void ClassChatHooks::connectChatButton(QWidget *toolBar)
         return;
     if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
         QObject::connect(button, &QPushButton::clicked, &m_window, &ClassWidget::on_btnChat_clicked);
+}
+
+void ClassChatHooks::connectChat(WidgetChatBase *chat)
+{
+    QObject::connect(chat, &WidgetChatBase::signal_sendChatMsg, &m_window,
+        [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
+    QObject::connect(chat, &WidgetChatBase::signal_closeChatWidget, &m_window, [this] { chatClosed(); });
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    QObject::connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, &m_window,
+        [this](const ImMsgInfo &info, const ChatMessage &message) { receivePhrase(info, message); });
+    QObject::connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, &m_window,
+        [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
+    QObject::connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, &m_window,
+        [this](const ImMsgInfo &info, const VistrelHelpdeskEntity &entity) { receiveHelpdeskNotice(info, entity); });
 }
 
 void ClassChatHooks::startClass()

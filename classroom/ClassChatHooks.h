@@ -11,6 +11,7 @@
 #include <QString>
 
 class ClassWidget;
+class WidgetChatBase;
 class QWidget;
 class WidgetChatItem;
 
@@ -21,6 +22,8 @@ public:
 
     // The chat button of the tool bar, when the window is not the tool bar's host itself.
     void connectChatButton(QWidget *toolBar);
+    // The chat panel's and the dispatcher's chat signals, once, when the window makes the panel.
+    void connectChat(WidgetChatBase *chat);
     // At class start, while the window joins the video channel: class data, roster and phrases.
     void startClass();
     void toggleChat();

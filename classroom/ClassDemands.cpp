@@ -1,5 +1,6 @@
 #include "classroom/ClassDemands.h"
 
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/WidgetVideoItem.h"
@@ -201,7 +202,7 @@ void ClassDemands::showTeacherTips()
     const int type = AppContext::instance()->classMaterialType();
     if (panel == nullptr || (type != 0 && type != 1))
         return;
-    const int page = m_w.currentPage();
+    const int page = m_w.material()->currentPage();
     const QMap<QString, QStringList> &course = type == 1 ? m_h5CourseTips : m_pdfCourseTips;
     const QString key = QString::number(page);
     if (course.contains(key))
@@ -237,13 +238,13 @@ QString ClassDemands::tipContext() const
 {
     return QStringLiteral("mid:%1, page:%2, material type:%3")
         .arg(m_w.state().classInfo.material.mid)
-        .arg(m_w.currentPage())
+        .arg(m_w.material()->currentPage())
         .arg(AppContext::instance()->classMaterialType());
 }
 
 void ClassDemands::storeCustomTips(const QString &content, bool sent)
 {
-    CustomTipsEntry &entry = customTips()[m_w.currentPage()];
+    CustomTipsEntry &entry = customTips()[m_w.material()->currentPage()];
     entry.sent = sent;
     entry.texts << content;
 }
@@ -263,8 +264,8 @@ void ClassDemands::sendTip(const QString &content)
 
 void ClassDemands::saveCustomTips(const QString &content)
 {
-    m_tipReply = StudentApis::instance()->saveSelfTip(&m_w, m_w.state().classInfo.material.mid, m_w.currentPage(),
-        content, AppContext::instance()->classMaterialType());
+    m_tipReply = StudentApis::instance()->saveSelfTip(&m_w, m_w.state().classInfo.material.mid,
+        m_w.material()->currentPage(), content, AppContext::instance()->classMaterialType());
     if (m_tipReply) {
         QObject::connect(
             m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, &m_w, [this] { tipSent(true, nullptr); });
@@ -276,7 +277,7 @@ void ClassDemands::saveCustomTips(const QString &content)
 void ClassDemands::deleteTips()
 {
     QMap<int, CustomTipsEntry> &own = customTips();
-    const int page = m_w.currentPage();
+    const int page = m_w.material()->currentPage();
     // The server's copy is cleared by saving an empty tip.
     if (own.contains(page) && own.value(page).sent)
         saveCustomTips(QString());
@@ -286,7 +287,7 @@ void ClassDemands::deleteTips()
 void ClassDemands::tipSent(bool ok, const BaseEntity *failure)
 {
     const QString mid = m_w.state().classInfo.material.mid;
-    const int page = m_w.currentPage();
+    const int page = m_w.material()->currentPage();
     const int type = AppContext::instance()->classMaterialType();
     if (ok) {
         qInfo().noquote() << QStringLiteral("Success send custom tips, mid:[%1], page:[%2], material type:[%3]")

@@ -3,6 +3,7 @@
 #include "classroom/ClassController.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
+#include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
@@ -22,8 +23,10 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "protocol/DeviceDetectResult.h"
+#include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
@@ -76,6 +79,29 @@ int ClassEngineEvents::deviceTypeOfError(int errCode)
     return 0;
 }
 
+void ClassEngineEvents::connectEngine()
+{
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassEngineEvents::userMuteVideo);
+    connect(bus, &SDKEventsBus::signal_onError, this,
+        [this](AVSDK::SDKCore sdkType, int errCode, const QString &detail) { sdkError(sdkType, errCode, detail); });
+    connect(bus, &SDKEventsBus::signal_onDeviceError, this,
+        [this](AVSDK::SDKCore sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail) {
+            sdkDeviceError(sdkType, deviceId, deviceType, errCode, detail);
+        });
+    connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassEngineEvents::networkResume);
+    connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassEngineEvents::cameraUsedError);
+    connect(bus, &SDKEventsBus::signal_onUserVolume, this, &ClassEngineEvents::slot_currentAudioVolume);
+    connect(bus, &SDKEventsBus::signal_onVideoBitrate, this, &ClassEngineEvents::slot_currentVideoBitrate);
+    connect(bus, &SDKEventsBus::signal_onNetworkQuality, this, &ClassEngineEvents::slot_currentNetworkQuality);
+    // Another member's camera as that member tells the class; a notice of another class is no news here.
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoMuted, this,
+        [this](const ImMsgInfo &info, const ProtocolUserVideoMuted &muted) {
+            if (muted.class_id == m_w.state().classId)
+                userMuteVideo(info.uid, muted.mute != 0);
+        });
+}
+
 void ClassEngineEvents::selfJoined(const QString &uid)
 {
     if (m_w.userList() == nullptr)
@@ -97,7 +123,7 @@ void ClassEngineEvents::selfJoined(const QString &uid)
         m_w.controller().timers()->startLateCountdown();
         return;
     }
-    m_w.showLargeVideoGuideOnce();
+    m_w.videoEnlarge()->showGuideOnce();
 }
 
 void ClassEngineEvents::userJoined(const QString &uid)
@@ -128,7 +154,7 @@ void ClassEngineEvents::userJoined(const QString &uid)
     } else if (!isStudentRole()) {
         if (m_w.state().teacherVideoEnlarged)
             m_w.enlargeVideo(true);
-        if (m_w.isTurnPageLocked())
+        if (m_w.functions()->isTurnPageLocked())
             m_w.functions()->lockTurnPageFor(uid);
     }
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
@@ -148,7 +174,7 @@ void ClassEngineEvents::userLeaved(const QString &uid)
             student->setZoomChecked(false);
         item->updateTools(false);
         item->muteVideo(true);
-        m_w.unmuteAllAudioFlags(false);
+        m_w.functions()->unmuteAllAudioFlags(false);
     }
     if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";

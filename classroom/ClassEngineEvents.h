@@ -35,6 +35,8 @@ public:
     void setProbeFactory(ProbeFactory factory) { m_probeFactory = std::move(factory); }
     bool isProbeRunning() const { return !m_probeThread.isNull(); }
 
+    // The engine bus's events and the members' camera notices, once, from the window's init.
+    void connectEngine();
     void selfJoined(const QString &uid);
     void userJoined(const QString &uid);
     void userLeaved(const QString &uid);

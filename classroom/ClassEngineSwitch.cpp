@@ -1,6 +1,7 @@
 #include "classroom/ClassEngineSwitch.h"
 
 #include "classroom/ClassController.h"
+#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
 #include "core/BuiltinSettings.h"
@@ -107,7 +108,7 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
     sdkType = m_latestKind;
 
     if (!isStudentRole())
-        m_w.restoreStudentVideos();
+        m_w.functions()->restoreStudentVideos();
 
     RtcSdkInfo keys;
     for (const RtcSdkInfo &entry : m_w.state().classInfo.rtc_sdk_info_list) {

@@ -6,6 +6,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "protocol/FunctionControl.h"
+#include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
@@ -29,6 +30,15 @@ FunctionControl control(const QString &classId, const QString &uid, bool enable,
 ClassFunctionControl::ClassFunctionControl(ClassWidget &window)
     : m_window(window)
 { }
+
+void ClassFunctionControl::sendOwnVideoMuted(bool enable)
+{
+    constexpr int kUserVideoMutedType = 684;
+    ProtocolUserVideoMuted muted;
+    muted.class_id = m_window.state().classId;
+    muted.mute = enable ? 0 : 1;
+    SendAndReceiveMsg::instance()->sendChannelMsg(muted, kUserVideoMutedType, GlobalCurrentUser::uid());
+}
 
 void ClassFunctionControl::send(const QString &uid, bool enable, int type)
 {

@@ -7,6 +7,7 @@
 #include "core/LogReports.h"
 #include "core/Singleton.h"
 #include "net/ApiHost.h"
+#include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/LogTrack.h"
@@ -132,8 +133,8 @@ void ClassLogReports::postEncourage(const QString &classId, const QString &uid)
         return;
     reply->setAutoDelete(true);
     m_w.state().encourageReply = reply;
-    QObject::connect(
-        reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w, &ClassWidget::slot_onFailure_getPostEncourage);
+    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+        [](const BaseEntity &failure) { qInfo() << "slot_onFailure_getPostEncourage:" << failure.errorCode; });
 }
 
 QString ClassLogReports::getDeviceIdByName(int deviceType, const QString &name)

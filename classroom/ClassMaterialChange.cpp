@@ -1,6 +1,8 @@
 #include "classroom/ClassMaterialChange.h"
 
 #include "classroom/ClassDemands.h"
+#include "classroom/ClassLogReports.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
@@ -51,7 +53,7 @@ ClassMaterialChange::ClassMaterialChange(ClassWidget &window)
 void ClassMaterialChange::switchTo(ClassWidget &window, int type, const ClassInfoEntity &classInfo)
 {
     Q_UNUSED(classInfo)
-    window.switchClassMaterial(type);
+    window.material()->switchClassMaterial(type);
 }
 
 QString ClassMaterialChange::pageText(int pageNum, int totalNum)
@@ -61,29 +63,40 @@ QString ClassMaterialChange::pageText(int pageNum, int totalNum)
 
 void ClassMaterialChange::wireCourseware(bool on)
 {
-    ClassWidget *w = &m_window;
+    using M = ClassMaterialChange;
     AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
-    wire(on, view, &AnimationCoursewareView::signal_returnPageNum, w, &ClassWidget::showPageNum);
-    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, w, &ClassWidget::on_btnSwitch_clicked);
+    wire(on, view, &AnimationCoursewareView::signal_returnPageNum, this, &M::showPageNum);
+    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchAsked);
     wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
         &AnimationCoursewareView::slot_receiveTurnToPageMsg);
     if (isStudentRole())
         return;
-    wire(on, view, &AnimationCoursewareView::signal_turnPage, w, &ClassWidget::slot_onTurnPage);
-    wire(on, view, &AnimationCoursewareView::signal_completeDownload, w, &ClassWidget::slot_onCompleteDownload);
+    wire(on, view, &AnimationCoursewareView::signal_turnPage, this, &M::turnPage);
+    wire(on, view, &AnimationCoursewareView::signal_completeDownload, this, &M::completeDownload);
 }
 
 void ClassMaterialChange::wireBoard(bool on)
 {
-    ClassWidget *w = &m_window;
+    using M = ClassMaterialChange;
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
-    wire(on, board, &WidgetWhiteBoard::returnPageNum, w, &ClassWidget::showPageNum);
+    wire(on, board, &WidgetWhiteBoard::returnPageNum, this, &M::showPageNum);
     wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
         &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
     if (isStudentRole())
         return;
-    wire(on, board, &WidgetWhiteBoard::signal_turnPage, w, &ClassWidget::slot_onTurnPage);
-    wire(on, board, &WidgetWhiteBoard::signal_completeDownload, w, &ClassWidget::slot_onCompleteDownload);
+    wire(on, board, &WidgetWhiteBoard::signal_turnPage, this, &M::turnPage);
+    wire(on, board, &WidgetWhiteBoard::signal_completeDownload, this, &M::completeDownload);
+}
+
+void ClassMaterialChange::switchAsked()
+{
+    ClassToolButtons::switchClicked(m_window);
+}
+
+void ClassMaterialChange::completeDownload()
+{
+    restorePage();
+    m_window.demands()->completeDownload();
 }
 
 void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
@@ -115,7 +128,7 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
     if (materialType == 1)
-        m_window.loadingAnimationCourse(classInfo);
+        loadAnimation(classInfo);
     else
         showPdf();
     if (!isStudentRole())
@@ -213,7 +226,7 @@ void ClassMaterialChange::switchClassMaterial(int type)
         loadBoardMaterial();
         auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
         if (teacher && board != nullptr && board->isCompleteDownload() && !ui->btnTips->isEnabled()) {
-            m_window.slot_onCompleteDownload();
+            completeDownload();
         } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
             if (m_window.tipsPanel() != nullptr)
                 m_window.tipsPanel()->hide();
@@ -257,7 +270,7 @@ void ClassMaterialChange::useAnimation()
         setZoomAndPageButtons(false);
     } else {
         m_window.form().btnTurnPageControll->hide();
-        m_window.postClassEvent(kAnimationClassEvent);
+        m_window.logReports()->postClassEvent(kAnimationClassEvent);
     }
     SignalQueueMgr::instance()->signalUpdateClassWidget();
     if (board != nullptr)
@@ -281,7 +294,7 @@ void ClassMaterialChange::usePdf()
     }
     if (!isStudentRole()) {
         m_window.form().btnTurnPageControll->show();
-        m_window.postClassEvent(kPdfClassEvent);
+        m_window.logReports()->postClassEvent(kPdfClassEvent);
     } else if (m_window.isPageTurnAllowed()) {
         setPageToolEnabled(true);
     }

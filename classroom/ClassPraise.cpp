@@ -47,7 +47,7 @@ void ClassPraise::clickePraise(const Utility::UserInfo &user)
     sendEncourage(user, roster->getTeacher().uid);
     Utility::UserInfo member;
     roster->getUserByUid(user.uid, member);
-    m_w.setAndShowPraiseNum(member);
+    setAndShowPraiseNum(member);
 }
 
 void ClassPraise::countPraise(const QString &uid)

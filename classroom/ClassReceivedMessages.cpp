@@ -1,6 +1,8 @@
 #include "classroom/ClassReceivedMessages.h"
 
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassLogReports.h"
+#include "classroom/ClassPraise.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -36,10 +38,10 @@ void ClassReceivedMessages::encourage(const ImMsgInfo &info, const EncourageMess
         return;
     if (!member.uid.isEmpty() && member.uid == GlobalCurrentUser::uid()) {
         const QString teacherUid = roster->getTeacher().uid;
-        m_window.postEncourage(m_window.state().classId, teacherUid);
+        m_window.logReports()->postEncourage(m_window.state().classId, teacherUid);
         qInfo().noquote() << "slot_receiveEncourageMsg uid:" << teacherUid.toLongLong();
     }
-    m_window.setAndShowPraiseNum(member);
+    m_window.praise()->setAndShowPraiseNum(member);
 }
 
 void ClassReceivedMessages::protocolVersion(const ImMsgInfo &info, int version)

@@ -139,3 +139,8 @@ void ClassTeacherVideoEnlarge::zoomOut()
     if (m_w.host() != nullptr)
         m_w.host()->setUserVideoWidget(m_w.userList()->getTeacher().uid, teacher->getVideoWidget());
 }
+
+WidgetLargeVideoGuide *ClassTeacherVideoEnlarge::guide() const
+{
+    return m_guide;
+}

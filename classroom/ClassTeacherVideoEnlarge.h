@@ -22,7 +22,7 @@ public:
     void placeEnlarged();
     void zoomOut();
 
-    WidgetLargeVideoGuide *guide() const { return m_guide; }
+    WidgetLargeVideoGuide *guide() const;
 
 private:
     ClassWidget &m_w;

@@ -3,6 +3,7 @@
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassController.h"
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
@@ -147,10 +148,10 @@ void ClassToolButtons::switchClicked(ClassWidget &window)
     int type = 0;
     if (!isStudentRole()) {
         type = AppContext::instance()->classMaterialType() != 1 ? 1 : 0;
-        window.switchClassMaterial(type);
+        window.material()->switchClassMaterial(type);
         type = AppContext::instance()->classMaterialType();
     }
-    window.sendMaterialSwitch(type);
+    window.material()->sendMaterialSwitch(type);
 }
 
 void ClassToolButtons::openHelpUrl(ClassWidget &window)

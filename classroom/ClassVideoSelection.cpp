@@ -1,6 +1,8 @@
 #include "classroom/ClassVideoSelection.h"
 
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
@@ -79,7 +81,7 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
         control.enabled = 1;
         SendAndReceiveMsg::instance()->sendChannelMsg(
             control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
-        m_w.setMemberVideoFlag(member.uid, true);
+        m_w.functions()->setVideoFlag(member.uid, true);
     }
     item->setAlertMsg(
         member.name + QLatin1Char(' ') + Translatelanguage::instance()->translate(QStringLiteral("selecteSomeOne"), 0));
@@ -127,7 +129,7 @@ void ClassVideoSelection::playingVideo(bool playing)
     }
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end enableAllSelectBtn, enable:%1").arg(int(!playing));
     qInfo().noquote() << QStringLiteral("after enableAllSelectBtn, this:%1").arg(address(&m_w));
-    m_w.unmuteAllAudioFlags(true);
+    m_w.functions()->unmuteAllAudioFlags(true);
     // The selection is cancelled first: its return to the tile enables the audio buttons again.
     if (playing)
         m_w.cancelSelectVideo();
@@ -178,7 +180,7 @@ void ClassVideoSelection::layout()
         m_w.bigVideo()->setDragArea(m_w.width(), m_w.height(), 50, 50);
     // Once the resize has been handled, so the window's new geometry is in place.
     QMetaObject::invokeMethod(
-        &m_w, [window = &m_w] { window->setTchEnlargedVideoPosition(); }, Qt::QueuedConnection);
+        &m_w, [window = &m_w] { window->videoEnlarge()->placeEnlarged(); }, Qt::QueuedConnection);
     m_w.adjustVideoWidget();
     m_w.update();
     if (m_w.chatHooks() != nullptr)

@@ -89,7 +89,6 @@ namespace {
 constexpr int kCourseSeconds = 1500;
 constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
-constexpr int kUserVideoMutedType = 684;
 
 const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
@@ -216,15 +215,12 @@ void ClassWidget::init()
     m_channelMgr = AgoraIMChannelMgr::instance();
 
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_playingVideo, this, &ClassWidget::slot_playingVideo);
+    ClassVideoSelection *selection = m_selection.get();
+    connect(hub, &SignalQueueMgr::signal_playingVideo, this,
+        [selection](bool playing) { selection->playingVideo(playing); });
     connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
 
     m_controller->connectMessages();
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this, &ClassWidget::slot_receiveRemoteTextMsg);
-    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this, &ClassWidget::slot_updateListChatWidget);
-    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassWidget::slot_receiveVistrelMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassWidget::slot_onReceiveUserVideoMuted);
     connectEngineSignals();
 
     if (isStudentRole())
@@ -232,8 +228,7 @@ void ClassWidget::init()
     else
         m_chat = new WidgetChat(this);
     m_chat->hide();
-    connect(m_chat, &WidgetChatBase::signal_sendChatMsg, this, &ClassWidget::slot_updateListChatWidget);
-    connect(m_chat, &WidgetChatBase::signal_closeChatWidget, this, &ClassWidget::slot_receiveChatWidgetClose);
+    m_chatHooks->connectChat(m_chat);
     m_chatDisplay = new WidgetChatDisplay(ui->widget_wb);
     m_chatDisplay->hide();
 
@@ -281,7 +276,7 @@ void ClassWidget::init()
             connect(brushes, &SignalBrushMgr::signal_setEnablePenBtn, m_interaction,
                 &WidgetInteraction::slot_setEnablePenBtn);
             connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, m_pens, &WidgetPens::slot_selectPenType);
-            connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, this, &ClassWidget::slot_hideWidgetPens);
+            connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, m_pens, &QWidget::hide);
             connect(m_colorPallet, &WidgetColorPallet::signal_getColorIndex, m_interaction,
                 &WidgetInteraction::slot_setColorBtnImg);
         }
@@ -310,25 +305,18 @@ void ClassWidget::connectEngineSignals()
     SDKEventsBus *bus = SDKEventsBus::instance();
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
-    connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassWidget::slot_UserMuteVideo);
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
-    connect(bus, &SDKEventsBus::signal_onError, this,
-        qOverload<AVSDK::SDKCore, int, QString>(&ClassWidget::slot_onSdkError));
-    connect(bus, &SDKEventsBus::signal_onDeviceError, this, &ClassWidget::slot_onSdkDeviceError);
-    connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassWidget::slot_onNetworkResume);
-    connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassWidget::slot_onCameraUsedError);
-    ClassEngineEvents *events = m_engineEvents.get();
-    connect(bus, &SDKEventsBus::signal_onUserVolume, events, &ClassEngineEvents::slot_currentAudioVolume);
-    connect(bus, &SDKEventsBus::signal_onVideoBitrate, events, &ClassEngineEvents::slot_currentVideoBitrate);
-    connect(bus, &SDKEventsBus::signal_onNetworkQuality, events, &ClassEngineEvents::slot_currentNetworkQuality);
+    m_engineEvents->connectEngine();
 }
 
 void ClassWidget::createAwardsList()
 {
     m_awardsList = new WidgetAwardsList(this);
     m_awardsList->hide();
-    connect(m_awardsList, &WidgetAwardsList::signal_awardsWidgetClose, this, &ClassWidget::slot_onAwardsWidgetClose);
-    connect(m_awardsList, &WidgetAwardsList::signal_sendPraise, this, &ClassWidget::slot_onSendPraise);
+    ClassPraise *praise = m_praise.get();
+    connect(m_awardsList, &WidgetAwardsList::signal_awardsWidgetClose, this, [praise] { praise->awardsClosed(); });
+    connect(m_awardsList, &WidgetAwardsList::signal_sendPraise, this,
+        [praise](const QList<QString> &uids) { praise->sendPraise(uids); });
 }
 
 QPoint ClassWidget::placePopup(QWidget *popup)
@@ -453,7 +441,7 @@ void ClassWidget::showEvent(QShowEvent *event)
 {
     WidgetClassMode::showEvent(event);
     if (m_selection != nullptr)
-        placePenPopup(m_pens);
+        m_selection->placePenPopup(m_pens);
 }
 
 // ---- The video area ----------------------------------------------------------------------------
@@ -481,13 +469,17 @@ int ClassWidget::CreateVideo(UserList *users)
     m_videoWidgets->addWidgets(users, this);
 
     int matched = 0;
+    ClassFunctionControl *functions = m_functions.get();
+    ClassPraise *praise = m_praise.get();
     const bool teacherRole = !isStudentRole();
     for (int i = 0; i < m_videoWidgets->count(); ++i) {
         WidgetVideoItem *item = m_videoWidgets->at(i);
         if (item == nullptr)
             continue;
-        connect(item, &WidgetVideoItem::signal_setEnableVideo, this, &ClassWidget::slot_setEnableVideo);
-        connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, this, &ClassWidget::slot_onRoleSelfMuteVideo);
+        connect(item, &WidgetVideoItem::signal_setEnableVideo, this,
+            [functions](const QString &uid, bool enable) { functions->setEnableVideo(uid, enable); });
+        connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, this,
+            [functions](bool enable) { functions->sendOwnVideoMuted(enable); });
         ui->verticalLayoutVideo->addWidget(item);
 
         if (teacherRole) {
@@ -512,9 +504,12 @@ int ClassWidget::CreateVideo(UserList *users)
             connect(student, &WidgetVideoItemS::signal_switchBigVideo, this, &ClassWidget::slot_switchBigVideo);
             connect(student, &WidgetVideoItemS::signal_switchSmallVideo, this, &ClassWidget::slot_switchSmallVideo);
             connect(student, &WidgetVideoItemS::signal_setEnableAudio, this, &ClassWidget::slot_setEnableAudio);
-            connect(student, &WidgetVideoItemS::signal_setEnableDraw, this, &ClassWidget::slot_setEnableDraw);
-            connect(student, &WidgetVideoItemS::signal_setEnableTrigger, this, &ClassWidget::slot_setEnableTrigger);
-            connect(student, &WidgetVideoItemS::signal_clickePraise, this, &ClassWidget::slot_clickePraise);
+            connect(student, &WidgetVideoItemS::signal_setEnableDraw, this,
+                [functions](const QString &uid, bool enable) { functions->setEnableDraw(uid, enable); });
+            connect(student, &WidgetVideoItemS::signal_setEnableTrigger, this,
+                [functions](const QString &uid, bool enable) { functions->setEnableTrigger(uid, enable); });
+            connect(student, &WidgetVideoItemS::signal_clickePraise, this,
+                [praise](const Utility::UserInfo &info) { praise->clickePraise(info); });
         }
     }
     return m_videoWidgets->count();
@@ -691,24 +686,9 @@ void ClassWidget::muteVideo(const QString &uid, bool bMute)
 
 // ---- Enlarged teacher video --------------------------------------------------------------------
 
-void ClassWidget::showLargeVideoGuideOnce()
-{
-    m_videoEnlarge->showGuideOnce();
-}
-
-void ClassWidget::moveLargeVideoGuide(WidgetLargeVideoGuide *guide)
-{
-    m_videoEnlarge->moveGuide(guide);
-}
-
 void ClassWidget::slot_enlargeTchVideo(WidgetVideoItem *item)
 {
     m_videoEnlarge->enlarge(item);
-}
-
-void ClassWidget::setTchEnlargedVideoPosition()
-{
-    m_videoEnlarge->placeEnlarged();
 }
 
 void ClassWidget::slot_ZoomOutTchVideo()
@@ -779,7 +759,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
         m_demands->initTeacherTips(state().classInfo.material);
     }
 
-    initClassMaterial(state().classInfo);
+    m_material->initClassMaterial(state().classInfo);
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(m_userList);
 
@@ -808,7 +788,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
 
     MouthTimeUploader::instance()->flush();
     MouthTimeUploader::instance()->start(state().classId, ownUid.toInt());
-    initChatRows();
+    m_chatHooks->startClass();
     state().noSoundDetector.setClassBeginTime(classInfo.begin_time);
     state().noFrameDetector.setClassBeginTime(classInfo.begin_time);
 }
@@ -902,67 +882,6 @@ void ClassWidget::loadClassDuration()
 }
 
 // The material steps live in ClassMaterialChange.
-void ClassWidget::initClassMaterial(const ClassInfoEntity &classInfo)
-{
-    m_material->initClassMaterial(classInfo);
-}
-void ClassWidget::showAnimationMaterial()
-{
-    m_material->showAnimation();
-}
-void ClassWidget::showPdfMaterial()
-{
-    m_material->showPdf();
-}
-void ClassWidget::switchClassMaterial(int type)
-{
-    m_material->switchClassMaterial(type);
-}
-void ClassWidget::useAnimationMaterial()
-{
-    m_material->useAnimation();
-}
-void ClassWidget::usePdfMaterial()
-{
-    m_material->usePdf();
-}
-void ClassWidget::sendMaterialSwitch(int type)
-{
-    m_material->sendMaterialSwitch(type);
-}
-void ClassWidget::handleStudentClickElement(const QString &data)
-{
-    m_material->handleStudentClickElement(data);
-}
-void ClassWidget::setPageButtonsEnabled(bool enabled)
-{
-    m_material->setPageButtonsEnabled(enabled);
-}
-void ClassWidget::setPageToolEnabled(bool enabled)
-{
-    m_material->setPageToolEnabled(enabled);
-}
-void ClassWidget::switchBrushTarget(int materialType)
-{
-    m_material->switchBrushTarget(materialType);
-}
-void ClassWidget::showPageNum(int pageNum, int totalNum)
-{
-    m_material->showPageNum(pageNum, totalNum);
-}
-void ClassWidget::slot_onTurnPage(int pageNumber)
-{
-    m_material->turnPage(pageNumber);
-}
-int ClassWidget::currentPage() const
-{
-    return m_material->currentPage();
-}
-void ClassWidget::slot_onCompleteDownload()
-{
-    m_material->restorePage();
-    m_demands->completeDownload();
-}
 
 void ClassWidget::createTipsPanel()
 {
@@ -990,20 +909,6 @@ void ClassWidget::createTipsPanel()
     m_splitter->setStretchFactor(0, 8);
     m_splitter->setStretchFactor(1, 2);
     ui->Layout_wd->addWidget(m_splitter);
-}
-
-void ClassWidget::initChatRows()
-{
-    m_chatHooks->startClass();
-}
-
-void ClassWidget::loadingAnimationCourse(const ClassInfoEntity &classInfo)
-{
-    m_material->loadAnimation(classInfo);
-}
-void ClassWidget::loadingPdfCourse(const ClassInfoEntity &classInfo)
-{
-    m_material->loadPdf(classInfo);
 }
 
 // ---- Class leave ------------------------------------------------------------------------------
@@ -1062,7 +967,7 @@ void ClassWidget::leaveVideoChannel()
     }
     // The students' cameras the teacher switched off come back before the teacher leaves.
     if (!isStudentRole())
-        restoreStudentVideos();
+        functions()->restoreStudentVideos();
     SDKProxy::instance()->leaveClass();
     WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getCurUserItem() : nullptr;
     if (own != nullptr) {
@@ -1121,70 +1026,10 @@ void ClassWidget::slot_onChannelUserLeaved(QString uid)
     m_engineEvents->userLeaved(uid);
 }
 
-void ClassWidget::slot_UserMuteVideo(QString uid, bool muted)
-{
-    m_engineEvents->userMuteVideo(uid, muted);
-}
-
-void ClassWidget::slot_onReceiveUserVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &muted)
-{
-    if (muted.class_id == state().classId)
-        m_engineEvents->userMuteVideo(info.uid, muted.mute != 0);
-}
-
-void ClassWidget::slot_onRoleSelfMuteVideo(bool enable)
-{
-    ProtocolUserVideoMuted muted;
-    muted.class_id = state().classId;
-    muted.mute = enable ? 0 : 1;
-    SendAndReceiveMsg::instance()->sendChannelMsg(muted, kUserVideoMutedType, GlobalCurrentUser::uid());
-}
-
-void ClassWidget::slot_onSdkError(AVSDK::SDKCore sdkType, int errCode, QString detail)
-{
-    m_engineEvents->sdkError(sdkType, errCode, detail);
-}
-
-void ClassWidget::slot_onSdkError(AVSDK::SDKCore sdkType, int errCode)
-{
-    m_engineEvents->sdkError(sdkType, errCode, QString());
-}
-
-void ClassWidget::slot_onSdkDeviceError(
-    AVSDK::SDKCore sdkType, QString deviceId, int deviceType, int errCode, QString detail)
-{
-    m_engineEvents->sdkDeviceError(sdkType, deviceId, deviceType, errCode, detail);
-}
-
-void ClassWidget::slot_onCameraUsedError()
-{
-    m_engineEvents->cameraUsedError();
-}
-
 void ClassWidget::slot_onHostAddress(QString address)
 {
     qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
     state().hostIpAddress = address;
-}
-
-void ClassWidget::slot_onNetworkResume()
-{
-    m_engineEvents->networkResume();
-}
-
-void ClassWidget::postClassEvent(int event)
-{
-    m_reports->postClassEvent(event);
-}
-
-void ClassWidget::postEncourage(const QString &classId, const QString &uid)
-{
-    m_reports->postEncourage(classId, uid);
-}
-
-void ClassWidget::slot_onFailure_getPostEncourage(const BaseEntity &baseEntity)
-{
-    qInfo() << "slot_onFailure_getPostEncourage:" << baseEntity.errorCode;
 }
 
 // ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
@@ -1209,28 +1054,8 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
 {
     m_selection->switchSmallVideo(item);
 }
-QPoint ClassWidget::placePenPopup(QWidget *popup)
-{
-    return m_selection->placePenPopup(popup);
-}
-void ClassWidget::placeSelectedVideo()
-{
-    m_selection->placeSelectedVideo();
-}
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
 // The chat and helpdesk steps live in ClassChatHooks.
-void ClassWidget::slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message)
-{
-    m_chatHooks->receivePhrase(info, message);
-}
-void ClassWidget::slot_updateListChatWidget(const QString &content, const QString &msgId)
-{
-    m_chatHooks->ownPhraseSent(content, msgId);
-}
-void ClassWidget::slot_receiveChatWidgetClose()
-{
-    m_chatHooks->chatClosed();
-}
 void ClassWidget::on_btnChat_clicked()
 {
     ClassToolButtons::chatClicked(*this);
@@ -1239,85 +1064,8 @@ void ClassWidget::on_btnHelpdesk_clicked()
 {
     ClassToolButtons::helpdeskClicked(*this);
 }
-void ClassWidget::slot_receiveVistrelMsg(const ImMsgInfo &i, const VistrelHelpdeskEntity &e)
-{
-    m_chatHooks->receiveHelpdeskNotice(i, e);
-}
-void ClassWidget::slot_playingVideo(bool playing)
-{
-    m_selection->playingVideo(playing);
-}
 // Member function control lives in ClassFunctionControl.
-void ClassWidget::slot_setEnableVideo(QString uid, bool enable)
-{
-    m_functions->setEnableVideo(uid, enable);
-}
-void ClassWidget::slot_setEnableDraw(QString uid, bool enable)
-{
-    m_functions->setEnableDraw(uid, enable);
-}
-void ClassWidget::slot_setEnableTrigger(QString uid, bool enable)
-{
-    m_functions->setEnableTrigger(uid, enable);
-}
-void ClassWidget::sendFunctionalControl(QString uid, bool enable, int type)
-{
-    m_functions->send(uid, enable, type);
-}
-void ClassWidget::setMemberDrawFlag(const QString &uid, bool enable)
-{
-    m_functions->setDrawFlag(uid, enable);
-}
-void ClassWidget::setMemberVideoFlag(const QString &uid, bool enable)
-{
-    m_functions->setVideoFlag(uid, enable);
-}
-void ClassWidget::restoreStudentVideos()
-{
-    m_functions->restoreStudentVideos();
-}
-void ClassWidget::unmuteAllAudioFlags(bool includeTeacher)
-{
-    m_functions->unmuteAllAudioFlags(includeTeacher);
-}
-bool ClassWidget::isTurnPageLocked() const
-{
-    return m_functions->isTurnPageLocked();
-}
-void ClassWidget::setAndShowPraiseNum(const Utility::UserInfo &member)
-{
-    m_praise->setAndShowPraiseNum(member);
-}
-void ClassWidget::showTrophyCartoon(const QList<QString> &uids)
-{
-    m_praise->showTrophyCartoon(uids);
-}
-void ClassWidget::slot_clickePraise(Utility::UserInfo info)
-{
-    m_praise->clickePraise(info);
-}
-void ClassWidget::slot_onAwardsWidgetClose()
-{
-    m_praise->awardsClosed();
-}
-void ClassWidget::slot_onSendPraise(QList<QString> uids)
-{
-    m_praise->sendPraise(uids);
-}
-void ClassWidget::slot_clickCutImage()
-{
-    m_praise->clickCutImage();
-}
-void ClassWidget::slot_clickCutImageFinish()
-{
-    m_praise->clickCutImageFinish();
-}
 // Demands: the steps live in ClassDemands.
-void ClassWidget::slot_hideWidgetPens()
-{
-    if (m_pens != nullptr)
-        m_pens->hide();
-}
 void ClassWidget::on_pen_selected(DRAW_TYPE type)
 {
     if (type != -1 && m_interaction != nullptr)
@@ -1367,8 +1115,4 @@ void ClassWidget::on_pushButtonHelp_clicked()
 void ClassWidget::on_pushButtonUpdateClass_clicked()
 {
     m_controller->transportUpkeep()->reEnterClass();
-}
-int ClassWidget::deviceChangeMessageBox(const QString &messageKey)
-{
-    return ClassToolButtons::deviceChangeMessageBox(*this, messageKey);
 }

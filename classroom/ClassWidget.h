@@ -97,35 +97,15 @@ public:
     // The class start's steps.
     void imLogin(int sdkType, const QString &rtmToken, const QString &tencentUserSig);
     void loadClassDuration();
-    void initClassMaterial(const ClassInfoEntity &classInfo);
-    void showAnimationMaterial();
-    void showPdfMaterial();
     void createTipsPanel();
-    void initChatRows();
 
     // Material: one of the board (0) and the H5 courseware view (1) is wired and shown.
-    void switchClassMaterial(int type);
-    void useAnimationMaterial();
-    void usePdfMaterial();
-    void sendMaterialSwitch(int type);
     // A student's click in the H5 courseware (702) as the teacher's window received it.
-    void handleStudentClickElement(const QString &data);
-    void setPageButtonsEnabled(bool enabled);
-    void setPageToolEnabled(bool enabled);
     // The pen popup and the palette drive the board (0) or the courseware view (1).
-    void switchBrushTarget(int materialType);
     // A Yes / No information box over the window; the button pressed.
-    int deviceChangeMessageBox(const QString &messageKey);
-    int currentPage() const;
 
     // Member function control.
-    void setMemberDrawFlag(const QString &uid, bool enable);
-    void setMemberVideoFlag(const QString &uid, bool enable);
-    void restoreStudentVideos();
-    void unmuteAllAudioFlags(bool includeTeacher);
-    bool isTurnPageLocked() const;
     // Count plus one and the praise animation of one member.
-    void setAndShowPraiseNum(const Utility::UserInfo &member);
     // The class leave's first step: heartbeat, engine channel, own tile.
     void leaveVideoChannel();
     // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
@@ -136,15 +116,9 @@ public:
     int hideSelectVideo(WidgetVideoItem *item);
     void checkEnlargeVideoBeforePrizeMode(int modeType);
     // The enlarged teacher video centred over the window's content.
-    void setTchEnlargedVideoPosition();
     // The one-time guide to the enlarged video, placed by the teacher's tile.
-    void showLargeVideoGuideOnce();
-    void moveLargeVideoGuide(WidgetLargeVideoGuide *guide);
     // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
-    QPoint placePenPopup(QWidget *popup);
     // The big video panel at the lower left, 10 px above the tool bar.
-    void placeSelectedVideo();
-    void showTrophyCartoon(const QList<QString> &uids);
     void createAwardsList();
     // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
     QPoint placePopup(QWidget *popup);
@@ -186,7 +160,6 @@ public:
     const ClassFormParts &form() const { return m_form; }
 
     // Reports to the log service that other parts of the window make.
-    void postEncourage(const QString &classId, const QString &uid);
 
 signals:
     void signal_startCutImage();
@@ -210,45 +183,15 @@ public slots:
     virtual void slot_setEnableAudio(QString uid, bool enable);
 
     void slot_releaseUserList();
-    void loadingAnimationCourse(const ClassInfoEntity &classInfo);
-    void loadingPdfCourse(const ClassInfoEntity &classInfo);
     void slot_resetOriginVideoWidget();
     // Chat and helpdesk messages.
-    void slot_receiveRemoteTextMsg(const ImMsgInfo &info, const ChatMessage &message);
-    void slot_updateListChatWidget(const QString &content, const QString &msgId);
-    void slot_receiveChatWidgetClose();
-    void slot_receiveVistrelMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity);
     void on_btnHelpdesk_clicked();
-    void slot_onReceiveUserVideoMuted(const ImMsgInfo &info, const ProtocolUserVideoMuted &muted);
     // Engine events.
-    void slot_UserMuteVideo(QString uid, bool muted);
-    void slot_onSdkError(AVSDK::SDKCore sdkType, int errCode, QString detail);
-    void slot_onSdkDeviceError(AVSDK::SDKCore sdkType, QString deviceId, int deviceType, int errCode, QString detail);
-    void slot_onNetworkResume();
-    void slot_onSdkError(AVSDK::SDKCore sdkType, int errCode);
-    void slot_onCameraUsedError();
     void slot_onHostAddress(QString address);
     // Reports to the log service.
-    void postClassEvent(int event);
-    void slot_onFailure_getPostEncourage(const BaseEntity &baseEntity);
-    void slot_playingVideo(bool playing);
     // Tiles, demands, praise and pens.
-    void slot_setEnableVideo(QString uid, bool enable);
-    void slot_onRoleSelfMuteVideo(bool enable);
-    void slot_setEnableDraw(QString uid, bool enable);
-    void slot_setEnableTrigger(QString uid, bool enable);
-    void slot_clickePraise(Utility::UserInfo info);
-    void slot_onAwardsWidgetClose();
-    void slot_onSendPraise(QList<QString> uids);
-    void slot_hideWidgetPens();
-    void sendFunctionalControl(QString uid, bool enable, int type);
     // Material and page.
-    void showPageNum(int pageNum, int totalNum);
-    void slot_onTurnPage(int pageNumber);
-    void slot_onCompleteDownload();
     // Screen cut for the chat: nothing connects these yet.
-    void slot_clickCutImage();
-    void slot_clickCutImageFinish();
     // The form's buttons, connected by name.
     void on_btnTips_clicked();
     void on_btnZoomIn_clicked();

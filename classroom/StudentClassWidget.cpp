@@ -1,6 +1,7 @@
 #include "classroom/StudentClassWidget.h"
 
 #include "classroom/ClassController.h"
+#include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
@@ -257,7 +258,7 @@ void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
             m_cameraOff = false;
         }
         if (!m_pageTurnAllowed)
-            setPageToolEnabled(true);
+            material()->setPageToolEnabled(true);
         // The teacher's microphone switch and highlight end with the teacher.
         m_teacherMutedMic = false;
         m_highlightedOther.clear();
@@ -330,7 +331,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
         }
         if (data.type & FunctionControl::kTurnPage) {
             m_pageTurnAllowed = enabled;
-            setPageToolEnabled(enabled);
+            material()->setPageToolEnabled(enabled);
         }
         if (data.type & FunctionControl::kClickCourseware)
             m_coursewareView->setHandControl(enabled);
@@ -339,7 +340,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
     if (m_userList->getUserType(data.uid) == kStudentType && (data.type & FunctionControl::kCameraVideo)) {
         qInfo().noquote() << "slot_receiveFunctionControl slot_UserMuteVideo uid: " << data.uid
                           << ", enable: " << data.enabled;
-        slot_UserMuteVideo(data.uid, !enabled);
+        engineEvents()->userMuteVideo(data.uid, !enabled);
     }
 }
 
@@ -441,7 +442,7 @@ void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const Cl
 {
     if (data.classid != state().classId)
         return;
-    handleStudentClickElement(data.data);
+    material()->handleStudentClickElement(data.data);
 }
 
 void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, int supportAnimation)

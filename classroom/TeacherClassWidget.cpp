@@ -341,7 +341,7 @@ void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const Cl
 {
     if (data.classid != state().classId)
         return;
-    handleStudentClickElement(data.data);
+    material()->handleStudentClickElement(data.data);
 }
 
 void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)

@@ -488,8 +488,8 @@ void TestClassUpkeep::sdkReports()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     // Two errors in quick succession: both reports reach the log service.
-    window->slot_onSdkError(1, 17, QStringLiteral("first"));
-    window->slot_onSdkError(5, 17, QStringLiteral("second"));
+    window->engineEvents()->sdkError(1, 17, QStringLiteral("first"));
+    window->engineEvents()->sdkError(5, 17, QStringLiteral("second"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 2, kWait);
     QStringList remarks;
     for (const HttpRecordedRequest &request : m_server->requests(kTrackPath)) {
@@ -616,7 +616,7 @@ void TestClassUpkeep::failedTrackUrls()
 
     // The network back: each listed URL is sent again; an empty answer (5000) takes it off the list.
     empty = true;
-    window->slot_onNetworkResume();
+    window->engineEvents()->networkResume();
     QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls, QStringList(), kWait);
 
     // A long outage: the list keeps the newest entries only.
@@ -630,7 +630,7 @@ void TestClassUpkeep::failedTrackUrls()
 void TestClassUpkeep::classEvent()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    window->postClassEvent(5101);
+    window->logReports()->postClassEvent(5101);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kEventPath).size(), 1, kWait);
     // The fixed source and user type, also from a student's window.
     QCOMPARE(m_server->requests(kEventPath).first().target,
@@ -642,8 +642,8 @@ void TestClassUpkeep::classEvent()
 void TestClassUpkeep::cameraBusy()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"));
-    window->slot_onCameraUsedError();
-    window->slot_onCameraUsedError();
+    window->engineEvents()->cameraUsedError();
+    window->engineEvents()->cameraUsedError();
     const auto openBoxes = [window] {
         QList<QMessageBox *> open;
         for (QMessageBox *box : window->findChildren<QMessageBox *>(QStringLiteral("cameraBusyBox"))) {
@@ -655,7 +655,7 @@ void TestClassUpkeep::cameraBusy()
     QCOMPARE(openBoxes().size(), 1);
     openBoxes().first()->done(QMessageBox::Ok);
     QVERIFY(openBoxes().isEmpty());
-    window->slot_onCameraUsedError();
+    window->engineEvents()->cameraUsedError();
     QCOMPARE(openBoxes().size(), 1);
     // Closing the class while the box is open takes the box along.
     m_room.reset();

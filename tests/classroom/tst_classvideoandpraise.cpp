@@ -3,6 +3,7 @@
 // praise and its animation, and the camera and audio panel.
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassDemands.h"
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/PraiseEffectsWidget.h"
@@ -459,16 +460,16 @@ void TestClassVideoAndPraise::tips()
     auto *btnTips = window->findChild<QPushButton *>(QStringLiteral("btnTips"));
     QVERIFY(!btnTips->isEnabled());
     QVERIFY(panel->isHidden());
-    window->slot_onCompleteDownload();
+    window->material()->completeDownload();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
     QVERIFY(window->state().tipsShown);
     const QString path = QStringLiteral("/PTV1/PcClass/saveSelfTip");
     m_f.server->clearRequests();
 
-    window->slot_onTurnPage(1);
+    window->material()->turnPage(1);
     QCOMPARE(panel->tipsText(), QStringLiteral("Greet the student\nPoint at the cat"));
-    window->slot_onTurnPage(3);
+    window->material()->turnPage(3);
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
 
     // Saved locally twice: both lines, nothing sent.
@@ -478,9 +479,9 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(entry.texts, QStringList({"Ask about the dog", "Sing the song"}));
     QVERIFY(!entry.sent);
     // Another page's own tips are kept apart.
-    window->slot_onTurnPage(1);
+    window->material()->turnPage(1);
     QVERIFY(panel->customTips().texts.isEmpty());
-    window->slot_onTurnPage(3);
+    window->material()->turnPage(3);
     QCOMPARE(panel->customTips().texts.size(), 2);
     // Delete before a send: the server has nothing to clear.
     emit panel->signal_deleteCustomTips();
@@ -517,8 +518,8 @@ void TestClassVideoAndPraise::praiseSingle()
     Utility::UserInfo mia;
     window->userList()->getUserByUid(kMiaUid, mia);
 
-    window->slot_clickePraise(mia);
-    window->slot_clickePraise(mia);
+    window->praise()->clickePraise(mia);
+    window->praise()->clickePraise(mia);
     QCOMPARE(praiseCount(window, kMiaUid), 2);
     QCOMPARE(ofType(*m_f.sent, 403).size(), 2);
     const QJsonObject data = ofType(*m_f.sent, 403).first().data();
@@ -533,7 +534,7 @@ void TestClassVideoAndPraise::praiseSingle()
     QVERIFY(shown);
     QTRY_VERIFY(shown.isNull());
     QVERIFY(!window->praise()->isAnimating());
-    window->slot_clickePraise(mia);
+    window->praise()->clickePraise(mia);
     QVERIFY(window->praise()->isAnimating());
     QCOMPARE(playersBuilt - builtBefore, 1);
 }
@@ -545,7 +546,7 @@ void TestClassVideoAndPraise::praiseList()
     {
         // An unknown member stops the list: no later praise, no trophy.
         MessageCapture capture;
-        window->slot_onSendPraise({kMiaUid, QStringLiteral("7777"), kLeoUid});
+        window->praise()->sendPraise({kMiaUid, QStringLiteral("7777"), kLeoUid});
         QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("Get userinfo by uid 7777 failed.")));
         QCOMPARE(ofType(*m_f.sent, 403).size(), 1);
         QCOMPARE(praiseCount(window, kMiaUid), 1);
@@ -557,9 +558,9 @@ void TestClassVideoAndPraise::praiseList()
     m_f.sent->clear();
     Utility::UserInfo leo;
     window->userList()->getUserByUid(kLeoUid, leo);
-    window->slot_clickePraise(leo);
+    window->praise()->clickePraise(leo);
     QPointer<PraiseEffectsWidget> single = window->praise()->animation();
-    window->slot_onSendPraise({kMiaUid, kLeoUid});
+    window->praise()->sendPraise({kMiaUid, kLeoUid});
     QCOMPARE(ofType(*m_f.sent, 403).size(), 3);
     QCOMPARE(praiseCount(window, kMiaUid), 2);
     QCOMPARE(praiseCount(window, kLeoUid), 2);
@@ -568,7 +569,7 @@ void TestClassVideoAndPraise::praiseList()
 
     // The whole list with nothing playing: the trophy.
     QTRY_VERIFY(!window->praise()->isAnimating());
-    window->slot_onSendPraise({kMiaUid, kLeoUid});
+    window->praise()->sendPraise({kMiaUid, kLeoUid});
     QVERIFY(window->praise()->isAnimating());
 }
 
@@ -578,7 +579,7 @@ void TestClassVideoAndPraise::praiseCloseMidAnimation()
     QVERIFY(window);
     Utility::UserInfo mia;
     window->userList()->getUserByUid(kMiaUid, mia);
-    window->slot_clickePraise(mia);
+    window->praise()->clickePraise(mia);
     QPointer<PraiseEffectsWidget> shown = window->praise()->animation();
     QVERIFY(shown);
     // The class ends (kick-out, close) with the container while the animation plays.

@@ -775,7 +775,7 @@ void TestClassWidget::chatRowsByRole()
     message.to_user = studentRole ? QLatin1String(kMiaUid) : QLatin1String(kTeacherUid);
     message.need_reply = 1;
     const ImMsgInfo from {studentRole ? QLatin1String(kTeacherUid) : QStringLiteral("1002")};
-    window.slot_receiveRemoteTextMsg(from, message);
+    window.chatHooks()->receivePhrase(from, message);
     WidgetChatDisplay *display = window.chatDisplay();
     QVERIFY(!display->isHidden());
     QCOMPARE(display->rowCount(), 1);
@@ -788,8 +788,8 @@ void TestClassWidget::chatRowsByRole()
     ChatMessage other = message;
     other.to_user = studentRole ? QStringLiteral("1002") : other.to_user;
     if (studentRole)
-        window.slot_receiveRemoteTextMsg(from, other);
-    window.slot_receiveRemoteTextMsg(ImMsgInfo {QStringLiteral("4242")}, message);
+        window.chatHooks()->receivePhrase(from, other);
+    window.chatHooks()->receivePhrase(ImMsgInfo {QStringLiteral("4242")}, message);
     QCOMPARE(display->rowCount(), 1);
 
     // The echo of an own reply.
