@@ -5,11 +5,16 @@
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
+#include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TeacherApis.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
 #include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/MouthTimeUploader.h"
 
 #include <QtDebug>
 
@@ -60,4 +65,59 @@ void ClassController::connectMessages()
         &ClassEngineSwitch::requestChannelKey);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, m_upkeep.get(),
         &ClassTransportUpkeep::reEnterClass);
+}
+
+bool ClassController::openClass(const ClassInfoEntity &classInfo)
+{
+    const QString ownUid = GlobalCurrentUser::uid();
+    // The ids become MQTT topic levels, run-data names and engine rooms: anything else is refused.
+    if (!ClassWidget::isDecimalId(classInfo.class_id) || !ClassWidget::isDecimalId(ownUid)) {
+        qCritical().noquote() << QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id")
+                                     .arg(classInfo.class_id, ownUid);
+        return false;
+    }
+    m_state.classId = classInfo.class_id;
+    m_state.classInfo = classInfo;
+
+    qInfo() << "open duration data";
+    if (m_state.runData != nullptr)
+        m_state.runData->close();
+    m_state.runData = std::make_unique<ClassRunData>(m_state.classId, ownUid);
+
+    if (classInfo.real_begin_time != 0) {
+        m_state.realBeginTime = classInfo.real_begin_time;
+        qInfo() << "classduration: StartClass nRealBeginTime: " << m_state.realBeginTime;
+    }
+    return true;
+}
+
+void ClassController::startTransports(const ClassInfoEntity &classInfo)
+{
+    const int sdkType = AVSDK::toValidSDKCore(classInfo.rtc_sdk_info.rtc_sdk_type);
+    QString tencentUserSig;
+    for (const RtcSdkInfo &entry : classInfo.rtc_sdk_info_list) {
+        if (entry.rtc_sdk_type == 5) {
+            tencentUserSig = entry.sig_key;
+            break;
+        }
+    }
+    m_upkeep->loginAll(sdkType, classInfo.rtc_sdk_info.rtm_token, tencentUserSig);
+
+    SDKProxy *proxy = SDKProxy::instance();
+    if (sdkType == 5) {
+        proxy->switchSDK(5);
+        GlobalDataMgr::instance()->setSdkParam(classInfo.rtc_sdk_info.media_key);
+    } else {
+        proxy->switchSDK(1);
+        GlobalDataMgr::instance()->setSdkParam(QString());
+    }
+    GlobalDataMgr::instance()->setSdkType(sdkType);
+}
+
+void ClassController::startRecorders(const ClassInfoEntity &classInfo)
+{
+    MouthTimeUploader::instance()->flush();
+    MouthTimeUploader::instance()->start(m_state.classId, GlobalCurrentUser::uid().toInt());
+    m_state.noSoundDetector.setClassBeginTime(classInfo.begin_time);
+    m_state.noFrameDetector.setClassBeginTime(classInfo.begin_time);
 }

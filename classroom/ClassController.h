@@ -25,6 +25,12 @@ public:
     // The class's messages and engine requests; the window calls it once from its own init.
     void connectMessages();
 
+    // The class start's steps in their order around the window's own: the class record and run data
+    // (false for ids that are no decimal ids), the transports and the engine kind, the recorders.
+    bool openClass(const ClassInfoEntity &classInfo);
+    void startTransports(const ClassInfoEntity &classInfo);
+    void startRecorders(const ClassInfoEntity &classInfo);
+
     ClassState &state() { return m_state; }
     const ClassState &state() const { return m_state; }
     ClassTimers *timers() const { return m_timers.get(); }

@@ -403,3 +403,48 @@ void ClassEngineEvents::networkResume()
             &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
     }
 }
+
+void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, const QString &channelKey)
+{
+    qInfo().noquote() << QStringLiteral("videoTxt start joinVideoChannel channel:%1, uid:%2").arg(channel, uid);
+    WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr;
+    SDKProxy *proxy = SDKProxy::instance();
+    if (isSupervision()) {
+        const int result = proxy->joinClass(channel, uid.toInt(), nullptr, channelKey);
+        if (result == 0)
+            qInfo() << "Join channel success.";
+        else
+            qCritical() << "join error";
+        proxy->enableLocalAudio(false);
+        qInfo() << "<ClassWidget::joinVideoChannel>: enable loacal audio is false";
+        return;
+    }
+    if (item != nullptr) {
+        qInfo() << "videoTxt pItem not NULL";
+        item->muteVideo(false);
+        QWidget *recorded = m_w.host() != nullptr ? m_w.host()->getUserVideoWidget(uid) : nullptr;
+        WidgetVideo *ownView = item->getVideoWidget();
+        QWidget *view = recorded != nullptr ? recorded : ownView;
+        if (auto *videoView = qobject_cast<WidgetVideo *>(view))
+            videoView->setVideoImage(QImage());
+        const int result = proxy->joinClass(channel, uid.toInt(), view, channelKey);
+        if (view != ownView)
+            item->muteVideo(true);
+        const QString name = item->getUserInfo().name;
+        if (result == 0) {
+            item->setJoined(true);
+            item->setAlertMsg(QString());
+            qInfo().noquote()
+                << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+        } else {
+            qCritical().noquote()
+                << QStringLiteral("videoTxt join failure,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+        }
+    } else {
+        // Without the own tile there is nothing to show the own video in: the main window's join watch
+        // then offers to enter again.
+        qCritical().noquote()
+            << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2").arg(channel, uid);
+    }
+    qInfo().noquote() << QStringLiteral("videoTxt end joinVideoChannel uid:%1").arg(uid);
+}

@@ -6,6 +6,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+class SwitchModeCombobox;
 
 // Filled once by the class window after its form is set up; the window owns every widget.
 struct ClassFormParts
@@ -22,6 +23,9 @@ struct ClassFormParts
     QVBoxLayout *Layout_wd = nullptr; // the material area: board, courseware view or the tips splitter
     QWidget *widget_spacer = nullptr;
     QWidget *widgetVideo = nullptr;
+    QVBoxLayout *verticalLayoutVideo = nullptr; // the tile column
+    QLabel *labelOccupied = nullptr;
+    SwitchModeCombobox *widget_switchmode = nullptr;
     QWidget *widget_wb = nullptr;
     QWidget *widget_tool = nullptr;
     QLabel *labelTimeProgress = nullptr;

@@ -410,3 +410,43 @@ void ClassTimers::classCancel()
     teacher->setCountDownMsg(QString());
     teacher->setAlertMsg(translated("classcanceled"));
 }
+
+void ClassTimers::loadClassDuration()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 offset = AppContext::instance()->timeOffset() / 1000;
+    if (m_w.state().realBeginTime == 0) {
+        qCritical() << "classduration:nRealBeginTime is 0, return";
+        return;
+    }
+    if (now + offset <= m_w.state().realBeginTime) {
+        qInfo() << "classduration: cur time < class time";
+        return;
+    }
+    m_w.state().teacherLastLeaveTime
+        = m_w.state().runData != nullptr ? m_w.state().runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
+    qInfo("classduration:nTchLastLeaveTime:%lld", m_w.state().teacherLastLeaveTime);
+    if (m_w.state().teacherLastLeaveTime == 0)
+        return;
+    const qint64 lastTotal
+        = m_w.state().runData != nullptr ? m_w.state().runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
+    m_w.state().totalLeaveTime = lastTotal + (now - m_w.state().teacherLastLeaveTime);
+    if (m_w.state().runData != nullptr)
+        m_w.state().runData->setValue(ClassRunData::totalLeaveKey(), m_w.state().totalLeaveTime);
+    m_w.state().classOriginCount = int(now + offset - m_w.state().realBeginTime - m_w.state().totalLeaveTime);
+    qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
+        m_w.state().totalLeaveTime, m_w.state().classOriginCount);
+}
+
+void ClassTimers::stopHeartbeat()
+{
+    if (!m_w.state().heartbeatStarted)
+        return;
+    durationReportTimer->stop();
+    recordNowTimer->stop();
+    m_w.state().heartbeatStarted = false;
+    qInfo() << "slot_updateTchTime heartbeat timer stop.";
+    const int reported = qMin(m_w.state().classDuration, kCourseSeconds);
+    m_w.state().heartbeatReply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), reported);
+    qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_w.state().classDuration);
+}

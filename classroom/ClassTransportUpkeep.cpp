@@ -3,6 +3,7 @@
 #include "classroom/ClassWidget.h"
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "net/HttpMgr.h"
 #include "session/GlobalCurrentUser.h"
@@ -422,4 +423,33 @@ void ClassTransportUpkeep::slot_onChannelLeaved(const QString &channelId, int ec
 void ClassTransportUpkeep::slot_onError(const QString &errId, const QString &errMsg)
 {
     qDebug().noquote() << QStringLiteral("slot_onError, errId:%1 errMsg:%2").arg(errId, errMsg);
+}
+
+void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const QString &tencentUserSig)
+{
+    if (sdkType == 1) {
+        qInfo() << "Agora im login.";
+        rtmLogin(true, rtmToken);
+    }
+    qInfo() << "Tencetn im login.";
+    tencentImLogin(true, tencentUserSig);
+
+    qInfo() << "im:login MQTT IM";
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    // The broker takes the web session id as the password; it is never logged.
+    mqtt->login(m_w.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    connectMqtt();
+}
+
+void ClassTransportUpkeep::logoutAll()
+{
+    if (GlobalDataMgr::instance()->sdkType() == 1)
+        rtmLogin(false, QString());
+    tencentImLogin(false, QString());
+    stopRetries();
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    if (mqtt->isInChannel())
+        mqtt->leaveChannel();
+    if (mqtt->isConnected())
+        mqtt->logout();
 }

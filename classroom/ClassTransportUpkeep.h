@@ -33,6 +33,10 @@ public:
     // At leave: a retry still waiting would log the user back in to a class they left.
     void stopRetries();
 
+    // The class's transports at class start: RTM for the Agora kind, Tencent IM, then MQTT.
+    void loginAll(int sdkType, const QString &rtmToken, const QString &tencentUserSig);
+    // The class leave: every transport logged out, no retry left waiting.
+    void logoutAll();
     // Each login replaces the connections of the last, so no slot runs twice for one signal.
     void rtmLogin(bool enable, const QString &rtmToken);
     void tencentImLogin(bool login, const QString &userSig);

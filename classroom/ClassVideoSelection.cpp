@@ -1,9 +1,12 @@
 #include "classroom/ClassVideoSelection.h"
 
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassPraise.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/SwitchModeCombobox.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
@@ -11,6 +14,8 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
+#include "classroom/WidgetVideoItemT.h"
+#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/Translatelanguage.h"
 #include "protocol/FunctionControl.h"
@@ -19,8 +24,12 @@
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoard.h"
 
+#include <QLabel>
+#include <QLayoutItem>
 #include <QMetaObject>
+#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
@@ -28,6 +37,11 @@ namespace {
 QString address(const void *p)
 {
     return QString::number(quintptr(p), 16);
+}
+
+QString translated(const char *id)
+{
+    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
 }
 
 } // namespace
@@ -93,7 +107,7 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
 
 void ClassVideoSelection::switchSmallVideo(WidgetVideoItem *item)
 {
-    m_w.hideSelectVideo(item);
+    hideSelectVideo(item);
     if (item != nullptr && m_w.host() != nullptr)
         m_w.host()->setUserVideoWidget(item->getUserInfo().uid, item->getVideoWidget());
 }
@@ -181,10 +195,251 @@ void ClassVideoSelection::layout()
     // Once the resize has been handled, so the window's new geometry is in place.
     QMetaObject::invokeMethod(
         &m_w, [window = &m_w] { window->videoEnlarge()->placeEnlarged(); }, Qt::QueuedConnection);
-    m_w.adjustVideoWidget();
+    adjustVideoWidget();
     m_w.update();
     if (m_w.chatHooks() != nullptr)
         m_w.chatHooks()->place();
     if (WidgetAwardsList *awards = m_w.awardsList())
         awards->move(m_w.width() / 2 - 240, m_w.height() - awards->height() - 60);
+}
+
+// ---- The tile column -----------------------------------------------------------------------------
+
+int ClassVideoSelection::buildColumn(UserList *users)
+{
+    qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(&m_w));
+    if (m_w.getVideoItemList() != nullptr) {
+        qInfo() << "teacher schedule: clearVideoLayoutWidgets begin.";
+        m_w.getVideoItemList()->clear();
+        while (QLayoutItem *entry = m_w.form().verticalLayoutVideo->takeAt(0)) {
+            if (QWidget *old = entry->widget()) {
+                old->setParent(nullptr);
+                // Nothing refers to a tile of the old column any more: it leaves the engine and goes.
+                if (auto *tile = qobject_cast<WidgetVideoItem *>(old))
+                    tile->detachVideoView();
+                old->deleteLater();
+            }
+            delete entry;
+        }
+        qInfo() << "teacher schedule: clearVideoLayoutWidgets end.";
+    }
+    m_w.getVideoItemList()->addWidgets(users, &m_w);
+
+    int matched = 0;
+    ClassFunctionControl *functions = m_w.functions();
+    ClassPraise *praise = m_w.praise();
+    const bool teacherRole = !isStudentRole();
+    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
+        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+        if (item == nullptr)
+            continue;
+        QObject::connect(item, &WidgetVideoItem::signal_setEnableVideo, &m_w,
+            [functions](const QString &uid, bool enable) { functions->setEnableVideo(uid, enable); });
+        QObject::connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, &m_w,
+            [functions](bool enable) { functions->sendOwnVideoMuted(enable); });
+        m_w.form().verticalLayoutVideo->addWidget(item);
+
+        if (teacherRole) {
+            const QString uid = item->getUserInfo().uid;
+            for (int k = 0; k < m_w.state().classInfo.students.size(); ++k) {
+                const ClassUserInfo &student = m_w.state().classInfo.students.at(k);
+                if (student.sid != uid)
+                    continue;
+                if (matched % 2 == 0) {
+                    m_w.demands()->takeDemandsOf(student, k, 1);
+                    ++matched;
+                } else if (matched % 2 == 1) {
+                    m_w.demands()->takeDemandsOf(student, k, 2);
+                }
+                break;
+            }
+        }
+
+        if (auto *teacher = qobject_cast<WidgetVideoItemT *>(item)) {
+            QObject::connect(
+                teacher, &WidgetVideoItemT::signal_enlargeBigVideo, &m_w, &ClassWidget::slot_enlargeTchVideo);
+        } else if (auto *student = qobject_cast<WidgetVideoItemS *>(item)) {
+            QObject::connect(
+                student, &WidgetVideoItemS::signal_switchBigVideo, &m_w, &ClassWidget::slot_switchBigVideo);
+            QObject::connect(
+                student, &WidgetVideoItemS::signal_switchSmallVideo, &m_w, &ClassWidget::slot_switchSmallVideo);
+            QObject::connect(
+                student, &WidgetVideoItemS::signal_setEnableAudio, &m_w, &ClassWidget::slot_setEnableAudio);
+            QObject::connect(student, &WidgetVideoItemS::signal_setEnableDraw, &m_w,
+                [functions](const QString &uid, bool enable) { functions->setEnableDraw(uid, enable); });
+            QObject::connect(student, &WidgetVideoItemS::signal_setEnableTrigger, &m_w,
+                [functions](const QString &uid, bool enable) { functions->setEnableTrigger(uid, enable); });
+            QObject::connect(student, &WidgetVideoItemS::signal_clickePraise, &m_w,
+                [praise](const Utility::UserInfo &info) { praise->clickePraise(info); });
+        }
+    }
+    return m_w.getVideoItemList()->count();
+}
+
+void ClassVideoSelection::adjustVideoWidget()
+{
+    if (m_w.getVideoItemList() == nullptr) {
+        qInfo() << "enlargeVideo: adjustVideoWidget videoWidgets is null.";
+        return;
+    }
+    const int students = m_w.state().classInfo.students.size();
+    const int rows = students <= 2 ? 3 : students + 1;
+    // A window not yet laid out is smaller than the bars around the column.
+    const int tileHeight = qMax(0, (m_w.height() - 84) / rows);
+    const int tileWidth = tileHeight * 260 / 195;
+    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
+        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+        if (item == nullptr)
+            return;
+        item->setFixedSize(tileWidth, tileHeight);
+        m_w.form().widgetVideo->setFixedWidth(tileWidth);
+        m_w.form().labelOccupied->setFixedWidth(qMax(0, tileWidth - 50));
+        m_w.state().videoItemWidth = tileWidth;
+    }
+
+    if (!m_w.state().restoreRequested || m_w.host() == nullptr || m_w.whiteBoard() == nullptr)
+        return;
+    m_w.host()->setFixedWidth(1024);
+    m_w.host()->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_w.host()->setFixedHeight(710);
+    m_w.host()->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_w.host()->showNormal();
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_w.whiteBoard())) {
+        // Showing another page and coming back redraws the page at the restored size.
+        const int page = board->currentPageIndex();
+        const int pages = board->pageCount();
+        if (page >= 0 && page < pages) {
+            board->showPage(page + 1);
+            board->showPage(page);
+        } else if (page == pages) {
+            board->showPage(page - 1);
+            board->showPage(page);
+        }
+    }
+    m_w.host()->move(150, 150);
+    m_w.state().restoreRequested = false;
+    m_w.host()->resize(1066, 720);
+}
+
+void ClassVideoSelection::attachColumn()
+{
+    m_w.setFocus(Qt::OtherFocusReason);
+    m_w.form().widget_switchmode->setCurrentIndex(m_w.modeType());
+    if (m_w.getVideoItemList() == nullptr)
+        return;
+    const QString ownUid = GlobalCurrentUser::uid();
+    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
+        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+        if (item == nullptr)
+            break;
+        const QString uid = item->getUserInfo().uid;
+        if (item->attachVideoView()) {
+            if (m_w.userList() == nullptr)
+                break;
+            const bool inChannel = m_w.userList()->getIsInChannel(uid);
+            if (inChannel || uid == ownUid) {
+                Utility::UserInfo member;
+                if (m_w.userList()->getUserByUid(uid, member) && (member.disabledFunctions & 16) != 0) {
+                    item->muteVideo(true);
+                    item->setAlertMsg(member.type == UserList::kTeacherType
+                            ? translated("cameraNotOpen").arg(member.name)
+                            : translated("videoIsClosed"));
+                } else {
+                    item->muteVideo(false);
+                    item->setAlertMsg(QString());
+                }
+            } else {
+                item->muteVideo(true);
+                item->setAlertMsg(translated("notcomingyet"));
+                item->setSignalVisible(false);
+            }
+            if (!isStudentRole() && inChannel && uid != ownUid)
+                item->setJoined(true);
+        }
+        if (m_w.classRoom() != nullptr)
+            m_w.classRoom()->setUserVideoWidget(uid, item->getVideoWidget());
+    }
+}
+
+void ClassVideoSelection::cancelSelection()
+{
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
+                             .arg(address(m_w.state().lastClickedVideoItem));
+    if (m_w.state().lastClickedVideoItem == nullptr)
+        return;
+    qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
+                             .arg(address(m_w.state().lastClickedVideoItem));
+    m_w.state().lastClickedVideoItem->switchSmallVideo();
+    if (m_w.classRoom() != nullptr)
+        m_w.classRoom()->setUserVideoWidget(
+            m_w.state().lastClickedVideoItem->getUserInfo().uid, m_w.state().lastClickedVideoItem->getVideoWidget());
+    hideSelectVideo(m_w.state().lastClickedVideoItem);
+}
+
+int ClassVideoSelection::hideSelectVideo(WidgetVideoItem *item)
+{
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
+                             .arg(address(m_w.state().lastClickedVideoItem))
+                             .arg(int(m_w.state().selectingMember));
+    if (m_w.state().lastClickedVideoItem != nullptr && item != nullptr
+        && item->getUserInfo().uid == m_w.state().lastClickedVideoItem->getUserInfo().uid) {
+        const QString uid = m_w.state().lastClickedVideoItem->getUserInfo().uid;
+        ActionLog::instance()->actionClick(
+            QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
+        if (m_w.bigVideo() != nullptr)
+            m_w.bigVideo()->setShowType(0);
+        m_w.muteVideo(uid, false);
+        Utility::UserInfo member;
+        if (m_w.userList() != nullptr && m_w.userList()->getUserByUid(uid, member)) {
+            member.disabledFunctions &= ~16;
+            m_w.userList()->fillUserByUid(member);
+        }
+        m_w.state().lastClickedVideoItem = nullptr;
+        m_w.state().selectingMember = false;
+    }
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
+                             .arg(address(m_w.state().lastClickedVideoItem))
+                             .arg(int(m_w.state().selectingMember));
+    return 0;
+}
+
+void ClassVideoSelection::checkEnlargeVideoBeforePrizeMode(int modeType)
+{
+    qInfo() << "enlargeVideo: modeType:" << modeType;
+    if (isStudentRole() || m_w.getVideoItemList() == nullptr)
+        return;
+    WidgetVideoItem *teacher = m_w.getVideoItemList()->getTeacherItem();
+    if (teacher == nullptr)
+        return;
+    if (modeType == WidgetClassMode::kPrizeMode) {
+        if (m_w.state().teacherVideoEnlarged) {
+            m_w.slot_ZoomOutTchVideo();
+            qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
+        }
+        teacher->setShowEnlargeBtn(false);
+        qInfo() << "enlargeVideo: setShowEnlargeBtn false";
+    } else {
+        teacher->setShowEnlargeBtn(true);
+        qInfo() << "enlargeVideo: setShowEnlargeBtn true";
+    }
+}
+
+void ClassVideoSelection::setStudentAudioButtons(const QString &uid, bool bMute)
+{
+    if (m_w.getVideoItemList() == nullptr)
+        return;
+    qInfo().noquote() << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3")
+                             .arg(address(m_w.getVideoItemList()), uid)
+                             .arg(int(bMute));
+    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
+        if (m_w.userList() == nullptr) {
+            qWarning() << "userList is nullptr";
+            break;
+        }
+        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+        if (item != nullptr && item->getUserInfo().type == UserList::kStudentType)
+            item->setAudioBtnEnabled(!bMute);
+    }
 }

@@ -92,11 +92,6 @@ constexpr int kCoursewareMinHeight = 511;
 
 const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
-QString address(const void *p)
-{
-    return QString::number(quintptr(p), 16);
-}
-
 QString translated(const char *id)
 {
     return Translatelanguage::instance()->translate(QLatin1String(id), 0);
@@ -130,6 +125,9 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_form.Layout_wd = ui->Layout_wd;
     m_form.widget_spacer = ui->widget_spacer;
     m_form.widgetVideo = ui->widgetVideo;
+    m_form.verticalLayoutVideo = ui->verticalLayoutVideo;
+    m_form.labelOccupied = ui->labelOccupied;
+    m_form.widget_switchmode = ui->widget_switchmode;
     m_form.widget_wb = ui->widget_wb;
     m_form.widget_tool = ui->widget_tool;
     m_form.labelTimeProgress = ui->labelTimeProgress;
@@ -448,240 +446,24 @@ void ClassWidget::showEvent(QShowEvent *event)
 
 int ClassWidget::CreateVideo(UserList *users)
 {
-    qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(this));
-    if (m_videoWidgets != nullptr) {
-        qInfo() << "teacher schedule: clearVideoLayoutWidgets begin.";
-        m_videoWidgets->clear();
-        while (QLayoutItem *entry = ui->verticalLayoutVideo->takeAt(0)) {
-            if (QWidget *old = entry->widget()) {
-                old->setParent(nullptr);
-                // Nothing refers to a tile of the old column any more: it leaves the engine and goes.
-                if (auto *tile = qobject_cast<WidgetVideoItem *>(old))
-                    tile->detachVideoView();
-                old->deleteLater();
-            }
-            delete entry;
-        }
-        qInfo() << "teacher schedule: clearVideoLayoutWidgets end.";
-    }
-    if (m_videoWidgets == nullptr)
-        m_videoWidgets = new WidgetVideoItemList;
-    m_videoWidgets->addWidgets(users, this);
-
-    int matched = 0;
-    ClassFunctionControl *functions = m_functions.get();
-    ClassPraise *praise = m_praise.get();
-    const bool teacherRole = !isStudentRole();
-    for (int i = 0; i < m_videoWidgets->count(); ++i) {
-        WidgetVideoItem *item = m_videoWidgets->at(i);
-        if (item == nullptr)
-            continue;
-        connect(item, &WidgetVideoItem::signal_setEnableVideo, this,
-            [functions](const QString &uid, bool enable) { functions->setEnableVideo(uid, enable); });
-        connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, this,
-            [functions](bool enable) { functions->sendOwnVideoMuted(enable); });
-        ui->verticalLayoutVideo->addWidget(item);
-
-        if (teacherRole) {
-            const QString uid = item->getUserInfo().uid;
-            for (int k = 0; k < state().classInfo.students.size(); ++k) {
-                const ClassUserInfo &student = state().classInfo.students.at(k);
-                if (student.sid != uid)
-                    continue;
-                if (matched % 2 == 0) {
-                    m_demands->takeDemandsOf(student, k, 1);
-                    ++matched;
-                } else if (matched % 2 == 1) {
-                    m_demands->takeDemandsOf(student, k, 2);
-                }
-                break;
-            }
-        }
-
-        if (auto *teacher = qobject_cast<WidgetVideoItemT *>(item)) {
-            connect(teacher, &WidgetVideoItemT::signal_enlargeBigVideo, this, &ClassWidget::slot_enlargeTchVideo);
-        } else if (auto *student = qobject_cast<WidgetVideoItemS *>(item)) {
-            connect(student, &WidgetVideoItemS::signal_switchBigVideo, this, &ClassWidget::slot_switchBigVideo);
-            connect(student, &WidgetVideoItemS::signal_switchSmallVideo, this, &ClassWidget::slot_switchSmallVideo);
-            connect(student, &WidgetVideoItemS::signal_setEnableAudio, this, &ClassWidget::slot_setEnableAudio);
-            connect(student, &WidgetVideoItemS::signal_setEnableDraw, this,
-                [functions](const QString &uid, bool enable) { functions->setEnableDraw(uid, enable); });
-            connect(student, &WidgetVideoItemS::signal_setEnableTrigger, this,
-                [functions](const QString &uid, bool enable) { functions->setEnableTrigger(uid, enable); });
-            connect(student, &WidgetVideoItemS::signal_clickePraise, this,
-                [praise](const Utility::UserInfo &info) { praise->clickePraise(info); });
-        }
-    }
-    return m_videoWidgets->count();
-}
-
-void ClassWidget::adjustVideoWidget()
-{
-    if (m_videoWidgets == nullptr) {
-        qInfo() << "enlargeVideo: adjustVideoWidget videoWidgets is null.";
-        return;
-    }
-    const int students = state().classInfo.students.size();
-    const int rows = students <= 2 ? 3 : students + 1;
-    // A window not yet laid out is smaller than the bars around the column.
-    const int tileHeight = qMax(0, (height() - 84) / rows);
-    const int tileWidth = tileHeight * 260 / 195;
-    for (int i = 0; i < m_videoWidgets->count(); ++i) {
-        WidgetVideoItem *item = m_videoWidgets->at(i);
-        if (item == nullptr)
-            return;
-        item->setFixedSize(tileWidth, tileHeight);
-        ui->widgetVideo->setFixedWidth(tileWidth);
-        ui->labelOccupied->setFixedWidth(qMax(0, tileWidth - 50));
-        state().videoItemWidth = tileWidth;
-    }
-
-    if (!state().restoreRequested || m_host == nullptr || m_board == nullptr)
-        return;
-    m_host->setFixedWidth(1024);
-    m_host->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_host->setFixedHeight(710);
-    m_host->setMaximumHeight(QWIDGETSIZE_MAX);
-    m_host->showNormal();
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
-        // Showing another page and coming back redraws the page at the restored size.
-        const int page = board->currentPageIndex();
-        const int pages = board->pageCount();
-        if (page >= 0 && page < pages) {
-            board->showPage(page + 1);
-            board->showPage(page);
-        } else if (page == pages) {
-            board->showPage(page - 1);
-            board->showPage(page);
-        }
-    }
-    m_host->move(150, 150);
-    state().restoreRequested = false;
-    m_host->resize(1066, 720);
+    return m_selection->buildColumn(users);
 }
 
 void ClassWidget::enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos)
 {
     (void)room;
     (void)videos;
-    setFocus(Qt::OtherFocusReason);
-    ui->widget_switchmode->setCurrentIndex(m_modeType);
-    if (m_videoWidgets == nullptr)
-        return;
-    const QString ownUid = GlobalCurrentUser::uid();
-    for (int i = 0; i < m_videoWidgets->count(); ++i) {
-        WidgetVideoItem *item = m_videoWidgets->at(i);
-        if (item == nullptr)
-            break;
-        const QString uid = item->getUserInfo().uid;
-        if (item->attachVideoView()) {
-            if (m_userList == nullptr)
-                break;
-            const bool inChannel = m_userList->getIsInChannel(uid);
-            if (inChannel || uid == ownUid) {
-                Utility::UserInfo member;
-                if (m_userList->getUserByUid(uid, member) && (member.disabledFunctions & 16) != 0) {
-                    item->muteVideo(true);
-                    item->setAlertMsg(member.type == UserList::kTeacherType
-                            ? translated("cameraNotOpen").arg(member.name)
-                            : translated("videoIsClosed"));
-                } else {
-                    item->muteVideo(false);
-                    item->setAlertMsg(QString());
-                }
-            } else {
-                item->muteVideo(true);
-                item->setAlertMsg(translated("notcomingyet"));
-                item->setSignalVisible(false);
-            }
-            if (!isStudentRole() && inChannel && uid != ownUid)
-                item->setJoined(true);
-        }
-        if (m_room != nullptr)
-            m_room->setUserVideoWidget(uid, item->getVideoWidget());
-    }
+    m_selection->attachColumn();
 }
 
 void ClassWidget::cancelSelectVideo()
 {
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(state().lastClickedVideoItem));
-    if (state().lastClickedVideoItem == nullptr)
-        return;
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(state().lastClickedVideoItem));
-    state().lastClickedVideoItem->switchSmallVideo();
-    if (m_room != nullptr)
-        m_room->setUserVideoWidget(
-            state().lastClickedVideoItem->getUserInfo().uid, state().lastClickedVideoItem->getVideoWidget());
-    hideSelectVideo(state().lastClickedVideoItem);
-}
-
-int ClassWidget::hideSelectVideo(WidgetVideoItem *item)
-{
-    qInfo().noquote() << QStringLiteral(
-        "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(state().lastClickedVideoItem))
-                             .arg(int(state().selectingMember));
-    if (state().lastClickedVideoItem != nullptr && item != nullptr
-        && item->getUserInfo().uid == state().lastClickedVideoItem->getUserInfo().uid) {
-        const QString uid = state().lastClickedVideoItem->getUserInfo().uid;
-        ActionLog::instance()->actionClick(
-            QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
-        if (m_bigVideo != nullptr)
-            m_bigVideo->setShowType(0);
-        muteVideo(uid, false);
-        Utility::UserInfo member;
-        if (m_userList != nullptr && m_userList->getUserByUid(uid, member)) {
-            member.disabledFunctions &= ~16;
-            m_userList->fillUserByUid(member);
-        }
-        state().lastClickedVideoItem = nullptr;
-        state().selectingMember = false;
-    }
-    qInfo().noquote() << QStringLiteral(
-        "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(state().lastClickedVideoItem))
-                             .arg(int(state().selectingMember));
-    return 0;
-}
-
-void ClassWidget::checkEnlargeVideoBeforePrizeMode(int modeType)
-{
-    qInfo() << "enlargeVideo: modeType:" << modeType;
-    if (isStudentRole() || m_videoWidgets == nullptr)
-        return;
-    WidgetVideoItem *teacher = m_videoWidgets->getTeacherItem();
-    if (teacher == nullptr)
-        return;
-    if (modeType == kPrizeMode) {
-        if (state().teacherVideoEnlarged) {
-            slot_ZoomOutTchVideo();
-            qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
-        }
-        teacher->setShowEnlargeBtn(false);
-        qInfo() << "enlargeVideo: setShowEnlargeBtn false";
-    } else {
-        teacher->setShowEnlargeBtn(true);
-        qInfo() << "enlargeVideo: setShowEnlargeBtn true";
-    }
+    m_selection->cancelSelection();
 }
 
 void ClassWidget::muteVideo(const QString &uid, bool bMute)
 {
-    if (m_videoWidgets == nullptr)
-        return;
-    qInfo().noquote()
-        << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3").arg(address(m_videoWidgets), uid).arg(int(bMute));
-    for (int i = 0; i < m_videoWidgets->count(); ++i) {
-        if (m_userList == nullptr) {
-            qWarning() << "userList is nullptr";
-            break;
-        }
-        WidgetVideoItem *item = m_videoWidgets->at(i);
-        if (item != nullptr && item->getUserInfo().type == UserList::kStudentType)
-            item->setAudioBtnEnabled(!bMute);
-    }
+    m_selection->setStudentAudioButtons(uid, bMute);
 }
 
 // ---- Enlarged teacher video --------------------------------------------------------------------
@@ -712,33 +494,16 @@ bool ClassWidget::isDecimalId(const QString &id)
 void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
 {
     qInfo().noquote() << QStringLiteral("Start Class: cid: %1").arg(classInfo.class_id);
-    const QString ownUid = GlobalCurrentUser::uid();
-    // The ids become MQTT topic levels, run-data names and engine rooms: anything else is refused.
-    if (!isDecimalId(classInfo.class_id) || !isDecimalId(ownUid)) {
-        qCritical().noquote() << QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id")
-                                     .arg(classInfo.class_id, ownUid);
+    if (!m_controller->openClass(classInfo))
         return;
-    }
     if (!AppContext::instance()->classInfoSwitch())
         ui->btnSwitch->hide();
 
-    state().classId = classInfo.class_id;
-    state().classInfo = classInfo;
     m_userList = room != nullptr ? room->getUserList() : nullptr;
     m_host = room;
     if (room != nullptr)
         connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
             Qt::UniqueConnection);
-
-    qInfo() << "open duration data";
-    if (state().runData != nullptr)
-        state().runData->close();
-    state().runData = std::make_unique<ClassRunData>(state().classId, ownUid);
-
-    if (classInfo.real_begin_time != 0) {
-        state().realBeginTime = classInfo.real_begin_time;
-        qInfo() << "classduration: StartClass nRealBeginTime: " << state().realBeginTime;
-    }
 
     if (isStudentRole()) {
         if (!classInfo.cmc.isEmpty()) {
@@ -749,7 +514,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
             ui->btnHelpdesk->hide();
         }
     } else {
-        loadClassDuration();
+        m_controller->timers()->loadClassDuration();
         if (m_controller->timers() != nullptr)
             m_controller->timers()->askRealBeginTimeOnEntry();
         if (m_controller->timers() != nullptr && m_controller->timers()->teacherClockTimer != nullptr) {
@@ -763,122 +528,16 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(m_userList);
 
-    const int sdkType = AVSDK::toValidSDKCore(classInfo.rtc_sdk_info.rtc_sdk_type);
-    QString tencentUserSig;
-    for (const RtcSdkInfo &entry : classInfo.rtc_sdk_info_list) {
-        if (entry.rtc_sdk_type == 5) {
-            tencentUserSig = entry.sig_key;
-            break;
-        }
-    }
-    imLogin(sdkType, classInfo.rtc_sdk_info.rtm_token, tencentUserSig);
-
-    SDKProxy *proxy = SDKProxy::instance();
-    if (sdkType == 5) {
-        proxy->switchSDK(5);
-        GlobalDataMgr::instance()->setSdkParam(classInfo.rtc_sdk_info.media_key);
-    } else {
-        proxy->switchSDK(1);
-        GlobalDataMgr::instance()->setSdkParam(QString());
-    }
-    GlobalDataMgr::instance()->setSdkType(sdkType);
-
-    joinVideoChannel(state().classId, ownUid, classInfo.rtc_sdk_info.media_key);
+    m_controller->startTransports(classInfo);
+    joinVideoChannel(state().classId, GlobalCurrentUser::uid(), classInfo.rtc_sdk_info.media_key);
     onStartClass();
-
-    MouthTimeUploader::instance()->flush();
-    MouthTimeUploader::instance()->start(state().classId, ownUid.toInt());
+    m_controller->startRecorders(classInfo);
     m_chatHooks->startClass();
-    state().noSoundDetector.setClassBeginTime(classInfo.begin_time);
-    state().noFrameDetector.setClassBeginTime(classInfo.begin_time);
-}
-
-void ClassWidget::imLogin(int sdkType, const QString &rtmToken, const QString &tencentUserSig)
-{
-    if (sdkType == 1) {
-        qInfo() << "Agora im login.";
-        m_controller->transportUpkeep()->rtmLogin(true, rtmToken);
-    }
-    qInfo() << "Tencetn im login.";
-    m_controller->transportUpkeep()->tencentImLogin(true, tencentUserSig);
-
-    qInfo() << "im:login MQTT IM";
-    MqttImSdk *mqtt = MqttImSdk::instance();
-    // The broker takes the web session id as the password; it is never logged.
-    mqtt->login(state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
-    m_controller->transportUpkeep()->connectMqtt();
 }
 
 void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, const QString &channelKey)
 {
-    qInfo().noquote() << QStringLiteral("videoTxt start joinVideoChannel channel:%1, uid:%2").arg(channel, uid);
-    WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
-    SDKProxy *proxy = SDKProxy::instance();
-    if (isSupervision()) {
-        const int result = proxy->joinClass(channel, uid.toInt(), nullptr, channelKey);
-        if (result == 0)
-            qInfo() << "Join channel success.";
-        else
-            qCritical() << "join error";
-        proxy->enableLocalAudio(false);
-        qInfo() << "<ClassWidget::joinVideoChannel>: enable loacal audio is false";
-        return;
-    }
-    if (item != nullptr) {
-        qInfo() << "videoTxt pItem not NULL";
-        item->muteVideo(false);
-        QWidget *recorded = m_host != nullptr ? m_host->getUserVideoWidget(uid) : nullptr;
-        WidgetVideo *ownView = item->getVideoWidget();
-        QWidget *view = recorded != nullptr ? recorded : ownView;
-        if (auto *videoView = qobject_cast<WidgetVideo *>(view))
-            videoView->setVideoImage(QImage());
-        const int result = proxy->joinClass(channel, uid.toInt(), view, channelKey);
-        if (view != ownView)
-            item->muteVideo(true);
-        const QString name = item->getUserInfo().name;
-        if (result == 0) {
-            item->setJoined(true);
-            item->setAlertMsg(QString());
-            qInfo().noquote()
-                << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
-        } else {
-            qCritical().noquote()
-                << QStringLiteral("videoTxt join failure,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
-        }
-    } else {
-        // Without the own tile there is nothing to show the own video in: the main window's join watch
-        // then offers to enter again.
-        qCritical().noquote()
-            << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2").arg(channel, uid);
-    }
-    qInfo().noquote() << QStringLiteral("videoTxt end joinVideoChannel uid:%1").arg(uid);
-}
-
-void ClassWidget::loadClassDuration()
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const qint64 offset = AppContext::instance()->timeOffset() / 1000;
-    if (state().realBeginTime == 0) {
-        qCritical() << "classduration:nRealBeginTime is 0, return";
-        return;
-    }
-    if (now + offset <= state().realBeginTime) {
-        qInfo() << "classduration: cur time < class time";
-        return;
-    }
-    state().teacherLastLeaveTime
-        = state().runData != nullptr ? state().runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
-    qInfo("classduration:nTchLastLeaveTime:%lld", state().teacherLastLeaveTime);
-    if (state().teacherLastLeaveTime == 0)
-        return;
-    const qint64 lastTotal
-        = state().runData != nullptr ? state().runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
-    state().totalLeaveTime = lastTotal + (now - state().teacherLastLeaveTime);
-    if (state().runData != nullptr)
-        state().runData->setValue(ClassRunData::totalLeaveKey(), state().totalLeaveTime);
-    state().classOriginCount = int(now + offset - state().realBeginTime - state().totalLeaveTime);
-    qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
-        state().totalLeaveTime, state().classOriginCount);
+    m_engineEvents->joinChannel(channel, uid, channelKey);
 }
 
 // The material steps live in ClassMaterialChange.
@@ -939,32 +598,14 @@ void ClassWidget::destoryMode()
     state().classId.clear();
     state().pressShift = false;
 
-    if (GlobalDataMgr::instance()->sdkType() == 1) {
-        m_controller->transportUpkeep()->rtmLogin(false, QString());
-    }
-    m_controller->transportUpkeep()->tencentImLogin(false, QString());
-    m_controller->transportUpkeep()->stopRetries();
-    MqttImSdk *mqtt = MqttImSdk::instance();
-    if (mqtt->isInChannel())
-        mqtt->leaveChannel();
-    if (mqtt->isConnected())
-        mqtt->logout();
+    m_controller->transportUpkeep()->logoutAll();
     GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
 }
 
 void ClassWidget::leaveVideoChannel()
 {
-    if (!isStudentRole() && state().heartbeatStarted) {
-        if (m_controller->timers() != nullptr) {
-            m_controller->timers()->durationReportTimer->stop();
-            m_controller->timers()->recordNowTimer->stop();
-        }
-        state().heartbeatStarted = false;
-        qInfo() << "slot_updateTchTime heartbeat timer stop.";
-        const int reported = qMin(state().classDuration, kCourseSeconds);
-        state().heartbeatReply = TeacherApis::instance()->backupHeartbeat(this, state().classId.toInt(), reported);
-        qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(state().classDuration);
-    }
+    if (!isStudentRole())
+        m_controller->timers()->stopHeartbeat();
     // The students' cameras the teacher switched off come back before the teacher leaves.
     if (!isStudentRole())
         functions()->restoreStudentVideos();
@@ -987,7 +628,7 @@ void ClassWidget::leaveVideoChannel()
 void ClassWidget::exitMode()
 {
     if (state().selectingMember)
-        hideSelectVideo(state().lastClickedVideoItem);
+        m_selection->hideSelectVideo(state().lastClickedVideoItem);
     if (m_videoWidgets != nullptr) {
         for (int i = m_videoWidgets->count() - 1; i >= 0; --i) {
             if (WidgetVideoItem *item = m_videoWidgets->at(i))

@@ -95,8 +95,6 @@ public:
     virtual void muteVideo(const QString &uid, bool bMute);
 
     // The class start's steps.
-    void imLogin(int sdkType, const QString &rtmToken, const QString &tencentUserSig);
-    void loadClassDuration();
     void createTipsPanel();
 
     // Material: one of the board (0) and the H5 courseware view (1) is wired and shown.
@@ -112,9 +110,6 @@ public:
     static bool isDecimalId(const QString &id);
 
     void setSwitchModeVisible(bool visible);
-    void adjustVideoWidget();
-    int hideSelectVideo(WidgetVideoItem *item);
-    void checkEnlargeVideoBeforePrizeMode(int modeType);
     // The enlarged teacher video centred over the window's content.
     // The one-time guide to the enlarged video, placed by the teacher's tile.
     // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.

@@ -5,6 +5,7 @@
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
@@ -366,7 +367,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         return;
     }
     writeHighlightEvent(state().classId, data.uid, 0);
-    hideSelectVideo(item);
+    m_selection->hideSelectVideo(item);
     item->switchSmallVideo();
     if (m_host != nullptr)
         m_host->setUserVideoWidget(data.uid, item->getVideoWidget());

@@ -1,7 +1,9 @@
 // Starting and leaving a class in the class window: the engine choice and the transports' logins by
 // engine kind, the media channel join, refused ids, and the leave's heartbeat, engine and transports.
+#include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassRunData.h"
+#include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassRoom.h"
@@ -468,7 +470,7 @@ void TestClassStart::teacherTipsAndDuration()
     QCOMPARE(window->state().realBeginTime, now - 900);
     window->state().runData->setValue(QStringLiteral("last-leave"), now - 100);
     window->state().runData->setValue(QStringLiteral("total-leave"), 50);
-    window->loadClassDuration();
+    window->controller().timers()->loadClassDuration();
     QVERIFY(window->state().totalLeaveTime >= 150);
     QCOMPARE(
         window->state().runData->value(QStringLiteral("total-leave")).toLongLong(), window->state().totalLeaveTime);

@@ -9,6 +9,7 @@
 #include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/SwitchModeCombobox.h"
@@ -340,7 +341,7 @@ void TestClassWidget::adjustVideoWidget()
     window.startClass(room.get(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students + 1);
     window.resize(1024, windowHeight);
-    window.adjustVideoWidget();
+    window.selection()->adjustVideoWidget();
 
     WidgetVideoItemList *tiles = window.getVideoItemList();
     for (int i = 0; i < tiles->count(); ++i)
@@ -363,12 +364,12 @@ void TestClassWidget::restoreRequestResizesContainer()
 
     // Without the request the container keeps its size.
     room->resize(1300, 900);
-    window.adjustVideoWidget();
+    window.selection()->adjustVideoWidget();
     QCOMPARE(room->size(), QSize(1300, 900));
 
     SignalQueueMgr::instance()->signalRestoredWidget();
     QVERIFY(window.state().restoreRequested);
-    window.adjustVideoWidget();
+    window.selection()->adjustVideoWidget();
     QVERIFY(!window.state().restoreRequested);
     QCOMPARE(room->size(), QSize(1066, 720));
     QCOMPARE(room->pos(), QPoint(150, 150));
@@ -545,13 +546,13 @@ void TestClassWidget::hideSelectVideo()
 
     {
         MessageCapture capture;
-        QCOMPARE(window.hideSelectVideo(leo), 0);
+        QCOMPARE(window.selection()->hideSelectVideo(leo), 0);
         QCOMPARE(window.state().lastClickedVideoItem, mia);
         QVERIFY(!window.bigVideo()->isHidden());
         QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> start hideSelectVideo")));
         QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> end hideSelectVideo")));
     }
-    QCOMPARE(window.hideSelectVideo(mia), 0);
+    QCOMPARE(window.selection()->hideSelectVideo(mia), 0);
     QVERIFY(!window.state().lastClickedVideoItem);
     QVERIFY(window.bigVideo()->isHidden());
     QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), record));
@@ -571,9 +572,9 @@ void TestClassWidget::enlargeButtonAroundPrizeMode()
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
     auto *enlarge = child<QPushButton>(window.getVideoItemList()->getTeacherItem(), "btnVideoEnlarge");
-    window.checkEnlargeVideoBeforePrizeMode(1);
+    window.selection()->checkEnlargeVideoBeforePrizeMode(1);
     QVERIFY(enlarge->isHidden());
-    window.checkEnlargeVideoBeforePrizeMode(0);
+    window.selection()->checkEnlargeVideoBeforePrizeMode(0);
     QVERIFY(!enlarge->isHidden());
 }
 
