@@ -3,13 +3,16 @@
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassController.h"
+#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetAwardsList.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/SignalBrushMgr.h"
 #include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "session/AppContext.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QPushButton>
 #include <QUrl>
 #include <QtDebug>
 
@@ -170,4 +174,50 @@ int ClassToolButtons::deviceChangeMessageBox(ClassWidget &window, const QString 
     Translatelanguage *texts = Translatelanguage::instance();
     return MessageBoxGate::information(&window, texts->translate(QStringLiteral("pelto"), 0),
         texts->translate(messageKey, 0), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void ClassToolButtons::connectForm(ClassWidget &window, QPushButton *helpdesk, QPushButton *updateClass)
+{
+    const ClassFormParts &form = window.form();
+    ClassWidget *w = &window;
+    QObject::connect(form.btnTips, &QPushButton::clicked, w, [w] { tipsClicked(*w); });
+    QObject::connect(form.btnZoomIn, &QPushButton::clicked, w, [w] { zoom(*w, 1); });
+    QObject::connect(form.btnZoomOut, &QPushButton::clicked, w, [w] { zoom(*w, -1); });
+    QObject::connect(form.btnZoomReset, &QPushButton::clicked, w, [w] { zoom(*w, 0); });
+    QObject::connect(form.btnPrePage, &QPushButton::clicked, w, [w] { turnPage(*w, -1); });
+    QObject::connect(form.btnNextPage, &QPushButton::clicked, w, [w] { turnPage(*w, 1); });
+    QObject::connect(form.btnSwitch, &QPushButton::clicked, w, [w] { switchClicked(*w); });
+    QObject::connect(form.btnTurnPageControll, &QPushButton::clicked, w, [w] { w->functions()->toggleTurnPageLock(); });
+    QObject::connect(helpdesk, &QPushButton::clicked, w, [w] { helpdeskClicked(*w); });
+    QObject::connect(updateClass, &QPushButton::clicked, w, [w] { w->controller().transportUpkeep()->reEnterClass(); });
+}
+
+void ClassToolButtons::wireDrawingTools(ClassWidget &window)
+{
+    WidgetColorPallet *pallet = window.colorPallet();
+    WidgetPens *pens = window.pensPopup();
+    // The board takes its pen colour from the palette once the drawing tools are wired to it.
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard())) {
+        QObject::connect(pallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
+        QObject::connect(pallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
+        QObject::connect(&window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList);
+    }
+    QObject::connect(pens, &WidgetPens::signal_getPenType, &window, &ClassWidget::on_pen_selected);
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard()))
+        QObject::connect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
+
+    WidgetInteraction *interaction = window.interaction();
+    if (interaction == nullptr || (window.whiteBoard() == nullptr && window.getAnimationCoursewareView() == nullptr))
+        return;
+    SignalBrushMgr *brushes = SignalBrushMgr::instance();
+    QObject::connect(
+        brushes, &SignalBrushMgr::signal_setClickedTextBtn, interaction, &WidgetInteraction::slot_setClickedTextBtn);
+    QObject::connect(
+        brushes, &SignalBrushMgr::signal_setClickedPenBtn, interaction, &WidgetInteraction::slot_setClickedPenBtn);
+    QObject::connect(
+        brushes, &SignalBrushMgr::signal_setEnablePenBtn, interaction, &WidgetInteraction::slot_setEnablePenBtn);
+    QObject::connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, pens, &WidgetPens::slot_selectPenType);
+    QObject::connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, pens, &QWidget::hide);
+    QObject::connect(
+        pallet, &WidgetColorPallet::signal_getColorIndex, interaction, &WidgetInteraction::slot_setColorBtnImg);
 }

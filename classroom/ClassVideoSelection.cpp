@@ -7,6 +7,7 @@
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/SwitchModeCombobox.h"
+#include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
@@ -441,5 +442,34 @@ void ClassVideoSelection::setStudentAudioButtons(const QString &uid, bool bMute)
         WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
         if (item != nullptr && item->getUserInfo().type == UserList::kStudentType)
             item->setAudioBtnEnabled(!bMute);
+    }
+}
+
+void ClassVideoSelection::leaveOwnTile()
+{
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    WidgetVideoItem *own = tiles != nullptr ? tiles->getCurUserItem() : nullptr;
+    if (own == nullptr)
+        return;
+    own->setJoined(false);
+    own->muteVideo(true);
+    if (m_w.bigVideo() != nullptr)
+        m_w.bigVideo()->hide();
+    if (m_w.enlargedTeacherVideo() != nullptr) {
+        m_w.enlargedTeacherVideo()->setVideoVisible(false);
+        qInfo() << "enlargeVideo: showView false.";
+    }
+}
+
+void ClassVideoSelection::detachColumn()
+{
+    if (m_w.state().selectingMember)
+        hideSelectVideo(m_w.state().lastClickedVideoItem);
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    if (tiles == nullptr)
+        return;
+    for (int i = tiles->count() - 1; i >= 0; --i) {
+        if (WidgetVideoItem *item = tiles->at(i))
+            item->detachVideoView();
     }
 }

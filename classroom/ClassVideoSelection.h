@@ -40,6 +40,10 @@ public:
     int hideSelectVideo(WidgetVideoItem *item);
     // In the prize mode the teacher's video cannot be enlarged.
     void checkEnlargeVideoBeforePrizeMode(int modeType);
+    // The class leave: the own tile out of the channel and the big and enlarged views hidden.
+    void leaveOwnTile();
+    // Leaving the mode: a selection undone and every tile's video let go.
+    void detachColumn();
     // The students' microphone buttons follow the own microphone.
     void setStudentAudioButtons(const QString &uid, bool bMute);
 

@@ -12,7 +12,6 @@
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
-#include "classroom/ClassReceivedMessages.h"
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
@@ -21,46 +20,29 @@
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/NetworkDisconnect.h"
-#include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetLargeVideoGuide.h"
-#include "classroom/WidgetVideo.h"
+#include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
-#include "classroom/WidgetVideoItemS.h"
-#include "classroom/WidgetVideoItemT.h"
-#include "classroom/studentclassperference.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/ConfigFile.h"
-#include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
-#include "core/TeacherUid.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/ApiHost.h"
-#include "net/BaseEntity.h"
-#include "net/EntityNetworkReplyHolder.h"
-#include "net/HttpMgr.h"
-#include "net/TeacherApis.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "rtc/AVSDK.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
-#include "session/Supervision.h"
 #include "session/UserListRoster.h"
 #include "signal/AgoraIMChannelMgr.h"
-#include "signal/AgoraIMRtmMgr.h"
-#include "signal/MqttImSdk.h"
-#include "signal/TencentIMSdk.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/WidgetColorPallet.h"
@@ -70,13 +52,8 @@
 #include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
 
-#include <QDateTime>
-#include <QImage>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLayoutItem>
 #include <QPainter>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
@@ -113,27 +90,12 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_networkBanner = new NetworkDisconnect(this);
     ui->setupUi(this);
     m_host = room;
-    m_form.btnTips = ui->btnTips;
-    m_form.btnZoomIn = ui->btnZoomIn;
-    m_form.btnZoomOut = ui->btnZoomOut;
-    m_form.btnZoomReset = ui->btnZoomReset;
-    m_form.btnPrePage = ui->btnPrePage;
-    m_form.btnNextPage = ui->btnNextPage;
-    m_form.btnTurnPageControll = ui->btnTurnPageControll;
-    m_form.btnSwitch = ui->btnSwitch;
-    m_form.btnPageNum = ui->btnPageNum;
-    m_form.Layout_wd = ui->Layout_wd;
-    m_form.widget_spacer = ui->widget_spacer;
-    m_form.widgetVideo = ui->widgetVideo;
-    m_form.verticalLayoutVideo = ui->verticalLayoutVideo;
-    m_form.labelOccupied = ui->labelOccupied;
-    m_form.widget_switchmode = ui->widget_switchmode;
-    m_form.widget_wb = ui->widget_wb;
-    m_form.widget_tool = ui->widget_tool;
-    m_form.labelTimeProgress = ui->labelTimeProgress;
-    m_form.progressBarCourseTiming = ui->progressBarCourseTiming;
-    m_form.labelCourseTiming = ui->labelCourseTiming;
-    m_form.beiJingTimeLable = ui->beiJingTimeLable;
+    // In the order of the struct's members.
+    m_form
+        = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage, ui->btnNextPage,
+            ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer, ui->widgetVideo,
+            ui->verticalLayoutVideo, ui->labelOccupied, ui->widget_switchmode, ui->widget_wb, ui->widget_tool,
+            ui->labelTimeProgress, ui->progressBarCourseTiming, ui->labelCourseTiming, ui->beiJingTimeLable};
 
     ui->pushButtonUpdateClass->hide();
     ui->btnHelpdesk->setText(translated("helpdesk"));
@@ -176,6 +138,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     m_selection = std::make_unique<ClassVideoSelection>(*this);
     m_demands = std::make_unique<ClassDemands>(*this);
     m_praise = std::make_unique<ClassPraise>(*this);
+    ClassToolButtons::connectForm(*this, ui->btnHelpdesk, ui->pushButtonUpdateClass);
 }
 
 ClassWidget::~ClassWidget()
@@ -247,38 +210,15 @@ void ClassWidget::init()
     m_colorPallet = new WidgetColorPallet(this);
     m_colorPallet->move(placePopup(m_colorPallet));
     m_colorPallet->hide();
-    // The board takes its pen colour from the palette once the drawing tools are wired to it.
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
-        connect(m_colorPallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
-        connect(m_colorPallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
-        connect(this, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList);
-    }
-
     m_pens = new WidgetPens(this);
     m_pens->hide();
     m_pens->installEventFilter(this);
-    connect(m_pens, &WidgetPens::signal_getPenType, this, &ClassWidget::on_pen_selected);
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
-        connect(m_pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
-
     m_interaction = createInteraction();
     if (m_interaction != nullptr) {
         ui->layout_interaction->addWidget(m_interaction);
         m_chatHooks->connectChatButton(m_interaction);
-        if (m_board != nullptr || m_coursewareView != nullptr) {
-            SignalBrushMgr *brushes = SignalBrushMgr::instance();
-            connect(brushes, &SignalBrushMgr::signal_setClickedTextBtn, m_interaction,
-                &WidgetInteraction::slot_setClickedTextBtn);
-            connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, m_interaction,
-                &WidgetInteraction::slot_setClickedPenBtn);
-            connect(brushes, &SignalBrushMgr::signal_setEnablePenBtn, m_interaction,
-                &WidgetInteraction::slot_setEnablePenBtn);
-            connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, m_pens, &WidgetPens::slot_selectPenType);
-            connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, m_pens, &QWidget::hide);
-            connect(m_colorPallet, &WidgetColorPallet::signal_getColorIndex, m_interaction,
-                &WidgetInteraction::slot_setColorBtnImg);
-        }
     }
+    ClassToolButtons::wireDrawingTools(*this);
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
 
@@ -610,31 +550,14 @@ void ClassWidget::leaveVideoChannel()
     if (!isStudentRole())
         functions()->restoreStudentVideos();
     SDKProxy::instance()->leaveClass();
-    WidgetVideoItem *own = m_videoWidgets != nullptr ? m_videoWidgets->getCurUserItem() : nullptr;
-    if (own != nullptr) {
-        own->setJoined(false);
-        own->muteVideo(true);
-        if (m_bigVideo != nullptr)
-            m_bigVideo->hide();
-        if (m_enlargedVideo != nullptr) {
-            m_enlargedVideo->setVideoVisible(false);
-            qInfo() << "enlargeVideo: showView false.";
-        }
-    }
+    m_selection->leaveOwnTile();
     if (!isStudentRole() && state().teacherVideoEnlarged)
         slot_ZoomOutTchVideo();
 }
 
 void ClassWidget::exitMode()
 {
-    if (state().selectingMember)
-        m_selection->hideSelectVideo(state().lastClickedVideoItem);
-    if (m_videoWidgets != nullptr) {
-        for (int i = m_videoWidgets->count() - 1; i >= 0; --i) {
-            if (WidgetVideoItem *item = m_videoWidgets->at(i))
-                item->detachVideoView();
-        }
-    }
+    m_selection->detachColumn();
     qInfo() << "signalClassWidgetClosed";
     SignalQueueMgr::instance()->signalClassWidgetClosed();
 }
@@ -696,64 +619,20 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
     m_selection->switchSmallVideo(item);
 }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-// The chat and helpdesk steps live in ClassChatHooks.
 void ClassWidget::on_btnChat_clicked()
 {
     ClassToolButtons::chatClicked(*this);
 }
-void ClassWidget::on_btnHelpdesk_clicked()
-{
-    ClassToolButtons::helpdeskClicked(*this);
-}
-// Member function control lives in ClassFunctionControl.
-// Demands: the steps live in ClassDemands.
 void ClassWidget::on_pen_selected(DRAW_TYPE type)
 {
     if (type != -1 && m_interaction != nullptr)
         m_interaction->slot_setClickedPenBtn(true);
 }
-// The buttons' steps live in ClassToolButtons.
 void ClassWidget::on_btnPen_hovered_changed(bool hovered)
 {
     ClassToolButtons::penHovered(*this, hovered);
 }
-void ClassWidget::on_btnTips_clicked()
-{
-    ClassToolButtons::tipsClicked(*this);
-}
-void ClassWidget::on_btnZoomIn_clicked()
-{
-    ClassToolButtons::zoom(*this, 1);
-}
-void ClassWidget::on_btnZoomOut_clicked()
-{
-    ClassToolButtons::zoom(*this, -1);
-}
-void ClassWidget::on_btnZoomReset_clicked()
-{
-    ClassToolButtons::zoom(*this, 0);
-}
-void ClassWidget::on_btnPrePage_clicked()
-{
-    ClassToolButtons::turnPage(*this, -1);
-}
-void ClassWidget::on_btnNextPage_clicked()
-{
-    ClassToolButtons::turnPage(*this, 1);
-}
-void ClassWidget::on_btnSwitch_clicked()
-{
-    ClassToolButtons::switchClicked(*this);
-}
-void ClassWidget::on_btnTurnPageControll_clicked()
-{
-    m_functions->toggleTurnPageLock();
-}
 void ClassWidget::on_pushButtonHelp_clicked()
 {
     openHelpUrl();
-}
-void ClassWidget::on_pushButtonUpdateClass_clicked()
-{
-    m_controller->transportUpkeep()->reEnterClass();
 }

@@ -180,23 +180,12 @@ public slots:
     void slot_releaseUserList();
     void slot_resetOriginVideoWidget();
     // Chat and helpdesk messages.
-    void on_btnHelpdesk_clicked();
     // Engine events.
     void slot_onHostAddress(QString address);
     // Reports to the log service.
     // Tiles, demands, praise and pens.
     // Material and page.
     // Screen cut for the chat: nothing connects these yet.
-    // The form's buttons, connected by name.
-    void on_btnTips_clicked();
-    void on_btnZoomIn_clicked();
-    void on_btnZoomOut_clicked();
-    void on_btnZoomReset_clicked();
-    void on_btnPrePage_clicked();
-    void on_btnNextPage_clicked();
-    void on_btnSwitch_clicked();
-    void on_btnTurnPageControll_clicked();
-    void on_pushButtonUpdateClass_clicked();
 
 public:
     // Not slots: these buttons live in the title bar and the tool bar, outside the form.

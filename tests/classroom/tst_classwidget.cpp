@@ -9,6 +9,7 @@
 #include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
@@ -802,7 +803,7 @@ void TestClassWidget::chatRowsByRole()
     QVERIFY(own->okButton()->isHidden());
 
     // The helpdesk button opens the teacher's form; the student's button serves something else.
-    window.on_btnHelpdesk_clicked();
+    ClassToolButtons::helpdeskClicked(window);
     if (auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard()))
         QVERIFY(!board->helpdesk()->isHidden());
     else
