@@ -5,6 +5,7 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
@@ -35,7 +36,7 @@ void ClassChatHooks::connectChatButton(QWidget *toolBar)
     if (toolBar == nullptr || dynamic_cast<IClassWindowTools *>(&m_window) != nullptr)
         return;
     if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
-        QObject::connect(button, &QPushButton::clicked, &m_window, &ClassWidget::on_btnChat_clicked);
+        QObject::connect(button, &QPushButton::clicked, &m_window, [this] { ClassToolButtons::chatClicked(m_window); });
 }
 
 void ClassChatHooks::connectChat(WidgetChatBase *chat)

@@ -619,18 +619,10 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
     m_selection->switchSmallVideo(item);
 }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::on_btnChat_clicked()
-{
-    ClassToolButtons::chatClicked(*this);
-}
 void ClassWidget::on_pen_selected(DRAW_TYPE type)
 {
     if (type != -1 && m_interaction != nullptr)
         m_interaction->slot_setClickedPenBtn(true);
-}
-void ClassWidget::on_btnPen_hovered_changed(bool hovered)
-{
-    ClassToolButtons::penHovered(*this, hovered);
 }
 void ClassWidget::on_pushButtonHelp_clicked()
 {

@@ -188,13 +188,10 @@ public slots:
     // Screen cut for the chat: nothing connects these yet.
 
 public:
-    // Not slots: these buttons live in the title bar and the tool bar, outside the form.
+    // Not a slot: the button lives in the title bar, outside the form.
     void on_pushButtonHelp_clicked();
-    void on_btnPen_hovered_changed(bool hovered);
     // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
     void on_pen_selected(DRAW_TYPE type);
-    // Not a slot either: the chat button sits in the tool bar, which is no child of the form.
-    void on_btnChat_clicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

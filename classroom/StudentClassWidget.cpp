@@ -120,26 +120,6 @@ WidgetInteraction *StudentClassWidget::createInteraction()
     return new WidgetInteractionStudent(this);
 }
 
-IDrawingBoard *StudentClassWidget::drawingWhiteBoard()
-{
-    return ClassToolButtons::whiteBoard(*this);
-}
-
-void StudentClassWidget::on_btnColor_clicked()
-{
-    ClassToolButtons::colorClicked(*this);
-}
-
-void StudentClassWidget::on_btnChat_clicked()
-{
-    ClassToolButtons::chatClicked(*this);
-}
-
-void StudentClassWidget::on_btnTrophy_clicked()
-{
-    ClassToolButtons::trophyClicked(*this);
-}
-
 int StudentClassWidget::CreateVideo(UserList *users)
 {
     const int count = ClassWidget::CreateVideo(users);

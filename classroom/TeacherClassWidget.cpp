@@ -155,26 +155,6 @@ WidgetInteractionTeacher *TeacherClassWidget::teacherBar() const
     return qobject_cast<WidgetInteractionTeacher *>(m_interaction);
 }
 
-IDrawingBoard *TeacherClassWidget::drawingWhiteBoard()
-{
-    return ClassToolButtons::whiteBoard(*this);
-}
-
-void TeacherClassWidget::on_btnColor_clicked()
-{
-    ClassToolButtons::colorClicked(*this);
-}
-
-void TeacherClassWidget::on_btnChat_clicked()
-{
-    ClassToolButtons::chatClicked(*this);
-}
-
-void TeacherClassWidget::on_btnTrophy_clicked()
-{
-    ClassToolButtons::trophyClicked(*this);
-}
-
 // ---- newcomers and presence ----
 
 void TeacherClassWidget::slot_onChannelUserJoined(QString uid)

@@ -764,9 +764,9 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(panel->expressionRows().size(), studentRole ? 2 : 1);
     QCOMPARE(panel->expressionRows().at(0)->text(), firstPhrase);
     QCOMPARE(panel->classId(), info.class_id);
-    window.on_btnChat_clicked();
+    ClassToolButtons::chatClicked(window);
     QVERIFY(!panel->isHidden());
-    window.on_btnChat_clicked();
+    ClassToolButtons::chatClicked(window);
     QVERIFY(panel->isHidden());
 
     // A received phrase: the teacher's Chinese text on the student, the student's name and English on the teacher.
