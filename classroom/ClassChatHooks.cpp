@@ -5,17 +5,17 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "whiteboard/IClassWindowTools.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetWhiteBoard.h"
-
-#include "ui_ClassWidget.h"
 
 #include <QPushButton>
 #include <QtDebug>
@@ -36,18 +36,32 @@ void ClassChatHooks::connectChatButton(QWidget *toolBar)
     if (toolBar == nullptr || dynamic_cast<IClassWindowTools *>(&m_window) != nullptr)
         return;
     if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
-        QObject::connect(button, &QPushButton::clicked, &m_window, &ClassWidget::on_btnChat_clicked);
+        QObject::connect(button, &QPushButton::clicked, &m_window, [this] { ClassToolButtons::chatClicked(m_window); });
+}
+
+void ClassChatHooks::connectChat(WidgetChatBase *chat)
+{
+    QObject::connect(chat, &WidgetChatBase::signal_sendChatMsg, &m_window,
+        [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
+    QObject::connect(chat, &WidgetChatBase::signal_closeChatWidget, &m_window, [this] { chatClosed(); });
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    QObject::connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, &m_window,
+        [this](const ImMsgInfo &info, const ChatMessage &message) { receivePhrase(info, message); });
+    QObject::connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, &m_window,
+        [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
+    QObject::connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, &m_window,
+        [this](const ImMsgInfo &info, const VistrelHelpdeskEntity &entity) { receiveHelpdeskNotice(info, entity); });
 }
 
 void ClassChatHooks::startClass()
 {
-    WidgetChatBase *panel = m_window.m_chat;
+    WidgetChatBase *panel = m_window.chatWidget();
     if (panel == nullptr) {
         qInfo() << "newchat: pWidgetChatBase is null.";
         return;
     }
-    panel->setClassInfo(m_window.m_classInfo);
-    panel->setClassIdAndUserList(m_window.m_classId, m_window.m_userList);
+    panel->setClassInfo(m_window.state().classInfo);
+    panel->setClassIdAndUserList(m_window.state().classId, m_window.userList());
     QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, panel, &WidgetChatBase::slot_releaseUserList,
         Qt::UniqueConnection);
     fillPhrases();
@@ -55,9 +69,9 @@ void ClassChatHooks::startClass()
 
 void ClassChatHooks::fillPhrases()
 {
-    WidgetChatBase *panel = m_window.m_chat;
+    WidgetChatBase *panel = m_window.chatWidget();
     if (!isStudentRole()) {
-        const QVector<ClassUserInfo> &students = m_window.m_classInfo.students;
+        const QVector<ClassUserInfo> &students = m_window.state().classInfo.students;
         for (int i = 0; i < students.size(); ++i) {
             const ClassUserInfo &student = students.at(i);
             qInfo().noquote()
@@ -70,7 +84,7 @@ void ClassChatHooks::fillPhrases()
 
 void ClassChatHooks::addPhraseRows()
 {
-    WidgetChatBase *panel = m_window.m_chat;
+    WidgetChatBase *panel = m_window.chatWidget();
     GlobalDataMgr *data = GlobalDataMgr::instance();
     if (isStudentRole()) {
         const int count = data->msgForStudentList().size();
@@ -87,8 +101,8 @@ void ClassChatHooks::toggleChat()
 {
     const bool open = !m_chatOpen;
     m_chatOpen = open;
-    ChatEventRecord::writeWindow(open, m_window.m_classId);
-    WidgetChatBase *panel = m_window.m_chat;
+    ChatEventRecord::writeWindow(open, m_window.state().classId);
+    WidgetChatBase *panel = m_window.chatWidget();
     if (panel != nullptr) {
         if (open) {
             // The phrase lists come with the program's start-up answers; a class entered before they
@@ -103,8 +117,8 @@ void ClassChatHooks::toggleChat()
             panel->hide();
         }
     }
-    if (m_window.m_interaction != nullptr)
-        m_window.m_interaction->slot_setClickedChatBnt(open);
+    if (m_window.interaction() != nullptr)
+        m_window.interaction()->slot_setClickedChatBnt(open);
 }
 
 void ClassChatHooks::chatClosed()
@@ -112,9 +126,9 @@ void ClassChatHooks::chatClosed()
     qInfo() << "newchat: slot_receiveChatWidgetClose";
     m_chatOpen = false;
     m_window.setFocus(Qt::OtherFocusReason);
-    ChatEventRecord::writeWindow(false, m_window.m_classId);
-    if (m_window.m_interaction != nullptr)
-        m_window.m_interaction->slot_setClickedChatBnt(false);
+    ChatEventRecord::writeWindow(false, m_window.state().classId);
+    if (m_window.interaction() != nullptr)
+        m_window.interaction()->slot_setClickedChatBnt(false);
 }
 
 void ClassChatHooks::helpdesk()
@@ -122,7 +136,7 @@ void ClassChatHooks::helpdesk()
     // The student's helpdesk chain is built but not reached from this button.
     if (isStudentRole())
         return;
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board))
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard()))
         board->showHelpdesk();
 }
 
@@ -131,7 +145,7 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     const QString ownUid = GlobalCurrentUser::uid();
     if (isStudentRole() && message.to_user != ownUid)
         return;
-    UserList *roster = m_window.m_userList;
+    UserList *roster = m_window.userList();
     if (roster == nullptr) {
         qCritical() << "newchat userList is null.";
         return;
@@ -147,13 +161,13 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     const bool fromTeacher = sender.uid == roster->getTeacher().uid;
     const QString content = fromTeacher ? message.content_cn : message.content_en;
     const QString text = (fromTeacher ? QStringLiteral("老师") : sender.name) + QStringLiteral(": ") + content;
-    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_window.m_classId, content, info.uid);
+    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_window.state().classId, content, info.uid);
     auto *row = new WidgetChatItem;
     row->setOkButtonVisible(message.need_reply != 0);
     row->setSenderUid(info.uid);
-    row->setClassId(m_window.m_classId);
-    const QString picture
-        = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(info.uid) : WidgetChatBase::kDefaultHeadPic;
+    row->setClassId(m_window.state().classId);
+    const QString picture = m_window.chatWidget() != nullptr ? m_window.chatWidget()->getHeadPicPath(info.uid)
+                                                             : WidgetChatBase::kDefaultHeadPic;
     row->bindData(text, kChatType, picture, QString());
     showRow(row);
 }
@@ -161,14 +175,14 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
 void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
 {
     Q_UNUSED(info)
-    UserList *roster = m_window.m_userList;
+    UserList *roster = m_window.userList();
     if (roster == nullptr) {
         qCritical() << "newchat: userList is null.";
         return;
     }
     Utility::UserInfo member;
     roster->getUserByUid(entity.user_id, member);
-    const QString reason = m_window.m_reasons.value(entity.issue_tag);
+    const QString reason = reasons().value(entity.issue_tag);
     auto *row = new WidgetChatItem;
     qInfo().noquote() << QStringLiteral("newchat: issueStatus: %1 ").arg(entity.status);
     QString status;
@@ -178,8 +192,8 @@ void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelH
         status = QStringLiteral("The problem is being dealt with");
     const QString text
         = QStringLiteral("Customer Service: %1 %2 - %3 - %4").arg(member.name, member.uid, reason, status);
-    const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(entity.user_id)
-                                                       : WidgetChatBase::kDefaultHeadPic;
+    const QString picture = m_window.chatWidget() != nullptr ? m_window.chatWidget()->getHeadPicPath(entity.user_id)
+                                                             : WidgetChatBase::kDefaultHeadPic;
     row->bindData(text, kChatType, picture, QString());
     showRow(row, false);
 }
@@ -187,23 +201,24 @@ void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelH
 void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
 {
     qInfo().noquote() << QStringLiteral("newchat: content: %1, msgId: %2 ").arg(content, msgId);
-    if (m_window.m_userList == nullptr) {
+    if (m_window.userList() == nullptr) {
         qCritical() << "newchat: userList is null.";
         return;
     }
     qInfo().noquote()
-        << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(m_window.m_userList->getCurrentUser().avatar);
+        << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(m_window.userList()->getCurrentUser().avatar);
     const QString text = (isStudentRole() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
     auto *row = new WidgetChatItem;
-    const QString picture = m_window.m_chat != nullptr ? m_window.m_chat->getHeadPicPath(GlobalCurrentUser::uid())
-                                                       : WidgetChatBase::kDefaultHeadPic;
+    const QString picture = m_window.chatWidget() != nullptr
+        ? m_window.chatWidget()->getHeadPicPath(GlobalCurrentUser::uid())
+        : WidgetChatBase::kDefaultHeadPic;
     row->bindData(text, kChatType, picture, msgId);
     showRow(row);
 }
 
 void ClassChatHooks::showRow(WidgetChatItem *row, bool showDisplay)
 {
-    WidgetChatDisplay *display = m_window.m_chatDisplay;
+    WidgetChatDisplay *display = m_window.chatDisplay();
     if (display == nullptr) {
         delete row;
         return;
@@ -220,9 +235,9 @@ void ClassChatHooks::showRow(WidgetChatItem *row, bool showDisplay)
 
 void ClassChatHooks::place()
 {
-    if (WidgetChatBase *panel = m_window.m_chat)
+    if (WidgetChatBase *panel = m_window.chatWidget())
         panel->move(m_window.width() / 2 - 70, m_window.height() - panel->height() - 40);
-    WidgetChatDisplay *display = m_window.m_chatDisplay;
+    WidgetChatDisplay *display = m_window.chatDisplay();
     if (display == nullptr)
         return;
     QWidget *container = display->parentWidget();
@@ -233,8 +248,26 @@ void ClassChatHooks::place()
     int bottom = container->height() - 70;
     // The rows stand over the board: where the teacher's tips panel shares the board's column, they end
     // above it and leave its buttons free.
-    TeacherNewCourseTips *tips = m_window.m_courseTips;
+    TeacherNewCourseTips *tips = m_window.tipsPanel();
     if (tips != nullptr && tips->isVisible() && container->isAncestorOf(tips))
         bottom = std::min(bottom, tips->mapTo(container, QPoint(0, 0)).y() - 10);
     display->move(0, bottom - display->height());
+}
+
+QMap<int, QString> ClassChatHooks::reasons()
+{
+    static const QMap<int, QString> table {
+        {1, QStringLiteral("Audio")},
+        {2, QStringLiteral("Camera")},
+        {3, QStringLiteral("Network")},
+        {4, QStringLiteral("Material")},
+        {5, QStringLiteral("Platform")},
+        {6, QStringLiteral("Other(Teachnology)")},
+        {101, QStringLiteral("Background Noise")},
+        {102, QStringLiteral("Family Issue")},
+        {103, QStringLiteral("Bad Behavior")},
+        {104, QStringLiteral("Poor Participation")},
+        {105, QStringLiteral("Other(Non-Teachnology)")},
+    };
+    return table;
 }

@@ -7,9 +7,11 @@
 #include "protocol/ImMsgInfo.h"
 #include "protocol/VistrelHelpdeskEntity.h"
 
+#include <QMap>
 #include <QString>
 
 class ClassWidget;
+class WidgetChatBase;
 class QWidget;
 class WidgetChatItem;
 
@@ -20,6 +22,8 @@ public:
 
     // The chat button of the tool bar, when the window is not the tool bar's host itself.
     void connectChatButton(QWidget *toolBar);
+    // The chat panel's and the dispatcher's chat signals, once, when the window makes the panel.
+    void connectChat(WidgetChatBase *chat);
     // At class start, while the window joins the video channel: class data, roster and phrases.
     void startClass();
     void toggleChat();
@@ -35,6 +39,8 @@ public:
     void place();
 
     bool isChatOpen() const { return m_chatOpen; }
+    // The helpdesk notice's issue tags and the reason each stands for.
+    static QMap<int, QString> reasons();
 
 private:
     void fillPhrases();

@@ -1,5 +1,6 @@
 #include "classroom/ClassContainerCommands.h"
 
+#include "classroom/ClassController.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
@@ -85,8 +86,8 @@ bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
 qint64 ClassContainerCommands::elapsedClassSeconds() const
 {
     ClassWidget *window = m_room.classWidget();
-    const qint64 nowMs = window != nullptr && window->timers() != nullptr ? window->timers()->nowMs()
-                                                                          : QDateTime::currentMSecsSinceEpoch();
+    const qint64 nowMs
+        = window != nullptr ? window->controller().timers()->nowMs() : QDateTime::currentMSecsSinceEpoch();
     AppContext *context = AppContext::instance();
     return (context->timeOffset() + nowMs) / 1000 - context->classBeginTime();
 }

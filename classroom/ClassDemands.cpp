@@ -1,5 +1,6 @@
 #include "classroom/ClassDemands.h"
 
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/WidgetVideoItem.h"
@@ -10,11 +11,18 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "session/AppContext.h"
-#include "ui_ClassWidget.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtDebug>
+
+namespace {
+
+const char kDemandButtonSheet[]
+    = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
+      "border-top-left-radius:5px;border-bottom-left-radius:5px}";
+
+} // namespace
 
 ClassDemands::ClassDemands(ClassWidget &window)
     : m_w(window)
@@ -24,16 +32,38 @@ ClassDemands::ClassDemands(ClassWidget &window)
         QTimer *timer = thanksTimer(which);
         timer->setSingleShot(true);
         timer->setInterval(kThanksMs);
-        QObject::connect(timer, &QTimer::timeout, &m_w,
-            which == 1 ? &ClassWidget::slot_onOneTipLabelClosed : &ClassWidget::slot_onTwoTipLabelClosed);
+        QObject::connect(timer, &QTimer::timeout, &m_w, [this, which] { thanksTimeout(which); });
+    }
+    createWidgets();
+}
+
+void ClassDemands::createWidgets()
+{
+    static const char *const kButtonNames[] = {"btnStudentOneDemands", "btnStudentTwoDemands"};
+    static const char *const kPopupNames[] = {"widgetStudentOnePerference", "widgetStudentTwoPerference"};
+    for (int which : {1, 2}) {
+        auto *button = new QPushButton(&m_w);
+        button->setObjectName(QLatin1String(kButtonNames[which - 1]));
+        button->setText(QString());
+        button->setStyleSheet(QLatin1String(kDemandButtonSheet));
+        button->hide();
+        QObject::connect(button, &QPushButton::clicked, &m_w, [this, which] { openPreference(which); });
+        m_buttons[which - 1] = button;
+
+        auto *popup = new studentclassperference(&m_w);
+        popup->setObjectName(QLatin1String(kPopupNames[which - 1]));
+        popup->hide();
+        QObject::connect(popup, &studentclassperference::signal_CloseStuOnePerference, &m_w,
+            [this, which] { preferenceClosed(which); });
+        m_preferences[which - 1] = popup;
     }
 }
 
 void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int which)
 {
     const bool one = which == 1;
-    QPushButton *button = m_w.demandButton(which);
-    StudentNewDemandsWidget *&note = one ? m_w.m_demandNoteOne : m_w.m_demandNoteTwo;
+    QPushButton *button = demandButton(which);
+    StudentNewDemandsWidget *&note = m_notes[which - 1];
     if (student.proposals.isEmpty()) {
         button->hide();
         return;
@@ -44,21 +74,21 @@ void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int wh
         note = new StudentNewDemandsWidget(&m_w);
         note->setObjectName(
             one ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
-        QObject::connect(note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, &m_w,
-            one ? &ClassWidget::slot_onOneStuDemandClosed : &ClassWidget::slot_onTwoStuDemandClosed);
+        QObject::connect(
+            note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, &m_w, [this, which] { noteClosed(which); });
         note->setDemands(student.proposals);
-        (one ? m_w.m_stuIndexOne : m_w.m_stuIndexTwo) = index;
+        m_studentIndex[which - 1] = index;
         button->hide();
     } else {
         button->show();
     }
-    m_w.preferencePopup(which)->setPreferences(student.proposals);
+    preferencePopup(which)->setPreferences(student.proposals);
 }
 
 void ClassDemands::showThanks(int which)
 {
-    QPushButton *button = m_w.demandButton(which);
-    QLabel *&label = which == 1 ? m_w.m_thanksOne : m_w.m_thanksTwo;
+    QPushButton *button = demandButton(which);
+    QLabel *&label = m_thanks[which - 1];
     const QPixmap picture(QStringLiteral(":/image/teacherdemand/thanks.png"));
     delete label;
     label = new QLabel(&m_w);
@@ -71,51 +101,44 @@ void ClassDemands::showThanks(int which)
 
 void ClassDemands::openPreference(int which)
 {
-    m_w.preferencePopup(which)->setVisible(true);
-    m_w.demandButton(which)->setVisible(false);
+    preferencePopup(which)->setVisible(true);
+    demandButton(which)->setVisible(false);
 }
 
 void ClassDemands::preferenceClosed(int which)
 {
-    m_w.demandButton(which)->setVisible(true);
+    demandButton(which)->setVisible(true);
 }
 
 void ClassDemands::noteClosed(int which)
 {
-    StudentNewDemandsWidget *&note = which == 1 ? m_w.m_demandNoteOne : m_w.m_demandNoteTwo;
+    StudentNewDemandsWidget *&note = m_notes[which - 1];
     if (note != nullptr) {
         note->close();
         // Later: the note's own button click is still on the stack.
         note->deleteLater();
         note = nullptr;
     }
-    const int index = m_w.demandStudentIndex(which);
-    if (index >= 0 && index < m_w.m_classInfo.students.size()) {
-        const ClassUserInfo &student = m_w.m_classInfo.students.at(index);
+    const int index = demandStudentIndex(which);
+    if (index >= 0 && index < m_w.state().classInfo.students.size()) {
+        const ClassUserInfo &student = m_w.state().classInfo.students.at(index);
         EntityNetworkReplyHolder *reply
-            = StudentApis::instance()->readDemandOfStu(&m_w, student.sid, student.demand_id, m_w.m_classId);
+            = StudentApis::instance()->readDemandOfStu(&m_w, student.sid, student.demand_id, m_w.state().classId);
         if (reply != nullptr) {
-            if (which == 1) {
-                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
-                    &ClassWidget::slot_onSuccess_postOneStudentDemand);
-                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
-                    &ClassWidget::slot_onFailure_postOneStudentDemand);
-            } else {
-                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
-                    &ClassWidget::slot_onSuccess_postTwoStudentDemand);
-                QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
-                    &ClassWidget::slot_onFailure_postTwoStudentDemand);
-            }
+            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+                [this, which] { demandPosted(which, true, nullptr); });
+            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+                [this, which](const BaseEntity &failure) { demandPosted(which, false, &failure); });
         }
     }
-    m_w.demandButton(which)->setVisible(true);
-    m_w.showDemandThanks(which);
+    demandButton(which)->setVisible(true);
+    showThanks(which);
     thanksTimer(which)->start();
 }
 
 void ClassDemands::thanksTimeout(int which)
 {
-    QLabel *&label = which == 1 ? m_w.m_thanksOne : m_w.m_thanksTwo;
+    QLabel *&label = m_thanks[which - 1];
     if (label == nullptr)
         return;
     label->close();
@@ -125,10 +148,10 @@ void ClassDemands::thanksTimeout(int which)
 
 void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
 {
-    const int index = m_w.demandStudentIndex(which);
+    const int index = demandStudentIndex(which);
     ClassUserInfo student;
-    if (index >= 0 && index < m_w.m_classInfo.students.size())
-        student = m_w.m_classInfo.students.at(index);
+    if (index >= 0 && index < m_w.state().classInfo.students.size())
+        student = m_w.state().classInfo.students.at(index);
     const QString set = which == 1 ? QStringLiteral("one") : QStringLiteral("two");
     if (ok) {
         qInfo().noquote() << QStringLiteral("Post %1 student demand statu success. sid: %2, demand_id: %3")
@@ -144,7 +167,7 @@ void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
 
 void ClassDemands::layout()
 {
-    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
     if (isStudentRole() || tiles == nullptr)
         return;
     int counter = 0;
@@ -155,12 +178,12 @@ void ClassDemands::layout()
         const QPoint at = tile->mapTo(&m_w, QPoint(0, 0));
         const int which = counter % 2 == 0 ? 1 : 2;
         const int e = which == 1 && tiles->count() == 2 ? 6 : 0;
-        QPushButton *button = m_w.demandButton(which);
+        QPushButton *button = demandButton(which);
         button->setGeometry(at.x() + e - 32, at.y(), 32, 66);
-        m_w.preferencePopup(which)->setGeometry(at.x() + e - 600, at.y(), 600, 192);
-        if (StudentNewDemandsWidget *note = m_w.demandNote(which))
+        preferencePopup(which)->setGeometry(at.x() + e - 600, at.y(), 600, 192);
+        if (StudentNewDemandsWidget *note = demandNote(which))
             note->setGeometry(at.x() - 705, at.y(), 705, 160);
-        if (QLabel *label = m_w.thanksLabel(which))
+        if (QLabel *label = thanksLabel(which))
             label->move(button->x() - label->width() - 5, button->y());
         ++counter;
     }
@@ -170,17 +193,17 @@ void ClassDemands::layout()
 
 QMap<int, CustomTipsEntry> &ClassDemands::customTips()
 {
-    return AppContext::instance()->classMaterialType() == 1 ? m_w.m_h5CustomTips : m_w.m_pdfCustomTips;
+    return AppContext::instance()->classMaterialType() == 1 ? m_h5CustomTips : m_pdfCustomTips;
 }
 
 void ClassDemands::showTeacherTips()
 {
-    TeacherNewCourseTips *panel = m_w.m_courseTips;
+    TeacherNewCourseTips *panel = m_w.tipsPanel();
     const int type = AppContext::instance()->classMaterialType();
     if (panel == nullptr || (type != 0 && type != 1))
         return;
-    const int page = m_w.currentPage();
-    const QMap<QString, QStringList> &course = type == 1 ? m_w.m_h5CourseTips : m_w.m_pdfCourseTips;
+    const int page = m_w.material()->currentPage();
+    const QMap<QString, QStringList> &course = type == 1 ? m_h5CourseTips : m_pdfCourseTips;
     const QString key = QString::number(page);
     if (course.contains(key))
         panel->setTips(course.value(key));
@@ -195,33 +218,33 @@ void ClassDemands::showTeacherTips()
 
 void ClassDemands::completeDownload()
 {
-    if (m_w.m_courseTips == nullptr) {
+    if (m_w.tipsPanel() == nullptr) {
         qCritical() << "Teacher tips wigdet is null.";
         return;
     }
     showTeacherTips();
-    m_w.ui->btnTips->setEnabled(true);
-    QTimer::singleShot(kRevealTipsMs, &m_w, &ClassWidget::resetTipsWidget);
+    m_w.form().btnTips->setEnabled(true);
+    QTimer::singleShot(kRevealTipsMs, &m_w, [this] { resetTipsWidget(); });
 }
 
 void ClassDemands::resetTipsWidget()
 {
-    m_w.m_tipsShown = true;
-    if (m_w.m_courseTips != nullptr)
-        m_w.m_courseTips->setVisible(true);
+    m_w.state().tipsShown = true;
+    if (m_w.tipsPanel() != nullptr)
+        m_w.tipsPanel()->setVisible(true);
 }
 
 QString ClassDemands::tipContext() const
 {
     return QStringLiteral("mid:%1, page:%2, material type:%3")
-        .arg(m_w.m_classInfo.material.mid)
-        .arg(m_w.currentPage())
+        .arg(m_w.state().classInfo.material.mid)
+        .arg(m_w.material()->currentPage())
         .arg(AppContext::instance()->classMaterialType());
 }
 
 void ClassDemands::storeCustomTips(const QString &content, bool sent)
 {
-    CustomTipsEntry &entry = customTips()[m_w.currentPage()];
+    CustomTipsEntry &entry = customTips()[m_w.material()->currentPage()];
     entry.sent = sent;
     entry.texts << content;
 }
@@ -241,20 +264,20 @@ void ClassDemands::sendTip(const QString &content)
 
 void ClassDemands::saveCustomTips(const QString &content)
 {
-    m_tipReply = StudentApis::instance()->saveSelfTip(
-        &m_w, m_w.m_classInfo.material.mid, m_w.currentPage(), content, AppContext::instance()->classMaterialType());
+    m_tipReply = StudentApis::instance()->saveSelfTip(&m_w, m_w.state().classInfo.material.mid,
+        m_w.material()->currentPage(), content, AppContext::instance()->classMaterialType());
     if (m_tipReply) {
-        QObject::connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
-            &ClassWidget::slot_onSuccess_sendCustomTips);
+        QObject::connect(
+            m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, &m_w, [this] { tipSent(true, nullptr); });
         QObject::connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onFailure, &m_w,
-            &ClassWidget::slot_onFailure_sendCustomTips);
+            [this](const BaseEntity &failure) { tipSent(false, &failure); });
     }
 }
 
 void ClassDemands::deleteTips()
 {
     QMap<int, CustomTipsEntry> &own = customTips();
-    const int page = m_w.currentPage();
+    const int page = m_w.material()->currentPage();
     // The server's copy is cleared by saving an empty tip.
     if (own.contains(page) && own.value(page).sent)
         saveCustomTips(QString());
@@ -263,8 +286,8 @@ void ClassDemands::deleteTips()
 
 void ClassDemands::tipSent(bool ok, const BaseEntity *failure)
 {
-    const QString mid = m_w.m_classInfo.material.mid;
-    const int page = m_w.currentPage();
+    const QString mid = m_w.state().classInfo.material.mid;
+    const int page = m_w.material()->currentPage();
     const int type = AppContext::instance()->classMaterialType();
     if (ok) {
         qInfo().noquote() << QStringLiteral("Success send custom tips, mid:[%1], page:[%2], material type:[%3]")
@@ -280,4 +303,43 @@ void ClassDemands::tipSent(bool ok, const BaseEntity *failure)
                                 .arg(type)
                                 .arg(failure != nullptr ? failure->errorCode : 0)
                                 .arg(failure != nullptr ? failure->errorMsg : QString());
+}
+
+void ClassDemands::initTeacherTips(const ClassMaterial &material)
+{
+    m_pdfCourseTips.clear();
+    m_h5CourseTips.clear();
+    m_pdfCustomTips.clear();
+    m_h5CustomTips.clear();
+    if (!material.tch_tips.isEmpty())
+        makeTeacherTips(material.tch_tips, COURSE_MATERIAL_PDF, false);
+    if (!material.tch_tips_animation.isEmpty())
+        makeTeacherTips(material.tch_tips_animation, COURSE_MATERIAL_ANIMATION, false);
+    if (!material.self_tips.isEmpty())
+        makeTeacherTips(material.self_tips, COURSE_MATERIAL_PDF, true);
+    if (!material.self_tips_animation.isEmpty())
+        makeTeacherTips(material.self_tips_animation, COURSE_MATERIAL_ANIMATION, true);
+}
+
+void ClassDemands::makeTeacherTips(const QVector<TeacherTips> &tips, CourseMaterialType type, bool custom)
+{
+    const bool h5 = type == COURSE_MATERIAL_ANIMATION;
+    for (const TeacherTips &entry : tips) {
+        const QStringList texts(entry.tips.begin(), entry.tips.end());
+        // Own tips from the class information are the server's copy: a clear must reach it.
+        if (custom && !texts.isEmpty())
+            (h5 ? m_h5CustomTips : m_pdfCustomTips).insert(entry.page_no, CustomTipsEntry {true, texts});
+        else if (!custom)
+            (h5 ? m_h5CourseTips : m_pdfCourseTips).insert(QString::number(entry.page_no), texts);
+    }
+}
+
+QMap<QString, QStringList> ClassDemands::courseTips(CourseMaterialType type) const
+{
+    return type == COURSE_MATERIAL_ANIMATION ? m_h5CourseTips : m_pdfCourseTips;
+}
+
+QMap<int, CustomTipsEntry> ClassDemands::customTips(CourseMaterialType type) const
+{
+    return type == COURSE_MATERIAL_ANIMATION ? m_h5CustomTips : m_pdfCustomTips;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classroom/TeacherNewCourseTips.h"
+#include "core/CourseMaterialType.h"
 #include "net/ClassInfoEntity.h"
 
 #include <QMap>
@@ -14,8 +15,12 @@
 class BaseEntity;
 class ClassWidget;
 class EntityNetworkReplyHolder;
+class QLabel;
+class QPushButton;
+class StudentNewDemandsWidget;
+class studentclassperference;
 
-// Owned by the class window; works on the window's own state. `which` is 1 or 2: the demand set.
+// Owned by the class window; owns the demand widgets it places over the window. `which` is 1 or 2: the demand set.
 class ClassDemands
 {
 public:
@@ -48,12 +53,34 @@ public:
     void tipSent(bool ok, const BaseEntity *failure);
     // The own tips of the material type in use.
     QMap<int, CustomTipsEntry> &customTips();
+    // The class's course and own tips of both material types, read from its material record.
+    void initTeacherTips(const ClassMaterial &material);
+    void makeTeacherTips(const QVector<TeacherTips> &tips, CourseMaterialType type, bool custom);
+    QMap<QString, QStringList> courseTips(CourseMaterialType type) const;
+    QMap<int, CustomTipsEntry> customTips(CourseMaterialType type) const;
+
+    QPushButton *demandButton(int which) const { return m_buttons[which - 1]; }
+    studentclassperference *preferencePopup(int which) const { return m_preferences[which - 1]; }
+    StudentNewDemandsWidget *demandNote(int which) const { return m_notes[which - 1]; }
+    int demandStudentIndex(int which) const { return m_studentIndex[which - 1]; }
+    QLabel *thanksLabel(int which) const { return m_thanks[which - 1]; }
 
 private:
+    void createWidgets();
     QString tipContext() const;
 
     ClassWidget &m_w;
     QTimer m_thanksOne;
     QTimer m_thanksTwo;
     QPointer<EntityNetworkReplyHolder> m_tipReply;
+    // Children of the window.
+    QPushButton *m_buttons[2] = {nullptr, nullptr};
+    studentclassperference *m_preferences[2] = {nullptr, nullptr};
+    StudentNewDemandsWidget *m_notes[2] = {nullptr, nullptr};
+    QLabel *m_thanks[2] = {nullptr, nullptr};
+    int m_studentIndex[2] = {-1, -1};
+    QMap<QString, QStringList> m_pdfCourseTips;
+    QMap<QString, QStringList> m_h5CourseTips;
+    QMap<int, CustomTipsEntry> m_pdfCustomTips;
+    QMap<int, CustomTipsEntry> m_h5CustomTips;
 };

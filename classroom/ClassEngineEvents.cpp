@@ -1,7 +1,9 @@
 #include "classroom/ClassEngineEvents.h"
 
+#include "classroom/ClassController.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
+#include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
@@ -21,8 +23,10 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "protocol/DeviceDetectResult.h"
+#include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
@@ -51,13 +55,13 @@ QString translated(const char *id)
 ClassEngineEvents::ClassEngineEvents(ClassWidget &window)
     : m_w(window)
 {
-    connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
+    connect(&m_w.state().noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
         &ClassEngineEvents::slot_detectNoSound);
-    connect(&m_w.m_noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
+    connect(&m_w.state().noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
         &ClassEngineEvents::slot_hearSoundAgain);
-    connect(
-        &m_w.m_noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this, &ClassEngineEvents::slot_detectNoBitRate);
-    connect(&m_w.m_noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
+    connect(&m_w.state().noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this,
+        &ClassEngineEvents::slot_detectNoBitRate);
+    connect(&m_w.state().noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
         &ClassEngineEvents::slot_haveBitRateAgain);
 }
 
@@ -75,36 +79,61 @@ int ClassEngineEvents::deviceTypeOfError(int errCode)
     return 0;
 }
 
+void ClassEngineEvents::connectEngine()
+{
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassEngineEvents::userMuteVideo);
+    connect(bus, &SDKEventsBus::signal_onError, this,
+        [this](AVSDK::SDKCore sdkType, int errCode, const QString &detail) { sdkError(sdkType, errCode, detail); });
+    connect(bus, &SDKEventsBus::signal_onDeviceError, this,
+        [this](AVSDK::SDKCore sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail) {
+            sdkDeviceError(sdkType, deviceId, deviceType, errCode, detail);
+        });
+    connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassEngineEvents::networkResume);
+    connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassEngineEvents::cameraUsedError);
+    connect(bus, &SDKEventsBus::signal_onUserVolume, this, &ClassEngineEvents::slot_currentAudioVolume);
+    connect(bus, &SDKEventsBus::signal_onVideoBitrate, this, &ClassEngineEvents::slot_currentVideoBitrate);
+    connect(bus, &SDKEventsBus::signal_onNetworkQuality, this, &ClassEngineEvents::slot_currentNetworkQuality);
+    // Another member's camera as that member tells the class; a notice of another class is no news here.
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoMuted, this,
+        [this](const ImMsgInfo &info, const ProtocolUserVideoMuted &muted) {
+            if (muted.class_id == m_w.state().classId)
+                userMuteVideo(info.uid, muted.mute != 0);
+        });
+}
+
 void ClassEngineEvents::selfJoined(const QString &uid)
 {
-    if (m_w.m_userList == nullptr)
+    if (m_w.userList() == nullptr)
         return;
     if (isSupervision()) {
         SDKProxy::instance()->enableLocalAudio(false);
         qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
     }
-    m_w.m_userList->setIsInChannel(uid, true);
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+    m_w.userList()->setIsInChannel(uid, true);
+    if (WidgetVideoItem *item
+        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
         item->setJoined(true);
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
     // The engine's quality records tell the teacher from the students by this value.
-    setTeacherUidText(m_w.m_userList->getTeacher().uid);
+    setTeacherUidText(m_w.userList()->getTeacher().uid);
     if (isStudentRole()) {
-        m_w.m_timers->startLateCountdown();
+        m_w.controller().timers()->startLateCountdown();
         return;
     }
-    m_w.showLargeVideoGuideOnce();
+    m_w.videoEnlarge()->showGuideOnce();
 }
 
 void ClassEngineEvents::userJoined(const QString &uid)
 {
     qInfo("videoTxt start slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+    if (WidgetVideoItem *item
+        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
         qInfo() << "videoTxt pItem not NULL";
         item->muteVideo(false);
-        QWidget *recorded = m_w.m_host != nullptr ? m_w.m_host->getUserVideoWidget(uid) : nullptr;
+        QWidget *recorded = m_w.host() != nullptr ? m_w.host()->getUserVideoWidget(uid) : nullptr;
         QWidget *ownView = item->getVideoWidget();
         QWidget *view = recorded != nullptr ? recorded : ownView;
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), view);
@@ -114,19 +143,19 @@ void ClassEngineEvents::userJoined(const QString &uid)
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    const QString teacherUid = m_w.m_userList->getTeacher().uid;
+    const QString teacherUid = m_w.userList()->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
     if (uid == teacherUid) {
-        m_w.m_timers->teacherJoined();
+        m_w.controller().timers()->teacherJoined();
     } else if (!isStudentRole()) {
-        if (m_w.m_teacherVideoEnlarged)
+        if (m_w.state().teacherVideoEnlarged)
             m_w.enlargeVideo(true);
-        if (m_w.isTurnPageLocked())
-            m_w.m_functions->lockTurnPageFor(uid);
+        if (m_w.functions()->isTurnPageLocked())
+            m_w.functions()->lockTurnPageFor(uid);
     }
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
 }
@@ -134,7 +163,8 @@ void ClassEngineEvents::userJoined(const QString &uid)
 void ClassEngineEvents::userLeaved(const QString &uid)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr) {
+    if (WidgetVideoItem *item
+        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
         item->setJoined(false);
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
@@ -144,29 +174,29 @@ void ClassEngineEvents::userLeaved(const QString &uid)
             student->setZoomChecked(false);
         item->updateTools(false);
         item->muteVideo(true);
-        m_w.unmuteAllAudioFlags(false);
+        m_w.functions()->unmuteAllAudioFlags(false);
     }
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    if (uid == m_w.m_userList->getTeacher().uid) {
-        m_w.m_teacherArrived = false;
-        if (m_w.m_teacherVideoEnlarged)
+    if (uid == m_w.userList()->getTeacher().uid) {
+        m_w.state().teacherArrived = false;
+        if (m_w.state().teacherVideoEnlarged)
             m_w.slot_ZoomOutTchVideo();
     }
     if (isStudentRole()) {
         EventRecord(322, QStringLiteral("other_leave_room"))
-            .text(QStringLiteral("room"), m_w.m_classId)
+            .text(QStringLiteral("room"), m_w.state().classId)
             .number(QStringLiteral("user"), uid.toLongLong())
             .write();
     }
-    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_w.m_classId).write();
+    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_w.state().classId).write();
 }
 
 void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 {
-    WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr;
+    WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr;
     if (item == nullptr)
         return;
     item->muteVideo(mute);
@@ -181,16 +211,16 @@ void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 void ClassEngineEvents::slot_currentAudioVolume(const QString &uid, int volume)
 {
     if (uid == GlobalCurrentUser::uid()) {
-        m_w.m_noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_w.m_userList);
+        m_w.state().noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_w.userList());
         MouthTimeUploader::instance()->setLevel(volume);
     }
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr)
+    if (WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr)
         item->setVolume(volume);
 }
 
 void ClassEngineEvents::slot_currentVideoBitrate(int bitrate)
 {
-    m_w.m_noFrameDetector.detectBitrate(bitrate);
+    m_w.state().noFrameDetector.detectBitrate(bitrate);
 }
 
 void ClassEngineEvents::slot_detectNoSound()
@@ -222,11 +252,14 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
     qInfo().noquote()
         << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2").arg(int(result)).arg(deviceType);
     ActionLog::instance()->actionNormal(QStringLiteral("device_auto_check"),
-        QStringLiteral("{classid:%1,devicetype:%2,result:%3}").arg(m_w.m_classId).arg(deviceType).arg(int(result)));
+        QStringLiteral("{classid:%1,devicetype:%2,result:%3}")
+            .arg(m_w.state().classId)
+            .arg(deviceType)
+            .arg(int(result)));
     DeviceDetectResult payload;
     payload.deviceType = deviceType;
     payload.result = result ? 1 : 0;
-    payload.classid = m_w.m_classId;
+    payload.classid = m_w.state().classId;
     const int token
         = SendAndReceiveMsg::instance()->sendServerMsg(payload, kDeviceDetectResultType, GlobalCurrentUser::uid());
     if (token < 0)
@@ -236,7 +269,7 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
 void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)
 {
     qInfo().noquote() << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3")
-                             .arg(m_w.m_classId)
+                             .arg(m_w.state().classId)
                              .arg(sdkType)
                              .arg(errCode);
     const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
@@ -244,8 +277,8 @@ void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail
     QString names;
     const int deviceType = deviceTypeOfError(errCode);
     if (deviceType != 0)
-        m_w.m_reports->getDeviceIdAndName(sdkType, deviceType, ids, names);
-    m_w.m_reports->postSdkInfo(engine, ids, names, errCode, detail);
+        m_w.logReports()->getDeviceIdAndName(sdkType, deviceType, ids, names);
+    m_w.logReports()->postSdkInfo(engine, ids, names, errCode, detail);
 }
 
 void ClassEngineEvents::sdkDeviceError(
@@ -263,34 +296,34 @@ void ClassEngineEvents::sdkDeviceError(
             ids = ClassLogReports::getDeviceIdByName(deviceType, deviceId);
         }
     }
-    m_w.m_reports->postSdkInfo(
+    m_w.logReports()->postSdkInfo(
         agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
 }
 
 void ClassEngineEvents::cameraUsedError()
 {
-    if (m_w.m_cameraBusyShown)
+    if (m_w.state().cameraBusyShown)
         return;
-    m_w.m_cameraBusyShown = true;
+    m_w.state().cameraBusyShown = true;
     // Opened without a nested event loop; a child of the window, so it goes with it.
     auto *box
         = new QMessageBox(QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, &m_w);
     box->setObjectName(QStringLiteral("cameraBusyBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     ClassWidget *window = &m_w;
-    QObject::connect(box, &QMessageBox::finished, window, [window] { window->m_cameraBusyShown = false; });
+    QObject::connect(box, &QMessageBox::finished, window, [window] { window->state().cameraBusyShown = false; });
     box->open();
 }
 
 void ClassEngineEvents::slot_currentNetworkQuality(const QString &uid, int txQuality, int rxQuality)
 {
-    if (WidgetVideoItem *item = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getItemByUid(uid) : nullptr)
+    if (WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr)
         item->setNetworkQuality(uid, txQuality, rxQuality);
     if (!isStudentRole() || uid != GlobalCurrentUser::uid())
         return;
     if (rxQuality >= 1 && rxQuality <= 3)
         return;
-    if (m_w.m_hostIpAddress.isEmpty()) {
+    if (m_w.state().hostIpAddress.isEmpty()) {
         qCritical() << "Test local ip address is null.";
         return;
     }
@@ -305,7 +338,7 @@ void ClassEngineEvents::startLocalPingTest()
         return;
     }
     NetworkSpeedTestThread *worker = m_probeFactory ? m_probeFactory() : new NetworkSpeedTestThread(kPingCount);
-    worker->setProperty("ipAddress", m_w.m_hostIpAddress);
+    worker->setProperty("ipAddress", m_w.state().hostIpAddress);
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("localPingTest"));
     worker->moveToThread(thread);
@@ -323,9 +356,9 @@ void ClassEngineEvents::startLocalPingTest()
 void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
 {
     qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
-    const qint64 now = m_w.m_timers->nowMs();
-    if (now - m_w.m_lastNetworkToastMs >= kToastGapMs) {
-        m_w.m_lastNetworkToastMs = now;
+    const qint64 now = m_w.controller().timers()->nowMs();
+    if (now - m_w.state().lastNetworkToastMs >= kToastGapMs) {
+        m_w.state().lastNetworkToastMs = now;
         const auto unsignedTime = uint(rtime);
         if (unsignedTime > 1000) {
             ToastWidget::showToast(QStringLiteral("当前您的网络连接异常。为保证上课质量，请尝试重启路由器或更换网络。"),
@@ -336,7 +369,7 @@ void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
                 kToastShowMs, ToastWidget::Center);
         }
     }
-    m_w.m_reports->postNetworkQuality(rtime);
+    m_w.logReports()->postNetworkQuality(rtime);
 }
 
 void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &entity)
@@ -346,7 +379,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
         return;
     const QString url = reply->getUrl();
     qInfo().noquote() << "request->getRequestUrl(): " + url;
-    QStringList &urls = m_w.m_failedTrackUrls;
+    QStringList &urls = m_w.state().failedTrackUrls;
     if (entity.errorCode == kEmptyAnswerCode) {
         urls.removeOne(url);
         return;
@@ -360,7 +393,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
 
 void ClassEngineEvents::networkResume()
 {
-    const QStringList urls = m_w.m_failedTrackUrls;
+    const QStringList urls = m_w.state().failedTrackUrls;
     for (const QString &url : urls) {
         EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(&m_w, url);
         if (reply == nullptr)
@@ -369,4 +402,49 @@ void ClassEngineEvents::networkResume()
         connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
             &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
     }
+}
+
+void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, const QString &channelKey)
+{
+    qInfo().noquote() << QStringLiteral("videoTxt start joinVideoChannel channel:%1, uid:%2").arg(channel, uid);
+    WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr;
+    SDKProxy *proxy = SDKProxy::instance();
+    if (isSupervision()) {
+        const int result = proxy->joinClass(channel, uid.toInt(), nullptr, channelKey);
+        if (result == 0)
+            qInfo() << "Join channel success.";
+        else
+            qCritical() << "join error";
+        proxy->enableLocalAudio(false);
+        qInfo() << "<ClassWidget::joinVideoChannel>: enable loacal audio is false";
+        return;
+    }
+    if (item != nullptr) {
+        qInfo() << "videoTxt pItem not NULL";
+        item->muteVideo(false);
+        QWidget *recorded = m_w.host() != nullptr ? m_w.host()->getUserVideoWidget(uid) : nullptr;
+        WidgetVideo *ownView = item->getVideoWidget();
+        QWidget *view = recorded != nullptr ? recorded : ownView;
+        if (auto *videoView = qobject_cast<WidgetVideo *>(view))
+            videoView->setVideoImage(QImage());
+        const int result = proxy->joinClass(channel, uid.toInt(), view, channelKey);
+        if (view != ownView)
+            item->muteVideo(true);
+        const QString name = item->getUserInfo().name;
+        if (result == 0) {
+            item->setJoined(true);
+            item->setAlertMsg(QString());
+            qInfo().noquote()
+                << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+        } else {
+            qCritical().noquote()
+                << QStringLiteral("videoTxt join failure,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);
+        }
+    } else {
+        // Without the own tile there is nothing to show the own video in: the main window's join watch
+        // then offers to enter again.
+        qCritical().noquote()
+            << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2").arg(channel, uid);
+    }
+    qInfo().noquote() << QStringLiteral("videoTxt end joinVideoChannel uid:%1").arg(uid);
 }

@@ -35,6 +35,10 @@ public:
     void setProbeFactory(ProbeFactory factory) { m_probeFactory = std::move(factory); }
     bool isProbeRunning() const { return !m_probeThread.isNull(); }
 
+    // The engine bus's events and the members' camera notices, once, from the window's init.
+    void connectEngine();
+    // The own join of the engine channel, into the own tile (or the view the container recorded for it).
+    void joinChannel(const QString &channel, const QString &uid, const QString &channelKey);
     void selfJoined(const QString &uid);
     void userJoined(const QString &uid);
     void userLeaved(const QString &uid);

@@ -1,5 +1,8 @@
 #include "classroom/ClassEngineSwitch.h"
 
+#include "classroom/ClassController.h"
+#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
@@ -56,7 +59,7 @@ ClassEngineSwitch::~ClassEngineSwitch() = default;
 
 void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitchCmd &cmd)
 {
-    if (cmd.class_id != m_w.m_classId) {
+    if (cmd.class_id != m_w.state().classId) {
         qCritical().noquote() << "not channel message:" << cmd.class_id.left(64);
         return;
     }
@@ -77,14 +80,14 @@ void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitc
 
 void ClassEngineSwitch::clearOwnVideoBlock()
 {
-    if (!isStudentRole() || m_w.m_userList == nullptr)
+    if (!isStudentRole() || m_w.userList() == nullptr)
         return;
-    const Utility::UserInfo own = m_w.m_userList->getCurrentUser();
+    const Utility::UserInfo own = m_w.userList()->getCurrentUser();
     if ((own.disabledFunctions & FunctionControl::kCameraVideo) == 0)
         return;
     qInfo() << "slot_onReceiveSwitchSdkCmd enable local video.";
     SDKProxy::instance()->enableLocalVideoDataSend(true);
-    setVideoBit(m_w.m_userList, own.uid, true);
+    setVideoBit(m_w.userList(), own.uid, true);
 }
 
 bool ClassEngineSwitch::switchImLogin(int sdkType)
@@ -105,10 +108,10 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
     sdkType = m_latestKind;
 
     if (!isStudentRole())
-        m_w.restoreStudentVideos();
+        m_w.functions()->restoreStudentVideos();
 
     RtcSdkInfo keys;
-    for (const RtcSdkInfo &entry : m_w.m_classInfo.rtc_sdk_info_list) {
+    for (const RtcSdkInfo &entry : m_w.state().classInfo.rtc_sdk_info_list) {
         if (entry.rtc_sdk_type == sdkType) {
             keys = entry;
             break;
@@ -118,8 +121,8 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
     GlobalDataMgr::instance()->setSdkParam(sdkType == kTencentKind ? keys.media_key : QString());
     qInfo().noquote() << QStringLiteral("switchImLogin, sdkType:%1").arg(sdkType);
     if (sdkType == kRtmKind)
-        m_w.rtmLogin(true, keys.rtm_token);
-    m_w.joinVideoChannel(m_w.m_classId, GlobalCurrentUser::uid(), keys.media_key);
+        m_w.controller().transportUpkeep()->rtmLogin(true, keys.rtm_token);
+    m_w.joinVideoChannel(m_w.state().classId, GlobalCurrentUser::uid(), keys.media_key);
     return true;
 }
 
@@ -128,7 +131,7 @@ void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
     m_replyPending = false;
     ProtocolSdkSwitchReply reply;
     reply.sdk_type = AVSDK::toSDKCoreOrNone(SDKProxy::instance()->getSdkType());
-    reply.class_id = m_w.m_classId;
+    reply.class_id = m_w.state().classId;
     reply.uuid = m_switchUuid;
     reply.result = ok ? 0 : 1;
     SendAndReceiveMsg::instance()->sendRtcChangeMsg(reply, kSwitchReplyType, GlobalCurrentUser::uid());
@@ -142,7 +145,7 @@ void ClassEngineSwitch::selfJoined()
 
 void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply)
 {
-    if (reply.class_id != m_w.m_classId) {
+    if (reply.class_id != m_w.state().classId) {
         qCritical().noquote() << "not channel message:" << reply.class_id.left(64);
         return;
     }
@@ -158,7 +161,7 @@ void ClassEngineSwitch::requestChannelKey()
     qWarning() << "slot_onReuqestChannelKey";
     // The engines cannot renew a key in place: the new key is taken by leaving and joining again.
     m_rejoinOnSigUpdate = true;
-    requestSdkSig(m_w.m_classId);
+    requestSdkSig(m_w.state().classId);
 }
 
 void ClassEngineSwitch::requestSdkSig(const QString &classId)
@@ -196,7 +199,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
         m_rejoinOnSigUpdate = false;
         return;
     }
-    RtcSdkInfo &current = m_w.m_classInfo.rtc_sdk_info;
+    RtcSdkInfo &current = m_w.state().classInfo.rtc_sdk_info;
     current.sig_key = answer.data.sig_key;
     current.media_key = answer.data.media_key;
     current.record_key = answer.data.record_key;
@@ -209,7 +212,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
     if (proxy->getSdkType() == kTencentKind)
         GlobalDataMgr::instance()->setSdkParam(current.media_key);
     proxy->leaveClass();
-    m_w.joinVideoChannel(m_w.m_classId, GlobalCurrentUser::uid(), current.media_key);
+    m_w.joinVideoChannel(m_w.state().classId, GlobalCurrentUser::uid(), current.media_key);
 }
 
 void ClassEngineSwitch::slot_onFailure_updateSdkSig(const BaseEntity &baseEntity)

@@ -6,6 +6,7 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "protocol/FunctionControl.h"
+#include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
@@ -30,19 +31,28 @@ ClassFunctionControl::ClassFunctionControl(ClassWidget &window)
     : m_window(window)
 { }
 
+void ClassFunctionControl::sendOwnVideoMuted(bool enable)
+{
+    constexpr int kUserVideoMutedType = 684;
+    ProtocolUserVideoMuted muted;
+    muted.class_id = m_window.state().classId;
+    muted.mute = enable ? 0 : 1;
+    SendAndReceiveMsg::instance()->sendChannelMsg(muted, kUserVideoMutedType, GlobalCurrentUser::uid());
+}
+
 void ClassFunctionControl::send(const QString &uid, bool enable, int type)
 {
-    if (m_window.m_userList == nullptr) {
+    if (m_window.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    SendAndReceiveMsg::instance()->sendPeerMsg(control(m_window.m_classId, uid, enable, type),
+    SendAndReceiveMsg::instance()->sendPeerMsg(control(m_window.state().classId, uid, enable, type),
         SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), uid);
 }
 
 void ClassFunctionControl::setBit(const QString &uid, int bit, bool enable)
 {
-    UserList *roster = m_window.m_userList;
+    UserList *roster = m_window.userList();
     if (roster == nullptr) {
         qWarning() << "userList is nullptr";
         return;
@@ -87,26 +97,26 @@ void ClassFunctionControl::setEnableVideo(const QString &uid, bool enable)
         setVideoFlag(uid, enable);
         return;
     }
-    if (m_window.m_userList == nullptr) {
+    if (m_window.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
     SendAndReceiveMsg::instance()->sendChannelMsg(
-        control(m_window.m_classId, uid, enable, FunctionControl::kCameraVideo),
+        control(m_window.state().classId, uid, enable, FunctionControl::kCameraVideo),
         SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
     setVideoFlag(uid, enable);
 }
 
 void ClassFunctionControl::restoreStudentVideos()
 {
-    UserList *roster = m_window.m_userList;
+    UserList *roster = m_window.userList();
     if (isStudentRole() || roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos()) {
         if (member.type == UserList::kTeacherType || (member.disabledFunctions & FunctionControl::kCameraVideo) == 0)
             continue;
         SendAndReceiveMsg::instance()->sendChannelMsg(
-            control(m_window.m_classId, member.uid, true, FunctionControl::kCameraVideo),
+            control(m_window.state().classId, member.uid, true, FunctionControl::kCameraVideo),
             SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
         setVideoFlag(member.uid, true);
     }
@@ -114,7 +124,7 @@ void ClassFunctionControl::restoreStudentVideos()
 
 void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
 {
-    WidgetVideoItemList *tiles = m_window.m_videoWidgets;
+    WidgetVideoItemList *tiles = m_window.getVideoItemList();
     if (tiles == nullptr || tiles->count() == 0)
         return;
     qInfo() << "unMuteAllAudioFlag";
@@ -125,7 +135,7 @@ void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
         const Utility::UserInfo shown = tile->getUserInfo();
         if (shown.type == UserList::kTeacherType && !includeTeacher)
             continue;
-        UserList *roster = m_window.m_userList;
+        UserList *roster = m_window.userList();
         if (roster == nullptr) {
             qWarning() << "userList is nullptr";
             return;
@@ -146,7 +156,7 @@ void ClassFunctionControl::toggleTurnPageLock()
 {
     m_turnPageLocked = !m_turnPageLocked;
     const bool enabled = !m_turnPageLocked;
-    if (UserList *roster = m_window.m_userList) {
+    if (UserList *roster = m_window.userList()) {
         for (const Utility::UserInfo &member : roster->getUserInfos()) {
             if (member.type == UserList::kTeacherType)
                 continue;
@@ -162,7 +172,7 @@ void ClassFunctionControl::toggleTurnPageLock()
 
 void ClassFunctionControl::lockTurnPageFor(const QString &uid)
 {
-    UserList *roster = m_window.m_userList;
+    UserList *roster = m_window.userList();
     if (roster == nullptr) {
         qWarning() << "userList is nullptr";
         return;

@@ -11,6 +11,8 @@ class ClassFunctionControl
 public:
     explicit ClassFunctionControl(ClassWidget &window);
 
+    // The own camera switched on the own tile, told to the whole class (684).
+    void sendOwnVideoMuted(bool enable);
     // One control message (402) to the member alone.
     void send(const QString &uid, bool enable, int type);
     void setEnableDraw(const QString &uid, bool enable);

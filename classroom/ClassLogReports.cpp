@@ -1,11 +1,13 @@
 #include "classroom/ClassLogReports.h"
 
+#include "classroom/ClassController.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "core/LogReports.h"
 #include "core/Singleton.h"
 #include "net/ApiHost.h"
+#include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/LogTrack.h"
@@ -51,7 +53,7 @@ ClassLogReports::ClassLogReports(ClassWidget &window)
 
 QString ClassLogReports::currentUid() const
 {
-    return m_w.m_userList != nullptr ? m_w.m_userList->getCurrentUser().uid : QString();
+    return m_w.userList() != nullptr ? m_w.userList()->getCurrentUser().uid : QString();
 }
 
 QString ClassLogReports::classEventUrl(const QString &room, const QString &uid, int event)
@@ -65,7 +67,7 @@ QString ClassLogReports::classEventUrl(const QString &room, const QString &uid, 
 
 void ClassLogReports::postClassEvent(int event)
 {
-    const QString url = classEventUrl(m_w.m_classId, currentUid(), event);
+    const QString url = classEventUrl(m_w.state().classId, currentUid(), event);
     HttpMgr::instance()->sendTrackGet(url);
     qInfo().noquote() << QStringLiteral("Post collect event: %1").arg(url);
 }
@@ -100,14 +102,14 @@ void ClassLogReports::postSdkInfo(
     const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark)
 {
     SdkInfoReport report;
-    report.classId = m_w.m_classId;
+    report.classId = m_w.state().classId;
     report.sdk = sdk;
     SDKProxy::instance()->getSdkVersion(report.version);
     report.deviceId = deviceId;
     report.deviceName = deviceName;
     report.code = code;
     report.remark = remark;
-    report.systemTime = QString::number(m_w.m_timers->nowSecs());
+    report.systemTime = QString::number(m_w.controller().timers()->nowSecs());
     report.clientDescription = clientDescription();
     const QString text = QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact));
     const QString uid = currentUid();
@@ -118,8 +120,8 @@ void ClassLogReports::postSdkInfo(
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    m_w.m_sdkInfoReply = reply;
-    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, m_w.m_engineEvents.get(),
+    m_w.state().sdkInfoReply = reply;
+    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, m_w.engineEvents(),
         &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
 }
 
@@ -130,9 +132,9 @@ void ClassLogReports::postEncourage(const QString &classId, const QString &uid)
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    m_w.m_encourageReply = reply;
-    QObject::connect(
-        reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w, &ClassWidget::slot_onFailure_getPostEncourage);
+    m_w.state().encourageReply = reply;
+    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+        [](const BaseEntity &failure) { qInfo() << "slot_onFailure_getPostEncourage:" << failure.errorCode; });
 }
 
 QString ClassLogReports::getDeviceIdByName(int deviceType, const QString &name)

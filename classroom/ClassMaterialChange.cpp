@@ -1,5 +1,8 @@
 #include "classroom/ClassMaterialChange.h"
 
+#include "classroom/ClassDemands.h"
+#include "classroom/ClassLogReports.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
@@ -16,7 +19,9 @@
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
-#include "ui_ClassWidget.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +53,7 @@ ClassMaterialChange::ClassMaterialChange(ClassWidget &window)
 void ClassMaterialChange::switchTo(ClassWidget &window, int type, const ClassInfoEntity &classInfo)
 {
     Q_UNUSED(classInfo)
-    window.switchClassMaterial(type);
+    window.material()->switchClassMaterial(type);
 }
 
 QString ClassMaterialChange::pageText(int pageNum, int totalNum)
@@ -58,34 +63,45 @@ QString ClassMaterialChange::pageText(int pageNum, int totalNum)
 
 void ClassMaterialChange::wireCourseware(bool on)
 {
-    ClassWidget *w = &m_window;
-    AnimationCoursewareView *view = m_window.m_coursewareView;
-    wire(on, view, &AnimationCoursewareView::signal_returnPageNum, w, &ClassWidget::showPageNum);
-    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, w, &ClassWidget::on_btnSwitch_clicked);
+    using M = ClassMaterialChange;
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    wire(on, view, &AnimationCoursewareView::signal_returnPageNum, this, &M::showPageNum);
+    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchAsked);
     wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
         &AnimationCoursewareView::slot_receiveTurnToPageMsg);
     if (isStudentRole())
         return;
-    wire(on, view, &AnimationCoursewareView::signal_turnPage, w, &ClassWidget::slot_onTurnPage);
-    wire(on, view, &AnimationCoursewareView::signal_completeDownload, w, &ClassWidget::slot_onCompleteDownload);
+    wire(on, view, &AnimationCoursewareView::signal_turnPage, this, &M::turnPage);
+    wire(on, view, &AnimationCoursewareView::signal_completeDownload, this, &M::completeDownload);
 }
 
 void ClassMaterialChange::wireBoard(bool on)
 {
-    ClassWidget *w = &m_window;
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
-    wire(on, board, &WidgetWhiteBoard::returnPageNum, w, &ClassWidget::showPageNum);
+    using M = ClassMaterialChange;
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    wire(on, board, &WidgetWhiteBoard::returnPageNum, this, &M::showPageNum);
     wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
         &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
     if (isStudentRole())
         return;
-    wire(on, board, &WidgetWhiteBoard::signal_turnPage, w, &ClassWidget::slot_onTurnPage);
-    wire(on, board, &WidgetWhiteBoard::signal_completeDownload, w, &ClassWidget::slot_onCompleteDownload);
+    wire(on, board, &WidgetWhiteBoard::signal_turnPage, this, &M::turnPage);
+    wire(on, board, &WidgetWhiteBoard::signal_completeDownload, this, &M::completeDownload);
+}
+
+void ClassMaterialChange::switchAsked()
+{
+    ClassToolButtons::switchClicked(m_window);
+}
+
+void ClassMaterialChange::completeDownload()
+{
+    restorePage();
+    m_window.demands()->completeDownload();
 }
 
 void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
 {
-    Ui::ClassWidget *ui = m_window.ui.get();
+    const ClassFormParts *ui = &m_window.form();
     for (QWidget *button : {static_cast<QWidget *>(ui->btnZoomIn), static_cast<QWidget *>(ui->btnZoomOut),
              static_cast<QWidget *>(ui->btnZoomReset), static_cast<QWidget *>(ui->btnPrePage),
              static_cast<QWidget *>(ui->btnNextPage)})
@@ -94,12 +110,12 @@ void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
 
 void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
 {
-    UserList *roster = m_window.m_userList;
+    UserList *roster = m_window.userList();
     if (roster == nullptr)
         return;
     m_window.CreateVideo(roster);
     const Utility::UserInfo own = roster->getCurrentUser();
-    if (WidgetColorPallet *pallet = m_window.m_colorPallet) {
+    if (WidgetColorPallet *pallet = m_window.colorPallet()) {
         if (isStudentRole())
             pallet->changePalletType(own.paletteType);
         pallet->setDefaultColor(own.penColor);
@@ -107,12 +123,12 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
     const int materialType = AppContext::instance()->classMaterialType();
     // Read before the material shows its first page, which counts as a turn to page 1. The first
     // page needs no going back to.
-    const int shown = isStudentRole() ? 0 : AppContext::instance()->shownPage(m_window.m_classId, materialType);
+    const int shown = isStudentRole() ? 0 : AppContext::instance()->shownPage(m_window.state().classId, materialType);
     m_pageToRestore = shown > 1 ? shown : 0;
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
     if (materialType == 1)
-        m_window.loadingAnimationCourse(classInfo);
+        loadAnimation(classInfo);
     else
         showPdf();
     if (!isStudentRole())
@@ -125,10 +141,10 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
 void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
 {
     showAnimation();
-    AnimationCoursewareView *view = m_window.m_coursewareView;
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
     if (view == nullptr)
         return;
-    view->startLesson(m_window.m_userList, classInfo);
+    view->startLesson(m_window.userList(), classInfo);
     // The window's click handling decides what reaches the page (a student on another page is sent back).
     QObject::disconnect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
         &AnimationCoursewareView::slot_receiveClickElementMsg);
@@ -141,12 +157,12 @@ void ClassMaterialChange::loadPdf(const ClassInfoEntity &classInfo)
 
 void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
     if (board == nullptr)
         return;
     QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
         Qt::UniqueConnection);
-    board->setUserList(m_window.m_userList, classInfo.class_id);
+    board->setUserList(m_window.userList(), classInfo.class_id);
     const ClassMaterial &material = classInfo.material;
     if (isStudentRole())
         board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
@@ -167,53 +183,53 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
 
 void ClassMaterialChange::showAnimation()
 {
-    AnimationCoursewareView *view = m_window.m_coursewareView;
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
     if (view == nullptr)
         return;
-    m_window.ui->Layout_wd->addWidget(view);
+    m_window.form().Layout_wd->addWidget(view);
     view->show();
     wireCourseware(true);
     if (isStudentRole()) {
         setZoomAndPageButtons(false);
     } else {
-        m_window.ui->btnTurnPageControll->hide();
+        m_window.form().btnTurnPageControll->hide();
     }
 }
 
 void ClassMaterialChange::showPdf()
 {
     wireBoard(true);
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board)) {
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard())) {
         board->connectDrawMsgSignals(true);
-        m_window.ui->Layout_wd->addWidget(board);
+        m_window.form().Layout_wd->addWidget(board);
         board->show();
     }
-    m_window.ui->btnSwitch->hide();
+    m_window.form().btnSwitch->hide();
 }
 
 void ClassMaterialChange::switchClassMaterial(int type)
 {
     qInfo() << "Switch class material type: " << type;
     AppContext::instance()->setClassMaterialType(type);
-    Ui::ClassWidget *ui = m_window.ui.get();
+    const ClassFormParts *ui = &m_window.form();
     const bool teacher = !isStudentRole();
     if (type == 1) {
         useAnimation();
-        AnimationCoursewareView *view = m_window.m_coursewareView;
+        AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
         if (teacher && (view == nullptr || !view->isCompleteDownload())) {
-            if (m_window.m_courseTips != nullptr)
-                m_window.m_courseTips->hide();
+            if (m_window.tipsPanel() != nullptr)
+                m_window.tipsPanel()->hide();
             ui->btnTips->setEnabled(false);
         }
     } else if (type == 0) {
         usePdf();
         loadBoardMaterial();
-        auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+        auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
         if (teacher && board != nullptr && board->isCompleteDownload() && !ui->btnTips->isEnabled()) {
-            m_window.slot_onCompleteDownload();
+            completeDownload();
         } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
-            if (m_window.m_courseTips != nullptr)
-                m_window.m_courseTips->hide();
+            if (m_window.tipsPanel() != nullptr)
+                m_window.tipsPanel()->hide();
             ui->btnTips->setEnabled(false);
         }
     }
@@ -223,10 +239,10 @@ void ClassMaterialChange::switchClassMaterial(int type)
 
 void ClassMaterialChange::loadBoardMaterial()
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
     if (board == nullptr || !board->materialFilePath().isEmpty())
         return;
-    const ClassMaterial &material = m_window.m_classInfo.material;
+    const ClassMaterial &material = m_window.state().classInfo.material;
     if (isStudentRole())
         board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
     else
@@ -239,8 +255,8 @@ void ClassMaterialChange::useAnimation()
 {
     wireBoard(false);
     wireCourseware(true);
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
-    AnimationCoursewareView *view = m_window.m_coursewareView;
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
     if (board != nullptr) {
         board->hide();
         board->connectDrawMsgSignals(false);
@@ -253,8 +269,8 @@ void ClassMaterialChange::useAnimation()
     if (isStudentRole()) {
         setZoomAndPageButtons(false);
     } else {
-        m_window.ui->btnTurnPageControll->hide();
-        m_window.postClassEvent(kAnimationClassEvent);
+        m_window.form().btnTurnPageControll->hide();
+        m_window.logReports()->postClassEvent(kAnimationClassEvent);
     }
     SignalQueueMgr::instance()->signalUpdateClassWidget();
     if (board != nullptr)
@@ -265,8 +281,8 @@ void ClassMaterialChange::usePdf()
 {
     wireCourseware(false);
     wireBoard(true);
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
-    AnimationCoursewareView *view = m_window.m_coursewareView;
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
     if (view != nullptr) {
         view->hide();
         view->connectDrawMsgSignals(false);
@@ -277,8 +293,8 @@ void ClassMaterialChange::usePdf()
         board->notifyCurrentPage();
     }
     if (!isStudentRole()) {
-        m_window.ui->btnTurnPageControll->show();
-        m_window.postClassEvent(kPdfClassEvent);
+        m_window.form().btnTurnPageControll->show();
+        m_window.logReports()->postClassEvent(kPdfClassEvent);
     } else if (m_window.isPageTurnAllowed()) {
         setPageToolEnabled(true);
     }
@@ -288,7 +304,7 @@ void ClassMaterialChange::usePdf()
 
 void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 {
-    m_window.ui->btnPageNum->setText(pageText(pageNum, totalNum));
+    m_window.form().btnPageNum->setText(pageText(pageNum, totalNum));
 }
 
 void ClassMaterialChange::turnPage(int pageNumber)
@@ -296,9 +312,9 @@ void ClassMaterialChange::turnPage(int pageNumber)
     m_currentPage = pageNumber;
     if (m_pageToRestore == 0)
         AppContext::instance()->setShownPage(
-            m_window.m_classId, AppContext::instance()->classMaterialType(), pageNumber);
-    if (m_window.m_tipsShown)
-        m_window.showTeacherTips();
+            m_window.state().classId, AppContext::instance()->classMaterialType(), pageNumber);
+    if (m_window.state().tipsShown)
+        m_window.demands()->showTeacherTips();
 }
 
 void ClassMaterialChange::restorePage()
@@ -307,13 +323,13 @@ void ClassMaterialChange::restorePage()
     if (page <= 0)
         return;
     m_pageToRestore = 0;
-    qInfo().noquote() << QStringLiteral("re-entered class %1: back to page %2").arg(m_window.m_classId).arg(page);
+    qInfo().noquote() << QStringLiteral("re-entered class %1: back to page %2").arg(m_window.state().classId).arg(page);
     if (AppContext::instance()->classMaterialType() == 1) {
-        if (AnimationCoursewareView *view = m_window.m_coursewareView)
+        if (AnimationCoursewareView *view = m_window.getAnimationCoursewareView())
             view->gotoPage(page - 1, true);
         return;
     }
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
     if (board != nullptr && board->gotoPage(page - 1, board->scalePercent()))
         board->sendPageTurn(page);
 }
@@ -321,8 +337,8 @@ void ClassMaterialChange::restorePage()
 void ClassMaterialChange::sendMaterialSwitch(int type)
 {
     ClassMaterialSwitch data;
-    data.classid = m_window.m_classId;
-    data.mtlid = m_window.m_classInfo.material.mid;
+    data.classid = m_window.state().classId;
+    data.mtlid = m_window.state().classInfo.material.mid;
     data.type = type;
     SendAndReceiveMsg::instance()->sendChannelMsg(
         data, SendAndReceiveMsg::MsgType_SwitchMaterial, GlobalCurrentUser::uid());
@@ -336,7 +352,7 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
         return;
     }
     const QJsonObject click = document.object();
-    AnimationCoursewareView *view = m_window.m_coursewareView;
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
     if (!isStudentRole() && view != nullptr) {
         const int page = click.value(QLatin1String("am_page")).toInt(0);
         const int index = view->getCurrentPage();
@@ -344,8 +360,8 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
         if (page >= 0 && page != index + 1) {
             // The student is on another page: back to the teacher's, and the click is not played.
             TurnToPageData turn;
-            turn.classid = m_window.m_classId;
-            turn.mtlid = m_window.m_classInfo.material.mid;
+            turn.classid = m_window.state().classId;
+            turn.mtlid = m_window.state().classInfo.material.mid;
             turn.prePage = 0;
             turn.toPage = index + 1;
             SendAndReceiveMsg::instance()->sendChannelMsg(
@@ -366,7 +382,7 @@ void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
 
 void ClassMaterialChange::setPageToolEnabled(bool enabled)
 {
-    Ui::ClassWidget *ui = m_window.ui.get();
+    const ClassFormParts *ui = &m_window.form();
     if (isStudentRole()) {
         ui->btnZoomIn->setEnabled(enabled);
         ui->btnZoomOut->setEnabled(enabled);
@@ -380,10 +396,10 @@ void ClassMaterialChange::switchBrushTarget(int materialType)
 {
     if (materialType != 0 && materialType != 1)
         return;
-    WidgetPens *pens = m_window.m_pens;
-    WidgetColorPallet *pallet = m_window.m_colorPallet;
-    AnimationCoursewareView *view = m_window.m_coursewareView;
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.m_board);
+    WidgetPens *pens = m_window.pensPopup();
+    WidgetColorPallet *pallet = m_window.colorPallet();
+    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
     const bool toBoard = materialType == 0;
     wire(!toBoard, pens, &WidgetPens::signal_getPenType, view, &AnimationCoursewareView::slot_getPenType);
     wire(!toBoard, pens, &WidgetPens::signal_mouseOut, view, &AnimationCoursewareView::mouseIn);

@@ -5,12 +5,14 @@
 
 #include "net/ClassInfoEntity.h"
 
+#include <QObject>
 #include <QString>
 
 class ClassWidget;
 
-class ClassMaterialChange
+class ClassMaterialChange : public QObject
 {
+    Q_OBJECT
 public:
     explicit ClassMaterialChange(ClassWidget &window);
 
@@ -42,6 +44,10 @@ public:
     int pageToRestore() const { return m_pageToRestore; }
     // Teacher, the material ready: goes back to that page and tells the class.
     void restorePage();
+    // The material's download finished: the page to restore and the page's tips.
+    void completeDownload();
+    // The courseware view asks for the other material, as the switch button does.
+    void switchAsked();
 
 private:
     void wireCourseware(bool on);

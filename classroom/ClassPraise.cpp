@@ -29,7 +29,7 @@ PraiseEffectsWidget *ClassPraise::animation() const
 void ClassPraise::sendEncourage(const Utility::UserInfo &member, const QString &teacherUid)
 {
     EncourageMessage data;
-    data.classid = m_w.m_classId;
+    data.classid = m_w.state().classId;
     data.type = 1;
     data.uid = member.uid;
     data.name = member.name;
@@ -39,7 +39,7 @@ void ClassPraise::sendEncourage(const Utility::UserInfo &member, const QString &
 
 void ClassPraise::clickePraise(const Utility::UserInfo &user)
 {
-    UserList *roster = m_w.m_userList;
+    UserList *roster = m_w.userList();
     if (roster == nullptr) {
         qWarning() << "userList is nullptr";
         return;
@@ -47,12 +47,12 @@ void ClassPraise::clickePraise(const Utility::UserInfo &user)
     sendEncourage(user, roster->getTeacher().uid);
     Utility::UserInfo member;
     roster->getUserByUid(user.uid, member);
-    m_w.setAndShowPraiseNum(member);
+    setAndShowPraiseNum(member);
 }
 
 void ClassPraise::countPraise(const QString &uid)
 {
-    UserList *roster = m_w.m_userList;
+    UserList *roster = m_w.userList();
     if (roster == nullptr)
         return;
     Utility::UserInfo record;
@@ -60,7 +60,7 @@ void ClassPraise::countPraise(const QString &uid)
         return;
     record.praiseCount += 1;
     roster->fillUserByUid(record);
-    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
     if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
         tile->setPraiseCount(record.praiseCount);
 }
@@ -68,7 +68,7 @@ void ClassPraise::countPraise(const QString &uid)
 void ClassPraise::sendPraise(const QList<QString> &uids)
 {
     for (const QString &uid : uids) {
-        UserList *roster = m_w.m_userList;
+        UserList *roster = m_w.userList();
         if (roster == nullptr)
             return;
         Utility::UserInfo member;
@@ -85,17 +85,17 @@ void ClassPraise::sendPraise(const QList<QString> &uids)
 
 void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
 {
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "setAndShowPraiseNum: userList is nullptr";
         return;
     }
     countPraise(member.uid);
-    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
     if (isAnimating() || tile == nullptr)
         return;
     auto *show = new PraiseEffectsWidget(
-        m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, false, soundPlayer());
+        m_w.host() != nullptr ? static_cast<QWidget *>(m_w.host()) : &m_w, false, soundPlayer());
     show->setVideoItem(tile);
     play(show);
 }
@@ -103,7 +103,7 @@ void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
 void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
 {
     QList<QWidget *> targets;
-    WidgetVideoItemList *tiles = m_w.m_videoWidgets;
+    WidgetVideoItemList *tiles = m_w.getVideoItemList();
     for (const QString &uid : uids) {
         if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
             targets << tile;
@@ -113,7 +113,7 @@ void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
         return;
     }
     auto *show = new PraiseEffectsWidget(
-        m_w.m_host != nullptr ? static_cast<QWidget *>(m_w.m_host) : &m_w, true, soundPlayer());
+        m_w.host() != nullptr ? static_cast<QWidget *>(m_w.host()) : &m_w, true, soundPlayer());
     show->setVideoItems(targets);
     play(show);
 }
@@ -140,15 +140,15 @@ void ClassPraise::play(PraiseEffectsWidget *animation)
 
 void ClassPraise::awardsClosed()
 {
-    m_w.m_awardsShown = false;
+    m_w.state().awardsShown = false;
     m_w.setFocus(Qt::OtherFocusReason);
 }
 
 void ClassPraise::clickCutImage()
 {
-    if (m_w.m_isPressShift)
+    if (m_w.state().pressShift)
         m_w.window()->showMinimized();
-    qDebug() << "slot_clickCutImage isPressShift:" << m_w.m_isPressShift;
+    qDebug() << "slot_clickCutImage isPressShift:" << m_w.state().pressShift;
     emit m_w.signal_startCutImage();
 }
 
@@ -156,5 +156,5 @@ void ClassPraise::clickCutImageFinish()
 {
     if (m_w.window()->isMinimized())
         m_w.window()->showNormal();
-    qDebug() << "slot_clickCutImage isPressShift:" << m_w.m_isPressShift;
+    qDebug() << "slot_clickCutImage isPressShift:" << m_w.state().pressShift;
 }

@@ -11,7 +11,6 @@
 #include "core/EventRecord.h"
 #include "core/Translatelanguage.h"
 #include "session/UserListRoster.h"
-#include "ui_ClassWidget.h"
 
 ClassTeacherVideoEnlarge::ClassTeacherVideoEnlarge(ClassWidget &window)
     : m_w(window)
@@ -23,14 +22,14 @@ void ClassTeacherVideoEnlarge::showGuideOnce()
     using namespace ConfigKeys;
     if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
         return;
-    if (!m_w.m_largeVideoGuide)
-        m_w.m_largeVideoGuide = new WidgetLargeVideoGuide(&m_w);
-    m_w.m_largeVideoGuide->setFixedSize(m_w.size());
-    m_w.m_largeVideoGuide->resizeGuide(m_w.width(), m_w.height());
-    m_w.m_largeVideoGuide->move(0, 0);
-    m_w.m_largeVideoGuide->show();
-    m_w.m_largeVideoGuide->raise();
-    moveGuide(m_w.m_largeVideoGuide);
+    if (!m_guide)
+        m_guide = new WidgetLargeVideoGuide(&m_w);
+    m_guide->setFixedSize(m_w.size());
+    m_guide->resizeGuide(m_w.width(), m_w.height());
+    m_guide->move(0, 0);
+    m_guide->show();
+    m_guide->raise();
+    moveGuide(m_guide);
     ConfigFile::setValue(kTeacherFirstEnlargeVideo, 0, kGroupTeacherEnlargeVideo);
 }
 
@@ -40,7 +39,7 @@ void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
         qInfo() << "enlargeVideo: widget is null.";
         return;
     }
-    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
     if (teacher == nullptr)
         return;
     const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
@@ -50,31 +49,31 @@ void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
 
 void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
 {
-    if (item == nullptr || !item->isJoined() || m_w.m_enlargedVideo == nullptr || m_w.m_userList == nullptr) {
+    if (item == nullptr || !item->isJoined() || m_w.enlargedTeacherVideo() == nullptr || m_w.userList() == nullptr) {
         qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
         return;
     }
-    if (m_w.m_teacherVideoEnlarged) {
+    if (m_w.state().teacherVideoEnlarged) {
         qCritical() << "enlargevideo: bIsEnlargedVideo is true.";
         return;
     }
-    const QString teacherUid = m_w.m_userList->getTeacher().uid;
+    const QString teacherUid = m_w.userList()->getTeacher().uid;
     EventRecord(341, QStringLiteral("zoom_in_teacher"))
-        .text(QStringLiteral("room"), m_w.m_classId)
+        .text(QStringLiteral("room"), m_w.state().classId)
         .number(QStringLiteral("teacher_id"), teacherUid.toLongLong())
         .number(QStringLiteral("zoom"), 1)
         .write();
-    qInfo() << "enlargevideo:inSharingDesktop:" << m_w.m_sharingDesktop;
+    qInfo() << "enlargevideo:inSharingDesktop:" << m_w.state().sharingDesktop;
     item->detachVideoView();
-    const bool bound = m_w.m_enlargedVideo->setVideoUid(teacherUid);
-    if (m_w.m_host != nullptr)
-        m_w.m_host->setUserVideoWidget(teacherUid, m_w.m_enlargedVideo->videoView());
+    const bool bound = m_w.enlargedTeacherVideo()->setVideoUid(teacherUid);
+    if (m_w.host() != nullptr)
+        m_w.host()->setUserVideoWidget(teacherUid, m_w.enlargedTeacherVideo()->videoView());
     if (!bound) {
         qCritical() << "switch video widget failured.";
         // The video goes back to its tile rather than showing nowhere.
         item->attachVideoView();
-        if (m_w.m_host != nullptr)
-            m_w.m_host->setUserVideoWidget(teacherUid, item->getVideoWidget());
+        if (m_w.host() != nullptr)
+            m_w.host()->setUserVideoWidget(teacherUid, item->getVideoWidget());
         return;
     }
     item->setAlertMsg(Translatelanguage::instance()->translate(QStringLiteral("teacherVideoEnlarge"), 0));
@@ -82,59 +81,66 @@ void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
     item->modifyTchVideoBtnStyle();
     item->setToolVisible(false);
     item->setShowEnlargeBtn(false);
-    m_w.m_enlargedVideo->setVideoVisible(true);
-    m_w.m_teacherVideoEnlarged = true;
+    m_w.enlargedTeacherVideo()->setVideoVisible(true);
+    m_w.state().teacherVideoEnlarged = true;
     placeEnlarged();
 }
 
 void ClassTeacherVideoEnlarge::placeEnlarged()
 {
-    if (m_w.m_enlargedVideo == nullptr) {
+    if (m_w.enlargedTeacherVideo() == nullptr) {
         qInfo() << "enlargeVideo: enlargedVideo is null.";
         return;
     }
     // Centred over the window's content, left of the tile column.
     const QPoint origin = m_w.mapToGlobal(QPoint(0, 0));
-    const QPoint centre(origin.x() + (m_w.width() - m_w.ui->widgetVideo->width()) / 2, origin.y() + m_w.height() / 2);
-    const QPoint topLeft = centre - QPoint(m_w.m_enlargedVideo->width() / 2, m_w.m_enlargedVideo->height() / 2);
-    m_w.m_enlargedVideo->move(m_w.ui->widget_wb->mapFromGlobal(topLeft));
-    m_w.m_enlargedVideo->raise();
+    const QPoint centre(
+        origin.x() + (m_w.width() - m_w.form().widgetVideo->width()) / 2, origin.y() + m_w.height() / 2);
+    const QPoint topLeft
+        = centre - QPoint(m_w.enlargedTeacherVideo()->width() / 2, m_w.enlargedTeacherVideo()->height() / 2);
+    m_w.enlargedTeacherVideo()->move(m_w.form().widget_wb->mapFromGlobal(topLeft));
+    m_w.enlargedTeacherVideo()->raise();
 }
 
 void ClassTeacherVideoEnlarge::zoomOut()
 {
-    if (m_w.m_videoWidgets == nullptr || m_w.m_enlargedVideo == nullptr) {
+    if (m_w.getVideoItemList() == nullptr || m_w.enlargedTeacherVideo() == nullptr) {
         qCritical() << "enlargeVideo: videoWidgets is null, or enlargedVideo is null.";
         return;
     }
-    if (!m_w.m_teacherVideoEnlarged) {
+    if (!m_w.state().teacherVideoEnlarged) {
         qCritical() << "enlargevideo: bIsEnlargedVideo is false.";
         return;
     }
-    WidgetVideoItem *teacher = m_w.m_videoWidgets->getTeacherItem();
+    WidgetVideoItem *teacher = m_w.getVideoItemList()->getTeacherItem();
     if (teacher == nullptr) {
         qCritical() << "enlargevideo: widget is NULL, or is not joined channel.";
         return;
     }
-    if (m_w.m_userList != nullptr)
+    if (m_w.userList() != nullptr)
         EventRecord(341, QStringLiteral("zoom_in_teacher"))
-            .text(QStringLiteral("room"), m_w.m_classId)
-            .number(QStringLiteral("teacher_id"), m_w.m_userList->getTeacher().uid.toLongLong())
+            .text(QStringLiteral("room"), m_w.state().classId)
+            .number(QStringLiteral("teacher_id"), m_w.userList()->getTeacher().uid.toLongLong())
             .number(QStringLiteral("zoom"), 0)
             .write();
-    m_w.m_enlargedVideo->releaseVideo();
+    m_w.enlargedTeacherVideo()->releaseVideo();
     qInfo() << "enlargeVideo: zoomout to original window";
     teacher->setAlertMsg(QString());
     teacher->attachVideoView();
     teacher->muteVideo(false);
     teacher->setToolVisible(true);
     teacher->setShowEnlargeBtn(true);
-    m_w.m_enlargedVideo->setVideoVisible(false);
-    m_w.m_teacherVideoEnlarged = false;
-    if (m_w.m_userList == nullptr) {
+    m_w.enlargedTeacherVideo()->setVideoVisible(false);
+    m_w.state().teacherVideoEnlarged = false;
+    if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    if (m_w.m_host != nullptr)
-        m_w.m_host->setUserVideoWidget(m_w.m_userList->getTeacher().uid, teacher->getVideoWidget());
+    if (m_w.host() != nullptr)
+        m_w.host()->setUserVideoWidget(m_w.userList()->getTeacher().uid, teacher->getVideoWidget());
+}
+
+WidgetLargeVideoGuide *ClassTeacherVideoEnlarge::guide() const
+{
+    return m_guide;
 }

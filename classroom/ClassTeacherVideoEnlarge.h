@@ -2,6 +2,8 @@
 // draggable panel and back, placing the panel, and the one-time guide that points at the tile.
 #pragma once
 
+#include <QPointer>
+
 class ClassWidget;
 class WidgetLargeVideoGuide;
 class WidgetVideoItem;
@@ -20,6 +22,9 @@ public:
     void placeEnlarged();
     void zoomOut();
 
+    WidgetLargeVideoGuide *guide() const;
+
 private:
     ClassWidget &m_w;
+    QPointer<WidgetLargeVideoGuide> m_guide; // a child of the window, made at its first show
 };

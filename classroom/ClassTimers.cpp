@@ -13,7 +13,8 @@
 #include "net/TeacherApis.h"
 #include "session/AppContext.h"
 #include "signal/MqttImSdk.h"
-#include "ui_ClassWidget.h"
+#include <QLabel>
+#include <QProgressBar>
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -120,29 +121,29 @@ void ClassTimers::startHeartbeat()
 {
     durationReportTimer->start(heartbeatIntervalMs());
     recordNowTimer->start(recordNowTimer->interval());
-    m_w.m_heartbeatStarted = true;
+    m_w.state().heartbeatStarted = true;
     qInfo() << "slot_updateTchTime heartbeat timer start.";
 }
 
 void ClassTimers::sendPreClassReport()
 {
-    EntityNetworkReplyHolder *reply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.m_classId.toInt(), 0);
+    EntityNetworkReplyHolder *reply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), 0);
     if (reply != nullptr) {
-        QObject::connect(
-            reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w, &ClassWidget::slot_onSuccess_sendClassDuration);
-        QObject::connect(
-            reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w, &ClassWidget::slot_onFailure_sendClassDuration);
+        QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+            [this](const QString &response) { onPreClassReported(response); });
+        QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+            [this](const BaseEntity &entity) { onReportFailed(entity); });
     }
-    ++m_w.m_preClassReportCount;
+    ++m_w.state().preClassReportCount;
 }
 
 void ClassTimers::askRealBeginTimeOnEntry()
 {
     // The clock's tick asks 55-59 minutes before the class; a class entered later would never learn
     // the real begin time, and its clock would stand at the full length.
-    if (m_w.m_nRealBeginTime != 0 || m_w.m_preClassReportCount != 0)
+    if (m_w.state().realBeginTime != 0 || m_w.state().preClassReportCount != 0)
         return;
-    const qint64 secondsBefore = m_w.m_classInfo.begin_time.toLongLong() - serverNowSecs();
+    const qint64 secondsBefore = m_w.state().classInfo.begin_time.toLongLong() - serverNowSecs();
     if (secondsBefore >= kPreReportFromSecs)
         return;
     qInfo().noquote() << QStringLiteral("classduration: no real begin time at entry, %1 s to the begin time; asking it")
@@ -152,13 +153,13 @@ void ClassTimers::askRealBeginTimeOnEntry()
 
 void ClassTimers::updateTchTime()
 {
-    const qint64 d = serverNowSecs() - m_w.m_classInfo.begin_time.toLongLong();
-    Ui::ClassWidget *ui = m_w.ui.get();
+    const qint64 d = serverNowSecs() - m_w.state().classInfo.begin_time.toLongLong();
+    const ClassFormParts *ui = &m_w.form();
     if (d < 0) {
         const qint64 h = -d;
-        if (h <= kHeartbeatLeadSecs && !m_w.m_heartbeatStarted)
+        if (h <= kHeartbeatLeadSecs && !m_w.state().heartbeatStarted)
             startHeartbeat();
-        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_w.m_preClassReportCount == 0)
+        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_w.state().preClassReportCount == 0)
             sendPreClassReport();
         ui->labelTimeProgress->setText(QStringLiteral(" This class will start in ") + formatClockTime(uint(h)));
         ui->labelTimeProgress->show();
@@ -166,7 +167,7 @@ void ClassTimers::updateTchTime()
         ui->labelCourseTiming->hide();
         return;
     }
-    if (!m_w.m_heartbeatStarted)
+    if (!m_w.state().heartbeatStarted)
         startHeartbeat();
     ui->labelTimeProgress->hide();
     ui->progressBarCourseTiming->show();
@@ -185,10 +186,10 @@ void ClassTimers::onPreClassReported(const QString &response)
     const QJsonValue begin = data.value(QLatin1String("real_begin_time"));
     // A value that is no number is taken as "not begun", never as a wrapped huge time.
     const double seconds = begin.isDouble() ? begin.toDouble() : begin.toString().toDouble();
-    m_w.m_nRealBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
-    m_w.m_preClassReportCount = kPreReportAnswered;
+    m_w.state().realBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
+    m_w.state().preClassReportCount = kPreReportAnswered;
     qInfo().noquote()
-        << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_w.m_nRealBeginTime);
+        << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_w.state().realBeginTime);
 }
 
 void ClassTimers::onReportFailed(const BaseEntity &entity)
@@ -204,7 +205,7 @@ void ClassTimers::reportClassDuration()
     const qint64 offsetMs = AppContext::instance()->timeOffset();
     const qint64 s = local + offsetMs / 1000;
     MqttImSdk *mqtt = MqttImSdk::instance();
-    const qint64 realBegin = m_w.m_nRealBeginTime;
+    const qint64 realBegin = m_w.state().realBeginTime;
     if (realBegin == 0 || s < 0 || s <= realBegin) {
         const int ret = mqtt->sendTchClassDuration(0);
         qInfo().noquote() << QStringLiteral("slot_reportClassDuration class has not begin heartbeat curTime: %1, "
@@ -215,8 +216,8 @@ void ClassTimers::reportClassDuration()
                                  .arg(ret);
         return;
     }
-    m_w.m_classDuration = int(s - realBegin - m_w.m_totalLeaveTime);
-    const int duration = m_w.m_classDuration;
+    m_w.state().classDuration = int(s - realBegin - m_w.state().totalLeaveTime);
+    const int duration = m_w.state().classDuration;
     if (duration > kCourseSeconds) {
         const int ret = mqtt->sendTchClassDuration(kCourseSeconds);
         qInfo().noquote() << QStringLiteral("slot_reportClassDuration heartbeat class is over duration: %1, curtime: "
@@ -224,7 +225,7 @@ void ClassTimers::reportClassDuration()
                                  .arg(kCourseSeconds)
                                  .arg(local)
                                  .arg(offsetMs)
-                                 .arg(m_w.m_totalLeaveTime)
+                                 .arg(m_w.state().totalLeaveTime)
                                  .arg(ret);
         return;
     }
@@ -234,42 +235,42 @@ void ClassTimers::reportClassDuration()
                              .arg(duration)
                              .arg(local)
                              .arg(offsetMs)
-                             .arg(m_w.m_totalLeaveTime)
+                             .arg(m_w.state().totalLeaveTime)
                              .arg(ret);
 }
 
 void ClassTimers::recordClassNowTime()
 {
     const qint64 s = serverNowSecs();
-    const qint64 realBegin = m_w.m_nRealBeginTime;
+    const qint64 realBegin = m_w.state().realBeginTime;
     if (realBegin == 0 || s <= realBegin)
         return;
-    if (ClassRunData *store = m_w.m_runData.get()) {
+    if (ClassRunData *store = m_w.state().runData.get()) {
         store->setValue(ClassRunData::lastLeaveKey(), nowSecs());
-        if (m_w.m_runDataTick <= 2) {
-            ++m_w.m_runDataTick;
+        if (m_w.state().runDataTick <= 2) {
+            ++m_w.state().runDataTick;
         } else {
-            m_w.m_runDataTick = 1;
+            m_w.state().runDataTick = 1;
             store->save();
         }
     }
-    m_w.m_nClassOriginCount = int(s - m_w.m_totalLeaveTime - realBegin);
-    updateClassProgress(m_w.m_nClassOriginCount);
+    m_w.state().classOriginCount = int(s - m_w.state().totalLeaveTime - realBegin);
+    updateClassProgress(m_w.state().classOriginCount);
 
-    if (!m_w.m_finishReported && m_w.m_classDuration >= kCourseSeconds) {
+    if (!m_w.state().finishReported && m_w.state().classDuration >= kCourseSeconds) {
         qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
         EntityNetworkReplyHolder *reply
-            = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.m_classId.toInt(), kCourseSeconds);
+            = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), kCourseSeconds);
         if (reply != nullptr) {
             QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
-                &ClassWidget::slot_onSuccess_callHttpClassDuration);
+                [] { qInfo() << "slot_onSuccess_sendClassDuration"; });
             QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
-                &ClassWidget::slot_onFailure_sendClassDuration);
+                [this](const BaseEntity &entity) { onReportFailed(entity); });
         }
-        m_w.m_finishReported = true;
+        m_w.state().finishReported = true;
     }
-    if (!m_w.m_finishNoticeShown && m_w.m_classDuration > kFinishNoticeSeconds) {
-        m_w.m_finishNoticeShown = true;
+    if (!m_w.state().finishNoticeShown && m_w.state().classDuration > kFinishNoticeSeconds) {
+        m_w.state().finishNoticeShown = true;
         // Opened without a nested event loop: a close or kick-out while it shows cannot pull the window
         // from under a running tick. It has no parent, as the notice outlives the class window.
         auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Pelto"),
@@ -285,10 +286,10 @@ void ClassTimers::updateClassProgress(int seconds)
 {
     if (seconds < 0)
         return;
-    Ui::ClassWidget *ui = m_w.ui.get();
-    if (seconds >= kNearEndSeconds && !m_w.m_progressStyleSet) {
+    const ClassFormParts *ui = &m_w.form();
+    if (seconds >= kNearEndSeconds && !m_w.state().progressStyleSet) {
         ui->progressBarCourseTiming->setStyleSheet(QLatin1String(kNearEndSheet));
-        m_w.m_progressStyleSet = true;
+        m_w.state().progressStyleSet = true;
     }
     ui->progressBarCourseTiming->setValue(qMin(seconds, kCourseSeconds));
     ui->labelCourseTiming->setText(remainingText(seconds));
@@ -296,10 +297,11 @@ void ClassTimers::updateClassProgress(int seconds)
 
 void ClassTimers::updateBeijingClock()
 {
-    const qint64 ms = nowMs() + qint64(kBeijingOffsetSecs) * 1000 + m_w.m_serverTimeOffsetMs;
+    const qint64 ms = nowMs() + qint64(kBeijingOffsetSecs) * 1000 + m_w.state().serverTimeOffsetMs;
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    m_w.m_beijingClockText = QStringLiteral("BJT ") + time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ");
-    m_w.ui->beiJingTimeLable->setText(m_w.m_beijingClockText);
+    m_w.state().beijingClockText
+        = QStringLiteral("BJT ") + time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ");
+    m_w.form().beiJingTimeLable->setText(m_w.state().beijingClockText);
 }
 
 void ClassTimers::onServerTime(const QString &response)
@@ -316,22 +318,22 @@ void ClassTimers::onServerTime(const QString &response)
         qWarning() << "Time/now answer without server_local_ts: offset kept";
         return;
     }
-    m_w.m_serverTimeOffsetMs
+    m_w.state().serverTimeOffsetMs
         = serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay"));
-    qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_w.m_serverTimeOffsetMs);
+    qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_w.state().serverTimeOffsetMs);
 }
 
 void ClassTimers::startLateCountdown()
 {
-    m_w.m_bEnableLateLogic = AppContext::instance()->isShowLateCountDown();
-    qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_w.m_bEnableLateLogic));
-    if (m_w.m_bEnableLateLogic)
+    m_w.state().lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
+    qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_w.state().lateLogicEnabled));
+    if (m_w.state().lateLogicEnabled)
         lateCountdownTimer->start(lateCountdownTimer->interval());
 }
 
 void ClassTimers::stopTeacherCountdown()
 {
-    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
     if (teacher == nullptr)
         return;
     teacher->setCountDown(0, false);
@@ -340,70 +342,111 @@ void ClassTimers::stopTeacherCountdown()
 
 void ClassTimers::teacherJoined()
 {
-    if (!m_w.m_bEnableLateLogic)
+    if (!m_w.state().lateLogicEnabled)
         return;
-    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
+    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
     if (teacher != nullptr) {
         lateCountdownTimer->stop();
         stopTeacherCountdown();
         qInfo() << "slot_onChannelUserJoined countdown is stop";
     }
-    if (nowSecs() > m_w.m_classInfo.begin_time.toLongLong())
-        m_w.m_teacherArrived = true;
+    if (nowSecs() > m_w.state().classInfo.begin_time.toLongLong())
+        m_w.state().teacherArrived = true;
 }
 
 void ClassTimers::updateDownCount()
 {
-    const qint64 begin = m_w.m_classInfo.begin_time.toLongLong();
+    const qint64 begin = m_w.state().classInfo.begin_time.toLongLong();
     if (nowSecs() < begin)
         return;
-    if (!m_w.m_countdownStarted) {
-        m_w.m_nLateLimtedTime = AppContext::instance()->lateLimitTime();
-        const qint64 realBegin = m_w.m_classInfo.real_begin_time;
+    if (!m_w.state().countdownStarted) {
+        m_w.state().lateLimitedTime = AppContext::instance()->lateLimitTime();
+        const qint64 realBegin = m_w.state().classInfo.real_begin_time;
         const qint64 diff = realBegin > begin ? realBegin - begin : 0;
         qInfo().noquote() << QStringLiteral(
             "slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
-                                 .arg(m_w.m_nLateLimtedTime)
+                                 .arg(m_w.state().lateLimitedTime)
                                  .arg(diff)
                                  .arg(realBegin);
         if (realBegin != 0 && (diff <= 0 || diff > kLateWindowSeconds)) {
             lateCountdownTimer->stop();
             return;
         }
-        const qint64 left = m_w.m_nLateLimtedTime - diff;
-        m_w.m_nLateLimtedTime = left <= kLateWindowSeconds ? int(left) : 0;
-        if (WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr)
+        const qint64 left = m_w.state().lateLimitedTime - diff;
+        m_w.state().lateLimitedTime = left <= kLateWindowSeconds ? int(left) : 0;
+        if (WidgetVideoItem *teacher
+            = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr)
             teacher->setCountDownMsg(translated("coursewillcancel"));
-        m_w.m_countdownStarted = true;
+        m_w.state().countdownStarted = true;
     }
-    WidgetVideoItem *teacher = m_w.m_videoWidgets != nullptr ? m_w.m_videoWidgets->getTeacherItem() : nullptr;
-    if (m_w.m_teacherArrived) {
+    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
+    if (m_w.state().teacherArrived) {
         stopTeacherCountdown();
         return;
     }
-    m_w.m_nLateLimtedTime = m_w.m_nLateLimtedTime > 0 ? m_w.m_nLateLimtedTime - 1 : 0;
+    m_w.state().lateLimitedTime = m_w.state().lateLimitedTime > 0 ? m_w.state().lateLimitedTime - 1 : 0;
     if (teacher != nullptr)
-        teacher->setCountDown(qMax(m_w.m_nLateLimtedTime, 0), true);
+        teacher->setCountDown(qMax(m_w.state().lateLimitedTime, 0), true);
 }
 
 void ClassTimers::updateStuTime()
 {
-    if (nowSecs() < m_w.m_classInfo.begin_time.toLongLong() + kCourseSeconds)
+    if (nowSecs() < m_w.state().classInfo.begin_time.toLongLong() + kCourseSeconds)
         return;
-    m_w.ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
-    m_w.ui->labelTimeProgress->setVisible(true);
+    m_w.form().labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
+    m_w.form().labelTimeProgress->setVisible(true);
     studentClockTimer->stop();
 }
 
 void ClassTimers::classCancel()
 {
     qInfo() << "slot_classCancel...";
-    if (!isStudentRole() || m_w.m_videoWidgets == nullptr)
+    if (!isStudentRole() || m_w.getVideoItemList() == nullptr)
         return;
-    WidgetVideoItem *teacher = m_w.m_videoWidgets->getTeacherItem();
+    WidgetVideoItem *teacher = m_w.getVideoItemList()->getTeacherItem();
     if (teacher == nullptr)
         return;
     teacher->setCountDown(0, false);
     teacher->setCountDownMsg(QString());
     teacher->setAlertMsg(translated("classcanceled"));
+}
+
+void ClassTimers::loadClassDuration()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 offset = AppContext::instance()->timeOffset() / 1000;
+    if (m_w.state().realBeginTime == 0) {
+        qCritical() << "classduration:nRealBeginTime is 0, return";
+        return;
+    }
+    if (now + offset <= m_w.state().realBeginTime) {
+        qInfo() << "classduration: cur time < class time";
+        return;
+    }
+    m_w.state().teacherLastLeaveTime
+        = m_w.state().runData != nullptr ? m_w.state().runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
+    qInfo("classduration:nTchLastLeaveTime:%lld", m_w.state().teacherLastLeaveTime);
+    if (m_w.state().teacherLastLeaveTime == 0)
+        return;
+    const qint64 lastTotal
+        = m_w.state().runData != nullptr ? m_w.state().runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
+    m_w.state().totalLeaveTime = lastTotal + (now - m_w.state().teacherLastLeaveTime);
+    if (m_w.state().runData != nullptr)
+        m_w.state().runData->setValue(ClassRunData::totalLeaveKey(), m_w.state().totalLeaveTime);
+    m_w.state().classOriginCount = int(now + offset - m_w.state().realBeginTime - m_w.state().totalLeaveTime);
+    qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
+        m_w.state().totalLeaveTime, m_w.state().classOriginCount);
+}
+
+void ClassTimers::stopHeartbeat()
+{
+    if (!m_w.state().heartbeatStarted)
+        return;
+    durationReportTimer->stop();
+    recordNowTimer->stop();
+    m_w.state().heartbeatStarted = false;
+    qInfo() << "slot_updateTchTime heartbeat timer stop.";
+    const int reported = qMin(m_w.state().classDuration, kCourseSeconds);
+    m_w.state().heartbeatReply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), reported);
+    qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_w.state().classDuration);
 }

@@ -62,6 +62,10 @@ public:
     void updateBeijingClock();
     // A student's own join: the late count-down starts when the class wants it.
     void startLateCountdown();
+    // The teacher's entry: the time away since the last visit, from the run data, joins the leave total.
+    void loadClassDuration();
+    // The teacher's leave: the heartbeats stop and the last duration goes to the backup report.
+    void stopHeartbeat();
     // The teacher's join: the count-down stops on the teacher's tile.
     void teacherJoined();
 

@@ -2,12 +2,17 @@
 
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
+#include "classroom/ClassController.h"
+#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetAwardsList.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/SignalBrushMgr.h"
 #include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "session/AppContext.h"
@@ -20,11 +25,10 @@
 #include "widgets/MessageBoxGate.h"
 #include "widgets/WebPageOpener.h"
 
-#include "ui_ClassWidget.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QPushButton>
 #include <QUrl>
 #include <QtDebug>
 
@@ -53,18 +57,18 @@ void ClassToolButtons::colorClicked(ClassWidget &window)
 
 void ClassToolButtons::chatClicked(ClassWidget &window)
 {
-    window.m_chatHooks->toggleChat();
+    window.chatHooks()->toggleChat();
 }
 
 void ClassToolButtons::trophyClicked(ClassWidget &window)
 {
-    WidgetAwardsList *list = window.m_awardsList;
+    WidgetAwardsList *list = window.awardsList();
     if (list == nullptr) {
-        window.m_awardsShown = false;
+        window.state().awardsShown = false;
         return;
     }
-    window.m_awardsShown = !window.m_awardsShown;
-    if (window.m_awardsShown) {
+    window.state().awardsShown = !window.state().awardsShown;
+    if (window.state().awardsShown) {
         list->move(window.placePopup(list));
         list->show();
         list->raise();
@@ -75,7 +79,7 @@ void ClassToolButtons::trophyClicked(ClassWidget &window)
 
 void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
 {
-    WidgetPens *pens = window.m_pens;
+    WidgetPens *pens = window.pensPopup();
     if (pens == nullptr)
         return;
     if (hovered) {
@@ -85,7 +89,7 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
     }
     // The popup stays while the cursor moves from the button up into it.
     QRect area(pens->mapToGlobal(QPoint(0, 0)), pens->size());
-    if (WidgetInteraction *bar = window.m_interaction)
+    if (WidgetInteraction *bar = window.interaction())
         area.setBottom(bar->mapToGlobal(QPoint(0, 0)).y() + 1);
     if (!area.contains(QCursor::pos()) || QApplication::mouseButtons() != Qt::NoButton)
         pens->hide();
@@ -93,20 +97,20 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
 
 void ClassToolButtons::tipsClicked(ClassWidget &window)
 {
-    window.m_tipsShown = !window.m_tipsShown;
-    if (TeacherNewCourseTips *tips = window.m_courseTips)
-        tips->setVisible(window.m_tipsShown);
+    window.state().tipsShown = !window.state().tipsShown;
+    if (TeacherNewCourseTips *tips = window.tipsPanel())
+        tips->setVisible(window.state().tipsShown);
 }
 
 void ClassToolButtons::helpdeskClicked(ClassWidget &window)
 {
     if (!isStudentRole()) {
-        window.m_chatHooks->helpdesk();
+        window.chatHooks()->helpdesk();
         return;
     }
     // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
-    const qint64 nowSecs = (window.timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
-    if (nowSecs >= window.m_classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
+    const qint64 nowSecs = (window.controller().timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
+    if (nowSecs >= window.state().classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
         emit window.signal_openHomeTesting();
         return;
     }
@@ -116,12 +120,12 @@ void ClassToolButtons::helpdeskClicked(ClassWidget &window)
 void ClassToolButtons::turnPage(ClassWidget &window, int step)
 {
     if (AppContext::instance()->classMaterialType() == 1) {
-        AnimationCoursewareView *view = window.m_coursewareView;
+        AnimationCoursewareView *view = window.getAnimationCoursewareView();
         if (view != nullptr && view->isResourcesLoaded())
             view->gotoPage(view->getCurrentPage() + step, true);
         return;
     }
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
     if (board == nullptr)
         return;
     if (step > 0)
@@ -132,7 +136,7 @@ void ClassToolButtons::turnPage(ClassWidget &window, int step)
 
 void ClassToolButtons::zoom(ClassWidget &window, int direction)
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.m_board);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
     if (board == nullptr)
         return;
     if (direction > 0)
@@ -148,10 +152,10 @@ void ClassToolButtons::switchClicked(ClassWidget &window)
     int type = 0;
     if (!isStudentRole()) {
         type = AppContext::instance()->classMaterialType() != 1 ? 1 : 0;
-        window.switchClassMaterial(type);
+        window.material()->switchClassMaterial(type);
         type = AppContext::instance()->classMaterialType();
     }
-    window.sendMaterialSwitch(type);
+    window.material()->sendMaterialSwitch(type);
 }
 
 void ClassToolButtons::openHelpUrl(ClassWidget &window)
@@ -170,4 +174,50 @@ int ClassToolButtons::deviceChangeMessageBox(ClassWidget &window, const QString 
     Translatelanguage *texts = Translatelanguage::instance();
     return MessageBoxGate::information(&window, texts->translate(QStringLiteral("pelto"), 0),
         texts->translate(messageKey, 0), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void ClassToolButtons::connectForm(ClassWidget &window, QPushButton *helpdesk, QPushButton *updateClass)
+{
+    const ClassFormParts &form = window.form();
+    ClassWidget *w = &window;
+    QObject::connect(form.btnTips, &QPushButton::clicked, w, [w] { tipsClicked(*w); });
+    QObject::connect(form.btnZoomIn, &QPushButton::clicked, w, [w] { zoom(*w, 1); });
+    QObject::connect(form.btnZoomOut, &QPushButton::clicked, w, [w] { zoom(*w, -1); });
+    QObject::connect(form.btnZoomReset, &QPushButton::clicked, w, [w] { zoom(*w, 0); });
+    QObject::connect(form.btnPrePage, &QPushButton::clicked, w, [w] { turnPage(*w, -1); });
+    QObject::connect(form.btnNextPage, &QPushButton::clicked, w, [w] { turnPage(*w, 1); });
+    QObject::connect(form.btnSwitch, &QPushButton::clicked, w, [w] { switchClicked(*w); });
+    QObject::connect(form.btnTurnPageControll, &QPushButton::clicked, w, [w] { w->functions()->toggleTurnPageLock(); });
+    QObject::connect(helpdesk, &QPushButton::clicked, w, [w] { helpdeskClicked(*w); });
+    QObject::connect(updateClass, &QPushButton::clicked, w, [w] { w->controller().transportUpkeep()->reEnterClass(); });
+}
+
+void ClassToolButtons::wireDrawingTools(ClassWidget &window)
+{
+    WidgetColorPallet *pallet = window.colorPallet();
+    WidgetPens *pens = window.pensPopup();
+    // The board takes its pen colour from the palette once the drawing tools are wired to it.
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard())) {
+        QObject::connect(pallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
+        QObject::connect(pallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
+        QObject::connect(&window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList);
+    }
+    QObject::connect(pens, &WidgetPens::signal_getPenType, &window, &ClassWidget::on_pen_selected);
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard()))
+        QObject::connect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
+
+    WidgetInteraction *interaction = window.interaction();
+    if (interaction == nullptr || (window.whiteBoard() == nullptr && window.getAnimationCoursewareView() == nullptr))
+        return;
+    SignalBrushMgr *brushes = SignalBrushMgr::instance();
+    QObject::connect(
+        brushes, &SignalBrushMgr::signal_setClickedTextBtn, interaction, &WidgetInteraction::slot_setClickedTextBtn);
+    QObject::connect(
+        brushes, &SignalBrushMgr::signal_setClickedPenBtn, interaction, &WidgetInteraction::slot_setClickedPenBtn);
+    QObject::connect(
+        brushes, &SignalBrushMgr::signal_setEnablePenBtn, interaction, &WidgetInteraction::slot_setEnablePenBtn);
+    QObject::connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, pens, &WidgetPens::slot_selectPenType);
+    QObject::connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, pens, &QWidget::hide);
+    QObject::connect(
+        pallet, &WidgetColorPallet::signal_getColorIndex, interaction, &WidgetInteraction::slot_setColorBtnImg);
 }

@@ -5,6 +5,7 @@
 
 class ClassWidget;
 class IDrawingBoard;
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -14,6 +15,10 @@ public:
     // Seconds after the begin time from which a student may go out to the after-class test.
     static constexpr int kHomeTestingAfterSeconds = 1200;
 
+    // The form's buttons to their steps; the helpdesk and the class refresh buttons are the window's own.
+    static void connectForm(ClassWidget &window, QPushButton *helpdesk, QPushButton *updateClass);
+    // The palette, the pen popup and the interaction panel to the board and the brush hub.
+    static void wireDrawingTools(ClassWidget &window);
     static IDrawingBoard *whiteBoard(ClassWidget &window);
     // Shows a hidden popup placed over the board, hides a shown one.
     static void togglePopup(ClassWidget &window, QWidget *popup);

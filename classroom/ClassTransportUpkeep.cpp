@@ -3,6 +3,7 @@
 #include "classroom/ClassWidget.h"
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "net/HttpMgr.h"
 #include "session/GlobalCurrentUser.h"
@@ -26,12 +27,12 @@ ClassTransportUpkeep::ClassTransportUpkeep(ClassWidget &window)
     connect(&m_rtmRelogin, &QTimer::timeout, this, &ClassTransportUpkeep::slot_onImReLoginTimer);
     connect(&m_simulatedLoss, &QTimer::timeout, this, [this] {
         qInfo() << "<simulateConnectLost> start login mqtt.";
-        if (m_w.m_userList == nullptr) {
+        if (m_w.userList() == nullptr) {
             qWarning() << "userList is nullptr";
             return;
         }
         MqttImSdk::instance()->login(
-            m_w.m_classId, m_w.m_userList->getCurrentUser().uid, HttpMgr::instance()->getPhpSessionId());
+            m_w.state().classId, m_w.userList()->getCurrentUser().uid, HttpMgr::instance()->getPhpSessionId());
     });
 }
 
@@ -73,17 +74,11 @@ void ClassTransportUpkeep::writeRoomEvent(int id, const char *name, const QStrin
 void ClassTransportUpkeep::connectMqtt()
 {
     MqttImSdk *mqtt = MqttImSdk::instance();
-    ClassWidget *w = &m_w;
-    QObject::connect(
-        mqtt, &MqttImSdk::signal_loginSuccess, w, &ClassWidget::slot_mqtt_loginSuccess, Qt::UniqueConnection);
-    QObject::connect(
-        mqtt, &MqttImSdk::signal_loginFailure, w, &ClassWidget::slot_mqtt_loginFailure, Qt::UniqueConnection);
-    QObject::connect(
-        mqtt, &MqttImSdk::signal_logoutSuccess, w, &ClassWidget::slot_mqtt_logoutSuccess, Qt::UniqueConnection);
-    QObject::connect(
-        mqtt, &MqttImSdk::signal_logoutFailure, w, &ClassWidget::slot_mqtt_logoutFailure, Qt::UniqueConnection);
-    QObject::connect(
-        mqtt, &MqttImSdk::signal_connectionLost, w, &ClassWidget::slot_mqtt_connectionLost, Qt::UniqueConnection);
+    using U = ClassTransportUpkeep;
+    connect(mqtt, &MqttImSdk::signal_loginSuccess, this, &U::mqttLoginSuccess, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_loginFailure, this, &U::mqttLoginFailure, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_logoutSuccess, this, &U::mqttLogoutSuccess, Qt::UniqueConnection);
+    connect(mqtt, &MqttImSdk::signal_connectionLost, this, &U::mqttConnectionLost, Qt::UniqueConnection);
 }
 
 void ClassTransportUpkeep::scheduleMqttReconnect()
@@ -106,7 +101,7 @@ void ClassTransportUpkeep::stopRetries()
 
 void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
 {
-    MqttImSdk::instance()->joinChannel(m_w.m_classId, uid);
+    MqttImSdk::instance()->joinChannel(m_w.state().classId, uid);
 }
 
 void ClassTransportUpkeep::mqttLogoutSuccess()
@@ -123,8 +118,9 @@ void ClassTransportUpkeep::finishReEnter()
     SignalQueueMgr::instance()->signalReEnterClassroom();
 }
 
-void ClassTransportUpkeep::mqttConnectionLost()
+void ClassTransportUpkeep::mqttConnectionLost(const QString &cause)
 {
+    qCritical().noquote() << "newMqtt: slot_mqtt_connectionLost " + cause;
     if (!m_reEnterPending) {
         scheduleMqttReconnect();
         return;
@@ -135,8 +131,9 @@ void ClassTransportUpkeep::mqttConnectionLost()
     finishReEnter();
 }
 
-void ClassTransportUpkeep::mqttLoginFailure()
+void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
 {
+    qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
     if (m_reEnterPending) {
         qInfo() << "<reEnterClassroom> no reconnect while re-entering";
         return;
@@ -151,14 +148,14 @@ void ClassTransportUpkeep::slot_onMqttReconnectTimer()
     const QString uid = GlobalCurrentUser::uid();
     mqtt->destroyClient();
     mqtt->init(uid);
-    mqtt->login(m_w.m_classId, uid, HttpMgr::instance()->getPhpSessionId());
+    mqtt->login(m_w.state().classId, uid, HttpMgr::instance()->getPhpSessionId());
     qWarning() << "newMqtt:end mqtt reconnect";
 }
 
 void ClassTransportUpkeep::slot_onMqttReLoginTimer()
 {
     qWarning() << "start mqtt relogin";
-    MqttImSdk::instance()->login(m_w.m_classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    MqttImSdk::instance()->login(m_w.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
     qWarning() << "end mqtt relogin";
 }
 
@@ -210,18 +207,18 @@ void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
                      << connect(
                             rtm, &AgoraIMRtmMgr::signal_onChannelUserLeaved, this, &U::slot_ontRtmChannelUserLeaved);
     rtm->login(GlobalCurrentUser::uid(), rtmToken);
-    writeRoomEvent(453, "agora_rtm_login_start", m_w.m_classId);
+    writeRoomEvent(453, "agora_rtm_login_start", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::scheduleRelogin()
 {
     qWarning() << "User relogin";
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "<relogin> User list is nullptr";
         return;
     }
     ActionLog::instance()->actionNormal(
-        QStringLiteral("sig_relogin"), QStringLiteral("{uid:%1}").arg(m_w.m_userList->getCurrentUser().uid));
+        QStringLiteral("sig_relogin"), QStringLiteral("{uid:%1}").arg(m_w.userList()->getCurrentUser().uid));
     if (m_rtmRelogin.isActive()) {
         qInfo() << "relogin already pending";
         return;
@@ -233,9 +230,9 @@ void ClassTransportUpkeep::scheduleRelogin()
 void ClassTransportUpkeep::slot_onImReLoginTimer()
 {
     qWarning() << "start agora rtm relogin";
-    AgoraIMRtmMgr::instance()->login(GlobalCurrentUser::uid(), m_w.m_classInfo.rtc_sdk_info.rtm_token);
+    AgoraIMRtmMgr::instance()->login(GlobalCurrentUser::uid(), m_w.state().classInfo.rtc_sdk_info.rtm_token);
     qWarning() << "end agora rtm relogin";
-    writeRoomEvent(249, "agora_signal_relogin", m_w.m_classId);
+    writeRoomEvent(249, "agora_signal_relogin", m_w.state().classId);
 }
 
 // ---- Tencent IM --------------------------------------------------------------------------------
@@ -261,11 +258,11 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
                                 &U::slot_onTencentGroupCreateSuccess)
                          << connect(im, &TencentIMSdk::signal_tencentGroupCreateFailed, this,
                                 &U::slot_onTencentGroupCreateFailed);
-    if (m_w.m_imRoster)
-        delete m_w.m_imRoster.data();
-    m_w.m_imRoster = new UserListRoster(m_w.m_userList, &m_w);
-    im->login(GlobalCurrentUser::uid(), userSig, m_w.m_imRoster.data());
-    writeRoomEvent(445, "tencent_signal_login_start", m_w.m_classId);
+    if (m_w.state().imRoster)
+        delete m_w.state().imRoster.data();
+    m_w.state().imRoster = new UserListRoster(m_w.userList(), &m_w);
+    im->login(GlobalCurrentUser::uid(), userSig, m_w.state().imRoster.data());
+    writeRoomEvent(445, "tencent_signal_login_start", m_w.state().classId);
 }
 
 // ---- Log-only and older slots -------------------------------------------------------------------
@@ -273,21 +270,21 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
 void ClassTransportUpkeep::rtmLoginSuccess(quint32 uid)
 {
     qInfo().noquote() << "slot_onRtmLoginSuccess, uid: " + QString::number(uid);
-    AgoraIMRtmMgr::instance()->joinChannel(m_w.m_classId);
-    writeRoomEvent(454, "agora_rtm_login_success", m_w.m_classId);
+    AgoraIMRtmMgr::instance()->joinChannel(m_w.state().classId);
+    writeRoomEvent(454, "agora_rtm_login_success", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onRtmLoginFailure(int errorCode)
 {
     qCritical("im:slot_onRtmLoginFailure,ecode:%d", errorCode);
     scheduleRelogin();
-    writeRoomEvent(455, "agora_rtm_login_failure", m_w.m_classId, errorCode);
+    writeRoomEvent(455, "agora_rtm_login_failure", m_w.state().classId, errorCode);
 }
 
 void ClassTransportUpkeep::slot_onRtmLogout()
 {
     qWarning() << "slot_onRtmLogout";
-    writeRoomEvent(456, "agora_signal_logout", m_w.m_classId);
+    writeRoomEvent(456, "agora_signal_logout", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::slot_ontRtmDisconnected(int ecode)
@@ -334,7 +331,7 @@ void ClassTransportUpkeep::slot_ontRtmChannelUserLeaved(const QString &uid)
 void ClassTransportUpkeep::slot_onTencentLogin(const QString &uid)
 {
     qInfo().noquote() << "IM: slot_onTencentLogin, uid: " + uid;
-    writeRoomEvent(446, "tencent_signal_login_success", m_w.m_classId);
+    writeRoomEvent(446, "tencent_signal_login_success", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onTencentLoginFail(int code)
@@ -381,14 +378,14 @@ void ClassTransportUpkeep::imLoginSuccess()
 {
     qInfo() << "im:slot_onImLoginSuccess";
     // The older signalling transport has no channel to join in this program.
-    writeRoomEvent(246, "agora_signal_login_success", m_w.m_classId);
+    writeRoomEvent(246, "agora_signal_login_success", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onImLoginFailed(int ecode)
 {
     qCritical("im:slot_onImLoginFailed,ecode:%d", ecode);
     scheduleRelogin();
-    writeRoomEvent(247, "agora_signal_login_failure", m_w.m_classId, ecode);
+    writeRoomEvent(247, "agora_signal_login_failure", m_w.state().classId, ecode);
 }
 
 void ClassTransportUpkeep::slot_onDisconnected(int ecode)
@@ -400,14 +397,14 @@ void ClassTransportUpkeep::slot_onDisconnected(int ecode)
 void ClassTransportUpkeep::slot_onNormalLogut()
 {
     qWarning() << "normal logout";
-    writeRoomEvent(248, "agora_signal_logout", m_w.m_classId);
+    writeRoomEvent(248, "agora_signal_logout", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, int ecode)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelJoinFailed, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
     EventRecord(233, QStringLiteral("user_join_room_failure"))
-        .text(QStringLiteral("room"), m_w.m_classId)
+        .text(QStringLiteral("room"), m_w.state().classId)
         .text(QStringLiteral("error"), QString::number(ecode))
         .write();
 }
@@ -415,15 +412,44 @@ void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, in
 void ClassTransportUpkeep::slot_onChannelLeaved(const QString &channelId, int ecode)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelLeaved, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
-    if (m_w.m_userList == nullptr) {
+    if (m_w.userList() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    m_w.m_userList->resetAllStudentsInChannelStatus();
-    writeRoomEvent(234, "user_exit_room", m_w.m_classId);
+    m_w.userList()->resetAllStudentsInChannelStatus();
+    writeRoomEvent(234, "user_exit_room", m_w.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onError(const QString &errId, const QString &errMsg)
 {
     qDebug().noquote() << QStringLiteral("slot_onError, errId:%1 errMsg:%2").arg(errId, errMsg);
+}
+
+void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const QString &tencentUserSig)
+{
+    if (sdkType == 1) {
+        qInfo() << "Agora im login.";
+        rtmLogin(true, rtmToken);
+    }
+    qInfo() << "Tencetn im login.";
+    tencentImLogin(true, tencentUserSig);
+
+    qInfo() << "im:login MQTT IM";
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    // The broker takes the web session id as the password; it is never logged.
+    mqtt->login(m_w.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    connectMqtt();
+}
+
+void ClassTransportUpkeep::logoutAll()
+{
+    if (GlobalDataMgr::instance()->sdkType() == 1)
+        rtmLogin(false, QString());
+    tencentImLogin(false, QString());
+    stopRetries();
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    if (mqtt->isInChannel())
+        mqtt->leaveChannel();
+    if (mqtt->isConnected())
+        mqtt->logout();
 }

@@ -10,7 +10,7 @@
 
 class ClassWidget;
 
-// Owned by the class window; runs on the GUI thread with it.
+// Owned by the class controller; runs on the GUI thread with it.
 class ClassTransportUpkeep : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,10 @@ public:
     // At leave: a retry still waiting would log the user back in to a class they left.
     void stopRetries();
 
+    // The class's transports at class start: RTM for the Agora kind, Tencent IM, then MQTT.
+    void loginAll(int sdkType, const QString &rtmToken, const QString &tencentUserSig);
+    // The class leave: every transport logged out, no retry left waiting.
+    void logoutAll();
     // Each login replaces the connections of the last, so no slot runs twice for one signal.
     void rtmLogin(bool enable, const QString &rtmToken);
     void tencentImLogin(bool login, const QString &userSig);
@@ -42,8 +46,8 @@ public:
     void mqttLogoutSuccess();
     // A lost connection or a failed login is retried, except while the class logs out to re-enter:
     // a reconnect then would log back in to the class being left and the re-entry would never come.
-    void mqttConnectionLost();
-    void mqttLoginFailure();
+    void mqttConnectionLost(const QString &cause);
+    void mqttLoginFailure(int errCode, const QString &errMsg);
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);
     void imLoginSuccess();

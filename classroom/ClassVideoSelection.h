@@ -8,6 +8,7 @@
 
 class ClassWidget;
 class QWidget;
+class UserList;
 class WidgetVideoItem;
 
 // Owned by the class window; works on the window's own state.
@@ -27,6 +28,24 @@ public:
     void placeSelectedVideo();
     // Everything the window places when its size changes.
     void layout();
+
+    // The tile column: built from the roster, each tile wired to the window's parts; returns the tile count.
+    int buildColumn(UserList *users);
+    // Tile size from the window's height and the class size; a restore request puts the container back.
+    void adjustVideoWidget();
+    // Entering the class mode: every tile shows its video again, with the member's camera state.
+    void attachColumn();
+    void cancelSelection();
+    // The selected member's video back in the tile; always 0.
+    int hideSelectVideo(WidgetVideoItem *item);
+    // In the prize mode the teacher's video cannot be enlarged.
+    void checkEnlargeVideoBeforePrizeMode(int modeType);
+    // The class leave: the own tile out of the channel and the big and enlarged views hidden.
+    void leaveOwnTile();
+    // Leaving the mode: a selection undone and every tile's video let go.
+    void detachColumn();
+    // The students' microphone buttons follow the own microphone.
+    void setStudentAudioButtons(const QString &uid, bool bMute);
 
 private:
     ClassWidget &m_w;

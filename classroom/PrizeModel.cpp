@@ -1,5 +1,8 @@
 #include "classroom/PrizeModel.h"
 
+#include "classroom/AwardScene.h"
+#include "classroom/ModelWidgetVideo.h"
+#include "classroom/PrizeModelAnimation.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
@@ -7,6 +10,9 @@
 #include "core/Translatelanguage.h"
 #include "session/UserList.h"
 
+#include <QLayout>
+#include <QPainter>
+#include <QTimer>
 #include <QtDebug>
 
 namespace {
@@ -145,4 +151,99 @@ void PrizeModel::slot_onChannelUserLeaved(QString uid)
 WidgetVideoItemList *PrizeModel::getVideoItemList()
 {
     return m_videoItems;
+}
+
+// ---- The award area both role panels share ----------------------------------------------------
+
+void PrizeModel::setUpAwardArea(QWidget *area, QLayout *tileLayout, const AwardPresentations::Geometry &geometry)
+{
+    m_awardArea = area;
+    m_tileLayout = tileLayout;
+    m_scene = new AwardScene(this);
+    connect(m_scene->timer(), &QTimer::timeout, this, &PrizeModel::slot_updateScene);
+    m_awardTiles.clear();
+    m_presentations = std::make_unique<AwardPresentations>(this, area, geometry);
+}
+
+void PrizeModel::getAllFiles(const QString &dirPath)
+{
+    m_giftFiles = AwardPresentations::readGiftFolder(dirPath);
+}
+
+PrizeModelAnimation *PrizeModel::presentation(const QString &uid) const
+{
+    return m_presentations->presentation(uid);
+}
+
+int PrizeModel::presentationCount() const
+{
+    return m_presentations->count();
+}
+
+ModelWidgetVideo *PrizeModel::addAwardTile(WidgetVideoItem *item)
+{
+    Utility::UserInfo member = item->getUserInfo();
+    if (m_userList != nullptr)
+        m_userList->getUserByUid(member.uid, member);
+    auto *tile = new ModelWidgetVideo(m_awardArea);
+    tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
+    tile->addVideoItem(item);
+    tile->setNickname(member.name);
+    tile->setPraiseCount(member.praiseCount);
+    tile->setUid(member.uid);
+    m_tileLayout->addWidget(tile);
+    m_awardTiles.append(tile);
+    return tile;
+}
+
+bool PrizeModel::showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even)
+{
+    return m_presentations->showAward(tile, kind, animated, even);
+}
+
+bool PrizeModel::showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated)
+{
+    return m_presentations->showGift(tile, m_giftFiles.value(name), animated);
+}
+
+void PrizeModel::showLastAwards()
+{
+    m_presentations->showLastAwards(m_awardTiles, m_userList, m_giftFiles);
+}
+
+void PrizeModel::slot_updateScene()
+{
+    m_scene->step();
+    if (isVisible())
+        update(0, 0, width(), height() / 2);
+}
+
+void PrizeModel::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect area(m_awardArea->mapTo(this, QPoint(0, 0)), m_awardArea->size());
+    painter.setClipRect(area);
+    painter.translate(area.topLeft());
+    m_scene->paint(painter, area.size());
+    painter.end();
+    WidgetClassMode::paintEvent(event);
+}
+
+void PrizeModel::resizeEvent(QResizeEvent *event)
+{
+    WidgetClassMode::resizeEvent(event);
+    m_presentations->follow(m_awardTiles);
+    showLastAwards();
+}
+
+void PrizeModel::showEvent(QShowEvent *event)
+{
+    WidgetClassMode::showEvent(event);
+    showLastAwards();
+}
+
+void PrizeModel::hideEvent(QHideEvent *event)
+{
+    WidgetClassMode::hideEvent(event);
+    m_scene->release();
 }

@@ -2,9 +2,20 @@
 // the channel's joins and leaves while shown, and unbound on exit. The role panels lay the tiles out.
 #pragma once
 
+#include "classroom/AwardPresentations.h"
 #include "classroom/WidgetClassMode.h"
 
+#include <QList>
+#include <QMap>
+
+#include <memory>
+
+class AwardScene;
+class ModelWidgetVideo;
+class PrizeModelAnimation;
+class QLayout;
 class UserList;
+class WidgetVideoItem;
 class WidgetVideoItemList;
 
 class PrizeModel : public WidgetClassMode
@@ -23,9 +34,20 @@ public slots:
     void slot_onChannelUserJoined(QString uid) override;
     void slot_onChannelUserLeaved(QString uid) override;
 
+    // The scene's next frame over the upper half of the panel.
+    void slot_updateScene();
+    // The gift pictures of a folder (see AwardPresentations::readGiftFolder).
+    void getAllFiles(const QString &dirPath);
+
 public:
     WidgetVideoItemList *getVideoItemList() override;
     QString classId() const { return m_classId; }
+
+    AwardScene *scene() const { return m_scene; }
+    QMap<QString, QString> giftFiles() const { return m_giftFiles; }
+    QList<ModelWidgetVideo *> awardTiles() const { return m_awardTiles; }
+    PrizeModelAnimation *presentation(const QString &uid) const;
+    int presentationCount() const;
 
 protected:
     // Builds the tiles from the roster and places them.
@@ -35,6 +57,26 @@ protected:
     // Chooses the award set from the members' award versions.
     virtual void setAwardType(const UserList &users) = 0;
 
+    // The role panel's form: the area the scene and the award pictures are drawn over, and the tiles' layout.
+    void setUpAwardArea(QWidget *area, QLayout *tileLayout, const AwardPresentations::Geometry &geometry);
+    // A tile for the member's video in the award area, named by the member and showing the roster's count.
+    ModelWidgetVideo *addAwardTile(WidgetVideoItem *item);
+    bool showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even);
+    bool showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated);
+    void showLastAwards();
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Leaving award mode frees the scene's pictures.
+    void hideEvent(QHideEvent *event) override;
+
     QString m_classId;
     WidgetVideoItemList *m_videoItems = nullptr; // owned
+    AwardScene *m_scene = nullptr; // a child
+    QWidget *m_awardArea = nullptr; // a child of the form
+    QLayout *m_tileLayout = nullptr;
+    QList<ModelWidgetVideo *> m_awardTiles;
+    std::unique_ptr<AwardPresentations> m_presentations;
+    QMap<QString, QString> m_giftFiles;
 };

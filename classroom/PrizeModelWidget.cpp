@@ -112,12 +112,9 @@ PrizeModelWidget::~PrizeModelWidget()
 
 void PrizeModelWidget::initWidgets()
 {
-    m_scene = new AwardScene(this);
-    connect(m_scene->timer(), &QTimer::timeout, this, &PrizeModelWidget::slot_updateScene);
+    setUpAwardArea(ui->widget_4, ui->studentsvideoLayout, AwardPresentations::Geometry {30, 120});
     m_settingBar = new ClassWidgetSetting(this);
     ui->horizontalLayout_setting->addWidget(m_settingBar);
-    m_awardTiles.clear();
-    m_presentations = std::make_unique<AwardPresentations>(this, ui->widget_4, AwardPresentations::Geometry {30, 120});
     initGiftInfo();
     m_moreGifts = new WidgetMoreGifts(this);
     m_moreGifts->hide();
@@ -131,21 +128,6 @@ void PrizeModelWidget::initWidgets()
 void PrizeModelWidget::initGiftInfo()
 {
     getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));
-}
-
-void PrizeModelWidget::getAllFiles(const QString &dirPath)
-{
-    m_giftFiles = AwardPresentations::readGiftFolder(dirPath);
-}
-
-PrizeModelAnimation *PrizeModelWidget::presentation(const QString &uid) const
-{
-    return m_presentations->presentation(uid);
-}
-
-int PrizeModelWidget::presentationCount() const
-{
-    return m_presentations->count();
 }
 
 EntityNetworkReplyHolder *PrizeModelWidget::awardRequest() const
@@ -221,25 +203,15 @@ void PrizeModelWidget::CreateVideo(UserList *users)
             item->setAlertMsg(Translatelanguage::instance()->translate(QStringLiteral("notcomingyet"), 0));
             item->setSignalVisible(false);
         }
-        addAwardTile(item);
+        addSelectableAwardTile(item);
         addRankingRow(item);
     }
 }
 
-void PrizeModelWidget::addAwardTile(WidgetVideoItem *item)
+void PrizeModelWidget::addSelectableAwardTile(WidgetVideoItem *item)
 {
-    Utility::UserInfo member = item->getUserInfo();
-    if (m_userList != nullptr)
-        m_userList->getUserByUid(member.uid, member);
-    auto *tile = new ModelWidgetVideo(ui->widget_4);
-    tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
-    tile->addVideoItem(item);
-    tile->setNickname(member.name);
-    tile->setPraiseCount(member.praiseCount);
-    tile->setUid(member.uid);
+    ModelWidgetVideo *tile = addAwardTile(item);
     tile->setSelected(true);
-    ui->studentsvideoLayout->addWidget(tile);
-    m_awardTiles.append(tile);
     connect(tile, &ModelWidgetVideo::signal_isSelect, this, &PrizeModelWidget::slot_setListWidgetState);
 }
 
@@ -348,43 +320,11 @@ void PrizeModelWidget::on_pushButton_doll_clicked()
     sendAward(QString::number(awardIdOf("pushButton_doll", m_newAwardMode)));
 }
 
-void PrizeModelWidget::slot_updateScene()
-{
-    m_scene->step();
-    if (isVisible())
-        update(0, 0, width(), height() / 2);
-}
-
-void PrizeModelWidget::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    const QRect area(ui->widget_4->mapTo(this, QPoint(0, 0)), ui->widget_4->size());
-    painter.setClipRect(area);
-    painter.translate(area.topLeft());
-    m_scene->paint(painter, area.size());
-    painter.end();
-    PrizeModel::paintEvent(event);
-}
-
 void PrizeModelWidget::resizeEvent(QResizeEvent *event)
 {
     PrizeModel::resizeEvent(event);
-    m_presentations->follow(m_awardTiles);
-    showLastAwards();
     if (m_moreGifts != nullptr)
         placeMoreGifts();
-}
-
-void PrizeModelWidget::showEvent(QShowEvent *event)
-{
-    PrizeModel::showEvent(event);
-    showLastAwards();
-}
-
-void PrizeModelWidget::hideEvent(QHideEvent *event)
-{
-    PrizeModel::hideEvent(event);
-    m_scene->release();
 }
 
 void PrizeModelWidget::on_btnMoreGift_clicked()
@@ -588,18 +528,3 @@ void PrizeModelWidget::sendAwardMessage(const QStringList &uids, int awardId)
 }
 
 // Presenting awards.
-
-bool PrizeModelWidget::showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even)
-{
-    return m_presentations->showAward(tile, kind, animated, even);
-}
-
-bool PrizeModelWidget::showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated)
-{
-    return m_presentations->showGift(tile, m_giftFiles.value(name), animated);
-}
-
-void PrizeModelWidget::showLastAwards()
-{
-    m_presentations->showLastAwards(m_awardTiles, m_userList, m_giftFiles);
-}

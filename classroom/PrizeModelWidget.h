@@ -56,15 +56,9 @@ public:
     void sendGiftAward(const QString &giftName);
 
     // Reads a gift folder into the gift files.
-    void getAllFiles(const QString &dirPath);
     void initGiftInfo();
 
-    AwardScene *scene() const { return m_scene; }
     bool isNewAwardMode() const { return m_newAwardMode; }
-    QMap<QString, QString> giftFiles() const { return m_giftFiles; }
-    QList<ModelWidgetVideo *> awardTiles() const { return m_awardTiles; }
-    PrizeModelAnimation *presentation(const QString &uid) const;
-    int presentationCount() const;
     EntityNetworkReplyHolder *awardRequest() const;
     WidgetMoreGifts *moreGifts() const { return m_moreGifts; }
 
@@ -79,7 +73,6 @@ public slots:
     void on_pushButton_ball_clicked();
     void on_pushButton_flower_clicked();
     void on_pushButton_doll_clicked();
-    void slot_updateScene();
     void on_btnMoreGift_clicked();
     void slot_onReceiveGift(QString fileName, QString filePath);
     void slot_onCloseWidget();
@@ -89,11 +82,7 @@ protected:
     void CreateVideo(UserList *users) override;
     void refreshUserTile(const QString &uid) override;
     void setAwardType(const UserList &users) override;
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    // Leaving award mode frees the scene's pictures.
-    void hideEvent(QHideEvent *event) override;
 
 private:
     // One award record call and the times it was sent.
@@ -108,7 +97,7 @@ private:
 
     void initWidgets();
     void updateGiftButtons();
-    void addAwardTile(WidgetVideoItem *item);
+    void addSelectableAwardTile(WidgetVideoItem *item);
     void addRankingRow(WidgetVideoItem *item);
     void selectByRow(QListWidgetItem *item, bool selected);
     void giveAward(const QString &awardText, bool gift);
@@ -116,21 +105,14 @@ private:
     void startAwardRecordCall(const AwardRecordCall &call);
     void onAwardRecordFailure(AwardRecordCall call, const BaseEntity &failure, bool answered);
     void sendAwardMessage(const QStringList &uids, int awardId);
-    bool showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even);
-    bool showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated);
-    void showLastAwards();
     void placeMoreGifts();
     void toggleMoreGifts();
 
     std::unique_ptr<Ui::PrizeModelWidget> ui;
-    AwardScene *m_scene = nullptr; // a child
-    QList<ModelWidgetVideo *> m_awardTiles;
-    std::unique_ptr<AwardPresentations> m_presentations;
     QPointer<EntityNetworkReplyHolder> m_awardRequest;
     ClassWidgetSetting *m_settingBar = nullptr;
     bool m_newAwardMode = false;
     bool m_oldAwardStudent = false;
     WidgetMoreGifts *m_moreGifts = nullptr; // a child
     bool m_moreGiftsOpen = false;
-    QMap<QString, QString> m_giftFiles;
 };

@@ -34,10 +34,7 @@ PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
     ui->setupUi(this);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveAwardControl, this,
         &PrizemodelwidgetStu::slot_PrizePresentation);
-    m_scene = new AwardScene(this);
-    connect(m_scene->timer(), &QTimer::timeout, this, &PrizemodelwidgetStu::slot_updateScene);
-    m_presentations
-        = std::make_unique<AwardPresentations>(this, ui->widget_main, AwardPresentations::Geometry {-60, 160});
+    setUpAwardArea(ui->widget_main, ui->studentsvideoLayout, AwardPresentations::Geometry {-60, 160});
     getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));
 }
 
@@ -51,42 +48,9 @@ void PrizemodelwidgetStu::initGiftInfo()
     getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));
 }
 
-void PrizemodelwidgetStu::getAllFiles(QString dirPath)
-{
-    m_giftFiles = AwardPresentations::readGiftFolder(dirPath);
-}
-
-PrizeModelAnimation *PrizemodelwidgetStu::presentation(const QString &uid) const
-{
-    return m_presentations->presentation(uid);
-}
-
-int PrizemodelwidgetStu::presentationCount() const
-{
-    return m_presentations->count();
-}
-
 QString PrizemodelwidgetStu::currentClassId() const
 {
     return m_room != nullptr ? m_room->classId() : m_classId;
-}
-
-void PrizemodelwidgetStu::slot_updateScene()
-{
-    m_scene->step();
-    if (isVisible())
-        update(0, 0, width(), height() / 2);
-}
-
-void PrizemodelwidgetStu::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    const QRect area(ui->widget_main->mapTo(this, QPoint(0, 0)), ui->widget_main->size());
-    painter.setClipRect(area);
-    painter.translate(area.topLeft());
-    m_scene->paint(painter, area.size());
-    painter.end();
-    PrizeModel::paintEvent(event);
 }
 
 void PrizemodelwidgetStu::setAwardType(const UserList &users)
@@ -127,24 +91,9 @@ void PrizemodelwidgetStu::CreateVideo(UserList *users)
     }
 }
 
-void PrizemodelwidgetStu::addAwardTile(WidgetVideoItem *item)
-{
-    Utility::UserInfo member = item->getUserInfo();
-    if (m_userList != nullptr)
-        m_userList->getUserByUid(member.uid, member);
-    auto *tile = new ModelWidgetVideo(ui->widget_main);
-    tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
-    tile->addVideoItem(item);
-    tile->setNickname(member.name);
-    tile->setPraiseCount(member.praiseCount);
-    tile->setUid(member.uid);
-    ui->studentsvideoLayout->addWidget(tile);
-    m_studentTiles.append(tile);
-}
-
 void PrizemodelwidgetStu::refreshUserTile(const QString &uid)
 {
-    for (ModelWidgetVideo *tile : qAsConst(m_studentTiles)) {
+    for (ModelWidgetVideo *tile : qAsConst(m_awardTiles)) {
         if (tile->uid() != uid)
             continue;
         if (m_userList == nullptr) {
@@ -170,8 +119,8 @@ void PrizemodelwidgetStu::slot_PrizePresentation(ImMsgInfo info, PrizeModelAward
     }
     const QString awardText = QString::number(protocol.awardid);
     for (const QString &uid : qAsConst(protocol.sids)) {
-        for (int i = 0; i < m_studentTiles.size(); ++i) {
-            ModelWidgetVideo *tile = m_studentTiles.at(i);
+        for (int i = 0; i < m_awardTiles.size(); ++i) {
+            ModelWidgetVideo *tile = m_awardTiles.at(i);
             if (tile->uid() != uid)
                 continue;
             const bool shown = protocol.awardid <= AwardPresentations::kLastBuiltinKind
@@ -202,38 +151,4 @@ void PrizemodelwidgetStu::slot_PrizePresentation(ImMsgInfo info, PrizeModelAward
         .number(QStringLiteral("type"), protocol.awardid)
         .json(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact)))
         .write();
-}
-
-bool PrizemodelwidgetStu::showAwardAnimation(ModelWidgetVideo *tile, int kind, bool animated, bool even)
-{
-    return m_presentations->showAward(tile, kind, animated, even);
-}
-
-bool PrizemodelwidgetStu::showGiftAnimation(ModelWidgetVideo *tile, const QString &name, bool animated)
-{
-    return m_presentations->showGift(tile, m_giftFiles.value(name), animated);
-}
-
-void PrizemodelwidgetStu::showLastAwards()
-{
-    m_presentations->showLastAwards(m_studentTiles, m_userList, m_giftFiles);
-}
-
-void PrizemodelwidgetStu::resizeEvent(QResizeEvent *event)
-{
-    PrizeModel::resizeEvent(event);
-    m_presentations->follow(m_studentTiles);
-    showLastAwards();
-}
-
-void PrizemodelwidgetStu::showEvent(QShowEvent *event)
-{
-    PrizeModel::showEvent(event);
-    showLastAwards();
-}
-
-void PrizemodelwidgetStu::hideEvent(QHideEvent *event)
-{
-    PrizeModel::hideEvent(event);
-    m_scene->release();
 }

@@ -1,7 +1,11 @@
 #include "classroom/StudentClassWidget.h"
 
+#include "classroom/ClassController.h"
+#include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
@@ -116,32 +120,12 @@ WidgetInteraction *StudentClassWidget::createInteraction()
     return new WidgetInteractionStudent(this);
 }
 
-IDrawingBoard *StudentClassWidget::drawingWhiteBoard()
-{
-    return ClassToolButtons::whiteBoard(*this);
-}
-
-void StudentClassWidget::on_btnColor_clicked()
-{
-    ClassToolButtons::colorClicked(*this);
-}
-
-void StudentClassWidget::on_btnChat_clicked()
-{
-    ClassToolButtons::chatClicked(*this);
-}
-
-void StudentClassWidget::on_btnTrophy_clicked()
-{
-    ClassToolButtons::trophyClicked(*this);
-}
-
 int StudentClassWidget::CreateVideo(UserList *users)
 {
     const int count = ClassWidget::CreateVideo(users);
     WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
     if (teacher != nullptr) {
-        const QDateTime begin = QDateTime::fromSecsSinceEpoch(m_classInfo.begin_time.toLongLong());
+        const QDateTime begin = QDateTime::fromSecsSinceEpoch(state().classInfo.begin_time.toLongLong());
         teacher->setAlertMsg(translated("timeofclass") + QLatin1Char(' ')
             + formatDateTime(begin, QStringLiteral("yyyy/MM/dd hh:mm")) + QLatin1Char(' ')
             + translated("pleasebepatient"));
@@ -152,10 +136,10 @@ int StudentClassWidget::CreateVideo(UserList *users)
 void StudentClassWidget::onStartClass()
 {
     qInfo() << "onStartClass";
-    m_videoControl->setClassInfo(m_classInfo);
+    m_videoControl->setClassInfo(state().classInfo);
     downloadResource();
     if (m_monitorPanel != nullptr) {
-        m_monitorPanel->setUsers(m_userList, m_classId);
+        m_monitorPanel->setUsers(m_userList, state().classId);
         m_monitorPanel->updateSDK(GlobalDataMgr::instance()->sdkType());
     }
 }
@@ -177,7 +161,7 @@ void StudentClassWidget::downloadResource()
     qInfo() << "downloadResource";
     const QString dir = downloadResourceDir();
     ResourceFileList files;
-    for (const VideoMaterial &video : m_classInfo.material.videos) {
+    for (const VideoMaterial &video : state().classInfo.material.videos) {
         const QString picture = video.video_sm.isEmpty() ? video.video : video.video_sm;
         // An empty address cannot be fetched and would be retried for the whole class.
         if (!picture.isEmpty())
@@ -226,7 +210,7 @@ void StudentClassWidget::setOwnDrawBit(bool enabled)
 
 void StudentClassWidget::restoreMicrophone()
 {
-    if (m_playingVideo || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
+    if (state().playingVideo || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
         return;
     SDKProxy::instance()->enableLocalAudio(true);
 }
@@ -255,7 +239,7 @@ void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
             m_cameraOff = false;
         }
         if (!m_pageTurnAllowed)
-            setPageToolEnabled(true);
+            material()->setPageToolEnabled(true);
         // The teacher's microphone switch and highlight end with the teacher.
         m_teacherMutedMic = false;
         m_highlightedOther.clear();
@@ -284,7 +268,7 @@ void StudentClassWidget::slot_receiveSharingDesktopMsg(const ImMsgInfo &, const 
         m_shareWindow->setUserInfo(m_userList->getTeacher());
         if (m_shareWindow->attachVideoView())
             m_shareWindow->setShowType(kSharingWindowLarge);
-        m_sharingDesktop = true;
+        state().sharingDesktop = true;
     } else if (data.status == 0) {
         m_shareWindow->setShowType(0);
         m_shareWindow->detachVideoView();
@@ -294,7 +278,7 @@ void StudentClassWidget::slot_receiveSharingDesktopMsg(const ImMsgInfo &, const 
             teacher->muteVideo(false);
             teacher->setAlertMsg(QString());
         }
-        m_sharingDesktop = false;
+        state().sharingDesktop = false;
     }
 }
 
@@ -328,7 +312,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
         }
         if (data.type & FunctionControl::kTurnPage) {
             m_pageTurnAllowed = enabled;
-            setPageToolEnabled(enabled);
+            material()->setPageToolEnabled(enabled);
         }
         if (data.type & FunctionControl::kClickCourseware)
             m_coursewareView->setHandControl(enabled);
@@ -337,7 +321,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
     if (m_userList->getUserType(data.uid) == kStudentType && (data.type & FunctionControl::kCameraVideo)) {
         qInfo().noquote() << "slot_receiveFunctionControl slot_UserMuteVideo uid: " << data.uid
                           << ", enable: " << data.enabled;
-        slot_UserMuteVideo(data.uid, !enabled);
+        engineEvents()->userMuteVideo(data.uid, !enabled);
     }
 }
 
@@ -348,7 +332,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         return;
     const bool own = data.uid == GlobalCurrentUser::uid();
     if (data.highlight != 0) {
-        writeHighlightEvent(m_classId, data.uid, 1);
+        writeHighlightEvent(state().classId, data.uid, 1);
         slot_switchBigVideo(item);
         if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
             student->setZoomChecked(true);
@@ -362,8 +346,8 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         SDKProxy::instance()->enableLocalAudio(own && !m_teacherMutedMic && !isSupervision());
         return;
     }
-    writeHighlightEvent(m_classId, data.uid, 0);
-    hideSelectVideo(item);
+    writeHighlightEvent(state().classId, data.uid, 0);
+    m_selection->hideSelectVideo(item);
     item->switchSmallVideo();
     if (m_host != nullptr)
         m_host->setUserVideoWidget(data.uid, item->getVideoWidget());
@@ -410,15 +394,15 @@ void StudentClassWidget::slot_exitBigVideo(QString)
 
 void StudentClassWidget::slot_monitorSwitchSDK(int type)
 {
-    switchImLogin(AVSDK::toValidSDKCore(type));
+    m_controller->engineSwitch()->switchImLogin(AVSDK::toValidSDKCore(type));
 }
 
 void StudentClassWidget::slot_receiveMonitorCmd(int sdk)
 {
     ProtocolSdkSwitchCmd cmd;
     cmd.sdk_type = sdk;
-    cmd.class_id = m_classId;
-    cmd.class_begin_time = m_classInfo.begin_time;
+    cmd.class_id = state().classId;
+    cmd.class_begin_time = state().classInfo.begin_time;
     SendAndReceiveMsg::instance()->sendChannelMsg(cmd, kSdkSwitchCmdType, GlobalCurrentUser::uid());
 }
 
@@ -432,14 +416,14 @@ void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
     }
     if (data.type != 0 && data.type != 1)
         return;
-    ClassMaterialChange::switchTo(*this, data.type, m_classInfo);
+    ClassMaterialChange::switchTo(*this, data.type, state().classInfo);
 }
 
 void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
 {
-    if (data.classid != m_classId)
+    if (data.classid != state().classId)
         return;
-    handleStudentClickElement(data.data);
+    material()->handleStudentClickElement(data.data);
 }
 
 void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, int supportAnimation)
@@ -448,7 +432,7 @@ void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, in
         return;
     ToastWidget::showToast(
         QStringLiteral("老师的上课平台不支持动画课件，将自动切换到PDF课件。"), this, 3000, ToastWidget::Low);
-    ClassMaterialChange::switchTo(*this, 0, m_classInfo);
+    ClassMaterialChange::switchTo(*this, 0, state().classInfo);
 }
 
 void StudentClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classroom/ClassWidget.h"
+#include "classroom/ClassWindowTools.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/EnlargeVideoPerson.h"
@@ -17,7 +18,7 @@ class MonitorPanel;
 class StudentVideoControlUtil;
 class WidgetBigVideo;
 
-class StudentClassWidget : public ClassWidget, public IClassWindowTools
+class StudentClassWidget : public ClassWidget, public ClassWindowTools<StudentClassWidget, IClassWindowTools>
 {
     Q_OBJECT
 public:
@@ -37,23 +38,13 @@ public:
     void setMonitorPanel(MonitorPanel *panel);
     MonitorPanel *monitorPanel() const { return m_monitorPanel; }
 
-    // The drawing tool bar's view of this window.
-    IDrawingBoard *drawingWhiteBoard() override;
-    IDrawingBoard *drawingCoursewareView() override { return nullptr; }
-    int getCurrentUserPaletteType() override { return ClassWidget::getCurrentUserPaletteType(); }
-    void on_btnPen_clicked() override { }
-    void on_btnPen_hovered_changed(bool hovered) override { ClassWidget::on_btnPen_hovered_changed(hovered); }
-    void on_btnColor_clicked() override;
-    void on_btnChat_clicked() override;
-    void on_btnTrophy_clicked() override;
-
     // Read by tests.
     WidgetBigVideo *sharingWindow() const { return m_shareWindow; }
     StudentVideoControlUtil *videoControl() const { return m_videoControl; }
     bool isCameraOffByTeacher() const { return m_cameraOff; }
     bool isPageTurnAllowed() const override { return m_pageTurnAllowed; }
     bool isMicrophoneMutedByTeacher() const { return m_teacherMutedMic; }
-    bool isSharingDesktop() const { return m_sharingDesktop; }
+    bool isSharingDesktop() const { return state().sharingDesktop; }
 
 signals:
     void signal_teacher_offline();

@@ -123,8 +123,8 @@ void TeacherClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity
         Qt::UniqueConnection);
     connect(durations, &RequestAudioInfos::signal_onFailure, this, &TeacherClassWidget::slot_onFailure_getAudioInfos,
         Qt::UniqueConnection);
-    durations->request(
-        this, QList<VoiceMaterial>(m_classInfo.material.voices.cbegin(), m_classInfo.material.voices.cend()));
+    durations->request(this,
+        QList<VoiceMaterial>(state().classInfo.material.voices.cbegin(), state().classInfo.material.voices.cend()));
 }
 
 void TeacherClassWidget::slot_onSuccess_getAudioInfos(DurationMap durations)
@@ -155,26 +155,6 @@ WidgetInteractionTeacher *TeacherClassWidget::teacherBar() const
     return qobject_cast<WidgetInteractionTeacher *>(m_interaction);
 }
 
-IDrawingBoard *TeacherClassWidget::drawingWhiteBoard()
-{
-    return ClassToolButtons::whiteBoard(*this);
-}
-
-void TeacherClassWidget::on_btnColor_clicked()
-{
-    ClassToolButtons::colorClicked(*this);
-}
-
-void TeacherClassWidget::on_btnChat_clicked()
-{
-    ClassToolButtons::chatClicked(*this);
-}
-
-void TeacherClassWidget::on_btnTrophy_clicked()
-{
-    ClassToolButtons::trophyClicked(*this);
-}
-
 // ---- newcomers and presence ----
 
 void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
@@ -186,7 +166,7 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
         student->setVideoChecked(false);
     resendCurrentPage();
-    if (m_sharingDesktop)
+    if (state().sharingDesktop)
         sendSharing(1, m_shareWidth, m_shareHeight);
     if (m_userList == nullptr) {
         qWarning() << "userList is nullptr";
@@ -196,7 +176,7 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
         if (member.type != kStudentType || member.disabledFunctions == 0)
             continue;
         FunctionControl control;
-        control.classid = m_classId;
+        control.classid = state().classId;
         control.type = member.disabledFunctions;
         control.uid = member.uid;
         control.enabled = 0;
@@ -209,7 +189,7 @@ void TeacherClassWidget::resendCurrentPage()
     // A teacher back in the class before the material shows: the class stays on its page.
     if (const int restoring = m_material->pageToRestore(); restoring > 0) {
         TurnToPageData page;
-        page.classid = m_classId;
+        page.classid = state().classId;
         page.toPage = restoring;
         sendToClass(page, kTurnPageType);
         return;
@@ -218,7 +198,7 @@ void TeacherClassWidget::resendCurrentPage()
         if (m_coursewareView == nullptr)
             return;
         TurnToPageData page;
-        page.classid = m_classId;
+        page.classid = state().classId;
         page.toPage = m_coursewareView->getCurrentPage() + 1;
         sendToClass(page, kTurnPageType);
         return;
@@ -246,7 +226,7 @@ void TeacherClassWidget::slot_videoChannelJoinedSuccess(QString channelId, QStri
 void TeacherClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
 {
     qInfo("entermsg:slot_receiveEnterClass protocol:%s", qUtf8Printable(enterText(data)));
-    if (data.classid != m_classId) {
+    if (data.classid != state().classId) {
         qCritical() << "entermsg:not same class";
         return;
     }
@@ -262,7 +242,7 @@ void TeacherClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const Pro
 
 void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &data)
 {
-    if (data.classid != m_classId) {
+    if (data.classid != state().classId) {
         qCritical() << "Join channel message not same class.";
         return;
     }
@@ -278,7 +258,7 @@ void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const
 void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
 {
     qInfo("slot_receiveExitClass protocol:%s", qUtf8Printable(enterText(data)));
-    if (data.classid != m_classId) {
+    if (data.classid != state().classId) {
         qCritical() << "not same class";
         return;
     }
@@ -328,20 +308,20 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
         MessageBoxGate::information(this, QStringLiteral("Tips"), text, QMessageBox::Ok);
         if (!alive)
             return;
-        ClassMaterialChange::switchTo(*this, 0, m_classInfo);
+        ClassMaterialChange::switchTo(*this, 0, state().classInfo);
     }
     ClassMaterialSwitch change;
-    change.classid = m_classId;
-    change.mtlid = m_classInfo.material.mid;
+    change.classid = state().classId;
+    change.mtlid = state().classInfo.material.mid;
     change.type = 0;
     sendToClass(change, kMaterialSwitchType);
 }
 
 void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
 {
-    if (data.classid != m_classId)
+    if (data.classid != state().classId)
         return;
-    handleStudentClickElement(data.data);
+    material()->handleStudentClickElement(data.data);
 }
 
 void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)
@@ -360,7 +340,7 @@ void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, doubl
 
 bool TeacherClassWidget::isPlayingMedia(const char *what)
 {
-    if (!m_playingVideo)
+    if (!state().playingVideo)
         return false;
     qWarning().noquote() << what;
     showPromptMessage(translated("isPlayingVideo"), this, 2, false);
@@ -374,7 +354,7 @@ void TeacherClassWidget::sendHighlight(const QString &uid, int highlight)
         return;
     }
     HighlightPerson person;
-    person.classid = m_classId;
+    person.classid = state().classId;
     person.uid = uid;
     person.highlight = highlight;
     sendToClass(person, kHighlightType);
@@ -402,12 +382,12 @@ void TeacherClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
 void TeacherClassWidget::cancelSelectVideo()
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start Teacher cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_lastClickedVideoItem));
-    if (m_lastClickedVideoItem != nullptr)
-        sendHighlight(m_lastClickedVideoItem->getUserInfo().uid, 0);
+                             .arg(address(state().lastClickedVideoItem));
+    if (state().lastClickedVideoItem != nullptr)
+        sendHighlight(state().lastClickedVideoItem->getUserInfo().uid, 0);
     ClassWidget::cancelSelectVideo();
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end Teacher cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_lastClickedVideoItem));
+                             .arg(address(state().lastClickedVideoItem));
 }
 
 void TeacherClassWidget::slot_enlargeTchVideo(WidgetVideoItem *item)
@@ -433,7 +413,7 @@ void TeacherClassWidget::enlargeVideo(bool zoomIn)
         return;
     }
     EnlargeVideoPerson person;
-    person.class_id = m_classId;
+    person.class_id = state().classId;
     person.zoom_in = zoomIn ? 1 : 0;
     sendToClass(person, kEnlargeType);
 }
@@ -442,7 +422,7 @@ void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
 {
     qInfo().noquote() << QStringLiteral("setEnableAudio, uid:%1, enable:%2").arg(uid).arg(enable ? 1 : 0);
     FunctionControl control;
-    control.classid = m_classId;
+    control.classid = state().classId;
     control.type = FunctionControl::kMicrophone;
     control.uid = uid;
     control.enabled = enable ? 1 : 0;
@@ -572,8 +552,8 @@ void TeacherClassWidget::slot_audio_btn_clicked(QPushButton *btn)
         connect(m_audioList, &TeacherAudioListWidget::signal_close, this, &TeacherClassWidget::slot_close_audio);
     }
     if (m_audioList->isHidden()) {
-        const ClassMaterial &material = m_classInfo.material;
-        m_audioList->setClassId(m_classId);
+        const ClassMaterial &material = state().classInfo.material;
+        m_audioList->setClassId(state().classId);
         m_audioList->bindData(material.mid, material.voices, m_audioDurations);
         ShowToolbarDetailWidget(m_audioList);
         m_audioList->show();
@@ -602,7 +582,7 @@ void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
         bar->enableOnlyTeachingBtn(btn);
     m_videoList = new TeacherVideoListWidget(this);
     m_videoList->setAttribute(Qt::WA_DeleteOnClose);
-    m_videoList->bindData(m_classInfo, m_classInfo.material.videos);
+    m_videoList->bindData(state().classInfo, state().classInfo.material.videos);
     connect(m_videoList, &TeacherVideoListWidget::signal_close, this, &TeacherClassWidget::slot_close_video);
     ShowToolbarDetailWidget(m_videoList);
     m_videoList->show();
@@ -628,7 +608,7 @@ void TeacherClassWidget::slot_plan_btn_clicked(QPushButton *btn)
         bar->enableOnlyTeachingBtn(btn);
     m_planWidget = new TeacherTeachingPlanWidget(this);
     m_planWidget->setAttribute(Qt::WA_DeleteOnClose);
-    m_planWidget->setPlanUrl(m_classInfo.material.tch_mainurl);
+    m_planWidget->setPlanUrl(state().classInfo.material.tch_mainurl);
     connect(m_planWidget, &TeacherTeachingPlanWidget::signal_close, this, &TeacherClassWidget::slot_close_plan);
     ShowToolbarDetailWidget(m_planWidget);
     m_planWidget->show();
@@ -668,7 +648,7 @@ void TeacherClassWidget::sendSharing(int status, int width, int height)
     SharingDesktop sharing;
     sharing.type = 0;
     sharing.status = status;
-    sharing.classid = m_classId;
+    sharing.classid = state().classId;
     sharing.width = width;
     sharing.height = height;
     sendToClass(sharing, kSharingType);
@@ -677,7 +657,7 @@ void TeacherClassWidget::sendSharing(int status, int width, int height)
 void TeacherClassWidget::slot_startScreenCapture(QSize size)
 {
     qInfo("slot_startScreenCapture size(%d, %d)", size.width(), size.height());
-    m_sharingDesktop = true;
+    state().sharingDesktop = true;
     // Newcomers are told the same size.
     m_shareWidth = size.width();
     m_shareHeight = size.height();
@@ -690,7 +670,7 @@ void TeacherClassWidget::slot_startScreenCapture(QSize size)
 void TeacherClassWidget::slot_stopScreenCapture()
 {
     qInfo() << "slot_stopScreenCapture";
-    m_sharingDesktop = false;
+    state().sharingDesktop = false;
     if (WidgetVideoItem *own
         = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
         own->setVideoCrop(true);

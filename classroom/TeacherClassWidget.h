@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classroom/ClassWidget.h"
+#include "classroom/ClassWindowTools.h"
 #include "media/ClassVideoRoster.h"
 #include "media/TeacherVideoListWidget.h"
 #include "net/BaseEntity.h"
@@ -20,7 +21,9 @@
 class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 
-class TeacherClassWidget : public ClassWidget, public ITeacherClassWindowTools, public ClassVideoRoster
+class TeacherClassWidget : public ClassWidget,
+                           public ClassWindowTools<TeacherClassWidget, ITeacherClassWindowTools>,
+                           public ClassVideoRoster
 {
     Q_OBJECT
 public:
@@ -44,16 +47,6 @@ public:
 
     // Places a tool window right of the open colour palette, else over the board.
     void ShowToolbarDetailWidget(QWidget *widget);
-
-    // The drawing tool bar's view of this window.
-    IDrawingBoard *drawingWhiteBoard() override;
-    IDrawingBoard *drawingCoursewareView() override { return nullptr; }
-    int getCurrentUserPaletteType() override { return ClassWidget::getCurrentUserPaletteType(); }
-    void on_btnPen_clicked() override { }
-    void on_btnPen_hovered_changed(bool hovered) override { ClassWidget::on_btnPen_hovered_changed(hovered); }
-    void on_btnColor_clicked() override;
-    void on_btnChat_clicked() override;
-    void on_btnTrophy_clicked() override;
 
     // Read by tests.
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }

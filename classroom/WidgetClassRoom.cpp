@@ -1,6 +1,7 @@
 #include "classroom/WidgetClassRoom.h"
 
 #include "classroom/ClassContainerCommands.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/PrizeModelWidget.h"
 #include "classroom/PrizemodelwidgetStu.h"
@@ -306,7 +307,7 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
     WidgetVideoItemList *classTiles = m_classWidget != nullptr ? m_classWidget->getVideoItemList() : nullptr;
     if (classTiles != nullptr && classTiles->count() > 0) {
         qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode.";
-        m_classWidget->checkEnlargeVideoBeforePrizeMode(next->modeType());
+        m_classWidget->selection()->checkEnlargeVideoBeforePrizeMode(next->modeType());
     }
     next->enterMode(this, tiles);
     // Into the layout first: taking the mode into the content area re-parents it, which would hide it again.

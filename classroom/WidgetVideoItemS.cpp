@@ -167,7 +167,7 @@ void WidgetVideoItemS::slot_switchBigVideo()
     emit signal_switchBigVideo(this);
 }
 
-void WidgetVideoItemS::resetPraiseTip()
+void WidgetVideoItemS::stopPraiseTip()
 {
     if (m_tipWidget != nullptr)
         m_tipWidget->hide();
@@ -176,6 +176,11 @@ void WidgetVideoItemS::resetPraiseTip()
         m_tipTimer->stop();
     if (m_tipMotionTimer != nullptr)
         m_tipMotionTimer->stop();
+}
+
+void WidgetVideoItemS::resetPraiseTip()
+{
+    stopPraiseTip();
     m_tool->setEncourageCount(0);
     m_tool->restartEncourageTimer();
 }
@@ -183,13 +188,7 @@ void WidgetVideoItemS::resetPraiseTip()
 void WidgetVideoItemS::endPraiseTip()
 {
     updateTools(false);
-    if (m_tipWidget != nullptr)
-        m_tipWidget->hide();
-    m_tipTick = -1;
-    if (m_tipTimer != nullptr)
-        m_tipTimer->stop();
-    if (m_tipMotionTimer != nullptr)
-        m_tipMotionTimer->stop();
+    stopPraiseTip();
 }
 
 void WidgetVideoItemS::slot_clickePraise()

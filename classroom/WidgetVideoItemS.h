@@ -62,6 +62,8 @@ public slots:
 private:
     void resetPraiseTip();
     void endPraiseTip();
+    // The praise tip hidden and its timers stopped.
+    void stopPraiseTip();
 
     WidgetVideoToolStudentRole *m_tool = nullptr;
     int m_tipLimit = 5;

@@ -1,5 +1,6 @@
 // The class window's use of the enlarged teacher video and its guide: the guide once per settings store
 // at the first channel join, enlarging the teacher's tile and zooming out again.
+#include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetClassRoom.h"
@@ -166,7 +167,7 @@ void TestClassEnlargeVideo::guideOncePerStore()
     QVERIFY(window);
     window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), student ? kMiaUid : kTeacherUid);
     QCOMPARE(getTeacherUid(), 9001u);
-    WidgetLargeVideoGuide *guide = window->largeVideoGuide();
+    WidgetLargeVideoGuide *guide = window->videoEnlarge()->guide();
     QCOMPARE(guide != nullptr, !student);
     QCOMPARE(guideMarker().isValid(), !student);
     if (student)
@@ -192,7 +193,7 @@ void TestClassEnlargeVideo::guideOncePerStore()
     window = openWindow(sampleClass());
     window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
     window->slot_videoChannelJoinedSuccess(QStringLiteral("50001"), kTeacherUid);
-    QVERIFY(window->largeVideoGuide() == nullptr);
+    QVERIFY(window->videoEnlarge()->guide() == nullptr);
 }
 
 void TestClassEnlargeVideo::enlargeAndZoomOut()
@@ -206,7 +207,7 @@ void TestClassEnlargeVideo::enlargeAndZoomOut()
     m_script->journal.clear();
 
     window->slot_enlargeTchVideo(tile);
-    QVERIFY(window->isTeacherVideoEnlarged());
+    QVERIFY(window->state().teacherVideoEnlarged);
     QVERIFY(panel->isVisible());
     QVERIFY(!panel->videoView()->isVideoMuted());
     // The teacher's own camera moves from the tile to the panel.
@@ -224,7 +225,7 @@ void TestClassEnlargeVideo::enlargeAndZoomOut()
 
     m_script->journal.clear();
     QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnVideoZoomOut")), Qt::LeftButton);
-    QVERIFY(!window->isTeacherVideoEnlarged());
+    QVERIFY(!window->state().teacherVideoEnlarged);
     QVERIFY(panel->isHidden());
     QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")),
         QStringList({"5:setupLocalVideo(9001,null)", "5:setupLocalVideo(9001,view)"}));
@@ -244,7 +245,7 @@ void TestClassEnlargeVideo::enlargeRefused()
         MessageCapture capture;
         window->slot_enlargeTchVideo(tile);
         QVERIFY(capture.contains(QStringLiteral("enlargevideo: widget is NULL, or is not joined channel")));
-        QVERIFY(!window->isTeacherVideoEnlarged());
+        QVERIFY(!window->state().teacherVideoEnlarged);
     }
     tile->setJoined(true);
     m_script->results.insert(QStringLiteral("setupLocalVideo"), -1);
@@ -252,7 +253,7 @@ void TestClassEnlargeVideo::enlargeRefused()
     MessageCapture capture;
     window->slot_enlargeTchVideo(tile);
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("switch video widget failured.")));
-    QVERIFY(!window->isTeacherVideoEnlarged());
+    QVERIFY(!window->state().teacherVideoEnlarged);
     QVERIFY(window->enlargedTeacherVideo()->isHidden());
     // The video is handed back to its tile.
     QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")).mid(0, 3),

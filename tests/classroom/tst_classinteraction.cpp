@@ -4,8 +4,13 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "classroom/ClassChatHooks.h"
 #include "classroom/ClassContainerCommands.h"
+#include "classroom/ClassController.h"
+#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetVideoItem.h"
@@ -120,7 +125,7 @@ private:
     }
     void setClock(ClassWidget *window, qint64 secs)
     {
-        window->timers()->setClock([secs] { return secs * 1000; });
+        window->controller().timers()->setClock([secs] { return secs * 1000; });
     }
 
     RoleWindowFixture m_f;
@@ -479,7 +484,7 @@ void TestClassInteraction::kickOutDuringNestedBox()
             {{QStringLiteral("classid"), kClassId}, {QStringLiteral("uid"), kTeacherUid},
                 {QStringLiteral("content"), QStringLiteral("hello")}});
     } else {
-        window->deviceChangeMessageBox(QStringLiteral("suretoleaveclassroom"));
+        ClassToolButtons::deviceChangeMessageBox(*window, QStringLiteral("suretoleaveclassroom"));
     }
     QVERIFY(room.isNull());
     QVERIFY(window.isNull());
@@ -553,7 +558,7 @@ void TestClassInteraction::chatRows()
     QCOMPARE(received.size(), 1);
     QVERIFY(received.first().contains(QStringLiteral("\"content\":\"很好\",\"user\":9001")));
 
-    student->slot_updateListChatWidget(QStringLiteral("Thank you"), QStringLiteral("m-1"));
+    student->chatHooks()->ownPhraseSent(QStringLiteral("Thank you"), QStringLiteral("m-1"));
     QCOMPARE(rowTexts(student).last(), QStringLiteral("我: Thank you"));
 
     // A helpdesk notice with a tag the reasons do not know: name and uid, two empty parts, display hidden.
@@ -564,7 +569,7 @@ void TestClassInteraction::chatRows()
     notice.status = 5;
     notice.issue_tag = 999;
     notice.user_id = kLeoUid;
-    student->slot_receiveVistrelMsg(info, notice);
+    student->chatHooks()->receiveHelpdeskNotice(info, notice);
     QCOMPARE(rowTexts(student).last(), QStringLiteral("Customer Service: Leo 1002 -  - "));
     QVERIFY(student->chatDisplay()->isHidden());
     m_f.tearDown();
@@ -572,14 +577,14 @@ void TestClassInteraction::chatRows()
     m_f.setUp();
     TeacherClassWidget *teacher = openAs<TeacherClassWidget>(QStringLiteral("teacher"), kTeacherUid);
     receive(3, kMiaUid, line(kTeacherUid, 0));
-    teacher->slot_updateListChatWidget(QStringLiteral("Well done"), QStringLiteral("m-2"));
+    teacher->chatHooks()->ownPhraseSent(QStringLiteral("Well done"), QStringLiteral("m-2"));
     notice.status = 2;
     notice.issue_tag = 1;
-    teacher->slot_receiveVistrelMsg(info, notice);
+    teacher->chatHooks()->receiveHelpdeskNotice(info, notice);
     QCOMPARE(rowTexts(teacher),
         (QStringList {QStringLiteral("Mia: Good"), QStringLiteral("Me: Well done"),
             QStringLiteral("Customer Service: Leo 1002 - %1 - The problem has been solved")
-                .arg(teacher->reasons().value(1))}));
+                .arg(ClassChatHooks::reasons().value(1))}));
 }
 
 void TestClassInteraction::encouragement_data()
@@ -630,12 +635,12 @@ void TestClassInteraction::functionControl()
     const auto controls = [this] { return ofType(*m_f.sent, 402); };
 
     // The teacher's own camera: only the bit.
-    window->slot_setEnableVideo(kTeacherUid, false);
+    window->functions()->setEnableVideo(kTeacherUid, false);
     QVERIFY(controls().isEmpty());
     QCOMPARE(disabledBits(window, kTeacherUid), int(FunctionControl::kCameraVideo));
 
     // A student's camera: the whole class is told.
-    window->slot_setEnableVideo(kLeoUid, false);
+    window->functions()->setEnableVideo(kLeoUid, false);
     QCOMPARE(controls().size(), 1);
     QCOMPARE(controls().first().route, QStringLiteral("channel"));
     QCOMPARE(controls().first().data(),
@@ -645,15 +650,15 @@ void TestClassInteraction::functionControl()
 
     // Drawing: to the student alone; enabled twice leaves the bit clear.
     m_f.sent->clear();
-    window->slot_setEnableDraw(kMiaUid, false);
+    window->functions()->setEnableDraw(kMiaUid, false);
     QCOMPARE(disabledBits(window, kMiaUid), int(FunctionControl::kDraw));
-    window->slot_setEnableDraw(kMiaUid, true);
-    window->slot_setEnableDraw(kMiaUid, true);
+    window->functions()->setEnableDraw(kMiaUid, true);
+    window->functions()->setEnableDraw(kMiaUid, true);
     QCOMPARE(disabledBits(window, kMiaUid), 0);
     QCOMPARE(controls().size(), 3);
     QCOMPARE(controls().last().route, QStringLiteral("peer"));
     QCOMPARE(controls().last().peer, kMiaUid);
-    window->slot_setEnableTrigger(kMiaUid, false);
+    window->functions()->setEnableTrigger(kMiaUid, false);
     QCOMPARE(controls().last().data().value(QStringLiteral("type")).toInt(), 64);
     QCOMPARE(disabledBits(window, kMiaUid), 0);
 
@@ -662,7 +667,7 @@ void TestClassInteraction::functionControl()
     window->userList()->setIsInChannel(kMiaUid, true);
     window->userList()->setIsInChannel(kTeacherUid, true);
     window->findChild<QPushButton *>(QStringLiteral("btnTurnPageControll"))->click();
-    QVERIFY(window->isTurnPageLocked());
+    QVERIFY(window->functions()->isTurnPageLocked());
     QCOMPARE(controls().size(), 1);
     QCOMPARE(controls().first().peer, kMiaUid);
     QCOMPARE(controls().first().data().value(QStringLiteral("type")).toInt(), 32);
@@ -692,14 +697,14 @@ void TestClassInteraction::functionControl()
     QVERIFY(controlsTo(kTeacherUid).isEmpty());
     // Unlocking clears the records again.
     window->findChild<QPushButton *>(QStringLiteral("btnTurnPageControll"))->click();
-    QVERIFY(!window->isTurnPageLocked());
+    QVERIFY(!window->functions()->isTurnPageLocked());
     for (const QString &uid : {kMiaUid, kLeoUid})
         QCOMPARE(disabledBits(window, uid) & FunctionControl::kTurnPage, 0);
 
     // The teacher leaving the media channel: each student whose camera is off gets it back; the
     // teacher's own bit stays.
     m_f.sent->clear();
-    window->setMemberVideoFlag(kMiaUid, false);
+    window->functions()->setVideoFlag(kMiaUid, false);
     window->leaveVideoChannel();
     QCOMPARE(controls().size(), 2);
     for (const SentMessage &sent : controls()) {
@@ -731,7 +736,7 @@ void TestClassInteraction::pageLabel()
         const char *text;
     } cases[] = {{3, 12, "03/12"}, {7, 9, "07/9"}, {12, 12, "12/12"}};
     for (const auto &c : cases) {
-        window->showPageNum(c.page, c.total);
+        window->material()->showPageNum(c.page, c.total);
         QCOMPARE(label->text(), QLatin1String(c.text));
     }
 }
@@ -794,7 +799,7 @@ void TestClassInteraction::materialSwitchMovesBrushes()
     TeacherClassWidget *window = openAs<TeacherClassWidget>(QStringLiteral("teacher"), kTeacherUid);
     auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
     AnimationCoursewareView *view = window->getAnimationCoursewareView();
-    window->switchClassMaterial(1);
+    window->material()->switchClassMaterial(1);
     QCOMPARE(AppContext::instance()->classMaterialType(), 1);
     QVERIFY(board->isHidden());
     QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("btnTips"))->isEnabled());

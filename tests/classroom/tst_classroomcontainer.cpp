@@ -1,5 +1,6 @@
 // The classroom container: construction by role, the class start (profile, context, capability), the
 // members joining the engine channel as seen on a real broker, the modes, the title bar, and closing.
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/PrizeModelWidget.h"
 #include "classroom/PrizemodelwidgetStu.h"
@@ -470,7 +471,7 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     room = new WidgetClassRoom;
     room->startClass(info);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->currentPageIndex(), 1, kWait);
-    QCOMPARE(room->classWidget()->currentPage(), 2);
+    QCOMPARE(room->classWidget()->material()->currentPage(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(joined(), kWait);
     // A later turn goes on from there; whatever came first, the material or the signalling, the
     // class never hears the first page.

@@ -1,6 +1,9 @@
 // Starting and leaving a class in the class window: the engine choice and the transports' logins by
 // engine kind, the media channel join, refused ids, and the leave's heartbeat, engine and transports.
+#include "classroom/ClassController.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassRunData.h"
+#include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassRoom.h"
@@ -102,13 +105,13 @@ public:
     using ClassWidget::ClassWidget;
     void setHeartbeat(int classDuration)
     {
-        m_heartbeatStarted = true;
-        m_classDuration = classDuration;
+        state().heartbeatStarted = true;
+        state().classDuration = classDuration;
     }
     void select(WidgetVideoItem *item)
     {
-        m_lastClickedVideoItem = item;
-        m_inSelecteSomeOne = item != nullptr;
+        state().lastClickedVideoItem = item;
+        state().selectingMember = item != nullptr;
     }
 };
 
@@ -355,7 +358,7 @@ void TestClassStart::refusedIds()
         QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id").arg(classId, ownUid)));
     QVERIFY(m_script->journal.filter(QStringLiteral("joinClass")).isEmpty());
     QVERIFY(!capture.contains(QStringLiteral("im:login MQTT IM")));
-    QVERIFY(m_room->classWidget()->runData() == nullptr);
+    QVERIFY(m_room->classWidget()->state().runData.get() == nullptr);
 }
 
 void TestClassStart::leave_data()
@@ -427,9 +430,9 @@ void TestClassStart::leave()
         const int back = lines.indexOf(QRegularExpression(QStringLiteral("^<selectSomeOne> start hideSelectVideo.*")));
         const int released = lines.indexOf(QStringLiteral("signalClassWidgetClosed"));
         QVERIFY(back >= 0 && released > back);
-        QVERIFY(window->lastClickedVideoItem() == nullptr);
+        QVERIFY(window->state().lastClickedVideoItem == nullptr);
     }
-    QVERIFY(window->classId().isEmpty());
+    QVERIFY(window->state().classId.isEmpty());
     QCOMPARE(window->getVideoItemList()->count(), 0);
     QVERIFY(GlobalDataMgr::instance()->currentClassWidget() == nullptr);
 }
@@ -446,14 +449,14 @@ void TestClassStart::teacherTipsAndDuration()
     m_room->startClass(info);
     ClassWidget *window = m_room->classWidget();
     // Course tips for every page, own tips only where there are some.
-    QCOMPARE(window->courseTips(COURSE_MATERIAL_PDF).keys(), QStringList({"1", "2"}));
-    QCOMPARE(window->customTips(COURSE_MATERIAL_PDF).keys(), QList<int>({1}));
-    QVERIFY(window->courseTips(COURSE_MATERIAL_ANIMATION).isEmpty());
+    QCOMPARE(window->demands()->courseTips(COURSE_MATERIAL_PDF).keys(), QStringList({"1", "2"}));
+    QCOMPARE(window->demands()->customTips(COURSE_MATERIAL_PDF).keys(), QList<int>({1}));
+    QVERIFY(window->demands()->courseTips(COURSE_MATERIAL_ANIMATION).isEmpty());
     QVERIFY(window->tipsPanel() && window->tipsPanel()->isHidden());
     // No real begin time: the duration record stays untouched.
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("classduration:nRealBeginTime is 0, return")));
-    QVERIFY(window->runData() && window->runData()->classId() == kClassId);
-    QCOMPARE(window->totalLeaveTime(), qint64(0));
+    QVERIFY(window->state().runData.get() && window->state().runData->classId() == kClassId);
+    QCOMPARE(window->state().totalLeaveTime, qint64(0));
 
     // A teacher coming back: the time away since the last leave is added to the stored total.
     ProbeClassWidget *probe = nullptr;
@@ -464,12 +467,13 @@ void TestClassStart::teacherTipsAndDuration()
     m_room = std::make_unique<WidgetClassRoom>();
     m_room->startClass(info);
     window = m_room->classWidget();
-    QCOMPARE(window->realBeginTime(), now - 900);
-    window->runData()->setValue(QStringLiteral("last-leave"), now - 100);
-    window->runData()->setValue(QStringLiteral("total-leave"), 50);
-    window->loadClassDuration();
-    QVERIFY(window->totalLeaveTime() >= 150);
-    QCOMPARE(window->runData()->value(QStringLiteral("total-leave")).toLongLong(), window->totalLeaveTime());
+    QCOMPARE(window->state().realBeginTime, now - 900);
+    window->state().runData->setValue(QStringLiteral("last-leave"), now - 100);
+    window->state().runData->setValue(QStringLiteral("total-leave"), 50);
+    window->controller().timers()->loadClassDuration();
+    QVERIFY(window->state().totalLeaveTime >= 150);
+    QCOMPARE(
+        window->state().runData->value(QStringLiteral("total-leave")).toLongLong(), window->state().totalLeaveTime);
 }
 
 PELTO_QTEST_MAIN(TestClassStart)

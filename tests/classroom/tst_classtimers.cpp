@@ -2,6 +2,7 @@
 // report and the real begin time asked when the class is entered late, the record tick with its
 // finish report and notice, the late count-down and the class-cancel notice, the progress bar, the
 // server-time offset and the Beijing clock.
+#include "classroom/ClassController.h"
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
@@ -84,12 +85,12 @@ class ProbeClassWidget : public ClassWidget
 {
 public:
     using ClassWidget::ClassWidget;
-    void setRealBegin(qint64 secs) { m_nRealBeginTime = secs; }
-    void setTotalLeave(qint64 secs) { m_totalLeaveTime = secs; }
-    void setDuration(int secs) { m_classDuration = secs; }
-    int preClassReportCount() const { return m_preClassReportCount; }
-    bool heartbeatStarted() const { return m_heartbeatStarted; }
-    void openRunData() { m_runData = std::make_unique<ClassRunData>(m_classId, kTeacherUid); }
+    void setRealBegin(qint64 secs) { state().realBeginTime = secs; }
+    void setTotalLeave(qint64 secs) { state().totalLeaveTime = secs; }
+    void setDuration(int secs) { state().classDuration = secs; }
+    int preClassReportCount() const { return state().preClassReportCount; }
+    bool heartbeatStarted() const { return state().heartbeatStarted; }
+    void openRunData() { state().runData = std::make_unique<ClassRunData>(state().classId, kTeacherUid); }
     template<typename T> T *formChild(const char *name) const { return findChild<T *>(QLatin1String(name)); }
 };
 
@@ -214,13 +215,14 @@ ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassIn
     useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
-    window->timers()->setClock([this] { return m_nowMs; });
+    window->controller().timers()->setClock([this] { return m_nowMs; });
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
     m_nowMs = nowMs;
     // The class start's own clock work is not under test here.
-    for (QTimer *timer : {window->timers()->teacherClockTimer, window->timers()->lateCountdownTimer})
+    for (QTimer *timer :
+        {window->controller().timers()->teacherClockTimer, window->controller().timers()->lateCountdownTimer})
         timer->stop();
     return window;
 }
@@ -250,12 +252,12 @@ void TestClassTimers::durationHeartbeat()
     window->setRealBegin(realBeginAgo == 0 ? 0 : now - realBeginAgo);
     window->setTotalLeave(totalLeave);
     MessageCapture capture;
-    window->slot_reportClassDuration();
+    window->controller().timers()->reportClassDuration();
     const QStringList lines = capture.messages(QtInfoMsg).filter(QStringLiteral("slot_reportClassDuration"));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
     // The uncapped class time is kept for the finish report.
-    QCOMPARE(window->classDuration(), realBeginAgo > 0 ? duration : 0);
+    QCOMPARE(window->state().classDuration, realBeginAgo > 0 ? duration : 0);
 }
 
 void TestClassTimers::recordTick()
@@ -267,17 +269,17 @@ void TestClassTimers::recordTick()
     setNow(now);
 
     // Without a real begin time the tick does nothing.
-    window->slot_recordClassNowTime();
-    QCOMPARE(window->runData()->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
+    window->controller().timers()->recordClassNowTime();
+    QCOMPARE(window->state().runData->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
     QCOMPARE(bar->value(), 0);
 
     window->setRealBegin(now - 1500);
-    window->slot_reportClassDuration();
-    window->slot_recordClassNowTime();
-    window->slot_recordClassNowTime();
-    QCOMPARE(window->runData()->value(QStringLiteral("last-leave")).toLongLong(), now);
+    window->controller().timers()->reportClassDuration();
+    window->controller().timers()->recordClassNowTime();
+    window->controller().timers()->recordClassNowTime();
+    QCOMPARE(window->state().runData->value(QStringLiteral("last-leave")).toLongLong(), now);
     QCOMPARE(bar->value(), 1500);
-    QCOMPARE(window->classOriginCount(), 1500);
+    QCOMPARE(window->state().classOriginCount, 1500);
     // The finish report goes once, with the full class length.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), 1, kWait);
     QCOMPARE(formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("1500"));
@@ -285,10 +287,10 @@ void TestClassTimers::recordTick()
 
     // Above 1680 s the notice shows once, without holding the tick in a nested loop.
     setNow(now + 181);
-    window->slot_reportClassDuration();
-    QCOMPARE(window->classDuration(), 1681);
-    window->slot_recordClassNowTime();
-    window->slot_recordClassNowTime();
+    window->controller().timers()->reportClassDuration();
+    QCOMPARE(window->state().classDuration, 1681);
+    window->controller().timers()->recordClassNowTime();
+    window->controller().timers()->recordClassNowTime();
     QCOMPARE(finishNotices().size(), 1);
     QCOMPARE(finishNotices().first()->text(),
         QStringLiteral("This class is finished, please exit and get ready for the next class."));
@@ -321,12 +323,12 @@ void TestClassTimers::preClassReport()
     auto *label = window->formChild<QLabel>("labelTimeProgress");
     for (int h : secondsBefore) {
         setNow(kBegin - h);
-        window->slot_updateTchTime();
+        window->controller().timers()->updateTchTime();
     }
     QCOMPARE(window->preClassReportCount(), reports);
     QCOMPARE(window->heartbeatStarted(), heartbeat);
-    QCOMPARE(window->timers()->durationReportTimer->isActive(), heartbeat);
-    QCOMPARE(window->timers()->recordNowTimer->isActive(), heartbeat);
+    QCOMPARE(window->controller().timers()->durationReportTimer->isActive(), heartbeat);
+    QCOMPARE(window->controller().timers()->recordNowTimer->isActive(), heartbeat);
     QCOMPARE(label->text(), QStringLiteral(" This class will start in ") + formatClockTime(uint(secondsBefore.last())));
     QVERIFY(!label->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), reports, kWait);
@@ -334,13 +336,13 @@ void TestClassTimers::preClassReport()
         QCOMPARE(formField(request, QStringLiteral("duration")), QStringLiteral("0"));
 
     // At the begin time the line gives way to the bar and the clock stops.
-    window->timers()->teacherClockTimer->start();
+    window->controller().timers()->teacherClockTimer->start();
     setNow(kBegin);
-    window->slot_updateTchTime();
+    window->controller().timers()->updateTchTime();
     QVERIFY(label->isHidden());
     QVERIFY(!window->formChild<QProgressBar>("progressBarCourseTiming")->isHidden());
-    QVERIFY(!window->timers()->teacherClockTimer->isActive());
-    QVERIFY(window->timers()->durationReportTimer->isActive());
+    QVERIFY(!window->controller().timers()->teacherClockTimer->isActive());
+    QVERIFY(window->controller().timers()->durationReportTimer->isActive());
 }
 
 void TestClassTimers::preClassAnswer()
@@ -349,15 +351,15 @@ void TestClassTimers::preClassAnswer()
         HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"real_begin_time":1700000042}})"));
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     setNow(kBegin - 3400);
-    window->slot_updateTchTime();
-    QTRY_COMPARE_WITH_TIMEOUT(window->realBeginTime(), qint64(1700000042), kWait);
+    window->controller().timers()->updateTchTime();
+    QTRY_COMPARE_WITH_TIMEOUT(window->state().realBeginTime, qint64(1700000042), kWait);
     QCOMPARE(window->preClassReportCount(), 61);
 
     // Not JSON: the real begin time stays.
     MessageCapture capture;
-    window->slot_onSuccess_sendClassDuration(QStringLiteral("<html>"));
+    window->controller().timers()->onPreClassReported(QStringLiteral("<html>"));
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("from json to AgoraInfo failed")));
-    QCOMPARE(window->realBeginTime(), qint64(1700000042));
+    QCOMPARE(window->state().realBeginTime, qint64(1700000042));
 }
 
 void TestClassTimers::realBeginTimeOnEntry_data()
@@ -382,20 +384,20 @@ void TestClassTimers::realBeginTimeOnEntry()
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(knownRealBegin), enteredAt);
     const qint64 realBegin = asks ? qint64(1700000060) : knownRealBegin;
     if (asks) {
-        QTRY_COMPARE_WITH_TIMEOUT(window->realBeginTime(), realBegin, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(window->state().realBeginTime, realBegin, kWait);
         QCOMPARE(m_server->requests(kHeartbeatPath).size(), 1);
         QCOMPARE(
             formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("0"));
         QCOMPARE(window->preClassReportCount(), 61);
     } else {
         QCOMPARE(window->preClassReportCount(), 0);
-        QCOMPARE(window->realBeginTime(), realBegin);
+        QCOMPARE(window->state().realBeginTime, realBegin);
     }
     // The class clock counts from what it learnt: ten minutes in, fifteen are left.
     if (realBegin != 0) {
         window->setTotalLeave(0); // earlier rows leave their run data behind
         setNow(realBegin + 600);
-        window->slot_recordClassNowTime();
+        window->controller().timers()->recordClassNowTime();
         QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), QStringLiteral("15:00"));
         QCOMPARE(window->formChild<QProgressBar>("progressBarCourseTiming")->value(), 600);
     }
@@ -426,24 +428,24 @@ void TestClassTimers::lateCountdown()
     ProbeClassWidget *window
         = openWindow(QStringLiteral("student"), classInfo(realBeginLate == 0 ? 0 : kBegin + realBeginLate));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
-    QVERIFY(window->timers()->lateCountdownTimer->isActive());
+    QVERIFY(window->controller().timers()->lateCountdownTimer->isActive());
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     auto *counter = teacher->findChild<QLabel *>(QStringLiteral("labelCounter"));
 
     setNow(kBegin - 5); // nothing before the begin time
-    window->slot_updateDownCount();
+    window->controller().timers()->updateDownCount();
     QCOMPARE(counter->text(), QString());
     for (int i = 0; i < shown.size(); ++i) {
         setNow(kBegin + i);
-        window->slot_updateDownCount();
+        window->controller().timers()->updateDownCount();
         QCOMPARE(counter->text(), shown.at(i));
     }
-    QCOMPARE(window->timers()->lateCountdownTimer->isActive(), running);
+    QCOMPARE(window->controller().timers()->lateCountdownTimer->isActive(), running);
     if (limit == 120 && realBeginLate == 0) {
         for (int i = 0; i < 130; ++i)
-            window->slot_updateDownCount();
+            window->controller().timers()->updateDownCount();
         QCOMPARE(counter->text(), QStringLiteral("0:00"));
-        QVERIFY(window->timers()->lateCountdownTimer->isActive());
+        QVERIFY(window->controller().timers()->lateCountdownTimer->isActive());
     }
 }
 
@@ -468,7 +470,7 @@ void TestClassTimers::classCancel()
     info.students << leo;
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
-    window->timers()->setClock([this] { return m_nowMs; });
+    window->controller().timers()->setClock([this] { return m_nowMs; });
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
@@ -512,7 +514,7 @@ void TestClassTimers::progress()
     QFETCH(bool, nearEnd);
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     auto *bar = window->formChild<QProgressBar>("progressBarCourseTiming");
-    window->updateClassProgress(seconds);
+    window->controller().timers()->updateClassProgress(seconds);
     QCOMPARE(bar->value(), value);
     QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), left);
     const QString nearEndSheet
@@ -521,7 +523,7 @@ void TestClassTimers::progress()
                          "   background-color: #00BEC8;\n}");
     QCOMPARE(bar->styleSheet() == nearEndSheet, nearEnd);
     // A negative count changes nothing.
-    window->updateClassProgress(-5);
+    window->controller().timers()->updateClassProgress(-5);
     QCOMPARE(bar->value(), value);
 }
 
@@ -548,9 +550,9 @@ void TestClassTimers::serverOffset()
     // The clock is set before the window asks, so the answer is read on it.
     m_nowMs = 1700000000000;
     auto *window = new ProbeClassWidget(m_room.get());
-    window->timers()->setClock([this] { return m_nowMs; });
+    window->controller().timers()->setClock([this] { return m_nowMs; });
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(window->serverTimeOffsetMs(), offset, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(window->state().serverTimeOffsetMs, offset, kWait);
     QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));
 }
 
@@ -558,12 +560,12 @@ void TestClassTimers::beijingClock()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     m_nowMs = 3600000; // 01:00:00 UTC, 09:00:00 in Beijing
-    window->slot_onLoginCsTsCheckSuccess(QStringLiteral(
+    window->controller().timers()->onServerTime(QStringLiteral(
         R"({"errorCode":200,"data":{"client_local_ts":3600000,"server_local_ts":3604000,"server_delay":0}})"));
-    QCOMPARE(window->serverTimeOffsetMs(), qint64(4000));
-    window->onShowBeiJingTimeTimeout();
+    QCOMPARE(window->state().serverTimeOffsetMs, qint64(4000));
+    window->controller().timers()->updateBeijingClock();
     QCOMPARE(window->formChild<QLabel>("beiJingTimeLable")->text(), QStringLiteral("BJT 09:00:04  "));
-    QVERIFY(window->timers()->beijingClockTimer.isActive());
+    QVERIFY(window->controller().timers()->beijingClockTimer.isActive());
 }
 
 PELTO_QTEST_MAIN(TestClassTimers)

@@ -1,6 +1,7 @@
 // A running class's upkeep: the MQTT reconnect and heartbeats on a real broker, the RTM relogin, the
 // re-entry handshake, the transports' connections, the engine's member events on the tiles, error
 // classification and reports, network toasts, the ping probe and the failed tracking requests.
+#include "classroom/ClassController.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassTimers.h"
@@ -99,7 +100,7 @@ class ProbeClassWidget : public ClassWidget
 public:
     using ClassWidget::ClassWidget;
     void releaseRoster() { m_userList = nullptr; }
-    void setHostIp(const QString &ip) { m_hostIpAddress = ip; }
+    void setHostIp(const QString &ip) { state().hostIpAddress = ip; }
 };
 
 // Answers every echo after the given round trip.
@@ -243,12 +244,13 @@ ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString
     useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
-    window->timers()->setClock([this] { return m_nowMs; });
+    window->controller().timers()->setClock([this] { return m_nowMs; });
     window->init();
     const ClassInfoEntity info = classInfo();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
-    for (QTimer *timer : {window->timers()->teacherClockTimer, window->timers()->lateCountdownTimer})
+    for (QTimer *timer :
+        {window->controller().timers()->teacherClockTimer, window->controller().timers()->lateCountdownTimer})
         timer->stop();
     return window;
 }
@@ -270,7 +272,7 @@ void TestClassUpkeep::brokerUpkeep()
     QVERIFY(joined.wait(kWait) || joined.count() > 0);
 
     // The duration heartbeat (630) and a detector's result (612) reach the broker.
-    window->slot_reportClassDuration();
+    window->controller().timers()->reportClassDuration();
     QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(heartbeatTopic).isEmpty(), kWait);
     const QJsonObject heartbeat = QJsonDocument::fromJson(peer.messagesOn(heartbeatTopic).first().payload).object();
     QCOMPARE(heartbeat.value(QStringLiteral("type")).toInt(), 630);
@@ -282,7 +284,7 @@ void TestClassUpkeep::brokerUpkeep()
         QStringList(QStringLiteral("normal|{classid:%1,devicetype:2,result:0}").arg(kClassId)));
 
     // Broker gone: one reconnect waits at a time, however many failures come, and each runs in turn.
-    ClassTransportUpkeep *upkeep = window->transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
     upkeep->setRetryDelayMs(200);
     MessageCapture capture;
     broker.stop();
@@ -298,8 +300,8 @@ void TestClassUpkeep::brokerUpkeep()
     const int armedBefore = armed();
     const int pendingBefore = pending();
     QVERIFY(armedBefore >= 1);
-    window->slot_mqtt_loginFailure(-1, QStringLiteral("refused"));
-    window->slot_mqtt_connectionLost(QStringLiteral("again"));
+    window->controller().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
+    window->controller().transportUpkeep()->mqttConnectionLost(QStringLiteral("again"));
     QCOMPARE(armed(), armedBefore);
     QCOMPARE(pending(), pendingBefore + 2);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -328,7 +330,7 @@ void TestClassUpkeep::brokerUpkeep()
 void TestClassUpkeep::rtmRelogin()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    ClassTransportUpkeep *upkeep = window->transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
     upkeep->setRetryDelayMs(50);
     m_loopback->rtm().clearJournal();
 
@@ -353,7 +355,7 @@ void TestClassUpkeep::rtmRelogin()
     QVERIFY(!upkeep->rtmReloginTimer().isActive());
 
     // Leaving the class drops a reconnect still waiting: it would log back in to the class left.
-    window->scheduleMqttReconnect();
+    window->controller().transportUpkeep()->scheduleMqttReconnect();
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
     window->destoryMode();
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
@@ -362,29 +364,29 @@ void TestClassUpkeep::rtmRelogin()
 void TestClassUpkeep::reEnterAgainstReconnects()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    ClassTransportUpkeep *upkeep = window->transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
     QSignalSpy reEnter(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_reEnter);
 
     // A reconnect waiting as the re-entry starts would log back in to the class being left.
-    window->scheduleMqttReconnect();
+    window->controller().transportUpkeep()->scheduleMqttReconnect();
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
     SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
     QVERIFY(upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
 
     // Failures while leaving arm none; a lost connection is as good as the logout.
-    window->slot_mqtt_loginFailure(-1, QStringLiteral("refused"));
+    window->controller().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
-    window->slot_mqtt_connectionLost(QStringLiteral("closed"));
+    window->controller().transportUpkeep()->mqttConnectionLost(QStringLiteral("closed"));
     QCOMPARE(reEnter.count(), 1);
     QVERIFY(!upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
     // The logout's own late outcome re-enters no second time.
-    window->slot_mqtt_logoutSuccess(kMiaUid);
+    window->controller().transportUpkeep()->mqttLogoutSuccess();
     QCOMPARE(reEnter.count(), 1);
 
     // Once re-entered, a lost connection is retried again.
-    window->slot_mqtt_connectionLost(QStringLiteral("later"));
+    window->controller().transportUpkeep()->mqttConnectionLost(QStringLiteral("later"));
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
 }
 
@@ -393,8 +395,8 @@ void TestClassUpkeep::transportConnections()
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
     // Logging in again does not connect the RTM signals twice.
-    window->rtmLogin(true, QStringLiteral("rtm-token"));
-    window->rtmLogin(true, QStringLiteral("rtm-token"));
+    window->controller().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
+    window->controller().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
     MessageCapture capture;
     emit rtm->signal_onChannelUserJoined(QStringLiteral("77"));
     emit rtm->signal_onChannelJoinFailed(kClassId, 9);
@@ -402,7 +404,7 @@ void TestClassUpkeep::transportConnections()
     QCOMPARE(m_logs->actions(QStringLiteral("rtm_joinchannel_failure")),
         QStringList(QStringLiteral("error|{channelid:%1, code:9}").arg(kClassId)));
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":460")).size(), 1);
-    window->rtmLogin(false, QString());
+    window->controller().transportUpkeep()->rtmLogin(false, QString());
     capture.clear();
     emit rtm->signal_onChannelUserJoined(QStringLiteral("77"));
     QVERIFY(!capture.contains(QStringLiteral("slot_ontRtmChannelUserJoined")));
@@ -411,14 +413,14 @@ void TestClassUpkeep::transportConnections()
     TencentIMSdk *im = TencentIMSdk::instance();
     emit im->signal_tencentLoginFail(70001);
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("slot_onTencentLoginFail, errorCode: 70001")));
-    window->tencentImLogin(false, QString());
+    window->controller().transportUpkeep()->tencentImLogin(false, QString());
     capture.clear();
     emit im->signal_tencentLoginFail(70001);
     emit im->signal_tencentLogin(kMiaUid);
     QVERIFY(!capture.contains(QStringLiteral("slot_onTencentLogin")));
 
     // The send-error slot only knows the entry message, whose id stays empty.
-    window->slot_onMessageSendError(QStringLiteral("m-1"), 3);
+    emit SendAndReceiveMsg::instance()->signal_onMessageSendError(QStringLiteral("m-1"), 3);
     QVERIFY(!capture.contains(QStringLiteral("entermsg")));
 }
 
@@ -428,7 +430,7 @@ void TestClassUpkeep::memberEvents()
     AppContext::instance()->setLateLimitTime(120);
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
-    QVERIFY(window->timers()->lateCountdownTimer->isActive());
+    QVERIFY(window->controller().timers()->lateCountdownTimer->isActive());
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     teacher->setCountDown(90, true);
     m_script->journal.clear();
@@ -438,9 +440,9 @@ void TestClassUpkeep::memberEvents()
     window->slot_onChannelUserJoined(kTeacherUid);
     QVERIFY(m_script->journal.contains(QStringLiteral("1:setupRemoteVideo(%1,view)").arg(kTeacherUid)));
     QVERIFY(teacher->isJoined());
-    QVERIFY(!window->timers()->lateCountdownTimer->isActive());
+    QVERIFY(!window->controller().timers()->lateCountdownTimer->isActive());
     QCOMPARE(teacher->findChild<QLabel *>(QStringLiteral("labelCounter"))->text(), QString());
-    QVERIFY(!window->isTeacherArrived());
+    QVERIFY(!window->state().teacherArrived);
 
     // The teacher leaves: the tile lets the video go; a student's window writes 322 and 234.
     window->slot_onChannelUserLeaved(kTeacherUid);
@@ -486,8 +488,8 @@ void TestClassUpkeep::sdkReports()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     // Two errors in quick succession: both reports reach the log service.
-    window->slot_onSdkError(1, 17, QStringLiteral("first"));
-    window->slot_onSdkError(5, 17, QStringLiteral("second"));
+    window->engineEvents()->sdkError(1, 17, QStringLiteral("first"));
+    window->engineEvents()->sdkError(5, 17, QStringLiteral("second"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 2, kWait);
     QStringList remarks;
     for (const HttpRecordedRequest &request : m_server->requests(kTrackPath)) {
@@ -610,25 +612,25 @@ void TestClassUpkeep::failedTrackUrls()
     const QString url = m_server->url(QStringLiteral("/t?n=1"));
     fail(url);
     fail(url);
-    QCOMPARE(window->failedTrackUrls(), QStringList(url));
+    QCOMPARE(window->state().failedTrackUrls, QStringList(url));
 
     // The network back: each listed URL is sent again; an empty answer (5000) takes it off the list.
     empty = true;
-    window->slot_onNetworkResume();
-    QTRY_COMPARE_WITH_TIMEOUT(window->failedTrackUrls(), QStringList(), kWait);
+    window->engineEvents()->networkResume();
+    QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls, QStringList(), kWait);
 
     // A long outage: the list keeps the newest entries only.
     empty = false;
     for (int i = 0; i < ClassEngineEvents::kMaxFailedUrls + 3; ++i)
         fail(m_server->url(QStringLiteral("/t?n=%1").arg(i)));
-    QCOMPARE(window->failedTrackUrls().size(), ClassEngineEvents::kMaxFailedUrls);
-    QCOMPARE(window->failedTrackUrls().first(), m_server->url(QStringLiteral("/t?n=3")));
+    QCOMPARE(window->state().failedTrackUrls.size(), ClassEngineEvents::kMaxFailedUrls);
+    QCOMPARE(window->state().failedTrackUrls.first(), m_server->url(QStringLiteral("/t?n=3")));
 }
 
 void TestClassUpkeep::classEvent()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    window->postClassEvent(5101);
+    window->logReports()->postClassEvent(5101);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kEventPath).size(), 1, kWait);
     // The fixed source and user type, also from a student's window.
     QCOMPARE(m_server->requests(kEventPath).first().target,
@@ -640,8 +642,8 @@ void TestClassUpkeep::classEvent()
 void TestClassUpkeep::cameraBusy()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"));
-    window->slot_onCameraUsedError();
-    window->slot_onCameraUsedError();
+    window->engineEvents()->cameraUsedError();
+    window->engineEvents()->cameraUsedError();
     const auto openBoxes = [window] {
         QList<QMessageBox *> open;
         for (QMessageBox *box : window->findChildren<QMessageBox *>(QStringLiteral("cameraBusyBox"))) {
@@ -653,7 +655,7 @@ void TestClassUpkeep::cameraBusy()
     QCOMPARE(openBoxes().size(), 1);
     openBoxes().first()->done(QMessageBox::Ok);
     QVERIFY(openBoxes().isEmpty());
-    window->slot_onCameraUsedError();
+    window->engineEvents()->cameraUsedError();
     QCOMPARE(openBoxes().size(), 1);
     // Closing the class while the box is open takes the box along.
     m_room.reset();

@@ -3,6 +3,7 @@
 // praise and its animation, and the camera and audio panel.
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassDemands.h"
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/PraiseEffectsWidget.h"
@@ -162,7 +163,7 @@ void TestClassVideoAndPraise::selection()
         QVERIFY(big->isHidden());
         QVERIFY(m_f.script->journal.filter(QStringLiteral("Video(")).isEmpty());
         QVERIFY(m_f.sent->isEmpty());
-        QVERIFY(window->lastClickedVideoItem() == nullptr);
+        QVERIFY(window->state().lastClickedVideoItem == nullptr);
     }
 
     window->slot_switchBigVideo(mia);
@@ -190,7 +191,7 @@ void TestClassVideoAndPraise::selection()
     QCOMPARE(alertOf(mia)->text(), QString());
     QCOMPARE(m_f.room->getUserVideoWidget(kLeoUid), static_cast<QWidget *>(big->getVideoWidget()));
     QCOMPARE(big->getUserInfo().uid, kLeoUid);
-    QVERIFY(window->lastClickedVideoItem() == leo);
+    QVERIFY(window->state().lastClickedVideoItem == leo);
     // The name comes from the server: shown as it is.
     QCOMPARE(alertOf(leo)->text(), QStringLiteral("<b>Leo</b> ") + uiText("selecteSomeOne"));
     QCOMPARE(alertOf(leo)->textFormat(), Qt::PlainText);
@@ -198,7 +199,7 @@ void TestClassVideoAndPraise::selection()
     // Back to the tile.
     window->slot_switchSmallVideo(leo);
     QVERIFY(big->isHidden());
-    QVERIFY(window->lastClickedVideoItem() == nullptr);
+    QVERIFY(window->state().lastClickedVideoItem == nullptr);
     QCOMPARE(m_f.room->getUserVideoWidget(kLeoUid), static_cast<QWidget *>(leo->getVideoWidget()));
 }
 
@@ -215,7 +216,7 @@ void TestClassVideoAndPraise::selectionFailure()
     QVERIFY(ofType(*m_f.sent, 402).isEmpty());
     // Nothing is left pointing at the hidden panel.
     QCOMPARE(m_f.room->getUserVideoWidget(kMiaUid), static_cast<QWidget *>(mia->getVideoWidget()));
-    QVERIFY(window->lastClickedVideoItem() == nullptr);
+    QVERIFY(window->state().lastClickedVideoItem == nullptr);
 }
 
 void TestClassVideoAndPraise::playingVideoCancelsSelection()
@@ -223,10 +224,10 @@ void TestClassVideoAndPraise::playingVideoCancelsSelection()
     TeacherClassWidget *window = openTeacher();
     QVERIFY(window);
     window->slot_switchBigVideo(tileOf(window, kMiaUid));
-    QVERIFY(window->lastClickedVideoItem() != nullptr);
+    QVERIFY(window->state().lastClickedVideoItem != nullptr);
 
     SignalQueueMgr::instance()->signalplayingVideo(true);
-    QVERIFY(window->lastClickedVideoItem() == nullptr);
+    QVERIFY(window->state().lastClickedVideoItem == nullptr);
     QVERIFY(window->bigVideo()->isHidden());
     for (const QString &uid : {kMiaUid, kLeoUid}) {
         WidgetVideoItem *tile = tileOf(window, uid);
@@ -332,7 +333,7 @@ void TestClassVideoAndPraise::enlargeEvents()
     QVERIFY(window);
     WidgetVideoItem *teacher = tileOf(window, kTeacherUid);
     window->slot_enlargeTchVideo(teacher);
-    QVERIFY(window->isTeacherVideoEnlarged());
+    QVERIFY(window->state().teacherVideoEnlarged);
     QCOMPARE(alertOf(teacher)->text(), uiText("teacherVideoEnlarge"));
     QCOMPARE(
         m_f.room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(window->enlargedTeacherVideo()->videoView()));
@@ -347,7 +348,7 @@ void TestClassVideoAndPraise::enlargeEvents()
     MessageCapture capture;
     window->slot_enlargeTchVideo(teacher);
     QVERIFY(capture.contains(QStringLiteral("or userList is null.")));
-    QVERIFY(!window->isTeacherVideoEnlarged());
+    QVERIFY(!window->state().teacherVideoEnlarged);
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":341")).size(), 2);
 }
 
@@ -389,11 +390,11 @@ void TestClassVideoAndPraise::demandButtonPlace()
     window->resize(1200, 800);
     window->demands()->layout();
     const QPoint tile = tileOf(window, kMiaUid)->mapTo(window, QPoint(0, 0));
-    QCOMPARE(window->demandButton(1)->geometry(), QRect(tile.x() + shift - 32, tile.y(), 32, 66));
-    QCOMPARE(window->preferencePopup(1)->geometry(), QRect(tile.x() + shift - 600, tile.y(), 600, 192));
+    QCOMPARE(window->demands()->demandButton(1)->geometry(), QRect(tile.x() + shift - 32, tile.y(), 32, 66));
+    QCOMPARE(window->demands()->preferencePopup(1)->geometry(), QRect(tile.x() + shift - 600, tile.y(), 600, 192));
     if (students == 2) {
         const QPoint second = tileOf(window, kLeoUid)->mapTo(window, QPoint(0, 0));
-        QCOMPARE(window->demandButton(2)->pos(), QPoint(second.x() - 32, second.y()));
+        QCOMPARE(window->demands()->demandButton(2)->pos(), QPoint(second.x() - 32, second.y()));
     }
 }
 
@@ -404,17 +405,18 @@ void TestClassVideoAndPraise::demandNote()
     info.students[0].demand_id = 3101;
     TeacherClassWidget *window = openTeacher(info);
     QVERIFY(window);
-    QPointer<StudentNewDemandsWidget> note = window->demandNote(1);
+    QPointer<StudentNewDemandsWidget> note = window->demands()->demandNote(1);
     QVERIFY(note);
-    QVERIFY(window->demandButton(1)->isHidden());
+    QVERIFY(window->demands()->demandButton(1)->isHidden());
     m_f.server->clearRequests();
 
     emit note->signal_NewDemandWidgetClosed();
-    QVERIFY(window->demandNote(1) == nullptr);
-    QVERIFY(!window->demandButton(1)->isHidden());
-    QLabel *thanks = window->thanksLabel(1);
+    QVERIFY(window->demands()->demandNote(1) == nullptr);
+    QVERIFY(!window->demands()->demandButton(1)->isHidden());
+    QLabel *thanks = window->demands()->thanksLabel(1);
     QVERIFY(thanks != nullptr);
-    QCOMPARE(thanks->pos(), QPoint(window->demandButton(1)->x() - thanks->width() - 5, window->demandButton(1)->y()));
+    QCOMPARE(thanks->pos(),
+        QPoint(window->demands()->demandButton(1)->x() - thanks->width() - 5, window->demands()->demandButton(1)->y()));
     const QString path = QStringLiteral("/PTV1/PcTeacher/readDemandOfStu");
     QTRY_COMPARE(m_f.server->requests(path).size(), 1);
     const HttpRecordedRequest request = m_f.server->requests(path).first();
@@ -430,15 +432,15 @@ void TestClassVideoAndPraise::demandNote()
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->interval(), 1500);
     expire(timer);
-    QVERIFY(window->thanksLabel(1) == nullptr);
+    QVERIFY(window->demands()->thanksLabel(1) == nullptr);
     QVERIFY(!timer->isActive());
 
     // The button opens the preferences; their close brings the button back.
-    window->demandButton(1)->click();
-    QVERIFY(!window->preferencePopup(1)->isHidden());
-    QVERIFY(window->demandButton(1)->isHidden());
-    emit window->preferencePopup(1)->signal_CloseStuOnePerference();
-    QVERIFY(!window->demandButton(1)->isHidden());
+    window->demands()->demandButton(1)->click();
+    QVERIFY(!window->demands()->preferencePopup(1)->isHidden());
+    QVERIFY(window->demands()->demandButton(1)->isHidden());
+    emit window->demands()->preferencePopup(1)->signal_CloseStuOnePerference();
+    QVERIFY(!window->demands()->demandButton(1)->isHidden());
 }
 
 void TestClassVideoAndPraise::tips()
@@ -458,32 +460,32 @@ void TestClassVideoAndPraise::tips()
     auto *btnTips = window->findChild<QPushButton *>(QStringLiteral("btnTips"));
     QVERIFY(!btnTips->isEnabled());
     QVERIFY(panel->isHidden());
-    window->slot_onCompleteDownload();
+    window->material()->completeDownload();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
-    QVERIFY(window->isTipsShown());
+    QVERIFY(window->state().tipsShown);
     const QString path = QStringLiteral("/PTV1/PcClass/saveSelfTip");
     m_f.server->clearRequests();
 
-    window->slot_onTurnPage(1);
+    window->material()->turnPage(1);
     QCOMPARE(panel->tipsText(), QStringLiteral("Greet the student\nPoint at the cat"));
-    window->slot_onTurnPage(3);
+    window->material()->turnPage(3);
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
 
     // Saved locally twice: both lines, nothing sent.
     emit panel->signal_saveCustomTips(QStringLiteral("Ask about the dog"));
     emit panel->signal_saveCustomTips(QStringLiteral("Sing the song"));
-    CustomTipsEntry entry = window->customTips(COURSE_MATERIAL_PDF).value(3);
+    CustomTipsEntry entry = window->demands()->customTips(COURSE_MATERIAL_PDF).value(3);
     QCOMPARE(entry.texts, QStringList({"Ask about the dog", "Sing the song"}));
     QVERIFY(!entry.sent);
     // Another page's own tips are kept apart.
-    window->slot_onTurnPage(1);
+    window->material()->turnPage(1);
     QVERIFY(panel->customTips().texts.isEmpty());
-    window->slot_onTurnPage(3);
+    window->material()->turnPage(3);
     QCOMPARE(panel->customTips().texts.size(), 2);
     // Delete before a send: the server has nothing to clear.
     emit panel->signal_deleteCustomTips();
-    QVERIFY(!window->customTips(COURSE_MATERIAL_PDF).contains(3));
+    QVERIFY(!window->demands()->customTips(COURSE_MATERIAL_PDF).contains(3));
 
     emit panel->signal_sendCustomTips(QStringLiteral("Ask about the dog"));
     QTRY_COMPARE(m_f.server->requests(path).size(), 1);
@@ -492,13 +494,13 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(request.formValue(QStringLiteral("page_no")), QStringLiteral("3"));
     QCOMPARE(request.formValue(QStringLiteral("txt")), QStringLiteral("Ask about the dog"));
     QCOMPARE(request.formValue(QStringLiteral("type")), QStringLiteral("0"));
-    QVERIFY(window->customTips(COURSE_MATERIAL_PDF).value(3).sent);
+    QVERIFY(window->demands()->customTips(COURSE_MATERIAL_PDF).value(3).sent);
 
     // Delete after a send: an empty tip clears the server's copy.
     emit panel->signal_deleteCustomTips();
     QTRY_COMPARE(m_f.server->requests(path).size(), 2);
     QCOMPARE(m_f.server->requests(path).last().formValue(QStringLiteral("txt")), QString());
-    QVERIFY(!window->customTips(COURSE_MATERIAL_PDF).contains(3));
+    QVERIFY(!window->demands()->customTips(COURSE_MATERIAL_PDF).contains(3));
 }
 
 void TestClassVideoAndPraise::praiseSingle()
@@ -516,8 +518,8 @@ void TestClassVideoAndPraise::praiseSingle()
     Utility::UserInfo mia;
     window->userList()->getUserByUid(kMiaUid, mia);
 
-    window->slot_clickePraise(mia);
-    window->slot_clickePraise(mia);
+    window->praise()->clickePraise(mia);
+    window->praise()->clickePraise(mia);
     QCOMPARE(praiseCount(window, kMiaUid), 2);
     QCOMPARE(ofType(*m_f.sent, 403).size(), 2);
     const QJsonObject data = ofType(*m_f.sent, 403).first().data();
@@ -532,7 +534,7 @@ void TestClassVideoAndPraise::praiseSingle()
     QVERIFY(shown);
     QTRY_VERIFY(shown.isNull());
     QVERIFY(!window->praise()->isAnimating());
-    window->slot_clickePraise(mia);
+    window->praise()->clickePraise(mia);
     QVERIFY(window->praise()->isAnimating());
     QCOMPARE(playersBuilt - builtBefore, 1);
 }
@@ -544,7 +546,7 @@ void TestClassVideoAndPraise::praiseList()
     {
         // An unknown member stops the list: no later praise, no trophy.
         MessageCapture capture;
-        window->slot_onSendPraise({kMiaUid, QStringLiteral("7777"), kLeoUid});
+        window->praise()->sendPraise({kMiaUid, QStringLiteral("7777"), kLeoUid});
         QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("Get userinfo by uid 7777 failed.")));
         QCOMPARE(ofType(*m_f.sent, 403).size(), 1);
         QCOMPARE(praiseCount(window, kMiaUid), 1);
@@ -556,9 +558,9 @@ void TestClassVideoAndPraise::praiseList()
     m_f.sent->clear();
     Utility::UserInfo leo;
     window->userList()->getUserByUid(kLeoUid, leo);
-    window->slot_clickePraise(leo);
+    window->praise()->clickePraise(leo);
     QPointer<PraiseEffectsWidget> single = window->praise()->animation();
-    window->slot_onSendPraise({kMiaUid, kLeoUid});
+    window->praise()->sendPraise({kMiaUid, kLeoUid});
     QCOMPARE(ofType(*m_f.sent, 403).size(), 3);
     QCOMPARE(praiseCount(window, kMiaUid), 2);
     QCOMPARE(praiseCount(window, kLeoUid), 2);
@@ -567,7 +569,7 @@ void TestClassVideoAndPraise::praiseList()
 
     // The whole list with nothing playing: the trophy.
     QTRY_VERIFY(!window->praise()->isAnimating());
-    window->slot_onSendPraise({kMiaUid, kLeoUid});
+    window->praise()->sendPraise({kMiaUid, kLeoUid});
     QVERIFY(window->praise()->isAnimating());
 }
 
@@ -577,7 +579,7 @@ void TestClassVideoAndPraise::praiseCloseMidAnimation()
     QVERIFY(window);
     Utility::UserInfo mia;
     window->userList()->getUserByUid(kMiaUid, mia);
-    window->slot_clickePraise(mia);
+    window->praise()->clickePraise(mia);
     QPointer<PraiseEffectsWidget> shown = window->praise()->animation();
     QVERIFY(shown);
     // The class ends (kick-out, close) with the container while the animation plays.

@@ -5,7 +5,12 @@
 #include "chat/WidgetChatItem.h"
 #include "chat/WidgetCommonExpression.h"
 #include "chat/WidgetHelpdeskTeacher.h"
+#include "classroom/ClassChatHooks.h"
+#include "classroom/ClassController.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassTimers.h"
+#include "classroom/ClassToolButtons.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/SwitchModeCombobox.h"
@@ -103,8 +108,8 @@ public:
     using ClassWidget::ClassWidget;
     void select(WidgetVideoItem *item)
     {
-        m_lastClickedVideoItem = item;
-        m_inSelecteSomeOne = item != nullptr;
+        state().lastClickedVideoItem = item;
+        state().selectingMember = item != nullptr;
     }
 };
 
@@ -229,7 +234,7 @@ void TestClassWidget::constructionByRole()
     QVERIFY(child<QPushButton>(&window, "pushButtonUpdateClass")->isHidden());
     QVERIFY(!text("helpdesk").isEmpty());
     QCOMPARE(child<QPushButton>(&window, "btnHelpdesk")->text(), text("helpdesk"));
-    QCOMPARE(window.videoItemWidth(), 265);
+    QCOMPARE(window.state().videoItemWidth, 265);
 
     auto *progress = child<QProgressBar>(&window, "progressBarCourseTiming");
     auto *tips = child<QPushButton>(&window, "btnTips");
@@ -251,11 +256,11 @@ void TestClassWidget::constructionByRole()
     }
     // Both demand sets exist, hidden, in both roles.
     for (int which : {1, 2}) {
-        QVERIFY(window.demandButton(which) && window.demandButton(which)->isHidden());
-        QVERIFY(window.preferencePopup(which) && window.preferencePopup(which)->isHidden());
+        QVERIFY(window.demands()->demandButton(which) && window.demands()->demandButton(which)->isHidden());
+        QVERIFY(window.demands()->preferencePopup(which) && window.demands()->preferencePopup(which)->isHidden());
     }
     // The five class timers stand still until a class runs.
-    ClassTimers *timers = window.timers();
+    ClassTimers *timers = window.controller().timers();
     for (QTimer *timer : {timers->lateCountdownTimer, timers->durationReportTimer, timers->recordNowTimer,
              timers->teacherClockTimer, timers->studentClockTimer})
         QVERIFY(!timer->isActive());
@@ -284,9 +289,9 @@ void TestClassWidget::initBuildsChildren()
     QVERIFY2(capture.messages(QtCriticalMsg).isEmpty(), qPrintable(capture.text()));
 
     const QList<int> keys {1, 2, 3, 4, 5, 6, 101, 102, 103, 104, 105};
-    QCOMPARE(window.reasons().keys(), keys);
-    QCOMPARE(window.reasons().value(6), QStringLiteral("Other(Teachnology)"));
-    QCOMPARE(window.reasons().value(105), QStringLiteral("Other(Non-Teachnology)"));
+    QCOMPARE(ClassChatHooks::reasons().keys(), keys);
+    QCOMPARE(ClassChatHooks::reasons().value(6), QStringLiteral("Other(Teachnology)"));
+    QCOMPARE(ClassChatHooks::reasons().value(105), QStringLiteral("Other(Non-Teachnology)"));
 
     QVERIFY(window.whiteBoard() && window.whiteBoard()->isHidden());
     QVERIFY(window.getAnimationCoursewareView() && window.getAnimationCoursewareView()->isHidden());
@@ -298,7 +303,7 @@ void TestClassWidget::initBuildsChildren()
     QCOMPARE(window.bigVideo()->showType(), 0);
     QVERIFY(window.enlargedTeacherVideo() && window.enlargedTeacherVideo()->isHidden());
     QVERIFY(window.pensPopup() && window.pensPopup()->isHidden());
-    QCOMPARE(window.timers()->beijingClockTimer.isActive(), !student);
+    QCOMPARE(window.controller().timers()->beijingClockTimer.isActive(), !student);
     if (student)
         QCOMPARE(child<QLabel>(&window, "beiJingTimeLable")->text(), QString());
     QVERIFY(child<QWidget>(&window, "ClassWidgetSetting"));
@@ -337,12 +342,12 @@ void TestClassWidget::adjustVideoWidget()
     window.startClass(room.get(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students + 1);
     window.resize(1024, windowHeight);
-    window.adjustVideoWidget();
+    window.selection()->adjustVideoWidget();
 
     WidgetVideoItemList *tiles = window.getVideoItemList();
     for (int i = 0; i < tiles->count(); ++i)
         QCOMPARE(tiles->at(i)->size(), QSize(tileWidth, tileHeight));
-    QCOMPARE(window.videoItemWidth(), tileWidth);
+    QCOMPARE(window.state().videoItemWidth, tileWidth);
     QCOMPARE(child<QWidget>(&window, "widgetVideo")->minimumWidth(), tileWidth);
     QCOMPARE(child<QWidget>(&window, "widgetVideo")->maximumWidth(), tileWidth);
     QCOMPARE(child<QLabel>(&window, "labelOccupied")->maximumWidth(), tileWidth - 50);
@@ -360,13 +365,13 @@ void TestClassWidget::restoreRequestResizesContainer()
 
     // Without the request the container keeps its size.
     room->resize(1300, 900);
-    window.adjustVideoWidget();
+    window.selection()->adjustVideoWidget();
     QCOMPARE(room->size(), QSize(1300, 900));
 
     SignalQueueMgr::instance()->signalRestoredWidget();
-    QVERIFY(window.isRestoreRequested());
-    window.adjustVideoWidget();
-    QVERIFY(!window.isRestoreRequested());
+    QVERIFY(window.state().restoreRequested);
+    window.selection()->adjustVideoWidget();
+    QVERIFY(!window.state().restoreRequested);
     QCOMPARE(room->size(), QSize(1066, 720));
     QCOMPARE(room->pos(), QPoint(150, 150));
     // The fixed sizes were lifted again.
@@ -414,16 +419,16 @@ void TestClassWidget::createVideoDemands()
     window.startClass(room.get(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students.size() + 1);
 
-    QCOMPARE(window.demandNote(1) != nullptr, noteOne);
+    QCOMPARE(window.demands()->demandNote(1) != nullptr, noteOne);
     if (noteOne) {
-        QCOMPARE(window.demandNote(1)->demands(), students.first().proposals);
-        QCOMPARE(window.demandStudentIndex(1), 0);
+        QCOMPARE(window.demands()->demandNote(1)->demands(), students.first().proposals);
+        QCOMPARE(window.demands()->demandStudentIndex(1), 0);
     }
-    QVERIFY(!window.demandNote(2)); // old proposals never make a note
-    QCOMPARE(!window.demandButton(1)->isHidden(), buttonOneShown);
-    QCOMPARE(!window.demandButton(2)->isHidden(), buttonTwoShown);
-    QCOMPARE(window.preferencePopup(1)->preferences(), preferencesOne);
-    QCOMPARE(window.preferencePopup(2)->preferences(), preferencesTwo);
+    QVERIFY(!window.demands()->demandNote(2)); // old proposals never make a note
+    QCOMPARE(!window.demands()->demandButton(1)->isHidden(), buttonOneShown);
+    QCOMPARE(!window.demands()->demandButton(2)->isHidden(), buttonTwoShown);
+    QCOMPARE(window.demands()->preferencePopup(1)->preferences(), preferencesOne);
+    QCOMPARE(window.demands()->preferencePopup(2)->preferences(), preferencesTwo);
 
     // The tiles are in the column in roster order, the teacher first.
     auto *column = child<QWidget>(&window, "widget_videos")->layout();
@@ -542,21 +547,21 @@ void TestClassWidget::hideSelectVideo()
 
     {
         MessageCapture capture;
-        QCOMPARE(window.hideSelectVideo(leo), 0);
-        QCOMPARE(window.lastClickedVideoItem(), mia);
+        QCOMPARE(window.selection()->hideSelectVideo(leo), 0);
+        QCOMPARE(window.state().lastClickedVideoItem, mia);
         QVERIFY(!window.bigVideo()->isHidden());
         QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> start hideSelectVideo")));
         QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> end hideSelectVideo")));
     }
-    QCOMPARE(window.hideSelectVideo(mia), 0);
-    QVERIFY(!window.lastClickedVideoItem());
+    QCOMPARE(window.selection()->hideSelectVideo(mia), 0);
+    QVERIFY(!window.state().lastClickedVideoItem);
     QVERIFY(window.bigVideo()->isHidden());
     QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), record));
     QCOMPARE(record.disabledFunctions, 1); // only the camera bit is cleared
 
     // Cancelling with nothing selected does nothing more.
     window.cancelSelectVideo();
-    QVERIFY(!window.lastClickedVideoItem());
+    QVERIFY(!window.state().lastClickedVideoItem);
 }
 
 void TestClassWidget::enlargeButtonAroundPrizeMode()
@@ -568,9 +573,9 @@ void TestClassWidget::enlargeButtonAroundPrizeMode()
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
     auto *enlarge = child<QPushButton>(window.getVideoItemList()->getTeacherItem(), "btnVideoEnlarge");
-    window.checkEnlargeVideoBeforePrizeMode(1);
+    window.selection()->checkEnlargeVideoBeforePrizeMode(1);
     QVERIFY(enlarge->isHidden());
-    window.checkEnlargeVideoBeforePrizeMode(0);
+    window.selection()->checkEnlargeVideoBeforePrizeMode(0);
     QVERIFY(!enlarge->isHidden());
 }
 
@@ -653,16 +658,16 @@ void TestClassWidget::keysAndPenPopup()
     {
         MessageCapture capture;
         QTest::keyPress(&window, Qt::Key_Shift);
-        QVERIFY(window.isPressShift());
+        QVERIFY(window.state().pressShift);
         QTest::keyPress(&window, Qt::Key_A);
-        QVERIFY(window.isPressShift());
+        QVERIFY(window.state().pressShift);
         QCOMPARE(forwarded, QList<int>({Qt::Key_Shift, Qt::Key_A}));
         QVERIFY(capture.contains(QStringLiteral("key pressed. keyValue:")));
     }
     QTest::keyRelease(&window, Qt::Key_A);
-    QVERIFY(window.isPressShift());
+    QVERIFY(window.state().pressShift);
     QTest::keyRelease(&window, Qt::Key_Shift);
-    QVERIFY(!window.isPressShift());
+    QVERIFY(!window.state().pressShift);
 
     window.pensPopup()->show();
     QEvent leave(QEvent::Leave);
@@ -759,9 +764,9 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(panel->expressionRows().size(), studentRole ? 2 : 1);
     QCOMPARE(panel->expressionRows().at(0)->text(), firstPhrase);
     QCOMPARE(panel->classId(), info.class_id);
-    window.on_btnChat_clicked();
+    ClassToolButtons::chatClicked(window);
     QVERIFY(!panel->isHidden());
-    window.on_btnChat_clicked();
+    ClassToolButtons::chatClicked(window);
     QVERIFY(panel->isHidden());
 
     // A received phrase: the teacher's Chinese text on the student, the student's name and English on the teacher.
@@ -772,7 +777,7 @@ void TestClassWidget::chatRowsByRole()
     message.to_user = studentRole ? QLatin1String(kMiaUid) : QLatin1String(kTeacherUid);
     message.need_reply = 1;
     const ImMsgInfo from {studentRole ? QLatin1String(kTeacherUid) : QStringLiteral("1002")};
-    window.slot_receiveRemoteTextMsg(from, message);
+    window.chatHooks()->receivePhrase(from, message);
     WidgetChatDisplay *display = window.chatDisplay();
     QVERIFY(!display->isHidden());
     QCOMPARE(display->rowCount(), 1);
@@ -785,8 +790,8 @@ void TestClassWidget::chatRowsByRole()
     ChatMessage other = message;
     other.to_user = studentRole ? QStringLiteral("1002") : other.to_user;
     if (studentRole)
-        window.slot_receiveRemoteTextMsg(from, other);
-    window.slot_receiveRemoteTextMsg(ImMsgInfo {QStringLiteral("4242")}, message);
+        window.chatHooks()->receivePhrase(from, other);
+    window.chatHooks()->receivePhrase(ImMsgInfo {QStringLiteral("4242")}, message);
     QCOMPARE(display->rowCount(), 1);
 
     // The echo of an own reply.
@@ -798,7 +803,7 @@ void TestClassWidget::chatRowsByRole()
     QVERIFY(own->okButton()->isHidden());
 
     // The helpdesk button opens the teacher's form; the student's button serves something else.
-    window.on_btnHelpdesk_clicked();
+    ClassToolButtons::helpdeskClicked(window);
     if (auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard()))
         QVERIFY(!board->helpdesk()->isHidden());
     else

@@ -1,5 +1,6 @@
 // Moving a running class to the other media engine on a 682 and answering it with a 683, the channel key
 // refresh, and the supervision launch with its window.
+#include "classroom/ClassController.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/StudentClassWidget.h"
@@ -196,7 +197,7 @@ void TestEngineSwitch::memberReplies()
     };
     receive(683, kLeoUid, reply(1, kClassId));
     receive(683, kMiaUid, reply(0, kClassId));
-    window->slot_onReceiveSwitchSdkReply(
+    window->controller().engineSwitch()->receiveReply(
         ImMsgInfo {kMiaUid}, ProtocolSdkSwitchReply {5, QStringLiteral("59999"), {}, 0});
     QCOMPARE(replies.count(), 2);
     QCOMPARE(replies.at(0), QVariantList({1002, 1}));
@@ -293,11 +294,11 @@ void TestEngineSwitch::keyRefresh()
     MessageCapture capture;
 
     SDKEventsBus::instance()->emitRequestChannelKey(AVSDK::SDKCore(1));
-    QVERIFY(window->engineSwitch()->rejoinOnSigUpdate());
+    QVERIFY(window->controller().engineSwitch()->rejoinOnSigUpdate());
     QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("slot_onFinish_updateSdkSig")), kWait);
     QCoreApplication::processEvents();
     QCOMPARE(m_f.server->requests(QStringLiteral("/PTV1/PcClass/updateSdkSig")).size(), 1);
-    QVERIFY(!window->engineSwitch()->rejoinOnSigUpdate());
+    QVERIFY(!window->controller().engineSwitch()->rejoinOnSigUpdate());
     if (rejoined) {
         QCOMPARE(m_f.script->journal,
             QStringList(

@@ -195,7 +195,7 @@ private slots:
         QFETCH(QStringList, inChannel);
         QFETCH(QStringList, alerts);
         StudentPanel *panel = enter(inChannel);
-        const QList<ModelWidgetVideo *> tiles = panel->studentTiles();
+        const QList<ModelWidgetVideo *> tiles = panel->awardTiles();
         QCOMPARE(tiles.size(), 3);
         QStringList shown;
         for (const QString &uid : {kOwn, QStringLiteral("s2"), QStringLiteral("s3")})
@@ -240,7 +240,7 @@ private slots:
         const QJsonObject expected {{QStringLiteral("room"), kClassId}, {QStringLiteral("type"), 9},
             {QStringLiteral("user"), QJsonArray {kOwn, QStringLiteral("s2")}}};
         QCOMPARE(awardEvents(logs).constFirst(), expected);
-        const QList<ModelWidgetVideo *> tiles = panel->studentTiles();
+        const QList<ModelWidgetVideo *> tiles = panel->awardTiles();
         for (const QString &uid : {kOwn, QStringLiteral("s2")}) {
             PrizeModelAnimation *layer = panel->presentation(uid);
             QVERIFY(layer != nullptr);

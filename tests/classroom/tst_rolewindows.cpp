@@ -1,5 +1,6 @@
 // The student's window obeying the teacher's commands and following the teacher's presence, and the
 // teacher's window commanding the class and bringing newcomers up to date.
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetBigVideo.h"
@@ -164,7 +165,7 @@ void TestRoleWindows::microphone()
         else if (step.startsWith(QLatin1String("hl:")) || step.startsWith(QLatin1String("unhl:")))
             receive(404, kTeacherUid, highlight(uid, step.startsWith(QLatin1String("hl:")) ? 1 : 0));
         else if (step == QLatin1String("play") || step == QLatin1String("stop"))
-            window->slot_playingVideo(step == QLatin1String("play"));
+            window->selection()->playingVideo(step == QLatin1String("play"));
         else if (step.startsWith(QLatin1String("leave:")))
             window->slot_onChannelUserLeaved(uid);
     };
@@ -322,12 +323,12 @@ void TestRoleWindows::selectWhileMediaPlays()
 {
     TeacherClassWidget *window = openTeacher();
     WidgetVideoItem *leo = window->getVideoItemList()->getItemByUid(kLeoUid);
-    window->slot_playingVideo(true);
+    window->selection()->playingVideo(true);
     window->slot_switchBigVideo(leo);
     QVERIFY(ofType(*m_f.sent, 404).isEmpty());
     QVERIFY(window->findChild<promptMessageWidget *>() != nullptr);
 
-    window->slot_playingVideo(false);
+    window->selection()->playingVideo(false);
     window->slot_switchBigVideo(leo);
     const QList<SentMessage> highlights = ofType(*m_f.sent, 404);
     QCOMPARE(highlights.size(), 1);

@@ -8,6 +8,9 @@
 #include "chat/WidgetCommonExpression.h"
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "chat/WidgetSendHelpdeskMsgSuccess.h"
+#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassPraise.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
@@ -927,7 +930,7 @@ QJsonObject ClassDriver::setMicrophone(const QString &uid, bool enabled)
 QJsonObject ClassDriver::setDrawing(const QString &uid, bool enabled)
 {
     if (ClassWidget *window = classWindow())
-        window->slot_setEnableDraw(uid, enabled);
+        window->functions()->setEnableDraw(uid, enabled);
     return {{QStringLiteral("uid"), uid}, {QStringLiteral("enabled"), enabled}};
 }
 
@@ -1075,7 +1078,7 @@ QJsonObject ClassDriver::praise(const QString &uid)
     Utility::UserInfo member;
     if (!window || !roster || !roster->getUserByUid(uid, member))
         return {{QStringLiteral("error"), QStringLiteral("no such member")}};
-    window->slot_clickePraise(member);
+    window->praise()->clickePraise(member);
     roster->getUserByUid(uid, member);
     return {{QStringLiteral("praiseCount"), member.praiseCount}};
 }

@@ -1,0 +1,123 @@
+#include "classroom/ClassController.h"
+
+#include "classroom/ClassEngineSwitch.h"
+#include "classroom/ClassReceivedMessages.h"
+#include "classroom/ClassTimers.h"
+#include "classroom/ClassTransportUpkeep.h"
+#include "classroom/ClassWidget.h"
+#include "core/GlobalDataMgr.h"
+#include "core/SignalQueueMgr.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/TeacherApis.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "rtc/AVSDK.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/MouthTimeUploader.h"
+
+#include <QtDebug>
+
+ClassController::ClassController(ClassWidget &window)
+    : QObject(nullptr)
+{
+    // The parts read the state through the window, so it exists before they are made.
+    m_timers = std::make_unique<ClassTimers>(window);
+    m_upkeep = std::make_unique<ClassTransportUpkeep>(window);
+    m_engineSwitch = std::make_unique<ClassEngineSwitch>(window);
+    m_received = std::make_unique<ClassReceivedMessages>(window);
+
+    ClassTimers *timers = m_timers.get();
+    connect(timers->lateCountdownTimer, &QTimer::timeout, this, [timers] { timers->updateDownCount(); });
+    connect(timers->durationReportTimer, &QTimer::timeout, this, [timers] { timers->reportClassDuration(); });
+    connect(timers->recordNowTimer, &QTimer::timeout, this, [timers] { timers->recordClassNowTime(); });
+    connect(timers->teacherClockTimer, &QTimer::timeout, this, [timers] { timers->updateTchTime(); });
+    connect(timers->studentClockTimer, &QTimer::timeout, this, [timers] { timers->updateStuTime(); });
+    connect(&timers->beijingClockTimer, &QTimer::timeout, this, [timers] { timers->updateBeijingClock(); });
+    // The dispatcher has already refused a notice that did not come from the service.
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
+        [timers] { timers->classCancel(); });
+
+    m_state.serverTimeReply = TeacherApis::instance()->getServerTime(&window);
+    connect(m_state.serverTimeReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this,
+        [timers](const QString &response) { timers->onServerTime(response); });
+}
+
+ClassController::~ClassController() = default;
+
+void ClassController::connectMessages()
+{
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    connect(msg, &SendAndReceiveMsg::signal_onMessageSendError, this, [this](const QString &msgId, int) {
+        if (msgId == m_state.enterMessageId)
+            qCritical() << "entermsg:slot_onMessageSendError";
+    });
+    ClassReceivedMessages *received = m_received.get();
+    connect(msg, &SendAndReceiveMsg::signal_receiveMessageWarn, this, [received] { received->messageWarn(); });
+    connect(msg, &SendAndReceiveMsg::signal_receiveEncourageMsg, this,
+        [received](const ImMsgInfo &info, const EncourageMessage &message) { received->encourage(info, message); });
+    connect(msg, &SendAndReceiveMsg::signal_protocolVersion, this,
+        [received](const ImMsgInfo &info, int version) { received->protocolVersion(info, version); });
+    ClassEngineSwitch *engineSwitch = m_engineSwitch.get();
+    connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchCmd, engineSwitch, &ClassEngineSwitch::receiveCommand);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchReply, engineSwitch, &ClassEngineSwitch::receiveReply);
+    connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onReuqestChannelKey, engineSwitch,
+        &ClassEngineSwitch::requestChannelKey);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, m_upkeep.get(),
+        &ClassTransportUpkeep::reEnterClass);
+}
+
+bool ClassController::openClass(const ClassInfoEntity &classInfo)
+{
+    const QString ownUid = GlobalCurrentUser::uid();
+    // The ids become MQTT topic levels, run-data names and engine rooms: anything else is refused.
+    if (!ClassWidget::isDecimalId(classInfo.class_id) || !ClassWidget::isDecimalId(ownUid)) {
+        qCritical().noquote() << QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id")
+                                     .arg(classInfo.class_id, ownUid);
+        return false;
+    }
+    m_state.classId = classInfo.class_id;
+    m_state.classInfo = classInfo;
+
+    qInfo() << "open duration data";
+    if (m_state.runData != nullptr)
+        m_state.runData->close();
+    m_state.runData = std::make_unique<ClassRunData>(m_state.classId, ownUid);
+
+    if (classInfo.real_begin_time != 0) {
+        m_state.realBeginTime = classInfo.real_begin_time;
+        qInfo() << "classduration: StartClass nRealBeginTime: " << m_state.realBeginTime;
+    }
+    return true;
+}
+
+void ClassController::startTransports(const ClassInfoEntity &classInfo)
+{
+    const int sdkType = AVSDK::toValidSDKCore(classInfo.rtc_sdk_info.rtc_sdk_type);
+    QString tencentUserSig;
+    for (const RtcSdkInfo &entry : classInfo.rtc_sdk_info_list) {
+        if (entry.rtc_sdk_type == 5) {
+            tencentUserSig = entry.sig_key;
+            break;
+        }
+    }
+    m_upkeep->loginAll(sdkType, classInfo.rtc_sdk_info.rtm_token, tencentUserSig);
+
+    SDKProxy *proxy = SDKProxy::instance();
+    if (sdkType == 5) {
+        proxy->switchSDK(5);
+        GlobalDataMgr::instance()->setSdkParam(classInfo.rtc_sdk_info.media_key);
+    } else {
+        proxy->switchSDK(1);
+        GlobalDataMgr::instance()->setSdkParam(QString());
+    }
+    GlobalDataMgr::instance()->setSdkType(sdkType);
+}
+
+void ClassController::startRecorders(const ClassInfoEntity &classInfo)
+{
+    MouthTimeUploader::instance()->flush();
+    MouthTimeUploader::instance()->start(m_state.classId, GlobalCurrentUser::uid().toInt());
+    m_state.noSoundDetector.setClassBeginTime(classInfo.begin_time);
+    m_state.noFrameDetector.setClassBeginTime(classInfo.begin_time);
+}
