@@ -344,7 +344,8 @@ void StudentCoursePage::slot_onSetAllCourse()
     resetListState();
     showUnstartedList();
     showHistoryList(showingCompleted);
-    endRefreshAnimation();
+    if (GlobalAppMgr::instance()->isRefreshing())
+        emit signal_refreshAnimateStop();
 }
 
 void StudentCoursePage::freeListWidget()
@@ -625,7 +626,8 @@ void StudentCoursePage::restoreSwitchedList()
 
 void StudentCoursePage::showLoadFailed()
 {
-    endRefreshAnimation();
+    if (GlobalAppMgr::instance()->isRefreshing())
+        emit signal_refreshAnimateStop();
     if (loadFailedShown)
         return;
     ToastWidget::showToast(QStringLiteral("加载失败，请点击右上角刷新按钮重试"), this, kToastMs, kToastLowerPart);

@@ -8,6 +8,7 @@
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
+#include "home/ClassJoinService.h"
 #include "home/NoviceGuidWidget.h"
 #include "home/StudentCoursePage.h"
 #include "home/StudentMinorPage.h"
@@ -122,15 +123,12 @@ StudentHomePage::StudentHomePage(QWidget *parent)
         QTimer::singleShot(100, this, &StudentHomePage::slot_supervisionClass);
 
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_preAppconfigGetted, this, &StudentHomePage::slot_onPreAppconfigGetted);
-    connect(hub, &SignalQueueMgr::signal_StartNoviceGiud, this, &StudentHomePage::slot_onStartMinorNoviceGuid);
-    connect(hub, &SignalQueueMgr::signal_minorGuidDown, this, &StudentHomePage::slot_onMinorGuidDown);
-    connect(hub, &SignalQueueMgr::signal_courseGuidDown, this, &StudentHomePage::slot_onCourseGuidDown);
+    connect(this, &BaseCourseMainWidget::signal_preAppconfigGetted, this, &StudentHomePage::slot_onPreAppconfigGetted);
+    connect(this, &BaseCourseMainWidget::signal_startNoviceGuide, this, &StudentHomePage::slot_onStartMinorNoviceGuid);
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &StudentHomePage::class_widget_closed);
-    connect(hub, &SignalQueueMgr::signal_refreshAnimateStop, this, &StudentHomePage::slot_refreshAnimationStop);
     connect(ui->labRefresh, &QLabelEx::clicked, this, &StudentHomePage::on_btnRefresh_clicked);
 
-    StudentStartupAnswers::request(this, startupRequests);
+    StudentStartupAnswers::request(this, startupRequests, &BaseCourseMainWidget::nowMs);
 
     userBookReply = StudentApis::instance()->checkUserCanBookCls(this);
     connect(userBookReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
@@ -236,6 +234,7 @@ void StudentHomePage::loadBackgroundAndHomePage()
     minorPage = new StudentMinorPage(this);
     connect(minorPage, &StudentMinorPage::signal_enterCoursePage, this, &StudentHomePage::slot_enterCoursePage);
     connect(minorPage, &StudentMinorPage::signal_clickedJoinClass, this, &StudentHomePage::slot_clickedJoinClass);
+    connect(minorPage, &StudentMinorPage::signal_refreshAnimateStop, this, &StudentHomePage::slot_refreshAnimationStop);
     ui->hLayout->addWidget(minorPage);
 }
 
@@ -342,6 +341,8 @@ void StudentHomePage::slot_enterCoursePage()
         coursePage = new StudentCoursePage(this);
         connect(coursePage, &StudentCoursePage::signal_returnHomePage, this, &StudentHomePage::slot_returnHomePage);
         connect(coursePage, &StudentCoursePage::signal_clickedJoinClass, this, &StudentHomePage::slot_clickedJoinClass);
+        connect(coursePage, &StudentCoursePage::signal_refreshAnimateStop, this,
+            &StudentHomePage::slot_refreshAnimationStop);
     }
     ui->hLayout->addWidget(coursePage);
     coursePage->show();
@@ -390,6 +391,8 @@ void StudentHomePage::showNoviceGuide(int mode)
         noviceGuide = new NoviceGuidWidget(ui->mainPage, NoviceGuidWidget::kHomeMode);
         noviceGuide->setTarget(ui->mainPage);
         noviceGuide->setGuideRect(ui->mainPage->geometry());
+        connect(noviceGuide, &NoviceGuidWidget::signal_minorGuidDown, this, &StudentHomePage::slot_onMinorGuidDown);
+        connect(noviceGuide, &NoviceGuidWidget::signal_courseGuidDown, this, &StudentHomePage::slot_onCourseGuidDown);
     }
     if (mode == NoviceGuidWidget::kCourseMode)
         noviceGuide->startGuide(NoviceGuidWidget::kCourseMode);
@@ -577,33 +580,13 @@ void StudentHomePage::slot_onFailure_getBookedCourseDetails()
 
 void StudentHomePage::slot_onSuccess_getBookedCourseDetails(QString response)
 {
-    // The lessons carry their channel keys: only the masked answer is logged.
-    qInfo("slot_onSuccess_getBookedClassList, response:%s", qUtf8Printable(maskSecrets(response)));
-    BookedCourseDetailsResponse answer;
-    if (!parseBookedCourseDetailsResponse(response, answer)) {
-        qCritical("slot_onSuccess_getBookedClassList: from json to BookedCourseDetails failed");
-        return;
-    }
-    if (answer.data.isEmpty())
-        return;
-    todayLessons = answer.data.first().data;
-    if (!resourceRequested) {
-        qInfo("setIsResourceReady value:%d", 1);
-        resourceRequested = true;
-        downloadTodayResources();
-    }
+    today.read(response, "slot_onSuccess_getBookedClassList");
 }
 
 void StudentHomePage::class_widget_closed()
 {
     qInfo("class_widget_closed");
-    downloadTodayResources();
-}
-
-void StudentHomePage::downloadTodayResources()
-{
-    qInfo("downloadResource");
-    TodayVideoDownloads::start(todayLessons);
+    today.downloadAgain();
 }
 
 // ---- user book, configuration ----
@@ -636,77 +619,6 @@ void StudentHomePage::slot_onPreAppconfigGetted()
 
 void StudentHomePage::slot_supervisionClass()
 {
-    replaceHolder(supervisionReply);
-    // The token goes to the server only; it is never logged.
-    supervisionReply
-        = StudentApis::instance()->hasPermissionSupervise(getSupervisionToken(), getSupervisionClassId(), this);
-    if (NetWorkReplyHolder *holder = supervisionReply->replyHolder())
-        holder->armTimeout(kRequestTimeoutMs);
-    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentHomePage::slot_onSuccess_getVerificationSupervision);
-    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &StudentHomePage::slot_onFailure_getVerificationSupervision);
+    classJoin()->checkSupervision(kRequestTimeoutMs);
     showMinimized();
-    qInfo("slot_supervisionClass _classId:%s", qUtf8Printable(getSupervisionClassId()));
-}
-
-void StudentHomePage::slot_onSuccess_getVerificationSupervision()
-{
-    joinClass(getSupervisionClassId());
-}
-
-void StudentHomePage::slot_onFailure_getVerificationSupervision(BaseEntity baseEntity)
-{
-    qCritical().noquote() << "Get Verification Supervision failed, errorCode: " << baseEntity.errorCode
-                          << " errorMsg: " << baseEntity.errorMsg;
-    MessageBoxGate::critical(this, QStringLiteral("监课"),
-        QStringLiteral("监课权限验证失败，请从后台重新点击‘监课’进入！"), QMessageBox::Ok, QMessageBox::Ok);
-    closeWithConfirm();
-}
-
-// ---- start-up answers ----
-
-void StudentHomePage::slot_onLoginCsTsCheckStart()
-{
-    qInfo("slot_onLoginCsTsCheckStart");
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckFinish()
-{
-    qInfo("slot_onLoginCsTsCheckFinish");
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckSuccess(QString response)
-{
-    StudentStartupAnswers::applyLoginCsTs(response, nowMs());
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckFailure(BaseEntity baseEntity)
-{
-    qDebug().noquote() << baseEntity.toString();
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckAbort()
-{
-    qInfo("slot_onLoginCsTsCheckAbort");
-}
-
-void StudentHomePage::slot_onLateCountDownSuccess(QString response)
-{
-    StudentStartupAnswers::applyLateCountDown(response);
-}
-
-void StudentHomePage::slot_onLateCountDownFailure(BaseEntity baseEntity)
-{
-    qDebug("slot_onLateCountDownFailure, error:%s", qUtf8Printable(baseEntity.toString()));
-}
-
-void StudentHomePage::slot_onClassMsgForStuSuccess(QString response)
-{
-    StudentStartupAnswers::applyClassMsgForStudent(response);
-}
-
-void StudentHomePage::slot_onClassMsgForStuFailure(BaseEntity baseEntity)
-{
-    qDebug("newchat: error:%s", qUtf8Printable(baseEntity.toString()));
 }

@@ -15,7 +15,8 @@
 #include <memory>
 
 class EntityNetworkReplyHolder;
-class NetWorkDownloadReplyHolder;
+class LessonCoverLoader;
+class LessonStepTracker;
 
 namespace Ui {
 class StudentNotStartCourseItem;
@@ -57,16 +58,6 @@ public slots:
     void slot_onOldPreview();
     void slot_onJoinClass();
     void slot_onMicroClass();
-    void onStart_download_CouserCover() { }
-    void onFinish_download_CouserCover() { }
-    void onSuccess_download_CouserCover(QString url, QString filePath);
-    void onFailure_download_CouserCover(int errorCode);
-    void slot_onSuccess_saveOldPreviewEvent(QString response);
-    void slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity);
-    void slot_onSuccess_savePreviewEvent(QString response);
-    void slot_onFailure_savePreviewEvent(BaseEntity baseEntity);
-    void slot_onSuccess_saveMicroClassEvent(QString response);
-    void slot_onFailure_saveMicroClassEvent(BaseEntity baseEntity);
     void slot_onClassCancel_clicked();
     void slot_onSuccess_postCancelClass(QString response);
     void slot_onFailure_postCancelClass(BaseEntity baseEntity);
@@ -82,13 +73,8 @@ private:
         H5Preview = 2,
     };
 
-    void setClassTime(const QDateTime &begin);
-    void saveOldPreviewEvent();
-    void savePreviewEvent();
-    void saveMicroClassEvent();
     void saveStep(Step step);
-    void onStepSaved(Step step, const QString &response);
-    void onStepFailed(Step step, const BaseEntity &baseEntity);
+    void onStepSaved(int step);
     void showMessage(const QString &text);
     void writePreviewEvent(int eventId) const;
 
@@ -97,10 +83,8 @@ private:
     QPointer<EntityNetworkReplyHolder> m_cancelRequest;
     // Set when the running cancellation was answered by the server, refusal or not.
     bool m_cancelAnswered = false;
-    QPointer<NetWorkDownloadReplyHolder> m_coverDownload;
-    QPointer<EntityNetworkReplyHolder> m_oldPreviewSave;
-    QPointer<EntityNetworkReplyHolder> m_previewSave;
-    QPointer<EntityNetworkReplyHolder> m_microClassSave;
+    LessonCoverLoader *m_cover = nullptr;
+    LessonStepTracker *m_steps = nullptr;
     qint64 m_previewStartMs = -1; // -1: the stopwatch never ran
     QPointer<QWidget> m_previewWindow;
     bool m_hasMicroClass = false;

@@ -7,7 +7,9 @@
 #include "core/LogMask.h"
 #include "home/BaseCourseMainWidget.h"
 #include "net/AppConfigData.h"
+#include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
+#include "net/StudentApis.h"
 #include "session/AppContext.h"
 
 #include <QDebug>
@@ -32,6 +34,38 @@ void StudentStartupAnswers::replace(QPointer<EntityNetworkReplyHolder> &slot, En
     if (slot)
         slot->deleteLater();
     slot = next;
+}
+
+void StudentStartupAnswers::request(QObject *owner, Requests &requests, std::function<qint64()> nowMs)
+{
+    StudentApis *api = StudentApis::instance();
+    replace(requests.loginCsTs, api->getServerTime(owner));
+    EntityNetworkReplyHolder *time = requests.loginCsTs;
+    QObject::connect(
+        time, &EntityNetworkReplyHolder::signal_onStart, owner, [] { qInfo("slot_onLoginCsTsCheckStart"); });
+    QObject::connect(
+        time, &EntityNetworkReplyHolder::signal_onFinish, owner, [] { qInfo("slot_onLoginCsTsCheckFinish"); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onSuccess, owner,
+        [nowMs](const QString &response) { applyLoginCsTs(response, nowMs()); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFailure, owner,
+        [](const BaseEntity &baseEntity) { qDebug().noquote() << baseEntity.toString(); });
+    QObject::connect(
+        time, &EntityNetworkReplyHolder::signal_onAbort, owner, [] { qInfo("slot_onLoginCsTsCheckAbort"); });
+
+    replace(requests.lateCountDown, api->getLateCountDown(owner));
+    EntityNetworkReplyHolder *late = requests.lateCountDown;
+    QObject::connect(late, &EntityNetworkReplyHolder::signal_onSuccess, owner,
+        [](const QString &response) { applyLateCountDown(response); });
+    QObject::connect(late, &EntityNetworkReplyHolder::signal_onFailure, owner, [](const BaseEntity &baseEntity) {
+        qDebug("slot_onLateCountDownFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+    });
+
+    replace(requests.classMsgForStudent, api->getClassMsgForStudent(owner));
+    EntityNetworkReplyHolder *phrases = requests.classMsgForStudent;
+    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onSuccess, owner,
+        [](const QString &response) { applyClassMsgForStudent(response); });
+    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onFailure, owner,
+        [](const BaseEntity &baseEntity) { qDebug("newchat: error:%s", qUtf8Printable(baseEntity.toString())); });
 }
 
 bool StudentStartupAnswers::applyLoginCsTs(const QString &response, qint64 nowMs)
