@@ -3,7 +3,6 @@
 // praise shown once the whole loop is done.
 #pragma once
 
-#include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 
 #include <QPointer>

@@ -5,6 +5,7 @@
 #include "core/GlobalAppMgr.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"
 #include "home/LessonStepTracker.h"
@@ -15,7 +16,6 @@
 #include "net/GetHomePageData.h"
 #include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
-#include "net/SuccessEntity.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
@@ -45,7 +45,6 @@ const std::array<ContentEntry, 5> kEntries {{
     {ParentChildedu, "亲子育儿", "click_parent_childedu"},
 }};
 
-constexpr int kSuccessCode = 200;
 constexpr int kOldPreviewType = 101;
 constexpr int kH5PreviewType = 102;
 
@@ -104,6 +103,13 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
     m_cover = new LessonCoverLoader(
         ui->label_class_pic, {"Minor page", "onFailure_download_CouserCover", QtWarningMsg}, this);
     connect(m_cover, &LessonCoverLoader::signal_shown, this, [this](const QString &file) { m_coverFile = file; });
+    m_cancel = new LessonCancelRequest(this);
+    connect(m_cancel, &LessonCancelRequest::signal_cancelled, this, [this] { requestHomePageData(); });
+    connect(m_cancel, &LessonCancelRequest::signal_failed, this, [this](const QString &message, bool refused) {
+        showMessage(message);
+        if (refused)
+            closeCancelLink();
+    });
     m_steps = new LessonStepTracker(this);
     connect(m_steps, &LessonStepTracker::signal_stepSaved, this,
         [this](int type, const QString &classId, bool) { onStepSaved(type, classId); });
@@ -362,6 +368,12 @@ void StudentMinorPage::closeCancelLink()
     StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
 }
 
+void StudentMinorPage::slot_onEnterCancelResult(bool cancel)
+{
+    if (cancel)
+        m_cancel->send(m_course.id);
+}
+
 void StudentMinorPage::slot_onClassCancel_clicked()
 {
     if (m_course.can_cancel_class == 2) {
@@ -383,59 +395,6 @@ void StudentMinorPage::slot_onClassCancel_clicked()
     }
     ActionLog::instance()->actionClick(
         QStringLiteral("click_minor_page_class_cancel"), QStringLiteral("classId:%1").arg(m_course.id));
-}
-
-void StudentMinorPage::slot_onEnterCancelResult(bool cancel)
-{
-    if (!cancel)
-        return;
-    if (m_cancelRequest) {
-        m_cancelRequest->disconnect(this);
-        m_cancelRequest->abort();
-        m_cancelRequest->deleteLater();
-        m_cancelRequest = nullptr;
-    }
-    m_cancelAnswered = false;
-    m_cancelRequest = StudentApis::instance()->cancelClass(this, m_course.id);
-    m_cancelRequest->setAutoDelete(true);
-    // The reply holder reports a refusal as a failure: the server's envelope tells it from a lost connection.
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onRawSuccess, this, [this](const QString &response) {
-        BaseEntity envelope;
-        m_cancelAnswered = parseBaseEntity(response, envelope) && envelope.errorCode != 0;
-    });
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentMinorPage::slot_onSuccess_postCancelClass);
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &StudentMinorPage::slot_onFailure_postCancelClass);
-}
-
-void StudentMinorPage::slot_onSuccess_postCancelClass(QString response)
-{
-    SuccessEntity entity;
-    parseSuccessResponse(response, entity);
-    if (entity.isEmpty()) {
-        qCritical("Post cancel class event response process error");
-        return;
-    }
-    if (entity.errorCode == kSuccessCode) {
-        requestHomePageData();
-        return;
-    }
-    showMessage(QStringLiteral("两小时内课程无法取消"));
-    closeCancelLink();
-}
-
-void StudentMinorPage::slot_onFailure_postCancelClass(BaseEntity baseEntity)
-{
-    qCritical().noquote() << QStringLiteral("Post cancel class failed: errorCode: %1, errorMsg: %2")
-                                 .arg(baseEntity.errorCode)
-                                 .arg(baseEntity.errorMsg);
-    if (m_cancelAnswered) {
-        showMessage(QStringLiteral("两小时内课程无法取消"));
-        closeCancelLink();
-        return;
-    }
-    showMessage(QStringLiteral("请求网络失败，请重新再试"));
 }
 
 // ---- learning material (old preview) ----

@@ -17,6 +17,7 @@
 #include <memory>
 
 class EntityNetworkReplyHolder;
+class LessonCancelRequest;
 class LessonCoverLoader;
 class LessonStepTracker;
 class MicroClassOpener;
@@ -87,8 +88,6 @@ public slots:
     void on_btnTestCourse_clicked();
     void slot_onClassCancel_clicked();
     void slot_onEnterCancelResult(bool cancel);
-    void slot_onSuccess_postCancelClass(QString response);
-    void slot_onFailure_postCancelClass(BaseEntity baseEntity);
     void slot_onStudyClicked();
     void slot_onStart_getOldPreviewData() { }
     void slot_onFinish_getOldPreviewData() { }
@@ -115,9 +114,7 @@ private:
     bool m_lessonShown = false;
     QMap<MinorTypeEnum, QPointer<QWidget>> m_contentWindows;
 
-    QPointer<EntityNetworkReplyHolder> m_cancelRequest;
-    // Set when the running cancellation was answered by the server, refusal or not.
-    bool m_cancelAnswered = false;
+    LessonCancelRequest *m_cancel = nullptr;
     QPointer<EntityNetworkReplyHolder> m_oldPreviewRequest;
     QString m_oldPreviewClassId; // the lesson the running request asks for
     QPointer<StudentPreview> m_oldPreviewWindow;

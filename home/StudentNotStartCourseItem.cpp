@@ -3,13 +3,11 @@
 #include "core/ActionLog.h"
 #include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"
 #include "home/LessonStepTracker.h"
 #include "home/PreviewChannel.h"
-#include "net/EntityNetworkReplyHolder.h"
-#include "net/StudentApis.h"
-#include "net/SuccessEntity.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
@@ -23,8 +21,6 @@
 #include <array>
 
 namespace {
-
-constexpr int kSuccessCode = 200;
 
 const QString kFontWrapper
     = QStringLiteral("<font style = 'font-family:MicrosoftYaHei; font-size:22px; color:#525252;'>%1</font>");
@@ -99,6 +95,13 @@ StudentNotStartCourseItem::StudentNotStartCourseItem(QWidget *parent)
     connect(ui->frmClass, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onJoinClass);
     connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onMicroClass);
     connect(ui->labClassCancel, &QLabelEx::clicked, this, &StudentNotStartCourseItem::slot_onClassCancel_clicked);
+    m_cancel = new LessonCancelRequest(this);
+    connect(m_cancel, &LessonCancelRequest::signal_cancelled, this, [this] { emit signal_cancelClassItem(); });
+    connect(m_cancel, &LessonCancelRequest::signal_failed, this, [this](const QString &message, bool refused) {
+        showMessage(message);
+        if (refused)
+            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
+    });
     m_steps = new LessonStepTracker(this);
     connect(m_steps, &LessonStepTracker::signal_stepSaved, this,
         [this](int step, const QString &, bool) { onStepSaved(step); });
@@ -165,6 +168,12 @@ void StudentNotStartCourseItem::showMessage(const QString &text)
     dialog->show();
 }
 
+void StudentNotStartCourseItem::slot_onEnterCancelResult(bool cancel)
+{
+    if (cancel)
+        m_cancel->send(m_detail.id);
+}
+
 void StudentNotStartCourseItem::slot_onClassCancel_clicked()
 {
     if (m_detail.can_cancel_class == 2) {
@@ -186,58 +195,6 @@ void StudentNotStartCourseItem::slot_onClassCancel_clicked()
     }
     ActionLog::instance()->actionClick(
         QStringLiteral("click_unstart_class_cancel"), QStringLiteral("classId:%1").arg(m_detail.id));
-}
-
-void StudentNotStartCourseItem::slot_onEnterCancelResult(bool cancel)
-{
-    if (!cancel)
-        return;
-    if (m_cancelRequest) {
-        m_cancelRequest->disconnect(this);
-        m_cancelRequest->abort();
-        m_cancelRequest->deleteLater();
-        m_cancelRequest = nullptr;
-    }
-    m_cancelAnswered = false;
-    m_cancelRequest = StudentApis::instance()->cancelClass(this, m_detail.id);
-    // The reply holder reports a refusal as a failure: the server's envelope tells it from a lost connection.
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onRawSuccess, this, [this](const QString &response) {
-        BaseEntity envelope;
-        m_cancelAnswered = parseBaseEntity(response, envelope) && envelope.errorCode != 0;
-    });
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentNotStartCourseItem::slot_onSuccess_postCancelClass);
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &StudentNotStartCourseItem::slot_onFailure_postCancelClass);
-}
-
-void StudentNotStartCourseItem::slot_onSuccess_postCancelClass(QString response)
-{
-    SuccessEntity entity;
-    parseSuccessResponse(response, entity);
-    if (entity.isEmpty()) {
-        qCritical("Post cancel class event response process error");
-        return;
-    }
-    if (entity.errorCode == kSuccessCode) {
-        emit signal_cancelClassItem();
-        return;
-    }
-    showMessage(QStringLiteral("两小时内课程无法取消"));
-    StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
-}
-
-void StudentNotStartCourseItem::slot_onFailure_postCancelClass(BaseEntity baseEntity)
-{
-    qCritical().noquote() << QStringLiteral("Post cancel class failed: errorCode: %1, errorMsg: %2")
-                                 .arg(baseEntity.errorCode)
-                                 .arg(baseEntity.errorMsg);
-    if (m_cancelAnswered) {
-        showMessage(QStringLiteral("两小时内课程无法取消"));
-        StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
-        return;
-    }
-    showMessage(QStringLiteral("请求网络失败，请重新再试"));
 }
 
 void StudentNotStartCourseItem::writePreviewEvent(int eventId) const

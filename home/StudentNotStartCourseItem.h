@@ -3,7 +3,6 @@
 // way into the class.
 #pragma once
 
-#include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 
 #include <QDateTime>
@@ -14,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class EntityNetworkReplyHolder;
+class LessonCancelRequest;
 class LessonCoverLoader;
 class LessonStepTracker;
 
@@ -46,7 +45,6 @@ public:
     const BookedCourseDetail &courseDetail() const { return m_detail; }
     bool isListeningForMicroFinish() const { return m_listeningMicroFinish; }
     QWidget *previewWindow() const { return m_previewWindow; }
-    EntityNetworkReplyHolder *cancelRequest() const { return m_cancelRequest; }
 
 signals:
     void signal_clickedJoinClass(BookedCourseDetail detail);
@@ -59,8 +57,6 @@ public slots:
     void slot_onJoinClass();
     void slot_onMicroClass();
     void slot_onClassCancel_clicked();
-    void slot_onSuccess_postCancelClass(QString response);
-    void slot_onFailure_postCancelClass(BaseEntity baseEntity);
     void slot_onEnterCancelResult(bool cancel);
     void slot_onH5PreviewClosed(QString id);
     void slot_onMicroClassFinishedEvent(QString classID);
@@ -80,9 +76,7 @@ private:
 
     std::unique_ptr<Ui::StudentNotStartCourseItem> ui;
     BookedCourseDetail m_detail;
-    QPointer<EntityNetworkReplyHolder> m_cancelRequest;
-    // Set when the running cancellation was answered by the server, refusal or not.
-    bool m_cancelAnswered = false;
+    LessonCancelRequest *m_cancel = nullptr;
     LessonCoverLoader *m_cover = nullptr;
     LessonStepTracker *m_steps = nullptr;
     qint64 m_previewStartMs = -1; // -1: the stopwatch never ran
