@@ -1,6 +1,5 @@
 #include "home/CourseMainWidget.h"
 
-#include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "home/ClassJoinService.h"
 #include "home/CourseMicroClass.h"
@@ -15,7 +14,6 @@
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
-#include "widgets/NetworkImageReplyHolder.h"
 
 #include "ui_CourseMainWidget.h"
 
@@ -26,7 +24,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -46,13 +43,6 @@ BaseCourseMainWidget::SingleShot &supervisionScheduler()
 {
     static BaseCourseMainWidget::SingleShot scheduler;
     return scheduler;
-}
-
-bool isWebAddress(const QString &text)
-{
-    const QUrl url(text);
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
 } // namespace
@@ -174,14 +164,8 @@ void CourseMainWidget::initMenu()
 
 void CourseMainWidget::showAvatar()
 {
-    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(userInfo.avatar)));
-    if (!isWebAddress(userInfo.avatar)) {
-        if (!userInfo.avatar.isEmpty())
-            qWarning("avatar refused: not a web address");
-        return;
-    }
-    NetworkImageReplyHolder::downloadImage(this, userInfo.avatar, ui->pushButton_2,
-        QStringLiteral("QPushButton#pushButton_2"), true, true, QString(), QString());
+    StudentStartupAnswers::showAvatar(
+        this, userInfo.avatar, ui->pushButton_2, QStringLiteral("QPushButton#pushButton_2"));
 }
 
 bool CourseMainWidget::eventFilter(QObject *watched, QEvent *event)

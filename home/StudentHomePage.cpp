@@ -60,13 +60,6 @@ const QString kDeviceGroup = QStringLiteral("device");
 const QString kMinorGuideKey = QStringLiteral("minor_novice_guid");
 const QString kCourseGuideKey = QStringLiteral("course_novice_guid");
 
-bool isWebAddress(const QString &text)
-{
-    const QUrl url(text);
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
-}
-
 // The "data" object of an answer envelope; false when the text is not JSON or has none.
 bool answerData(const QString &response, QJsonObject &data)
 {
@@ -208,14 +201,8 @@ void StudentHomePage::showUserInfo()
 {
     userInfo = StudentCurrentUser::instance()->userInfo();
     ui->labStudentName->setText(userInfo.nickname);
-    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(userInfo.avatar)));
-    if (!isWebAddress(userInfo.avatar)) {
-        if (!userInfo.avatar.isEmpty())
-            qWarning("avatar refused: not a web address");
-        return;
-    }
-    NetworkImageReplyHolder::downloadImage(this, userInfo.avatar, ui->btnMemberCenter,
-        QStringLiteral("QPushButton#btnMemberCenter"), true, true, QString(), QString());
+    StudentStartupAnswers::showAvatar(
+        this, userInfo.avatar, ui->btnMemberCenter, QStringLiteral("QPushButton#btnMemberCenter"));
 }
 
 // ---- background: the server's picture or the clock ----
@@ -255,7 +242,7 @@ void StudentHomePage::slot_onSuccess_getAppBgImgs(QString response)
         return;
     }
     // Only a web picture with a day flag settles the look; anything else leaves it to the clock.
-    if (!isWebAddress(picture.toString()) || !dayFlag.isDouble()) {
+    if (!NetworkImageReplyHolder::isWebAddress(picture.toString()) || !dayFlag.isDouble()) {
         qCritical("getAppBgImgs: unusable picture or day flag; the clock decides");
         useBackgroundOfTheClock();
         return;

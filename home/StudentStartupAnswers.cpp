@@ -11,6 +11,7 @@
 #include "net/ClassInfoEntity.h"
 #include "net/StudentApis.h"
 #include "session/AppContext.h"
+#include "widgets/NetworkImageReplyHolder.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -66,6 +67,17 @@ void StudentStartupAnswers::request(QObject *owner, Requests &requests, std::fun
         [](const QString &response) { applyClassMsgForStudent(response); });
     QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onFailure, owner,
         [](const BaseEntity &baseEntity) { qDebug("newchat: error:%s", qUtf8Printable(baseEntity.toString())); });
+}
+
+void StudentStartupAnswers::showAvatar(QObject *owner, const QString &avatar, QWidget *button, const QString &section)
+{
+    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(avatar)));
+    if (!NetworkImageReplyHolder::isWebAddress(avatar)) {
+        if (!avatar.isEmpty())
+            qWarning("avatar refused: not a web address");
+        return;
+    }
+    NetworkImageReplyHolder::downloadImage(owner, avatar, button, section, true, true, QString(), QString());
 }
 
 bool StudentStartupAnswers::applyLoginCsTs(const QString &response, qint64 nowMs)

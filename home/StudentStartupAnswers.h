@@ -12,6 +12,7 @@
 
 class BaseCourseMainWidget;
 class QJsonDocument;
+class QWidget;
 
 class StudentStartupAnswers
 {
@@ -32,6 +33,9 @@ public:
     static bool applyLoginCsTs(const QString &response, qint64 nowMs);
     static bool applyLateCountDown(const QString &response);
     static bool applyClassMsgForStudent(const QString &response);
+
+    // The student's picture on the window's button; only a web address is fetched.
+    static void showAvatar(QObject *owner, const QString &avatar, QWidget *button, const QString &section);
 
     static void clickedJoinClass(BaseCourseMainWidget *window, const BookedCourseDetail &courseInfo);
     // Writes event 402 when the lesson has a recording; opens nothing.
