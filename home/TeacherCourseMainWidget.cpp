@@ -32,6 +32,7 @@
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/StyleSheetUtil.h"
 #include "widgets/WebPageOpener.h"
 
 #include <QDateTime>
@@ -59,12 +60,6 @@ int &requestTimeout()
     return ms;
 }
 
-const QString kBlueButtonSheet = QStringLiteral(
-    "QPushButton{\nborder-radius: 6px;\nbackground-color: #598EEF;\ncolor: #ffffff;\nfont-size: 15px;\n}\n"
-    "QPushButton:hover{\nbackground-color: #386FD3;\n}");
-const QString kGreyButtonSheet = QStringLiteral(
-    "QPushButton{\nborder-radius: 6px;\nbackground-color: #BEBEBE;\ncolor: #FFFFFF;\nfont-size: 15px;\n}");
-
 QFrame *makeLine(QWidget *parent, int y)
 {
     auto *line = new QFrame(parent);
@@ -72,7 +67,6 @@ QFrame *makeLine(QWidget *parent, int y)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(287, y, 712, 1);
-    line->setStyleSheet(QStringLiteral("background-color:rgb(238,239,248);border:0px;"));
     line->hide();
     return line;
 }
@@ -390,9 +384,9 @@ void TeacherCourseMainWidget::showClassDetails(const TeacherCourse &course)
         }
     }
 
-    const QString &sheet = course.status < 3 ? kBlueButtonSheet : kGreyButtonSheet;
-    ui->pushButtonJoinClass->setStyleSheet(sheet);
-    ui->btnToPelto2->setStyleSheet(sheet);
+    // Grey once the class is over.
+    StyleSheetUtil::setLook(ui->pushButtonJoinClass, "classOver", course.status >= 3);
+    StyleSheetUtil::setLook(ui->btnToPelto2, "classOver", course.status >= 3);
     showPicture(this, course.material.pic, ui->labelClassCover, QStringLiteral("QLabel"), "class cover");
 }
 
