@@ -24,6 +24,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -841,10 +843,17 @@ void TestLessonCards::loadFailAsksForReload()
     CourseLoadFail page;
     QSignalSpy reload(&page, &CourseLoadFail::signal_updateSchedule);
     press(&page, QEvent::MouseButtonRelease, Qt::RightButton);
-    press(child<QLabel>(&page, "label_2"), QEvent::MouseButtonRelease, Qt::LeftButton);
+    press(child<QLabel>(&page, "labelFailText"), QEvent::MouseButtonRelease, Qt::LeftButton);
     press(&page, QEvent::MouseButtonPress, Qt::LeftButton);
     QCOMPARE(reload.count(), 2);
-    QCOMPARE(child<QLabel>(&page, "label_2")->text(), QStringLiteral("加载失败,点击屏幕重新加载"));
+    QCOMPARE(child<QLabel>(&page, "labelFailText")->text(), QStringLiteral("加载失败,点击屏幕重新加载"));
+
+    // Painted through the program's sheet: the page's tint behind the picture and the text.
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const QImage picture = page.grab().toImage();
+    QCOMPARE(picture.pixelColor(5, 5), QColor(211, 228, 229));
+    QVERIFY(picture.pixelColor(470, 295) != QColor(211, 228, 229));
 }
 
 void TestLessonCards::standInShowsUrlAndAnswersClosed()
