@@ -12,6 +12,7 @@
 #include "home/CourseNotStartedItem.h"
 #include "home/LessonCardFormat.h"
 #include "home/PreviewChannel.h"
+#include "home/WidgetNoCourseToBegin.h"
 #include "net/HttpMgr.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/IProcessTable.h"
@@ -170,6 +171,7 @@ private slots:
     void headerMakeUpHidden();
     void notStartedHeaderColours();
     void loadFailAsksForReload();
+    void emptyListNotice();
 
     void standInShowsUrlAndAnswersClosed();
 
@@ -854,6 +856,20 @@ void TestLessonCards::loadFailAsksForReload()
     const QImage picture = page.grab().toImage();
     QCOMPARE(picture.pixelColor(5, 5), QColor(211, 228, 229));
     QVERIFY(picture.pixelColor(470, 295) != QColor(211, 228, 229));
+}
+
+void TestLessonCards::emptyListNotice()
+{
+    WidgetNoCourseToBegin notice;
+    notice.setText(QStringLiteral("暂无课程"));
+    auto *label = child<QLabel>(&notice, "label_schedule_copywrite");
+    QCOMPARE(label->text(), QStringLiteral("暂无课程"));
+
+    // Painted through the program's sheet: a light rounded plate across the row.
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const QImage picture = notice.grab().toImage();
+    QCOMPARE(picture.pixelColor(label->x() + 40, label->y() + label->height() / 2), QColor(253, 253, 253));
 }
 
 void TestLessonCards::standInShowsUrlAndAnswersClosed()
