@@ -4,6 +4,8 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "net/SuccessEntity.h"
+#include "widgets/CustomMessageDialog.h"
+#include "widgets/CustomMessageDialogEx.h"
 
 #include <QDebug>
 
@@ -16,11 +18,59 @@ QString refusedText()
     return QStringLiteral("两小时内课程无法取消");
 }
 
+QString inCardFont(const QString &text)
+{
+    return QStringLiteral("<font style = 'font-family:MicrosoftYaHei; font-size:22px; color:#525252;'>%1</font>")
+        .arg(text);
+}
+
 } // namespace
 
 LessonCancelRequest::LessonCancelRequest(QObject *parent)
     : QObject(parent)
 { }
+
+void LessonCancelRequest::showMessage(const QString &text, QWidget *dialogParent, const DialogHandler &handler)
+{
+    if (handler) {
+        handler(text, false);
+        return;
+    }
+    auto *dialog = new CustomMessageDialog(dialogParent);
+    dialog->setAttribute(Qt::WA_ShowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setCenterAligned(true);
+    dialog->setText(inCardFont(text));
+    dialog->setButtonText(QStringLiteral("确定"));
+    dialog->show();
+}
+
+void LessonCancelRequest::onLinkClicked(
+    int canCancel, const QString &classId, QWidget *dialogParent, const DialogHandler &handler)
+{
+    if (canCancel == 2) {
+        showMessage(refusedText(), dialogParent, handler);
+        return;
+    }
+    if (canCancel != 1)
+        return;
+    const QString question = QStringLiteral("是否确定取消课程？");
+    if (handler) {
+        if (handler(question, true))
+            send(classId);
+        return;
+    }
+    auto *dialog = new CustomMessageDialogEx(dialogParent);
+    dialog->setAttribute(Qt::WA_ShowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setCenterAligned(true);
+    dialog->setText(inCardFont(question));
+    connect(dialog, &CustomMessageDialogEx::signal_SelectResult, this, [this, classId](bool cancel) {
+        if (cancel)
+            send(classId);
+    });
+    dialog->show();
+}
 
 EntityNetworkReplyHolder *LessonCancelRequest::request() const
 {

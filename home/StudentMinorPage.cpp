@@ -16,8 +16,6 @@
 #include "net/GetHomePageData.h"
 #include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
-#include "widgets/CustomMessageDialog.h"
-#include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
 #include "widgets/ToastWidget.h"
@@ -47,9 +45,6 @@ const std::array<ContentEntry, 5> kEntries {{
 
 constexpr int kOldPreviewType = 101;
 constexpr int kH5PreviewType = 102;
-
-const QString kFontWrapper
-    = QStringLiteral("<font style = 'font-family:MicrosoftYaHei; font-size:22px; color:#525252;'>%1</font>");
 
 StudentMinorPage::DialogHandler &dialogHandler()
 {
@@ -350,17 +345,7 @@ void StudentMinorPage::slot_onJoinClassClicked()
 
 void StudentMinorPage::showMessage(const QString &text)
 {
-    if (dialogHandler()) {
-        dialogHandler()(text, false);
-        return;
-    }
-    auto *dialog = new CustomMessageDialog(window());
-    dialog->setAttribute(Qt::WA_ShowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setCenterAligned(true);
-    dialog->setText(kFontWrapper.arg(text));
-    dialog->setButtonText(QStringLiteral("确定"));
-    dialog->show();
+    LessonCancelRequest::showMessage(text, window(), dialogHandler());
 }
 
 void StudentMinorPage::closeCancelLink()
@@ -368,31 +353,9 @@ void StudentMinorPage::closeCancelLink()
     StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
 }
 
-void StudentMinorPage::slot_onEnterCancelResult(bool cancel)
-{
-    if (cancel)
-        m_cancel->send(m_course.id);
-}
-
 void StudentMinorPage::slot_onClassCancel_clicked()
 {
-    if (m_course.can_cancel_class == 2) {
-        showMessage(QStringLiteral("两小时内课程无法取消"));
-    } else if (m_course.can_cancel_class == 1) {
-        const QString question = QStringLiteral("是否确定取消课程？");
-        if (dialogHandler()) {
-            slot_onEnterCancelResult(dialogHandler()(question, true));
-        } else {
-            auto *dialog = new CustomMessageDialogEx(window());
-            dialog->setAttribute(Qt::WA_ShowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setCenterAligned(true);
-            dialog->setText(kFontWrapper.arg(question));
-            connect(
-                dialog, &CustomMessageDialogEx::signal_SelectResult, this, &StudentMinorPage::slot_onEnterCancelResult);
-            dialog->show();
-        }
-    }
+    m_cancel->onLinkClicked(m_course.can_cancel_class, m_course.id, window(), dialogHandler());
     ActionLog::instance()->actionClick(
         QStringLiteral("click_minor_page_class_cancel"), QStringLiteral("classId:%1").arg(m_course.id));
 }

@@ -87,7 +87,6 @@ public slots:
     void on_btnScheduleEnter_clicked();
     void on_btnTestCourse_clicked();
     void slot_onClassCancel_clicked();
-    void slot_onEnterCancelResult(bool cancel);
     void slot_onStudyClicked();
     void slot_onStart_getOldPreviewData() { }
     void slot_onFinish_getOldPreviewData() { }

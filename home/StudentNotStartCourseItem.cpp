@@ -8,8 +8,6 @@
 #include "home/LessonCoverLoader.h"
 #include "home/LessonStepTracker.h"
 #include "home/PreviewChannel.h"
-#include "widgets/CustomMessageDialog.h"
-#include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
 #include "widgets/WebWindowHooks.h"
@@ -21,9 +19,6 @@
 #include <array>
 
 namespace {
-
-const QString kFontWrapper
-    = QStringLiteral("<font style = 'font-family:MicrosoftYaHei; font-size:22px; color:#525252;'>%1</font>");
 
 struct StepTexts
 {
@@ -155,44 +150,13 @@ void StudentNotStartCourseItem::slot_onJoinClass()
 
 void StudentNotStartCourseItem::showMessage(const QString &text)
 {
-    if (dialogHandler()) {
-        dialogHandler()(text, false);
-        return;
-    }
-    auto *dialog = new CustomMessageDialog(GlobalAppMgr::instance()->mainWidget());
-    dialog->setAttribute(Qt::WA_ShowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setCenterAligned(true);
-    dialog->setText(kFontWrapper.arg(text));
-    dialog->setButtonText(QStringLiteral("确定"));
-    dialog->show();
-}
-
-void StudentNotStartCourseItem::slot_onEnterCancelResult(bool cancel)
-{
-    if (cancel)
-        m_cancel->send(m_detail.id);
+    LessonCancelRequest::showMessage(text, GlobalAppMgr::instance()->mainWidget(), dialogHandler());
 }
 
 void StudentNotStartCourseItem::slot_onClassCancel_clicked()
 {
-    if (m_detail.can_cancel_class == 2) {
-        showMessage(QStringLiteral("两小时内课程无法取消"));
-    } else if (m_detail.can_cancel_class == 1) {
-        const QString question = QStringLiteral("是否确定取消课程？");
-        if (dialogHandler()) {
-            slot_onEnterCancelResult(dialogHandler()(question, true));
-        } else {
-            auto *dialog = new CustomMessageDialogEx(GlobalAppMgr::instance()->mainWidget());
-            dialog->setAttribute(Qt::WA_ShowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setCenterAligned(true);
-            dialog->setText(kFontWrapper.arg(question));
-            connect(dialog, &CustomMessageDialogEx::signal_SelectResult, this,
-                &StudentNotStartCourseItem::slot_onEnterCancelResult);
-            dialog->show();
-        }
-    }
+    m_cancel->onLinkClicked(
+        m_detail.can_cancel_class, m_detail.id, GlobalAppMgr::instance()->mainWidget(), dialogHandler());
     ActionLog::instance()->actionClick(
         QStringLiteral("click_unstart_class_cancel"), QStringLiteral("classId:%1").arg(m_detail.id));
 }

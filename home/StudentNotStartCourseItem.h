@@ -57,7 +57,6 @@ public slots:
     void slot_onJoinClass();
     void slot_onMicroClass();
     void slot_onClassCancel_clicked();
-    void slot_onEnterCancelResult(bool cancel);
     void slot_onH5PreviewClosed(QString id);
     void slot_onMicroClassFinishedEvent(QString classID);
 
