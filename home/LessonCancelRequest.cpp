@@ -24,6 +24,17 @@ QString inCardFont(const QString &text)
         .arg(text);
 }
 
+// A modal dialog in the cards' font that frees itself when closed.
+template<typename Dialog> Dialog *cardDialog(QWidget *parent, const QString &text)
+{
+    auto *dialog = new Dialog(parent);
+    dialog->setAttribute(Qt::WA_ShowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setCenterAligned(true);
+    dialog->setText(inCardFont(text));
+    return dialog;
+}
+
 } // namespace
 
 LessonCancelRequest::LessonCancelRequest(QObject *parent)
@@ -36,11 +47,7 @@ void LessonCancelRequest::showMessage(const QString &text, QWidget *dialogParent
         handler(text, false);
         return;
     }
-    auto *dialog = new CustomMessageDialog(dialogParent);
-    dialog->setAttribute(Qt::WA_ShowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setCenterAligned(true);
-    dialog->setText(inCardFont(text));
+    auto *dialog = cardDialog<CustomMessageDialog>(dialogParent, text);
     dialog->setButtonText(QStringLiteral("确定"));
     dialog->show();
 }
@@ -60,11 +67,7 @@ void LessonCancelRequest::onLinkClicked(
             send(classId);
         return;
     }
-    auto *dialog = new CustomMessageDialogEx(dialogParent);
-    dialog->setAttribute(Qt::WA_ShowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setCenterAligned(true);
-    dialog->setText(inCardFont(question));
+    auto *dialog = cardDialog<CustomMessageDialogEx>(dialogParent, question);
     connect(dialog, &CustomMessageDialogEx::signal_SelectResult, this, [this, classId](bool cancel) {
         if (cancel)
             send(classId);
