@@ -831,13 +831,17 @@ void TestLessonCards::headerMakeUpHidden()
 
 void TestLessonCards::notStartedHeaderColours()
 {
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     GlobalAppMgr::instance()->setDayTime(false);
     CourseNotStartedHeader header;
-    auto *label = child<QLabel>(&header, "label");
+    auto *label = child<QLabel>(&header, "labelUpcoming");
     QCOMPARE(label->text(), QStringLiteral("待上课"));
-    QCOMPARE(label->styleSheet(), QStringLiteral("font-size:36px;font-weight:500;color:#FFE149;"));
+    label->ensurePolished();
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FFE149")));
+    QCOMPARE(label->font().pixelSize(), 36);
     SignalQueueMgr::instance()->signal_SwitchDayAndNight(true);
-    QCOMPARE(label->styleSheet(), QStringLiteral("font-size:36px;font-weight:500;color:#070707;"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(QStringLiteral("#070707")));
 }
 
 void TestLessonCards::loadFailAsksForReload()
