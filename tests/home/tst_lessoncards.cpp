@@ -763,6 +763,8 @@ void TestLessonCards::headerStates_data()
 void TestLessonCards::headerStates()
 {
     QFETCH(bool, day);
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     GlobalAppMgr::instance()->setDayTime(!day);
     CourseCompleteHeader header;
     header.show();
@@ -771,18 +773,19 @@ void TestLessonCards::headerStates()
     auto *select1 = child<QLabel>(&header, "labSelect1");
     auto *select2 = child<QLabel>(&header, "labSelect2");
     auto *makeUp = child<QLabel>(&header, "labMakeUpLesson");
-    const QString colour = day ? QStringLiteral("#070707") : QStringLiteral("#FFE149");
-    QCOMPARE(child<QLabel>(&header, "label")->styleSheet(),
-        QStringLiteral("font-size:26px;font-weight:500;color:%1;").arg(colour));
+    const QColor colour(day ? QStringLiteral("#070707") : QStringLiteral("#FFE149"));
+    QCOMPARE(child<QLabel>(&header, "labelCompleted")->palette().color(QPalette::WindowText), colour);
+    QCOMPARE(makeUp->palette().color(QPalette::WindowText), colour);
+    QCOMPARE(select1->grab().toImage().pixelColor(2, 2), QColor(255, 221, 47));
     QVERIFY(select1->isVisible() && !select2->isVisible());
     header.setState(1);
     QVERIFY(!select1->isVisible() && select2->isVisible());
     header.setState(2);
     QVERIFY(!makeUp->isEnabled());
-    QCOMPARE(makeUp->styleSheet(), QStringLiteral("font-size:26px;font-weight:500;color:#868686;"));
+    QCOMPARE(makeUp->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(QStringLiteral("#868686")));
     header.setState(3);
     QVERIFY(makeUp->isEnabled());
-    QCOMPARE(makeUp->styleSheet(), QStringLiteral("font-size:26px;font-weight:500;color:%1;").arg(colour));
+    QCOMPARE(makeUp->palette().color(QPalette::WindowText), colour);
     header.setState(0);
     QVERIFY(select1->isVisible() && !select2->isVisible());
     header.setState(9);
@@ -793,7 +796,7 @@ void TestLessonCards::headerTabPresses()
 {
     CourseCompleteHeader header;
     QSignalSpy clicked(&header, &CourseCompleteHeader::signal_CourseHeaderClicked);
-    auto *first = child<QLabel>(&header, "label");
+    auto *first = child<QLabel>(&header, "labelCompleted");
     auto *makeUp = child<QLabel>(&header, "labMakeUpLesson");
     press(first, QEvent::MouseButtonPress, Qt::LeftButton);
     press(makeUp, QEvent::MouseButtonPress, Qt::LeftButton);
@@ -818,7 +821,7 @@ void TestLessonCards::headerMakeUpHidden()
     header.setMakeUpVisible(false);
     header.setState(1);
     QVERIFY(!select2->isVisible());
-    QVERIFY(!child<QFrame>(&header, "frame")->isVisible());
+    QVERIFY(!child<QFrame>(&header, "frameMakeUpNotice")->isVisible());
     header.setMakeUpVisible(true);
     QVERIFY(select2->isVisible());
     // Shown again while the first tab is selected, the make-up tab is not underlined.
