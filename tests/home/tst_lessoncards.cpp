@@ -286,17 +286,11 @@ void TestLessonCards::upcomingCardStates_data()
     QTest::addColumn<QString>("freeTry");
     QTest::addColumn<bool>("canEnter");
     QTest::addColumn<bool>("badgeShown");
-    QTest::addColumn<QString>("badgeStyle");
-    const QString debugging
-        = QStringLiteral("border-image: url(:/image/class/DebuggingLession.png);\nbackground-color:Transparent;");
-    QTest::newRow("trial") << QStringLiteral("2") << true << true
-                           << QStringLiteral("border-image: url(:/image/class/ExperienceLesson.png);"
-                                             "background-color:Transparent;");
-    QTest::newRow("ordinary, door closed") << QStringLiteral("0") << false << false << debugging;
-    QTest::newRow("test lesson")
-        << QStringLiteral("100") << true << true
-        << QStringLiteral("border-image: url(:/image/class/DebuggingLession.png);background-color:Transparent;");
-    QTest::newRow("unknown keeps the form's badge") << QStringLiteral("7") << true << true << debugging;
+    QTest::addColumn<bool>("trialBadge"); // else the form's test-lesson badge
+    QTest::newRow("trial") << QStringLiteral("2") << true << true << true;
+    QTest::newRow("ordinary, door closed") << QStringLiteral("0") << false << false << false;
+    QTest::newRow("test lesson") << QStringLiteral("100") << true << true << false;
+    QTest::newRow("unknown keeps the form's badge") << QStringLiteral("7") << true << true << false;
 }
 
 void TestLessonCards::upcomingCardStates()
@@ -304,7 +298,7 @@ void TestLessonCards::upcomingCardStates()
     QFETCH(QString, freeTry);
     QFETCH(bool, canEnter);
     QFETCH(bool, badgeShown);
-    QFETCH(QString, badgeStyle);
+    QFETCH(bool, trialBadge);
     BookedCourseDetail l = lesson();
     l.free_try = freeTry;
     l.can_enter_class = canEnter;
@@ -312,7 +306,17 @@ void TestLessonCards::upcomingCardStates()
     card.setCourseInfo(l);
     auto *badge = child<QLabel>(&card, "labCurseLabel");
     QCOMPARE(!badge->isHidden(), badgeShown);
-    QCOMPARE(badge->styleSheet(), badgeStyle);
+    {
+        // The badge as the program's sheet paints it, beside a test lesson's.
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        BookedCourseDetail test = lesson();
+        test.free_try = QStringLiteral("100");
+        CourseNotStartedItem testCard;
+        testCard.setCourseInfo(test);
+        const QImage testBadge = child<QLabel>(&testCard, "labCurseLabel")->grab().toImage();
+        QCOMPARE(badge->grab().toImage() == testBadge, !trialBadge);
+    }
     auto *join = child<QPushButton>(&card, "btnJoinClass");
     QCOMPARE(!join->isHidden(), canEnter);
     QCOMPARE(child<QLabel>(&card, "label_teacher_name")->text(), QStringLiteral("Olsen"));
