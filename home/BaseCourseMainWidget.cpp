@@ -18,6 +18,7 @@
 #include "device/QPeltoSettingWidget.h"
 #include "device/SettingWidget.h"
 #include "home/ClassJoinService.h"
+#include "home/LessonCardFormat.h"
 #include "home/WebPlayerCopy.h"
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
@@ -277,13 +278,7 @@ QWidget *BaseCourseMainWidget::shadeWidget()
 void BaseCourseMainWidget::clearListWidget(QListWidget *list)
 {
     bClearingList = true;
-    while (list->count() > 0) {
-        QListWidgetItem *item = list->item(0);
-        QWidget *widget = list->itemWidget(item);
-        list->removeItemWidget(item);
-        delete widget;
-        delete list->takeItem(0);
-    }
+    LessonCardFormat::clearList(list);
     bClearingList = false;
 }
 

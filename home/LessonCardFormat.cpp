@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QVariant>
 
@@ -103,6 +104,17 @@ void LessonCardFormat::showCancelLink(QLabel *link, int canCancel)
         StyleSheetUtil::setLook(link, "cancelState", QStringLiteral("allowed"));
     else if (canCancel == 2)
         StyleSheetUtil::setLook(link, "cancelState", QStringLiteral("closed"));
+}
+
+void LessonCardFormat::clearList(QListWidget *list)
+{
+    while (list->count() > 0) {
+        QListWidgetItem *item = list->item(0);
+        QWidget *widget = list->itemWidget(item);
+        list->removeItemWidget(item);
+        delete widget;
+        delete list->takeItem(0);
+    }
 }
 
 void LessonCardFormat::showCover(QLabel *label, const QString &filePath, const QString &resetStyle)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QListWidget;
 class QWidget;
 
 class LessonCardFormat
@@ -36,6 +37,9 @@ public:
     // The cancel link: hidden when the lesson cannot be cancelled (0), else in the look of its state
     // (1 allowed, 2 closed).
     static void showCancelLink(QLabel *link, int canCancel);
+
+    // Empties a lesson list, deleting each row's card with its row.
+    static void clearList(QListWidget *list);
 
     // Shows the downloaded cover: resets the placeholder style, then the picture scaled into the label,
     // aligned to the top. An unreadable file leaves an empty picture.

@@ -9,6 +9,7 @@
 #include "home/CourseNotStartedHeader.h"
 #include "home/CoursePageLessonWindows.h"
 #include "home/CourseSaveUnstarted.h"
+#include "home/LessonCardFormat.h"
 #include "home/StudentCompleteCoursItem.h"
 #include "home/StudentMinorPage.h"
 #include "home/StudentNotStartCourseItem.h"
@@ -351,14 +352,7 @@ void StudentCoursePage::slot_onSetAllCourse()
 void StudentCoursePage::freeListWidget()
 {
     isDoingFreeListWidget = true;
-    QListWidget *list = ui->listWidgetCourseDetails;
-    while (list->count() > 0) {
-        QListWidgetItem *item = list->item(0);
-        QWidget *widget = list->itemWidget(item);
-        list->removeItemWidget(item);
-        delete widget;
-        delete list->takeItem(0);
-    }
+    LessonCardFormat::clearList(ui->listWidgetCourseDetails);
     isDoingFreeListWidget = false;
 }
 
