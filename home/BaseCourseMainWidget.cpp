@@ -1,11 +1,9 @@
 #include "home/BaseCourseMainWidget.h"
 
-#include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
-#include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
 #include "core/LogEventMgr.h"
@@ -19,15 +17,15 @@
 #include "device/QDeviceDetectingWidget.h"
 #include "device/QPeltoSettingWidget.h"
 #include "device/SettingWidget.h"
+#include "home/ClassJoinService.h"
+#include "home/LessonCardFormat.h"
+#include "home/WebPlayerCopy.h"
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
-#include "net/ClassInfoEntity.h"
-#include "net/CopyDirUtility.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/LogTrack.h"
 #include "net/MaterialRecords.h"
 #include "net/StudentApis.h"
-#include "platform/rtc/webrtc/LiveMediaConfig.h"
 #include "protocol/ClassKickOut.h"
 #include "protocol/RefreshApp.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -41,7 +39,6 @@
 #include "signal/TencentIMSdk.h"
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "upgrade/UpgradeMgr.h"
-#include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/QPeltoShadeWidget.h"
 #include "widgets/promptMessageWidget.h"
@@ -63,8 +60,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -116,51 +111,14 @@ QString &programDir()
     return dir;
 }
 
-// The one running web-player copy of the program.
-QPointer<QThread> &runningCopy()
+QString programBase()
 {
-    static QPointer<QThread> thread;
-    return thread;
+    return programDir().isEmpty() ? QCoreApplication::applicationDirPath() : programDir();
 }
 
 QString translated(const char *key)
 {
     return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
-}
-
-void writeRoomEvent(int id, const char *name, const QString &room)
-{
-    EventRecord(id, QString::fromLatin1(name)).text(QStringLiteral("room"), room).write();
-}
-
-// A clock value of the answer: finite, positive and within what a 64-bit millisecond count can hold
-// for a date this side of the year 5000, else the answer is not usable.
-bool readMillis(double value, qint64 &out)
-{
-    constexpr double kLimit = 95617584000000.0;
-    if (!std::isfinite(value) || value < 0 || value > kLimit)
-        return false;
-    out = static_cast<qint64>(value);
-    return true;
-}
-
-// The answer's "material" and its "animation_course" must be objects where present; the typed
-// record cannot tell a malformed value from an absent one.
-bool materialShapeIsSound(const QString &response)
-{
-    const QJsonObject data = parseJsonText(response.toUtf8()).object().value(QStringLiteral("data")).toObject();
-    const QJsonValue material = data.value(QStringLiteral("material"));
-    if (material.isUndefined() || material.isNull())
-        return true;
-    if (!material.isObject())
-        return false;
-    const QJsonValue course = material.toObject().value(QStringLiteral("animation_course"));
-    if (course.isUndefined() || course.isNull())
-        return true;
-    if (!course.isObject())
-        return false;
-    const QJsonValue url = course.toObject().value(QStringLiteral("main_url"));
-    return url.isUndefined() || url.isNull() || url.isString();
 }
 
 } // namespace
@@ -170,14 +128,29 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
 {
     connect(AgoraIMRtmMgr::instance(), &AgoraIMRtmMgr::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     connect(TencentIMSdk::instance(), &TencentIMSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
+    ClassJoinService::Hooks hooks;
+    hooks.singleShot = [](int ms, QObject *context, std::function<void()> call) {
+        if (singleShot())
+            singleShot()(ms, context, std::move(call));
+        else
+            QTimer::singleShot(ms, context, std::move(call));
+    };
+    hooks.now = &BaseCourseMainWidget::nowMs;
+    hooks.devicesUsable = [this](QString &message) { return devicesUsable(message); };
+    hooks.deviceCheckOpen = [this] { return isDeviceCheckOpen(); };
+    m_join = new ClassJoinService(this, std::move(hooks));
+    connect(m_join, &ClassJoinService::signal_deviceCheckNeeded, this, &BaseCourseMainWidget::openDeviceCheckByRole);
+    connect(m_join, &ClassJoinService::signal_classInfoAccepted, this, &BaseCourseMainWidget::copyWebPlayerIfChanged);
+    connect(m_join, &ClassJoinService::signal_supervisionGranted, this, &BaseCourseMainWidget::joinClass);
+    connect(m_join, &ClassJoinService::signal_supervisionRefused, this, &BaseCourseMainWidget::closeWithConfirm);
+    connect(m_join, &ClassJoinService::signal_classStarted, this, [this] {
+        if (isSupervision())
+            hide();
+    });
+
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_classroom_open, this, &BaseCourseMainWidget::slot_classroom_opened);
-    connect(hub, &SignalQueueMgr::signal_classroom_close, this, &BaseCourseMainWidget::slot_classroom_closed);
-    connect(hub, &SignalQueueMgr::signal_classroom_reEnter, this, &BaseCourseMainWidget::slot_reEnterClassRoom);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveRefreshApp, this,
         &BaseCourseMainWidget::slot_receiveRefreshApp);
-    connect(
-        this, &BaseCourseMainWidget::signal_joinchanneltimeout, this, &BaseCourseMainWidget::slot_joinChannelTimeout);
     connect(hub, &SignalQueueMgr::signal_detectingWidget_open, this, &BaseCourseMainWidget::slot_detectingWidget_open);
     connect(
         hub, &SignalQueueMgr::signal_detectingWidget_closed, this, &BaseCourseMainWidget::slot_detectingWidget_closed);
@@ -187,13 +160,6 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
 
     schedule(kInitDelayMs, [this] { slot_initDevice(); });
     schedule(kInitDelayMs, [this] { slot_noviceGuid(); });
-
-    joinCheckTimer = new QTimer(this);
-    joinCheckTimer->setSingleShot(true);
-    connect(joinCheckTimer, &QTimer::timeout, this, &BaseCourseMainWidget::slot_checkJoinChannelStatus);
-    joinTimeoutTimer = new QTimer(this);
-    joinTimeoutTimer->setSingleShot(true);
-    connect(joinTimeoutTimer, &QTimer::timeout, this, &BaseCourseMainWidget::slot_joinChannelTimeout);
 
     qInfo("GetAppConfig2");
     requestAppConfig2();
@@ -221,13 +187,16 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
 BaseCourseMainWidget::~BaseCourseMainWidget()
 {
     UpgradeMgr::instance()->removePromptWidget(this);
-    if (m_classRoom)
-        delete m_classRoom.data();
 }
 
 WidgetClassRoom *BaseCourseMainWidget::classRoom() const
 {
-    return m_classRoom.data();
+    return m_join->classRoom();
+}
+
+QString BaseCourseMainWidget::currentClassId() const
+{
+    return m_join->classId();
 }
 
 void BaseCourseMainWidget::setSingleShot(SingleShot next)
@@ -306,95 +275,16 @@ QWidget *BaseCourseMainWidget::shadeWidget()
     return shade;
 }
 
-QObject *BaseCourseMainWidget::createClassRoom()
-{
-    auto *room = new WidgetClassRoom;
-    // The container frees itself when it closes.
-    room->setAttribute(Qt::WA_DeleteOnClose);
-    connect(room, &WidgetClassRoom::signal_joinVideoChannelSuccess, this,
-        &BaseCourseMainWidget::slot_videoChannelJoinedSuccess);
-    connect(room, &WidgetClassRoom::signal_closingClassRoom, this, &BaseCourseMainWidget::slot_closingClassRoom);
-    return room;
-}
-
 void BaseCourseMainWidget::clearListWidget(QListWidget *list)
 {
     bClearingList = true;
-    while (list->count() > 0) {
-        QListWidgetItem *item = list->item(0);
-        QWidget *widget = list->itemWidget(item);
-        list->removeItemWidget(item);
-        delete widget;
-        delete list->takeItem(0);
-    }
+    LessonCardFormat::clearList(list);
     bClearingList = false;
-}
-
-void BaseCourseMainWidget::closeClassRoom()
-{
-    WidgetClassRoom *room = m_classRoom.data();
-    m_classRoom = nullptr;
-    if (!room)
-        return;
-    room->close();
-    if (!room->testAttribute(Qt::WA_DeleteOnClose))
-        room->deleteLater();
 }
 
 void BaseCourseMainWidget::joinClass(const QString &classId)
 {
-    UpgradeMgr::instance()->stopDownloadBelowRatio();
-    qInfo().noquote() << "joinClass _classId:" << classId;
-    ActionLog::instance()->actionClick(QStringLiteral("click_join_class"), QStringLiteral("{classId:%1}").arg(classId));
-    writeRoomEvent(231, "user_join_room_start", classId);
-
-    if (loadingWidget && loadingWidget->state() == kLoadingState)
-        return;
-    curClassId = classId;
-
-    if (!isSupervision() && !bDeviceCheckShown) {
-        QString message;
-        if (!devicesUsable(message)) {
-            // A device check already open is where the devices get fixed: the join waits for it rather
-            // than warning over it and opening a second one.
-            if (isDeviceCheckOpen()) {
-                qInfo("joinClass: waits for the open device check");
-                bDeviceCheckShown = true;
-                openDeviceCheckByRole();
-                return;
-            }
-            if (MessageBoxGate::warning(this, translated("pelto"), message, QMessageBox::Ok) == QMessageBox::Ok) {
-                bDeviceCheckShown = true;
-                openDeviceCheckByRole();
-                return;
-            }
-        }
-    }
-
-    if (!m_classRoom)
-        m_classRoom = qobject_cast<WidgetClassRoom *>(createClassRoom());
-    if (m_classRoom && AppContext::instance()->isInClass()) {
-        if (m_classRoom->classId() == curClassId) {
-            m_classRoom->showMinimized();
-            m_classRoom->showNormal();
-            bDeviceCheckShown = false;
-            return;
-        }
-        const QDateTime begin = QDateTime::fromSecsSinceEpoch(AppContext::instance()->classBeginTime());
-        qWarning().noquote() << QStringLiteral("You are aleady in a class (%1), classId:%2.")
-                                    .arg(formatClock(begin, QStringLiteral("hh:mm")), curClassId);
-        const auto answer = MessageBoxGate::information(
-            this, translated("pelto"), translated("switchclass"), QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            m_classRoom->showNormal();
-            bDeviceCheckShown = false;
-            return;
-        }
-        closeClassRoom();
-        m_classRoom = qobject_cast<WidgetClassRoom *>(createClassRoom());
-    }
-    requestAppConfig();
-    bDeviceCheckShown = false;
+    m_join->join(classId);
 }
 
 bool BaseCourseMainWidget::isDeviceCheckOpen() const
@@ -416,266 +306,9 @@ void BaseCourseMainWidget::openDeviceCheckByRole()
         showDeviceTestPage(this);
 }
 
-void BaseCourseMainWidget::requestAppConfig()
-{
-    qInfo("getAppConfig.");
-    appConfigReply = StudentApis::instance()->getAppConfig(this);
-    appConfigReply->setAutoDelete(true);
-    connect(appConfigReply, &EntityNetworkReplyHolder::signal_onStart, this,
-        &BaseCourseMainWidget::slot_onStart_getAppConfig);
-    connect(appConfigReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &BaseCourseMainWidget::slot_onSuccess_getAppConfig);
-    connect(appConfigReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &BaseCourseMainWidget::slot_onFinish_getAppConfig);
-    // A transport failure ends the request without its finish signal; the class information follows anyway.
-    connect(appConfigReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &BaseCourseMainWidget::slot_onFinish_getAppConfig);
-    bJoinedChannel = false;
-}
-
-void BaseCourseMainWidget::slot_onStart_getAppConfig()
-{
-    if (!loadingWidget) {
-        loadingWidget = new LoadingWidget(this);
-        loadingWidget->setObjectName(QStringLiteral("loadingWidget"));
-        qInfo("slot_onStart_getAppConfig");
-        connect(loadingWidget, &LoadingWidget::signal_reload, this, &BaseCourseMainWidget::slot_reload_getClassInfo);
-        loadingWidget->setGif(QStringLiteral(":/image/class/classLoading_greyBG.gif"));
-        loadingWidget->setColors(
-            QStringLiteral("#ffffff"), QStringLiteral(" rgb(70, 68, 68)"), QStringLiteral("rgba(70, 68, 68, 0.2)"));
-    }
-    loadingWidget->resize(size());
-    loadingWidget->setState(kLoadingState);
-    loadingWidget->show();
-    loadingWidget->raise();
-}
-
-void BaseCourseMainWidget::slot_reload_getClassInfo()
-{
-    requestAppConfig();
-}
-
-void BaseCourseMainWidget::slot_onSuccess_getAppConfig(QString response)
-{
-    AppConfigResponse answer;
-    if (!parseAppConfigResponse(response, answer)) {
-        qCritical("from json to AppConfigData failed");
-        return;
-    }
-    qInfo("slot_onSuccess_getAppConfig");
-    AppContext::instance()->setAppConfig(answer.data);
-    SignalQueueMgr::instance()->signalOnGetAllAppConfig();
-}
-
-void BaseCourseMainWidget::slot_onFinish_getAppConfig()
-{
-    // An unreadable answer reports a failure and then finishes: one class information request per reply.
-    QObject *from = sender();
-    if (from && from == m_appConfigAnswered)
-        return;
-    m_appConfigAnswered = from;
-    qInfo("slot_onFinish_getAppConfig");
-    requestClassInfo(curClassId);
-}
-
-void BaseCourseMainWidget::requestClassInfo(const QString &classId)
-{
-    qInfo().noquote() << "getClassInfo classId:" << classId;
-    classInfoReply = StudentApis::instance()->getClassInfo(this, classId);
-    classInfoReply->setAutoDelete(true);
-    connect(classInfoReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &BaseCourseMainWidget::slot_onFinish_getClassInfo);
-    connect(classInfoReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &BaseCourseMainWidget::slot_onSuccess_getClassInfo);
-    connect(classInfoReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &BaseCourseMainWidget::slot_onFailure_getClassInfo);
-    writeRoomEvent(321, "user_join_room_request", classId);
-}
-
-void BaseCourseMainWidget::slot_onFinish_getClassInfo()
-{
-    qInfo("getClassInfo finished.");
-}
-
-void BaseCourseMainWidget::removeLoadingWidget()
-{
-    if (!loadingWidget)
-        return;
-    loadingWidget->setState(4);
-    loadingWidget->deleteLater();
-    loadingWidget = nullptr;
-}
-
-void BaseCourseMainWidget::failUnreadableClassInfo(const QString &reason)
-{
-    qCritical().noquote() << reason;
-    ActionLog::instance()->actionError(QStringLiteral("get_classinfo_failure"),
-        QStringLiteral("{classid:%1,code:%2,errMsg:%3}").arg(curClassId).arg(kUnreadableClassInfoCode).arg(reason));
-    removeLoadingWidget();
-    MessageBoxGate::about(this, translated("pelto"),
-        translated("startclassfailedchecknetwork") + QStringLiteral("\n[%1]").arg(kUnreadableClassInfoCode));
-}
-
-void BaseCourseMainWidget::slot_onSuccess_getClassInfo(QString response)
-{
-    ClassInfoResponse answer;
-    if (!parseClassInfoResponse(response, answer)) {
-        failUnreadableClassInfo(QStringLiteral("from json to ClassInfoEntity failed"));
-        return;
-    }
-    const ClassInfoEntity &info = answer.data;
-    qint64 clientLocal = 0;
-    qint64 serverLocal = 0;
-    qint64 serverDelay = 0;
-    if (!readMillis(info.client_local_ts, clientLocal) || !readMillis(info.server_local_ts, serverLocal)
-        || !readMillis(info.server_delay, serverDelay) || clientLocal == 0 || serverLocal == 0) {
-        failUnreadableClassInfo(QStringLiteral("class info has no usable cs_ts"));
-        return;
-    }
-    if (!materialShapeIsSound(response)) {
-        failUnreadableClassInfo(QStringLiteral("class info has an unreadable material"));
-        return;
-    }
-    // The answer is logged through the record's own form, which leaves the keys out.
-    qInfo().noquote() << "slot_onSuccess_getClassInfo: classId:" << curClassId << " response:";
-    qInfo() << info;
-    removeLoadingWidget();
-    copyWebPlayerIfChanged();
-
-    const qint64 now = nowMs();
-    const qint64 offset = (now - serverDelay - clientLocal) / 2 + serverLocal - now;
-    qInfo().noquote() << QStringLiteral("<TimeLag> curTimeStamp:%1, time lag between server and client is offset:%2")
-                             .arg(now)
-                             .arg(offset);
-    ActionLog::instance()->setTimeOffset(offset);
-    DottingLog::instance()->setTimeOffset(offset);
-
-    // The class's media server, for an engine on the live media back-end; the others ignore it.
-    const QString mediaServer
-        = !info.rtc_sdk_info.media_server.isEmpty() ? info.rtc_sdk_info.media_server : info.agorainfo.media_server;
-    if (!mediaServer.isEmpty())
-        liveRtc::setMediaServer(mediaServer.toStdString());
-    qInfo().noquote() << QStringLiteral("<rtc> class %1 media back-end: %2")
-                             .arg(curClassId,
-                                 QString::fromStdString(liveRtc::backendChoice(liveRtc::liveMediaConfig())));
-
-    AppContext *context = AppContext::instance();
-    const bool h5 = !info.material.animation_course.main_url.isEmpty();
-    context->setClassMaterialType(h5 ? 1 : 0);
-    context->setClassInfoSwitch(h5);
-
-    if (m_classRoom) {
-        context->setTimeOffset(offset);
-        m_classRoom->startClass(info);
-        m_classRoom->show();
-        if (!isStudentRole()) {
-            const qint64 remaining = context->classBeginTime() - (context->timeOffset() + nowMs()) / 1000;
-            if (remaining > 60) {
-                MessageBoxGate::about(m_classRoom, QStringLiteral("Pelto"),
-                    QStringLiteral("This class will start in ") + formatRemainingTime(static_cast<uint>(remaining)));
-            }
-        }
-        if (isSupervision())
-            hide();
-        joinCheckTimer->start(context->joinChannelTimeout() * 1000);
-    }
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("get_calssinfo_success"), QStringLiteral("classid=") + curClassId);
-    writeRoomEvent(232, "user_join_room_success", info.class_id);
-}
-
-void BaseCourseMainWidget::slot_onFailure_getClassInfo(BaseEntity baseEntity)
-{
-    const QString line = QStringLiteral("getClassInfo failured, errCode:%1, errMsg:%2")
-                             .arg(baseEntity.errorCode)
-                             .arg(baseEntity.errorMsg);
-    qCritical().noquote() << line;
-    ActionLog::instance()->actionError(QStringLiteral("get_classinfo_failure"),
-        QStringLiteral("{classid:%1,code:%2,errMsg:%3}")
-            .arg(curClassId)
-            .arg(baseEntity.errorCode)
-            .arg(baseEntity.errorMsg));
-    removeLoadingWidget();
-    if (baseEntity.errorCode == 410) {
-        showPromptMessage(baseEntity.errorMsg, this, 2);
-    } else {
-        MessageBoxGate::about(this, translated("pelto"),
-            translated("startclassfailedchecknetwork") + QStringLiteral("\n[%1]").arg(baseEntity.errorCode));
-    }
-    qCritical().noquote() << line;
-}
-
-void BaseCourseMainWidget::slot_videoChannelJoinedSuccess(QString channelId, QString uid)
-{
-    Q_UNUSED(channelId)
-    Q_UNUSED(uid)
-    bJoinedChannel = true;
-}
-
-void BaseCourseMainWidget::slot_closingClassRoom(bool bClosing)
-{
-    bClosingClassRoom = bClosing;
-}
-
-void BaseCourseMainWidget::slot_checkJoinChannelStatus()
-{
-    if (!bJoinedChannel)
-        emit signal_joinchanneltimeout();
-}
-
-void BaseCourseMainWidget::slot_joinChannelTimeout()
-{
-    if (!m_classRoom)
-        return;
-    if (bClosingClassRoom) {
-        joinTimeoutTimer->start(kClosingPostponeMs);
-        return;
-    }
-    const auto answer = MessageBoxGate::warning(nullptr, translated("pelto"), translated("JoinChannelTimeoutAndRejoin"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        slot_reEnterClassRoom();
-}
-
-void BaseCourseMainWidget::slot_reEnterClassRoom()
-{
-    qInfo("<reEnterClassroom> slot_reEnterClassRoom bReEnterClassroom:%d", bReEnterClassroom ? 1 : 0);
-    bReEnterClassroom = true;
-    closeClassRoom();
-    schedule(kReEnterDelayMs, [this] { slot_reEnterClassroomImp(); });
-}
-
-void BaseCourseMainWidget::slot_reEnterClassroomImp()
-{
-    qInfo("<reEnterClassroom> start reEnterClassroom bReEnterClassroom:%d", bReEnterClassroom ? 1 : 0);
-    bReEnterClassroom = false;
-    if (!m_classRoom)
-        m_classRoom = qobject_cast<WidgetClassRoom *>(createClassRoom());
-    qInfo("<reEnterClassroom> initionzalized classroom bReEnterClassroom:%d", bReEnterClassroom ? 1 : 0);
-    requestAppConfig();
-    qInfo("<reEnterClassroom> end reEnterClassroom bReEnterClassroom:%d", bReEnterClassroom ? 1 : 0);
-}
-
-void BaseCourseMainWidget::slot_classroom_opened()
-{
-    StudentApis::instance()->logEventAutoDelete(
-        this, {KvEvent {LogEventMgr::eventCategory(), QStringLiteral("class/join"), curClassId}});
-}
-
-void BaseCourseMainWidget::slot_classroom_closed()
-{
-    UpgradeMgr::instance()->resumeInstallerDownload();
-    m_classRoom = nullptr;
-    StudentApis::instance()->logEventAutoDelete(
-        this, {KvEvent {LogEventMgr::eventCategory(), QStringLiteral("class/exit"), curClassId}});
-    qInfo("<reEnterClassroom> slot_reEnterClassRoom bReEnterClassroom:%d", bReEnterClassroom ? 1 : 0);
-    joinCheckTimer->stop();
-    joinTimeoutTimer->stop();
-}
-
 void BaseCourseMainWidget::slot_detectingWidget_open(QWidget *widget)
 {
-    if (m_classRoom && m_classRoom->isInClass()) {
+    if (m_join->isInOpenClass()) {
         showPromptMessage(translated("exitClassroomBeforTesting"), widget, 2);
         return;
     }
@@ -686,8 +319,8 @@ void BaseCourseMainWidget::slot_detectingWidget_closed()
 {
     qInfo("DeviceDetectingWidget is closed");
     deviceDetectingWidget = nullptr;
-    if (bDeviceCheckShown)
-        joinClass(curClassId);
+    if (m_join->isJoinWaitingForDeviceCheck())
+        joinClass(m_join->classId());
 }
 
 void BaseCourseMainWidget::slot_initDevice()
@@ -710,7 +343,7 @@ void BaseCourseMainWidget::slot_noviceGuid()
     if (!guide.isEmpty())
         return;
     qInfo("<slot_noviceGuid> first installed and use this program.");
-    SignalQueueMgr::instance()->signalStartNoviceGuid();
+    emit signal_startNoviceGuide();
 }
 
 void BaseCourseMainWidget::showShadeWidget()
@@ -789,44 +422,14 @@ void BaseCourseMainWidget::openSettingWidget()
     settingWindow->show();
 }
 
-bool BaseCourseMainWidget::isWebPlayerCopyRunning()
-{
-    return !runningCopy().isNull();
-}
-
 QThread *BaseCourseMainWidget::runningWebPlayerCopy()
 {
-    return runningCopy().data();
+    return webPlayerCopy::running();
 }
 
 void BaseCourseMainWidget::copyWebPlayerIfChanged()
 {
-    const QString base = programDir().isEmpty() ? QCoreApplication::applicationDirPath() : programDir();
-    const QString shippedDist = base + QStringLiteral("/animation/dist");
-    const QString shippedJs = shippedDist + QStringLiteral("/app.js");
-    const QString targetDist = animationDir() + QStringLiteral("/dist");
-    const QString targetJs = targetDist + QStringLiteral("/app.js");
-    if (QFileInfo::exists(shippedJs) && QFileInfo::exists(animationIndexHtmlPath()) && QFileInfo::exists(targetJs)
-        && getFileMd5(targetDist + QStringLiteral("/app.js")) == getFileMd5(shippedJs))
-        return;
-    if (!QFileInfo::exists(shippedJs)) {
-        // Nothing shipped to copy: the data folder's player stays as it is.
-        qInfo().noquote() << "no shipped web player at" << shippedDist;
-        return;
-    }
-    if (isWebPlayerCopyRunning())
-        return;
-    copyThread = new QThread;
-    runningCopy() = copyThread;
-    dirCopier = new CopyDirUtility(shippedDist, targetDist);
-    dirCopier->moveToThread(copyThread);
-    connect(copyThread, &QThread::started, dirCopier, &CopyDirUtility::startCopyAndSwap);
-    QThread *thread = copyThread;
-    connect(dirCopier, &CopyDirUtility::signal_copyFinished, thread, &QThread::quit);
-    connect(thread, &QThread::finished, dirCopier, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(dirCopier, &CopyDirUtility::signal_copyFinished, this, &BaseCourseMainWidget::signal_webPlayerCopied);
-    copyThread->start(QThread::InheritPriority);
+    webPlayerCopy::startIfChanged(programBase(), this, [this](bool ok) { emit signal_webPlayerCopied(ok); });
 }
 
 void BaseCourseMainWidget::closeEvent(QCloseEvent *event)
@@ -893,7 +496,7 @@ void BaseCourseMainWidget::slot_onSuccess_preGetAppconfig(QString response)
     qInfo("slot_onSuccess_preGetAppconfig");
     if (AppContext *context = Singleton<AppContext>::existing())
         context->setAppConfig(answer.data);
-    SignalQueueMgr::instance()->signalPreAppconfigGetted();
+    emit signal_preAppconfigGetted();
 }
 
 void BaseCourseMainWidget::logLoginOkEvent()
@@ -948,17 +551,16 @@ void BaseCourseMainWidget::slot_onFailure_checkWebLauncherToken(BaseEntity baseE
 void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol)
 {
     Q_UNUSED(info)
-    qInfo().noquote() << "slot_receiveKickOutMsg class_id: " + protocol.class_id + ", curclassId: " + curClassId;
-    if (protocol.class_id.compare(curClassId, Qt::CaseInsensitive) != 0) {
-        qInfo().noquote() << "The kicked out classid is not correct, curclassId: " + curClassId
+    qInfo().noquote() << "slot_receiveKickOutMsg class_id: " + protocol.class_id + ", curclassId: " + currentClassId();
+    if (protocol.class_id.compare(currentClassId(), Qt::CaseInsensitive) != 0) {
+        qInfo().noquote() << "The kicked out classid is not correct, curclassId: " + currentClassId()
                 + ", kicked_class: " + protocol.class_id;
         return;
     }
-    closeClassRoom();
-    SignalQueueMgr::instance()->signalNotifyRefreshSchedule();
+    m_join->closeClassRoom();
+    emit signal_refreshSchedule();
     if (isStudentRole()) {
-        const QString base = programDir().isEmpty() ? QCoreApplication::applicationDirPath() : programDir();
-        const QString path = base + QStringLiteral("/resources/kickoutclass.wav");
+        const QString path = programBase() + QStringLiteral("/resources/kickoutclass.wav");
         qInfo().noquote() << "verify_login: audiopath= " + path;
         kickOutSound = new QSound(path, this);
         kickOutSound->play();
@@ -967,7 +569,7 @@ void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const C
 
 void BaseCourseMainWidget::slot_onKicked()
 {
-    closeClassRoom();
+    m_join->closeClassRoom();
     MessageBoxGate::about(this, translated("pelto"), translated("loginedonanotherdevice"));
     qInfo("slot_onKicked");
 }
@@ -1039,20 +641,20 @@ bool BaseCourseMainWidget::logout()
         return false;
     }
     login->show();
-    closeClassRoom();
+    m_join->closeClassRoom();
     return close();
 }
 
 bool BaseCourseMainWidget::closeWithConfirm()
 {
-    if (m_classRoom && AppContext::instance()->isInClass()) {
+    if (m_join->classRoom() && AppContext::instance()->isInClass()) {
         const auto answer = MessageBoxGate::warning(this, translated("pelto"), translated("suretoleaveplatform"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
             qInfo("clicked no, stay current window");
             return false;
         }
-        closeClassRoom();
+        m_join->closeClassRoom();
     }
     return close();
 }
@@ -1167,7 +769,7 @@ void BaseCourseMainWidget::receiveMsgFromPeltoUpdateWidget(int currentBtnIndex)
 void BaseCourseMainWidget::openDevelopClass()
 {
     const QString classId = devConfigValue(QStringLiteral("open_class"));
-    if (classId.isEmpty() || m_classRoom)
+    if (classId.isEmpty() || m_join->classRoom())
         return;
     // On a first start no device is chosen until the first device check, which opens a moment after
     // the window: entered now, the class would only warn that none is usable. The card joins after it.

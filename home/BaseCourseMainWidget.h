@@ -1,8 +1,7 @@
-// The main-window base of both roles: the one road into a class (device check, classroom container,
-// app configuration, class information, time lag, class start), the channel-join watch and re-enter,
-// the class join and exit records, the device check and settings windows; and the commands on the
-// login and the program: start-up configuration, restart and web launch, kick-out, login elsewhere,
-// the server's refresh and restart, logout, quit, the account menu, device-test upload, member centre.
+// The main-window base of both roles: the road into a class through its ClassJoinService, the device
+// check and settings windows; and the commands on the login and the program: start-up configuration,
+// restart and web launch, kick-out, login elsewhere, the server's refresh and restart, logout, quit, the
+// account menu, device-test upload, member centre.
 #pragma once
 
 #include "widgets/BaseMainWidget.h"
@@ -12,10 +11,9 @@
 
 #include <functional>
 
-class CopyDirUtility;
+class ClassJoinService;
 class DeviceDetectingWidget;
 class EntityNetworkReplyHolder;
-class LoadingWidget;
 class QAction;
 class QDeviceDetectingWidget;
 class QListWidget;
@@ -40,16 +38,10 @@ class BaseCourseMainWidget : public BaseMainWidget
 public:
     // Delays the window schedules with single shots; tests replace the scheduler.
     static constexpr int kInitDelayMs = 1000;
-    static constexpr int kReEnterDelayMs = 1000;
-    static constexpr int kClosingPostponeMs = 5000;
     // The delay of the server's re-enter (602 type 2) and restart (602 type 3).
     static constexpr int kRefreshDelayMs = 5000;
     // The exit code on which the program's main starts the launcher again into the class.
     static constexpr int kRestartExitCode = 773;
-    // The loading panel's state while a join loads.
-    static constexpr int kLoadingState = 0;
-    // Shown with "startclassfailedchecknetwork" when the class information cannot be used.
-    static constexpr int kUnreadableClassInfoCode = -333;
 
     using SingleShot = std::function<void(int ms, QObject *context, std::function<void()> call)>;
     using Clock = std::function<qint64()>;
@@ -77,7 +69,6 @@ public:
     virtual QWidget *settingWidget();
     virtual void initMenu();
     virtual void joinClass(const QString &classId);
-    virtual QObject *createClassRoom();
     virtual QWidget *shadeWidget();
 
     // Ends the login and shows the role's login window; false when that window cannot be made.
@@ -93,12 +84,11 @@ public:
     void connectUpdateWidget();
     QMenu *accountMenu() const { return menu; }
 
+    // The road into a class: the container, the loading panel, the channel-join watch.
+    ClassJoinService *classJoin() const { return m_join; }
     // The classroom this window opened, while it is open.
     WidgetClassRoom *classRoom() const;
-    QString currentClassId() const { return curClassId; }
-    LoadingWidget *loading() const { return loadingWidget; }
-    QTimer *joinCheck() const { return joinCheckTimer; }
-    QTimer *joinTimeout() const { return joinTimeoutTimer; }
+    QString currentClassId() const;
 
     void clearListWidget(QListWidget *list);
     void showShadeWidget();
@@ -112,13 +102,9 @@ public:
     DeviceDetectingWidget *deviceTestPage() const;
     void showSettingPopup();
     void openSettingWidget();
-    void requestAppConfig();
-    void requestClassInfo(const QString &classId);
     // Copies the shipped H5 player over the data folder's one when they differ; one copy at a time.
     void copyWebPlayerIfChanged();
-    // A copy runs: the H5 courseware waits for signal_webPlayerCopied before it loads the player.
-    static bool isWebPlayerCopyRunning();
-    // The thread of the running copy, or null.
+    // The thread of the running copy, or null; the H5 courseware waits for it before it loads the player.
     static QThread *runningWebPlayerCopy();
 
     static void setSingleShot(SingleShot singleShot);
@@ -139,32 +125,22 @@ public:
     static void setProgramDir(const QString &dir);
 
 signals:
-    void signal_joinchanneltimeout();
     void signal_webPlayerCopied(bool ok);
+    // The start-up app configuration is stored: the role's window reads its switches.
+    void signal_preAppconfigGetted();
+    // A class was closed by the server's kick-out: the schedule loads again.
+    void signal_refreshSchedule();
+    // First run: the role's window starts its guide.
+    void signal_startNoviceGuide();
 
 public slots:
     // Ends the event loop with 773: the program restarts through the launcher into the class.
     void slot_restartApp();
 
-    void slot_onStart_getAppConfig();
-    void slot_onSuccess_getAppConfig(QString response);
-    void slot_onFinish_getAppConfig();
-    void slot_onSuccess_getClassInfo(QString response);
-    void slot_onFailure_getClassInfo(BaseEntity baseEntity);
-    void slot_onFinish_getClassInfo();
-    void slot_reload_getClassInfo();
-    void slot_classroom_opened();
-    void slot_classroom_closed();
-    void slot_reEnterClassRoom();
-    void slot_reEnterClassroomImp();
     void slot_detectingWidget_open(QWidget *widget);
     void slot_detectingWidget_closed();
     void slot_initDevice();
     void slot_noviceGuid();
-    void slot_videoChannelJoinedSuccess(QString channelId, QString uid);
-    void slot_checkJoinChannelStatus();
-    void slot_joinChannelTimeout();
-    void slot_closingClassRoom(bool bClosing);
 
     // Main-window commands and start-up answers; filled by their own issue.
     void slot_onKicked();
@@ -191,45 +167,29 @@ protected:
 
     QMenu *menu = nullptr;
     QAction *logoutAction = nullptr;
-    QPointer<WidgetClassRoom> m_classRoom;
     bool bClearingList = false;
-    QPointer<EntityNetworkReplyHolder> classInfoReply;
-    QPointer<EntityNetworkReplyHolder> appConfigReply;
     QPointer<EntityNetworkReplyHolder> appConfig2Reply;
     QPointer<EntityNetworkReplyHolder> preAppConfigReply;
     QPointer<EntityNetworkReplyHolder> webLauncherTokenReply;
-    LoadingWidget *loadingWidget = nullptr;
-    QString curClassId;
     QPointer<EntityNetworkReplyHolder> memberCenterReply;
-    bool bReEnterClassroom = false;
     SettingWidget *settingWindow = nullptr;
     QPointer<DeviceDetectingWidget> deviceDetectingWidget;
-    bool bDeviceCheckShown = false;
-    bool bJoinedChannel = false;
-    bool bClosingClassRoom = false;
-    QTimer *joinCheckTimer = nullptr;
-    QTimer *joinTimeoutTimer = nullptr;
     QSound *kickOutSound = nullptr;
     QPointer<EntityNetworkReplyHolder> deviceLogReply;
-    QPointer<QThread> copyThread;
-    QPointer<CopyDirUtility> dirCopier;
     QPeltoShadeWidget *shade = nullptr;
     QDeviceDetectingWidget *deviceCheckPopup = nullptr;
     QPeltoSettingWidget *settingPopup = nullptr;
     QPointer<QPeltoUpdateWidget> updateWidget;
 
 private:
-    void removeLoadingWidget();
     void openDeviceCheckByRole();
     // The role's device check is on screen now.
     bool isDeviceCheckOpen() const;
     // Whether a speaker, a microphone and a camera are chosen and present; else message names the missing.
     bool devicesUsable(QString &message) const;
-    void closeClassRoom();
-    void failUnreadableClassInfo(const QString &reason);
     void schedule(int ms, std::function<void()> call);
 
-    QPointer<QObject> m_appConfigAnswered;
+    ClassJoinService *m_join = nullptr;
 
     // Develop builds only: "open_class" of dev_config.ini names a class to enter at once.
     void openDevelopClass();

@@ -3,14 +3,18 @@
 
 #include <QWidget>
 
-class QFrame;
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class CourseCompleteHeader;
+}
 
 class CourseCompleteHeader : public QWidget
 {
     Q_OBJECT
 public:
     explicit CourseCompleteHeader(QWidget *parent = nullptr);
+    ~CourseCompleteHeader() override;
 
     // 0 first tab selected, 1 make-up tab selected, 2 make-up tab disabled, 3 make-up tab enabled.
     void setState(int state);
@@ -28,13 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QString tabStyle() const;
-
-    QLabel *m_label = nullptr;
-    QLabel *m_labMakeUpLesson = nullptr;
-    QFrame *m_frame = nullptr;
-    QLabel *m_labSelect1 = nullptr;
-    QLabel *m_labSelect2 = nullptr;
-    bool m_isDay = true;
+    std::unique_ptr<Ui::CourseCompleteHeader> ui;
     bool m_makeUpSelected = false;
 };

@@ -1,7 +1,7 @@
 #include "home/CourseMainWidget.h"
 
-#include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
+#include "home/ClassJoinService.h"
 #include "home/CourseMicroClass.h"
 #include "home/CourseScheduleLists.h"
 #include "home/StudentHomePage.h"
@@ -14,7 +14,6 @@
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
-#include "widgets/NetworkImageReplyHolder.h"
 
 #include "ui_CourseMainWidget.h"
 
@@ -25,7 +24,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -47,13 +45,6 @@ BaseCourseMainWidget::SingleShot &supervisionScheduler()
     return scheduler;
 }
 
-bool isWebAddress(const QString &text)
-{
-    const QUrl url(text);
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
-}
-
 } // namespace
 
 CourseMainWidget::CourseMainWidget(QWidget *parent)
@@ -71,8 +62,8 @@ CourseMainWidget::CourseMainWidget(QWidget *parent)
     ui->labelUserName->setText(userInfo.nickname);
 
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_preAppconfigGetted, this, &CourseMainWidget::slot_onPreAppconfigGetted);
-    connect(hub, &SignalQueueMgr::signal_notifyRefreshSchedule, this, &CourseMainWidget::on_pushButtonUpClass_clicked);
+    connect(this, &BaseCourseMainWidget::signal_preAppconfigGetted, this, &CourseMainWidget::slot_onPreAppconfigGetted);
+    connect(this, &BaseCourseMainWidget::signal_refreshSchedule, this, &CourseMainWidget::on_pushButtonUpClass_clicked);
 
     initMenu();
     showAvatar();
@@ -103,7 +94,7 @@ CourseMainWidget::CourseMainWidget(QWidget *parent)
 
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &CourseMainWidget::class_widget_closed);
 
-    StudentStartupAnswers::request(this, startupRequests);
+    StudentStartupAnswers::request(this, startupRequests, &BaseCourseMainWidget::nowMs);
 
     connect(ui->listWidgetCourseDetails->verticalScrollBar(), &QScrollBar::valueChanged, lists,
         &CourseScheduleLists::onSliderChanged);
@@ -173,14 +164,8 @@ void CourseMainWidget::initMenu()
 
 void CourseMainWidget::showAvatar()
 {
-    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(userInfo.avatar)));
-    if (!isWebAddress(userInfo.avatar)) {
-        if (!userInfo.avatar.isEmpty())
-            qWarning("avatar refused: not a web address");
-        return;
-    }
-    NetworkImageReplyHolder::downloadImage(this, userInfo.avatar, ui->pushButton_2,
-        QStringLiteral("QPushButton#pushButton_2"), true, true, QString(), QString());
+    StudentStartupAnswers::showAvatar(
+        this, userInfo.avatar, ui->pushButton_2, QStringLiteral("QPushButton#pushButton_2"));
 }
 
 bool CourseMainWidget::eventFilter(QObject *watched, QEvent *event)
@@ -279,34 +264,8 @@ void CourseMainWidget::on_closePushButton_clicked()
 
 void CourseMainWidget::slot_supervisionClass()
 {
-    if (supervisionReply) {
-        supervisionReply->disconnect(this);
-        supervisionReply->abort();
-    }
-    // The token goes to the server only; it is never logged.
-    supervisionReply
-        = StudentApis::instance()->hasPermissionSupervise(getSupervisionToken(), getSupervisionClassId(), this);
-    supervisionReply->setAutoDelete(true);
-    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &CourseMainWidget::slot_onSuccess_getVerificationSupervision);
-    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &CourseMainWidget::slot_onFailure_getVerificationSupervision);
+    classJoin()->checkSupervision(0);
     showMinimized();
-    qInfo("slot_supervisionClass _classId:%s", qUtf8Printable(getSupervisionClassId()));
-}
-
-void CourseMainWidget::slot_onSuccess_getVerificationSupervision(QString)
-{
-    joinClass(getSupervisionClassId());
-}
-
-void CourseMainWidget::slot_onFailure_getVerificationSupervision(BaseEntity baseEntity)
-{
-    qCritical().noquote() << "Get Verification Supervision failed, errorCode: " << baseEntity.errorCode
-                          << " errorMsg: " << baseEntity.errorMsg;
-    MessageBoxGate::critical(this, QStringLiteral("监课"),
-        QStringLiteral("监课权限验证失败，请从后台重新点击‘监课’进入！"), QMessageBox::Ok, QMessageBox::Ok);
-    closeWithConfirm();
 }
 
 // ---- today's lessons and their videos ----
@@ -334,33 +293,13 @@ void CourseMainWidget::requestBookedCourseDetails()
 
 void CourseMainWidget::slot_onSuccess_getBookedCourseDetails(QString response)
 {
-    // The lessons carry their channel keys: only the masked answer is logged.
-    qInfo("slot_onSuccess_getBookedCourseDetails, response:%s", qUtf8Printable(maskSecrets(response)));
-    BookedCourseDetailsResponse answer;
-    if (!parseBookedCourseDetailsResponse(response, answer)) {
-        qCritical("slot_onSuccess_getBookedCourseDetails: from json to BookedCourseDetails failed");
-        return;
-    }
-    if (answer.data.isEmpty())
-        return;
-    todayLessons = answer.data.first().data;
-    if (!resourceRequested) {
-        qInfo("setIsResourceReady value:%d", 1);
-        resourceRequested = true;
-        downloadTodayResources();
-    }
+    today.read(response, "slot_onSuccess_getBookedCourseDetails");
 }
 
 void CourseMainWidget::class_widget_closed()
 {
     qInfo("class_widget_closed");
-    downloadTodayResources();
-}
-
-void CourseMainWidget::downloadTodayResources()
-{
-    qInfo("downloadResource");
-    TodayVideoDownloads::start(todayLessons);
+    today.downloadAgain();
 }
 
 void CourseMainWidget::slot_onPreAppconfigGetted()
@@ -368,53 +307,6 @@ void CourseMainWidget::slot_onPreAppconfigGetted()
     qInfo("%s", "");
     if (AppContext::instance()->isSelfFormatDatetime())
         qInfo("refresh class info");
-}
-
-// ---- start-up answers ----
-
-void CourseMainWidget::slot_onLoginCsTsCheckStart()
-{
-    qInfo("slot_onLoginCsTsCheckStart");
-}
-
-void CourseMainWidget::slot_onLoginCsTsCheckFinish()
-{
-    qInfo("slot_onLoginCsTsCheckFinish");
-}
-
-void CourseMainWidget::slot_onLoginCsTsCheckSuccess(QString response)
-{
-    StudentStartupAnswers::applyLoginCsTs(response, nowMs());
-}
-
-void CourseMainWidget::slot_onLoginCsTsCheckFailure(BaseEntity baseEntity)
-{
-    qDebug().noquote() << baseEntity.toString();
-}
-
-void CourseMainWidget::slot_onLoginCsTsCheckAbort()
-{
-    qInfo("slot_onLoginCsTsCheckAbort");
-}
-
-void CourseMainWidget::slot_onLateCountDownSuccess(QString response)
-{
-    StudentStartupAnswers::applyLateCountDown(response);
-}
-
-void CourseMainWidget::slot_onLateCountDownFailure(BaseEntity baseEntity)
-{
-    qDebug("slot_onLateCountDownFailure, error:%s", qUtf8Printable(baseEntity.toString()));
-}
-
-void CourseMainWidget::slot_onClassMsgForStuSuccess(QString response)
-{
-    StudentStartupAnswers::applyClassMsgForStudent(response);
-}
-
-void CourseMainWidget::slot_onClassMsgForStuFailure(BaseEntity baseEntity)
-{
-    qDebug("newchat: error:%s", qUtf8Printable(baseEntity.toString()));
 }
 
 void CourseMainWidget::slot_clickedJoinClass(BookedCourseDetail courseInfo)

@@ -23,6 +23,7 @@ class CourseMainWidget;
 class CourseMicroClass;
 class CourseScheduleLists;
 class EntityNetworkReplyHolder;
+class LoadingWidget;
 class QListWidget;
 class QTimer;
 
@@ -51,7 +52,7 @@ public:
     CourseMicroClass *microClass() const { return micro; }
     QTimer *refreshTimer() const { return updateTimer; }
     LoadingWidget *courseLoading() const { return courseLoadingWidget; }
-    QVector<BookedCourseDetail> lessonsOfToday() const { return todayLessons; }
+    QVector<BookedCourseDetail> lessonsOfToday() const { return today.lessons(); }
     QAction *memberCenterAction() const { return memberCenter; }
     bool isClearingList() const { return bClearingList; }
 
@@ -68,8 +69,6 @@ public slots:
     void slot_memberCenter_triggered(bool checked);
     void class_widget_closed();
     void slot_supervisionClass();
-    void slot_onSuccess_getVerificationSupervision(QString response);
-    void slot_onFailure_getVerificationSupervision(BaseEntity baseEntity);
     void slot_onPreAppconfigGetted();
     void slot_onUpdateAllSchedule();
     void timerUpdataClassList();
@@ -80,33 +79,15 @@ public slots:
     void slot_onFailure_getBookedCourseDetails() { }
     void slot_onSuccess_getBookedCourseDetails(QString response);
 
-    void slot_onLoginCsTsCheckStart();
-    void slot_onLoginCsTsCheckFinish();
-    void slot_onLoginCsTsCheckSuccess(QString response);
-    void slot_onLoginCsTsCheckFailure(BaseEntity baseEntity);
-    void slot_onLoginCsTsCheckAbort();
-    void slot_onLateCountDownStart() { }
-    void slot_onLateCountDownFinish() { }
-    void slot_onLateCountDownSuccess(QString response);
-    void slot_onLateCountDownFailure(BaseEntity baseEntity);
-    void slot_onLateCountDownAbort() { }
-    void slot_onClassMsgForStuStart() { }
-    void slot_onClassMsgForStuFinish() { }
-    void slot_onClassMsgForStuSuccess(QString response);
-    void slot_onClassMsgForStuFailure(BaseEntity baseEntity);
     void slot_clickedJoinClass(BookedCourseDetail courseInfo);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class CourseScheduleLists;
-    friend class CourseMicroClass;
-
     // Empties the list and loads it again; refused while the base clears a list.
     void reloadLists(const char *refusal);
     void requestBookedCourseDetails();
-    void downloadTodayResources();
     void showAvatar();
     void hostUpdatePrompts();
 
@@ -118,8 +99,6 @@ private:
     LoadingWidget *courseLoadingWidget = nullptr;
     QTimer *updateTimer = nullptr;
     QPointer<EntityNetworkReplyHolder> bookedCoursesReply;
-    QPointer<EntityNetworkReplyHolder> supervisionReply;
     StudentStartupAnswers::Requests startupRequests;
-    QVector<BookedCourseDetail> todayLessons;
-    bool resourceRequested = false;
+    TodayVideoDownloads::TodayLessons today;
 };

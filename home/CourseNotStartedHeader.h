@@ -3,18 +3,22 @@
 
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class CourseNotStartedHeader;
+}
 
 class CourseNotStartedHeader : public QWidget
 {
     Q_OBJECT
 public:
     explicit CourseNotStartedHeader(QWidget *parent = nullptr);
+    ~CourseNotStartedHeader() override;
 
 public slots:
     void slot_onSwitchDayAndNight(bool isDay);
 
 private:
-    QLabel *m_label = nullptr;
-    bool m_isDay = true;
+    std::unique_ptr<Ui::CourseNotStartedHeader> ui;
 };

@@ -8,15 +8,19 @@
 #include <QTcpSocket>
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class CourseNotStartedItem;
+}
 class NetWorkDownloadReplyHolder;
-class QLabel;
-class QPushButton;
 
 class CourseNotStartedItem : public QWidget
 {
     Q_OBJECT
 public:
     explicit CourseNotStartedItem(QWidget *parent = nullptr);
+    ~CourseNotStartedItem() override;
 
     void setCourseInfo(const BookedCourseDetail &courseInfo);
     const BookedCourseDetail &courseInfo() const { return m_courseInfo; }
@@ -38,21 +42,11 @@ public slots:
     void slot_receiveMsg();
 
 private:
-    void setupForm();
     void fillTimeLabels(const QDateTime &start);
 
+    std::unique_ptr<Ui::CourseNotStartedItem> ui;
     BookedCourseDetail m_courseInfo;
     QPointer<NetWorkDownloadReplyHolder> m_coverHolder;
     QPointer<QTcpSocket> m_previewSocket;
     bool m_hasH5Preview = false;
-
-    QLabel *m_labelDate = nullptr;
-    QLabel *m_labelHms = nullptr;
-    QLabel *m_labelClassPic = nullptr;
-    QLabel *m_labelClassLevel = nullptr;
-    QLabel *m_labelClassUnit = nullptr;
-    QLabel *m_labelTeacherName = nullptr;
-    QPushButton *m_btnPreview = nullptr;
-    QPushButton *m_btnJoinClass = nullptr;
-    QLabel *m_labCurseLabel = nullptr;
 };

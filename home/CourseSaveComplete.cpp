@@ -10,7 +10,6 @@ CourseSaveComplete::CourseSaveComplete(QWidget *parent)
     resize(400, 290);
     setMinimumHeight(290);
     setMaximumHeight(290);
-    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
     m_layout = new QHBoxLayout(this);
     m_layout->setObjectName(QStringLiteral("horizontalLayout"));
     m_layout->setSpacing(0);

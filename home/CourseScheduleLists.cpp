@@ -378,7 +378,7 @@ void CourseScheduleLists::onPageFailure(Tab tab, const BaseEntity &baseEntity)
 
 void CourseScheduleLists::showScheduleLoadFail()
 {
-    if (window->bClearingList) {
+    if (window->isClearingList()) {
         qCritical("schedule page: isDoingFreeListWidget is true.");
         return;
     }

@@ -1,6 +1,5 @@
 #include "home/DownloadClassResourceUtil.h"
 
-#include "core/SignalQueueMgr.h"
 #include "home/WidgetAllClassDownloadResource.h"
 #include "home/WidgetDownloadResChange.h"
 #include "home/WidgetSingleClassDownloadResource.h"
@@ -142,7 +141,7 @@ void DownloadClassResourceUtil::slot_classdownload_onSuccess(const QString &reso
         m_activityBar->setStopped(true);
         showArrowIdle(m_actionButton);
     }
-    SignalQueueMgr::instance()->signalDownloadResOk();
+    emit signal_downloadResOk();
     if (resourceId != m_resourceId) {
         logMismatch(resourceId);
         return;

@@ -17,6 +17,7 @@ class WidgetSingleClassDownloadResource;
 // queue's current set is this control's own.
 class DownloadClassResourceUtil : public QObject
 {
+    Q_OBJECT
 public:
     explicit DownloadClassResourceUtil(QObject *parent);
 
@@ -33,6 +34,10 @@ public:
     void refreshDownloadStatus(const QString &resourceId, const ResourceFileList &files);
     void start();
     void setDownloadLabelPercent(double percent);
+
+signals:
+    // A set of this control finished downloading.
+    void signal_downloadResOk();
 
 private:
     void onDownloadProgress(const QString &resourceId, double percent);

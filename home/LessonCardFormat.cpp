@@ -1,12 +1,16 @@
 #include "home/LessonCardFormat.h"
 
 #include "core/TimeUtil.h"
+#include "widgets/StepFlag.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
+#include <QVariant>
 
 QString LessonCardFormat::endTimeText(int hour, int minute)
 {
@@ -62,9 +66,65 @@ QString LessonCardFormat::elidedUnitName(const QString &name)
     return QFontMetrics(font).elidedText(name, Qt::ElideRight, kUnitNameWidth);
 }
 
+void LessonCardFormat::showUpcomingTime(QLabel *date, QLabel *hours, const QString &beginTime, const QDate &today)
+{
+    if (beginTime.isEmpty() || beginTime == QLatin1String("0")) {
+        date->setText(QStringLiteral("未选时间"));
+        date->adjustSize();
+        hours->clear();
+        return;
+    }
+    const QDateTime begin = QDateTime::fromSecsSinceEpoch(qint64(beginTime.toULongLong()));
+    date->setText(dateLabelText(begin, today));
+    date->adjustSize();
+    hours->setText(timeRangeText(begin));
+}
+
+void LessonCardFormat::showStep(QWidget *frame, QWidget *flag, bool shown, bool done, bool testLesson)
+{
+    frame->setVisible(shown);
+    if (!shown)
+        return;
+    if (testLesson) {
+        flag->hide();
+        return;
+    }
+    flag->show();
+    setStepFlagDone(flag, done);
+}
+
+void LessonCardFormat::showCancelLink(QLabel *link, int canCancel)
+{
+    if (canCancel == 0) {
+        link->hide();
+        return;
+    }
+    link->show();
+    if (canCancel == 1)
+        StyleSheetUtil::setLook(link, "cancelState", QStringLiteral("allowed"));
+    else if (canCancel == 2)
+        StyleSheetUtil::setLook(link, "cancelState", QStringLiteral("closed"));
+}
+
+void LessonCardFormat::clearList(QListWidget *list)
+{
+    while (list->count() > 0) {
+        QListWidgetItem *item = list->item(0);
+        QWidget *widget = list->itemWidget(item);
+        list->removeItemWidget(item);
+        delete widget;
+        delete list->takeItem(0);
+    }
+}
+
 void LessonCardFormat::showCover(QLabel *label, const QString &filePath, const QString &resetStyle)
 {
     label->setStyleSheet(resetStyle);
+    showCoverPicture(label, filePath);
+}
+
+void LessonCardFormat::showCoverPicture(QLabel *label, const QString &filePath)
+{
     const QImage image(filePath);
     QPixmap picture;
     if (!image.isNull())

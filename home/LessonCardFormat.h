@@ -7,6 +7,8 @@
 #include <QString>
 
 class QLabel;
+class QListWidget;
+class QWidget;
 
 class LessonCardFormat
 {
@@ -27,7 +29,21 @@ public:
     static QString elidedUnitName(const QString &name);
     static int unitNameWidth(const QString &name);
 
+    // Upcoming card: the date and time labels of begin_time; a lesson without a chosen time says so
+    // rather than show the first day of 1970.
+    static void showUpcomingTime(QLabel *date, QLabel *hours, const QString &beginTime, const QDate &today);
+    // A step frame and its flag: shown with the server's state, the flag hidden on a test lesson.
+    static void showStep(QWidget *frame, QWidget *flag, bool shown, bool done, bool testLesson);
+    // The cancel link: hidden when the lesson cannot be cancelled (0), else in the look of its state
+    // (1 allowed, 2 closed).
+    static void showCancelLink(QLabel *link, int canCancel);
+
+    // Empties a lesson list, deleting each row's card with its row.
+    static void clearList(QListWidget *list);
+
     // Shows the downloaded cover: resets the placeholder style, then the picture scaled into the label,
     // aligned to the top. An unreadable file leaves an empty picture.
     static void showCover(QLabel *label, const QString &filePath, const QString &resetStyle);
+    // The picture alone, scaled into the label and aligned to the top.
+    static void showCoverPicture(QLabel *label, const QString &filePath);
 };

@@ -2,7 +2,6 @@
 
 #include "ui_NoviceGuidWidget.h"
 
-#include "core/SignalQueueMgr.h"
 #include "home/AnimationBanner.h"
 
 #include <QGuiApplication>
@@ -143,7 +142,7 @@ void NoviceGuidWidget::paintEvent(QPaintEvent *)
 void NoviceGuidWidget::on_btnNext_clicked()
 {
     if (m_mode != kHomeMode) {
-        SignalQueueMgr::instance()->signalCourseGuidDown();
+        emit signal_courseGuidDown();
         close();
         return;
     }
@@ -154,6 +153,6 @@ void NoviceGuidWidget::on_btnNext_clicked()
         update();
         return;
     }
-    SignalQueueMgr::instance()->signalMinorGuidDown();
+    emit signal_minorGuidDown();
     close();
 }

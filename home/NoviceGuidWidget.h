@@ -66,6 +66,12 @@ protected:
 private slots:
     void on_btnNext_clicked();
 
+signals:
+    // The home guide's last step was left.
+    void signal_minorGuidDown();
+    // The course guide's step was left.
+    void signal_courseGuidDown();
+
 private:
     void showStep(const Step &step);
     QPixmap grabTarget() const;

@@ -5,12 +5,9 @@
 #include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "home/LessonCardFormat.h"
+#include "home/LessonCoverLoader.h"
+#include "home/LessonStepTracker.h"
 #include "home/PreviewChannel.h"
-#include "net/Downloads.h"
-#include "net/EntityNetworkReplyHolder.h"
-#include "net/NetWorkDownloadReplyHolder.h"
-#include "net/StudentApis.h"
-#include "net/SuccessEntity.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
@@ -20,8 +17,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QImage>
-#include <QPixmap>
 #include <QRandomGenerator>
 #include <QTime>
 
@@ -29,7 +24,6 @@
 
 namespace {
 
-constexpr int kSuccessCode = 200;
 constexpr int kFlagDone = 0;
 constexpr int kFlagNotDone = 1;
 constexpr int kFlagGenerating = 2;
@@ -38,25 +32,27 @@ struct StepTexts
 {
     int completedType;
     int makeUpType;
-    const char *startLine;
-    const char *failureLine;
-    const char *unreadableLine;
+    LessonStepTracker::Texts lines;
 };
 
 // By step: micro class, learning material, interactive preview, replay.
 const std::array<StepTexts, 4> kSteps {{
-    {100, 1, "Save micro class Finished Eevnt, type: %1, classid: %2",
-        "Send to micro class fininshed status failed. Classid: %1, errorCode:%2, errorMsg:%3",
-        "Send to micro class event response process error"},
-    {101, 3, "Save old preview completed Eevnt, type: %1, classid: %2",
-        "Send to old preview status failed. Classid: %1, errorCode:%2, errorMsg:%3",
-        "Send to old preview event response process error."},
-    {102, 4, "Save h5 preview Finished Eevnt, type: %1, classid: %2",
-        "Send to h5 preview status failed. Classid: %1, errorCode:%2, errorMsg:%3",
-        "Send to h5 preview event response process error"},
-    {104, 104, "Save video replay completed Eevnt, type: %1, classid: %2",
-        "Send to video replay status failed. Classid: %1, errorCode:%2, errorMsg:%3",
-        "Send to video replay event response process error"},
+    {100, 1,
+        {"Save micro class Finished Eevnt, type: %1, classid: %2",
+            "Send to micro class fininshed status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+            "Send to micro class event response process error"}},
+    {101, 3,
+        {"Save old preview completed Eevnt, type: %1, classid: %2",
+            "Send to old preview status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+            "Send to old preview event response process error."}},
+    {102, 4,
+        {"Save h5 preview Finished Eevnt, type: %1, classid: %2",
+            "Send to h5 preview status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+            "Send to h5 preview event response process error"}},
+    {104, 104,
+        {"Save video replay completed Eevnt, type: %1, classid: %2",
+            "Send to video replay status failed. Classid: %1, errorCode:%2, errorMsg:%3",
+            "Send to video replay event response process error"}},
 }};
 
 StudentCompleteCoursItem::Clock &pinnedClock()
@@ -127,6 +123,8 @@ StudentCompleteCoursItem::StudentCompleteCoursItem(QWidget *parent)
     , ui(std::make_unique<Ui::StudentCompleteCoursItem>())
 {
     ui->setupUi(this);
+    m_cover = new LessonCoverLoader(
+        ui->label_class_pic, {"schedule page", "onFailure_download_ClassCover", QtCriticalMsg}, this);
     ui->closeLoopWidget->raise();
     ui->layoutWidget->raise();
     ui->labCompleteMsg->raise();
@@ -139,6 +137,9 @@ StudentCompleteCoursItem::StudentCompleteCoursItem(QWidget *parent)
     connect(ui->frmHomeTested, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onHomeTestedClicked);
     connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onMicroClassClicked);
     connect(ui->frmExercise, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onExerciseClicked);
+    m_steps = new LessonStepTracker(this);
+    connect(m_steps, &LessonStepTracker::signal_stepSaved, this,
+        [this](int step, const QString &, bool lessonDone) { onStepSaved(step, lessonDone); });
     m_completeMessages = praiseTexts();
 }
 
@@ -223,24 +224,7 @@ void StudentCompleteCoursItem::setCourseDetail(BookedCourseDetail detail, bool c
         setStepFlagDone(ui->labHomeTestedFlag, false);
     }
 
-    if (m_coverDownload) {
-        m_coverDownload->disconnect(this);
-        m_coverDownload->abort(true);
-        m_coverDownload = nullptr;
-    }
-    if (d.materials.cover.isEmpty()) {
-        qCritical("schedule page: course.materials.cover is null.");
-        return;
-    }
-    m_coverDownload = downloadImage(this, d.materials.cover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &StudentCompleteCoursItem::onStart_download_ClassCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &StudentCompleteCoursItem::onFinish_download_ClassCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &StudentCompleteCoursItem::onSuccess_download_ClassCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &StudentCompleteCoursItem::onFailure_download_ClassCover);
+    m_cover->load(d.materials.cover);
 }
 
 void StudentCompleteCoursItem::setClassTime()
@@ -252,24 +236,6 @@ void StudentCompleteCoursItem::setClassTime()
         return;
     }
     ui->label_class_time->setText(LessonCardFormat::dateTimeText(LessonCardFormat::startOf(begin)));
-}
-
-void StudentCompleteCoursItem::onSuccess_download_ClassCover(QString url, QString filePath)
-{
-    qInfo().noquote() << QStringLiteral("schedule page: url: %1, filePath: %2").arg(url, filePath);
-    StyleSheetUtil::setLook(ui->label_class_pic, "coverShown", true);
-    const QImage image(filePath);
-    QPixmap picture;
-    if (!image.isNull())
-        picture = QPixmap::fromImage(image.scaled(ui->label_class_pic->width(), ui->label_class_pic->height(),
-            Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    ui->label_class_pic->setAlignment(Qt::AlignTop);
-    ui->label_class_pic->setPixmap(picture);
-}
-
-void StudentCompleteCoursItem::onFailure_download_ClassCover(int errorCode)
-{
-    qCritical() << "schedule page: onFailure_download_ClassCover errorCode:" << errorCode;
 }
 
 int StudentCompleteCoursItem::eventSource() const
@@ -315,7 +281,7 @@ void StudentCompleteCoursItem::slot_onStudyClicked()
 {
     SignalQueueMgr::instance()->signalOldPreviewClicked(m_detail.id, m_detail.materials.mid, 1);
     if (!m_detail.lesson_state.old_preview_status)
-        saveOldPreviewEvent();
+        saveStep(OldPreview);
     ActionLog::instance()->actionClick(
         QStringLiteral("click_course_page_old_preview"), QStringLiteral("classid:%1").arg(m_detail.id));
     writeEvent(422);
@@ -344,7 +310,7 @@ void StudentCompleteCoursItem::slot_onH5PreviewClosed(QString id)
     releaseWindow(m_previewWindow);
     const qint64 openMs = m_previewStartMs < 0 ? 0 : nowMs() - m_previewStartMs;
     if (!m_detail.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
-        savePreviewEvent();
+        saveStep(H5Preview);
     writeEvent(425);
 }
 
@@ -363,7 +329,7 @@ void StudentCompleteCoursItem::slot_onVideoReplayClicked()
                 self->slot_onReplayViewClosed(classId);
         });
     if (!m_detail.lesson_state.watch_lesson_rec_video_status)
-        saveVideoReplayEvent();
+        saveStep(VideoReplay);
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_video_replay"),
         QStringLiteral("classid:%1, replayUrl:%2").arg(m_detail.id, m_detail.play_back_url));
     writeEvent(442);
@@ -436,7 +402,7 @@ void StudentCompleteCoursItem::slot_onMicroClassFinishedEvent(QString classID)
 {
     if (classID != m_detail.id)
         return;
-    saveMicroClassEvent();
+    saveStep(MicroClass);
     disconnect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_microClassFinished, this,
         &StudentCompleteCoursItem::slot_onMicroClassFinishedEvent);
 }
@@ -461,75 +427,15 @@ void StudentCompleteCoursItem::showLoopComplete()
     m_detail.lesson_final_state = true;
 }
 
-void StudentCompleteCoursItem::saveOldPreviewEvent()
-{
-    saveStep(OldPreview);
-}
-
-void StudentCompleteCoursItem::savePreviewEvent()
-{
-    saveStep(H5Preview);
-}
-
-void StudentCompleteCoursItem::saveVideoReplayEvent()
-{
-    saveStep(VideoReplay);
-}
-
-void StudentCompleteCoursItem::saveMicroClassEvent()
-{
-    saveStep(MicroClass);
-}
-
 void StudentCompleteCoursItem::saveStep(Step step)
 {
     const StepTexts &texts = kSteps[size_t(step)];
-    const int type = m_completedList ? texts.completedType : texts.makeUpType;
-    qInfo().noquote() << QString::fromLatin1(texts.startLine).arg(type).arg(m_detail.id);
-    EntityNetworkReplyHolder *holder = StudentApis::instance()->saveLessonEvents(this, type, m_detail.id);
-    switch (step) {
-    case MicroClass:
-        m_microClassSave = holder;
-        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCompleteCoursItem::slot_onSuccess_saveMicroClassEvent);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &StudentCompleteCoursItem::slot_onFailure_saveMicroClassEvent);
-        break;
-    case OldPreview:
-        m_oldPreviewSave = holder;
-        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCompleteCoursItem::slot_onSuccess_saveOldPreviewEvent);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &StudentCompleteCoursItem::slot_onFailure_saveOldPreviewEvent);
-        break;
-    case H5Preview:
-        m_previewSave = holder;
-        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCompleteCoursItem::slot_onSuccess_savePreviewEvent);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &StudentCompleteCoursItem::slot_onFailure_savePreviewEvent);
-        break;
-    case VideoReplay:
-        m_videoReplaySave = holder;
-        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCompleteCoursItem::slot_onSuccess_saveVideoReplayEvent);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &StudentCompleteCoursItem::slot_onFailure_saveVideoReplayEvent);
-        break;
-    }
+    m_steps->save(step, m_completedList ? texts.completedType : texts.makeUpType, m_detail.id, texts.lines);
 }
 
-void StudentCompleteCoursItem::onStepSaved(Step step, const QString &response)
+void StudentCompleteCoursItem::onStepSaved(int step, bool lessonDone)
 {
-    StatusEntity entity;
-    parseStatusResponse(response, entity);
-    if (entity.isEmpty()) {
-        qCritical("%s", kSteps[size_t(step)].unreadableLine);
-        return;
-    }
-    if (entity.errorCode != kSuccessCode)
-        return;
-    switch (step) {
+    switch (Step(step)) {
     case MicroClass:
         setStepFlagDone(ui->labMicroClassFlag, true);
         m_detail.lesson_state.micro_lesson_status = true;
@@ -547,54 +453,6 @@ void StudentCompleteCoursItem::onStepSaved(Step step, const QString &response)
         m_detail.lesson_state.watch_lesson_rec_video_status = true;
         break;
     }
-    if (!m_detail.lesson_final_state && entity.status)
+    if (!m_detail.lesson_final_state && lessonDone)
         showLoopComplete();
-}
-
-void StudentCompleteCoursItem::onStepFailed(Step step, const BaseEntity &baseEntity)
-{
-    qCritical().noquote() << QString::fromLatin1(kSteps[size_t(step)].failureLine)
-                                 .arg(m_detail.id)
-                                 .arg(baseEntity.errorCode)
-                                 .arg(baseEntity.errorMsg);
-}
-
-void StudentCompleteCoursItem::slot_onSuccess_saveOldPreviewEvent(QString response)
-{
-    onStepSaved(OldPreview, response);
-}
-
-void StudentCompleteCoursItem::slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity)
-{
-    onStepFailed(OldPreview, baseEntity);
-}
-
-void StudentCompleteCoursItem::slot_onSuccess_savePreviewEvent(QString response)
-{
-    onStepSaved(H5Preview, response);
-}
-
-void StudentCompleteCoursItem::slot_onFailure_savePreviewEvent(BaseEntity baseEntity)
-{
-    onStepFailed(H5Preview, baseEntity);
-}
-
-void StudentCompleteCoursItem::slot_onSuccess_saveVideoReplayEvent(QString response)
-{
-    onStepSaved(VideoReplay, response);
-}
-
-void StudentCompleteCoursItem::slot_onFailure_saveVideoReplayEvent(BaseEntity baseEntity)
-{
-    onStepFailed(VideoReplay, baseEntity);
-}
-
-void StudentCompleteCoursItem::slot_onSuccess_saveMicroClassEvent(QString response)
-{
-    onStepSaved(MicroClass, response);
-}
-
-void StudentCompleteCoursItem::slot_onFailure_saveMicroClassEvent(BaseEntity baseEntity)
-{
-    onStepFailed(MicroClass, baseEntity);
 }

@@ -3,7 +3,6 @@
 // praise shown once the whole loop is done.
 #pragma once
 
-#include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 
 #include <QPointer>
@@ -14,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-class EntityNetworkReplyHolder;
-class NetWorkDownloadReplyHolder;
+class LessonCoverLoader;
+class LessonStepTracker;
 
 namespace Ui {
 class StudentCompleteCoursItem;
@@ -58,24 +57,12 @@ signals:
     void signal_clickedMicroClass(bool flag, BookedCourseDetail detail);
 
 public slots:
-    void onStart_download_ClassCover() { }
-    void onFinish_download_ClassCover() { }
-    void onSuccess_download_ClassCover(QString url, QString filePath);
-    void onFailure_download_ClassCover(int errorCode);
     void slot_onStudyClicked();
     void slot_onPreviewClicked();
     void slot_onVideoReplayClicked();
     void slot_onMicroClassClicked();
     void slot_onExerciseClicked();
     void slot_onHomeTestedClicked();
-    void slot_onSuccess_saveOldPreviewEvent(QString response);
-    void slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity);
-    void slot_onSuccess_savePreviewEvent(QString response);
-    void slot_onFailure_savePreviewEvent(BaseEntity baseEntity);
-    void slot_onSuccess_saveVideoReplayEvent(QString response);
-    void slot_onFailure_saveVideoReplayEvent(BaseEntity baseEntity);
-    void slot_onSuccess_saveMicroClassEvent(QString response);
-    void slot_onFailure_saveMicroClassEvent(BaseEntity baseEntity);
     void slot_onMicroClassFinishedEvent(QString classID);
     void slot_onH5PreviewClosed(QString id);
     void slot_onReplayViewClosed(QString id);
@@ -92,13 +79,8 @@ private:
     };
 
     void setClassTime();
-    void saveOldPreviewEvent();
-    void savePreviewEvent();
-    void saveVideoReplayEvent();
-    void saveMicroClassEvent();
     void saveStep(Step step);
-    void onStepSaved(Step step, const QString &response);
-    void onStepFailed(Step step, const BaseEntity &baseEntity);
+    void onStepSaved(int step, bool lessonDone);
     QString randomCompleteMessage() const;
     void showLoopComplete();
     void showGenerating(const QString &text);
@@ -110,13 +92,10 @@ private:
     bool m_hasMicroClass = false;
     bool m_replayReady = false;
     bool m_exerciseReady = true;
-    QPointer<NetWorkDownloadReplyHolder> m_coverDownload;
+    LessonCoverLoader *m_cover = nullptr;
     BookedCourseDetail m_detail;
     QStringList m_completeMessages;
-    QPointer<EntityNetworkReplyHolder> m_oldPreviewSave;
-    QPointer<EntityNetworkReplyHolder> m_previewSave;
-    QPointer<EntityNetworkReplyHolder> m_videoReplaySave;
-    QPointer<EntityNetworkReplyHolder> m_microClassSave;
+    LessonStepTracker *m_steps = nullptr;
     qint64 m_previewStartMs = -1; // -1: the stopwatch never ran
     QPointer<QWidget> m_previewWindow;
     QPointer<QWidget> m_replayWindow;

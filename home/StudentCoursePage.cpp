@@ -9,6 +9,7 @@
 #include "home/CourseNotStartedHeader.h"
 #include "home/CoursePageLessonWindows.h"
 #include "home/CourseSaveUnstarted.h"
+#include "home/LessonCardFormat.h"
 #include "home/StudentCompleteCoursItem.h"
 #include "home/StudentMinorPage.h"
 #include "home/StudentNotStartCourseItem.h"
@@ -344,20 +345,14 @@ void StudentCoursePage::slot_onSetAllCourse()
     resetListState();
     showUnstartedList();
     showHistoryList(showingCompleted);
-    endRefreshAnimation();
+    if (GlobalAppMgr::instance()->isRefreshing())
+        emit signal_refreshAnimateStop();
 }
 
 void StudentCoursePage::freeListWidget()
 {
     isDoingFreeListWidget = true;
-    QListWidget *list = ui->listWidgetCourseDetails;
-    while (list->count() > 0) {
-        QListWidgetItem *item = list->item(0);
-        QWidget *widget = list->itemWidget(item);
-        list->removeItemWidget(item);
-        delete widget;
-        delete list->takeItem(0);
-    }
+    LessonCardFormat::clearList(ui->listWidgetCourseDetails);
     isDoingFreeListWidget = false;
 }
 
@@ -625,7 +620,8 @@ void StudentCoursePage::restoreSwitchedList()
 
 void StudentCoursePage::showLoadFailed()
 {
-    endRefreshAnimation();
+    if (GlobalAppMgr::instance()->isRefreshing())
+        emit signal_refreshAnimateStop();
     if (loadFailedShown)
         return;
     ToastWidget::showToast(QStringLiteral("加载失败，请点击右上角刷新按钮重试"), this, kToastMs, kToastLowerPart);

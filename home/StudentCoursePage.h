@@ -55,6 +55,8 @@ public:
     int historyHeaderRow() const { return headerRow; }
 
 signals:
+    // A refresh the home page animates has ended here.
+    void signal_refreshAnimateStop();
     void signal_returnHomePage();
     void signal_clickedJoinClass(BookedCourseDetail courseInfo);
     void signal_updateCompletedSchedule();

@@ -8,6 +8,7 @@
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
+#include "home/ClassJoinService.h"
 #include "home/NoviceGuidWidget.h"
 #include "home/StudentCoursePage.h"
 #include "home/StudentMinorPage.h"
@@ -58,13 +59,6 @@ int &refreshCapMs()
 const QString kDeviceGroup = QStringLiteral("device");
 const QString kMinorGuideKey = QStringLiteral("minor_novice_guid");
 const QString kCourseGuideKey = QStringLiteral("course_novice_guid");
-
-bool isWebAddress(const QString &text)
-{
-    const QUrl url(text);
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
-}
 
 // The "data" object of an answer envelope; false when the text is not JSON or has none.
 bool answerData(const QString &response, QJsonObject &data)
@@ -122,15 +116,12 @@ StudentHomePage::StudentHomePage(QWidget *parent)
         QTimer::singleShot(100, this, &StudentHomePage::slot_supervisionClass);
 
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_preAppconfigGetted, this, &StudentHomePage::slot_onPreAppconfigGetted);
-    connect(hub, &SignalQueueMgr::signal_StartNoviceGiud, this, &StudentHomePage::slot_onStartMinorNoviceGuid);
-    connect(hub, &SignalQueueMgr::signal_minorGuidDown, this, &StudentHomePage::slot_onMinorGuidDown);
-    connect(hub, &SignalQueueMgr::signal_courseGuidDown, this, &StudentHomePage::slot_onCourseGuidDown);
+    connect(this, &BaseCourseMainWidget::signal_preAppconfigGetted, this, &StudentHomePage::slot_onPreAppconfigGetted);
+    connect(this, &BaseCourseMainWidget::signal_startNoviceGuide, this, &StudentHomePage::slot_onStartMinorNoviceGuid);
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &StudentHomePage::class_widget_closed);
-    connect(hub, &SignalQueueMgr::signal_refreshAnimateStop, this, &StudentHomePage::slot_refreshAnimationStop);
     connect(ui->labRefresh, &QLabelEx::clicked, this, &StudentHomePage::on_btnRefresh_clicked);
 
-    StudentStartupAnswers::request(this, startupRequests);
+    StudentStartupAnswers::request(this, startupRequests, &BaseCourseMainWidget::nowMs);
 
     userBookReply = StudentApis::instance()->checkUserCanBookCls(this);
     connect(userBookReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
@@ -210,14 +201,8 @@ void StudentHomePage::showUserInfo()
 {
     userInfo = StudentCurrentUser::instance()->userInfo();
     ui->labStudentName->setText(userInfo.nickname);
-    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(userInfo.avatar)));
-    if (!isWebAddress(userInfo.avatar)) {
-        if (!userInfo.avatar.isEmpty())
-            qWarning("avatar refused: not a web address");
-        return;
-    }
-    NetworkImageReplyHolder::downloadImage(this, userInfo.avatar, ui->btnMemberCenter,
-        QStringLiteral("QPushButton#btnMemberCenter"), true, true, QString(), QString());
+    StudentStartupAnswers::showAvatar(
+        this, userInfo.avatar, ui->btnMemberCenter, QStringLiteral("QPushButton#btnMemberCenter"));
 }
 
 // ---- background: the server's picture or the clock ----
@@ -236,6 +221,7 @@ void StudentHomePage::loadBackgroundAndHomePage()
     minorPage = new StudentMinorPage(this);
     connect(minorPage, &StudentMinorPage::signal_enterCoursePage, this, &StudentHomePage::slot_enterCoursePage);
     connect(minorPage, &StudentMinorPage::signal_clickedJoinClass, this, &StudentHomePage::slot_clickedJoinClass);
+    connect(minorPage, &StudentMinorPage::signal_refreshAnimateStop, this, &StudentHomePage::slot_refreshAnimationStop);
     ui->hLayout->addWidget(minorPage);
 }
 
@@ -256,7 +242,7 @@ void StudentHomePage::slot_onSuccess_getAppBgImgs(QString response)
         return;
     }
     // Only a web picture with a day flag settles the look; anything else leaves it to the clock.
-    if (!isWebAddress(picture.toString()) || !dayFlag.isDouble()) {
+    if (!NetworkImageReplyHolder::isWebAddress(picture.toString()) || !dayFlag.isDouble()) {
         qCritical("getAppBgImgs: unusable picture or day flag; the clock decides");
         useBackgroundOfTheClock();
         return;
@@ -342,6 +328,8 @@ void StudentHomePage::slot_enterCoursePage()
         coursePage = new StudentCoursePage(this);
         connect(coursePage, &StudentCoursePage::signal_returnHomePage, this, &StudentHomePage::slot_returnHomePage);
         connect(coursePage, &StudentCoursePage::signal_clickedJoinClass, this, &StudentHomePage::slot_clickedJoinClass);
+        connect(coursePage, &StudentCoursePage::signal_refreshAnimateStop, this,
+            &StudentHomePage::slot_refreshAnimationStop);
     }
     ui->hLayout->addWidget(coursePage);
     coursePage->show();
@@ -390,6 +378,8 @@ void StudentHomePage::showNoviceGuide(int mode)
         noviceGuide = new NoviceGuidWidget(ui->mainPage, NoviceGuidWidget::kHomeMode);
         noviceGuide->setTarget(ui->mainPage);
         noviceGuide->setGuideRect(ui->mainPage->geometry());
+        connect(noviceGuide, &NoviceGuidWidget::signal_minorGuidDown, this, &StudentHomePage::slot_onMinorGuidDown);
+        connect(noviceGuide, &NoviceGuidWidget::signal_courseGuidDown, this, &StudentHomePage::slot_onCourseGuidDown);
     }
     if (mode == NoviceGuidWidget::kCourseMode)
         noviceGuide->startGuide(NoviceGuidWidget::kCourseMode);
@@ -577,33 +567,13 @@ void StudentHomePage::slot_onFailure_getBookedCourseDetails()
 
 void StudentHomePage::slot_onSuccess_getBookedCourseDetails(QString response)
 {
-    // The lessons carry their channel keys: only the masked answer is logged.
-    qInfo("slot_onSuccess_getBookedClassList, response:%s", qUtf8Printable(maskSecrets(response)));
-    BookedCourseDetailsResponse answer;
-    if (!parseBookedCourseDetailsResponse(response, answer)) {
-        qCritical("slot_onSuccess_getBookedClassList: from json to BookedCourseDetails failed");
-        return;
-    }
-    if (answer.data.isEmpty())
-        return;
-    todayLessons = answer.data.first().data;
-    if (!resourceRequested) {
-        qInfo("setIsResourceReady value:%d", 1);
-        resourceRequested = true;
-        downloadTodayResources();
-    }
+    today.read(response, "slot_onSuccess_getBookedClassList");
 }
 
 void StudentHomePage::class_widget_closed()
 {
     qInfo("class_widget_closed");
-    downloadTodayResources();
-}
-
-void StudentHomePage::downloadTodayResources()
-{
-    qInfo("downloadResource");
-    TodayVideoDownloads::start(todayLessons);
+    today.downloadAgain();
 }
 
 // ---- user book, configuration ----
@@ -636,77 +606,6 @@ void StudentHomePage::slot_onPreAppconfigGetted()
 
 void StudentHomePage::slot_supervisionClass()
 {
-    replaceHolder(supervisionReply);
-    // The token goes to the server only; it is never logged.
-    supervisionReply
-        = StudentApis::instance()->hasPermissionSupervise(getSupervisionToken(), getSupervisionClassId(), this);
-    if (NetWorkReplyHolder *holder = supervisionReply->replyHolder())
-        holder->armTimeout(kRequestTimeoutMs);
-    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentHomePage::slot_onSuccess_getVerificationSupervision);
-    connect(supervisionReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &StudentHomePage::slot_onFailure_getVerificationSupervision);
+    classJoin()->checkSupervision(kRequestTimeoutMs);
     showMinimized();
-    qInfo("slot_supervisionClass _classId:%s", qUtf8Printable(getSupervisionClassId()));
-}
-
-void StudentHomePage::slot_onSuccess_getVerificationSupervision()
-{
-    joinClass(getSupervisionClassId());
-}
-
-void StudentHomePage::slot_onFailure_getVerificationSupervision(BaseEntity baseEntity)
-{
-    qCritical().noquote() << "Get Verification Supervision failed, errorCode: " << baseEntity.errorCode
-                          << " errorMsg: " << baseEntity.errorMsg;
-    MessageBoxGate::critical(this, QStringLiteral("监课"),
-        QStringLiteral("监课权限验证失败，请从后台重新点击‘监课’进入！"), QMessageBox::Ok, QMessageBox::Ok);
-    closeWithConfirm();
-}
-
-// ---- start-up answers ----
-
-void StudentHomePage::slot_onLoginCsTsCheckStart()
-{
-    qInfo("slot_onLoginCsTsCheckStart");
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckFinish()
-{
-    qInfo("slot_onLoginCsTsCheckFinish");
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckSuccess(QString response)
-{
-    StudentStartupAnswers::applyLoginCsTs(response, nowMs());
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckFailure(BaseEntity baseEntity)
-{
-    qDebug().noquote() << baseEntity.toString();
-}
-
-void StudentHomePage::slot_onLoginCsTsCheckAbort()
-{
-    qInfo("slot_onLoginCsTsCheckAbort");
-}
-
-void StudentHomePage::slot_onLateCountDownSuccess(QString response)
-{
-    StudentStartupAnswers::applyLateCountDown(response);
-}
-
-void StudentHomePage::slot_onLateCountDownFailure(BaseEntity baseEntity)
-{
-    qDebug("slot_onLateCountDownFailure, error:%s", qUtf8Printable(baseEntity.toString()));
-}
-
-void StudentHomePage::slot_onClassMsgForStuSuccess(QString response)
-{
-    StudentStartupAnswers::applyClassMsgForStudent(response);
-}
-
-void StudentHomePage::slot_onClassMsgForStuFailure(BaseEntity baseEntity)
-{
-    qDebug("newchat: error:%s", qUtf8Printable(baseEntity.toString()));
 }

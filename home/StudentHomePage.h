@@ -65,7 +65,7 @@ public:
     StudentMinorPage *homePageProper() const { return minorPage; }
     StudentCoursePage *coursePageWidget() const { return coursePage; }
     NoviceGuidWidget *guide() const { return noviceGuide; }
-    QVector<BookedCourseDetail> lessonsOfToday() const { return todayLessons; }
+    QVector<BookedCourseDetail> lessonsOfToday() const { return today.lessons(); }
     bool isRefreshAnimating() const;
     int refreshAngle() const { return refreshAngleDegrees; }
 
@@ -89,28 +89,12 @@ public slots:
     void slot_onFailure_getBookedCourseDetails();
     void slot_onFinish_getBookedCourseDetails() { }
 
-    void slot_onLoginCsTsCheckStart();
-    void slot_onLoginCsTsCheckFinish();
-    void slot_onLoginCsTsCheckSuccess(QString response);
-    void slot_onLoginCsTsCheckFailure(BaseEntity baseEntity);
-    void slot_onLoginCsTsCheckAbort();
-    void slot_onLateCountDownStart() { }
-    void slot_onLateCountDownFinish() { }
-    void slot_onLateCountDownSuccess(QString response);
-    void slot_onLateCountDownFailure(BaseEntity baseEntity);
-    void slot_onLateCountDownAbort() { }
-    void slot_onClassMsgForStuStart() { }
-    void slot_onClassMsgForStuFinish() { }
-    void slot_onClassMsgForStuSuccess(QString response);
-    void slot_onClassMsgForStuFailure(BaseEntity baseEntity);
     void slot_clickedJoinClass(BookedCourseDetail courseInfo);
 
     void slot_onPreAppconfigGetted();
     void slot_onReplaceBgTimeout();
     void class_widget_closed();
     void slot_supervisionClass();
-    void slot_onSuccess_getVerificationSupervision();
-    void slot_onFailure_getVerificationSupervision(BaseEntity baseEntity);
     void slot_onStartMinorNoviceGuid();
     void slot_onStartCourseNoviceGuid();
     void onStart_download_BackgroundImageCover() { }
@@ -130,7 +114,6 @@ protected:
 private:
     void startDayNightTimer();
     void showNoviceGuide(int mode);
-    void downloadTodayResources();
     void showUserInfo();
     void loadBackgroundAndHomePage();
     void requestBookedCourseDetails(uint dayStart);
@@ -148,15 +131,13 @@ private:
     StudentMinorPage *minorPage = nullptr;
     StudentCoursePage *coursePage = nullptr;
     QPointer<EntityNetworkReplyHolder> bgImgsReply;
-    QPointer<EntityNetworkReplyHolder> supervisionReply;
     QPointer<EntityNetworkReplyHolder> userBookReply;
     QPointer<EntityNetworkReplyHolder> bookedCoursesReply;
     StudentStartupAnswers::Requests startupRequests;
     QTimer *dayNightTimer = nullptr;
     bool isDay = true;
     bool bgFromServer = false;
-    bool resourceRequested = false;
-    QVector<BookedCourseDetail> todayLessons;
+    TodayVideoDownloads::TodayLessons today;
     bool onHomePage = true;
     NoviceGuidWidget *noviceGuide = nullptr;
     bool courseGuideDone = false;

@@ -5,20 +5,17 @@
 #include "core/GlobalAppMgr.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
-#include "core/SignalQueueMgr.h"
+#include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
+#include "home/LessonCoverLoader.h"
+#include "home/LessonStepTracker.h"
 #include "home/MicroClassOpener.h"
 #include "home/StudentPreview.h"
 #include "media/MicroClassWidget.h"
-#include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/GetHomePageData.h"
-#include "net/NetWorkDownloadReplyHolder.h"
 #include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
-#include "net/SuccessEntity.h"
-#include "widgets/CustomMessageDialog.h"
-#include "widgets/CustomMessageDialogEx.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
 #include "widgets/ToastWidget.h"
@@ -27,9 +24,7 @@
 #include "ui_StudentMinorPage.h"
 
 #include <QDebug>
-#include <QImage>
 #include <QJsonDocument>
-#include <QPixmap>
 
 namespace {
 
@@ -48,12 +43,8 @@ const std::array<ContentEntry, 5> kEntries {{
     {ParentChildedu, "亲子育儿", "click_parent_childedu"},
 }};
 
-constexpr int kSuccessCode = 200;
 constexpr int kOldPreviewType = 101;
 constexpr int kH5PreviewType = 102;
-
-const QString kFontWrapper
-    = QStringLiteral("<font style = 'font-family:MicrosoftYaHei; font-size:22px; color:#525252;'>%1</font>");
 
 StudentMinorPage::DialogHandler &dialogHandler()
 {
@@ -72,18 +63,7 @@ QDateTime now()
     return pinnedClock() ? pinnedClock()() : QDateTime::currentDateTime();
 }
 
-bool hasNoTime(const QString &beginTime)
-{
-    return beginTime.isEmpty() || beginTime == QLatin1String("0");
-}
-
 } // namespace
-
-void endRefreshAnimation()
-{
-    if (GlobalAppMgr::instance()->isRefreshing())
-        SignalQueueMgr::instance()->signalRefreshAnimateStop();
-}
 
 void StudentMinorPage::setClockForTesting(Clock clock)
 {
@@ -115,6 +95,19 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
     ui->btnTestCourse->hide();
     ui->labWebTest->hide();
     m_microClass = new MicroClassOpener(this, [] { return now().toMSecsSinceEpoch(); });
+    m_cover = new LessonCoverLoader(
+        ui->label_class_pic, {"Minor page", "onFailure_download_CouserCover", QtWarningMsg}, this);
+    connect(m_cover, &LessonCoverLoader::signal_shown, this, [this](const QString &file) { m_coverFile = file; });
+    m_cancel = new LessonCancelRequest(this);
+    connect(m_cancel, &LessonCancelRequest::signal_cancelled, this, [this] { requestHomePageData(); });
+    connect(m_cancel, &LessonCancelRequest::signal_failed, this, [this](const QString &message, bool refused) {
+        showMessage(message);
+        if (refused)
+            closeCancelLink();
+    });
+    m_steps = new LessonStepTracker(this);
+    connect(m_steps, &LessonStepTracker::signal_stepSaved, this,
+        [this](int type, const QString &classId, bool) { onStepSaved(type, classId); });
     requestHomePageData();
 
     connect(ui->frmStudy, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onStudyClicked);
@@ -169,7 +162,8 @@ void StudentMinorPage::requestHomePageData()
 
 void StudentMinorPage::slot_onSuccess_getHomePageData(QString response)
 {
-    endRefreshAnimation();
+    if (GlobalAppMgr::instance()->isRefreshing())
+        emit signal_refreshAnimateStop();
     QJsonParseError error {};
     const QJsonDocument document = parseJsonText(response.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
@@ -208,7 +202,8 @@ void StudentMinorPage::slot_onFailure_getHomePageData(BaseEntity baseEntity)
     Q_UNUSED(baseEntity)
     qCritical("Minor page：Get home page data failed");
     ToastWidget::showToast(QStringLiteral("加载失败，请点击右上角刷新按钮重试"), this, 2000, 2);
-    endRefreshAnimation();
+    if (GlobalAppMgr::instance()->isRefreshing())
+        emit signal_refreshAnimateStop();
 }
 
 void StudentMinorPage::enterLessonLook()
@@ -234,18 +229,6 @@ void StudentMinorPage::setPageMode(int mode)
     }
 }
 
-void StudentMinorPage::setStepFlag(bool frameShown, QWidget *flag, bool done)
-{
-    if (!frameShown)
-        return;
-    if (m_course.free_try == QLatin1String("100")) {
-        flag->hide();
-        return;
-    }
-    flag->show();
-    setStepFlagState(flag, done ? 0 : 1);
-}
-
 void StudentMinorPage::showCourseDetail(const BookedCourseDetail &course)
 {
     m_course = course;
@@ -253,84 +236,25 @@ void StudentMinorPage::showCourseDetail(const BookedCourseDetail &course)
     ui->labClassUnit->setText(course.materials.mname);
     ui->labTeacherName->setText(course.teacher.nickname);
 
-    if (hasNoTime(course.begin_time)) {
-        // A lesson without a chosen time has no clock to show.
-        ui->label_date->setText(QStringLiteral("未选时间"));
-        ui->label_date->adjustSize();
-        ui->label_hms->clear();
-    } else {
-        showClassTime(QDateTime::fromSecsSinceEpoch(qint64(course.begin_time.toULongLong())));
-    }
+    LessonCardFormat::showUpcomingTime(ui->label_date, ui->label_hms, course.begin_time, now().date());
 
     ui->frmClass->setVisible(course.can_enter_class);
-    ui->frmStudy->setVisible(course.has_old_preview_sys);
-    setStepFlag(course.has_old_preview_sys, ui->labStudyFlag, course.lesson_state.old_preview_status);
-    const bool hasPreview = !course.preview_url.isEmpty();
-    ui->frmPreview->setVisible(hasPreview);
-    setStepFlag(hasPreview, ui->labPreviewFlag, course.lesson_state.h5_preview_status);
-    ui->frmMicroClass->setVisible(course.has_micro_lesson);
-    setStepFlag(course.has_micro_lesson, ui->labMicroClassFlag, course.lesson_state.micro_lesson_status);
+    const bool test = course.free_try == QLatin1String("100");
+    LessonCardFormat::showStep(
+        ui->frmStudy, ui->labStudyFlag, course.has_old_preview_sys, course.lesson_state.old_preview_status, test);
+    LessonCardFormat::showStep(
+        ui->frmPreview, ui->labPreviewFlag, !course.preview_url.isEmpty(), course.lesson_state.h5_preview_status, test);
+    LessonCardFormat::showStep(ui->frmMicroClass, ui->labMicroClassFlag, course.has_micro_lesson,
+        course.lesson_state.micro_lesson_status, test);
 
     if (course.free_try == QLatin1String("2"))
         ui->labExperienceLesson->show();
     else if (course.free_try == QLatin1String("0") || course.free_try == QLatin1String("100"))
         ui->labExperienceLesson->hide();
 
-    if (course.can_cancel_class == 0) {
-        ui->labClassCancel->hide();
-    } else {
-        ui->labClassCancel->show();
-        if (course.can_cancel_class == 1)
-            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("allowed"));
-        else if (course.can_cancel_class == 2)
-            StyleSheetUtil::setLook(ui->labClassCancel, "cancelState", QStringLiteral("closed"));
-    }
+    LessonCardFormat::showCancelLink(ui->labClassCancel, course.can_cancel_class);
 
-    // A cover still on its way belongs to the lesson shown before: it must not land on this one.
-    if (m_coverDownload) {
-        m_coverDownload->disconnect(this);
-        m_coverDownload->abort(true);
-        m_coverDownload = nullptr;
-    }
-    if (course.materials.cover.isEmpty()) {
-        qWarning("schedule page: course.materials.cover is null.");
-        return;
-    }
-    m_coverDownload = downloadImage(this, course.materials.cover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &StudentMinorPage::onStart_download_CouserCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &StudentMinorPage::onFinish_download_CouserCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &StudentMinorPage::onSuccess_download_CouserCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-        &StudentMinorPage::onFailure_download_CouserCover);
-}
-
-void StudentMinorPage::onSuccess_download_CouserCover(QString url, QString filePath)
-{
-    qInfo().noquote() << QStringLiteral("Minor page: url: %1, filePath: %2").arg(url, filePath);
-    StyleSheetUtil::setLook(ui->label_class_pic, "coverShown", true);
-    const QImage image(filePath);
-    QPixmap picture;
-    if (!image.isNull())
-        picture = QPixmap::fromImage(image.scaled(ui->label_class_pic->width(), ui->label_class_pic->height(),
-            Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    ui->label_class_pic->setAlignment(Qt::AlignTop);
-    ui->label_class_pic->setPixmap(picture);
-    m_coverFile = filePath;
-}
-
-void StudentMinorPage::onFailure_download_CouserCover(int errorCode)
-{
-    qCritical() << "Minor page: onFailure_download_CouserCover errorCode:" << errorCode;
-}
-
-void StudentMinorPage::showClassTime(const QDateTime &begin)
-{
-    ui->label_date->setText(LessonCardFormat::dateLabelText(begin, now().date()));
-    ui->label_date->adjustSize();
-    ui->label_hms->setText(LessonCardFormat::timeRangeText(begin));
+    m_cover->load(course.materials.cover);
 }
 
 QString StudentMinorPage::contentUrl(MinorTypeEnum type) const
@@ -421,17 +345,7 @@ void StudentMinorPage::slot_onJoinClassClicked()
 
 void StudentMinorPage::showMessage(const QString &text)
 {
-    if (dialogHandler()) {
-        dialogHandler()(text, false);
-        return;
-    }
-    auto *dialog = new CustomMessageDialog(window());
-    dialog->setAttribute(Qt::WA_ShowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setCenterAligned(true);
-    dialog->setText(kFontWrapper.arg(text));
-    dialog->setButtonText(QStringLiteral("确定"));
-    dialog->show();
+    LessonCancelRequest::showMessage(text, window(), dialogHandler());
 }
 
 void StudentMinorPage::closeCancelLink()
@@ -441,78 +355,9 @@ void StudentMinorPage::closeCancelLink()
 
 void StudentMinorPage::slot_onClassCancel_clicked()
 {
-    if (m_course.can_cancel_class == 2) {
-        showMessage(QStringLiteral("两小时内课程无法取消"));
-    } else if (m_course.can_cancel_class == 1) {
-        const QString question = QStringLiteral("是否确定取消课程？");
-        if (dialogHandler()) {
-            slot_onEnterCancelResult(dialogHandler()(question, true));
-        } else {
-            auto *dialog = new CustomMessageDialogEx(window());
-            dialog->setAttribute(Qt::WA_ShowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setCenterAligned(true);
-            dialog->setText(kFontWrapper.arg(question));
-            connect(
-                dialog, &CustomMessageDialogEx::signal_SelectResult, this, &StudentMinorPage::slot_onEnterCancelResult);
-            dialog->show();
-        }
-    }
+    m_cancel->onLinkClicked(m_course.can_cancel_class, m_course.id, window(), dialogHandler());
     ActionLog::instance()->actionClick(
         QStringLiteral("click_minor_page_class_cancel"), QStringLiteral("classId:%1").arg(m_course.id));
-}
-
-void StudentMinorPage::slot_onEnterCancelResult(bool cancel)
-{
-    if (!cancel)
-        return;
-    if (m_cancelRequest) {
-        m_cancelRequest->disconnect(this);
-        m_cancelRequest->abort();
-        m_cancelRequest->deleteLater();
-        m_cancelRequest = nullptr;
-    }
-    m_cancelAnswered = false;
-    m_cancelRequest = StudentApis::instance()->cancelClass(this, m_course.id);
-    m_cancelRequest->setAutoDelete(true);
-    // The reply holder reports a refusal as a failure: the server's envelope tells it from a lost connection.
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onRawSuccess, this, [this](const QString &response) {
-        BaseEntity envelope;
-        m_cancelAnswered = parseBaseEntity(response, envelope) && envelope.errorCode != 0;
-    });
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentMinorPage::slot_onSuccess_postCancelClass);
-    connect(m_cancelRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &StudentMinorPage::slot_onFailure_postCancelClass);
-}
-
-void StudentMinorPage::slot_onSuccess_postCancelClass(QString response)
-{
-    SuccessEntity entity;
-    parseSuccessResponse(response, entity);
-    if (entity.isEmpty()) {
-        qCritical("Post cancel class event response process error");
-        return;
-    }
-    if (entity.errorCode == kSuccessCode) {
-        requestHomePageData();
-        return;
-    }
-    showMessage(QStringLiteral("两小时内课程无法取消"));
-    closeCancelLink();
-}
-
-void StudentMinorPage::slot_onFailure_postCancelClass(BaseEntity baseEntity)
-{
-    qCritical().noquote() << QStringLiteral("Post cancel class failed: errorCode: %1, errorMsg: %2")
-                                 .arg(baseEntity.errorCode)
-                                 .arg(baseEntity.errorMsg);
-    if (m_cancelAnswered) {
-        showMessage(QStringLiteral("两小时内课程无法取消"));
-        closeCancelLink();
-        return;
-    }
-    showMessage(QStringLiteral("请求网络失败，请重新再试"));
 }
 
 // ---- learning material (old preview) ----
@@ -632,43 +477,24 @@ void StudentMinorPage::slot_onH5PreviewClosed(QString id)
 
 void StudentMinorPage::saveOldPreviewEvent()
 {
-    qInfo().noquote() << QStringLiteral("MinorPage Save old preview session completed Eevnt, type: %1, classid: %2")
-                             .arg(kOldPreviewType)
-                             .arg(m_course.id);
-    const QString classId = m_course.id;
-    m_oldPreviewSave = StudentApis::instance()->saveLessonEvents(this, kOldPreviewType, classId);
-    m_oldPreviewSave->setAutoDelete(true);
-    connect(m_oldPreviewSave, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        [this, classId](const QString &response) { onStepSaved(kOldPreviewType, classId, response); });
-    connect(m_oldPreviewSave, &EntityNetworkReplyHolder::signal_onFailure, this,
-        [this, classId](const BaseEntity &baseEntity) { onStepFailed(kOldPreviewType, classId, baseEntity); });
+    m_steps->save(kOldPreviewType, kOldPreviewType, m_course.id,
+        {"MinorPage Save old preview session completed Eevnt, type: %1, classid: %2",
+            "MinorPage Save old preview session completed event failed , classid: %1, errorCode:%2, errorMsg:%3",
+            "Save old preview event response process error"});
 }
 
 void StudentMinorPage::saveH5PreviewEvent()
 {
-    qInfo().noquote() << QStringLiteral("MinorPage Save h5 preview session completed Eevnt, type: %1, classid: %2")
-                             .arg(kH5PreviewType)
-                             .arg(m_course.id);
-    const QString classId = m_course.id;
-    m_h5PreviewSave = StudentApis::instance()->saveLessonEvents(this, kH5PreviewType, classId);
-    m_h5PreviewSave->setAutoDelete(true);
-    connect(m_h5PreviewSave, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        [this, classId](const QString &response) { onStepSaved(kH5PreviewType, classId, response); });
-    connect(m_h5PreviewSave, &EntityNetworkReplyHolder::signal_onFailure, this,
-        [this, classId](const BaseEntity &baseEntity) { onStepFailed(kH5PreviewType, classId, baseEntity); });
+    m_steps->save(kH5PreviewType, kH5PreviewType, m_course.id,
+        {"MinorPage Save h5 preview session completed Eevnt, type: %1, classid: %2",
+            "MinorPage Save h5 preview session completed event failed , classid: %1, errorCode:%2, errorMsg:%3",
+            "MinorPage Save h5 event response process error"});
 }
 
-void StudentMinorPage::onStepSaved(int type, const QString &classId, const QString &response)
+void StudentMinorPage::onStepSaved(int type, const QString &classId)
 {
-    StatusEntity entity;
-    parseStatusResponse(response, entity);
-    if (entity.isEmpty()) {
-        qCritical(type == kOldPreviewType ? "Save old preview event response process error"
-                                          : "MinorPage Save h5 event response process error");
-        return;
-    }
     // A refresh may have put another lesson on the card meanwhile: its badge is not this one's.
-    if (entity.errorCode != kSuccessCode || classId != m_course.id)
+    if (classId != m_course.id)
         return;
     QWidget *flag = nullptr;
     if (type == kOldPreviewType) {
@@ -680,36 +506,6 @@ void StudentMinorPage::onStepSaved(int type, const QString &classId, const QStri
     }
     setStepFlagDone(flag, true);
     flag->show();
-}
-
-void StudentMinorPage::onStepFailed(int type, const QString &classId, const BaseEntity &baseEntity)
-{
-    const QString line = type == kOldPreviewType
-        ? QStringLiteral("MinorPage Save old preview session completed event failed , classid: %1, errorCode:%2, "
-                         "errorMsg:%3")
-        : QStringLiteral("MinorPage Save h5 preview session completed event failed , classid: %1, errorCode:%2, "
-                         "errorMsg:%3");
-    qCritical().noquote() << line.arg(classId).arg(baseEntity.errorCode).arg(baseEntity.errorMsg);
-}
-
-void StudentMinorPage::slot_onSuccess_saveOldPreviewEvent(QString response)
-{
-    onStepSaved(kOldPreviewType, m_course.id, response);
-}
-
-void StudentMinorPage::slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity)
-{
-    onStepFailed(kOldPreviewType, m_course.id, baseEntity);
-}
-
-void StudentMinorPage::slot_onSuccess_savePreviewEvent(QString response)
-{
-    onStepSaved(kH5PreviewType, m_course.id, response);
-}
-
-void StudentMinorPage::slot_onFailure_savePreviewEvent(BaseEntity baseEntity)
-{
-    onStepFailed(kH5PreviewType, m_course.id, baseEntity);
 }
 
 // ---- micro class ----

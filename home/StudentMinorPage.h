@@ -17,16 +17,15 @@
 #include <memory>
 
 class EntityNetworkReplyHolder;
+class LessonCancelRequest;
+class LessonCoverLoader;
+class LessonStepTracker;
 class MicroClassOpener;
-class NetWorkDownloadReplyHolder;
 class StudentPreview;
 
 namespace Ui {
 class StudentMinorPage;
 }
-
-// Stops the home window's refresh animation when one runs; the flag itself is the home window's to clear.
-void endRefreshAnimation();
 
 class StudentMinorPage : public QWidget
 {
@@ -54,7 +53,6 @@ public:
     void showCourseDetail(const BookedCourseDetail &course);
     // 0 banner, 1 lesson; other values change nothing.
     void setPageMode(int mode);
-    void showClassTime(const QDateTime &begin);
 
     const BookedCourseDetail &courseDetail() const { return m_course; }
     bool isLessonShown() const { return m_lessonShown; }
@@ -71,16 +69,14 @@ public:
     void saveH5PreviewEvent();
 
 signals:
+    // A refresh the home page animates has ended here.
+    void signal_refreshAnimateStop();
     void signal_enterCoursePage();
     void signal_clickedJoinClass(BookedCourseDetail courseInfo);
 
 public slots:
     void slot_onSuccess_getHomePageData(QString response);
     void slot_onFailure_getHomePageData(BaseEntity baseEntity);
-    void onStart_download_CouserCover() { }
-    void onFinish_download_CouserCover() { }
-    void onSuccess_download_CouserCover(QString url, QString filePath);
-    void onFailure_download_CouserCover(int errorCode);
     void slot_onJoinClassClicked();
     void on_btnNaturalSpelling_clicked();
     void on_btnLiveBrodcast_clicked();
@@ -91,51 +87,39 @@ public slots:
     void on_btnScheduleEnter_clicked();
     void on_btnTestCourse_clicked();
     void slot_onClassCancel_clicked();
-    void slot_onEnterCancelResult(bool cancel);
-    void slot_onSuccess_postCancelClass(QString response);
-    void slot_onFailure_postCancelClass(BaseEntity baseEntity);
     void slot_onStudyClicked();
     void slot_onStart_getOldPreviewData() { }
     void slot_onFinish_getOldPreviewData() { }
     void slot_onSuccess_getOldPreviewData(QString response);
     void slot_onFailure_getOldPreviewData(BaseEntity baseEntity);
     void slot_onOldPreviewClosed(QString classid);
-    void slot_onSuccess_saveOldPreviewEvent(QString response);
-    void slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity);
     void slot_onPreviewClicked();
     void slot_onH5PreviewClosed(QString id);
-    void slot_onSuccess_savePreviewEvent(QString response);
-    void slot_onFailure_savePreviewEvent(BaseEntity baseEntity);
     void slot_onMircoClassClicked();
 
 private:
     void openContentPage(MinorTypeEnum type);
     void enterLessonLook();
-    void setStepFlag(bool frameShown, QWidget *flag, bool done);
     void showMessage(const QString &text);
     void closeCancelLink();
     // The answer to a recorded step (101 learning material, 102 interactive preview) of classId.
-    void onStepSaved(int type, const QString &classId, const QString &response);
-    void onStepFailed(int type, const QString &classId, const BaseEntity &baseEntity);
+    void onStepSaved(int type, const QString &classId);
 
     std::unique_ptr<Ui::StudentMinorPage> ui;
     QPointer<EntityNetworkReplyHolder> m_homePageRequest;
     BookedCourseDetail m_course;
-    QPointer<NetWorkDownloadReplyHolder> m_coverDownload;
     QString m_coverFile;
     std::array<QString, 5> m_contentUrls;
     bool m_lessonShown = false;
     QMap<MinorTypeEnum, QPointer<QWidget>> m_contentWindows;
 
-    QPointer<EntityNetworkReplyHolder> m_cancelRequest;
-    // Set when the running cancellation was answered by the server, refusal or not.
-    bool m_cancelAnswered = false;
+    LessonCancelRequest *m_cancel = nullptr;
     QPointer<EntityNetworkReplyHolder> m_oldPreviewRequest;
     QString m_oldPreviewClassId; // the lesson the running request asks for
     QPointer<StudentPreview> m_oldPreviewWindow;
-    QPointer<EntityNetworkReplyHolder> m_oldPreviewSave;
     QPointer<QWidget> m_h5PreviewWindow;
     qint64 m_h5PreviewStartMs = -1; // -1: the stopwatch did not run
-    QPointer<EntityNetworkReplyHolder> m_h5PreviewSave;
+    LessonStepTracker *m_steps = nullptr;
+    LessonCoverLoader *m_cover = nullptr;
     MicroClassOpener *m_microClass = nullptr;
 };

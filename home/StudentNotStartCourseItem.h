@@ -3,7 +3,6 @@
 // way into the class.
 #pragma once
 
-#include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 
 #include <QDateTime>
@@ -14,8 +13,9 @@
 #include <functional>
 #include <memory>
 
-class EntityNetworkReplyHolder;
-class NetWorkDownloadReplyHolder;
+class LessonCancelRequest;
+class LessonCoverLoader;
+class LessonStepTracker;
 
 namespace Ui {
 class StudentNotStartCourseItem;
@@ -45,7 +45,6 @@ public:
     const BookedCourseDetail &courseDetail() const { return m_detail; }
     bool isListeningForMicroFinish() const { return m_listeningMicroFinish; }
     QWidget *previewWindow() const { return m_previewWindow; }
-    EntityNetworkReplyHolder *cancelRequest() const { return m_cancelRequest; }
 
 signals:
     void signal_clickedJoinClass(BookedCourseDetail detail);
@@ -57,20 +56,7 @@ public slots:
     void slot_onOldPreview();
     void slot_onJoinClass();
     void slot_onMicroClass();
-    void onStart_download_CouserCover() { }
-    void onFinish_download_CouserCover() { }
-    void onSuccess_download_CouserCover(QString url, QString filePath);
-    void onFailure_download_CouserCover(int errorCode);
-    void slot_onSuccess_saveOldPreviewEvent(QString response);
-    void slot_onFailure_saveOldPreviewEvent(BaseEntity baseEntity);
-    void slot_onSuccess_savePreviewEvent(QString response);
-    void slot_onFailure_savePreviewEvent(BaseEntity baseEntity);
-    void slot_onSuccess_saveMicroClassEvent(QString response);
-    void slot_onFailure_saveMicroClassEvent(BaseEntity baseEntity);
     void slot_onClassCancel_clicked();
-    void slot_onSuccess_postCancelClass(QString response);
-    void slot_onFailure_postCancelClass(BaseEntity baseEntity);
-    void slot_onEnterCancelResult(bool cancel);
     void slot_onH5PreviewClosed(QString id);
     void slot_onMicroClassFinishedEvent(QString classID);
 
@@ -82,25 +68,16 @@ private:
         H5Preview = 2,
     };
 
-    void setClassTime(const QDateTime &begin);
-    void saveOldPreviewEvent();
-    void savePreviewEvent();
-    void saveMicroClassEvent();
     void saveStep(Step step);
-    void onStepSaved(Step step, const QString &response);
-    void onStepFailed(Step step, const BaseEntity &baseEntity);
+    void onStepSaved(int step);
     void showMessage(const QString &text);
     void writePreviewEvent(int eventId) const;
 
     std::unique_ptr<Ui::StudentNotStartCourseItem> ui;
     BookedCourseDetail m_detail;
-    QPointer<EntityNetworkReplyHolder> m_cancelRequest;
-    // Set when the running cancellation was answered by the server, refusal or not.
-    bool m_cancelAnswered = false;
-    QPointer<NetWorkDownloadReplyHolder> m_coverDownload;
-    QPointer<EntityNetworkReplyHolder> m_oldPreviewSave;
-    QPointer<EntityNetworkReplyHolder> m_previewSave;
-    QPointer<EntityNetworkReplyHolder> m_microClassSave;
+    LessonCancelRequest *m_cancel = nullptr;
+    LessonCoverLoader *m_cover = nullptr;
+    LessonStepTracker *m_steps = nullptr;
     qint64 m_previewStartMs = -1; // -1: the stopwatch never ran
     QPointer<QWidget> m_previewWindow;
     bool m_hasMicroClass = false;

@@ -7,8 +7,11 @@
 #include "core/LogMask.h"
 #include "home/BaseCourseMainWidget.h"
 #include "net/AppConfigData.h"
+#include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
+#include "net/StudentApis.h"
 #include "session/AppContext.h"
+#include "widgets/NetworkImageReplyHolder.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -32,6 +35,49 @@ void StudentStartupAnswers::replace(QPointer<EntityNetworkReplyHolder> &slot, En
     if (slot)
         slot->deleteLater();
     slot = next;
+}
+
+void StudentStartupAnswers::request(QObject *owner, Requests &requests, std::function<qint64()> nowMs)
+{
+    StudentApis *api = StudentApis::instance();
+    replace(requests.loginCsTs, api->getServerTime(owner));
+    EntityNetworkReplyHolder *time = requests.loginCsTs;
+    QObject::connect(
+        time, &EntityNetworkReplyHolder::signal_onStart, owner, [] { qInfo("slot_onLoginCsTsCheckStart"); });
+    QObject::connect(
+        time, &EntityNetworkReplyHolder::signal_onFinish, owner, [] { qInfo("slot_onLoginCsTsCheckFinish"); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onSuccess, owner,
+        [nowMs](const QString &response) { applyLoginCsTs(response, nowMs()); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFailure, owner,
+        [](const BaseEntity &baseEntity) { qDebug().noquote() << baseEntity.toString(); });
+    QObject::connect(
+        time, &EntityNetworkReplyHolder::signal_onAbort, owner, [] { qInfo("slot_onLoginCsTsCheckAbort"); });
+
+    replace(requests.lateCountDown, api->getLateCountDown(owner));
+    EntityNetworkReplyHolder *late = requests.lateCountDown;
+    QObject::connect(late, &EntityNetworkReplyHolder::signal_onSuccess, owner,
+        [](const QString &response) { applyLateCountDown(response); });
+    QObject::connect(late, &EntityNetworkReplyHolder::signal_onFailure, owner, [](const BaseEntity &baseEntity) {
+        qDebug("slot_onLateCountDownFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+    });
+
+    replace(requests.classMsgForStudent, api->getClassMsgForStudent(owner));
+    EntityNetworkReplyHolder *phrases = requests.classMsgForStudent;
+    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onSuccess, owner,
+        [](const QString &response) { applyClassMsgForStudent(response); });
+    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onFailure, owner,
+        [](const BaseEntity &baseEntity) { qDebug("newchat: error:%s", qUtf8Printable(baseEntity.toString())); });
+}
+
+void StudentStartupAnswers::showAvatar(QObject *owner, const QString &avatar, QWidget *button, const QString &section)
+{
+    qInfo("downloadImage avatarUrl:%s", qUtf8Printable(maskSecrets(avatar)));
+    if (!NetworkImageReplyHolder::isWebAddress(avatar)) {
+        if (!avatar.isEmpty())
+            qWarning("avatar refused: not a web address");
+        return;
+    }
+    NetworkImageReplyHolder::downloadImage(owner, avatar, button, section, true, true, QString(), QString());
 }
 
 bool StudentStartupAnswers::applyLoginCsTs(const QString &response, qint64 nowMs)

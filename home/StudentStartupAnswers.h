@@ -4,13 +4,15 @@
 
 #include "net/BookedCourseDetail.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "net/StudentApis.h"
 
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class BaseCourseMainWidget;
 class QJsonDocument;
+class QWidget;
 
 class StudentStartupAnswers
 {
@@ -22,8 +24,8 @@ public:
         QPointer<EntityNetworkReplyHolder> classMsgForStudent;
     };
 
-    // Sends the three requests and connects them to the window's slots of the same names.
-    template<typename Window> static void request(Window *window, Requests &requests);
+    // Sends the three requests, owned by owner, and applies their answers; nowMs is the window's clock.
+    static void request(QObject *owner, Requests &requests, std::function<qint64()> nowMs);
 
     // A start-up answer as JSON; a critical line (secrets masked) and false when it is none.
     static bool parseAnswer(const QString &response, QJsonDocument &doc);
@@ -32,6 +34,9 @@ public:
     static bool applyLateCountDown(const QString &response);
     static bool applyClassMsgForStudent(const QString &response);
 
+    // The student's picture on the window's button; only a web address is fetched.
+    static void showAvatar(QObject *owner, const QString &avatar, QWidget *button, const QString &section);
+
     static void clickedJoinClass(BaseCourseMainWidget *window, const BookedCourseDetail &courseInfo);
     // Writes event 402 when the lesson has a recording; opens nothing.
     static void clickedVideoPlayback(bool hasVideoPlayback, const BookedCourseDetail &courseInfo, qint64 nowMs);
@@ -39,32 +44,3 @@ public:
 private:
     static void replace(QPointer<EntityNetworkReplyHolder> &slot, EntityNetworkReplyHolder *next);
 };
-
-template<typename Window> void StudentStartupAnswers::request(Window *window, Requests &requests)
-{
-    StudentApis *api = StudentApis::instance();
-    replace(requests.loginCsTs, api->getServerTime(window));
-    EntityNetworkReplyHolder *time = requests.loginCsTs;
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onStart, window, &Window::slot_onLoginCsTsCheckStart);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFinish, window, &Window::slot_onLoginCsTsCheckFinish);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onSuccess, window, &Window::slot_onLoginCsTsCheckSuccess);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFailure, window, &Window::slot_onLoginCsTsCheckFailure);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onAbort, window, &Window::slot_onLoginCsTsCheckAbort);
-
-    replace(requests.lateCountDown, api->getLateCountDown(window));
-    EntityNetworkReplyHolder *late = requests.lateCountDown;
-    QObject::connect(late, &EntityNetworkReplyHolder::signal_onStart, window, &Window::slot_onLateCountDownStart);
-    QObject::connect(late, &EntityNetworkReplyHolder::signal_onFinish, window, &Window::slot_onLateCountDownFinish);
-    QObject::connect(late, &EntityNetworkReplyHolder::signal_onSuccess, window, &Window::slot_onLateCountDownSuccess);
-    QObject::connect(late, &EntityNetworkReplyHolder::signal_onFailure, window, &Window::slot_onLateCountDownFailure);
-    QObject::connect(late, &EntityNetworkReplyHolder::signal_onAbort, window, &Window::slot_onLateCountDownAbort);
-
-    replace(requests.classMsgForStudent, api->getClassMsgForStudent(window));
-    EntityNetworkReplyHolder *phrases = requests.classMsgForStudent;
-    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onStart, window, &Window::slot_onClassMsgForStuStart);
-    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onFinish, window, &Window::slot_onClassMsgForStuFinish);
-    QObject::connect(
-        phrases, &EntityNetworkReplyHolder::signal_onSuccess, window, &Window::slot_onClassMsgForStuSuccess);
-    QObject::connect(
-        phrases, &EntityNetworkReplyHolder::signal_onFailure, window, &Window::slot_onClassMsgForStuFailure);
-}

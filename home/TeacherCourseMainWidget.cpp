@@ -13,6 +13,7 @@
 #include "core/Translatelanguage.h"
 #include "home/ClassListItem.h"
 #include "home/ClassTimeItem.h"
+#include "home/NextGenClientSwitch.h"
 #include "home/StudentsInfoItem.h"
 #include "home/TeacherMaterialDownloads.h"
 #include "home/WidgetAllClassDownloadResource.h"
@@ -25,13 +26,13 @@
 #include "net/NetWorkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
-#include "platform/os/NextGenClientLocator.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/StyleSheetUtil.h"
 #include "widgets/WebPageOpener.h"
 
 #include <QDateTime>
@@ -59,12 +60,6 @@ int &requestTimeout()
     return ms;
 }
 
-const QString kBlueButtonSheet = QStringLiteral(
-    "QPushButton{\nborder-radius: 6px;\nbackground-color: #598EEF;\ncolor: #ffffff;\nfont-size: 15px;\n}\n"
-    "QPushButton:hover{\nbackground-color: #386FD3;\n}");
-const QString kGreyButtonSheet = QStringLiteral(
-    "QPushButton{\nborder-radius: 6px;\nbackground-color: #BEBEBE;\ncolor: #FFFFFF;\nfont-size: 15px;\n}");
-
 QFrame *makeLine(QWidget *parent, int y)
 {
     auto *line = new QFrame(parent);
@@ -72,7 +67,6 @@ QFrame *makeLine(QWidget *parent, int y)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(287, y, 712, 1);
-    line->setStyleSheet(QStringLiteral("background-color:rgb(238,239,248);border:0px;"));
     line->hide();
     return line;
 }
@@ -129,12 +123,13 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
     connect(ui->labelClassCover, &ClickableLabel::clicked, this, &TeacherCourseMainWidget::slot_on_cover_clicked);
 
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_preAppconfigGetted, this, &TeacherCourseMainWidget::slot_onPreAppconfigGetted);
+    connect(this, &BaseCourseMainWidget::signal_preAppconfigGetted, this,
+        &TeacherCourseMainWidget::slot_onPreAppconfigGetted);
     connect(hub, &SignalQueueMgr::signal_updateResDownloadicon, this,
         &TeacherCourseMainWidget::on_pushButtonUpClass_clicked);
-    connect(hub, &SignalQueueMgr::signal_downloadResOk, this, &TeacherCourseMainWidget::slot_giveHintForUser);
 
-    TeacherStartupAnswers::request(this, m_startupRequests);
+    m_nextGen = new NextGenClientSwitch(this);
+    TeacherStartupAnswers::request(this, m_startupRequests, &BaseCourseMainWidget::nowMs);
 }
 
 TeacherCourseMainWidget::~TeacherCourseMainWidget() = default;
@@ -248,7 +243,7 @@ void TeacherCourseMainWidget::buildClassList(const QVector<TeacherClassDetails> 
                 sameRow = row;
             if (detail.use_tool == 2) {
                 ResourceFileList files;
-                convertToDownloadFiles(detail.resource, files);
+                TeacherMaterialDownloads::convertToDownloadFiles(detail.resource, files);
                 m_allFiles += files;
             }
         }
@@ -274,7 +269,7 @@ QListWidgetItem *TeacherCourseMainWidget::createClassItem(const TeacherClassDeta
         item->setFlags(Qt::NoItemFlags);
     } else {
         row->setClassInfo(detail);
-        row->setMaterialReady(isAllResourceDownloaded(detail.resource));
+        row->setMaterialReady(TeacherMaterialDownloads::isAllResourceDownloaded(detail.resource));
     }
     item->setSizeHint(QSize(row->width(), row->height()));
     list->setItemWidget(item, row);
@@ -389,9 +384,9 @@ void TeacherCourseMainWidget::showClassDetails(const TeacherCourse &course)
         }
     }
 
-    const QString &sheet = course.status < 3 ? kBlueButtonSheet : kGreyButtonSheet;
-    ui->pushButtonJoinClass->setStyleSheet(sheet);
-    ui->btnToPelto2->setStyleSheet(sheet);
+    // Grey once the class is over.
+    StyleSheetUtil::setLook(ui->pushButtonJoinClass, "classOver", course.status >= 3);
+    StyleSheetUtil::setLook(ui->btnToPelto2, "classOver", course.status >= 3);
     showPicture(this, course.material.pic, ui->labelClassCover, QStringLiteral("QLabel"), "class cover");
 }
 
@@ -556,30 +551,6 @@ void TeacherCourseMainWidget::on_btnUserHead_clicked()
     slot_goTo_memberCenter();
 }
 
-void TeacherCourseMainWidget::convertToDownloadFiles(
-    const QVector<TeacherMediaItem> &resources, ResourceFileList &files)
-{
-    qInfo("resourcedownload:convertToDownloadFiles");
-    files.clear();
-    for (const TeacherMediaItem &item : resources) {
-        const QString folder = resourceDirFor(QString::number(item.mid));
-        files.append({item.path, folder});
-        if (!item.voice.isEmpty())
-            files.append({item.voice, folder});
-    }
-}
-
-bool TeacherCourseMainWidget::isAllResourceDownloaded(const QVector<TeacherMediaItem> &resources)
-{
-    ResourceFileList files;
-    convertToDownloadFiles(resources, files);
-    for (const ResourceFile &file : qAsConst(files)) {
-        if (!isFileAlreadyDownloaded(file.first, file.second))
-            return false;
-    }
-    return true;
-}
-
 // ---- Material downloads ----
 
 void TeacherCourseMainWidget::initResourceDownload()
@@ -590,6 +561,8 @@ void TeacherCourseMainWidget::initResourceDownload()
         &TeacherCourseMainWidget::slot_stopResDownload);
     connect(m_downloads->allPopup(), &WidgetAllClassDownloadResource::signal_stop_download_allres, this,
         &TeacherCourseMainWidget::slot_stopAllResDownload);
+    connect(m_downloads, &TeacherMaterialDownloads::signal_downloadResOk, this,
+        &TeacherCourseMainWidget::slot_giveHintForUser);
 }
 
 void TeacherCourseMainWidget::refreshAllDownloadStatus()
@@ -599,7 +572,7 @@ void TeacherCourseMainWidget::refreshAllDownloadStatus()
 
 void TeacherCourseMainWidget::refreshClassDownloadStatus(const TeacherCourse &course)
 {
-    convertToDownloadFiles(course.resource, m_currentFiles);
+    TeacherMaterialDownloads::convertToDownloadFiles(course.resource, m_currentFiles);
     m_downloads->refreshClass(course.id, m_currentFiles);
 }
 
@@ -664,11 +637,6 @@ void TeacherCourseMainWidget::applyCourseVersion(const TeacherCourse &course)
     }
 }
 
-void TeacherCourseMainWidget::showOpenFailure(const QString &text)
-{
-    MessageBoxGate::about(nullptr, QStringLiteral("pelto "), text);
-}
-
 void TeacherCourseMainWidget::on_btnToPelto2_clicked()
 {
     qInfo("platFormType: %d, versionType: %d", m_platformType, m_versionType);
@@ -680,70 +648,7 @@ void TeacherCourseMainWidget::on_btnToPelto2_clicked()
         qInfo("versionType == 1");
         return;
     }
-    if (m_platformType == 1)
-        startInstalledClient();
-    else if (m_platformType == 2)
-        requestWakeUp();
-    else
-        qInfo("teacher schedule: no next-generation platform %d", m_platformType);
-}
-
-void TeacherCourseMainWidget::startInstalledClient()
-{
-    MessageBoxGate::about(nullptr, QStringLiteral("pelto "), QStringLiteral("Please take classes in 2.0"));
-    const QString path = NextGenClientLocator::programPath(NextGenClientLocator::installFolder());
-    qInfo("tempstr: %s, appDir: %s", qUtf8Printable(path), qUtf8Printable(path));
-    const QString failed = QStringLiteral("Failed to open the application, please open it manually.");
-    // Only the installer's program is started, detached, so this window never waits for it.
-    if (!NextGenClientLocator::isClientProgram(path)) {
-        qCritical("teacher schedule: cocos 2.0 app is not exist, appDir:%s ", qUtf8Printable(path));
-        showOpenFailure(failed);
-        return;
-    }
-    if (!NextGenClientLocator::start(path)) {
-        qCritical("teacher schedule: call cocos 2.0 app failed!");
-        showOpenFailure(failed);
-        return;
-    }
-    qInfo("switch to cococs 2.0 started: %s", qUtf8Printable(path));
-}
-
-void TeacherCourseMainWidget::requestWakeUp()
-{
-    bool ok = false;
-    const int classId = m_selectedClassId.toInt(&ok);
-    if (m_selectedClassId.isEmpty() || !ok) {
-        qCritical("There is no class now.");
-        return;
-    }
-    // A running request is left to answer; the new one replaces it as the stored one.
-    m_wakeUpReply = TeacherApis::instance()->wakeUpH5(this, classId);
-    m_wakeUpReply->setAutoDelete(true);
-    connect(m_wakeUpReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onH5WakeUpUrlSuccess);
-    connect(m_wakeUpReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &TeacherCourseMainWidget::slot_onH5WakeUpUrlFailure);
-}
-
-void TeacherCourseMainWidget::slot_onH5WakeUpUrlSuccess(QString response)
-{
-    WebUrlEntity page;
-    if (!parseWebUrlResponse(response, page)) {
-        qCritical(" parse WakeUpH5Url failed!");
-        return;
-    }
-    if (page.url.isEmpty())
-        qCritical("The h5 url is empty!");
-    if (WebPageOpener::open(page.url, "the 2.0 web classroom"))
-        qInfo("openUrl success.");
-    else
-        qCritical("openUrl failed!");
-}
-
-void TeacherCourseMainWidget::slot_onH5WakeUpUrlFailure(BaseEntity baseEntity)
-{
-    qCritical("slot_onH5WakeUpUrlFailure, error:%s", qUtf8Printable(baseEntity.toString()));
-    showOpenFailure(QStringLiteral("Failed to open web page, please open it manually."));
+    m_nextGen->open(m_platformType, m_selectedClassId);
 }
 
 void TeacherCourseMainWidget::on_closePushButton_clicked()
@@ -870,73 +775,4 @@ void TeacherCourseMainWidget::slot_on_cover_clicked()
 {
     qInfo("slot_on_cover_clicked");
     WebPageOpener::open(m_currentCourse.material.pdf_tch, "teacher course document");
-}
-
-// ---- Start-up requests ----
-
-void TeacherCourseMainWidget::slot_onLoginCsTsCheckStart()
-{
-    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckStart");
-}
-
-void TeacherCourseMainWidget::slot_onLoginCsTsCheckFinish()
-{
-    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckFinish");
-}
-
-void TeacherCourseMainWidget::slot_onLoginCsTsCheckAbort()
-{
-    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckAbort");
-}
-
-void TeacherCourseMainWidget::slot_onLoginCsTsCheckSuccess(QString response)
-{
-    qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckSuccess");
-    TeacherStartupAnswers::applyLoginCsTs(response, nowMs());
-}
-
-void TeacherCourseMainWidget::slot_onLoginCsTsCheckFailure(BaseEntity baseEntity)
-{
-    qDebug("TeacherCourseMainWidget::slot_onLoginCsTsCheckFailure, error:%s", qUtf8Printable(baseEntity.toString()));
-}
-
-void TeacherCourseMainWidget::slot_onGetConfigStart()
-{
-    qInfo("slot_onGetConfigStart");
-}
-
-void TeacherCourseMainWidget::slot_onGetConfigFinish()
-{
-    qInfo("slot_onGetConfigFinish");
-}
-
-void TeacherCourseMainWidget::slot_onGetConfigAbort()
-{
-    qInfo("slot_onGetConfigAbort");
-}
-
-void TeacherCourseMainWidget::slot_onGetConfigSuccess(QString response)
-{
-    qInfo("slot_onGetConfigSuccess");
-    TeacherStartupAnswers::applyHeartbeatInterval(response);
-}
-
-void TeacherCourseMainWidget::slot_onGetConfigFailure(BaseEntity baseEntity)
-{
-    qWarning("slot_onGetConfigFailure, error:%s", qUtf8Printable(baseEntity.toString()));
-}
-
-void TeacherCourseMainWidget::slot_onClassMsgForTeacherStart() { }
-
-void TeacherCourseMainWidget::slot_onClassMsgForTeacherFinish() { }
-
-void TeacherCourseMainWidget::slot_onClassMsgForTeacherSuccess(QString response)
-{
-    qInfo("slot_onClassMsgForTeacherSuccess");
-    TeacherStartupAnswers::applyClassMsgForTeacher(response);
-}
-
-void TeacherCourseMainWidget::slot_onClassMsgForTeacherFailure(BaseEntity baseEntity)
-{
-    qWarning("slot_onClassMsgForTeacherFailure, error:%s", qUtf8Printable(baseEntity.toString()));
 }

@@ -21,6 +21,7 @@ class TeacherCourseMainWidget;
 class BaseEntity;
 class EntityNetworkReplyHolder;
 class LoadingWidget;
+class NextGenClientSwitch;
 class TeacherMaterialDownloads;
 class WidgetAlertMsg;
 class QFrame;
@@ -54,9 +55,6 @@ public:
     // The page of an outside meeting: the configured host, "/j/" and the id; empty unless the id is
     // digits only and the host an https address.
     static QUrl meetingUrl(const QString &host, const QString &meetingId);
-    // The material files of a resource list, each (path, folder) then (voice, folder) when it has one.
-    static void convertToDownloadFiles(const QVector<TeacherMediaItem> &resources, ResourceFileList &files);
-    static bool isAllResourceDownloaded(const QVector<TeacherMediaItem> &resources);
 
     LoadingWidget *classLoading() const { return classLoadingWidget; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
@@ -104,8 +102,6 @@ public slots:
 
     // The next-generation client.
     void on_btnToPelto2_clicked();
-    void slot_onH5WakeUpUrlSuccess(QString response);
-    void slot_onH5WakeUpUrlFailure(BaseEntity baseEntity);
 
     // Helpdesk and web links.
     void requestLatestHelpdeskMsg();
@@ -117,22 +113,6 @@ public slots:
     void on_pushButtonMeterial_clicked();
     void slot_onSuccess_getMemoUrl(QString response);
     void slot_onFailure_getMemoUrl(BaseEntity baseEntity);
-
-    // Start-up requests.
-    void slot_onLoginCsTsCheckStart();
-    void slot_onLoginCsTsCheckFinish();
-    void slot_onLoginCsTsCheckAbort();
-    void slot_onLoginCsTsCheckSuccess(QString response);
-    void slot_onLoginCsTsCheckFailure(BaseEntity baseEntity);
-    void slot_onGetConfigStart();
-    void slot_onGetConfigFinish();
-    void slot_onGetConfigAbort();
-    void slot_onGetConfigSuccess(QString response);
-    void slot_onGetConfigFailure(BaseEntity baseEntity);
-    void slot_onClassMsgForTeacherStart();
-    void slot_onClassMsgForTeacherFinish();
-    void slot_onClassMsgForTeacherSuccess(QString response);
-    void slot_onClassMsgForTeacherFailure(BaseEntity baseEntity);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -150,20 +130,16 @@ private:
     void refreshAllDownloadStatus();
     void refreshClassDownloadStatus(const TeacherCourse &course);
     void placeHelpdeskPanel();
-    void startInstalledClient();
-    void requestWakeUp();
-    // The box of a client or web page that did not open.
-    static void showOpenFailure(const QString &text);
 
     std::unique_ptr<Ui::TeacherCourseMainWidget> ui;
     QPointer<EntityNetworkReplyHolder> m_listReply;
     QPointer<EntityNetworkReplyHolder> m_detailsReply;
     QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
-    QPointer<EntityNetworkReplyHolder> m_wakeUpReply;
     QPointer<EntityNetworkReplyHolder> m_helpdeskReply;
     QPointer<EntityNetworkReplyHolder> m_linkReply;
     TeacherStartupAnswers::Requests m_startupRequests;
     TeacherMaterialDownloads *m_downloads = nullptr;
+    NextGenClientSwitch *m_nextGen = nullptr;
     WidgetAlertMsg *m_alertPanel = nullptr;
     uint m_latestHelpdeskTime = 0;
     LoadingWidget *classLoadingWidget = nullptr;

@@ -1,6 +1,7 @@
 #include "home/TeacherMaterialDownloads.h"
 
 #include "core/ActionLog.h"
+#include "core/Paths.h"
 #include "home/DownloadClassResourceUtil.h"
 #include "home/WidgetAllClassDownloadResource.h"
 #include "home/WidgetDownloadResChange.h"
@@ -30,6 +31,9 @@ TeacherMaterialDownloads::TeacherMaterialDownloads(const Widgets &widgets)
     m_allDownload->setDownloadButton(widgets.arrowBox);
     m_allDownload->setStatusLabel(widgets.redDot);
     m_allPopup->hide();
+    for (DownloadClassResourceUtil *download : {m_singleDownload, m_allDownload})
+        connect(download, &DownloadClassResourceUtil::signal_downloadResOk, this,
+            &TeacherMaterialDownloads::signal_downloadResOk);
 }
 
 void TeacherMaterialDownloads::refreshAll(const ResourceFileList &files)
@@ -133,4 +137,28 @@ void TeacherMaterialDownloads::giveHint()
         MessageBoxGate::about(
             nullptr, QStringLiteral("pelto "), QStringLiteral("All course resources download have completed."));
     }
+}
+
+void TeacherMaterialDownloads::convertToDownloadFiles(
+    const QVector<TeacherMediaItem> &resources, ResourceFileList &files)
+{
+    qInfo("resourcedownload:convertToDownloadFiles");
+    files.clear();
+    for (const TeacherMediaItem &item : resources) {
+        const QString folder = resourceDirFor(QString::number(item.mid));
+        files.append({item.path, folder});
+        if (!item.voice.isEmpty())
+            files.append({item.voice, folder});
+    }
+}
+
+bool TeacherMaterialDownloads::isAllResourceDownloaded(const QVector<TeacherMediaItem> &resources)
+{
+    ResourceFileList files;
+    convertToDownloadFiles(resources, files);
+    for (const ResourceFile &file : qAsConst(files)) {
+        if (!isFileAlreadyDownloaded(file.first, file.second))
+            return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/DownloadResourceMgr.h"
+#include "net/TeacherRecords.h"
 
 #include <QObject>
 #include <QString>
@@ -17,9 +18,13 @@ class WidgetSingleClassDownloadResource;
 // GUI thread only; lives as long as the window, which is its parent.
 class TeacherMaterialDownloads : public QObject
 {
+    Q_OBJECT
 public:
     // The resource id of the all-classes set.
     static constexpr char kAllResourceId[] = "pelto";
+    // The material files of a resource list, each (path, folder) then (voice, folder) when it has one.
+    static void convertToDownloadFiles(const QVector<TeacherMediaItem> &resources, ResourceFileList &files);
+    static bool isAllResourceDownloaded(const QVector<TeacherMediaItem> &resources);
     // What a completion tells the teacher: set when a download starts, cleared by the first completion.
     enum Kind : int
     {
@@ -66,6 +71,10 @@ public:
     WidgetAllClassDownloadResource *allPopup() const { return m_allPopup; }
     DownloadClassResourceUtil *singleDownload() const { return m_singleDownload; }
     DownloadClassResourceUtil *allDownload() const { return m_allDownload; }
+
+signals:
+    // A class's or the all-classes set finished downloading.
+    void signal_downloadResOk();
 
 private:
     Widgets m_widgets;

@@ -5,12 +5,59 @@
 #include "core/LogMask.h"
 #include "home/StudentStartupAnswers.h"
 #include "net/AppConfigData.h"
+#include "net/BaseEntity.h"
+#include "net/TeacherApis.h"
 #include "net/TeacherRecords.h"
 #include "session/AppContext.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+void TeacherStartupAnswers::request(QObject *owner, Requests &requests, std::function<qint64()> nowMs)
+{
+    TeacherApis *api = TeacherApis::instance();
+    requests.time = api->getServerTime(owner);
+    EntityNetworkReplyHolder *time = requests.time;
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onStart, owner,
+        [] { qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckStart"); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFinish, owner,
+        [] { qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckFinish"); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onAbort, owner,
+        [] { qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckAbort"); });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onSuccess, owner, [nowMs](const QString &response) {
+        qInfo("TeacherCourseMainWidget::slot_onLoginCsTsCheckSuccess");
+        applyLoginCsTs(response, nowMs());
+    });
+    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFailure, owner, [](const BaseEntity &baseEntity) {
+        qDebug(
+            "TeacherCourseMainWidget::slot_onLoginCsTsCheckFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+    });
+
+    requests.config = api->getHeartbeatInterval(owner);
+    EntityNetworkReplyHolder *config = requests.config;
+    QObject::connect(config, &EntityNetworkReplyHolder::signal_onStart, owner, [] { qInfo("slot_onGetConfigStart"); });
+    QObject::connect(
+        config, &EntityNetworkReplyHolder::signal_onFinish, owner, [] { qInfo("slot_onGetConfigFinish"); });
+    QObject::connect(config, &EntityNetworkReplyHolder::signal_onAbort, owner, [] { qInfo("slot_onGetConfigAbort"); });
+    QObject::connect(config, &EntityNetworkReplyHolder::signal_onSuccess, owner, [](const QString &response) {
+        qInfo("slot_onGetConfigSuccess");
+        applyHeartbeatInterval(response);
+    });
+    QObject::connect(config, &EntityNetworkReplyHolder::signal_onFailure, owner, [](const BaseEntity &baseEntity) {
+        qWarning("slot_onGetConfigFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+    });
+
+    requests.phrases = api->getClassMsgForTeacher(owner);
+    EntityNetworkReplyHolder *phrases = requests.phrases;
+    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onSuccess, owner, [](const QString &response) {
+        qInfo("slot_onClassMsgForTeacherSuccess");
+        applyClassMsgForTeacher(response);
+    });
+    QObject::connect(phrases, &EntityNetworkReplyHolder::signal_onFailure, owner, [](const BaseEntity &baseEntity) {
+        qWarning("slot_onClassMsgForTeacherFailure, error:%s", qUtf8Printable(baseEntity.toString()));
+    });
+}
 
 bool TeacherStartupAnswers::applyLoginCsTs(const QString &response, qint64 nowMs)
 {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "net/EntityNetworkReplyHolder.h"
-#include "net/TeacherApis.h"
 
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class TeacherStartupAnswers
 {
@@ -18,8 +19,9 @@ public:
         QPointer<EntityNetworkReplyHolder> phrases;
     };
 
-    // Sends the three requests in order and connects them to the window's slots of the same names.
-    template<typename Window> static void request(Window *window, Requests &requests);
+    // Sends the three requests in order, owned by owner, and applies their answers; nowMs is the
+    // window's clock.
+    static void request(QObject *owner, Requests &requests, std::function<qint64()> nowMs);
 
     // Each returns whether the answer changed anything.
     static bool applyLoginCsTs(const QString &response, qint64 nowMs);
@@ -30,34 +32,3 @@ public:
     // The first message's "finish_time" of a helpdesk page; false when the answer has none.
     static bool firstHelpdeskTime(const QString &response, uint &finishTime);
 };
-
-template<typename Window> void TeacherStartupAnswers::request(Window *window, Requests &requests)
-{
-    TeacherApis *api = TeacherApis::instance();
-    requests.time = api->getServerTime(window);
-    EntityNetworkReplyHolder *time = requests.time;
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onStart, window, &Window::slot_onLoginCsTsCheckStart);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFinish, window, &Window::slot_onLoginCsTsCheckFinish);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onAbort, window, &Window::slot_onLoginCsTsCheckAbort);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onSuccess, window, &Window::slot_onLoginCsTsCheckSuccess);
-    QObject::connect(time, &EntityNetworkReplyHolder::signal_onFailure, window, &Window::slot_onLoginCsTsCheckFailure);
-
-    requests.config = api->getHeartbeatInterval(window);
-    EntityNetworkReplyHolder *config = requests.config;
-    QObject::connect(config, &EntityNetworkReplyHolder::signal_onStart, window, &Window::slot_onGetConfigStart);
-    QObject::connect(config, &EntityNetworkReplyHolder::signal_onFinish, window, &Window::slot_onGetConfigFinish);
-    QObject::connect(config, &EntityNetworkReplyHolder::signal_onAbort, window, &Window::slot_onGetConfigAbort);
-    QObject::connect(config, &EntityNetworkReplyHolder::signal_onSuccess, window, &Window::slot_onGetConfigSuccess);
-    QObject::connect(config, &EntityNetworkReplyHolder::signal_onFailure, window, &Window::slot_onGetConfigFailure);
-
-    requests.phrases = api->getClassMsgForTeacher(window);
-    EntityNetworkReplyHolder *phrases = requests.phrases;
-    QObject::connect(
-        phrases, &EntityNetworkReplyHolder::signal_onStart, window, &Window::slot_onClassMsgForTeacherStart);
-    QObject::connect(
-        phrases, &EntityNetworkReplyHolder::signal_onFinish, window, &Window::slot_onClassMsgForTeacherFinish);
-    QObject::connect(
-        phrases, &EntityNetworkReplyHolder::signal_onSuccess, window, &Window::slot_onClassMsgForTeacherSuccess);
-    QObject::connect(
-        phrases, &EntityNetworkReplyHolder::signal_onFailure, window, &Window::slot_onClassMsgForTeacherFailure);
-}

@@ -15,4 +15,19 @@ inline const QString kResourceId = QStringLiteral("today's_resource");
 // lessons have no video, since an empty set would only end another running set.
 void start(const QVector<BookedCourseDetail> &lessons);
 
+// Today's lessons of a student main window, read from its booked-lessons answer: their videos are
+// fetched at the first readable answer and again each time a class window closes.
+class TodayLessons
+{
+public:
+    // answerName names the answer in the log lines.
+    void read(const QString &response, const char *answerName);
+    void downloadAgain() const;
+    const QVector<BookedCourseDetail> &lessons() const { return m_lessons; }
+
+private:
+    QVector<BookedCourseDetail> m_lessons;
+    bool m_downloadRequested = false;
+};
+
 } // namespace TodayVideoDownloads

@@ -3,16 +3,21 @@
 
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class WidgetNoCourseToBegin;
+}
 
 class WidgetNoCourseToBegin : public QWidget
 {
     Q_OBJECT
 public:
     explicit WidgetNoCourseToBegin(QWidget *parent = nullptr);
+    ~WidgetNoCourseToBegin() override;
 
     void setText(const QString &text);
 
 private:
-    QLabel *m_label = nullptr;
+    std::unique_ptr<Ui::WidgetNoCourseToBegin> ui;
 };

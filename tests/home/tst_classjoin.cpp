@@ -11,6 +11,8 @@
 #include "core/Translatelanguage.h"
 #include "device/DeviceDetectingWidget.h"
 #include "home/BaseCourseMainWidget.h"
+#include "home/ClassJoinService.h"
+#include "home/WebPlayerCopy.h"
 #include "net/HttpMgr.h"
 #include "session/AppContext.h"
 #include "session/Supervision.h"
@@ -170,7 +172,7 @@ bool TestClassJoin::joinAndStart(BaseCourseMainWidget *w, const QString &classId
     w->joinClass(classId);
     return QTest::qWaitFor(
         [&] {
-            return m_server->requests(kClassInfoPath).size() > before && !w->loading() && w->classRoom()
+            return m_server->requests(kClassInfoPath).size() > before && !w->classJoin()->loading() && w->classRoom()
                 && w->classRoom()->isInClass();
         },
         10000);
@@ -220,7 +222,7 @@ void TestClassJoin::orderAndFields()
         [&](const HttpRecordedRequest &r) { order.append(r.path); });
 
     w->joinClass(QStringLiteral("50001"));
-    QTRY_VERIFY(w->loading() && w->loading()->state() == BaseCourseMainWidget::kLoadingState);
+    QTRY_VERIFY(w->classJoin()->loading() && w->classJoin()->loading()->state() == ClassJoinService::kLoadingState);
     // A second join while loading leaves its lines and nothing else.
     w->joinClass(QStringLiteral("50002"));
     QCOMPARE(w->currentClassId(), QStringLiteral("50001"));
@@ -271,8 +273,8 @@ void TestClassJoin::timeLagAndMaterial()
     QCOMPARE(AppContext::instance()->classMaterialType(), materialType);
     QCOMPARE(AppContext::instance()->classInfoSwitch(), materialType == 1);
     // joinchannel_timeout absent: 30 s.
-    QVERIFY(w->joinCheck()->isActive());
-    QCOMPARE(w->joinCheck()->interval(), 30000);
+    QVERIFY(w->classJoin()->joinCheck()->isActive());
+    QCOMPARE(w->classJoin()->joinCheck()->interval(), 30000);
 }
 
 void TestClassJoin::classInfoFailure_data()
@@ -307,7 +309,7 @@ void TestClassJoin::classInfoFailure()
     m_server->reply(kClassInfoPath, HttpCannedAnswer::json(body));
     auto w = makeWindow();
     w->joinClass(QStringLiteral("50001"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kClassInfoPath).size() == 1 && !w->loading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kClassInfoPath).size() == 1 && !w->classJoin()->loading(), 10000);
     if (!prompt.isEmpty()) {
         QTRY_VERIFY(w->findChild<promptMessageWidget *>());
         QCOMPARE(w->findChild<promptMessageWidget *>()->displayedText(), prompt);
@@ -413,35 +415,35 @@ void TestClassJoin::channelJoinWatch()
 {
     auto w = makeWindow();
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
-    QSignalSpy timeouts(w.get(), &BaseCourseMainWidget::signal_joinchanneltimeout);
+    QSignalSpy timeouts(w->classJoin(), &ClassJoinService::signal_joinchanneltimeout);
 
     // A join report: no question.
     emit w->classRoom()->signal_joinVideoChannelSuccess(QStringLiteral("50001"), QStringLiteral("20001"));
-    w->slot_checkJoinChannelStatus();
+    w->classJoin()->checkJoinChannelStatus();
     QCOMPARE(timeouts.count(), 0);
 
     // Closing: postponed in 5 s steps.
     m_boxAnswer = QMessageBox::No;
-    w->slot_closingClassRoom(true);
-    w->slot_joinChannelTimeout();
-    QVERIFY(w->joinTimeout()->isActive());
-    QCOMPARE(w->joinTimeout()->interval(), BaseCourseMainWidget::kClosingPostponeMs);
+    w->classJoin()->setClosingClassRoom(true);
+    w->classJoin()->onJoinChannelTimeout();
+    QVERIFY(w->classJoin()->joinTimeout()->isActive());
+    QCOMPARE(w->classJoin()->joinTimeout()->interval(), ClassJoinService::kClosingPostponeMs);
     QVERIFY(m_boxes.isEmpty());
-    w->slot_closingClassRoom(false);
+    w->classJoin()->setClosingClassRoom(false);
 
     // Without a report the question comes; Yes re-enters after 1000 ms with a new container.
     const int configRequests = m_server->requests(kAppConfigPath).size();
     m_boxAnswer = QMessageBox::Yes;
-    w->requestAppConfig();
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kClassInfoPath).size() >= 2 && !w->loading(), 10000);
-    w->slot_checkJoinChannelStatus();
+    w->classJoin()->requestAppConfig();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kClassInfoPath).size() >= 2 && !w->classJoin()->loading(), 10000);
+    w->classJoin()->checkJoinChannelStatus();
     QCOMPARE(timeouts.count(), 1);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().defaultButton, QMessageBox::Yes);
     QVERIFY(!m_boxes.first().parent);
     QTRY_VERIFY(!w->classRoom());
     const int before = m_server->requests(kAppConfigPath).size();
-    runScheduled(BaseCourseMainWidget::kReEnterDelayMs);
+    runScheduled(ClassJoinService::kReEnterDelayMs);
     QVERIFY(w->classRoom());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kAppConfigPath).size() == before + 1, 10000);
     QVERIFY(before > configRequests);
@@ -465,15 +467,15 @@ void TestClassJoin::recordsAndFirstUse()
     QVERIFY(classRecords().first().contains(QStringLiteral("class/join")));
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(m_boxes.first().text.startsWith(QStringLiteral("This class will start in ")));
-    QVERIFY(w->joinCheck()->isActive());
+    QVERIFY(w->classJoin()->joinCheck()->isActive());
 
     w->classRoom()->close();
     QTRY_COMPARE(classRecords().size(), 2);
     const QString exit = classRecords().at(1);
     QVERIFY(exit.contains(QStringLiteral("class/exit")));
     QVERIFY(exit.contains(QStringLiteral("50001")));
-    QVERIFY(!w->joinCheck()->isActive());
-    QVERIFY(!w->joinTimeout()->isActive());
+    QVERIFY(!w->classJoin()->joinCheck()->isActive());
+    QVERIFY(!w->classJoin()->joinTimeout()->isActive());
 }
 
 void TestClassJoin::webPlayerCopy()
@@ -503,7 +505,7 @@ void TestClassJoin::webPlayerCopy()
     w->copyWebPlayerIfChanged();
     QTRY_COMPARE(copied.count(), 1);
     QCOMPARE(copied.first().first().toBool(), true);
-    QTRY_VERIFY(!BaseCourseMainWidget::isWebPlayerCopyRunning());
+    QTRY_VERIFY(!webPlayerCopy::isRunning());
     QFile js(target + QStringLiteral("/app.js"));
     QVERIFY(js.open(QIODevice::ReadOnly));
     QCOMPARE(js.readAll(), QByteArray("new player"));
@@ -513,7 +515,7 @@ void TestClassJoin::webPlayerCopy()
 
     // Equal players: nothing is copied.
     w->copyWebPlayerIfChanged();
-    QVERIFY(!BaseCourseMainWidget::isWebPlayerCopyRunning());
+    QVERIFY(!webPlayerCopy::isRunning());
     QCoreApplication::processEvents();
     QCOMPARE(copied.count(), 1);
     BaseCourseMainWidget::setProgramDir(QString());

@@ -515,8 +515,8 @@ void TestCoursePage::failures()
     else
         m_server->reply(failing, answer(QJsonValue(), 500));
     GlobalAppMgr::instance()->setRefreshing(true);
-    QSignalSpy stopped(SignalQueueMgr::instance(), &SignalQueueMgr::signal_refreshAnimateStop);
     StudentCoursePage *page = makePage();
+    QSignalSpy stopped(page, &StudentCoursePage::signal_refreshAnimateStop);
     QListWidget *list = page->listWidget();
     QTRY_VERIFY_WITH_TIMEOUT(page->isLoadFailedShown(), 10000);
     QCOMPARE(list->count(), 1);

@@ -1,4 +1,3 @@
-#include "core/SignalQueueMgr.h"
 #include "home/DownloadClassResourceUtil.h"
 #include "home/WidgetAllClassDownloadResource.h"
 #include "home/WidgetDownloadResChange.h"
@@ -227,11 +226,11 @@ void TestDownloadControl::oneClassSuccessResetsBothControls()
     w.all.refreshDownloadStatus(QStringLiteral("all"), {entry("c.mp3"), entry("d.mp3")});
     w.single.refreshDownloadStatus(QStringLiteral("class-1"), {entry("c.mp3")});
     w.activity->advance();
-    QSignalSpy resOk(SignalQueueMgr::instance(), &SignalQueueMgr::signal_downloadResOk);
+    QSignalSpy singleOk(&w.single, &DownloadClassResourceUtil::signal_downloadResOk);
+    QSignalSpy allOk(&w.all, &DownloadClassResourceUtil::signal_downloadResOk);
 
     w.single.start();
-    QVERIFY(resOk.wait(5000));
-    QCOMPARE(resOk.count(), 2); // each control raises it
+    QTRY_VERIFY_WITH_TIMEOUT(singleOk.count() == 1 && allOk.count() == 1, 5000); // each control raises it
     QVERIFY(w.statusLabel->isHidden());
     QVERIFY(w.activity->isStopped());
     QVERIFY(w.allButton->styleSheet().contains(QLatin1String("icon_dow.png")));

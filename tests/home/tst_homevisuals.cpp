@@ -1,5 +1,4 @@
 // The home page's visual pieces: the lesson step flags, the rotating banner and the first-use guide overlay.
-#include "core/SignalQueueMgr.h"
 #include "home/AnimationBanner.h"
 #include "home/NoviceGuidWidget.h"
 #include "tests/support/TestMain.h"
@@ -286,7 +285,7 @@ void TestHomeVisuals::homeGuideSteps()
     QCOMPARE(guide->size(), QSize(1024, 690));
     auto *next = guide->findChild<QPushButton *>(QStringLiteral("btnNext"));
     QVERIFY(next);
-    QSignalSpy minorDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_minorGuidDown);
+    QSignalSpy minorDone(guide, &NoviceGuidWidget::signal_minorGuidDown);
     for (int i = 1; i < step; ++i)
         QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(next->text(), button);
@@ -306,8 +305,8 @@ void TestHomeVisuals::homeGuideEndsAtTheSixthClick()
     guide->captureBackground();
     guide->show();
     QVERIFY(QTest::qWaitForWindowExposed(target.get()));
-    QSignalSpy minorDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_minorGuidDown);
-    QSignalSpy courseDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_courseGuidDown);
+    QSignalSpy minorDone(guide, &NoviceGuidWidget::signal_minorGuidDown);
+    QSignalSpy courseDone(guide, &NoviceGuidWidget::signal_courseGuidDown);
     auto *next = guide->findChild<QPushButton *>(QStringLiteral("btnNext"));
     for (int i = 0; i < 5; ++i)
         QTest::mouseClick(next, Qt::LeftButton);
@@ -346,8 +345,8 @@ void TestHomeVisuals::courseGuide()
     // Highlighted at once.
     QCOMPARE(guide->highlightRect(), QRect(972, 290, 51, 156));
     guide->show();
-    QSignalSpy minorDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_minorGuidDown);
-    QSignalSpy courseDone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_courseGuidDown);
+    QSignalSpy minorDone(guide, &NoviceGuidWidget::signal_minorGuidDown);
+    QSignalSpy courseDone(guide, &NoviceGuidWidget::signal_courseGuidDown);
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(courseDone.count(), 1);
     QCOMPARE(minorDone.count(), 0);

@@ -12,6 +12,7 @@
 #include "home/CourseNotStartedItem.h"
 #include "home/LessonCardFormat.h"
 #include "home/PreviewChannel.h"
+#include "home/WidgetNoCourseToBegin.h"
 #include "net/HttpMgr.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/IProcessTable.h"
@@ -24,6 +25,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -168,6 +171,7 @@ private slots:
     void headerMakeUpHidden();
     void notStartedHeaderColours();
     void loadFailAsksForReload();
+    void emptyListNotice();
 
     void standInShowsUrlAndAnswersClosed();
 
@@ -282,17 +286,11 @@ void TestLessonCards::upcomingCardStates_data()
     QTest::addColumn<QString>("freeTry");
     QTest::addColumn<bool>("canEnter");
     QTest::addColumn<bool>("badgeShown");
-    QTest::addColumn<QString>("badgeStyle");
-    const QString debugging
-        = QStringLiteral("border-image: url(:/image/class/DebuggingLession.png);\nbackground-color:Transparent;");
-    QTest::newRow("trial") << QStringLiteral("2") << true << true
-                           << QStringLiteral("border-image: url(:/image/class/ExperienceLesson.png);"
-                                             "background-color:Transparent;");
-    QTest::newRow("ordinary, door closed") << QStringLiteral("0") << false << false << debugging;
-    QTest::newRow("test lesson")
-        << QStringLiteral("100") << true << true
-        << QStringLiteral("border-image: url(:/image/class/DebuggingLession.png);background-color:Transparent;");
-    QTest::newRow("unknown keeps the form's badge") << QStringLiteral("7") << true << true << debugging;
+    QTest::addColumn<bool>("trialBadge"); // else the form's test-lesson badge
+    QTest::newRow("trial") << QStringLiteral("2") << true << true << true;
+    QTest::newRow("ordinary, door closed") << QStringLiteral("0") << false << false << false;
+    QTest::newRow("test lesson") << QStringLiteral("100") << true << true << false;
+    QTest::newRow("unknown keeps the form's badge") << QStringLiteral("7") << true << true << false;
 }
 
 void TestLessonCards::upcomingCardStates()
@@ -300,7 +298,7 @@ void TestLessonCards::upcomingCardStates()
     QFETCH(QString, freeTry);
     QFETCH(bool, canEnter);
     QFETCH(bool, badgeShown);
-    QFETCH(QString, badgeStyle);
+    QFETCH(bool, trialBadge);
     BookedCourseDetail l = lesson();
     l.free_try = freeTry;
     l.can_enter_class = canEnter;
@@ -308,7 +306,17 @@ void TestLessonCards::upcomingCardStates()
     card.setCourseInfo(l);
     auto *badge = child<QLabel>(&card, "labCurseLabel");
     QCOMPARE(!badge->isHidden(), badgeShown);
-    QCOMPARE(badge->styleSheet(), badgeStyle);
+    {
+        // The badge as the program's sheet paints it, beside a test lesson's.
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        BookedCourseDetail test = lesson();
+        test.free_try = QStringLiteral("100");
+        CourseNotStartedItem testCard;
+        testCard.setCourseInfo(test);
+        const QImage testBadge = child<QLabel>(&testCard, "labCurseLabel")->grab().toImage();
+        QCOMPARE(badge->grab().toImage() == testBadge, !trialBadge);
+    }
     auto *join = child<QPushButton>(&card, "btnJoinClass");
     QCOMPARE(!join->isHidden(), canEnter);
     QCOMPARE(child<QLabel>(&card, "label_teacher_name")->text(), QStringLiteral("Olsen"));
@@ -759,6 +767,8 @@ void TestLessonCards::headerStates_data()
 void TestLessonCards::headerStates()
 {
     QFETCH(bool, day);
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     GlobalAppMgr::instance()->setDayTime(!day);
     CourseCompleteHeader header;
     header.show();
@@ -767,18 +777,19 @@ void TestLessonCards::headerStates()
     auto *select1 = child<QLabel>(&header, "labSelect1");
     auto *select2 = child<QLabel>(&header, "labSelect2");
     auto *makeUp = child<QLabel>(&header, "labMakeUpLesson");
-    const QString colour = day ? QStringLiteral("#070707") : QStringLiteral("#FFE149");
-    QCOMPARE(child<QLabel>(&header, "label")->styleSheet(),
-        QStringLiteral("font-size:26px;font-weight:500;color:%1;").arg(colour));
+    const QColor colour(day ? QStringLiteral("#070707") : QStringLiteral("#FFE149"));
+    QCOMPARE(child<QLabel>(&header, "labelCompleted")->palette().color(QPalette::WindowText), colour);
+    QCOMPARE(makeUp->palette().color(QPalette::WindowText), colour);
+    QCOMPARE(select1->grab().toImage().pixelColor(2, 2), QColor(255, 221, 47));
     QVERIFY(select1->isVisible() && !select2->isVisible());
     header.setState(1);
     QVERIFY(!select1->isVisible() && select2->isVisible());
     header.setState(2);
     QVERIFY(!makeUp->isEnabled());
-    QCOMPARE(makeUp->styleSheet(), QStringLiteral("font-size:26px;font-weight:500;color:#868686;"));
+    QCOMPARE(makeUp->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(QStringLiteral("#868686")));
     header.setState(3);
     QVERIFY(makeUp->isEnabled());
-    QCOMPARE(makeUp->styleSheet(), QStringLiteral("font-size:26px;font-weight:500;color:%1;").arg(colour));
+    QCOMPARE(makeUp->palette().color(QPalette::WindowText), colour);
     header.setState(0);
     QVERIFY(select1->isVisible() && !select2->isVisible());
     header.setState(9);
@@ -789,7 +800,7 @@ void TestLessonCards::headerTabPresses()
 {
     CourseCompleteHeader header;
     QSignalSpy clicked(&header, &CourseCompleteHeader::signal_CourseHeaderClicked);
-    auto *first = child<QLabel>(&header, "label");
+    auto *first = child<QLabel>(&header, "labelCompleted");
     auto *makeUp = child<QLabel>(&header, "labMakeUpLesson");
     press(first, QEvent::MouseButtonPress, Qt::LeftButton);
     press(makeUp, QEvent::MouseButtonPress, Qt::LeftButton);
@@ -814,7 +825,7 @@ void TestLessonCards::headerMakeUpHidden()
     header.setMakeUpVisible(false);
     header.setState(1);
     QVERIFY(!select2->isVisible());
-    QVERIFY(!child<QFrame>(&header, "frame")->isVisible());
+    QVERIFY(!child<QFrame>(&header, "frameMakeUpNotice")->isVisible());
     header.setMakeUpVisible(true);
     QVERIFY(select2->isVisible());
     // Shown again while the first tab is selected, the make-up tab is not underlined.
@@ -827,13 +838,17 @@ void TestLessonCards::headerMakeUpHidden()
 
 void TestLessonCards::notStartedHeaderColours()
 {
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     GlobalAppMgr::instance()->setDayTime(false);
     CourseNotStartedHeader header;
-    auto *label = child<QLabel>(&header, "label");
+    auto *label = child<QLabel>(&header, "labelUpcoming");
     QCOMPARE(label->text(), QStringLiteral("待上课"));
-    QCOMPARE(label->styleSheet(), QStringLiteral("font-size:36px;font-weight:500;color:#FFE149;"));
+    label->ensurePolished();
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FFE149")));
+    QCOMPARE(label->font().pixelSize(), 36);
     SignalQueueMgr::instance()->signal_SwitchDayAndNight(true);
-    QCOMPARE(label->styleSheet(), QStringLiteral("font-size:36px;font-weight:500;color:#070707;"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(QStringLiteral("#070707")));
 }
 
 void TestLessonCards::loadFailAsksForReload()
@@ -841,10 +856,31 @@ void TestLessonCards::loadFailAsksForReload()
     CourseLoadFail page;
     QSignalSpy reload(&page, &CourseLoadFail::signal_updateSchedule);
     press(&page, QEvent::MouseButtonRelease, Qt::RightButton);
-    press(child<QLabel>(&page, "label_2"), QEvent::MouseButtonRelease, Qt::LeftButton);
+    press(child<QLabel>(&page, "labelFailText"), QEvent::MouseButtonRelease, Qt::LeftButton);
     press(&page, QEvent::MouseButtonPress, Qt::LeftButton);
     QCOMPARE(reload.count(), 2);
-    QCOMPARE(child<QLabel>(&page, "label_2")->text(), QStringLiteral("加载失败,点击屏幕重新加载"));
+    QCOMPARE(child<QLabel>(&page, "labelFailText")->text(), QStringLiteral("加载失败,点击屏幕重新加载"));
+
+    // Painted through the program's sheet: the page's tint behind the picture and the text.
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const QImage picture = page.grab().toImage();
+    QCOMPARE(picture.pixelColor(5, 5), QColor(211, 228, 229));
+    QVERIFY(picture.pixelColor(470, 295) != QColor(211, 228, 229));
+}
+
+void TestLessonCards::emptyListNotice()
+{
+    WidgetNoCourseToBegin notice;
+    notice.setText(QStringLiteral("暂无课程"));
+    auto *label = child<QLabel>(&notice, "label_schedule_copywrite");
+    QCOMPARE(label->text(), QStringLiteral("暂无课程"));
+
+    // Painted through the program's sheet: a light rounded plate across the row.
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const QImage picture = notice.grab().toImage();
+    QCOMPARE(picture.pixelColor(label->x() + 40, label->y() + label->height() / 2), QColor(253, 253, 253));
 }
 
 void TestLessonCards::standInShowsUrlAndAnswersClosed()

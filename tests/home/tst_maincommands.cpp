@@ -9,6 +9,7 @@
 #include "core/Translatelanguage.h"
 #include "device/QDeviceDetectingWidget.h"
 #include "home/BaseCourseMainWidget.h"
+#include "home/ClassJoinService.h"
 #include "login/LoginInfo.h"
 #include "login/LoginWindowBase.h"
 #include "login/RememberedLogin.h"
@@ -247,7 +248,8 @@ std::unique_ptr<ProbeWindow> TestMainCommands::makeWindow(const QString &role)
 bool TestMainCommands::joinAndStart(BaseCourseMainWidget *w, const QString &classId)
 {
     w->joinClass(classId);
-    return QTest::qWaitFor([&] { return !w->loading() && w->classRoom() && w->classRoom()->isInClass(); }, 10000);
+    return QTest::qWaitFor(
+        [&] { return !w->classJoin()->loading() && w->classRoom() && w->classRoom()->isInClass(); }, 10000);
 }
 
 void TestMainCommands::refreshApp_data()
@@ -356,7 +358,7 @@ void TestMainCommands::kickOut()
     auto w = makeWindow(role);
     QVERIFY(joinAndStart(w.get(), QStringLiteral("Room7x")));
     QPointer<WidgetClassRoom> room = w->classRoom();
-    QSignalSpy refreshed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_notifyRefreshSchedule);
+    QSignalSpy refreshed(w.get(), &BaseCourseMainWidget::signal_refreshSchedule);
     MessageCapture capture;
 
     ClassKickOut kick;

@@ -292,7 +292,7 @@ void TestMinorPage::pageModes()
 
     // Three lessons: the card shows the first; the refresh animation is stopped, its flag left alone.
     GlobalAppMgr::instance()->setRefreshing(true);
-    QSignalSpy stopped(SignalQueueMgr::instance(), &SignalQueueMgr::signal_refreshAnimateStop);
+    QSignalSpy stopped(page, &StudentMinorPage::signal_refreshAnimateStop);
     m_server->reply(kHomePath,
         homeAnswer({lessonJson(QStringLiteral("50190")), lessonJson(QStringLiteral("50191")),
             lessonJson(QStringLiteral("50192"))}));
@@ -809,11 +809,13 @@ void TestMinorPage::h5Preview()
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().formValue(QStringLiteral("type")), QStringLiteral("102"));
     QCOMPARE(child<QWidget>(card, "labPreviewFlag")->geometry(), kDoneFlag);
-    // Done once, a later long viewing records nothing more.
+    // Done once, a later long viewing records nothing more: no new request is made.
+    const QList<EntityNetworkReplyHolder *> before = card->findChildren<EntityNetworkReplyHolder *>();
     click(child<QWidget>(card, "frmPreview"));
     m_nowMs += 600000;
     m_opened.last().window->close();
-    QCOMPARE(card->findChildren<EntityNetworkReplyHolder *>().size(), 1);
+    for (EntityNetworkReplyHolder *request : card->findChildren<EntityNetworkReplyHolder *>())
+        QVERIFY(before.contains(request));
 }
 
 void TestMinorPage::previewRaiseOnly()
@@ -868,9 +870,11 @@ void TestMinorPage::microClass()
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().formValue(QStringLiteral("type")), QStringLiteral("100"));
     QVERIFY(shownIn(card, "labMicroClassFlag"));
-    // No longer listening: a second report records nothing.
+    // No longer listening: a second report records nothing, no new request is made.
+    const QList<EntityNetworkReplyHolder *> before = card->findChildren<EntityNetworkReplyHolder *>();
     SignalQueueMgr::instance()->signalMicroClassFinished(QStringLiteral("50190"));
-    QCOMPARE(card->findChildren<EntityNetworkReplyHolder *>().size(), 1);
+    for (EntityNetworkReplyHolder *request : card->findChildren<EntityNetworkReplyHolder *>())
+        QVERIFY(before.contains(request));
 }
 
 PELTO_QTEST_MAIN(TestMinorPage)

@@ -824,7 +824,7 @@ void TestScheduleWindow::refreshAndTimer()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kUpcomingPath).size(), 1, 10000);
     // The server's refresh command reaches the same refresh.
     m_server->clearRequests();
-    emit SignalQueueMgr::instance()->signal_notifyRefreshSchedule();
+    emit w->signal_refreshSchedule();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kUpcomingPath).size(), 1, 10000);
 }
 

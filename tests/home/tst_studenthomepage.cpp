@@ -403,7 +403,7 @@ void TestStudentHomePage::closeQuestion()
     QFETCH(bool, loggedOut);
     m_choice = choice;
     auto home = makeHome();
-    emit SignalQueueMgr::instance()->signal_StartNoviceGiud();
+    emit home->signal_startNoviceGuide();
     QPointer<NoviceGuidWidget> guide = home->guide();
     QVERIFY(guide && guide->isVisible());
     AppContext::instance()->setInClass(inClass);
@@ -451,7 +451,7 @@ void TestStudentHomePage::refreshAnimationEnds()
     auto *label = home->findChild<QLabel *>(QStringLiteral("labRefresh"));
 
     // Stopped by the page: the turn in progress is finished, and the label gets its picture back.
-    QSignalSpy stopped(SignalQueueMgr::instance(), &SignalQueueMgr::signal_refreshAnimateStop);
+    QSignalSpy stopped(home->findChild<StudentMinorPage *>(), &StudentMinorPage::signal_refreshAnimateStop);
     home->on_btnRefresh_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(home->isRefreshAnimating(), 5000);
     QVERIFY(label->property("turning").toBool());
@@ -503,7 +503,7 @@ void TestStudentHomePage::courseGuide()
     QVERIFY(!home->guide()->snapshot().isNull());
 
     // Done by a click: written as 0, and the next entry starts no guide.
-    QSignalSpy done(SignalQueueMgr::instance(), &SignalQueueMgr::signal_courseGuidDown);
+    QSignalSpy done(home->guide(), &NoviceGuidWidget::signal_courseGuidDown);
     QTest::mouseClick(home->guide()->findChild<QPushButton *>(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(done.count(), 1);
     QCOMPARE(ConfigFile::getValue(QStringLiteral("course_novice_guid"), QString(), QStringLiteral("device")).toString(),
@@ -516,7 +516,7 @@ void TestStudentHomePage::courseGuide()
 void TestStudentHomePage::homeGuide()
 {
     auto home = makeHome();
-    emit SignalQueueMgr::instance()->signal_StartNoviceGiud();
+    emit home->signal_startNoviceGuide();
     QVERIFY(home->guide() && home->guide()->isVisible());
     QCOMPARE(home->guide()->mode(), 0);
     QCOMPARE(home->guide()->size(), home->findChild<QWidget *>(QStringLiteral("mainPage"))->size());

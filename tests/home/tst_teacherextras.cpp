@@ -6,7 +6,6 @@
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "core/Paths.h"
-#include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "core/Translatelanguage.h"
 #include "home/DownloadClassResourceUtil.h"
@@ -307,14 +306,14 @@ void TestTeacherExtras::downloadFiles()
     QVERIFY(parseCourseDetailsListResponse(QString::fromUtf8(answer(200, course("1", resource))), parsed));
     ResourceFileList files;
     files.append({QStringLiteral("stale"), QStringLiteral("stale")});
-    TeacherCourseMainWidget::convertToDownloadFiles(parsed.data.resource, files);
+    TeacherMaterialDownloads::convertToDownloadFiles(parsed.data.resource, files);
     QStringList got;
     for (const ResourceFile &file : files) {
         got.append(file.first);
         QCOMPARE(QDir(file.second).absolutePath(), QDir(downloadResourceDir()).absolutePath());
     }
     QCOMPARE(got, urls);
-    QCOMPARE(TeacherCourseMainWidget::isAllResourceDownloaded(parsed.data.resource), urls.isEmpty());
+    QCOMPARE(TeacherMaterialDownloads::isAllResourceDownloaded(parsed.data.resource), urls.isEmpty());
 }
 
 void TestTeacherExtras::zeroSizeFileIsMissing()
@@ -324,15 +323,15 @@ void TestTeacherExtras::zeroSizeFileIsMissing()
     items[0].mid = 701;
     items[0].path = url;
     ResourceFileList files;
-    TeacherCourseMainWidget::convertToDownloadFiles(items, files);
+    TeacherMaterialDownloads::convertToDownloadFiles(items, files);
     QFile file(localFilePathForUrl(url, files.first().second));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QVERIFY(!TeacherCourseMainWidget::isAllResourceDownloaded(items));
+    QVERIFY(!TeacherMaterialDownloads::isAllResourceDownloaded(items));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF");
     file.close();
-    QVERIFY(TeacherCourseMainWidget::isAllResourceDownloaded(items));
+    QVERIFY(TeacherMaterialDownloads::isAllResourceDownloaded(items));
 }
 
 void TestTeacherExtras::noClassOfThisClient()
@@ -360,7 +359,7 @@ void TestTeacherExtras::downloadOneClass()
     QVERIFY(waitForCourse(w.get(), QStringLiteral("1001")));
     QVERIFY(!w->findChild<QLabel *>(QStringLiteral("label_red"))->isHidden());
     QCOMPARE(button(w.get(), "btnClassDownload")->text(), QStringLiteral("Download"));
-    QSignalSpy resOk(SignalQueueMgr::instance(), &SignalQueueMgr::signal_downloadResOk);
+    QSignalSpy resOk(w->downloads(), &TeacherMaterialDownloads::signal_downloadResOk);
     QTest::mouseClick(button(w.get(), "btnClassDownload"), Qt::LeftButton);
     QCOMPARE(w->downloads()->kind(), int(TeacherMaterialDownloads::OneClass));
     QTRY_COMPARE_WITH_TIMEOUT(resOk.count(), 2, 10000); // both drivers report the set

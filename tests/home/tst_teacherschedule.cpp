@@ -18,6 +18,7 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -452,9 +454,15 @@ void TestTeacherSchedule::startClass()
     auto w = makeWindow(&aborts);
     QVERIFY(waitForCourse(w.get(), "1001"));
     auto *join = w->findChild<QPushButton *>(QStringLiteral("pushButtonJoinClass"));
-    QCOMPARE(join->styleSheet().contains(QLatin1String("#BEBEBE")), grey);
-    QCOMPARE(join->styleSheet().contains(QLatin1String("#598EEF")), !grey);
-    QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("btnToPelto2"))->styleSheet(), join->styleSheet());
+    {
+        // Painted through the program's own sheet: grey once the class is over, else blue.
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        const QColor face(grey ? QStringLiteral("#BEBEBE") : QStringLiteral("#598EEF"));
+        for (QPushButton *button : {join, w->findChild<QPushButton *>(QStringLiteral("btnToPelto2"))}) {
+            QCOMPARE(button->grab().toImage().pixelColor(6, button->height() / 2), face);
+        }
+    }
     // The button's own flag: its box shows only while files are missing.
     QCOMPARE(!w->findChild<QPushButton *>(QStringLiteral("btnClassDownload"))->isHidden(), useTool != 1);
 
