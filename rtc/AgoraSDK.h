@@ -161,7 +161,11 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    static constexpr const char *kOpusCodec = R"({"che.audio.specify.codec" :"OPUSFB"})";
+
     int kind() const { return secondProfile ? 4 : 1; }
+    // The device helper, or null after the critical line each device operation logs without one.
+    AgoraDeviceHelper *devicesOrLog() const;
     // The parameter interface, fetched afresh for each setting; -7 without one.
     template<typename Call> int withParameter(Call &&call);
     int setParameters(const QByteArray &json);

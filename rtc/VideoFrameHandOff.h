@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMetaMethod>
 #include <QMutex>
 
 #include <cstdint>
@@ -72,6 +73,8 @@ private:
         QImage image;
         bool inFlight = false;
         bool dropped = false;
+        // The view's "setVideoImage(QImage)", found when the mailbox is made; invalid without one.
+        QMetaMethod slot;
     };
 
     QMutex m_boxesMutex;
