@@ -1,7 +1,7 @@
 #include "rtc/AgoraDeviceMgr.h"
 
 #include "core/Paths.h"
-#include "platform/rtc/agora/IAgoraRtcEngine.h"
+#include "rtc/AgoraDeviceQuery.h"
 
 #include <QAudioRecorder>
 #include <QDebug>
@@ -9,18 +9,7 @@
 
 namespace {
 
-using agora::rtc::MAX_DEVICE_ID_LENGTH;
-
-template<typename Interface>
-Interface *queryDeviceInterface(agora::rtc::IRtcEngine *engine, agora::rtc::INTERFACE_ID_TYPE iid)
-{
-    void *found = nullptr;
-    if (!engine || engine->queryInterface(iid, &found) != 0)
-        return nullptr;
-    return static_cast<Interface *>(found);
-}
-
-// Reads a vendor device collection into registry entries; null when the collection is missing.
+// Reads a vendor device collection into registry entries; empty when the collection is missing.
 template<typename Collection> DeviceEntryList readCollection(Collection *collection, int type, const char *missingText)
 {
     DeviceEntryList list;
@@ -28,25 +17,16 @@ template<typename Collection> DeviceEntryList readCollection(Collection *collect
         qWarning() << missingText;
         return list;
     }
-    const int count = collection->getCount();
-    qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList, deviceCount:%1").arg(count);
-    for (int i = 0; i < count; ++i) {
-        char name[MAX_DEVICE_ID_LENGTH] = {};
-        char id[MAX_DEVICE_ID_LENGTH] = {};
-        if (collection->getDevice(i, name, id) != 0)
-            continue;
-        // The vendor may fill a buffer to the brim: never read past it.
-        name[MAX_DEVICE_ID_LENGTH - 1] = '\0';
-        id[MAX_DEVICE_ID_LENGTH - 1] = '\0';
+    readDeviceCollection(collection, [&](int index, const QString &id, const QString &name) {
         DeviceEntry entry;
-        entry.deviceId = QString::fromUtf8(id);
-        entry.deviceName = QString::fromUtf8(name);
+        entry.deviceId = id;
+        entry.deviceName = name;
         entry.deviceType = type;
         list.append(entry);
-        qInfo().noquote()
-            << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2 ]").arg(i).arg(entry.description());
-    }
-    collection->release();
+        qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2 ]")
+                                 .arg(index)
+                                 .arg(entry.description());
+    });
     return list;
 }
 
