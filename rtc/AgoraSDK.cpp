@@ -51,7 +51,7 @@ QString hexAddress(const void *pointer)
 } // namespace
 
 AgoraSDK::AgoraSDK(bool secondProfile, QObject *parent)
-    : QObject(parent)
+    : SDKEngineBase(secondProfile ? 4 : 1, parent)
     , secondProfile(secondProfile)
     , m_frameObserver(std::make_unique<AgoraFrameObserver>())
     , vendorFactory([] { return createAgoraRtcEngine(); })
@@ -106,11 +106,6 @@ void AgoraSDK::releaseVendorEngine()
     agora::rtc::IRtcEngine *engine = rtcEngine;
     rtcEngine = nullptr;
     engine->release(true);
-}
-
-int AgoraSDK::ownUserId()
-{
-    return GlobalCurrentUser::uid().toInt();
 }
 
 // --- Parameters ----------------------------------------------------------------------------------
@@ -261,7 +256,7 @@ int AgoraSDK::release(bool sync)
         return 0;
     }
     // From here on nothing queued to this object may touch what the task destroys.
-    released.store(true);
+    markReleased();
     audioQualityTimer->stop();
     if (deviceTimerIdValue != 0) {
         killTimer(deviceTimerIdValue);
@@ -295,11 +290,6 @@ int AgoraSDK::release(bool sync)
 }
 
 // --- Simple operations ---------------------------------------------------------------------------
-
-int AgoraSDK::getSdkType()
-{
-    return kind();
-}
 
 bool AgoraSDK::getSdkVersion(QString &out)
 {
@@ -483,13 +473,6 @@ int AgoraSDK::enableLocalVideo(bool enable)
     }
     localVideoEnabled = enable;
     return 0;
-}
-
-int AgoraSDK::enableLocalVideoDataSend(bool enable)
-{
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("rtc_video_data_send"), QStringLiteral("flag:%1").arg(enable ? 1 : 0));
-    return enableLocalVideo(enable);
 }
 
 int AgoraSDK::enableRemoteVideo(int uid, bool enable)

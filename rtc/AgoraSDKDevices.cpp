@@ -24,7 +24,7 @@ void AgoraSDK::createDeviceHelper()
 void AgoraSDK::timerEvent(QTimerEvent *event)
 {
     Q_UNUSED(event)
-    if (released.load() || rtcEngine == nullptr)
+    if (isReleased() || rtcEngine == nullptr)
         return;
     if (!deviceHelper) {
         createDeviceHelper();
@@ -165,7 +165,7 @@ int AgoraSDK::stopTestVideo()
 
 void AgoraSDK::slot_onDeviceChanged()
 {
-    if (released.load())
+    if (isReleased())
         return;
     AgoraDeviceHelper *helper = devicesOrLog();
     if (helper == nullptr)
@@ -182,7 +182,7 @@ void AgoraSDK::slot_onDeviceChanged()
 
 void AgoraSDK::slot_onVideoDeviceChanged()
 {
-    if (released.load())
+    if (isReleased())
         return;
     AgoraDeviceHelper *helper = devicesOrLog();
     if (helper == nullptr)
@@ -195,7 +195,7 @@ void AgoraSDK::slot_onVideoDeviceChanged()
 void AgoraSDK::slot_onDeviceErrorChanged(QString deviceId, int deviceType, int deviceState)
 {
     Q_UNUSED(deviceState)
-    if (released.load())
+    if (isReleased())
         return;
     int mapped = 0;
     if (deviceType == agora::rtc::AUDIO_PLAYOUT_DEVICE)

@@ -275,36 +275,28 @@ void AgoraSDK::onLocalVideoStateChanged(
 void AgoraSDK::slot_onJoinChannelSuccess(QString cid, int uid, int elapsed)
 {
     Q_UNUSED(elapsed)
-    if (released.load())
+    if (isReleased())
         return;
     qInfo().noquote() << "AgoraSDK::onJoinChannelSuccess cid:" << cid << ", uid:" << uid;
     stats.setJoined(cid, uid);
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    bus->emitSelfJoined(kind(), true, cid, uid);
-    bus->emitNetworkLost(kind(), false);
-    bus->emitNetworkResume();
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("rtc_joinchannel_success"), QStringLiteral("{channelId:%1}").arg(cid));
-    writeRoomEvent(236, QStringLiteral("agora_rtc_join_success"), cid);
+    reportSelfJoined(cid, uid, QStringLiteral("agora_rtc_join_success"));
 }
 
 void AgoraSDK::slot_onRejoinChannelSuccess(QString cid, int uid, int elapsed)
 {
     Q_UNUSED(elapsed)
-    if (released.load())
+    if (isReleased())
         return;
     ActionLog::instance()->actionNormal(
         QStringLiteral("rtc_rejoinchannel"), QStringLiteral("{uid:%1,channel:%2}").arg(uid).arg(cid));
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    bus->emitNetworkLost(kind(), false);
-    bus->emitNetworkResume();
+    reportNetworkBack();
     qInfo().noquote() << "slot_onRejoinChannelSuccess cid:" << cid << ", uid:" << uid;
     writeRoomEvent(238, QStringLiteral("agora_rtc_rejoin"), cid);
 }
 
 void AgoraSDK::slot_onLeaveChannel(agora::rtc::RtcStats stat)
 {
-    if (released.load())
+    if (isReleased())
         return;
     qInfo() << "onLeaveChannel";
     channelStateValue = 0;
@@ -318,27 +310,23 @@ void AgoraSDK::slot_onLeaveChannel(agora::rtc::RtcStats stat)
 void AgoraSDK::slot_onUserJoined(int uid, int elapsed)
 {
     Q_UNUSED(elapsed)
-    if (released.load())
+    if (isReleased())
         return;
     qInfo() << "onUserJoined" << uid;
-    SDKEventsBus::instance()->emitUserJoined(kind(), uid);
-    writeRoomEvent(236, QStringLiteral("agora_rtc_join_success"), stats.channelId());
+    reportUserJoined(uid, QStringLiteral("agora_rtc_join_success"), stats.channelId());
 }
 
 void AgoraSDK::slot_onUserLeaved(int uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason)
 {
-    if (released.load())
+    if (isReleased())
         return;
     qInfo().noquote() << "slot_onUserLeaved, uid:" << uid << ", reason:" << int(reason);
-    SDKEventsBus::instance()->emitUserLeaved(kind(), uid);
-    ActionLog::instance()->actionError(
-        QStringLiteral("rtc_member_offline"), QStringLiteral("{uid:%1, code:%2}").arg(uid).arg(int(reason)));
-    writeRoomEvent(239, QStringLiteral("agora_exit"), stats.channelId());
+    reportUserLeft(uid, int(reason), QStringLiteral("agora_exit"), stats.channelId());
 }
 
 void AgoraSDK::slot_onConnectionInterrupted()
 {
-    if (released.load())
+    if (isReleased())
         return;
     qWarning() << "Agora rtc Connection Interrupted";
     ActionLog::instance()->actionError(QStringLiteral("rtc_video_connect_interrupted"), QStringLiteral("{}"));
@@ -349,21 +337,16 @@ void AgoraSDK::slot_onConnectionInterrupted()
 
 void AgoraSDK::slot_onConnnectionLost()
 {
-    if (released.load())
+    if (isReleased())
         return;
     qWarning() << "Agora rtc video connect losted.";
     ActionLog::instance()->actionError(QStringLiteral("rtc_video_connect_losted"), QStringLiteral("{}"));
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    bus->emitConnectionLost(kind());
-    bus->emitNetworkLost(kind(), true);
-    bus->emitError(1, 10000, QStringLiteral("sdk connection losted"));
+    reportConnectionLost(1, QStringLiteral("sdk connection losted"));
 }
-
-void AgoraSDK::slot_onVideoFrame() { }
 
 void AgoraSDK::slot_onError(int error, QString detail)
 {
-    if (released.load())
+    if (isReleased())
         return;
     qCritical().noquote()
         << QStringLiteral("Agora sdk error callback, error code:[%1], error Message:[%2]").arg(error).arg(detail);
@@ -375,52 +358,23 @@ void AgoraSDK::slot_onError(int error, QString detail)
         .write();
 }
 
-void AgoraSDK::slot_onUserVolume(int uid, int volume)
-{
-    if (released.load())
-        return;
-    SDKEventsBus::instance()->emitUserVolume(kind(), uid, volume);
-}
-
-void AgoraSDK::slot_onTotalVolume(int volume)
-{
-    if (released.load())
-        return;
-    SDKEventsBus::instance()->emitCurrentAudioVolume(kind(), volume);
-}
-
-void AgoraSDK::slot_onUserNetworkQuality(int uid, int txQuality, int rxQuality)
-{
-    if (released.load())
-        return;
-    SDKEventsBus::instance()->emitNetworkQuality(kind(), uid, txQuality, rxQuality);
-}
-
-void AgoraSDK::slot_onUserMuteVideo(int uid, bool mute)
-{
-    if (released.load())
-        return;
-    qInfo().noquote() << QStringLiteral("onUserMuteVideo, uid:%1, muted:%2").arg(uid).arg(mute);
-    SDKEventsBus::instance()->emitUserMuteVideo(kind(), uid, mute);
-}
-
 void AgoraSDK::slot_onUserMuteAudio(int uid, bool mute)
 {
-    if (released.load())
+    if (isReleased())
         return;
     SDKEventsBus::instance()->emitUserMuteAudio(kind(), uid, mute);
 }
 
 void AgoraSDK::slot_onRequestChannelKey()
 {
-    if (released.load())
+    if (isReleased())
         return;
     qCritical() << "Request channel key error.";
 }
 
 void AgoraSDK::slot_onAudioMixStoped()
 {
-    if (released.load())
+    if (isReleased())
         return;
     qInfo() << "Audio mix stoped";
     SignalBrushMgr::instance()->emitBGMPlayFinished();
@@ -428,14 +382,14 @@ void AgoraSDK::slot_onAudioMixStoped()
 
 void AgoraSDK::slot_onLocalVideoBitrate(int bitrate)
 {
-    if (released.load())
+    if (isReleased())
         return;
     SDKEventsBus::instance()->emitVideoBitrate(kind(), bitrate);
 }
 
 void AgoraSDK::slot_onLastmileQuality(int quality)
 {
-    if (released.load())
+    if (isReleased())
         return;
     qInfo() << "Agora last mile network quality value: " << quality;
     SDKEventsBus::instance()->emitLastmileQuality(quality);
@@ -443,7 +397,7 @@ void AgoraSDK::slot_onLastmileQuality(int quality)
 
 void AgoraSDK::timerUpdateAudioQuality()
 {
-    if (released.load())
+    if (isReleased())
         return;
     stats.reportAudioQuality();
 }

@@ -12,10 +12,6 @@
 
 class QJsonValue;
 
-namespace liveRtc {
-struct LiveVideoFrame;
-}
-
 namespace synthrtc {
 
 class SyntheticAgoraEngine final : public agora::rtc::IRtcEngine, public SyntheticEngineBase
