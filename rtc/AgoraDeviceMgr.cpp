@@ -30,6 +30,31 @@ template<typename Collection> DeviceEntryList readCollection(Collection *collect
     return list;
 }
 
+// A kind manager's list: its vendor manager's collection, or nothing after the missing-manager line.
+template<typename Manager, typename Enumerate>
+DeviceEntryList listOf(Manager *manager, Enumerate &&enumerate, int type, const char *missingText)
+{
+    if (!manager) {
+        qCritical() << "<DeviceManager> deviceMgr is NULL.";
+        return {};
+    }
+    return readCollection(enumerate(manager), type, missingText);
+}
+
+bool validOrLog(const void *manager, const char *failedText)
+{
+    if (manager)
+        return true;
+    qInfo() << failedText;
+    return false;
+}
+
+template<typename Manager> void releaseManager(Manager *manager)
+{
+    if (manager)
+        manager->release();
+}
+
 class QtMicRecorder final : public IMicRecorder
 {
 public:
@@ -88,25 +113,18 @@ SpeakerMgr::SpeakerMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
 
 SpeakerMgr::~SpeakerMgr()
 {
-    if (m_audioDeviceMgr)
-        m_audioDeviceMgr->release();
+    releaseManager(m_audioDeviceMgr);
 }
 
 DeviceEntryList SpeakerMgr::enumerateDevices()
 {
-    if (!m_audioDeviceMgr) {
-        qCritical() << "<DeviceManager> deviceMgr is NULL.";
-        return {};
-    }
-    return readCollection(m_audioDeviceMgr->enumeratePlaybackDevices(), 1, "enumerator is NULL.");
+    return listOf(
+        m_audioDeviceMgr, [](auto *mgr) { return mgr->enumeratePlaybackDevices(); }, 1, "enumerator is NULL.");
 }
 
 bool SpeakerMgr::isValid()
 {
-    if (m_audioDeviceMgr)
-        return true;
-    qInfo() << "<DeviceManager> speakerMgr maybe inited failed.";
-    return false;
+    return validOrLog(m_audioDeviceMgr, "<DeviceManager> speakerMgr maybe inited failed.");
 }
 
 MicrophoneMgr::MicrophoneMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
@@ -119,25 +137,18 @@ MicrophoneMgr::MicrophoneMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
 
 MicrophoneMgr::~MicrophoneMgr()
 {
-    if (m_audioDeviceMgr)
-        m_audioDeviceMgr->release();
+    releaseManager(m_audioDeviceMgr);
 }
 
 DeviceEntryList MicrophoneMgr::enumerateDevices()
 {
-    if (!m_audioDeviceMgr) {
-        qCritical() << "<DeviceManager> deviceMgr is NULL.";
-        return {};
-    }
-    return readCollection(m_audioDeviceMgr->enumerateRecordingDevices(), 2, "enumerator is NULL.");
+    return listOf(
+        m_audioDeviceMgr, [](auto *mgr) { return mgr->enumerateRecordingDevices(); }, 2, "enumerator is NULL.");
 }
 
 bool MicrophoneMgr::isValid()
 {
-    if (m_audioDeviceMgr)
-        return true;
-    qInfo() << "<DeviceManager> MicrophoneMgr maybe inited failed.";
-    return false;
+    return validOrLog(m_audioDeviceMgr, "<DeviceManager> MicrophoneMgr maybe inited failed.");
 }
 
 MicRecording MicrophoneMgr::recordingSettings()
@@ -220,23 +231,17 @@ CameraMgr::CameraMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
 
 CameraMgr::~CameraMgr()
 {
-    if (m_videoDeviceMgr)
-        m_videoDeviceMgr->release();
+    releaseManager(m_videoDeviceMgr);
 }
 
 DeviceEntryList CameraMgr::enumerateDevices()
 {
-    if (!m_videoDeviceMgr) {
-        qCritical() << "<DeviceManager> deviceMgr is NULL.";
-        return {};
-    }
-    return readCollection(m_videoDeviceMgr->enumerateVideoDevices(), 3, "<DeviceManager> enumerator is NULL.");
+    return listOf(
+        m_videoDeviceMgr, [](auto *mgr) { return mgr->enumerateVideoDevices(); }, 3,
+        "<DeviceManager> enumerator is NULL.");
 }
 
 bool CameraMgr::isValid()
 {
-    if (m_videoDeviceMgr)
-        return true;
-    qInfo() << "<DeviceManager> CameraMgr maybe inited failed.";
-    return false;
+    return validOrLog(m_videoDeviceMgr, "<DeviceManager> CameraMgr maybe inited failed.");
 }
