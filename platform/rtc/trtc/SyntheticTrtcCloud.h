@@ -105,6 +105,8 @@ private:
     // Called with the render lock held.
     ITRTCVideoRenderCallback *renderTarget(uint32_t uid, bool local);
     template<typename F> void forEachCallback(F &&f);
+    // Each callback hears f about the member by its decimal id, a text valid only during the call.
+    template<typename F> void tellAboutMember(uint32_t uid, F &&f);
     bool call(const std::string &name, std::initializer_list<std::string> args);
     void deliverError(int code, const std::string &message);
     bool deliverFrame(const std::string &userId, ITRTCVideoRenderCallback *target, uint32_t uid, uint32_t counter,
@@ -140,6 +142,13 @@ template<typename F> void SyntheticTrtcCloud::forEachCallback(F &&f)
         if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end())
             f(callback);
     }
+}
+
+template<typename F> void SyntheticTrtcCloud::tellAboutMember(uint32_t uid, F &&f)
+{
+    std::string id = std::to_string(uid);
+    forEachCallback([&](ITRTCCloudCallback *callback) { f(callback, id.c_str()); });
+    scrub(id);
 }
 
 } // namespace synthrtc

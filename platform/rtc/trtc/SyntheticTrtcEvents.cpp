@@ -131,35 +131,27 @@ void SyntheticTrtcCloud::deliverVolumes(const std::vector<std::pair<uint32_t, in
 
 void SyntheticTrtcCloud::emitRemoteJoined(uint32_t uid)
 {
-    std::string id = std::to_string(uid);
-    forEachCallback([&](ITRTCCloudCallback *cb) { cb->onRemoteUserEnterRoom(id.c_str()); });
-    scrub(id);
+    tellAboutMember(uid, [](ITRTCCloudCallback *cb, const char *id) { cb->onRemoteUserEnterRoom(id); });
 }
 
 void SyntheticTrtcCloud::emitRemoteLeft(uint32_t uid, int reason)
 {
-    std::string id = std::to_string(uid);
-    forEachCallback([&](ITRTCCloudCallback *cb) { cb->onRemoteUserLeaveRoom(id.c_str(), reason); });
-    scrub(id);
+    tellAboutMember(uid, [reason](ITRTCCloudCallback *cb, const char *id) { cb->onRemoteUserLeaveRoom(id, reason); });
 }
 
 // A member that joins without video or audio is simply never reported available.
 void SyntheticTrtcCloud::emitRemoteVideo(uint32_t uid, bool available, bool atJoin)
 {
-    if (atJoin && !available)
-        return;
-    std::string id = std::to_string(uid);
-    forEachCallback([&](ITRTCCloudCallback *cb) { cb->onUserVideoAvailable(id.c_str(), available); });
-    scrub(id);
+    if (!(atJoin && !available))
+        tellAboutMember(
+            uid, [available](ITRTCCloudCallback *cb, const char *id) { cb->onUserVideoAvailable(id, available); });
 }
 
 void SyntheticTrtcCloud::emitRemoteAudio(uint32_t uid, bool available, bool atJoin)
 {
-    if (atJoin && !available)
-        return;
-    std::string id = std::to_string(uid);
-    forEachCallback([&](ITRTCCloudCallback *cb) { cb->onUserAudioAvailable(id.c_str(), available); });
-    scrub(id);
+    if (!(atJoin && !available))
+        tellAboutMember(
+            uid, [available](ITRTCCloudCallback *cb, const char *id) { cb->onUserAudioAvailable(id, available); });
 }
 
 void SyntheticTrtcCloud::emitDeviceChange(DeviceKind kind, const std::string &id, bool added)
