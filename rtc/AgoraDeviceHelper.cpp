@@ -1,6 +1,6 @@
 #include "rtc/AgoraDeviceHelper.h"
 
-#include "platform/rtc/agora/IAgoraRtcEngine.h"
+#include "rtc/AgoraDeviceQuery.h"
 
 #include <QDebug>
 #include <QWidget>
@@ -9,15 +9,6 @@ namespace {
 
 using agora::rtc::MAX_DEVICE_ID_LENGTH;
 
-template<typename Interface>
-Interface *queryInterface(agora::rtc::IRtcEngine *engine, agora::rtc::INTERFACE_ID_TYPE iid)
-{
-    void *found = nullptr;
-    if (!engine || engine->queryInterface(iid, &found) != 0)
-        return nullptr;
-    return static_cast<Interface *>(found);
-}
-
 template<typename Collection> int readCollection(Collection *collection, bool audio, QVector<AVSDK::DeviceInfo> &out)
 {
     out.clear();
@@ -25,27 +16,17 @@ template<typename Collection> int readCollection(Collection *collection, bool au
         qWarning() << "<DeviceManager> enumerator is NULL.";
         return -1;
     }
-    const int count = collection->getCount();
-    qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList, deviceCount:%1").arg(count);
-    for (int i = 0; i < count; ++i) {
-        char name[MAX_DEVICE_ID_LENGTH] = {};
-        char id[MAX_DEVICE_ID_LENGTH] = {};
-        if (collection->getDevice(i, name, id) != 0)
-            continue;
-        name[MAX_DEVICE_ID_LENGTH - 1] = '\0';
-        id[MAX_DEVICE_ID_LENGTH - 1] = '\0';
+    readDeviceCollection(collection, [&](int index, const QString &id, const QString &name) {
         AVSDK::DeviceInfo info;
-        info.id = QString::fromUtf8(id);
-        info.name = QString::fromUtf8(name);
-        info.id2 = info.id;
+        info.id = id;
+        info.name = name;
+        info.id2 = id;
         if (audio)
-            info.id3 = info.id;
+            info.id3 = id;
         out.append(info);
-        qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2|%3 ]")
-                                 .arg(i)
-                                 .arg(info.name, info.id);
-    }
-    collection->release();
+        qInfo().noquote()
+            << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2|%3 ]").arg(index).arg(name, id);
+    });
     return 0;
 }
 
@@ -89,9 +70,9 @@ bool select(const char *logText, const QVector<AVSDK::DeviceInfo> &list, const Q
 
 AgoraDeviceHelper::AgoraDeviceHelper(agora::rtc::IRtcEngine *engine)
     : m_audioDeviceMgr(
-        queryInterface<agora::rtc::IAudioDeviceManager>(engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
+        queryDeviceInterface<agora::rtc::IAudioDeviceManager>(engine, agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER))
     , m_videoDeviceMgr(
-          queryInterface<agora::rtc::IVideoDeviceManager>(engine, agora::rtc::AGORA_IID_VIDEO_DEVICE_MANAGER))
+          queryDeviceInterface<agora::rtc::IVideoDeviceManager>(engine, agora::rtc::AGORA_IID_VIDEO_DEVICE_MANAGER))
 { }
 
 AgoraDeviceHelper::~AgoraDeviceHelper()

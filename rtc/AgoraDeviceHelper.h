@@ -1,16 +1,11 @@
 // The Agora-kind engine's device lists, current devices, selection and device tests.
 #pragma once
 
+#include "platform/rtc/agora/IAgoraDeviceFwd.h"
 #include "rtc/ISDKEngine.h"
 
 #include <QString>
 #include <QVector>
-
-namespace agora::rtc {
-class IRtcEngine;
-class IAudioDeviceManager;
-class IVideoDeviceManager;
-} // namespace agora::rtc
 
 class QWidget;
 

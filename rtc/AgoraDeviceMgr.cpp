@@ -1,7 +1,7 @@
 #include "rtc/AgoraDeviceMgr.h"
 
 #include "core/Paths.h"
-#include "platform/rtc/agora/IAgoraRtcEngine.h"
+#include "rtc/AgoraDeviceQuery.h"
 
 #include <QAudioRecorder>
 #include <QDebug>
@@ -9,18 +9,7 @@
 
 namespace {
 
-using agora::rtc::MAX_DEVICE_ID_LENGTH;
-
-template<typename Interface>
-Interface *queryDeviceInterface(agora::rtc::IRtcEngine *engine, agora::rtc::INTERFACE_ID_TYPE iid)
-{
-    void *found = nullptr;
-    if (!engine || engine->queryInterface(iid, &found) != 0)
-        return nullptr;
-    return static_cast<Interface *>(found);
-}
-
-// Reads a vendor device collection into registry entries; null when the collection is missing.
+// Reads a vendor device collection into registry entries; empty when the collection is missing.
 template<typename Collection> DeviceEntryList readCollection(Collection *collection, int type, const char *missingText)
 {
     DeviceEntryList list;
@@ -28,26 +17,42 @@ template<typename Collection> DeviceEntryList readCollection(Collection *collect
         qWarning() << missingText;
         return list;
     }
-    const int count = collection->getCount();
-    qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList, deviceCount:%1").arg(count);
-    for (int i = 0; i < count; ++i) {
-        char name[MAX_DEVICE_ID_LENGTH] = {};
-        char id[MAX_DEVICE_ID_LENGTH] = {};
-        if (collection->getDevice(i, name, id) != 0)
-            continue;
-        // The vendor may fill a buffer to the brim: never read past it.
-        name[MAX_DEVICE_ID_LENGTH - 1] = '\0';
-        id[MAX_DEVICE_ID_LENGTH - 1] = '\0';
+    readDeviceCollection(collection, [&](int index, const QString &id, const QString &name) {
         DeviceEntry entry;
-        entry.deviceId = QString::fromUtf8(id);
-        entry.deviceName = QString::fromUtf8(name);
+        entry.deviceId = id;
+        entry.deviceName = name;
         entry.deviceType = type;
         list.append(entry);
-        qInfo().noquote()
-            << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2 ]").arg(i).arg(entry.description());
-    }
-    collection->release();
+        qInfo().noquote() << QStringLiteral("<DeviceManager> outputDeviceList index:%1, item[ %2 ]")
+                                 .arg(index)
+                                 .arg(entry.description());
+    });
     return list;
+}
+
+// A kind manager's list: its vendor manager's collection, or nothing after the missing-manager line.
+template<typename Manager, typename Enumerate>
+DeviceEntryList listOf(Manager *manager, Enumerate &&enumerate, int type, const char *missingText)
+{
+    if (!manager) {
+        qCritical() << "<DeviceManager> deviceMgr is NULL.";
+        return {};
+    }
+    return readCollection(enumerate(manager), type, missingText);
+}
+
+bool validOrLog(const void *manager, const char *failedText)
+{
+    if (manager)
+        return true;
+    qInfo() << failedText;
+    return false;
+}
+
+template<typename Manager> void releaseManager(Manager *manager)
+{
+    if (manager)
+        manager->release();
 }
 
 class QtMicRecorder final : public IMicRecorder
@@ -108,25 +113,18 @@ SpeakerMgr::SpeakerMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
 
 SpeakerMgr::~SpeakerMgr()
 {
-    if (m_audioDeviceMgr)
-        m_audioDeviceMgr->release();
+    releaseManager(m_audioDeviceMgr);
 }
 
 DeviceEntryList SpeakerMgr::enumerateDevices()
 {
-    if (!m_audioDeviceMgr) {
-        qCritical() << "<DeviceManager> deviceMgr is NULL.";
-        return {};
-    }
-    return readCollection(m_audioDeviceMgr->enumeratePlaybackDevices(), 1, "enumerator is NULL.");
+    return listOf(
+        m_audioDeviceMgr, [](auto *mgr) { return mgr->enumeratePlaybackDevices(); }, 1, "enumerator is NULL.");
 }
 
 bool SpeakerMgr::isValid()
 {
-    if (m_audioDeviceMgr)
-        return true;
-    qInfo() << "<DeviceManager> speakerMgr maybe inited failed.";
-    return false;
+    return validOrLog(m_audioDeviceMgr, "<DeviceManager> speakerMgr maybe inited failed.");
 }
 
 MicrophoneMgr::MicrophoneMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
@@ -139,25 +137,18 @@ MicrophoneMgr::MicrophoneMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
 
 MicrophoneMgr::~MicrophoneMgr()
 {
-    if (m_audioDeviceMgr)
-        m_audioDeviceMgr->release();
+    releaseManager(m_audioDeviceMgr);
 }
 
 DeviceEntryList MicrophoneMgr::enumerateDevices()
 {
-    if (!m_audioDeviceMgr) {
-        qCritical() << "<DeviceManager> deviceMgr is NULL.";
-        return {};
-    }
-    return readCollection(m_audioDeviceMgr->enumerateRecordingDevices(), 2, "enumerator is NULL.");
+    return listOf(
+        m_audioDeviceMgr, [](auto *mgr) { return mgr->enumerateRecordingDevices(); }, 2, "enumerator is NULL.");
 }
 
 bool MicrophoneMgr::isValid()
 {
-    if (m_audioDeviceMgr)
-        return true;
-    qInfo() << "<DeviceManager> MicrophoneMgr maybe inited failed.";
-    return false;
+    return validOrLog(m_audioDeviceMgr, "<DeviceManager> MicrophoneMgr maybe inited failed.");
 }
 
 MicRecording MicrophoneMgr::recordingSettings()
@@ -240,23 +231,17 @@ CameraMgr::CameraMgr(agora::rtc::IRtcEngine *engine, QObject *parent)
 
 CameraMgr::~CameraMgr()
 {
-    if (m_videoDeviceMgr)
-        m_videoDeviceMgr->release();
+    releaseManager(m_videoDeviceMgr);
 }
 
 DeviceEntryList CameraMgr::enumerateDevices()
 {
-    if (!m_videoDeviceMgr) {
-        qCritical() << "<DeviceManager> deviceMgr is NULL.";
-        return {};
-    }
-    return readCollection(m_videoDeviceMgr->enumerateVideoDevices(), 3, "<DeviceManager> enumerator is NULL.");
+    return listOf(
+        m_videoDeviceMgr, [](auto *mgr) { return mgr->enumerateVideoDevices(); }, 3,
+        "<DeviceManager> enumerator is NULL.");
 }
 
 bool CameraMgr::isValid()
 {
-    if (m_videoDeviceMgr)
-        return true;
-    qInfo() << "<DeviceManager> CameraMgr maybe inited failed.";
-    return false;
+    return validOrLog(m_videoDeviceMgr, "<DeviceManager> CameraMgr maybe inited failed.");
 }

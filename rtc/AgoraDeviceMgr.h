@@ -2,6 +2,7 @@
 // device check's test recording.
 #pragma once
 
+#include "platform/rtc/agora/IAgoraDeviceFwd.h"
 #include "rtc/DeviceEntry.h"
 
 #include <QAudioEncoderSettings>
@@ -11,12 +12,6 @@
 #include <QVector>
 
 #include <memory>
-
-namespace agora::rtc {
-class IRtcEngine;
-class IAudioDeviceManager;
-class IVideoDeviceManager;
-} // namespace agora::rtc
 
 class AgoraDeviceMgr : public QObject
 {

@@ -26,54 +26,13 @@ VideoFrameHandOff::I420Planes planesOf(const agora::media::IVideoFrameObserver::
 
 } // namespace
 
-AgoraFrameObserver::AgoraFrameObserver()
-{
-    VideoFrameHandOff::addHolder(this);
-}
-
-AgoraFrameObserver::~AgoraFrameObserver()
-{
-    VideoFrameHandOff::removeHolder(this);
-}
-
-void AgoraFrameObserver::setView(unsigned int uid, QObject *view)
-{
-    QMutexLocker lock(&mutex);
-    QObject *old = views.value(uid, nullptr);
-    if (view != nullptr)
-        views.insert(uid, view);
-    else
-        views.remove(uid);
-    if (old != nullptr && old != view && !views.values().contains(old))
-        m_handOff.drop(old);
-}
-
-void AgoraFrameObserver::forgetView(QObject *view)
-{
-    QMutexLocker lock(&mutex);
-    dropViewLocked(view);
-}
-
-void AgoraFrameObserver::dropViewLocked(QObject *view)
-{
-    for (auto it = views.begin(); it != views.end();) {
-        if (it.value() == view)
-            it = views.erase(it);
-        else
-            ++it;
-    }
-    m_handOff.drop(view);
-}
-
 bool AgoraFrameObserver::onCaptureVideoFrame(VideoFrame &videoFrame)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_views.mutex());
     const unsigned int localId = GlobalCurrentUser::uid().toUInt();
-    QObject *view = views.value(localId, nullptr);
-    if (view == nullptr)
-        view = views.value(0, nullptr);
+    QObject *view = m_views.localViewLocked(localId);
     if (view == nullptr) {
-        if (m_handOff.mayWarn(kNoViewKeyBase + localId))
+        if (m_views.handOff().mayWarn(kNoViewKeyBase + localId))
             qCritical() << "AgoraFrameObserver::onCaptureVideoFrame: local view is null.";
         return false;
     }
@@ -82,10 +41,10 @@ bool AgoraFrameObserver::onCaptureVideoFrame(VideoFrame &videoFrame)
 
 bool AgoraFrameObserver::onRenderVideoFrame(unsigned int uid, VideoFrame &videoFrame)
 {
-    QMutexLocker lock(&mutex);
-    QObject *view = views.value(uid, nullptr);
+    QMutexLocker lock(&m_views.mutex());
+    QObject *view = m_views.viewLocked(uid);
     if (view == nullptr) {
-        if (m_handOff.mayWarn(kNoViewKeyBase + uid))
+        if (m_views.handOff().mayWarn(kNoViewKeyBase + uid))
             qCritical() << "AgoraFrameObserver::onCaptureVideoFrame: local view is null.";
         return false;
     }
@@ -96,7 +55,7 @@ bool AgoraFrameObserver::showFrame(unsigned int uid, QObject *view, const VideoF
 {
     const VideoFrameHandOff::I420Planes planes = planesOf(frame);
     if (const char *reason = VideoFrameHandOff::rejectReason(planes)) {
-        if (m_handOff.mayWarn(uid))
+        if (m_views.handOff().mayWarn(uid))
             qWarning().noquote() << QStringLiteral("AgoraFrameObserver: frame of uid %1 dropped (%2, %3x%4).")
                                         .arg(uid)
                                         .arg(QLatin1String(reason))
@@ -109,6 +68,6 @@ bool AgoraFrameObserver::showFrame(unsigned int uid, QObject *view, const VideoF
         qCritical() << "convYuvToARGB data failed.";
         return true;
     }
-    m_handOff.post(view, image);
+    m_views.handOff().post(view, image);
     return true;
 }

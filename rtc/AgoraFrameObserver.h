@@ -2,33 +2,26 @@
 #pragma once
 
 #include "platform/rtc/agora/IAgoraMediaEngine.h"
-#include "rtc/VideoFrameHandOff.h"
+#include "rtc/VideoViewMap.h"
 
-#include <QMap>
-#include <QMutex>
 #include <QObject>
 
-class AgoraFrameObserver : public agora::media::IVideoFrameObserver, public QObject, public IVideoViewHolder
+#include <functional>
+
+class AgoraFrameObserver : public agora::media::IVideoFrameObserver, public QObject
 {
 public:
-    AgoraFrameObserver();
-    ~AgoraFrameObserver() override;
-
     // A null view removes the entry for uid.
-    void setView(unsigned int uid, QObject *view);
+    void setView(unsigned int uid, QObject *view) { m_views.setView(uid, view); }
 
     bool onCaptureVideoFrame(VideoFrame &videoFrame) override;
     bool onRenderVideoFrame(unsigned int uid, VideoFrame &videoFrame) override;
 
-    void forgetView(QObject *view) override;
     // Tests drive the warning interval with their own clock.
-    void setClock(std::function<qint64()> clockMs) { m_handOff.setClock(std::move(clockMs)); }
+    void setClock(std::function<qint64()> clockMs) { m_views.handOff().setClock(std::move(clockMs)); }
 
 private:
     bool showFrame(unsigned int uid, QObject *view, const VideoFrame &frame, bool turnUpsideDown);
-    void dropViewLocked(QObject *view);
 
-    QMutex mutex;
-    QMap<unsigned int, QObject *> views;
-    VideoFrameHandOff m_handOff;
+    VideoViewMap m_views;
 };

@@ -4,12 +4,10 @@
 
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
 #include "rtc/AgoraEngineStats.h"
-#include "rtc/ISDKEngine.h"
+#include "rtc/SDKEngineBase.h"
 
-#include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,7 +19,7 @@ class QTimerEvent;
 // GUI thread, except the callbacks marked "vendor thread" in the source, which act on the vendor's
 // threads and touch only the statistics, the logs and atomics; the rest hop to the slots below by a
 // queued call by name.
-class AgoraSDK : public QObject, public agora::rtc::IRtcEngineEventHandler, public ISDKEngine
+class AgoraSDK : public SDKEngineBase, public agora::rtc::IRtcEngineEventHandler
 {
     Q_OBJECT
 public:
@@ -47,13 +45,11 @@ public:
     AgoraFrameObserver *frameObserver() const { return m_frameObserver.get(); }
     int deviceTimerId() const { return deviceTimerIdValue; }
     bool hasDeviceHelper() const { return deviceHelper != nullptr; }
-    bool isReleased() const { return released.load(); }
     int channelState() const { return channelStateValue; }
 
     // ISDKEngine
     int init(const QString &logConfigJson) override;
     int release(bool sync) override;
-    int getSdkType() override;
     bool getSdkVersion(QString &out) override;
     void changeLogFile(const QString &path) override;
     int uploadLog(const QString &unused) override;
@@ -65,7 +61,6 @@ public:
     int setupLocalVideo(int uid, QWidget *view) override;
     int enableLocalVideo(bool enable) override;
     int enableLocalAudio(bool enable) override;
-    int enableLocalVideoDataSend(bool enable) override;
     int enableRemoteVideo(int uid, bool enable) override;
     int enableRemoteAudio(int uid, bool enable) override;
     bool isLocalVideoEnabled() override { return localVideoEnabled; }
@@ -73,7 +68,6 @@ public:
     int disableAgoraMicphoneAgc() override;
     int startScreenCapture(QWidget *window, const QRect &area) override;
     int stopScreenCapture() override;
-    bool isAvailable() override { return true; }
     int startAudioMixing(const QString &filePath, bool loopback) override;
     int stopAudioMixing(const QString &filePath) override;
     int stopAllAudioMixing() override;
@@ -143,12 +137,7 @@ public slots:
     void slot_onConnnectionLost();
     void slot_onDeviceChanged();
     void slot_onVideoDeviceChanged();
-    void slot_onVideoFrame();
     void slot_onError(int error, QString detail);
-    void slot_onUserVolume(int uid, int volume);
-    void slot_onTotalVolume(int volume);
-    void slot_onUserNetworkQuality(int uid, int txQuality, int rxQuality);
-    void slot_onUserMuteVideo(int uid, bool mute);
     void slot_onUserMuteAudio(int uid, bool mute);
     void slot_onRequestChannelKey();
     void slot_onAudioMixStoped();
@@ -161,7 +150,10 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    int kind() const { return secondProfile ? 4 : 1; }
+    static constexpr const char *kOpusCodec = R"({"che.audio.specify.codec" :"OPUSFB"})";
+
+    // The device helper, or null after the critical line each device operation logs without one.
+    AgoraDeviceHelper *devicesOrLog() const;
     // The parameter interface, fetched afresh for each setting; -7 without one.
     template<typename Call> int withParameter(Call &&call);
     int setParameters(const QByteArray &json);
@@ -172,7 +164,6 @@ private:
     void createDeviceHelper();
     void fetchAndReportDevices();
     void releaseVendorEngine();
-    static int ownUserId();
 
     agora::rtc::IRtcEngine *rtcEngine = nullptr;
     bool localVideoEnabled = true;
@@ -186,9 +177,6 @@ private:
     QTimer *audioQualityTimer = nullptr;
     std::unique_ptr<AgoraFrameObserver> m_frameObserver;
     AgoraEngineStats stats;
-    // Set on the GUI thread by an asynchronous release: queued slots and timers then do nothing,
-    // so none touches the device helper or vendor engine the task runner destroys.
-    std::atomic<bool> released {false};
     VendorFactory vendorFactory;
     QString appId;
     int deviceRetryMs = kDeviceRetryMs;

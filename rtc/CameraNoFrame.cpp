@@ -4,12 +4,19 @@
 #include "rtc/DetectorTrace.h"
 #include "session/AppContext.h"
 
-#include <QDateTime>
 #include <QDebug>
+
+namespace {
+
+const SignalLossWatch::Texts kTexts = {"see frame", "onSeeCameraFrame", "trigger haveBitrate event", "onNotSeeFrameYet",
+    "not in detecting no sent bitrate status, gone", "trigger noBitrate event",
+    "switch to detect camera bitrate again"};
+
+} // namespace
 
 CameraNoFrame::CameraNoFrame(QObject *parent)
     : QObject(parent)
-    , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_watch(kTexts, kDefaultBitrateCnt, kDefaultNoBitrateIntervalSeconds)
 {
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_onGetAllAppConfig, this,
         &CameraNoFrame::slot_onGetAllAppConfig);
@@ -17,59 +24,34 @@ CameraNoFrame::CameraNoFrame(QObject *parent)
 
 void CameraNoFrame::setClassBeginTime(const QString &seconds)
 {
-    m_classBeginTime = seconds.toUInt();
-    qInfo().noquote() << QString::asprintf("setClassBeginTime classBeginTime: %u", m_classBeginTime);
+    m_watch.setClassBeginTime(seconds.toUInt());
+    qInfo().noquote() << QString::asprintf("setClassBeginTime classBeginTime: %u", seconds.toUInt());
 }
 
 void CameraNoFrame::slot_onGetAllAppConfig()
 {
     const CameraNoBitrateConfig config = AppContext::instance()->cameraNoBitrateDetectConfig();
-    m_noBitrateIntervalSeconds = config.no_bitrate_interval_seconds;
-    m_bitrateCnt = config.bitrate_count;
-    m_bShouldDetect = config.should_detect;
+    m_watch.configure(config.should_detect, config.bitrate_count, config.no_bitrate_interval_seconds);
     qInfo().noquote() << QString::asprintf("bShouldDetect:%d, bitrateCnt:%d, noBitrateIntervalSeconds:%d",
-        m_bShouldDetect ? 1 : 0, m_bitrateCnt, m_noBitrateIntervalSeconds);
+        config.should_detect ? 1 : 0, config.bitrate_count, config.no_bitrate_interval_seconds);
 }
 
 void CameraNoFrame::detectBitrate(int bitrate)
 {
     detectorTrace("detect bitrate:%d", bitrate);
-    if (!m_bShouldDetect) {
-        detectorTrace("bShouldDetect false, gone");
+    qint64 nowMs = 0;
+    if (!m_watch.accepts(&nowMs))
         return;
-    }
-    const qint64 nowMs = m_now();
-    if (m_classBeginTime >= nowMs / 1000) {
-        detectorTrace("curTime <= classBeginTime");
-        return;
-    }
-
-    m_bitrateCount = bitrate > 0 ? m_bitrateCount + 1 : 0;
-    if (m_bitrateCount >= m_bitrateCnt) {
-        detectorTrace("see frame");
-        detectorTrace("onSeeCameraFrame");
-        qInfo() << "stopDetecting";
-        m_bShouldDetect = false;
-        if (m_state == 1) {
-            qInfo() << "trigger haveBitrate event";
-            emit signal_detectHaveBitrate();
-        }
-        return;
-    }
-
-    detectorTrace("onNotSeeFrameYet");
-    if (m_state != 0) {
-        detectorTrace("not in detecting no sent bitrate status, gone");
-        return;
-    }
-    if (m_noBitrateStartMs == 0) {
-        m_noBitrateStartMs = nowMs;
-        return;
-    }
-    if (nowMs - m_noBitrateStartMs >= static_cast<qint64>(m_noBitrateIntervalSeconds) * 1000) {
-        qWarning() << "trigger noBitrate event";
+    switch (m_watch.step(bitrate > 0, nowMs)) {
+    case SignalLossWatch::Outcome::Back:
+        emit signal_detectHaveBitrate();
+        break;
+    case SignalLossWatch::Outcome::Lost:
         emit signal_detectNoBitrate();
-        detectorTrace("switch to detect camera bitrate again");
-        m_state = 1;
+        m_watch.markLost();
+        break;
+    case SignalLossWatch::Outcome::Seen:
+    case SignalLossWatch::Outcome::Pending:
+        break;
     }
 }

@@ -1,31 +1,31 @@
 // Notices a camera that sends no video for too long during a class, and sees it again afterwards.
 #pragma once
 
-#include <QObject>
+#include "rtc/SignalLossWatch.h"
 
-#include <functional>
+#include <QObject>
 
 // GUI thread only.
 class CameraNoFrame : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<qint64()>; // ms since the epoch
+    using Clock = SignalLossWatch::Clock;
 
     static constexpr int kDefaultBitrateCnt = 4;
     static constexpr int kDefaultNoBitrateIntervalSeconds = 60;
 
     explicit CameraNoFrame(QObject *parent = nullptr);
-    void setClock(Clock clock) { m_now = std::move(clock); }
+    void setClock(Clock clock) { m_watch.setClock(std::move(clock)); }
 
     void setClassBeginTime(const QString &seconds);
     // One local sent-bitrate report.
     void detectBitrate(int bitrate);
 
-    bool shouldDetect() const { return m_bShouldDetect; }
-    int bitrateCnt() const { return m_bitrateCnt; }
-    int noBitrateIntervalSeconds() const { return m_noBitrateIntervalSeconds; }
-    int state() const { return m_state; }
+    bool shouldDetect() const { return m_watch.shouldDetect(); }
+    int bitrateCnt() const { return m_watch.count(); }
+    int noBitrateIntervalSeconds() const { return m_watch.intervalSeconds(); }
+    int state() const { return m_watch.state(); }
 
 signals:
     void signal_detectNoBitrate();
@@ -35,12 +35,5 @@ public slots:
     void slot_onGetAllAppConfig();
 
 private:
-    Clock m_now;
-    bool m_bShouldDetect = false;
-    int m_bitrateCount = 0;
-    qint64 m_noBitrateStartMs = 0;
-    int m_bitrateCnt = kDefaultBitrateCnt;
-    int m_noBitrateIntervalSeconds = kDefaultNoBitrateIntervalSeconds;
-    int m_state = 0; // 0 watching for no bitrate, 1 reported
-    unsigned int m_classBeginTime = 0;
+    SignalLossWatch m_watch;
 };

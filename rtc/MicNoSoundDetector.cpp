@@ -5,12 +5,18 @@
 #include "session/AppContext.h"
 #include "session/UserList.h"
 
-#include <QDateTime>
 #include <QDebug>
+
+namespace {
+
+const SignalLossWatch::Texts kTexts = {"hear Sound", "onHearSound", "trigger hearSoundAgain event", "onNotHearSoundYet",
+    "not in detecting no sound status, gone", "trigger noSound event", "switch to detect hear sound again"};
+
+} // namespace
 
 MicNoSoundDetector::MicNoSoundDetector(QObject *parent)
     : QObject(parent)
-    , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_watch(kTexts, kDefaultSoundCnt, kDefaultNoSoundIntervalSeconds)
 {
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_onGetAllAppConfig, this,
         &MicNoSoundDetector::slot_onGetAllAppConfig);
@@ -18,8 +24,8 @@ MicNoSoundDetector::MicNoSoundDetector(QObject *parent)
 
 void MicNoSoundDetector::setClassBeginTime(const QString &seconds)
 {
-    m_classBeginTime = seconds.toUInt();
-    qInfo().noquote() << QString::asprintf("setClassBeginTime classBeginTime: %u ", m_classBeginTime);
+    m_watch.setClassBeginTime(seconds.toUInt());
+    qInfo().noquote() << QString::asprintf("setClassBeginTime classBeginTime: %u ", seconds.toUInt());
 }
 
 void MicNoSoundDetector::slot_onGetAllAppConfig()
@@ -27,11 +33,9 @@ void MicNoSoundDetector::slot_onGetAllAppConfig()
     qInfo() << "slot_onGetAllAppConfig";
     qInfo() << "reloadConfig";
     const NoSoundDetectorConfig config = AppContext::instance()->noSoundDetectorConfig();
-    m_noSoundIntervalSeconds = config.no_sound_interval_seconds;
-    m_soundCnt = config.sound_count;
-    m_bShouldDetect = config.should_detect;
+    m_watch.configure(config.should_detect, config.sound_count, config.no_sound_interval_seconds);
     qInfo().noquote() << QString::asprintf("bShouldDetect:%d, soundCnt:%d, noSoundIntervalSeconds:%d",
-        m_bShouldDetect ? 1 : 0, m_soundCnt, m_noSoundIntervalSeconds);
+        config.should_detect ? 1 : 0, config.sound_count, config.no_sound_interval_seconds);
 }
 
 bool MicNoSoundDetector::bothTeacherAndStudentInClass(const UserList *roster)
@@ -54,15 +58,9 @@ bool MicNoSoundDetector::bothTeacherAndStudentInClass(const UserList *roster)
 void MicNoSoundDetector::detectVolume(unsigned int volume, const UserList *roster)
 {
     detectorTrace("detect volume:%u", volume);
-    if (!m_bShouldDetect) {
-        detectorTrace("bShouldDetect false, gone");
+    qint64 nowMs = 0;
+    if (!m_watch.accepts(&nowMs))
         return;
-    }
-    const qint64 nowMs = m_now();
-    if (m_classBeginTime >= nowMs / 1000) {
-        detectorTrace("curTime <= classBeginTime");
-        return;
-    }
     if (!m_bInDetecting) {
         if (!bothTeacherAndStudentInClass(roster)) {
             detectorTrace("bothTeacherAndStudentInClass false, gone");
@@ -72,34 +70,19 @@ void MicNoSoundDetector::detectVolume(unsigned int volume, const UserList *roste
         detectorTrace("set bInDetecting");
         m_bInDetecting = true;
     }
-
-    m_soundCount = volume > 0 ? m_soundCount + 1 : 0;
-    if (m_soundCount >= m_soundCnt) {
-        detectorTrace("hear Sound");
-        detectorTrace("onHearSound");
-        qInfo() << "stopDetecting";
-        m_bShouldDetect = false;
+    switch (m_watch.step(volume > 0, nowMs)) {
+    case SignalLossWatch::Outcome::Back:
         m_bInDetecting = false;
-        if (m_state == 1) {
-            qInfo() << "trigger hearSoundAgain event";
-            emit signal_hearSoundAgain();
-        }
-        return;
-    }
-
-    detectorTrace("onNotHearSoundYet");
-    if (m_state != 0) {
-        detectorTrace("not in detecting no sound status, gone");
-        return;
-    }
-    if (m_noSoundStartMs == 0) {
-        m_noSoundStartMs = nowMs;
-        return;
-    }
-    if (nowMs - m_noSoundStartMs >= static_cast<qint64>(m_noSoundIntervalSeconds) * 1000) {
-        qWarning() << "trigger noSound event";
+        emit signal_hearSoundAgain();
+        break;
+    case SignalLossWatch::Outcome::Seen:
+        m_bInDetecting = false;
+        break;
+    case SignalLossWatch::Outcome::Lost:
         emit signal_detectNoSound();
-        detectorTrace("switch to detect hear sound again");
-        m_state = 1;
+        m_watch.markLost();
+        break;
+    case SignalLossWatch::Outcome::Pending:
+        break;
     }
 }

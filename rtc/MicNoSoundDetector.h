@@ -2,9 +2,9 @@
 // and hears it again afterwards.
 #pragma once
 
-#include <QObject>
+#include "rtc/SignalLossWatch.h"
 
-#include <functional>
+#include <QObject>
 
 class UserList;
 
@@ -13,22 +13,22 @@ class MicNoSoundDetector : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<qint64()>; // ms since the epoch
+    using Clock = SignalLossWatch::Clock;
 
     static constexpr int kDefaultSoundCnt = 4;
     static constexpr int kDefaultNoSoundIntervalSeconds = 60;
 
     explicit MicNoSoundDetector(QObject *parent = nullptr);
-    void setClock(Clock clock) { m_now = std::move(clock); }
+    void setClock(Clock clock) { m_watch.setClock(std::move(clock)); }
 
     void setClassBeginTime(const QString &seconds);
     // One local volume report.
     void detectVolume(unsigned int volume, const UserList *roster);
 
-    bool shouldDetect() const { return m_bShouldDetect; }
-    int soundCnt() const { return m_soundCnt; }
-    int noSoundIntervalSeconds() const { return m_noSoundIntervalSeconds; }
-    int state() const { return m_state; }
+    bool shouldDetect() const { return m_watch.shouldDetect(); }
+    int soundCnt() const { return m_watch.count(); }
+    int noSoundIntervalSeconds() const { return m_watch.intervalSeconds(); }
+    int state() const { return m_watch.state(); }
 
 signals:
     void signal_detectNoSound();
@@ -40,13 +40,6 @@ public slots:
 private:
     static bool bothTeacherAndStudentInClass(const UserList *roster);
 
-    Clock m_now;
-    bool m_bShouldDetect = false;
+    SignalLossWatch m_watch;
     bool m_bInDetecting = false;
-    int m_soundCount = 0;
-    qint64 m_noSoundStartMs = 0;
-    int m_soundCnt = kDefaultSoundCnt;
-    int m_noSoundIntervalSeconds = kDefaultNoSoundIntervalSeconds;
-    int m_state = 0; // 0 watching for silence, 1 silence reported
-    unsigned int m_classBeginTime = 0;
 };

@@ -6,55 +6,19 @@
 #include <QObject>
 #include <QtDebug>
 
-TencentFrameObserver::TencentFrameObserver()
-{
-    VideoFrameHandOff::addHolder(this);
-}
-
-TencentFrameObserver::~TencentFrameObserver()
-{
-    VideoFrameHandOff::removeHolder(this);
-}
-
-void TencentFrameObserver::setView(int uid, QObject *view)
-{
-    QMutexLocker lock(&mutex);
-    QObject *old = views.value(uid, nullptr);
-    if (view != nullptr)
-        views.insert(uid, view);
-    else
-        views.remove(uid);
-    if (old != nullptr && old != view && !views.values().contains(old))
-        m_handOff.drop(old);
-}
-
-void TencentFrameObserver::forgetView(QObject *view)
-{
-    QMutexLocker lock(&mutex);
-    for (auto it = views.begin(); it != views.end();) {
-        if (it.value() == view)
-            it = views.erase(it);
-        else
-            ++it;
-    }
-    m_handOff.drop(view);
-}
-
 void TencentFrameObserver::onRenderVideoFrame(const char *userId, TRTCVideoStreamType streamType, TRTCVideoFrame *frame)
 {
     (void)streamType;
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_views.mutex());
     const QString id = userId != nullptr ? QString::fromUtf8(userId) : QString();
     int uid = 0;
     QObject *view = nullptr;
     if (!id.isEmpty()) {
         uid = id.toInt();
-        view = views.value(uid, nullptr);
+        view = m_views.viewLocked(uid);
     } else {
         uid = GlobalCurrentUser::uid().toInt();
-        view = views.value(uid, nullptr);
-        if (view == nullptr)
-            view = views.value(0, nullptr);
+        view = m_views.localViewLocked(uid);
     }
     if (view == nullptr || frame == nullptr || frame->length == 0)
         return;
@@ -71,7 +35,7 @@ void TencentFrameObserver::onRenderVideoFrame(const char *userId, TRTCVideoStrea
     else if (qint64(frame->length) < VideoFrameHandOff::contiguousLength(int(width), int(height)))
         reason = "buffer shorter than the frame";
     if (reason != nullptr) {
-        if (m_handOff.mayWarn(uid))
+        if (m_views.handOff().mayWarn(uid))
             qWarning().noquote() << QStringLiteral(
                 "TencentFrameObserver: frame of uid %1 dropped (%2, %3x%4, %5 bytes).")
                                         .arg(uid)
@@ -88,5 +52,5 @@ void TencentFrameObserver::onRenderVideoFrame(const char *userId, TRTCVideoStrea
         qCritical() << "TencentFrameObserver::convYuvToARGB is failed!";
         return;
     }
-    m_handOff.post(view, image);
+    m_views.handOff().post(view, image);
 }

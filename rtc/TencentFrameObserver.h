@@ -2,32 +2,27 @@
 #pragma once
 
 #include "platform/rtc/trtc/ITRTCCloud.h"
-#include "rtc/VideoFrameHandOff.h"
+#include "rtc/VideoViewMap.h"
 
-#include <QMap>
-#include <QMutex>
+#include <functional>
 
 class QObject;
 
-class TencentFrameObserver : public ITRTCVideoRenderCallback, public IVideoViewHolder
+class TencentFrameObserver : public ITRTCVideoRenderCallback
 {
 public:
-    TencentFrameObserver();
-    ~TencentFrameObserver() override;
+    TencentFrameObserver() = default;
     TencentFrameObserver(const TencentFrameObserver &) = delete;
     TencentFrameObserver &operator=(const TencentFrameObserver &) = delete;
 
     // A null view removes the entry for uid.
-    void setView(int uid, QObject *view);
+    void setView(int uid, QObject *view) { m_views.setView(uid, view); }
 
     // userId is empty for the local camera; the stream type is not looked at.
     void onRenderVideoFrame(const char *userId, TRTCVideoStreamType streamType, TRTCVideoFrame *frame) override;
 
-    void forgetView(QObject *view) override;
-    void setClock(std::function<qint64()> clockMs) { m_handOff.setClock(std::move(clockMs)); }
+    void setClock(std::function<qint64()> clockMs) { m_views.handOff().setClock(std::move(clockMs)); }
 
 private:
-    QMutex mutex;
-    QMap<int, QObject *> views;
-    VideoFrameHandOff m_handOff;
+    VideoViewMap m_views;
 };

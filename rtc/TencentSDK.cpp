@@ -67,7 +67,8 @@ void TencentSDK::registerEngineFactory()
 }
 
 TencentSDK::TencentSDK(std::function<qint64()> clockMs)
-    : m_localObserver(std::make_unique<TencentFrameObserver>())
+    : SDKEngineBase(kKind, nullptr)
+    , m_localObserver(std::make_unique<TencentFrameObserver>())
     , m_remoteObserver(std::make_unique<TencentFrameObserver>())
     , m_clockMs(std::move(clockMs))
 { }
@@ -80,11 +81,6 @@ TencentSDK::~TencentSDK()
     m_deviceMgr.reset();
     m_localObserver.reset();
     m_remoteObserver.reset();
-}
-
-int TencentSDK::ownUserId()
-{
-    return GlobalCurrentUser::uid().toInt();
 }
 
 TencentDeviceHelper *TencentSDK::devices() const
@@ -283,13 +279,6 @@ int TencentSDK::enableLocalAudio(bool enable)
         m_engine->stopLocalAudio();
     m_localAudioEnabled = enable;
     return 0;
-}
-
-int TencentSDK::enableLocalVideoDataSend(bool enable)
-{
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("rtc_video_data_send"), QStringLiteral("flag:%1").arg(flagText(enable)));
-    return enableLocalVideo(enable);
 }
 
 int TencentSDK::enableRemoteVideo(int uid, bool enable)
@@ -531,21 +520,13 @@ void TencentSDK::slot_onJoinChannelSuccess(int result)
 {
     Q_UNUSED(result)
     qInfo().noquote() << QStringLiteral("TencentSDK::onJoinChannelSuccess cid:%1, uid:%2").arg(m_channelId).arg(m_uid);
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    bus->emitSelfJoined(kKind, true, m_channelId, m_uid);
-    bus->emitNetworkLost(kKind, false);
-    bus->emitNetworkResume();
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("rtc_joinchannel_success"), QStringLiteral("{channelId:%1}").arg(m_channelId));
-    EventRecord(236, QStringLiteral("tencent_rtc_join_success")).text(QStringLiteral("room"), m_channelId).write();
+    reportSelfJoined(m_channelId, m_uid, QStringLiteral("tencent_rtc_join_success"));
 }
 
 void TencentSDK::slot_onRejoinChannelSuccess()
 {
     qInfo().noquote() << QStringLiteral("slot_onRejoinChannelSuccess cid:%1, uid:%2").arg(m_channelId).arg(m_uid);
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    bus->emitNetworkLost(kKind, false);
-    bus->emitNetworkResume();
+    reportNetworkBack();
     ActionLog::instance()->actionNormal(
         QStringLiteral("rtc_rejoinchannel"), QStringLiteral("{uid:%1,channel:%2}").arg(m_uid).arg(m_channelId));
     EventRecord(238, QStringLiteral("tencent_rtc_rejoin")).text(QStringLiteral("room"), m_channelId).write();
@@ -567,17 +548,13 @@ void TencentSDK::slot_onUserJoined(int uid, int elapsed)
 {
     Q_UNUSED(elapsed)
     qInfo().noquote() << QStringLiteral("onUserJoined: %1").arg(uid);
-    SDKEventsBus::instance()->emitUserJoined(kKind, uid);
-    EventRecord(236, QStringLiteral("tencent_rtc_join_success")).text(QStringLiteral("room"), m_channelId).write();
+    reportUserJoined(uid, QStringLiteral("tencent_rtc_join_success"), m_channelId);
 }
 
 void TencentSDK::slot_onUserLeaved(int uid, int reason)
 {
     qInfo().noquote() << QStringLiteral("slot_onUserLeaved, uid:%1, reason:%2").arg(uid).arg(reason);
-    SDKEventsBus::instance()->emitUserLeaved(kKind, uid);
-    ActionLog::instance()->actionError(
-        QStringLiteral("rtc_member_offline"), QStringLiteral("{uid:%1, code:%2}").arg(uid).arg(reason));
-    EventRecord(239, QStringLiteral("tencent_exit")).text(QStringLiteral("room"), m_channelId).write();
+    reportUserLeft(uid, reason, QStringLiteral("tencent_exit"), m_channelId);
 }
 
 void TencentSDK::slot_onConnectionInterrupted()
@@ -591,10 +568,7 @@ void TencentSDK::slot_onConnnectionLost()
 {
     qInfo() << "Tencent trtc video connect losted.";
     ActionLog::instance()->actionError(QStringLiteral("trtc_video_connect_losted"), QStringLiteral("{}"));
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    bus->emitConnectionLost(kKind);
-    bus->emitNetworkLost(kKind, true);
-    bus->emitError(kKind, kConnectionLostError, QStringLiteral("sdk connection lost"));
+    reportConnectionLost(kKind, QStringLiteral("sdk connection lost"));
 }
 
 void TencentSDK::slot_onDeviceChanged()
@@ -613,8 +587,6 @@ void TencentSDK::slot_onVideoDeviceChanged()
     m_deviceMgr->refreshCameraDevices();
     SDKEventsBus::instance()->emitVideoDevicesChanged(kKind, m_deviceMgr->cameraDevices());
 }
-
-void TencentSDK::slot_onVideoFrame() { }
 
 void TencentSDK::slot_onDeviceErrorChanged(QString deviceId, int deviceType, int deviceState)
 {
@@ -636,27 +608,6 @@ void TencentSDK::slot_onError(int error, QString detail)
         .text(QStringLiteral("room"), m_channelId)
         .number(QStringLiteral("error_code"), error)
         .write();
-}
-
-void TencentSDK::slot_onUserVolume(int uid, int vol)
-{
-    SDKEventsBus::instance()->emitUserVolume(kKind, uid, vol);
-}
-
-void TencentSDK::slot_onTotalVolume(int vol)
-{
-    SDKEventsBus::instance()->emitCurrentAudioVolume(kKind, vol);
-}
-
-void TencentSDK::slot_onUserNetworkQuality(int uid, int txQuality, int rxQuality)
-{
-    SDKEventsBus::instance()->emitNetworkQuality(kKind, uid, txQuality, rxQuality);
-}
-
-void TencentSDK::slot_onUserMuteVideo(int uid, bool mute)
-{
-    qInfo().noquote() << QStringLiteral("onUserMuteVideo, uid:%1, muted:%2").arg(uid).arg(mute);
-    SDKEventsBus::instance()->emitUserMuteVideo(kKind, uid, mute);
 }
 
 void TencentSDK::slot_onUserMuteAudio(int uid, bool mute)

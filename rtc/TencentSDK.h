@@ -1,9 +1,8 @@
 // The media engine of kind 5: every engine operation over the Tencent-kind SDK's shared cloud object.
 #pragma once
 
-#include "rtc/ISDKEngine.h"
+#include "rtc/SDKEngineBase.h"
 
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -18,7 +17,7 @@ class TencentFrameObserver;
 
 // Made by the engine group for kind 5 and called only through it, on the GUI thread. The SDK's
 // callbacks reach the slots below queued from the callback receiver.
-class TencentSDK : public QObject, public ISDKEngine
+class TencentSDK : public SDKEngineBase
 {
     Q_OBJECT
 public:
@@ -26,7 +25,6 @@ public:
     static constexpr int kMinFps = 15;
     static constexpr int kBitrateKbps = 550;
     static constexpr int kCameraBusyError = -1316;
-    static constexpr int kConnectionLostError = 10000;
     static constexpr int kDeviceRemovedError = 10001;
     static constexpr uint kCpuAlarmPercent = 90;
 
@@ -39,7 +37,6 @@ public:
 
     int init(const QString &logConfigJson) override;
     int release(bool sync) override;
-    int getSdkType() override { return kKind; }
     bool getSdkVersion(QString &out) override;
     void changeLogFile(const QString &path) override;
     int uploadLog(const QString &unused) override;
@@ -51,7 +48,6 @@ public:
     int setupLocalVideo(int uid, QWidget *view) override;
     int enableLocalVideo(bool enable) override;
     int enableLocalAudio(bool enable) override;
-    int enableLocalVideoDataSend(bool enable) override;
     int enableRemoteVideo(int uid, bool enable) override;
     int enableRemoteAudio(int uid, bool enable) override;
     bool isLocalVideoEnabled() override { return m_localVideoEnabled; }
@@ -59,7 +55,6 @@ public:
     int disableAgoraMicphoneAgc() override;
     int startScreenCapture(QWidget *window, const QRect &area) override;
     int stopScreenCapture() override;
-    bool isAvailable() override { return true; }
     int startAudioMixing(const QString &filePath, bool loopback) override;
     int stopAudioMixing(const QString &filePath) override;
     int stopAllAudioMixing() override;
@@ -104,13 +99,8 @@ public slots:
     void slot_onConnnectionLost();
     void slot_onDeviceChanged();
     void slot_onVideoDeviceChanged();
-    void slot_onVideoFrame();
     void slot_onDeviceErrorChanged(QString deviceId, int deviceType, int deviceState);
     void slot_onError(int error, QString detail);
-    void slot_onUserVolume(int uid, int vol);
-    void slot_onTotalVolume(int vol);
-    void slot_onUserNetworkQuality(int uid, int txQuality, int rxQuality);
-    void slot_onUserMuteVideo(int uid, bool mute);
     void slot_onUserMuteAudio(int uid, bool mute);
     void slot_onRequestChannelKey();
     void slot_onAudioMixStoped();
@@ -125,7 +115,6 @@ private:
     // Refreshes the three lists and hands them to the device registry (kind 5).
     void refreshAllDevices();
     void releaseEngine();
-    static int ownUserId();
 
     ITRTCCloud *m_engine = nullptr;
     std::unique_ptr<TencentCallback> m_callback;

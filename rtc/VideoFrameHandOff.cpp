@@ -84,18 +84,6 @@ private:
     size_t m_keptBytes = 0;
 };
 
-// The "setVideoImage(QImage)" slot of a view class; invalid when the class has none.
-QMetaMethod videoImageSlot(const QMetaObject *type)
-{
-    static QMutex mutex;
-    static QHash<const QMetaObject *, QMetaMethod> knownSlots;
-    QMutexLocker lock(&mutex);
-    auto it = knownSlots.constFind(type);
-    if (it == knownSlots.constEnd())
-        it = knownSlots.insert(type, type->method(type->indexOfMethod("setVideoImage(QImage)")));
-    return it.value();
-}
-
 void releaseBuffer(void *buffer)
 {
     BufferPool::instance().give(static_cast<BufferPool::Buffer *>(buffer));
@@ -169,8 +157,12 @@ void VideoFrameHandOff::post(QObject *view, const QImage &image)
     {
         QMutexLocker lock(&m_boxesMutex);
         auto &slot = m_boxes[view];
-        if (!slot)
+        if (!slot) {
             slot = std::make_shared<Mailbox>();
+            // Looked up once per view: a call by name would parse the signature every frame.
+            const QMetaObject *type = view->metaObject();
+            slot->slot = type->method(type->indexOfMethod("setVideoImage(QImage)"));
+        }
         box = slot;
     }
     QMutexLocker lock(&box->mutex);
@@ -191,10 +183,8 @@ void VideoFrameHandOff::post(QObject *view, const QImage &image)
                 box->image = QImage();
                 box->inFlight = false;
             }
-            // The slot is looked up once per view class: a call by name parses the signature every frame.
-            const QMetaMethod slot = videoImageSlot(view->metaObject());
-            if (slot.isValid())
-                slot.invoke(view, Qt::DirectConnection, Q_ARG(QImage, next));
+            if (box->slot.isValid())
+                box->slot.invoke(view, Qt::DirectConnection, Q_ARG(QImage, next));
             else
                 QMetaObject::invokeMethod(view, "setVideoImage", Qt::DirectConnection, Q_ARG(QImage, next));
         },

@@ -2,8 +2,11 @@
 // image per view to the GUI thread; also lets a view that goes away leave every observer's map.
 #pragma once
 
+#include "platform/rtc/I420Frame.h"
+
 #include <QHash>
 #include <QImage>
+#include <QMetaMethod>
 #include <QMutex>
 
 #include <cstdint>
@@ -26,17 +29,7 @@ public:
     static constexpr int kMaxSide = 4096;
     static constexpr qint64 kWarnIntervalMs = 10000;
 
-    struct I420Planes
-    {
-        const uint8_t *y = nullptr;
-        const uint8_t *u = nullptr;
-        const uint8_t *v = nullptr;
-        int strideY = 0;
-        int strideU = 0;
-        int strideV = 0;
-        int width = 0;
-        int height = 0;
-    };
+    using I420Planes = I420FrameView;
 
     VideoFrameHandOff();
 
@@ -72,6 +65,8 @@ private:
         QImage image;
         bool inFlight = false;
         bool dropped = false;
+        // The view's "setVideoImage(QImage)", found when the mailbox is made; invalid without one.
+        QMetaMethod slot;
     };
 
     QMutex m_boxesMutex;

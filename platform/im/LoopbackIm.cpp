@@ -35,29 +35,19 @@ void LoopbackIm::post(std::function<void()> fn)
         m_thread->post(kOwner, std::move(fn));
 }
 
-int LoopbackIm::takeFailure(const std::string &call)
-{
-    const auto it = m_failures.find(call);
-    if (it == m_failures.end())
-        return 0;
-    const int code = it->second;
-    m_failures.erase(it);
-    return code;
-}
-
 int LoopbackIm::init(uint64_t appId, const char *config)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_journal.push_back("init " + std::to_string(appId) + " " + textOrEmpty(config));
+    m_calls.record("init " + std::to_string(appId) + " " + textOrEmpty(config));
     m_closed = false;
-    return takeFailure("init");
+    return m_calls.takeFailure("init");
 }
 
 int LoopbackIm::uninit()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_journal.push_back("uninit");
+        m_calls.record("uninit");
         m_closed = true;
         m_loggedIn = false;
         m_recv = nullptr;
@@ -85,8 +75,8 @@ int LoopbackIm::login(const char *userId, const char *userSig, TIMCommCallback c
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string uid = textOrEmpty(userId);
-    m_journal.push_back("login " + uid + " " + textOrEmpty(userSig));
-    const int code = takeFailure("login");
+    m_calls.record("login " + uid + " " + textOrEmpty(userSig));
+    const int code = m_calls.takeFailure("login");
     if (!code) {
         m_uid = uid;
         m_loggedIn = true;
@@ -99,8 +89,8 @@ int LoopbackIm::login(const char *userId, const char *userSig, TIMCommCallback c
 int LoopbackIm::logout(TIMCommCallback cb, const void *userData)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_journal.push_back("logout");
-    const int code = takeFailure("logout");
+    m_calls.record("logout");
+    const int code = m_calls.takeFailure("logout");
     if (!code)
         m_loggedIn = false;
     if (cb)
@@ -114,8 +104,8 @@ int LoopbackIm::sendNewMsg(
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string peer = textOrEmpty(convId);
     const std::string text = textOrEmpty(json);
-    m_journal.push_back("send " + peer + " " + text);
-    int code = takeFailure("send");
+    m_calls.record("send " + peer + " " + text);
+    int code = m_calls.takeFailure("send");
     if (!code && !m_loggedIn)
         code = kNotLoggedIn;
     if (!code && (convType != kTIMConv_C2C || !m_peers.count(peer)))
@@ -167,7 +157,7 @@ void LoopbackIm::kickOut()
 void LoopbackIm::failNext(const std::string &call, int code)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures[call] = code;
+    m_calls.failNext(call, code);
 }
 
 void LoopbackIm::setNextSendJson(const std::string &json)
@@ -186,13 +176,13 @@ void LoopbackIm::setNextMessageId(uint64_t id)
 std::vector<std::string> LoopbackIm::journal() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_journal;
+    return m_calls.entries;
 }
 
 void LoopbackIm::clearJournal()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_journal.clear();
+    m_calls.entries.clear();
 }
 
 } // namespace imstandin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/im/ImBackend.h"
+#include "platform/standin/CallJournal.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,7 +65,6 @@ public:
 
 private:
     void post(std::function<void()> fn);
-    int takeFailure(const std::string &call);
 
     mutable std::mutex m_mutex;
     std::unique_ptr<standin::CallbackThread> m_thread;
@@ -77,8 +77,7 @@ private:
     const void *m_kickedData = nullptr;
     std::set<std::string> m_peers;
     std::map<std::string, std::vector<Delivery>> m_inboxes;
-    std::map<std::string, int> m_failures;
-    std::vector<std::string> m_journal;
+    standin::CallJournal m_calls;
     std::string m_nextSendJson;
     bool m_hasNextSendJson = false;
     uint64_t m_nextMessageId = 7000000000001ULL;

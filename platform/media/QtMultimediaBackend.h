@@ -54,7 +54,6 @@ public:
     void setVolume(qreal volume) override;
 
 private:
-    friend class FrameSurface;
     void onError(QMediaPlayer::Error error);
     void reportPlayingOnceOpened();
     // Null parent of the player, after its window sinks are ruled out.

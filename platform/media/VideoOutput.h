@@ -52,7 +52,6 @@ signals:
     void frameShown();
 
 private:
-    friend class VideoOutputWidget;
     void repaint();
 
     VideoRendererId m_id;

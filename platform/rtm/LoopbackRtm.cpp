@@ -74,6 +74,8 @@ public:
     int sendMessage(const IMessage *message, const SendMessageOptions &options) override;
     const char *getId() const override { return id.c_str(); }
     void release() override;
+    // Tells the other members of this channel that this one joined or left; under the loopback's lock.
+    void tellMembers(bool joinedNow);
 
     // Guarded by the loopback's lock; service is null once the service was released.
     LoopbackRtmService *service;
@@ -116,14 +118,14 @@ void LoopbackRtmService::post(std::function<void(IRtmServiceEventHandler *)> fn)
 {
     IRtmServiceEventHandler *h = handler;
     if (h)
-        hub->m_thread->post(ownerOf(this), [h, fn] { fn(h); });
+        hub->shared().thread->post(ownerOf(this), [h, fn] { fn(h); });
 }
 
 void LoopbackRtmService::postToChannel(LoopbackRtmChannel *channel, std::function<void(IChannelEventHandler *)> fn)
 {
     IChannelEventHandler *h = channel->handler;
     if (h)
-        hub->m_thread->post(ownerOf(channel), [h, fn] { fn(h); });
+        hub->shared().thread->post(ownerOf(channel), [h, fn] { fn(h); });
 }
 
 void LoopbackRtmService::dropSession()
@@ -133,7 +135,7 @@ void LoopbackRtmService::dropSession()
         if (!channel->joined)
             continue;
         channel->joined = false;
-        for (LoopbackRtmService *other : hub->m_services) {
+        for (LoopbackRtmService *other : hub->shared().services) {
             for (LoopbackRtmChannel *c : other->channels) {
                 if (c != channel && c->joined && c->id == channel->id) {
                     const std::string who = uid;
@@ -150,9 +152,9 @@ void LoopbackRtmService::dropSession()
 
 int LoopbackRtmService::initialize(const char *appId, IRtmServiceEventHandler *eventHandler)
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record(std::string("initialize ") + (appId ? appId : ""));
-    if (const int code = hub->takeFailure("initialize"))
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record(std::string("initialize ") + (appId ? appId : ""));
+    if (const int code = hub->shared().calls.takeFailure("initialize"))
         return -std::abs(code);
     handler = eventHandler;
     return 0;
@@ -163,10 +165,10 @@ void LoopbackRtmService::release(bool sync)
     (void)sync;
     std::vector<LoopbackRtmChannel *> orphans;
     {
-        std::lock_guard<std::mutex> lock(hub->m_mutex);
-        hub->record("release");
+        std::lock_guard<std::mutex> lock(hub->shared().mutex);
+        hub->shared().calls.record("release");
         dropSession();
-        hub->m_services.erase(this);
+        hub->shared().services.erase(this);
         for (LoopbackRtmChannel *channel : channels) {
             channel->service = nullptr;
             orphans.push_back(channel);
@@ -174,23 +176,23 @@ void LoopbackRtmService::release(bool sync)
         channels.clear();
         handler = nullptr;
     }
-    hub->m_thread->cancel(ownerOf(this));
+    hub->shared().thread->cancel(ownerOf(this));
     for (LoopbackRtmChannel *channel : orphans)
-        hub->m_thread->cancel(ownerOf(channel));
+        hub->shared().thread->cancel(ownerOf(channel));
     delete this;
 }
 
 int LoopbackRtmService::login(const char *token, const char *userId)
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
     const std::string who = userId ? userId : "";
-    hub->record("login " + std::string(token ? token : "") + " " + who);
-    if (const int code = hub->takeFailure("login")) {
+    hub->shared().calls.record("login " + std::string(token ? token : "") + " " + who);
+    if (const int code = hub->shared().calls.takeFailure("login")) {
         post([code](IRtmServiceEventHandler *h) { h->onLoginFailure(code); });
         return 0;
     }
     // A login elsewhere aborts the earlier session of the same user.
-    for (LoopbackRtmService *other : hub->m_services) {
+    for (LoopbackRtmService *other : hub->shared().services) {
         if (other != this && other->loggedIn && other->uid == who) {
             other->dropSession();
             other->post([](IRtmServiceEventHandler *h) {
@@ -210,9 +212,9 @@ int LoopbackRtmService::login(const char *token, const char *userId)
 
 int LoopbackRtmService::logout()
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record("logout");
-    const int code = hub->takeFailure("logout");
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record("logout");
+    const int code = hub->shared().calls.takeFailure("logout");
     if (!code)
         dropSession();
     post([code](IRtmServiceEventHandler *h) { h->onLogout(code); });
@@ -223,17 +225,17 @@ int LoopbackRtmService::sendMessageToPeer(
     const char *peerId, const IMessage *message, const SendMessageOptions &options)
 {
     (void)options;
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
     const std::string peer = peerId ? peerId : "";
     const std::string text = textOf(message);
-    hub->record("sendMessageToPeer " + peer + " " + text);
-    const long long id = hub->m_nextMessageId++;
-    int code = hub->takeFailure("sendMessageToPeer");
+    hub->shared().calls.record("sendMessageToPeer " + peer + " " + text);
+    const long long id = hub->shared().nextMessageId++;
+    int code = hub->shared().calls.takeFailure("sendMessageToPeer");
     if (!code && !loggedIn)
         code = LoopbackRtm::kNotLoggedIn;
     if (!code) {
         code = LoopbackRtm::kPeerUnreachable;
-        for (LoopbackRtmService *other : hub->m_services) {
+        for (LoopbackRtmService *other : hub->shared().services) {
             if (other != this && other->loggedIn && other->uid == peer) {
                 code = 0;
                 const std::string from = uid;
@@ -250,9 +252,9 @@ int LoopbackRtmService::sendMessageToPeer(
 
 IChannel *LoopbackRtmService::createChannel(const char *channelId, IChannelEventHandler *eventHandler)
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
     const std::string id = channelId ? channelId : "";
-    hub->record("createChannel " + id);
+    hub->shared().calls.record("createChannel " + id);
     if (id.empty())
         return nullptr;
     auto *channel = new LoopbackRtmChannel(this, id, eventHandler);
@@ -262,22 +264,22 @@ IChannel *LoopbackRtmService::createChannel(const char *channelId, IChannelEvent
 
 int LoopbackRtmService::setLogFile(const char *logFile)
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record(std::string("setLogFile ") + (logFile ? logFile : ""));
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record(std::string("setLogFile ") + (logFile ? logFile : ""));
     return 0;
 }
 
 int LoopbackRtmService::setLogFilter(int filter)
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record("setLogFilter " + std::to_string(filter));
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record("setLogFilter " + std::to_string(filter));
     return 0;
 }
 
 int LoopbackRtmService::setLogFileSize(int fileSizeInKBytes)
 {
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record("setLogFileSize " + std::to_string(fileSizeInKBytes));
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record("setLogFileSize " + std::to_string(fileSizeInKBytes));
     return 0;
 }
 
@@ -286,9 +288,9 @@ int LoopbackRtmChannel::join()
     if (!service)
         return -1;
     LoopbackRtm *hub = service->hub;
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record("join " + id);
-    int code = hub->takeFailure("join");
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record("join " + id);
+    int code = hub->shared().calls.takeFailure("join");
     if (!code && !service->loggedIn)
         code = LoopbackRtm::kNotLoggedIn;
     if (code) {
@@ -297,19 +299,25 @@ int LoopbackRtmChannel::join()
     }
     joined = true;
     service->postToChannel(this, [](IChannelEventHandler *h) { h->onJoinSuccess(); });
-    for (LoopbackRtmService *other : hub->m_services) {
+    tellMembers(true);
+    return 0;
+}
+
+void LoopbackRtmChannel::tellMembers(bool joinedNow)
+{
+    for (LoopbackRtmService *other : service->hub->shared().services) {
         for (LoopbackRtmChannel *c : other->channels) {
-            if (c != this && c->joined && c->id == id) {
-                const std::string who = service->uid;
-                const std::string cid = id;
-                other->postToChannel(c, [who, cid](IChannelEventHandler *h) {
-                    LoopbackMember member(who, cid);
+            if (c == this || !c->joined || c->id != id)
+                continue;
+            other->postToChannel(c, [who = service->uid, cid = id, joinedNow](IChannelEventHandler *h) {
+                LoopbackMember member(who, cid);
+                if (joinedNow)
                     h->onMemberJoined(&member);
-                });
-            }
+                else
+                    h->onMemberLeft(&member);
+            });
         }
     }
-    return 0;
 }
 
 int LoopbackRtmChannel::leave()
@@ -317,23 +325,12 @@ int LoopbackRtmChannel::leave()
     if (!service)
         return -1;
     LoopbackRtm *hub = service->hub;
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
-    hub->record("leave " + id);
-    const int code = hub->takeFailure("leave");
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
+    hub->shared().calls.record("leave " + id);
+    const int code = hub->shared().calls.takeFailure("leave");
     if (!code && joined) {
         joined = false;
-        for (LoopbackRtmService *other : hub->m_services) {
-            for (LoopbackRtmChannel *c : other->channels) {
-                if (c != this && c->joined && c->id == id) {
-                    const std::string who = service->uid;
-                    const std::string cid = id;
-                    other->postToChannel(c, [who, cid](IChannelEventHandler *h) {
-                        LoopbackMember member(who, cid);
-                        h->onMemberLeft(&member);
-                    });
-                }
-            }
-        }
+        tellMembers(false);
     }
     service->postToChannel(this, [code](IChannelEventHandler *h) { h->onLeave(code); });
     return 0;
@@ -345,16 +342,16 @@ int LoopbackRtmChannel::sendMessage(const IMessage *message, const SendMessageOp
     if (!service)
         return -1;
     LoopbackRtm *hub = service->hub;
-    std::lock_guard<std::mutex> lock(hub->m_mutex);
+    std::lock_guard<std::mutex> lock(hub->shared().mutex);
     const std::string text = textOf(message);
-    hub->record("sendMessage " + id + " " + text);
-    const long long messageId = hub->m_nextMessageId++;
-    int state = hub->takeFailure("sendMessage");
+    hub->shared().calls.record("sendMessage " + id + " " + text);
+    const long long messageId = hub->shared().nextMessageId++;
+    int state = hub->shared().calls.takeFailure("sendMessage");
     if (!state && !joined)
         state = LoopbackRtm::kNotInChannel;
     if (!state) {
         const std::string from = service->uid;
-        for (LoopbackRtmService *other : hub->m_services) {
+        for (LoopbackRtmService *other : hub->shared().services) {
             for (LoopbackRtmChannel *c : other->channels) {
                 if (c != this && c->joined && c->id == id) {
                     other->postToChannel(c, [from, messageId, text](IChannelEventHandler *h) {
@@ -377,11 +374,11 @@ void LoopbackRtmChannel::release()
         // The service may have gone already; its loopback outlives every client.
         if (service) {
             LoopbackRtm *hub = service->hub;
-            std::lock_guard<std::mutex> lock(hub->m_mutex);
-            hub->record("releaseChannel " + id);
+            std::lock_guard<std::mutex> lock(hub->shared().mutex);
+            hub->shared().calls.record("releaseChannel " + id);
             auto &list = service->channels;
             list.erase(std::remove(list.begin(), list.end(), this), list.end());
-            thread = hub->m_thread.get();
+            thread = hub->shared().thread.get();
         }
     }
     if (thread)
@@ -390,21 +387,22 @@ void LoopbackRtmChannel::release()
 }
 
 LoopbackRtm::LoopbackRtm()
-    : m_thread(std::make_unique<standin::CallbackThread>())
-{ }
+{
+    m_shared.thread = std::make_unique<standin::CallbackThread>();
+}
 
 LoopbackRtm::~LoopbackRtm()
 {
     // Clients must be released first; the thread stops here with whatever is still queued.
-    m_thread.reset();
+    m_shared.thread.reset();
 }
 
 IRtmService *LoopbackRtm::createService()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    record("createRtmService");
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    m_shared.calls.record("createRtmService");
     auto *service = new LoopbackRtmService(this);
-    m_services.insert(service);
+    m_shared.services.insert(service);
     return service;
 }
 
@@ -415,20 +413,20 @@ const char *LoopbackRtm::version() const
 
 void LoopbackRtm::failNext(const std::string &call, int code)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures[call] = code;
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    m_shared.calls.failNext(call, code);
 }
 
 void LoopbackRtm::setNextMessageId(long long id)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_nextMessageId = id;
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    m_shared.nextMessageId = id;
 }
 
 void LoopbackRtm::changeConnectionState(const std::string &uid, int state, int reason)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (LoopbackRtmService *service : m_services) {
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    for (LoopbackRtmService *service : m_shared.services) {
         if (service->uid != uid)
             continue;
         if (state == CONNECTION_STATE_ABORTED && reason == CONNECTION_CHANGE_REASON_REMOTE_LOGIN)
@@ -442,29 +440,14 @@ void LoopbackRtm::changeConnectionState(const std::string &uid, int state, int r
 
 std::vector<std::string> LoopbackRtm::journal() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_journal;
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    return m_shared.calls.entries;
 }
 
 void LoopbackRtm::clearJournal()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_journal.clear();
-}
-
-int LoopbackRtm::takeFailure(const std::string &call)
-{
-    const auto it = m_failures.find(call);
-    if (it == m_failures.end())
-        return 0;
-    const int code = it->second;
-    m_failures.erase(it);
-    return code;
-}
-
-void LoopbackRtm::record(const std::string &entry)
-{
-    m_journal.push_back(entry);
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    m_shared.calls.entries.clear();
 }
 
 } // namespace rtmstandin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/rtm/RtmBackend.h"
+#include "platform/standin/CallJournal.h"
 
 #include <map>
 #include <memory>
@@ -48,19 +49,19 @@ public:
     std::vector<std::string> journal() const;
     void clearJournal();
 
+    // What the loopback's clients (its services and channels) share; they hold mutex while they use it.
+    struct Shared
+    {
+        mutable std::mutex mutex;
+        std::unique_ptr<standin::CallbackThread> thread;
+        std::set<LoopbackRtmService *> services;
+        standin::CallJournal calls;
+        long long nextMessageId = 0x100000000LL;
+    };
+    Shared &shared() { return m_shared; }
+
 private:
-    friend class LoopbackRtmService;
-    friend class LoopbackRtmChannel;
-
-    int takeFailure(const std::string &call);
-    void record(const std::string &entry);
-
-    mutable std::mutex m_mutex;
-    std::unique_ptr<standin::CallbackThread> m_thread;
-    std::set<LoopbackRtmService *> m_services;
-    std::map<std::string, int> m_failures;
-    std::vector<std::string> m_journal;
-    long long m_nextMessageId = 0x100000000LL;
+    Shared m_shared;
 };
 
 } // namespace rtmstandin

@@ -12,13 +12,7 @@
 
 class QJsonValue;
 
-namespace liveRtc {
-struct LiveVideoFrame;
-}
-
 namespace synthrtc {
-
-class LiveAgoraBridge;
 
 class SyntheticAgoraEngine final : public agora::rtc::IRtcEngine, public SyntheticEngineBase
 {
@@ -51,9 +45,16 @@ public:
     void loseConnection() override;
     void recoverConnection() override;
     void makeCameraBusy() override;
-    void reportStatistics(const StatsReport &report) override;
-    void reportNetworkQuality(const QualityReport &local, const std::vector<QualityReport> &remotes) override;
-    void reportVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) override;
+
+    // liveRtc::LiveBridgeTarget: the live back-end's events as this vendor's callbacks, on the event
+    // thread; liveFrame on a media thread.
+    void liveJoined(uint64_t generation) override;
+    void liveRejoined() override;
+    void liveJoinFailed(bool keyRefused, const std::string &reason) override;
+    void liveRemoteLeft(uint32_t uid, liveRtc::LeaveReason reason) override;
+    void liveConnectionLost() override;
+    void liveLocalMediaFailed() override;
+    void liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame) override;
 
     // Served to the parameter, media and device interfaces.
     int parameterCall(
@@ -69,9 +70,6 @@ public:
     int setPlaybackTest(bool on, const char *path);
     std::vector<DeviceRecord> deviceList(DeviceKind kind) const { return devices(kind); }
 
-    // Whether the live media back-end runs behind this engine (a setting); else it is synthetic.
-    bool isLive() const { return m_live != nullptr; }
-
 protected:
     ~SyntheticAgoraEngine() override;
 
@@ -81,46 +79,30 @@ protected:
     void emitRemoteAudio(uint32_t uid, bool available, bool atJoin) override;
     void emitDeviceChange(DeviceKind kind, const std::string &id, bool added) override;
     void emitPeriodicReports() override;
-    void emitVolumes() override;
     void emitMixingFinished() override;
+    void deliverStats(const StatsReport &report) override;
+    void deliverQuality(const QualityReport &local, const std::vector<QualityReport> &remotes) override;
+    void deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) override;
     bool deliverRemoteFrame(uint32_t uid, uint32_t counter) override;
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
-    // Puts the live back-end behind this engine when the configuration wants it now; it stays for
-    // the engine's life. Only outside a channel: the event thread reads the back-end only in one.
-    void goLiveWhenWanted();
-    friend class LiveAgoraBridge;
-    // From the live back-end, on the event thread; liveFrame on a media thread.
-    void liveJoined(uint64_t generation);
-    void liveRejoined();
-    void liveError(int code, const std::string &reason);
-    void liveRemoteJoined(uint32_t uid);
-    void liveRemoteLeft(uint32_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason);
-    void liveConnectionLost();
-    void liveLocalMediaFailed();
-    void liveReports(
-        const StatsReport &report, const std::vector<std::pair<uint32_t, agora::rtc::RemoteVideoStats>> &remotes);
-    void liveVolumes(const std::vector<std::pair<uint32_t, int>> &speakers);
-    void liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame);
-
+    // The live back-end's measured statistics in place of the scripted ones.
+    void emitLiveReports();
+    void reportJoined(int elapsed);
     int applyParameter(const std::string &key, const QJsonValue &value);
     // Waits for a frame in flight, so that a stream stopped before it sends nothing afterwards.
     void frameBarrier();
     bool checkCall(const std::string &name, std::initializer_list<std::string> args, int *result);
-    void deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total);
-    void deliverStats(const StatsReport &report, bool withLocalVideo);
-    void deliverQuality(const QualityReport &local, const std::vector<QualityReport> &remotes);
     bool deliverFrame(uint32_t uid, bool local, uint32_t counter, int width, int height, int strideY);
+    void deliverVideoFrame(uint32_t uid, bool local, agora::media::IVideoFrameObserver::VideoFrame &frame);
 
     agora::rtc::IRtcEngineEventHandler *m_handler = nullptr;
     bool m_initialized = false;
     bool m_videoEnabled = false;
     std::set<uint32_t> m_peerVideoMuted;
-    std::set<uint32_t> m_peerAudioMuted;
     bool m_recordingTest = false;
     bool m_playbackTest = false;
-    uint64_t m_lastmileGeneration = 0;
     int64_t m_joinedAtMs = 0;
 
     // Texts and arrays handed to callbacks live here, on the event thread only, and are overwritten
@@ -131,9 +113,6 @@ private:
     // Held while a frame is handed over, so that unregistering waits for the frame in flight.
     std::mutex m_observerMutex;
     agora::media::IVideoFrameObserver *m_observer = nullptr;
-
-    // Set when the live back-end is chosen; destroyed before the event thread stops.
-    std::unique_ptr<LiveAgoraBridge> m_live;
 };
 
 } // namespace synthrtc

@@ -1,5 +1,6 @@
 #include "platform/rtc/synthetic/SyntheticEngineBase.h"
 #include "platform/rtc/synthetic/SyntheticRtc.h"
+#include "platform/rtc/webrtc/LiveEngine.h"
 
 #include <cstdio>
 
@@ -33,6 +34,8 @@ SyntheticEngineBase::~SyntheticEngineBase()
 
 void SyntheticEngineBase::shutdown()
 {
+    // The back-end posts to the event thread: it goes first.
+    m_live.reset();
     std::unique_ptr<SyntheticFrameStream> local;
     std::vector<std::unique_ptr<SyntheticFrameStream>> streams;
     {

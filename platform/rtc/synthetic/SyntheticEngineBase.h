@@ -1,19 +1,40 @@
 // What the two synthetic vendor engines share: the event thread, the journal, scripted members,
-// devices, volumes, mixing and failure injection. The vendor classes turn these into their callbacks.
+// devices, volumes, reports, mixing, failure injection and the live back-end behind them. The vendor
+// classes turn these into their callbacks.
 #pragma once
 
 #include "platform/rtc/synthetic/SyntheticEventThread.h"
 #include "platform/rtc/synthetic/SyntheticFrameStream.h"
 #include "platform/rtc/synthetic/SyntheticRtcController.h"
+#include "platform/rtc/webrtc/LiveBridgeTarget.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+namespace liveRtc {
+class LiveEngine;
+}
+
 namespace synthrtc {
+
+// Overwrites a text or record handed to a callback once the callback is over, as a vendor reuses
+// its buffers: a handler that keeps the pointer reads garbage.
+inline void scrub(std::string &text)
+{
+    std::fill(text.begin(), text.end(), '#');
+}
+
+template<typename Record> void scrub(Record &record)
+{
+    std::memset(static_cast<void *>(&record), 0xEE, sizeof record);
+}
 
 struct DeviceRecord
 {
@@ -21,7 +42,7 @@ struct DeviceRecord
     std::string name;
 };
 
-class SyntheticEngineBase : public SyntheticRtcController
+class SyntheticEngineBase : public SyntheticRtcController, public liveRtc::LiveBridgeTarget
 {
 public:
     void setTiming(const Timing &timing) override;
@@ -45,14 +66,33 @@ public:
     void setMixingLengthMs(int lengthMs) override;
     void setInterfaceAvailable(int interfaceId, bool available) override;
     void setPathConversionFails(bool fails) override;
+    void reportStatistics(const StatsReport &report) override;
+    void reportNetworkQuality(const QualityReport &local, const std::vector<QualityReport> &remotes) override;
+    void reportVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) override;
+
+    // Whether the live media back-end runs behind this engine (a setting); else it is synthetic.
+    bool isLive() const { return m_live != nullptr; }
+
+    // liveRtc::LiveBridgeTarget: what every vendor does alike; the vendor classes give the rest
+    // their callbacks.
+    void postToEvents(std::function<void()> fn) override;
+    void setLiveDevices(int kind, const std::vector<liveRtc::LiveDevice> &devices) override;
+    void liveDeviceChanged(const liveRtc::LiveDevice &device, bool added) override;
+    // A member on the live back-end always publishes its camera and microphone.
+    void liveRemoteJoined(uint32_t uid) override;
 
 protected:
     explicit SyntheticEngineBase(const std::string &vendorTag);
     ~SyntheticEngineBase() override;
 
-    // Stops the event thread and every frame stream; afterwards nothing is delivered. Vendor classes
-    // call it first in their destructor and release.
+    // Stops the live back-end, the event thread and every frame stream; afterwards nothing is
+    // delivered. Vendor classes call it first in their destructor and release.
     void shutdown();
+
+    // Puts the live back-end behind this engine when the configuration wants it now; it stays for
+    // the engine's life. Only outside a channel: the event thread reads the back-end only in one.
+    void goLiveWhenWanted();
+    liveRtc::LiveEngine *live() const { return m_live.get(); }
     bool isShutDown() const;
 
     // The journal entry "name(arg1, arg2)"; answers the injected result when failNext named this call.
@@ -85,8 +125,10 @@ protected:
     virtual void emitRemoteAudio(uint32_t uid, bool available, bool atJoin) = 0;
     virtual void emitDeviceChange(DeviceKind kind, const std::string &id, bool added) = 0;
     virtual void emitPeriodicReports() = 0;
-    virtual void emitVolumes() = 0;
     virtual void emitMixingFinished() = 0;
+    virtual void deliverStats(const StatsReport &report) = 0;
+    virtual void deliverQuality(const QualityReport &local, const std::vector<QualityReport> &remotes) = 0;
+    virtual void deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) = 0;
     // Frame threads: answer whether a frame went out.
     virtual bool deliverRemoteFrame(uint32_t uid, uint32_t counter) = 0;
     virtual bool deliverLocalFrame(uint32_t counter) = 0;
@@ -94,6 +136,18 @@ protected:
     // --- Volume reports every intervalMs (0 stops them) ---
     void setVolumeInterval(int intervalMs);
     int volumeInterval() const;
+    // The speakers heard now, as (uid, level), from the scripted members or the live back-end's
+    // levels; muted peers and a stopped own microphone are left out.
+    std::vector<std::pair<uint32_t, int>> currentSpeakers() const;
+
+    // The scripted statistics of a joined channel; joined gets the members present.
+    StatsReport scriptedReport(std::vector<RemoteUser> *joined) const;
+    // The speed-test results one step apart (the scripted sequence, else just fallback); a newer start
+    // or a stop drops those still due.
+    void runSpeedTestSequence(int fallback, std::function<void(int quality, uint32_t finished, uint32_t total)> report);
+    void cancelSpeedTestSequence();
+    // The malformed frame waiting for key (0: the own stream), taken out.
+    bool takeMalformed(uint32_t key, MalformedFrame *kind);
 
     // --- The local capture stream runs while preview or a camera test runs ---
     void setPreviewing(bool on);
@@ -141,6 +195,7 @@ protected:
     // State shared with the vendor classes; guarded by m_mutex.
     mutable std::mutex m_mutex;
     std::map<uint32_t, Remote> m_remotes;
+    std::set<uint32_t> m_peerAudioMuted; // members the receiver does not hear
     LocalFormat m_local;
     int m_ownVolume = 150;
     std::vector<int> m_speedTestSequence;
@@ -155,6 +210,7 @@ private:
     void updateLocalStream();
     void startReports();
     void rearmMixingEnd();
+    void emitVolumes();
     std::unique_ptr<SyntheticFrameStream> makeRemoteStream(const RemoteUser &user);
 
     const std::string m_vendorTag;
@@ -187,7 +243,10 @@ private:
     int64_t m_mixingStartedAt = 0; // clock time of position 0 while playing
     int m_mixingPausedAt = 0;
     uint64_t m_mixingGeneration = 0;
+    uint64_t m_speedTestGeneration = 0;
 
+    // Set when the live back-end is chosen; destroyed before the event thread stops.
+    std::unique_ptr<liveRtc::LiveEngine> m_live;
     bool m_shutDown = false;
 };
 

@@ -32,12 +32,7 @@ void SyntheticEventThread::post(int64_t delayMs, std::function<void()> fn)
 void SyntheticEventThread::postPeriodic(const std::string &key, int64_t periodMs, std::function<void()> fn)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (it->second.periodicKey == key)
-            it = m_queue.erase(it);
-        else
-            ++it;
-    }
+    dropPeriodicLocked(key);
     if (m_stopping || periodMs <= 0)
         return;
     m_queue.emplace(Key {m_clock->nowMs() + periodMs, m_nextSeq++}, Item {std::move(fn), key, periodMs});
@@ -47,6 +42,11 @@ void SyntheticEventThread::postPeriodic(const std::string &key, int64_t periodMs
 void SyntheticEventThread::cancelPeriodic(const std::string &key)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
+    dropPeriodicLocked(key);
+}
+
+void SyntheticEventThread::dropPeriodicLocked(const std::string &key)
+{
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if (it->second.periodicKey == key)
             it = m_queue.erase(it);

@@ -42,6 +42,8 @@ public:
     const std::shared_ptr<SyntheticClock> &clock() const { return m_clock; }
 
 private:
+    // Removes the periodic job of that key; m_mutex held.
+    void dropPeriodicLocked(const std::string &key);
     struct Item
     {
         std::function<void()> fn;

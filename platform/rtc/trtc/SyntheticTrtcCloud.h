@@ -14,16 +14,11 @@
 
 namespace synthrtc {
 
-class LiveTrtcBridge;
-
 class SyntheticTrtcCloud final : public ITRTCCloud, public SyntheticEngineBase
 {
 public:
     SyntheticTrtcCloud();
     ~SyntheticTrtcCloud() override;
-
-    // Whether the live media back-end runs behind this cloud (a setting); else it is synthetic.
-    bool isLive() const { return m_live != nullptr; }
 
     void addCallback(ITRTCCloudCallback *callback) override;
     void removeCallback(ITRTCCloudCallback *callback) override;
@@ -74,9 +69,16 @@ public:
     void loseConnection() override;
     void recoverConnection() override;
     void makeCameraBusy() override;
-    void reportStatistics(const StatsReport &report) override;
-    void reportNetworkQuality(const QualityReport &local, const std::vector<QualityReport> &remotes) override;
-    void reportVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) override;
+
+    // liveRtc::LiveBridgeTarget: the live back-end's events reach the callbacks and render callbacks
+    // in this vendor's form, on the event thread; liveFrame on a media thread.
+    void liveJoined(uint64_t generation) override;
+    void liveRejoined() override;
+    void liveJoinFailed(bool keyRefused, const std::string &reason) override;
+    void liveRemoteLeft(uint32_t uid, liveRtc::LeaveReason reason) override;
+    void liveConnectionLost() override;
+    void liveLocalMediaFailed() override;
+    void liveFrame(uint32_t uid, bool local, const liveRtc::LiveVideoFrame &frame) override;
 
 protected:
     void emitRemoteJoined(uint32_t uid) override;
@@ -85,21 +87,27 @@ protected:
     void emitRemoteAudio(uint32_t uid, bool available, bool atJoin) override;
     void emitDeviceChange(DeviceKind kind, const std::string &id, bool added) override;
     void emitPeriodicReports() override;
-    void emitVolumes() override;
     void emitMixingFinished() override;
+    void deliverStats(const StatsReport &report) override;
+    void deliverQuality(const QualityReport &local, const std::vector<QualityReport> &remotes) override;
+    void deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total) override;
     bool deliverRemoteFrame(uint32_t uid, uint32_t counter) override;
     bool deliverLocalFrame(uint32_t counter) override;
 
 private:
-    // Puts the live back-end behind this engine when the configuration wants it now; it stays for
-    // the engine's life. Only outside a channel: the event thread reads the back-end only in one.
-    void goLiveWhenWanted();
-    friend class LiveTrtcBridge;
+    // Live back-end: the room number is the channel, the user signature its key.
+    void enterLiveRoom(uint32_t roomId, const std::string &userSig, uint32_t uid, uint64_t generation);
+    // The camera sends while the preview runs and the video is not muted; the microphone while local audio runs.
+    void updateLiveMedia();
+    // The live back-end's measured statistics in place of the scripted ones.
+    void emitLiveReports();
+    // The render callback for a frame of uid (local: the own camera); null when none takes it now.
+    // Called with the render lock held.
+    ITRTCVideoRenderCallback *renderTarget(uint32_t uid, bool local);
     template<typename F> void forEachCallback(F &&f);
+    // Each callback hears f about the member by its decimal id, a text valid only during the call.
+    template<typename F> void tellAboutMember(uint32_t uid, F &&f);
     bool call(const std::string &name, std::initializer_list<std::string> args);
-    void deliverStats(const StatsReport &report);
-    void deliverQuality(const QualityReport &local, const std::vector<QualityReport> &remotes);
-    void deliverVolumes(const std::vector<std::pair<uint32_t, int>> &speakers, int total);
     void deliverError(int code, const std::string &message);
     bool deliverFrame(const std::string &userId, ITRTCVideoRenderCallback *target, uint32_t uid, uint32_t counter,
         int width, int height);
@@ -118,14 +126,11 @@ private:
     std::map<uint32_t, ITRTCVideoRenderCallback *> m_remoteRender;
 
     std::set<uint32_t> m_viewsStarted;
-    std::set<uint32_t> m_mutedAudio;
     uint32_t m_speakerVolume = 100;
-    uint64_t m_speedTestGeneration = 0;
     int64_t m_enteredAtMs = 0;
     std::string m_version = "synthetic-trtc 1.0";
-
-    // Set when the live back-end is chosen; destroyed before the event thread stops.
-    std::unique_ptr<LiveTrtcBridge> m_live;
+    int64_t m_enterStartedMs = 0; // event-thread clock at a live room entry
+    std::vector<uint8_t> m_packed; // a live frame in the vendor's packed layout; used under the render lock
 };
 
 template<typename F> void SyntheticTrtcCloud::forEachCallback(F &&f)
@@ -137,6 +142,13 @@ template<typename F> void SyntheticTrtcCloud::forEachCallback(F &&f)
         if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end())
             f(callback);
     }
+}
+
+template<typename F> void SyntheticTrtcCloud::tellAboutMember(uint32_t uid, F &&f)
+{
+    std::string id = std::to_string(uid);
+    forEachCallback([&](ITRTCCloudCallback *callback) { f(callback, id.c_str()); });
+    scrub(id);
 }
 
 } // namespace synthrtc

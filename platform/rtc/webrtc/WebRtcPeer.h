@@ -2,6 +2,7 @@
 // pattern) and microphone (or tone); a subscriber receives one member's video and audio.
 #pragma once
 
+#include "platform/rtc/I420Frame.h"
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
 
 #include <atomic>
@@ -20,17 +21,7 @@ typedef struct _GstVideoFrame GstVideoFrame;
 namespace liveRtc {
 
 // A frame in I420; the planes are valid only during the callback.
-struct LiveVideoFrame
-{
-    int width = 0;
-    int height = 0;
-    const uint8_t *y = nullptr;
-    const uint8_t *u = nullptr;
-    const uint8_t *v = nullptr;
-    int strideY = 0;
-    int strideU = 0;
-    int strideV = 0;
-};
+using LiveVideoFrame = I420FrameView;
 
 // Maps an I420 sample into frame and points out at its planes; false for another format or a failed
 // map. The caller unmaps frame after using out.
