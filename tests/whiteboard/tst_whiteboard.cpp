@@ -5,6 +5,7 @@
 #include "tests/support/TestPdf.h"
 #include "whiteboard/DrawLineUnit.h"
 #include "whiteboard/MaterialDoc.h"
+#include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/LoadingWidget.h"
@@ -96,6 +97,9 @@ private slots:
     void resizeFitsAndCentres();
     void reopeningRendersTheNewDocument();
     void neighbourPagesComeFromThePrefetcher();
+    void keptPagesFollowTheShownPage();
+    void pagesKeptCompact_data();
+    void pagesKeptCompact();
 
 private:
     WidgetWhiteBoard *makeBoard(std::unique_ptr<MaterialDoc> doc);
@@ -680,6 +684,65 @@ void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
     QVERIFY(!board->hasRenderedPage(3));
     // The prefetcher's thread ends before its engine does.
     delete board;
+}
+
+void TestWhiteBoard::keptPagesFollowTheShownPage()
+{
+    // A class walking forward and back: each turn by one page in either direction finds its page
+    // rendered, and the board keeps only the shown page and its neighbours.
+    const QVector<QSizeF> pages(6, QSizeF(2000, 1000));
+    auto *board = openFakeBoard(pages);
+    QVERIFY(board);
+    FakePdfEngine prefetchEngine(pages);
+    board->prefetchWith(std::make_unique<MaterialDoc>(&prefetchEngine, &FakePdfEngine::keep));
+    const float scale = board->scalePercent();
+    board->gotoPage(1, scale);
+    for (int page : {2, 3, 4, 3, 2, 1, 2, 3}) {
+        const int shown = board->currentPageIndex();
+        QTRY_VERIFY(board->hasRenderedPage(shown - 1) && board->hasRenderedPage(shown + 1));
+        const int renders = m_engine->renderCalls;
+        QVERIFY(board->gotoPage(page, scale));
+        QCOMPARE(m_engine->renderCalls, renders);
+        int kept = 0;
+        for (int other = 0; other < pages.size(); ++other) {
+            if (board->hasRenderedPage(other)) {
+                ++kept;
+                QVERIFY2(
+                    qAbs(other - page) <= 1, qPrintable(QStringLiteral("page %1 kept at %2").arg(other).arg(page)));
+            }
+        }
+        QVERIFY(kept <= 3);
+    }
+    delete board;
+}
+
+void TestWhiteBoard::pagesKeptCompact_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<QImage::Format>("kept");
+
+    QImage paper(40, 30, QImage::Format_ARGB32);
+    paper.fill(0xfffafaf0u);
+    paper.setPixel(3, 4, 0xff102030u);
+    QTest::newRow("opaque paper") << paper << QImage::Format_RGB888;
+    QImage seeThrough = paper;
+    seeThrough.setPixel(39, 29, 0x80102030u);
+    QTest::newRow("one see-through pixel") << seeThrough << QImage::Format_ARGB32;
+    QImage other(40, 30, QImage::Format_RGB16);
+    other.fill(Qt::white);
+    QTest::newRow("other format") << other << QImage::Format_RGB16;
+    QTest::newRow("null") << QImage() << QImage::Format_Invalid;
+}
+
+void TestWhiteBoard::pagesKeptCompact()
+{
+    QFETCH(QImage, page);
+    QFETCH(QImage::Format, kept);
+    const QImage compact = PagePrefetcher::compactPage(page);
+    QCOMPARE(compact.format(), kept);
+    QCOMPARE(compact.size(), page.size());
+    // The same picture, pixel for pixel.
+    QCOMPARE(compact.convertToFormat(QImage::Format_ARGB32), page.convertToFormat(QImage::Format_ARGB32));
 }
 
 PELTO_QTEST_MAIN(TestWhiteBoard)
