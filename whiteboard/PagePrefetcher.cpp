@@ -41,9 +41,8 @@ void PagePrefetcher::request(const QList<int> &pages, float scale)
     QMetaObject::invokeMethod(m_worker, [this, document, pages, scale, generation] {
         for (int page : pages) {
             QImage image;
-            if (!document || !document->isOpened() || !document->renderPage(page, scale, &image))
+            if (!document || !document->isOpened() || !document->renderPage(page, scale, &image, true))
                 continue;
-            image = compactPage(image);
             QMetaObject::invokeMethod(
                 this, [this, generation, page, scale, image] { delivered(generation, page, scale, image); },
                 Qt::QueuedConnection);
@@ -51,20 +50,6 @@ void PagePrefetcher::request(const QList<int> &pages, float scale)
         QMetaObject::invokeMethod(
             this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
     });
-}
-
-QImage PagePrefetcher::compactPage(const QImage &page)
-{
-    if (page.format() != QImage::Format_ARGB32)
-        return page;
-    for (int y = 0; y < page.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
-        for (int x = 0; x < page.width(); ++x) {
-            if (qAlpha(line[x]) != 255)
-                return page;
-        }
-    }
-    return page.convertToFormat(QImage::Format_RGB888);
 }
 
 void PagePrefetcher::close()

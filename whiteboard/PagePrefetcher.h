@@ -28,10 +28,6 @@ public:
     // Forgets the file: requests still running deliver nothing.
     void close();
 
-    // The rendered page in the smallest format that shows it unchanged: paper is opaque, so three
-    // bytes a pixel instead of four; a page with any transparent pixel stays as it is.
-    static QImage compactPage(const QImage &page);
-
 signals:
     // On the prefetcher's owner's thread.
     void rendered(int page, float scale, const QImage &image);

@@ -264,9 +264,8 @@ QImage WidgetWhiteBoard::renderedPage(int page, float scale, bool fresh)
         }
     }
     QImage image;
-    if (!m_document->renderPage(page, scale, &image))
+    if (!m_document->renderPage(page, scale, &image, true))
         return QImage();
-    image = PagePrefetcher::compactPage(image);
     keepRendered(RenderedPage {page, scale, image}, page);
     return image;
 }

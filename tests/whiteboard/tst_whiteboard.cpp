@@ -5,7 +5,6 @@
 #include "tests/support/TestPdf.h"
 #include "whiteboard/DrawLineUnit.h"
 #include "whiteboard/MaterialDoc.h"
-#include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/LoadingWidget.h"
@@ -98,8 +97,6 @@ private slots:
     void reopeningRendersTheNewDocument();
     void neighbourPagesComeFromThePrefetcher();
     void keptPagesFollowTheShownPage();
-    void pagesKeptCompact_data();
-    void pagesKeptCompact();
 
 private:
     WidgetWhiteBoard *makeBoard(std::unique_ptr<MaterialDoc> doc);
@@ -714,35 +711,6 @@ void TestWhiteBoard::keptPagesFollowTheShownPage()
         QVERIFY(kept <= 3);
     }
     delete board;
-}
-
-void TestWhiteBoard::pagesKeptCompact_data()
-{
-    QTest::addColumn<QImage>("page");
-    QTest::addColumn<QImage::Format>("kept");
-
-    QImage paper(40, 30, QImage::Format_ARGB32);
-    paper.fill(0xfffafaf0u);
-    paper.setPixel(3, 4, 0xff102030u);
-    QTest::newRow("opaque paper") << paper << QImage::Format_RGB888;
-    QImage seeThrough = paper;
-    seeThrough.setPixel(39, 29, 0x80102030u);
-    QTest::newRow("one see-through pixel") << seeThrough << QImage::Format_ARGB32;
-    QImage other(40, 30, QImage::Format_RGB16);
-    other.fill(Qt::white);
-    QTest::newRow("other format") << other << QImage::Format_RGB16;
-    QTest::newRow("null") << QImage() << QImage::Format_Invalid;
-}
-
-void TestWhiteBoard::pagesKeptCompact()
-{
-    QFETCH(QImage, page);
-    QFETCH(QImage::Format, kept);
-    const QImage compact = PagePrefetcher::compactPage(page);
-    QCOMPARE(compact.format(), kept);
-    QCOMPARE(compact.size(), page.size());
-    // The same picture, pixel for pixel.
-    QCOMPARE(compact.convertToFormat(QImage::Format_ARGB32), page.convertToFormat(QImage::Format_ARGB32));
 }
 
 PELTO_QTEST_MAIN(TestWhiteBoard)
