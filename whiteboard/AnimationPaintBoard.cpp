@@ -7,8 +7,6 @@
 #include "protocol/UndoDrawData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
-#include "whiteboard/DrawUnit.h"
-#include "whiteboard/TextUnit.h"
 
 #include <QtDebug>
 
@@ -87,33 +85,6 @@ void AnimationPaintBoard::undo(int page)
 }
 
 // ---- receiving ------------------------------------------------------------------------------
-
-void AnimationPaintBoard::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    int page = 0;
-    DrawUnit *unit = BoardMessages::unitFromDrawData(info.uid, drawData, &page);
-    addUnit(page, unit);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.atPage).arg(info.uid, drawData.classid);
-}
-
-void AnimationPaintBoard::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    int page = 0;
-    DrawUnit *unit = BoardMessages::unitFromEntity(info.uid, drawData, &page);
-    addUnit(page, unit);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.page).arg(info.uid, drawData.classid);
-}
-
-void AnimationPaintBoard::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    int page = 0;
-    TextUnit *unit = BoardMessages::textUnitFromData(info.uid, textData, &page);
-    addUnit(page, unit);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(textData.page).arg(info.uid, textData.classid);
-}
 
 void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType)
 {

@@ -30,11 +30,8 @@ public:
 
 public slots:
     void slot_onBtnEraseClicked(bool bTeacher);
-    // The view forwards these after its class and page checks; senderType is the sender's member
-    // type (1 student, 2 teacher, 0 unknown).
-    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
-    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
-    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
+    // The view forwards these, and the drawing messages, after its class and page checks; senderType
+    // is the sender's member type (1 student, 2 teacher, 0 unknown).
     void slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType);
     void slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int senderType);
     void slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData);

@@ -1,7 +1,9 @@
 #include "whiteboard/BoardCanvas.h"
 
 #include "core/SignalBrushMgr.h"
+#include "protocol/ImMsgInfo.h"
 #include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
@@ -420,4 +422,45 @@ void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
                              .arg(header.page)
                              .arg(header.ptArray.size())
                              .arg(segments);
+}
+
+// ---- receiving ------------------------------------------------------------------------------
+
+bool BoardCanvas::acceptsDrawing(const ImMsgInfo &, const QString &, int) const
+{
+    return true;
+}
+
+void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page)
+{
+    // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
+    addUnit(page, unit);
+}
+
+template<typename Data, typename Rebuild>
+void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild)
+{
+    if (!acceptsDrawing(info, data.classid, type))
+        return;
+    int page = 0;
+    // The page is known only once the unit is rebuilt.
+    DrawLayer *unit = rebuild(info.uid, data, &page);
+    placeReceived(info, unit, page);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid))
+        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(wirePage).arg(info.uid, data.classid);
+}
+
+void BoardCanvas::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
+{
+    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
+}
+
+void BoardCanvas::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
+{
+    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
+}
+
+void BoardCanvas::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
+{
+    receiveUnit(info, textData, SendAndReceiveMsg::MsgType_WBText, textData.page, &BoardMessages::textUnitFromData);
 }

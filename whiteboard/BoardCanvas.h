@@ -3,6 +3,7 @@
 // tools with the mouse input that draws units and places text.
 #pragma once
 
+#include "core/LogSummary.h"
 #include "whiteboard/BoardMessages.h"
 #include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/BoardUnits.h"
@@ -20,6 +21,7 @@
 class DrawUnit;
 class TextInputBox;
 class UserList;
+struct ImMsgInfo;
 
 class BoardCanvas : public IWidget
 {
@@ -89,6 +91,10 @@ public slots:
     void slot_onBtnTextClicked();
     void slot_getPenType(DRAW_TYPE penType);
     void setColor(const QColor &color);
+    // A member's unit (300, 305, 304): filed on its page when the board accepts the message.
+    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
+    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
+    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -100,6 +106,10 @@ protected:
     virtual bool acceptsInput() const { return true; }
     // After the tool changed.
     virtual void toolChanged() { }
+    // Whether a drawing message may change this board (the H5 board's view checks before it passes one on).
+    virtual bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
+    // Files a unit received from a member (null is ignored).
+    virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page);
 
     void setSurfaceOffset(const QPoint &offset) { m_surfaceOffset = offset; }
     void setSurfaceSize(const QSize &size) { m_surfaceSize = size; }
@@ -121,12 +131,16 @@ protected:
     void setPenCursor();
 
     UserList *m_userList = nullptr;
+    // Lines about received messages: a flood from one sender writes a few a second and a count.
+    mutable LogSummary m_messageLog {QStringLiteral("<WhiteBoard> received messages")};
     QString m_classId;
     QString m_materialId;
     int m_currentPage = 0;
     float m_scalePercent = 100.0f;
 
 private:
+    template<typename Data, typename Rebuild>
+    void receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild);
     void openTextBox(int x, int y);
     void commitTextInput();
     BoardPaintCache::View cacheView() const;

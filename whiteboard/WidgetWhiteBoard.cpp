@@ -9,11 +9,9 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
-#include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/PdfMaterialLoader.h"
-#include "whiteboard/TextUnit.h"
 #include "whiteboard/studentclasscancelprompt.h"
 #include "widgets/LoadingWidget.h"
 
@@ -564,49 +562,6 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
         return false;
     }
     return true;
-}
-
-void WidgetWhiteBoard::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page)
-{
-    // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
-    addUnit(page, unit);
-}
-
-void WidgetWhiteBoard::logReceived(const ImMsgInfo &info, int wirePage, const QString &classId) const
-{
-    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid))
-        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(wirePage).arg(info.uid, classId);
-}
-
-void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw))
-        return;
-    int page = 0;
-    // The page is known only once the unit is rebuilt.
-    DrawUnit *unit = BoardMessages::unitFromDrawData(info.uid, drawData, &page);
-    placeReceived(info, unit, page);
-    logReceived(info, drawData.atPage, drawData.classid);
-}
-
-void WidgetWhiteBoard::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New))
-        return;
-    int page = 0;
-    DrawUnit *unit = BoardMessages::unitFromEntity(info.uid, drawData, &page);
-    placeReceived(info, unit, page);
-    logReceived(info, drawData.page, drawData.classid);
-}
-
-void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    if (!acceptsDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText))
-        return;
-    int page = 0;
-    TextUnit *unit = BoardMessages::textUnitFromData(info.uid, textData, &page);
-    placeReceived(info, unit, page);
-    logReceived(info, textData.page, textData.classid);
 }
 
 void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)

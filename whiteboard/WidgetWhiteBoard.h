@@ -2,7 +2,6 @@
 // it, page turns, zoom and scrolling.
 #pragma once
 
-#include "core/LogSummary.h"
 #include "whiteboard/BoardCanvas.h"
 #include "whiteboard/IDrawingBoard.h"
 #include "whiteboard/MaterialDoc.h"
@@ -92,9 +91,6 @@ public slots:
     virtual void on_btnNextPage_clicked();
     void on_btnErase_clicked() override;
     void on_btnUndo_clicked() override;
-    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
-    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
-    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
 
     void sendDrawMsg(const DrawUnitData &data);
     void sendErasureMsg(const ErasureData &data);
@@ -123,9 +119,7 @@ protected:
     bool acceptsInput() const override { return !m_previewMode; }
 
     // Whether a drawing message may change this board: it names this class and its sender is in the roster.
-    bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
-    // Files a unit received from a member (null is ignored).
-    virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page);
+    bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const override;
     UserList *userList() const { return m_userList; }
 
 private:
@@ -140,7 +134,6 @@ private:
     QImage renderedPage(int page, float scale, bool fresh);
     void keepPrefetchedPage(int page, float scale, const QImage &image);
     void prefetchAround(int page);
-    void logReceived(const ImMsgInfo &info, int wirePage, const QString &classId) const;
 
     std::unique_ptr<Ui::WidgetWhiteBoard> ui;
     std::unique_ptr<MaterialDoc> m_document;
@@ -160,8 +153,6 @@ private:
     // Page turns of one event-loop turn: the first is applied at once, the last of the rest once afterwards.
     bool m_pageTurnApplied = false;
     int m_pendingPage = -1;
-    // Lines about received messages: a flood from one sender writes a few a second and a count.
-    mutable LogSummary m_messageLog {QStringLiteral("<WhiteBoard> received messages")};
     LoadingWidget *m_loadingWidget = nullptr;
     PdfMaterialLoader *m_loader = nullptr;
     bool m_previewMode = false;
