@@ -46,6 +46,14 @@ void AnimationPaintBoard::resizeEvent(QResizeEvent *event)
     invalidateCache();
 }
 
+void AnimationPaintBoard::enterEvent(QEvent *event)
+{
+    // The tool cursor itself comes with the entry (mouseIn).
+    if (toolMode() != TOOL_NONE)
+        qInfo().noquote() << QStringLiteral("AnimationPaintBoard::enterEvent ") + QString::number(toolMode());
+    BoardCanvas::enterEvent(event);
+}
+
 void AnimationPaintBoard::toolChanged()
 {
     // A teacher operates the page whenever no tool is active; a student only with hand control.

@@ -38,6 +38,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEvent *event) override;
     // Lets clicks through to the page exactly when the role's rule says so.
     void toolChanged() override;
 

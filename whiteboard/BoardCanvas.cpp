@@ -354,13 +354,15 @@ void BoardCanvas::openTextBox(int x, int y)
         qInfo("<WhiteBoard> drawing is turned off: no text box.");
         return;
     }
-    const int fontSize = int(m_scalePercent / 100.0f * float(m_baseFontSize));
+    const float fontSize = m_scalePercent / 100.0f * float(m_baseFontSize);
+    qDebug().noquote() << QStringLiteral("Text input: %1, %2").arg(double(m_scalePercent)).arg(double(fontSize));
     if (m_textBox)
         m_textBox->deleteLater();
-    m_textBox = new TextInputBox(this, m_penColor, fontSize, QString(), 75);
+    m_textBox = new TextInputBox(this, m_penColor, int(fontSize), QString(), 75);
     const int left = x - 4;
     const int top = y - m_textBox->lineHeightWithMargin() / 2;
-    qInfo().noquote() << QStringLiteral("pInputBox location: (%1, %2)  fontSize:%3").arg(left).arg(top).arg(fontSize);
+    qInfo().noquote()
+        << QStringLiteral("pInputBox location: (%1, %2)  fontSize:%3").arg(left).arg(top).arg(double(fontSize));
     // The box cannot grow past the right edge of the surface.
     m_textBox->setMaximumWidth(m_surfaceSize.width() + m_surfaceOffset.x() - left);
     m_textBox->move(left, top);
