@@ -121,14 +121,7 @@ protected:
     // Every page's units and kept pictures go (another document).
     void clearBoard();
 
-    bool isDrawingForbidden() const;
     QString ownUid() const;
-    void applyPenType(int penType);
-    // Leaves the text tool, placing what was typed.
-    void closeTextTool();
-    // Leaving the pen tool ends the gesture: the unfinished unit goes and the press is forgotten.
-    void dropUnfinishedUnit();
-    void setPenCursor();
 
     UserList *m_userList = nullptr;
     // Lines about received messages: a flood from one sender writes a few a second and a count.
@@ -141,6 +134,14 @@ protected:
 private:
     template<typename Data, typename Rebuild>
     void receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild);
+    // The teacher turned this member's drawing off (strokes and text alike).
+    bool isDrawingForbidden() const;
+    void applyPenType(int penType);
+    // Leaves the text tool, placing what was typed.
+    void closeTextTool();
+    // Leaving the pen tool ends the gesture: the unfinished unit goes and the press is forgotten.
+    void dropUnfinishedUnit();
+    void setPenCursor();
     void openTextBox(int x, int y);
     void commitTextInput();
     BoardPaintCache::View cacheView() const;
