@@ -62,6 +62,12 @@ int main(int argc, char *argv[])
     // The writer's buffers would count in this process's peak: another run of this program writes it.
     if (options.rest.value(0) == QLatin1String("--write-lesson"))
         return bench::writeLessonPdf(options.rest.value(1), 20, QSizeF(842, 595)) ? 0 : 1;
+    // Resident memory as the class window is built, to show where the peak comes from.
+    QStringList stages;
+    const auto stage = [&stages](const char *name) {
+        stages << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(bench::residentKib() / 1024.0, 0, 'f', 1);
+    };
+    stage("program");
     const QString path = home.path() + QStringLiteral("/lesson.pdf");
     if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-lesson"), path}) != 0) {
         std::fprintf(stderr, "cannot write the sample PDF\n");
@@ -91,15 +97,19 @@ int main(int argc, char *argv[])
     auto *award = new PrizemodelwidgetStu(&window);
     award->hide();
     column->addWidget(award);
+    stage("tiles and award panel");
     auto *board = new WidgetWhiteBoard(&window, false);
     board->setMinimumSize(1280, 720);
     column->addWidget(board);
+    stage("board");
     window.show();
     QCoreApplication::processEvents();
+    stage("window shown");
     if (!board->openMaterialFile(path)) {
         std::fprintf(stderr, "the board cannot open the sample PDF\n");
         return 1;
     }
+    stage("material open");
 
     // Strokes arrive as messages and reach the board through its own receiving slots, as in class.
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
@@ -168,8 +178,10 @@ int main(int argc, char *argv[])
             window.repaint();
         }
         perMinuteKib.push_back(bench::residentKib());
-        if (minute == 0)
+        if (minute == 0) {
             strokesAfterFirstMinute = strokes;
+            stage("first class minute");
+        }
     }
     for (unsigned i = 0; i < kTiles; ++i)
         observer.setView(100 + i, nullptr);
@@ -209,6 +221,8 @@ int main(int argc, char *argv[])
     QStringList trace;
     for (qint64 kib : perMinuteKib)
         trace << QString::number(kib / 1024.0, 'f', 1);
+    bench::printDetail(
+        QStringLiteral("resident memory as the class window is built, MiB: %1").arg(stages.join(QStringLiteral(", "))));
     bench::printDetail(QStringLiteral("resident memory at the end of each class minute, MiB: %1; %2 strokes, %3 frames")
                            .arg(trace.join(QLatin1Char(' ')))
                            .arg(strokes)

@@ -1,30 +1,23 @@
 #include "whiteboard/AnimationCoursewareView.h"
 
-#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/EventRecord.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
-#include "core/TimeUtil.h"
-#include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "net/ClassInfoEntity.h"
-#include "net/Downloads.h"
 #include "net/HttpUtil.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/TurnToPageData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/AppContext.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
 #include "whiteboard/AnimationPackageUnzipper.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/AnimationWebPage.h"
-#include "whiteboard/PdfMaterialLoader.h"
-#include "whiteboard/TextInputBox.h"
+#include "whiteboard/MaterialDownload.h"
 #include "widgets/LoadingWidget.h"
 
 #include <QDir>
@@ -41,10 +34,7 @@
 
 namespace {
 
-// The loading panel's panes: 0 loading, 1 nothing to show (with reload), 2 busy, 4 hidden.
-constexpr int kPanelLoading = 0;
-constexpr int kPanelNothing = 1;
-constexpr int kPanelBusy = 2;
+// The loading panel's pane that hides it.
 constexpr int kPanelHidden = 4;
 
 constexpr int kPageMessageType = 301;
@@ -116,15 +106,17 @@ AnimationCoursewareView::AnimationCoursewareView(QWidget *parent)
     loadingWidget->setGif(QStringLiteral(":/image/class/classLoading_greyBG.gif"));
     loadingWidget->setGeometry(rect());
     loadingWidget->setState(kPanelHidden);
-    connect(loadingWidget, &LoadingWidget::signal_reload, this, &AnimationCoursewareView::slot_reDownload);
-
-    stallTimer.setInterval(kStallCheckIntervalMs);
-    connect(&stallTimer, &QTimer::timeout, this, &AnimationCoursewareView::slot_checkDownloadding);
+    m_download = new MaterialDownload(loadingWidget, MaterialDownload::kAnimationTexts, &downloadResourceDir, this);
+    connect(m_download, &MaterialDownload::signal_downloaded, this, &AnimationCoursewareView::onDownloaded);
+    connect(m_download, &MaterialDownload::signal_gaveUp, this, [this] {
+        if (!isSupervision())
+            emit signal_switchMaterial();
+    });
+    connect(m_download, &MaterialDownload::signal_reload, this, &AnimationCoursewareView::loadAnimationMaterial);
 }
 
 AnimationCoursewareView::~AnimationCoursewareView()
 {
-    dropDownloader(true);
     // The worker writes into the courseware folder: it ends before the view goes.
     stopUnzipThread();
 }
@@ -134,10 +126,10 @@ AnimationCoursewareView::~AnimationCoursewareView()
 void AnimationCoursewareView::setMaterialInfo(const QString &id, const QStringList &info)
 {
     materialId = id;
-    mainUrl = info.value(0);
-    backupUrl = info.value(1);
+    m_download->setMaterialUrls(info.value(0), info.value(1));
     materialName = info.value(2);
     fileMd5 = info.value(3);
+    m_download->setExpectedMd5(fileMd5);
 }
 
 void AnimationCoursewareView::setClassInfo(UserList *roster, const QString &id)
@@ -339,7 +331,7 @@ void AnimationCoursewareView::slot_getPenType(DRAW_TYPE penType)
 
 void AnimationCoursewareView::slot_setColor(const QColor &color)
 {
-    paintBoard->slot_setColor(color);
+    paintBoard->setColor(color);
 }
 
 QColor AnimationCoursewareView::penColor() const
@@ -349,12 +341,12 @@ QColor AnimationCoursewareView::penColor() const
 
 void AnimationCoursewareView::mouseIn()
 {
-    paintBoard->showToolCursor();
+    paintBoard->mouseIn();
 }
 
 void AnimationCoursewareView::mouseOut()
 {
-    paintBoard->showArrowCursor();
+    paintBoard->mouseOut();
 }
 
 void AnimationCoursewareView::resetPaintTool()
@@ -538,11 +530,6 @@ void AnimationCoursewareView::slot_onLoadProgress(int) { }
 
 // ---- loading --------------------------------------------------------------------------------
 
-qint64 AnimationCoursewareView::now() const
-{
-    return m_clock ? m_clock() : currentSecsSinceEpoch();
-}
-
 bool AnimationCoursewareView::hasPlainMaterialId() const
 {
     if (!materialId.isEmpty() && materialId != QLatin1String(".") && materialId != QLatin1String("..")
@@ -568,7 +555,7 @@ void AnimationCoursewareView::loadAnimationMaterial()
         return;
     }
     QString path;
-    if (findDownloadedMaterial(path)) {
+    if (m_download->findDownloadedMaterial(path)) {
         qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file, fileName:%1").arg(path);
         const QDir unzipped(animationClassDir() + QLatin1Char('/') + materialId);
         // The default listing counts "." and "..": three entries or more hold a real one.
@@ -579,227 +566,16 @@ void AnimationCoursewareView::loadAnimationMaterial()
         return;
     }
     // Every attempt goes over https, whatever the https-first switch says: a package is run in the page.
-    downloadAnimationMaterial(toHttpsUrl(mainUrl));
+    m_download->startDownload(toHttpsUrl(m_download->mainUrl()));
 }
 
-bool AnimationCoursewareView::findDownloadedMaterial(QString &path) const
+void AnimationCoursewareView::onDownloaded(const QString &url, const QString &filePath)
 {
-    const QString dir = downloadResourceDir();
-    const QString proxyUrl = PdfMaterialLoader::getProxyUrl(mainUrl);
-    QStringList forms {toHttpUrl(mainUrl), toHttpsUrl(mainUrl), proxyUrl};
-    // The proxy download itself is named after its https form.
-    if (toHttpsUrl(proxyUrl) != proxyUrl)
-        forms << toHttpsUrl(proxyUrl);
-    for (const QString &form : forms) {
-        if (form.trimmed().isEmpty() || !isFileAlreadyDownloaded(form, dir))
-            continue;
-        qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file of url:%1").arg(logUrl(form));
-        path = localFilePathForUrl(form, dir);
-        return true;
-    }
-    return false;
-}
-
-void AnimationCoursewareView::downloadAnimationMaterial(const QString &url)
-{
-    if (url.trimmed().isEmpty()) {
-        qWarning("Animation material url is empty.");
-        ActionLog::instance()->actionError(
-            QStringLiteral("<MaterialDownload> class_download_animation_fail"), QStringLiteral("url:empty"));
-        loadingWidget->setNoDataImage();
-        loadingWidget->setState(kPanelBusy);
-        return;
-    }
-    dropDownloader(true);
-    downloadUrl = url;
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("class_download_animation_start"), QStringLiteral("{url:%1}").arg(url));
-    qInfo().noquote() << QStringLiteral("<MaterialDownload> downloadFile url:%1").arg(logUrl(url));
-    writeEvent(1);
-
-    stallTimer.start();
-    lastProgressTime = now();
-    // Each download counts its bytes from 0: a retry below the last count still progresses.
-    lastBytesReceived = 0;
-
-    NetWorkDownloadReplyHolder *holder = downloadPdf(this, url);
-    if (!fileMd5.trimmed().isEmpty())
-        holder->setExpectedMd5(fileMd5);
-    downloadHolder = holder;
-    downloadEnded = false;
-    // A replaced download may still report; only the running one moves the state on.
-    connect(holder, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
-        [this, holder](double percent, qlonglong received, qlonglong total) {
-            if (holder == downloadHolder && !downloadEnded)
-                slot_downloadProgress(percent, received, total);
-        });
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        [this, holder](const QString &doneUrl, const QString &filePath) {
-            if (holder == downloadHolder && !downloadEnded)
-                slot_onSuccess(doneUrl, filePath);
-        });
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this, holder](int errorCode) {
-        if (holder == downloadHolder && !downloadEnded)
-            slot_onFailure(errorCode);
-    });
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this, [this, holder] {
-        if (holder == downloadHolder && !downloadEnded)
-            slot_onStart();
-    });
-    connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this, [this, holder] {
-        const bool running = holder == downloadHolder;
-        slot_onFinish();
-        if (running)
-            useProxy = false;
-        else
-            holder->deleteLater();
-    });
-    ++downloadAttempts;
-}
-
-void AnimationCoursewareView::dropDownloader(bool abort)
-{
-    NetWorkDownloadReplyHolder *holder = downloadHolder;
-    downloadHolder = nullptr;
-    if (!holder)
-        return;
-    if (abort && !downloadEnded)
-        holder->abort(false);
-    holder->deleteLater();
-}
-
-void AnimationCoursewareView::writeEvent(int state) const
-{
-    EventRecord(214, QStringLiteral("resource_download"))
-        .number(QStringLiteral("type"), 1)
-        .number(QStringLiteral("state"), state)
-        .text(QStringLiteral("file_url"), downloadUrl)
-        .write();
-}
-
-void AnimationCoursewareView::slot_onStart()
-{
-    qInfo("Start to download animation zip file.");
-    setDownloadProgress(0);
-    loadingWidget->setState(kPanelLoading);
-}
-
-void AnimationCoursewareView::slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal)
-{
-    qInfo().noquote() << QStringLiteral("<MaterialDownload> download process:%1% [ %2kb/%3kb ]")
-                             .arg(QString::number(percent, 'g', 15))
-                             .arg(bytesReceived)
-                             .arg(bytesTotal);
-    if (bytesReceived > lastBytesReceived)
-        lastProgressTime = now();
-    setDownloadProgress(percent);
-    lastBytesReceived = bytesReceived;
-}
-
-void AnimationCoursewareView::setDownloadProgress(double percent)
-{
-    const QString key = useProxy ? QStringLiteral("proxyDownloadingMaterial") : QStringLiteral("downloadingMaterial");
-    const QString caption = Translatelanguage::instance()->translate(key, 0)
-        + QStringLiteral(" [%1%]").arg(QString::number(percent, 'f', 0));
-    loadingWidget->setStateText(caption, kPanelLoading);
-}
-
-void AnimationCoursewareView::slot_onSuccess(const QString &url, const QString &filePath)
-{
-    downloadEnded = true;
     qInfo().noquote()
         << QStringLiteral("<MaterialDownload> download url: %1 file: %2 is success!").arg(logUrl(url), filePath);
-    stallTimer.stop();
     loadingWidget->setState(kPanelHidden);
-    ActionLog::instance()->actionNormal(
-        QStringLiteral("class_download_pdf_finish"), QStringLiteral("{url:%1,filePath:%2}").arg(downloadUrl, filePath));
-    writeEvent(2);
     // The download layer has checked the MD5 already.
     startUnzip(filePath, true);
-}
-
-void AnimationCoursewareView::slot_onFailure(int errorCode)
-{
-    downloadEnded = true;
-    qCritical().noquote() << QStringLiteral("<MaterialDownload> %1th times to download pdf file is error! error "
-                                            "code:%2, url:%3")
-                                 .arg(downloadAttempts)
-                                 .arg(errorCode)
-                                 .arg(logUrl(downloadUrl));
-    ActionLog::instance()->actionError(
-        QStringLiteral("class_download_pdf_fail"), QStringLiteral("url:%1,error:%2").arg(downloadUrl).arg(errorCode));
-    writeEvent(3);
-
-    if (useProxy) {
-        qCritical().noquote() << QStringLiteral(
-            "<MaterialDownload> download pdf file through proxy is error! bUseProxy:%1")
-                                     .arg(useProxy);
-        giveUp();
-        if (!isSupervision())
-            emit signal_switchMaterial();
-        return;
-    }
-    if (downloadAttempts > 1) {
-        qInfo("Start proxy download animation file.");
-        downloadByProxy();
-        return;
-    }
-    if (!backupUrl.trimmed().isEmpty()) {
-        downloadAnimationMaterial(toHttpsUrl(backupUrl));
-        return;
-    }
-    downloadByProxy();
-}
-
-void AnimationCoursewareView::giveUp()
-{
-    loadingWidget->setState(kPanelNothing);
-    stallTimer.stop();
-}
-
-void AnimationCoursewareView::slot_onFinish()
-{
-    qInfo().noquote() << QStringLiteral("<MaterialDownload> download pdf fininshed, bUseProxy:%1").arg(useProxy);
-}
-
-void AnimationCoursewareView::downloadByProxy()
-{
-    useProxy = true;
-    qInfo().noquote()
-        << QStringLiteral("<MaterialDownload> download material use proxy server. bUseProxy:%1").arg(useProxy);
-    const QString proxyUrl = PdfMaterialLoader::getProxyUrl(mainUrl);
-    if (!proxyUrl.isEmpty())
-        downloadAnimationMaterial(toHttpsUrl(proxyUrl));
-}
-
-void AnimationCoursewareView::slot_checkDownloadding()
-{
-    const qint64 stagnation = now() - lastProgressTime;
-    const int timeout = AppContext::instance()->materialStagnateTimeout();
-    if (stagnation < timeout)
-        return;
-    qInfo().noquote() << QStringLiteral("<MaterialDownload> stagnate is timeout. stagnateTime:%1, timeout:%2")
-                             .arg(stagnation)
-                             .arg(timeout);
-    if (!useProxy) {
-        dropDownloader(true);
-        downloadByProxy();
-        return;
-    }
-    loadingWidget->setState(kPanelNothing);
-    qCritical().noquote()
-        << QStringLiteral("<MaterialDownload> download pdf file through proxy is error! bUseProxy:%1").arg(useProxy);
-    stallTimer.stop();
-    dropDownloader(true);
-    useProxy = false;
-}
-
-void AnimationCoursewareView::slot_reDownload()
-{
-    qInfo("Redownload the animaition file.");
-    downloadAttempts = 0;
-    useProxy = false;
-    loadAnimationMaterial();
 }
 
 // ---- unzip ----------------------------------------------------------------------------------
@@ -855,10 +631,10 @@ void AnimationCoursewareView::onPackageMismatch(bool downloaded)
                                  .arg(materialId,
                                      downloaded ? QStringLiteral("next attempt") : QStringLiteral("fetching anew"));
     if (downloaded) {
-        slot_onFailure(NetWorkDownloadReplyHolder::kSizeMismatch);
+        m_download->slot_onFailure(NetWorkDownloadReplyHolder::kSizeMismatch);
         return;
     }
-    downloadAnimationMaterial(toHttpsUrl(mainUrl));
+    m_download->startDownload(toHttpsUrl(m_download->mainUrl()));
 }
 
 void AnimationCoursewareView::slot_onUnzipFinished(bool success)
@@ -871,7 +647,7 @@ void AnimationCoursewareView::slot_onUnzipFinished(bool success)
         return;
     }
     qCritical().noquote() << QStringLiteral("Unzip animation courseware failed. mid: %1,name: %2, url:%3")
-                                 .arg(materialId, materialName, logUrl(mainUrl));
+                                 .arg(materialId, materialName, logUrl(m_download->mainUrl()));
     if (!isSupervision())
         emit signal_switchMaterial();
 }

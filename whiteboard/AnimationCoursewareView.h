@@ -9,7 +9,6 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -20,7 +19,7 @@ struct ClassInfoEntity;
 class AnimationPaintBoard;
 class AnimationWebPage;
 class LoadingWidget;
-class NetWorkDownloadReplyHolder;
+class MaterialDownload;
 class QKeyEvent;
 class QThread;
 class QVBoxLayout;
@@ -39,10 +38,6 @@ public:
     using WebPageFactory = std::function<AnimationWebPage *(QWidget *view)>;
     // The running copy of the player into the data folder, or null.
     using PlayerCopyWatch = std::function<QThread *()>;
-    // Seconds since the epoch.
-    using Clock = std::function<qint64()>;
-
-    static constexpr int kStallCheckIntervalMs = 1000;
 
     static void setWebPageFactory(WebPageFactory factory);
     // A page from the installed factory (which may install another one while it runs); null without one.
@@ -80,20 +75,9 @@ public:
     LoadingWidget *getLoadingWidget() const { return loadingWidget; }
 
     // Loading, reachable for the class window's checks and for tests.
-    bool findDownloadedMaterial(QString &path) const;
-    void downloadAnimationMaterial(const QString &url);
-    void downloadByProxy();
-    void setDownloadProgress(double percent);
+    MaterialDownload *download() const { return m_download; }
     void unzipAnimationFile(const QString &zipPath);
     void loadLocalCourseware();
-    // Tests give their own clock and tick.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
-    void setStallCheckInterval(int ms) { stallTimer.setInterval(ms); }
-    QString getDownloadUrl() const { return downloadUrl; }
-    int getDownloadAttempts() const { return downloadAttempts; }
-    bool isUsingProxy() const { return useProxy; }
-    qint64 getLastBytesReceived() const { return lastBytesReceived; }
-    bool isStallTimerActive() const { return stallTimer.isActive(); }
     QThread *getUnzipThread() const { return unzipThread; }
 
 signals:
@@ -139,13 +123,6 @@ public slots:
     void slot_onLoadProgress(int progress);
 
     void slot_keyPressEvent(QKeyEvent *event);
-    void slot_reDownload();
-    void slot_onStart();
-    void slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal);
-    void slot_onSuccess(const QString &url, const QString &filePath);
-    void slot_onFailure(int errorCode);
-    void slot_onFinish();
-    void slot_checkDownloadding();
     void slot_onUnzipFinished(bool success);
 
 protected:
@@ -157,10 +134,7 @@ private:
     // The class id matches and the sender is a member; else a warning line and false.
     bool acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const;
     QString ownUid() const;
-    qint64 now() const;
-    void giveUp();
-    void dropDownloader(bool abort);
-    void writeEvent(int state) const;
+    void onDownloaded(const QString &url, const QString &filePath);
     // The zip of a found or finished download, on the worker thread; a zip whose MD5 differs is deleted.
     void startUnzip(const QString &zipPath, bool downloaded);
     // The material id names the package's folder under the class folder: one plain name, never a path.
@@ -184,21 +158,11 @@ private:
     QString classId;
 
     QString materialId;
-    QString mainUrl;
-    QString backupUrl;
     QString materialName;
     QString fileMd5;
-    QString downloadUrl;
-    QTimer stallTimer;
-    qint64 lastProgressTime = 0;
-    qint64 lastBytesReceived = 0;
-    int downloadAttempts = 0;
-    QPointer<NetWorkDownloadReplyHolder> downloadHolder;
-    bool downloadEnded = false;
+    MaterialDownload *m_download = nullptr;
     QThread *unzipThread = nullptr;
     AnimationPackageUnzipper *unzipWorker = nullptr;
     bool unzipFromDownload = false;
-    bool useProxy = false;
     bool playerLoadPending = false;
-    Clock m_clock;
 };

@@ -26,6 +26,14 @@ void BoardPaintCache::clear()
 void BoardPaintCache::rebuild(
     const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units)
 {
+    // The picture of the view, when one was kept.
+    QImage found;
+    for (int i = 0; i < m_kept.size(); ++i) {
+        if (m_kept.at(i).view == view && m_kept.at(i).image.devicePixelRatio() == pixelRatio) {
+            found = m_kept.takeAt(i).image;
+            break;
+        }
+    }
     // The picture of the page being left is kept, unless it was outdated or is the same page at
     // another size (then it cannot be shown again).
     if (m_valid && m_view.page != view.page) {
@@ -35,33 +43,41 @@ void BoardPaintCache::rebuild(
             m_kept.removeFirst();
     }
     m_valid = false;
-    for (int i = 0; i < m_kept.size(); ++i) {
-        if (m_kept.at(i).view == view && m_kept.at(i).image.devicePixelRatio() == pixelRatio) {
-            m_image = m_kept.takeAt(i).image;
-            m_view = view;
-            m_valid = true;
-            return;
-        }
+    if (!found.isNull()) {
+        m_image = found;
+        m_view = view;
+        m_origin = view.shownArea().topLeft();
+        m_valid = true;
+        return;
     }
     forgetPage(view.page);
 
-    m_image = QImage(view.boardSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    m_view = view;
+    m_origin = view.shownArea().topLeft();
+    m_valid = true;
+    // No part of the surface is shown: nothing to paint.
+    if (view.shownArea().isEmpty()) {
+        m_image = QImage();
+        return;
+    }
+    m_image = QImage(view.shownArea().size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(pixelRatio);
     m_image.fill(Qt::transparent);
+    const QPoint offset = view.offset - m_origin;
     if (!background.isNull()) {
         QPainter painter(&m_image);
-        painter.drawImage(view.offset, background);
+        painter.drawImage(offset, background);
     }
     for (DrawLayer *unit : units)
-        unit->draw(&m_image, view.offset.x(), view.offset.y(), view.surface.width(), view.surface.height());
-    m_view = view;
-    m_valid = true;
+        unit->draw(&m_image, offset.x(), offset.y(), view.surface.width(), view.surface.height());
 }
 
 void BoardPaintCache::paintUnit(DrawLayer *unit)
 {
-    if (m_valid && unit)
-        unit->draw(&m_image, m_view.offset.x(), m_view.offset.y(), m_view.surface.width(), m_view.surface.height());
+    if (!m_valid || !unit || m_image.isNull())
+        return;
+    const QPoint offset = m_view.offset - m_origin;
+    unit->draw(&m_image, offset.x(), offset.y(), m_view.surface.width(), m_view.surface.height());
 }
 
 bool BoardPaintCache::repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units)
@@ -69,14 +85,14 @@ bool BoardPaintCache::repaintArea(const QRect &area, const QImage &background, c
     const qreal ratio = m_image.devicePixelRatio();
     if (!m_valid || area.isNull() || ratio != std::floor(ratio))
         return false;
-    const QRect part = area & QRect(QPoint(0, 0), m_view.boardSize);
+    const QRect part = area & m_view.shownArea();
     if (part.isEmpty())
         return true;
     // The units paint themselves with painters of their own, so the area is handed to them as an
     // image of its own over the same pixels: they cannot touch anything outside it, and a whole
     // pixel shift leaves each pixel inside as a full repaint would paint it.
     const int scale = int(ratio);
-    const QRect pixels(part.topLeft() * scale, part.size() * scale);
+    const QRect pixels((part.topLeft() - m_origin) * scale, part.size() * scale);
     uchar *first = m_image.bits() + pixels.y() * m_image.bytesPerLine() + pixels.x() * 4;
     QImage window(first, pixels.width(), pixels.height(), m_image.bytesPerLine(), m_image.format());
     window.setDevicePixelRatio(ratio);
@@ -111,7 +127,12 @@ QRect BoardPaintCache::unitsArea(const View &view, const QList<DrawLayer *> &uni
 
 void BoardPaintCache::paintTo(QPainter &painter, const QRect &area) const
 {
+    // Outside the shown surface the picture is transparent: nothing to copy there.
+    const QRect part = area & m_view.shownArea();
+    if (part.isEmpty())
+        return;
     const qreal ratio = m_image.devicePixelRatio();
+    const QPoint source = part.topLeft() - m_origin;
     painter.drawImage(
-        area, m_image, QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+        part, m_image, QRectF(source.x() * ratio, source.y() * ratio, part.width() * ratio, part.height() * ratio));
 }

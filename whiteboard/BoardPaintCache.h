@@ -1,7 +1,8 @@
 // What a board paints under the unit being drawn: its background and the finished units of the
 // current page on one transparent image, so a repaint does not grow with the number of strokes and a
-// pen move copies back only the small area it changed. The pictures of the last pages left are kept
-// too, so turning back to a page shows it without painting its units again.
+// pen move copies back only the small area it changed. The image covers only the part of the drawing
+// surface the board shows. The picture of the page left last is kept too, so turning back to it shows
+// it without painting its units again.
 #pragma once
 
 #include <QImage>
@@ -24,6 +25,8 @@ public:
         QSize boardSize;
         QSize surface; // the drawing surface's size in pixels
         qint64 backgroundKey = 0;
+        // The part of the board the picture covers: the surface where the board shows it.
+        QRect shownArea() const { return QRect(offset, surface) & QRect(QPoint(0, 0), boardSize); }
         bool operator==(const View &other) const
         {
             return page == other.page && offset == other.offset && boardSize == other.boardSize
@@ -31,8 +34,8 @@ public:
         }
     };
 
-    // Pictures of pages left that are kept besides the current one.
-    static constexpr int kKeptPages = 2;
+    // Pictures of pages left that are kept besides the current one: enough to turn away and back.
+    static constexpr int kKeptPages = 1;
 
     bool isCurrent(const View &view) const { return m_valid && m_view == view; }
     void invalidate() { m_valid = false; }
@@ -64,6 +67,7 @@ private:
 
     QImage m_image;
     View m_view;
+    QPoint m_origin; // the board point of the picture's top-left pixel
     bool m_valid = false;
     QList<Kept> m_kept; // oldest first
 };

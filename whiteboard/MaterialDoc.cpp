@@ -79,7 +79,7 @@ QPair<float, float> MaterialDoc::pageSize(int page) const
     return qMakePair(size[0], size[1]);
 }
 
-bool MaterialDoc::renderPage(int page, float scale, QImage *image)
+bool MaterialDoc::renderPage(int page, float scale, QImage *image, bool compact)
 {
     if (!m_engine || !image || page < 0 || page >= pageCount())
         return false;
@@ -90,6 +90,21 @@ bool MaterialDoc::renderPage(int page, float scale, QImage *image)
         return false;
     const QImage shared(info.pixels, info.width, info.height, info.width * 4, QImage::Format_ARGB32);
     // A copy: the engine's buffer goes at its next render, close or release.
-    *image = shared.copy();
+    QImage kept = compact ? compactPage(shared) : shared;
+    *image = kept.constBits() == shared.constBits() ? shared.copy() : kept;
     return !image->isNull();
+}
+
+QImage MaterialDoc::compactPage(const QImage &page)
+{
+    if (page.format() != QImage::Format_ARGB32)
+        return page;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return page;
+        }
+    }
+    return page.convertToFormat(QImage::Format_RGB888);
 }

@@ -26,8 +26,12 @@ public:
     int pageCount() const;
     // In points, the size at 100 %; (0, 0) when the engine has none.
     QPair<float, float> pageSize(int page) const;
-    // The image owns a copy of the pixels, so it outlives the engine's buffer.
-    bool renderPage(int page, float scale, QImage *image);
+    // The image owns a copy of the pixels, so it outlives the engine's buffer; compact makes the copy
+    // as compactPage() does, without a full-size copy on the way.
+    bool renderPage(int page, float scale, QImage *image, bool compact = false);
+    // The page in the smallest format that shows it unchanged: paper is opaque, so three bytes a pixel
+    // instead of four; a page with any transparent pixel, or in another format, stays as it is.
+    static QImage compactPage(const QImage &page);
 
     static bool isPdfFile(const QString &fileName);
 

@@ -41,7 +41,7 @@ void PagePrefetcher::request(const QList<int> &pages, float scale)
     QMetaObject::invokeMethod(m_worker, [this, document, pages, scale, generation] {
         for (int page : pages) {
             QImage image;
-            if (!document || !document->isOpened() || !document->renderPage(page, scale, &image))
+            if (!document || !document->isOpened() || !document->renderPage(page, scale, &image, true))
                 continue;
             QMetaObject::invokeMethod(
                 this, [this, generation, page, scale, image] { delivered(generation, page, scale, image); },

@@ -5,19 +5,13 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
-#include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
-#include "whiteboard/DrawUnit.h"
-#include "whiteboard/DrawingRules.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/PdfMaterialLoader.h"
-#include "whiteboard/TextInputBox.h"
-#include "whiteboard/TextUnit.h"
 #include "whiteboard/studentclasscancelprompt.h"
 #include "widgets/LoadingWidget.h"
 
@@ -25,7 +19,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -35,6 +28,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -53,12 +47,6 @@ QString shortestText(float value)
 }
 
 } // namespace
-
-WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview)
-    : WidgetWhiteBoard(parent, preview, std::make_unique<MaterialDoc>())
-{
-    prefetchWith(std::make_unique<MaterialDoc>());
-}
 
 void WidgetWhiteBoard::prefetchWith(std::unique_ptr<MaterialDoc> document)
 {
@@ -80,9 +68,21 @@ void WidgetWhiteBoard::keepPrefetchedPage(int page, float scale, const QImage &i
 {
     if (scale != m_scalePercent || hasRenderedPage(page) || !m_document->isOpened())
         return;
-    m_renderedPages.append(RenderedPage {page, scale, image});
-    if (m_renderedPages.size() > kRenderedPages)
-        m_renderedPages.removeFirst();
+    keepRendered(RenderedPage {page, scale, image}, m_currentPage);
+}
+
+void WidgetWhiteBoard::keepRendered(const RenderedPage &rendered, int shownPage)
+{
+    m_renderedPages.append(rendered);
+    dropFarPages(shownPage, rendered.scale);
+}
+
+void WidgetWhiteBoard::dropFarPages(int shownPage, float scale)
+{
+    const auto far = [shownPage, scale](const RenderedPage &kept) {
+        return kept.scale != scale || std::abs(kept.page - shownPage) > 1;
+    };
+    m_renderedPages.erase(std::remove_if(m_renderedPages.begin(), m_renderedPages.end(), far), m_renderedPages.end());
 }
 
 void WidgetWhiteBoard::prefetchAround(int page)
@@ -99,11 +99,15 @@ void WidgetWhiteBoard::prefetchAround(int page)
 }
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document)
-    : IWidget(parent)
+    : BoardCanvas(parent, 19)
     , ui(std::make_unique<Ui::WidgetWhiteBoard>())
     , m_document(std::move(document))
     , m_previewMode(preview)
 {
+    if (!m_document) {
+        m_document = std::make_unique<MaterialDoc>();
+        prefetchWith(std::make_unique<MaterialDoc>());
+    }
     ui->setupUi(this);
     ui->horizontalScrollBar->hide();
     ui->verticalScrollBar->hide();
@@ -125,33 +129,16 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, this, &WidgetWhiteBoard::slot_keyPressEvent);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &WidgetWhiteBoard::slot_receiveClassCancelMsg);
+    connect(this, &BoardCanvas::signal_sendDrawMsg, this, &WidgetWhiteBoard::sendDrawMsg);
+    connect(this, &BoardCanvas::signal_sendNewDrawMsg, this,
+        [this](const DrawUnitEntity &data) { sendToClass(data, SendAndReceiveMsg::MsgType_WBDraw_New); });
+    connect(this, &BoardCanvas::signal_sendInputTextMsg, this, &WidgetWhiteBoard::sendInputTextMsg);
 }
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
 {
     m_document->close();
-    m_pageUnits.clear();
-    delete m_drawingUnit;
-    m_drawingUnit = nullptr;
 }
-
-void WidgetWhiteBoard::mouseIn()
-{
-    if (m_previewMode)
-        return;
-    if (m_toolMode == TOOL_PEN)
-        setPenCursor();
-    else if (m_toolMode == TOOL_TEXT)
-        setCursor(Qt::IBeamCursor);
-}
-
-void WidgetWhiteBoard::mouseOut()
-{
-    if (!m_previewMode)
-        setCursor(Qt::ArrowCursor);
-}
-
-void WidgetWhiteBoard::mouseDoubleClick() { }
 
 void WidgetWhiteBoard::setUserList(UserList *roster, const QString &classId)
 {
@@ -175,7 +162,7 @@ void WidgetWhiteBoard::setPreviewFlag(bool preview)
 void WidgetWhiteBoard::setMaterialInfo(const QString &materialId, const QString &mainUrl, const QString &backupUrl)
 {
     m_materialId = materialId;
-    m_loader->setMaterialInfo(materialId, mainUrl, backupUrl);
+    m_loader->setMaterialUrls(mainUrl, backupUrl);
 }
 
 void WidgetWhiteBoard::loadPdfMaterial()
@@ -224,9 +211,7 @@ void WidgetWhiteBoard::resetBoard()
     if (m_prefetcher)
         m_prefetcher->close();
     m_renderedPages.clear();
-    m_pageUnits.clear();
-    m_cache.clear();
-    invalidateCache();
+    clearBoard();
 }
 
 // ---- pages and view -------------------------------------------------------------------------
@@ -254,9 +239,10 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     QImage image = renderedPage(page, scale, force);
     if (image.isNull())
         return false;
-    m_pageImage = image;
+    setBackground(image);
     m_currentPage = page;
     m_scalePercent = scale;
+    dropFarPages(page, scale);
     placePage();
     update();
     prefetchAround(page);
@@ -276,11 +262,9 @@ QImage WidgetWhiteBoard::renderedPage(int page, float scale, bool fresh)
         }
     }
     QImage image;
-    if (!m_document->renderPage(page, scale, &image))
+    if (!m_document->renderPage(page, scale, &image, true))
         return QImage();
-    m_renderedPages.append(RenderedPage {page, scale, image});
-    if (m_renderedPages.size() > kRenderedPages)
-        m_renderedPages.removeFirst();
+    keepRendered(RenderedPage {page, scale, image}, page);
     return image;
 }
 
@@ -288,8 +272,8 @@ void WidgetWhiteBoard::placePage()
 {
     const int boardWidth = width();
     const int boardHeight = height();
-    const int imageWidth = m_pageImage.width();
-    const int imageHeight = m_pageImage.height();
+    const int imageWidth = background().width();
+    const int imageHeight = background().height();
 
     // Keeps the relative scroll position along one axis; a bar at its start (or with nothing
     // to scroll) centres the page.
@@ -307,8 +291,8 @@ void WidgetWhiteBoard::placePage()
         bar->show();
         return offset;
     };
-    m_pageOffset.setX(place(ui->horizontalScrollBar, boardWidth, imageWidth));
-    m_pageOffset.setY(place(ui->verticalScrollBar, boardHeight, imageHeight));
+    const int x = place(ui->horizontalScrollBar, boardWidth, imageWidth);
+    setSurfaceOffset(QPoint(x, place(ui->verticalScrollBar, boardHeight, imageHeight)));
 }
 
 void WidgetWhiteBoard::showPage(int page)
@@ -396,13 +380,13 @@ void WidgetWhiteBoard::on_btnUndo_clicked() { }
 
 void WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved(int position)
 {
-    m_pageOffset.setX(-position);
+    setSurfaceOffset(QPoint(-position, surfaceOffset().y()));
     update();
 }
 
 void WidgetWhiteBoard::on_verticalScrollBar_sliderMoved(int position)
 {
-    m_pageOffset.setY(-position);
+    setSurfaceOffset(QPoint(surfaceOffset().x(), -position));
     update();
 }
 
@@ -470,10 +454,8 @@ void WidgetWhiteBoard::wheelEvent(QWheelEvent *event)
     if (!bar->isHidden()) {
         const int value = std::clamp(bar->value() - step, 0, std::max(0, bar->maximum()));
         bar->setValue(value);
-        if (horizontal)
-            m_pageOffset.setX(-value);
-        else
-            m_pageOffset.setY(-value);
+        const QPoint offset = surfaceOffset();
+        setSurfaceOffset(horizontal ? QPoint(-value, offset.y()) : QPoint(offset.x(), -value));
     }
     update();
 }
@@ -482,188 +464,28 @@ void WidgetWhiteBoard::wheelEvent(QWheelEvent *event)
 
 void WidgetWhiteBoard::paintEvent(QPaintEvent *event)
 {
-    if (!m_document->isOpened()) {
-        QPainter painter(this);
-        painter.fillRect(rect(), kEmptyBoardColor);
+    if (m_document->isOpened()) {
+        BoardCanvas::paintEvent(event);
         return;
     }
-    if (!m_cache.isCurrent(cacheView()))
-        rebuildCache();
-    {
-        // Only the asked area comes from the cache: a pen move repaints a small rectangle.
-        QPainter painter(this);
-        m_cache.paintTo(painter, event->rect());
-    }
-    if (m_drawingUnit)
-        m_drawingUnit->draw(this, m_pageOffset.x(), m_pageOffset.y(), m_pageImage.width(), m_pageImage.height());
-}
-
-BoardPaintCache::View WidgetWhiteBoard::cacheView() const
-{
-    return BoardPaintCache::View {m_currentPage, m_pageOffset, size(), m_pageImage.size(), m_pageImage.cacheKey()};
-}
-
-void WidgetWhiteBoard::invalidateCache()
-{
-    m_cache.invalidate();
-    update();
-}
-
-void WidgetWhiteBoard::rebuildCache()
-{
-    m_cache.rebuild(cacheView(), devicePixelRatioF(), m_pageImage, m_pageUnits.units(m_currentPage));
-}
-
-// ---- unit lists -----------------------------------------------------------------------------
-
-void WidgetWhiteBoard::addUnit(int page, DrawLayer *unit)
-{
-    if (!m_pageUnits.add(page, unit))
-        return;
-    if (page != m_currentPage) {
-        m_cache.forgetPage(page);
-        return;
-    }
-    // Only the new unit is painted: it lies on top of everything already in the picture.
-    if (m_cache.isCurrent(cacheView()))
-        m_cache.paintUnit(unit);
-    else
-        m_cache.invalidate();
-    update();
-}
-
-void WidgetWhiteBoard::deleteUnits(QList<DrawLayer *> &units)
-{
-    BoardUnits::deleteUnits(units);
-}
-
-void WidgetWhiteBoard::deleteUserUnits(QList<DrawLayer *> &units, const QString &uid)
-{
-    BoardUnits::deleteUserUnits(units, uid);
-}
-
-void WidgetWhiteBoard::clearPage(int page)
-{
-    if (m_pageUnits.clearPage(page))
-        pageChanged(page);
-}
-
-void WidgetWhiteBoard::clearUserUnits(const QString &uid, int page)
-{
-    if (m_pageUnits.clearUserUnits(uid, page))
-        pageChanged(page);
-}
-
-void WidgetWhiteBoard::removeLastStroke(const QString &uid, int page)
-{
-    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
-    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), m_pageUnits.lastStroke(uid, page)) : QRect();
-    if (!m_pageUnits.removeLastStroke(uid, page))
-        return;
-    // Only where the stroke lay is painted again, not every stroke of the page.
-    if (shown && m_cache.repaintArea(area, m_pageImage, m_pageUnits.units(page)))
-        update(area);
-    else
-        pageChanged(page);
-}
-
-void WidgetWhiteBoard::pageChanged(int page)
-{
-    if (page == m_currentPage)
-        invalidateCache();
-    else
-        m_cache.forgetPage(page);
-}
-
-QString WidgetWhiteBoard::currentUserId() const
-{
-    // The roster's current member is the logged-in user.
-    return GlobalCurrentUser::uid();
+    QPainter painter(this);
+    painter.fillRect(rect(), kEmptyBoardColor);
 }
 
 void WidgetWhiteBoard::undoOwnLastStroke(int page)
 {
-    if (!m_userList)
-        return;
-    removeLastStroke(currentUserId(), page);
+    // The roster's current member is the logged-in user.
+    if (m_userList)
+        removeLastStroke(GlobalCurrentUser::uid(), page);
 }
 
 // ---- sharing --------------------------------------------------------------------------------
-
-QString WidgetWhiteBoard::senderUid() const
-{
-    return m_userList ? m_userList->getCurrentUser().uid : QString();
-}
 
 template<typename T> void WidgetWhiteBoard::sendToClass(const T &data, int type)
 {
     if (!m_userList)
         return;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, type, senderUid());
-}
-
-BoardMessages::Page WidgetWhiteBoard::boardPage() const
-{
-    return BoardMessages::Page {m_classId, m_materialId, m_currentPage, m_pageImage.size()};
-}
-
-double WidgetWhiteBoard::packColor(const QColor &color)
-{
-    return BoardMessages::packColor(color);
-}
-
-QVector<QPoint> WidgetWhiteBoard::arrowPoints(const DrawUnit &unit) const
-{
-    return BoardMessages::arrowPoints(unit, m_pageImage.size());
-}
-
-QVector<QPoint> WidgetWhiteBoard::ellipsePoints(const DrawUnit &unit) const
-{
-    return BoardMessages::ellipsePoints(unit, m_pageImage.size());
-}
-
-DrawObjectDetail WidgetWhiteBoard::makeSegmentDetail(const DrawUnitEntity &header, const QVector<int> &segment)
-{
-    return BoardMessages::makeSegmentDetail(header, segment);
-}
-
-DrawUnitData WidgetWhiteBoard::makeDrawUnitData(const DrawObjectDetail &detail) const
-{
-    return BoardMessages::makeDrawUnitData(detail, boardPage());
-}
-
-WBTextData WidgetWhiteBoard::makeTextData(const TextUnit &unit) const
-{
-    return BoardMessages::makeTextData(unit, boardPage());
-}
-
-void WidgetWhiteBoard::sendStroke(DrawUnit *unit)
-{
-    if (!unit || !m_userList)
-        return;
-    if (m_userList->allInChannelSupportNewProtocol()) {
-        qInfo().noquote() << QStringLiteral("send 305 protocol");
-        sendToClass(BoardMessages::makeEntity(*unit, boardPage()), SendAndReceiveMsg::MsgType_WBDraw_New);
-    } else {
-        qInfo().noquote() << QStringLiteral("send 300 protocol");
-        sendSegmentedDrawMsg(unit, BoardMessages::kSegmentPoints);
-    }
-}
-
-void WidgetWhiteBoard::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
-{
-    if (!unit || !m_userList)
-        return;
-    const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, boardPage());
-    int segments = 0;
-    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
-        sendDrawMsg(makeDrawUnitData(makeSegmentDetail(header, segment)));
-        ++segments;
-    }
-    qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")
-                             .arg(header.page)
-                             .arg(header.ptArray.size())
-                             .arg(segments);
+    SendAndReceiveMsg::instance()->sendChannelMsg(data, type, ownUid());
 }
 
 void WidgetWhiteBoard::sendDrawMsg(const DrawUnitData &data)
@@ -717,26 +539,6 @@ void WidgetWhiteBoard::sendPageTurn(int page)
 
 // ---- receiving ------------------------------------------------------------------------------
 
-void WidgetWhiteBoard::readDrawUnitElement(const QJsonValue &value, DrawObjectElement &element)
-{
-    BoardMessages::readDrawUnitElement(value, element);
-}
-
-DrawUnit *WidgetWhiteBoard::unitFromDrawData(const ImMsgInfo &info, const DrawUnitData &data, int *page) const
-{
-    return BoardMessages::unitFromDrawData(info.uid, data, page);
-}
-
-DrawUnit *WidgetWhiteBoard::unitFromEntity(const ImMsgInfo &info, const DrawUnitEntity &data, int *page) const
-{
-    return BoardMessages::unitFromEntity(info.uid, data, page);
-}
-
-TextUnit *WidgetWhiteBoard::textUnitFromData(const ImMsgInfo &info, const WBTextData &data, int *page) const
-{
-    return BoardMessages::textUnitFromData(info.uid, data, page);
-}
-
 bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const
 {
     const bool logged = m_messageLog.admit(QString::number(type), info.uid);
@@ -760,46 +562,6 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
         return false;
     }
     return true;
-}
-
-void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw))
-        return;
-    int page = 0;
-    DrawUnit *unit = unitFromDrawData(info, drawData, &page);
-    // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
-    addUnit(page, unit);
-    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
-        qInfo().noquote()
-            << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.atPage).arg(info.uid, drawData.classid);
-    }
-}
-
-void WidgetWhiteBoard::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New))
-        return;
-    int page = 0;
-    DrawUnit *unit = unitFromEntity(info, drawData, &page);
-    addUnit(page, unit);
-    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
-        qInfo().noquote()
-            << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.page).arg(info.uid, drawData.classid);
-    }
-}
-
-void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    if (!acceptsDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText))
-        return;
-    int page = 0;
-    TextUnit *unit = textUnitFromData(info, textData, &page);
-    addUnit(page, unit);
-    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
-        qInfo().noquote()
-            << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(textData.page).arg(info.uid, textData.classid);
-    }
 }
 
 void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData)
@@ -881,271 +643,14 @@ void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const C
     prompt->show();
 }
 
-// ---- drawing input --------------------------------------------------------------------------
-
-void WidgetWhiteBoard::setPenCursor()
-{
-    const QPixmap pen(QStringLiteral(":/image/class/cursorPen.png"));
-    setCursor(QCursor(pen, 0, pen.height()));
-}
-
-TextInputBox *WidgetWhiteBoard::textBox() const
-{
-    return m_textBox;
-}
-
-bool WidgetWhiteBoard::isDrawingForbidden() const
-{
-    return m_userList && (m_userList->getCurrentUser().disabledFunctions & 1) != 0;
-}
-
-void WidgetWhiteBoard::dropUnfinishedUnit()
-{
-    m_mousePressed = false;
-    if (!m_drawingUnit)
-        return;
-    delete m_drawingUnit;
-    m_drawingUnit = nullptr;
-    update();
-}
+// ---- tool bar -------------------------------------------------------------------------------
 
 void WidgetWhiteBoard::on_btnPen_clicked(bool checked)
 {
-    if (checked) {
-        closeTextTool();
-        m_toolMode = TOOL_PEN;
-        setPenCursor();
-    } else {
-        dropUnfinishedUnit();
-        m_toolMode = TOOL_NONE;
-        setCursor(Qt::ArrowCursor);
-    }
+    slot_onBtnPenClicked(checked);
 }
 
 void WidgetWhiteBoard::on_btnText_clicked()
 {
-    if (m_toolMode == TOOL_TEXT) {
-        commitTextInput();
-        m_textBoxOpen = false;
-        setCursor(Qt::ArrowCursor);
-        m_toolMode = TOOL_NONE;
-        return;
-    }
-    dropUnfinishedUnit();
-    m_toolMode = TOOL_NONE;
-    SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
-    SignalBrushMgr::instance()->emitHideWidgetPens();
-    setCursor(Qt::IBeamCursor);
-    m_toolMode = TOOL_TEXT;
-}
-
-void WidgetWhiteBoard::slot_getPenType(DRAW_TYPE penType)
-{
-    if (m_toolMode == TOOL_TEXT) {
-        commitTextInput();
-        m_textBoxOpen = false;
-        m_toolMode = TOOL_NONE;
-        SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
-    }
-    applyPenType(int(penType));
-    if (m_toolMode == TOOL_PEN)
-        setPenCursor();
-    else
-        setCursor(Qt::ArrowCursor);
-}
-
-void WidgetWhiteBoard::applyPenType(int penType)
-{
-    if (penType == -1) {
-        dropUnfinishedUnit();
-        m_toolMode = TOOL_NONE;
-    } else {
-        // Another kind mid-gesture would file the old unit under the new kind's rules: the gesture ends.
-        if (penType != m_penType)
-            dropUnfinishedUnit();
-        m_penType = penType;
-        m_toolMode = TOOL_PEN;
-    }
-    SignalBrushMgr::instance()->emitSetClickedPenBtn(penType != -1);
-}
-
-void WidgetWhiteBoard::closeTextTool()
-{
-    if (m_toolMode != TOOL_TEXT)
-        return;
-    commitTextInput();
-    m_textBoxOpen = false;
-    m_toolMode = TOOL_NONE;
-    SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
-}
-
-void WidgetWhiteBoard::setColor(const QColor &color)
-{
-    m_penColor = color;
-}
-
-void WidgetWhiteBoard::setPenEnabled(bool enable)
-{
-    if (m_toolMode != TOOL_NONE && !enable) {
-        dropUnfinishedUnit();
-        setCursor(Qt::ArrowCursor);
-        m_toolMode = TOOL_NONE;
-        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
-    }
-    SignalBrushMgr::instance()->emitSetEnablePenBtn(enable);
-}
-
-void WidgetWhiteBoard::resetPaintTool()
-{
-    if (m_toolMode == TOOL_PEN) {
-        dropUnfinishedUnit();
-        setCursor(Qt::ArrowCursor);
-        m_toolMode = TOOL_NONE;
-        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
-    } else if (m_toolMode == TOOL_TEXT) {
-        commitTextInput();
-        m_textBoxOpen = false;
-        m_toolMode = TOOL_NONE;
-        SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
-    }
-}
-
-DrawUnit *WidgetWhiteBoard::createUnit(int type, int penWidth, const QColor &color, const QString &ownerId) const
-{
-    return DrawingRules::createUnit(type, penWidth, color, ownerId);
-}
-
-bool WidgetWhiteBoard::clampToRect(QPoint &point, int x0, int y0, int x1, int y1)
-{
-    return DrawingRules::clampToRect(point, x0, y0, x1, y1);
-}
-
-void WidgetWhiteBoard::mousePressEvent(QMouseEvent *event)
-{
-    if (m_previewMode || !m_userList)
-        return;
-    const Utility::UserInfo user = m_userList->getCurrentUser();
-    if (event->button() != Qt::LeftButton || m_toolMode != TOOL_PEN || (user.disabledFunctions & 1) != 0)
-        return;
-    // A press that never got its release (the window lost the mouse) leaves nothing behind.
-    dropUnfinishedUnit();
-    QPoint point = event->pos() - m_pageOffset;
-    if (clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height())) {
-        m_drawingUnit = createUnit(m_penType, 3, m_penColor, user.uid);
-        if (m_drawingUnit) {
-            m_drawingUnit->begin(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
-            m_lastDrawPoint = point;
-        }
-    }
-    m_mousePressed = true;
-}
-
-void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_previewMode || m_toolMode != TOOL_PEN || !m_mousePressed || !m_drawingUnit)
-        return;
-    QPoint point = event->pos() - m_pageOffset;
-    clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height());
-    if (std::abs(point.x() - m_lastDrawPoint.x()) <= 3 && std::abs(point.y() - m_lastDrawPoint.y()) <= 3)
-        return;
-    const QRect area
-        = DrawingRules::strokeUpdateRect(m_drawingUnit, m_lastDrawPoint, point, m_pageOffset, m_pageImage.size());
-    m_drawingUnit->addPoint(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
-    m_lastDrawPoint = point;
-    update(area);
-}
-
-void WidgetWhiteBoard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_previewMode || m_toolMode == TOOL_NONE)
-        return;
-    if (event->button() == Qt::RightButton) {
-        if (m_toolMode == TOOL_TEXT) {
-            commitTextInput();
-            m_textBoxOpen = false;
-            m_toolMode = TOOL_NONE;
-            SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
-        } else if (m_toolMode == TOOL_PEN) {
-            dropUnfinishedUnit();
-            m_toolMode = TOOL_NONE;
-            SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
-        }
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    qInfo().noquote() << QStringLiteral("mouse click: (%1, %2).").arg(event->pos().x()).arg(event->pos().y());
-    QPoint point = event->pos() - m_pageOffset;
-    const bool inside = clampToRect(point, 0, 0, m_pageImage.width(), m_pageImage.height());
-    if (m_toolMode == TOOL_PEN && m_mousePressed && m_drawingUnit) {
-        DrawUnit *unit = m_drawingUnit;
-        m_drawingUnit = nullptr;
-        unit->end(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
-        if (unit->isValid()) {
-            addUnit(m_currentPage, unit);
-            sendStroke(unit);
-        } else {
-            delete unit;
-        }
-        update();
-    }
-    if (m_toolMode == TOOL_TEXT && inside) {
-        if (m_textBoxOpen)
-            commitTextInput();
-        else
-            openTextBox(event->pos().x(), event->pos().y());
-        // A box that did not open (drawing turned off) leaves the tool waiting for the next click.
-        m_textBoxOpen = !m_textBoxOpen && m_textBox;
-    }
-    m_mousePressed = false;
-}
-
-void WidgetWhiteBoard::openTextBox(int x, int y)
-{
-    if (isDrawingForbidden()) {
-        qInfo("<WhiteBoard> drawing is turned off: no text box.");
-        return;
-    }
-    const float fontSize = m_scalePercent / 100.0f * float(m_baseFontSize);
-    qDebug().noquote() << QStringLiteral("Text input: %1, %2").arg(double(m_scalePercent)).arg(double(fontSize));
-    if (m_textBox)
-        m_textBox->deleteLater();
-    m_textBox = new TextInputBox(this, m_penColor, int(fontSize), QString(), 75);
-    const int h = m_textBox->lineHeightWithMargin();
-    qInfo().noquote()
-        << QStringLiteral("pInputBox location: (%1, %2)  fontSize:%3").arg(x - 4).arg(y - h / 2).arg(double(fontSize));
-    // The box cannot grow past the right edge of the page.
-    m_textBox->setMaximumWidth(m_pageImage.width() + m_pageOffset.x() - x + 4);
-    m_textBox->move(x - 4, y - h / 2);
-    m_textBox->show();
-}
-
-void WidgetWhiteBoard::commitTextInput()
-{
-    if (!m_textBox)
-        return;
-    const QString text = m_textBox->plainText();
-    if (isDrawingForbidden()) {
-        qInfo("<WhiteBoard> drawing is turned off: the text is not placed.");
-    } else if (!text.trimmed().isEmpty()) {
-        if (TextUnit *unit = createTextUnit(m_textBox)) {
-            addUnit(m_currentPage, unit);
-            if (m_userList)
-                sendInputTextMsg(makeTextData(*unit));
-            update();
-        }
-    }
-    TextInputBox *box = m_textBox;
-    m_textBox = nullptr;
-    box->hide();
-    box->deleteLater();
-}
-
-TextUnit *WidgetWhiteBoard::createTextUnit(TextInputBox *box) const
-{
-    if (!m_userList || !box)
-        return nullptr;
-    return DrawingRules::textUnitFromBox(box, m_penColor, m_userList->getCurrentUser().uid,
-        int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_pageOffset, m_pageImage.size());
+    slot_onBtnTextClicked();
 }

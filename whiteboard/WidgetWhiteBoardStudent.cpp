@@ -19,19 +19,15 @@
 
 #include <algorithm>
 
-WidgetWhiteBoardStudent::WidgetWhiteBoardStudent(QWidget *parent)
-    : WidgetWhiteBoard(parent, false)
-{
-    init();
-}
-
 WidgetWhiteBoardStudent::WidgetWhiteBoardStudent(QWidget *parent, std::unique_ptr<MaterialDoc> document)
     : WidgetWhiteBoard(parent, false, std::move(document))
 {
-    init();
+    m_helpdesk = new WidgetHelpdeskStudent(this);
+    m_helpdesk->hide();
+    connect(
+        m_helpdesk, &WidgetHelpdeskStudent::signal_sentHelpdeskMsg, this, &WidgetWhiteBoardStudent::onHelpdeskMsgSent);
+    loadSelfRescuePages();
 }
-
-WidgetWhiteBoardStudent::~WidgetWhiteBoardStudent() = default;
 
 WidgetHelpdeskStudent *WidgetWhiteBoardStudent::helpdesk() const
 {
@@ -41,15 +37,6 @@ WidgetHelpdeskStudent *WidgetWhiteBoardStudent::helpdesk() const
 WidgetHelpRemind *WidgetWhiteBoardStudent::helpRemind() const
 {
     return m_helpRemind;
-}
-
-void WidgetWhiteBoardStudent::init()
-{
-    m_helpdesk = new WidgetHelpdeskStudent(this);
-    m_helpdesk->hide();
-    connect(
-        m_helpdesk, &WidgetHelpdeskStudent::signal_sentHelpdeskMsg, this, &WidgetWhiteBoardStudent::onHelpdeskMsgSent);
-    loadSelfRescuePages();
 }
 
 void WidgetWhiteBoardStudent::setUserList(UserList *roster, const QString &classId)
@@ -111,40 +98,6 @@ void WidgetWhiteBoardStudent::placeReceived(const ImMsgInfo &info, DrawLayer *un
         showPage(page);
     if (page == currentPageIndex())
         update();
-}
-
-void WidgetWhiteBoardStudent::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
-{
-    if (!userList() || !acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw))
-        return;
-    int page = 0;
-    // The page is known only once the unit is rebuilt.
-    DrawLayer *unit = unitFromDrawData(info, drawData, &page);
-    placeReceived(info, unit, page);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.atPage).arg(info.uid, drawData.classid);
-}
-
-void WidgetWhiteBoardStudent::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
-{
-    if (!userList() || !acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New))
-        return;
-    int page = 0;
-    DrawLayer *unit = unitFromEntity(info, drawData, &page);
-    placeReceived(info, unit, page);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(drawData.page).arg(info.uid, drawData.classid);
-}
-
-void WidgetWhiteBoardStudent::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
-{
-    if (!userList() || !acceptsDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText))
-        return;
-    int page = 0;
-    DrawLayer *unit = textUnitFromData(info, textData, &page);
-    placeReceived(info, unit, page);
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(textData.page).arg(info.uid, textData.classid);
 }
 
 void WidgetWhiteBoardStudent::loadSelfRescuePages()

@@ -15,10 +15,8 @@ class WidgetWhiteBoardStudent : public WidgetWhiteBoard
 {
     Q_OBJECT
 public:
-    explicit WidgetWhiteBoardStudent(QWidget *parent);
     // Tests hand in a document over an engine of their own.
-    WidgetWhiteBoardStudent(QWidget *parent, std::unique_ptr<MaterialDoc> document);
-    ~WidgetWhiteBoardStudent() override;
+    explicit WidgetWhiteBoardStudent(QWidget *parent, std::unique_ptr<MaterialDoc> document = nullptr);
 
     void setUserList(UserList *roster, const QString &classId) override;
     void showHelpdesk() override;
@@ -37,17 +35,14 @@ public:
 public slots:
     void on_btnErase_clicked() override;
     void on_btnUndo_clicked() override;
-    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData) override;
-    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData) override;
-    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData) override;
     // After the student's helpdesk request was sent, with its issue tags.
     void onHelpdeskMsgSent(QVector<int> issueTags);
 
-private:
-    void init();
-    // Files a received unit; the board follows the teacher to its page.
-    void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page);
+protected:
+    // The board follows the teacher to the page the unit is on.
+    void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page) override;
 
+private:
     QPointer<WidgetHelpdeskStudent> m_helpdesk;
     QPointer<WidgetHelpRemind> m_helpRemind;
     QMap<int, QString> m_selfRescuePages;

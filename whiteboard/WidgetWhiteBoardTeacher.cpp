@@ -8,19 +8,14 @@
 
 #include <QtDebug>
 
-WidgetWhiteBoardTeacher::WidgetWhiteBoardTeacher(QWidget *parent)
-    : WidgetWhiteBoard(parent, false)
-{
-    init();
-}
-
 WidgetWhiteBoardTeacher::WidgetWhiteBoardTeacher(QWidget *parent, std::unique_ptr<MaterialDoc> document)
     : WidgetWhiteBoard(parent, false, std::move(document))
 {
-    init();
+    m_helpdesk = new WidgetHelpdeskTeacher(this);
+    m_helpdesk->hide();
+    connect(
+        m_helpdesk, &WidgetHelpdeskTeacher::signal_sentHelpdeskMsg, this, &WidgetWhiteBoardTeacher::onHelpdeskMsgSent);
 }
-
-WidgetWhiteBoardTeacher::~WidgetWhiteBoardTeacher() = default;
 
 WidgetHelpdeskTeacher *WidgetWhiteBoardTeacher::helpdesk() const
 {
@@ -30,14 +25,6 @@ WidgetHelpdeskTeacher *WidgetWhiteBoardTeacher::helpdesk() const
 WidgetSendHelpdeskMsgSuccess *WidgetWhiteBoardTeacher::sentNotice() const
 {
     return m_sentNotice;
-}
-
-void WidgetWhiteBoardTeacher::init()
-{
-    m_helpdesk = new WidgetHelpdeskTeacher(this);
-    m_helpdesk->hide();
-    connect(
-        m_helpdesk, &WidgetHelpdeskTeacher::signal_sentHelpdeskMsg, this, &WidgetWhiteBoardTeacher::onHelpdeskMsgSent);
 }
 
 void WidgetWhiteBoardTeacher::setUserList(UserList *roster, const QString &classId)

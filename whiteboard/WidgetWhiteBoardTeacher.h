@@ -13,10 +13,8 @@ class WidgetWhiteBoardTeacher : public WidgetWhiteBoard
 {
     Q_OBJECT
 public:
-    explicit WidgetWhiteBoardTeacher(QWidget *parent);
     // Tests hand in a document over an engine of their own.
-    WidgetWhiteBoardTeacher(QWidget *parent, std::unique_ptr<MaterialDoc> document);
-    ~WidgetWhiteBoardTeacher() override;
+    explicit WidgetWhiteBoardTeacher(QWidget *parent, std::unique_ptr<MaterialDoc> document = nullptr);
 
     void setUserList(UserList *roster, const QString &classId) override;
     void showHelpdesk() override;
@@ -32,8 +30,6 @@ public slots:
     void onHelpdeskMsgSent();
 
 private:
-    void init();
-
     QPointer<WidgetHelpdeskTeacher> m_helpdesk;
     QPointer<WidgetSendHelpdeskMsgSuccess> m_sentNotice;
 };

@@ -207,8 +207,8 @@ void TestAnimationPaintBoard::paintArea()
     QFETCH(QSize, area);
     QFETCH(QPoint, offset);
     m_board->resize(board);
-    QCOMPARE(m_board->areaSize(), area);
-    QCOMPARE(m_board->areaOffset(), offset);
+    QCOMPARE(m_board->surfaceSize(), area);
+    QCOMPARE(m_board->surfaceOffset(), offset);
 }
 
 void TestAnimationPaintBoard::passThrough_data()

@@ -516,7 +516,7 @@ void TestBoardReceiving::liveBroker()
     note.setText(QStringLiteral("Hi"));
     note.setFontSize(380);
     note.setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
-    boardA->sendInputTextMsg(boardA->makeTextData(note));
+    boardA->sendInputTextMsg(BoardMessages::makeTextData(note, boardA->boardPage()));
     boardA->sendUndoMsg();
     boardA->sendErasureMsg();
     boardA->sendPageTurn(3);
@@ -552,7 +552,7 @@ void TestBoardReceiving::liveBroker()
     for (int i = 0; i < 7; ++i)
         QCOMPARE(pointsOf(rebuilt.at(i)), drawn.at(size_t(i))->points());
     QCOMPARE(describe(rebuilt.at(3)), QStringLiteral("s2 rect filled"));
-    QCOMPARE(pointsOf(rebuilt.at(7)), boardA->arrowPoints(*drawn.at(7)));
+    QCOMPARE(pointsOf(rebuilt.at(7)), BoardMessages::arrowPoints(*drawn.at(7), boardA->pageImageSize()));
     QVector<QPoint> whole300 = pointsOf(rebuilt.at(8));
     whole300 += pointsOf(rebuilt.at(9)).mid(1);
     whole300 += pointsOf(rebuilt.at(10)).mid(1);

@@ -181,7 +181,7 @@ void TestBoardSharing::colours()
 {
     QFETCH(QColor, colour);
     QFETCH(double, packed);
-    QCOMPARE(WidgetWhiteBoard::packColor(colour), packed);
+    QCOMPARE(BoardMessages::packColor(colour), packed);
     QCOMPARE(BoardMessages::unpackColor(packed), colour);
     // What a sent stroke carries.
     m_roster.setImProtocolVersion(kOtherUid, 2);
@@ -329,7 +329,7 @@ void TestBoardSharing::ellipseOutline()
     QVERIFY(!segments.isEmpty());
     for (int i = 0; i < segments.size(); ++i)
         outline += i == 0 ? segments.at(i) : segments.at(i).mid(1);
-    QCOMPARE(outline, m_board->ellipsePoints(*unit));
+    QCOMPARE(outline, BoardMessages::ellipsePoints(*unit, m_board->pageImageSize()));
     // Closed, each point on the ellipse within a pixel of rounding, about 5 pixels of arc apart.
     QCOMPARE(outline.first(), outline.last());
     const double cx = (box.left() + box.right()) / 2;
@@ -475,7 +475,7 @@ void TestBoardSharing::exactPayloads()
         text.setText(QStringLiteral("Hi\nthere"));
         text.setFontSize(380);
         text.setRect(QRect(QPoint(1000, 2000), QPoint(4000, 5000)));
-        m_board->sendInputTextMsg(m_board->makeTextData(text));
+        m_board->sendInputTextMsg(BoardMessages::makeTextData(text, m_board->boardPage()));
     } else if (action == QLatin1String("page")) {
         m_board->sendPageTurn(3);
     }

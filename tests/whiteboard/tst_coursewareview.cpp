@@ -249,7 +249,7 @@ AnimationCoursewareView *TestCoursewareView::makeView(bool student, const QStrin
     m_window->resize(1000, 600);
     m_view = new AnimationCoursewareView(m_window.get());
     m_view->setGeometry(0, 0, 1000, 600);
-    m_view->setClock([this] { return m_now; });
+    m_view->download()->setClock([this] { return m_now; });
     // The class record may name plain http: every attempt still goes over https.
     QString mainUrl = m_server->url(QStringLiteral("/files/lesson.zip"));
     mainUrl.replace(QStringLiteral("https://"), QStringLiteral("http://"));
@@ -658,7 +658,7 @@ void TestCoursewareView::pageCountFromTheLesson()
 void TestCoursewareView::caption()
 {
     makeView(true);
-    m_view->setDownloadProgress(42.6);
+    m_view->download()->setLoadingProgress(42.6);
     auto *label = m_window->findChild<QLabel *>(QStringLiteral("labelLoadingNum"));
     QVERIFY(label);
     QCOMPARE(label->text(),
@@ -700,7 +700,7 @@ void TestCoursewareView::attempts()
     QTRY_COMPARE_WITH_TIMEOUT(m_view->getLoadingWidget()->state(), 1, kWait);
     QCOMPARE(requestedPaths(), paths);
     QCOMPARE(switched.size(), switches);
-    QVERIFY(!m_view->isStallTimerActive());
+    QVERIFY(!m_view->download()->isStallTimerActive());
 }
 
 void TestCoursewareView::stalledProxyDoesNotSwitch()
@@ -712,17 +712,17 @@ void TestCoursewareView::stalledProxyDoesNotSwitch()
     makeView(true);
     QSignalSpy switched(m_view, &AnimationCoursewareView::signal_switchMaterial);
     m_view->loadAnimationMaterial();
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->getLastBytesReceived() > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->download()->lastBytesReceived() > 0, kWait);
     m_now += 2;
-    m_view->slot_checkDownloadding();
-    QVERIFY(m_view->isUsingProxy());
+    m_view->download()->slot_checkDownloadding();
+    QVERIFY(m_view->download()->isUsingProxy());
     // The retry counts its bytes from 0.
-    QCOMPARE(m_view->getLastBytesReceived(), qint64(0));
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->getLastBytesReceived() > 0, kWait);
+    QCOMPARE(m_view->download()->lastBytesReceived(), qint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->download()->lastBytesReceived() > 0, kWait);
     m_now += 2;
-    m_view->slot_checkDownloadding();
+    m_view->download()->slot_checkDownloadding();
     QCOMPARE(m_view->getLoadingWidget()->state(), 1);
-    QVERIFY(!m_view->isStallTimerActive());
+    QVERIFY(!m_view->download()->isStallTimerActive());
     QCOMPARE(switched.size(), 0);
     QCOMPARE(requestedPaths(), (QStringList {"/files/lesson.zip", "/proxy/files/lesson.zip"}));
 }

@@ -20,7 +20,10 @@ private slots:
     void isPdfFile();
     void openChecksTheFileFirst();
     void renderRefusesPagesOutsideTheDocument();
+    void renderedImageOutlivesTheEngineBuffer_data();
     void renderedImageOutlivesTheEngineBuffer();
+    void pagesKeptCompact_data();
+    void pagesKeptCompact();
     void failedRenderLeavesTheImage();
     void popplerSizesAndScales_data();
     void popplerSizesAndScales();
@@ -139,19 +142,31 @@ void TestMaterialDoc::renderRefusesPagesOutsideTheDocument()
     QCOMPARE(image.format(), QImage::Format_ARGB32);
 }
 
+void TestMaterialDoc::renderedImageOutlivesTheEngineBuffer_data()
+{
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("as rendered") << false << QImage::Format_ARGB32;
+    // White paper is opaque: three bytes a pixel.
+    QTest::newRow("compact") << true << QImage::Format_RGB888;
+}
+
 void TestMaterialDoc::renderedImageOutlivesTheEngineBuffer()
 {
+    QFETCH(bool, compact);
+    QFETCH(QImage::Format, format);
     FakePdfEngine engine;
     QImage image;
     {
         MaterialDoc doc(&engine, &FakePdfEngine::keep);
         QVERIFY(doc.open(writeFile(QStringLiteral("a.pdf"), "%PDF-1.4"), QString()));
-        QVERIFY(doc.renderPage(0, 10, &image));
+        QVERIFY(doc.renderPage(0, 10, &image, compact));
         // The engine wipes and frees its buffer on close.
         doc.close();
         QCOMPARE(engine.closeCalls, 1);
     }
     QCOMPARE(image.size(), QSize(60, 80));
+    QCOMPARE(image.format(), format);
     QCOMPARE(image.pixel(30, 40), 0xffffffffu);
 }
 
@@ -265,6 +280,35 @@ void TestMaterialDoc::popplerRefusesRendersOverTheBudget()
     QVERIFY(limited.open(small, QString()));
     QVERIFY(!limited.renderPage(0, 100, &image));
     QVERIFY(limited.renderPage(0, 30, &image));
+}
+
+void TestMaterialDoc::pagesKeptCompact_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<QImage::Format>("kept");
+
+    QImage paper(40, 30, QImage::Format_ARGB32);
+    paper.fill(0xfffafaf0u);
+    paper.setPixel(3, 4, 0xff102030u);
+    QTest::newRow("opaque paper") << paper << QImage::Format_RGB888;
+    QImage seeThrough = paper;
+    seeThrough.setPixel(39, 29, 0x80102030u);
+    QTest::newRow("one see-through pixel") << seeThrough << QImage::Format_ARGB32;
+    QImage other(40, 30, QImage::Format_RGB16);
+    other.fill(Qt::white);
+    QTest::newRow("other format") << other << QImage::Format_RGB16;
+    QTest::newRow("null") << QImage() << QImage::Format_Invalid;
+}
+
+void TestMaterialDoc::pagesKeptCompact()
+{
+    QFETCH(QImage, page);
+    QFETCH(QImage::Format, kept);
+    const QImage compact = MaterialDoc::compactPage(page);
+    QCOMPARE(compact.format(), kept);
+    QCOMPARE(compact.size(), page.size());
+    // The same picture, pixel for pixel.
+    QCOMPARE(compact.convertToFormat(QImage::Format_ARGB32), page.convertToFormat(QImage::Format_ARGB32));
 }
 
 PELTO_QTEST_MAIN(TestMaterialDoc)

@@ -96,6 +96,9 @@ private slots:
     void resizeFitsAndCentres();
     void reopeningRendersTheNewDocument();
     void neighbourPagesComeFromThePrefetcher();
+    void keptPagesFollowTheShownPage();
+    void pictureCoversTheShownPage_data();
+    void pictureCoversTheShownPage();
 
 private:
     WidgetWhiteBoard *makeBoard(std::unique_ptr<MaterialDoc> doc);
@@ -679,6 +682,85 @@ void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
     QVERIFY(!board->hasRenderedPage(1));
     QVERIFY(!board->hasRenderedPage(3));
     // The prefetcher's thread ends before its engine does.
+    delete board;
+}
+
+void TestWhiteBoard::keptPagesFollowTheShownPage()
+{
+    // A class walking forward and back: each turn by one page in either direction finds its page
+    // rendered, and the board keeps only the shown page and its neighbours.
+    const QVector<QSizeF> pages(6, QSizeF(2000, 1000));
+    auto *board = openFakeBoard(pages);
+    QVERIFY(board);
+    FakePdfEngine prefetchEngine(pages);
+    board->prefetchWith(std::make_unique<MaterialDoc>(&prefetchEngine, &FakePdfEngine::keep));
+    const float scale = board->scalePercent();
+    board->gotoPage(1, scale);
+    for (int page : {2, 3, 4, 3, 2, 1, 2, 3}) {
+        const int shown = board->currentPageIndex();
+        QTRY_VERIFY(board->hasRenderedPage(shown - 1) && board->hasRenderedPage(shown + 1));
+        const int renders = m_engine->renderCalls;
+        QVERIFY(board->gotoPage(page, scale));
+        QCOMPARE(m_engine->renderCalls, renders);
+        int kept = 0;
+        for (int other = 0; other < pages.size(); ++other) {
+            if (board->hasRenderedPage(other)) {
+                ++kept;
+                QVERIFY2(
+                    qAbs(other - page) <= 1, qPrintable(QStringLiteral("page %1 kept at %2").arg(other).arg(page)));
+            }
+        }
+        QVERIFY(kept <= 3);
+    }
+    delete board;
+}
+
+void TestWhiteBoard::pictureCoversTheShownPage_data()
+{
+    QTest::addColumn<QSizeF>("pageSize");
+    QTest::addColumn<int>("zoomSteps");
+    // The board is 1000x500.
+    QTest::newRow("narrow page, centred") << QSizeF(1000, 1000) << 0;
+    QTest::newRow("zoomed past the board, scrolled") << QSizeF(2000, 1000) << 3;
+}
+
+void TestWhiteBoard::pictureCoversTheShownPage()
+{
+    // The board's picture covers only the part of the page it shows; strokes land where a full
+    // paint of the page puts them, wherever the page lies, before and after a scroll.
+    QFETCH(QSizeF, pageSize);
+    QFETCH(int, zoomSteps);
+    auto *board = openFakeBoard({pageSize});
+    QVERIFY(board);
+    for (int i = 0; i < 40; ++i) {
+        const QPoint from((i * 241) % 9000 + 300, (i * 383) % 9000 + 300);
+        board->addUnit(0, segment(QStringLiteral("alice"), from, from + QPoint(700, 500)));
+    }
+    for (int i = 0; i < zoomSteps; ++i)
+        board->on_btnZoomIn_clicked();
+    auto compareShown = [board] {
+        const QRect page(board->pageOffset(), board->pageImageSize());
+        // The scroll bars lie over the board's right and bottom edges.
+        const QRect visible = page & board->rect().adjusted(0, 0, -40, -40);
+        QImage full(board->size(), QImage::Format_ARGB32_Premultiplied);
+        full.fill(Qt::transparent);
+        {
+            QPainter painter(&full);
+            painter.fillRect(page, Qt::white);
+        }
+        for (DrawLayer *unit : board->pageUnits(0))
+            unit->draw(&full, page.x(), page.y(), page.width(), page.height());
+        const QImage shot = board->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return !visible.isEmpty() && shot.copy(visible) == full.copy(visible);
+    };
+    QVERIFY(compareShown());
+    auto *hBar = board->findChild<QScrollBar *>(QStringLiteral("horizontalScrollBar"));
+    QVERIFY(hBar);
+    if (hBar->isVisible()) {
+        hBar->setValue(hBar->maximum());
+        board->on_horizontalScrollBar_sliderMoved(hBar->maximum());
+        QVERIFY(compareShown());
+    }
     delete board;
 }
 

@@ -1,0 +1,468 @@
+#include "whiteboard/BoardCanvas.h"
+
+#include "core/SignalBrushMgr.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/UserList.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/DrawingRules.h"
+#include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QtDebug>
+
+#include <cstdlib>
+
+BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
+    : IWidget(parent)
+    , m_baseFontSize(baseFontSize)
+{ }
+
+BoardCanvas::~BoardCanvas()
+{
+    m_pageUnits.clear();
+    delete m_drawingUnit;
+    m_drawingUnit = nullptr;
+}
+
+TextInputBox *BoardCanvas::textBox() const
+{
+    return m_textBox;
+}
+
+void BoardCanvas::mouseIn()
+{
+    if (!acceptsInput())
+        return;
+    if (m_toolMode == TOOL_PEN)
+        setPenCursor();
+    else if (m_toolMode == TOOL_TEXT)
+        setCursor(Qt::IBeamCursor);
+}
+
+void BoardCanvas::mouseOut()
+{
+    if (acceptsInput())
+        setCursor(Qt::ArrowCursor);
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void BoardCanvas::setBackground(const QImage &image)
+{
+    m_background = image;
+    m_surfaceSize = image.size();
+}
+
+BoardPaintCache::View BoardCanvas::cacheView() const
+{
+    return BoardPaintCache::View {m_currentPage, m_surfaceOffset, size(), m_surfaceSize, m_background.cacheKey()};
+}
+
+void BoardCanvas::invalidateCache()
+{
+    m_cache.invalidate();
+    update();
+}
+
+void BoardCanvas::clearBoard()
+{
+    m_pageUnits.clear();
+    m_cache.clear();
+    invalidateCache();
+}
+
+void BoardCanvas::paintEvent(QPaintEvent *event)
+{
+    if (!m_cache.isCurrent(cacheView()))
+        m_cache.rebuild(cacheView(), devicePixelRatioF(), m_background, m_pageUnits.units(m_currentPage));
+    {
+        // Only the asked area comes from the cache: a pen move repaints a small rectangle.
+        QPainter painter(this);
+        m_cache.paintTo(painter, event->rect());
+    }
+    if (m_drawingUnit) {
+        m_drawingUnit->draw(
+            this, m_surfaceOffset.x(), m_surfaceOffset.y(), m_surfaceSize.width(), m_surfaceSize.height());
+    }
+}
+
+// ---- unit lists -----------------------------------------------------------------------------
+
+void BoardCanvas::addUnit(int page, DrawLayer *unit)
+{
+    if (!m_pageUnits.add(page, unit))
+        return;
+    if (page != m_currentPage) {
+        m_cache.forgetPage(page);
+        return;
+    }
+    // Only the new unit is painted: it lies on top of everything already in the picture.
+    if (m_cache.isCurrent(cacheView()))
+        m_cache.paintUnit(unit);
+    else
+        m_cache.invalidate();
+    update();
+}
+
+void BoardCanvas::clearPage(int page)
+{
+    if (m_pageUnits.clearPage(page))
+        pageChanged(page);
+}
+
+void BoardCanvas::clearUserUnits(const QString &uid, int page)
+{
+    if (m_pageUnits.clearUserUnits(uid, page))
+        pageChanged(page);
+}
+
+void BoardCanvas::removeLastStroke(const QString &uid, int page)
+{
+    const bool shown = page == m_currentPage && m_cache.isCurrent(cacheView());
+    const QRect area = shown ? BoardPaintCache::unitsArea(cacheView(), m_pageUnits.lastStroke(uid, page)) : QRect();
+    if (!m_pageUnits.removeLastStroke(uid, page))
+        return;
+    // Only where the stroke lay is painted again, not every stroke of the page.
+    if (shown && m_cache.repaintArea(area, m_background, m_pageUnits.units(page)))
+        update(area);
+    else
+        pageChanged(page);
+}
+
+void BoardCanvas::pageChanged(int page)
+{
+    if (page == m_currentPage)
+        invalidateCache();
+    else
+        m_cache.forgetPage(page);
+}
+
+// ---- tools ----------------------------------------------------------------------------------
+
+QString BoardCanvas::ownUid() const
+{
+    return m_userList ? m_userList->getCurrentUser().uid : QString();
+}
+
+bool BoardCanvas::isDrawingForbidden() const
+{
+    return m_userList && (m_userList->getCurrentUser().disabledFunctions & 1) != 0;
+}
+
+void BoardCanvas::dropUnfinishedUnit()
+{
+    m_mousePressed = false;
+    if (!m_drawingUnit)
+        return;
+    delete m_drawingUnit;
+    m_drawingUnit = nullptr;
+    update();
+}
+
+void BoardCanvas::setPenCursor()
+{
+    const QPixmap pen(QStringLiteral(":/image/class/cursorPen.png"));
+    setCursor(QCursor(pen, 0, pen.height()));
+}
+
+void BoardCanvas::applyPenType(int penType)
+{
+    if (penType == -1) {
+        dropUnfinishedUnit();
+        m_toolMode = TOOL_NONE;
+    } else {
+        // Another kind mid-gesture would file the old unit under the new kind's rules: the gesture ends.
+        if (penType != m_penType)
+            dropUnfinishedUnit();
+        m_penType = penType;
+        m_toolMode = TOOL_PEN;
+    }
+    toolChanged();
+    SignalBrushMgr::instance()->emitSetClickedPenBtn(penType != -1);
+}
+
+void BoardCanvas::closeTextTool()
+{
+    if (m_toolMode != TOOL_TEXT)
+        return;
+    commitTextInput();
+    m_textBoxOpen = false;
+    m_toolMode = TOOL_NONE;
+    toolChanged();
+    SignalBrushMgr::instance()->emitSetClickedTextBtn(false);
+}
+
+void BoardCanvas::slot_getPenType(DRAW_TYPE penType)
+{
+    closeTextTool();
+    applyPenType(int(penType));
+    if (m_toolMode == TOOL_PEN)
+        setPenCursor();
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void BoardCanvas::slot_onBtnPenClicked(bool checked)
+{
+    if (checked) {
+        closeTextTool();
+        m_toolMode = TOOL_PEN;
+        setPenCursor();
+    } else {
+        dropUnfinishedUnit();
+        m_toolMode = TOOL_NONE;
+        setCursor(Qt::ArrowCursor);
+    }
+    toolChanged();
+}
+
+void BoardCanvas::slot_onBtnTextClicked()
+{
+    if (m_toolMode == TOOL_TEXT) {
+        commitTextInput();
+        m_textBoxOpen = false;
+        setCursor(Qt::ArrowCursor);
+        m_toolMode = TOOL_NONE;
+    } else {
+        dropUnfinishedUnit();
+        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+        SignalBrushMgr::instance()->emitHideWidgetPens();
+        setCursor(Qt::IBeamCursor);
+        m_toolMode = TOOL_TEXT;
+    }
+    toolChanged();
+}
+
+void BoardCanvas::setColor(const QColor &color)
+{
+    m_penColor = color;
+}
+
+void BoardCanvas::resetPaintTool()
+{
+    if (m_toolMode == TOOL_PEN) {
+        dropUnfinishedUnit();
+        setCursor(Qt::ArrowCursor);
+        m_toolMode = TOOL_NONE;
+        toolChanged();
+        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+    } else if (m_toolMode == TOOL_TEXT) {
+        closeTextTool();
+    }
+}
+
+void BoardCanvas::setPenEnabled(bool enabled)
+{
+    if (m_toolMode != TOOL_NONE && !enabled) {
+        dropUnfinishedUnit();
+        setCursor(Qt::ArrowCursor);
+        m_toolMode = TOOL_NONE;
+        toolChanged();
+        SignalBrushMgr::instance()->emitSetClickedPenBtn(false);
+    }
+    SignalBrushMgr::instance()->emitSetEnablePenBtn(enabled);
+}
+
+// ---- mouse ----------------------------------------------------------------------------------
+
+void BoardCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (!acceptsInput() || !m_userList || event->button() != Qt::LeftButton || m_toolMode != TOOL_PEN)
+        return;
+    const Utility::UserInfo user = m_userList->getCurrentUser();
+    if ((user.disabledFunctions & 1) != 0)
+        return;
+    // A press that never got its release (the window lost the mouse) leaves nothing behind.
+    dropUnfinishedUnit();
+    QPoint point = event->pos() - m_surfaceOffset;
+    if (DrawingRules::clampToRect(point, 0, 0, m_surfaceSize.width(), m_surfaceSize.height())) {
+        m_drawingUnit = DrawingRules::createUnit(m_penType, 3, m_penColor, user.uid);
+        if (m_drawingUnit) {
+            m_drawingUnit->begin(point.x(), point.y(), m_surfaceSize.width(), m_surfaceSize.height());
+            m_lastDrawPoint = point;
+        }
+    }
+    m_mousePressed = true;
+}
+
+void BoardCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!acceptsInput() || m_toolMode != TOOL_PEN || !m_mousePressed || !m_drawingUnit)
+        return;
+    QPoint point = event->pos() - m_surfaceOffset;
+    DrawingRules::clampToRect(point, 0, 0, m_surfaceSize.width(), m_surfaceSize.height());
+    if (std::abs(point.x() - m_lastDrawPoint.x()) <= 3 && std::abs(point.y() - m_lastDrawPoint.y()) <= 3)
+        return;
+    const QRect area
+        = DrawingRules::strokeUpdateRect(m_drawingUnit, m_lastDrawPoint, point, m_surfaceOffset, m_surfaceSize);
+    m_drawingUnit->addPoint(point.x(), point.y(), m_surfaceSize.width(), m_surfaceSize.height());
+    m_lastDrawPoint = point;
+    update(area);
+}
+
+void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!acceptsInput() || m_toolMode == TOOL_NONE)
+        return;
+    if (event->button() == Qt::RightButton) {
+        if (m_toolMode == TOOL_TEXT)
+            closeTextTool();
+        else if (m_toolMode == TOOL_PEN)
+            applyPenType(-1);
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    qInfo().noquote() << QStringLiteral("mouse click: (%1, %2).").arg(event->pos().x()).arg(event->pos().y());
+    QPoint point = event->pos() - m_surfaceOffset;
+    const bool inside = DrawingRules::clampToRect(point, 0, 0, m_surfaceSize.width(), m_surfaceSize.height());
+    if (m_toolMode == TOOL_PEN && m_mousePressed && m_drawingUnit) {
+        DrawUnit *unit = m_drawingUnit;
+        m_drawingUnit = nullptr;
+        unit->end(point.x(), point.y(), m_surfaceSize.width(), m_surfaceSize.height());
+        if (unit->isValid()) {
+            addUnit(m_currentPage, unit);
+            sendStroke(unit);
+        } else {
+            delete unit;
+        }
+        update();
+    }
+    if (m_toolMode == TOOL_TEXT && inside) {
+        if (m_textBoxOpen)
+            commitTextInput();
+        else
+            openTextBox(event->pos().x(), event->pos().y());
+        // A box that did not open (drawing turned off) leaves the tool waiting for the next click.
+        m_textBoxOpen = !m_textBoxOpen && m_textBox;
+    }
+    m_mousePressed = false;
+}
+
+// ---- text -----------------------------------------------------------------------------------
+
+void BoardCanvas::openTextBox(int x, int y)
+{
+    if (isDrawingForbidden()) {
+        qInfo("<WhiteBoard> drawing is turned off: no text box.");
+        return;
+    }
+    const float fontSize = m_scalePercent / 100.0f * float(m_baseFontSize);
+    qDebug().noquote() << QStringLiteral("Text input: %1, %2").arg(double(m_scalePercent)).arg(double(fontSize));
+    if (m_textBox)
+        m_textBox->deleteLater();
+    m_textBox = new TextInputBox(this, m_penColor, int(fontSize), QString(), 75);
+    const int left = x - 4;
+    const int top = y - m_textBox->lineHeightWithMargin() / 2;
+    qInfo().noquote()
+        << QStringLiteral("pInputBox location: (%1, %2)  fontSize:%3").arg(left).arg(top).arg(double(fontSize));
+    // The box cannot grow past the right edge of the surface.
+    m_textBox->setMaximumWidth(m_surfaceSize.width() + m_surfaceOffset.x() - left);
+    m_textBox->move(left, top);
+    m_textBox->show();
+}
+
+void BoardCanvas::commitTextInput()
+{
+    if (!m_textBox)
+        return;
+    if (isDrawingForbidden()) {
+        qInfo("<WhiteBoard> drawing is turned off: the text is not placed.");
+    } else if (m_userList && !m_textBox->plainText().trimmed().isEmpty()) {
+        TextUnit *unit = DrawingRules::textUnitFromBox(m_textBox, m_penColor, ownUid(),
+            int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_surfaceOffset, m_surfaceSize);
+        addUnit(m_currentPage, unit);
+        emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
+        update();
+    }
+    TextInputBox *box = m_textBox;
+    m_textBox = nullptr;
+    box->hide();
+    box->deleteLater();
+}
+
+// ---- sending --------------------------------------------------------------------------------
+
+BoardMessages::Page BoardCanvas::boardPage() const
+{
+    return BoardMessages::Page {m_classId, m_materialId, m_currentPage, m_surfaceSize};
+}
+
+void BoardCanvas::sendStroke(DrawUnit *unit)
+{
+    if (!unit || !m_userList)
+        return;
+    if (m_userList->allInChannelSupportNewProtocol()) {
+        qInfo().noquote() << QStringLiteral("send 305 protocol");
+        emit signal_sendNewDrawMsg(BoardMessages::makeEntity(*unit, boardPage()));
+    } else {
+        qInfo().noquote() << QStringLiteral("send 300 protocol");
+        sendSegmentedDrawMsg(unit, BoardMessages::kSegmentPoints);
+    }
+}
+
+void BoardCanvas::sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints)
+{
+    if (!unit || !m_userList)
+        return;
+    const BoardMessages::Page page = boardPage();
+    const DrawUnitEntity header = BoardMessages::strokeHeader(*unit, page);
+    int segments = 0;
+    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, maxPoints)) {
+        emit signal_sendDrawMsg(
+            BoardMessages::makeDrawUnitData(BoardMessages::makeSegmentDetail(header, segment), page));
+        ++segments;
+    }
+    qInfo().noquote() << QStringLiteral("<WhiteBoard> draw msg(%1 page, %2 points) devide into %3 segment.")
+                             .arg(header.page)
+                             .arg(header.ptArray.size())
+                             .arg(segments);
+}
+
+// ---- receiving ------------------------------------------------------------------------------
+
+bool BoardCanvas::acceptsDrawing(const ImMsgInfo &, const QString &, int) const
+{
+    return true;
+}
+
+void BoardCanvas::placeReceived(const ImMsgInfo &, DrawLayer *unit, int page)
+{
+    // The unit list paints a unit of the current page into the cache and repaints; a null unit is ignored.
+    addUnit(page, unit);
+}
+
+template<typename Data, typename Rebuild>
+void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild)
+{
+    if (!acceptsDrawing(info, data.classid, type))
+        return;
+    int page = 0;
+    // The page is known only once the unit is rebuilt.
+    DrawLayer *unit = rebuild(info.uid, data, &page);
+    placeReceived(info, unit, page);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid))
+        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(wirePage).arg(info.uid, data.classid);
+}
+
+void BoardCanvas::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
+{
+    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage, &BoardMessages::unitFromDrawData);
+}
+
+void BoardCanvas::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
+{
+    receiveUnit(info, drawData, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page, &BoardMessages::unitFromEntity);
+}
+
+void BoardCanvas::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
+{
+    receiveUnit(info, textData, SendAndReceiveMsg::MsgType_WBText, textData.page, &BoardMessages::textUnitFromData);
+}

@@ -1,0 +1,168 @@
+// What both class boards are: the drawing units of every page over a drawing surface (a PDF page
+// picture, or a transparent paint area over H5 courseware), the paint cache over them, and the drawing
+// tools with the mouse input that draws units and places text.
+#pragma once
+
+#include "core/LogSummary.h"
+#include "whiteboard/BoardMessages.h"
+#include "whiteboard/BoardPaintCache.h"
+#include "whiteboard/BoardUnits.h"
+#include "whiteboard/DrawLayer.h"
+#include "widgets/IWidget.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+class DrawUnit;
+class TextInputBox;
+class UserList;
+struct ImMsgInfo;
+
+class BoardCanvas : public IWidget
+{
+    Q_OBJECT
+public:
+    enum ToolMode : int
+    {
+        TOOL_NONE = 0,
+        TOOL_PEN = 1,
+        TOOL_TEXT = 2
+    };
+
+    // baseFontSize: the text tool's pixel size at 100 %.
+    BoardCanvas(QWidget *parent, int baseFontSize);
+    ~BoardCanvas() override;
+
+    // The cursor of the active tool while the mouse is over the board.
+    void mouseIn() override;
+    void mouseOut() override;
+
+    // ---- tools ----
+
+    // Drops the active tool (the class window, when the material changes).
+    void resetPaintTool();
+    virtual void setPenEnabled(bool enabled);
+    int toolMode() const { return m_toolMode; }
+    int penType() const { return m_penType; }
+    QColor penColor() const { return m_penColor; }
+    bool isMousePressed() const { return m_mousePressed; }
+    bool isTextBoxOpen() const { return m_textBoxOpen; }
+    TextInputBox *textBox() const;
+    const DrawUnit *drawingUnit() const { return m_drawingUnit; }
+
+    // ---- pages ----
+
+    // 0-based.
+    int currentPage() const { return m_currentPage; }
+    float scalePercent() const { return m_scalePercent; }
+    // The drawing surface: its top-left corner in the board and its size in pixels.
+    QPoint surfaceOffset() const { return m_surfaceOffset; }
+    QSize surfaceSize() const { return m_surfaceSize; }
+
+    void addUnit(int page, DrawLayer *unit);
+    void clearPage(int page);
+    void clearUserUnits(const QString &uid, int page);
+    void removeLastStroke(const QString &uid, int page);
+    // The units of a page in paint order; empty when the page has none.
+    QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.units(page); }
+    bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
+
+    // ---- sharing: every message is sent as the roster's current user ----
+
+    // A finished unit: one 305 when every member in the channel reads it, else 300 segments.
+    void sendStroke(DrawUnit *unit);
+    void sendSegmentedDrawMsg(DrawUnit *unit, int maxPoints);
+    // The current page and its surface, as the wire computations take them.
+    BoardMessages::Page boardPage() const;
+
+signals:
+    // 300, 305 and 304 for the class; the board's owner sends them.
+    void signal_sendDrawMsg(const DrawUnitData &data);
+    void signal_sendNewDrawMsg(const DrawUnitEntity &data);
+    void signal_sendInputTextMsg(const WBTextData &data);
+
+public slots:
+    void slot_onBtnPenClicked(bool checked);
+    void slot_onBtnTextClicked();
+    void slot_getPenType(DRAW_TYPE penType);
+    void setColor(const QColor &color);
+    // A member's unit (300, 305, 304): filed on its page when the board accepts the message.
+    void slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData);
+    void slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData);
+    void slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    // Whether the mouse may draw (a preview board only shows).
+    virtual bool acceptsInput() const { return true; }
+    // After the tool changed.
+    virtual void toolChanged() { }
+    // Whether a drawing message may change this board (the H5 board's view checks before it passes one on).
+    virtual bool acceptsDrawing(const ImMsgInfo &info, const QString &classId, int type) const;
+    // Files a unit received from a member (null is ignored).
+    virtual void placeReceived(const ImMsgInfo &info, DrawLayer *unit, int page);
+
+    void setSurfaceOffset(const QPoint &offset) { m_surfaceOffset = offset; }
+    void setSurfaceSize(const QSize &size) { m_surfaceSize = size; }
+    // The page picture under the units; the surface takes its size.
+    void setBackground(const QImage &image);
+    const QImage &background() const { return m_background; }
+    // The shown picture is painted again at the next paint.
+    void invalidateCache();
+    // Every page's units and kept pictures go (another document).
+    void clearBoard();
+
+    QString ownUid() const;
+
+    UserList *m_userList = nullptr;
+    // Lines about received messages: a flood from one sender writes a few a second and a count.
+    mutable LogSummary m_messageLog {QStringLiteral("<WhiteBoard> received messages")};
+    QString m_classId;
+    QString m_materialId;
+    int m_currentPage = 0;
+    float m_scalePercent = 100.0f;
+
+private:
+    template<typename Data, typename Rebuild>
+    void receiveUnit(const ImMsgInfo &info, const Data &data, int type, int wirePage, Rebuild rebuild);
+    // The teacher turned this member's drawing off (strokes and text alike).
+    bool isDrawingForbidden() const;
+    void applyPenType(int penType);
+    // Leaves the text tool, placing what was typed.
+    void closeTextTool();
+    // Leaving the pen tool ends the gesture: the unfinished unit goes and the press is forgotten.
+    void dropUnfinishedUnit();
+    void setPenCursor();
+    void openTextBox(int x, int y);
+    void commitTextInput();
+    BoardPaintCache::View cacheView() const;
+    // The units of the page changed: its picture is painted again when shown.
+    void pageChanged(int page);
+
+    BoardUnits m_pageUnits;
+    // What is drawn under the unit being drawn: the background and the finished units of the
+    // current page, so a repaint does not grow with the number of strokes.
+    BoardPaintCache m_cache;
+    QPoint m_surfaceOffset;
+    QSize m_surfaceSize;
+    QImage m_background;
+
+    QColor m_penColor = QColor(255, 0, 0);
+    int m_penType = DRAW_CURVE;
+    int m_toolMode = TOOL_NONE;
+    DrawUnit *m_drawingUnit = nullptr;
+    QPoint m_lastDrawPoint;
+    bool m_mousePressed = false;
+    bool m_textBoxOpen = false;
+    QPointer<TextInputBox> m_textBox;
+    const int m_baseFontSize;
+};
