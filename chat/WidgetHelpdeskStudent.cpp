@@ -46,10 +46,8 @@ WidgetHelpdeskStudent::WidgetHelpdeskStudent(QWidget *parent)
     m_textEdit->hide();
     initIssues();
 
-    m_submitTimer = new QTimer(this);
-    m_submitTimer->setSingleShot(true);
-    m_submitTimer->setInterval(kDefaultSubmitTimeoutMs);
-    connect(m_submitTimer, &QTimer::timeout, this, &WidgetHelpdeskStudent::slot_submitTimeout);
+    m_submission = new HelpdeskSubmission(this, kFailureText);
+    connect(m_submission->timer(), &QTimer::timeout, this, &WidgetHelpdeskStudent::slot_submitTimeout);
 
     MqttImSdk *mqtt = MqttImSdk::instance();
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &WidgetHelpdeskStudent::slot_sendMsgSuccess);
@@ -139,7 +137,7 @@ void WidgetHelpdeskStudent::initIssues()
 
 void WidgetHelpdeskStudent::setSubmitTimeout(int ms)
 {
-    m_submitTimer->setInterval(ms);
+    m_submission->timer()->setInterval(ms);
 }
 
 void WidgetHelpdeskStudent::on_btnClose_clicked()
@@ -187,56 +185,27 @@ void WidgetHelpdeskStudent::on_btnSubmit_clicked()
     report.description = description;
     report.users.append(HelpdeskUser {GlobalCurrentUser::uid(), 1});
     m_sentIssueTags = report.issueTags;
-    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
-        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
-
-    m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
-        report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());
-    if (m_submitToken < 0) {
-        qInfo().noquote() << QStringLiteral("submit helpdesk information failure! token:") << m_submitToken;
-        showFailure();
-        return;
-    }
-    m_submitTimer->start();
+    m_submission->send(report);
 }
 
 void WidgetHelpdeskStudent::slot_sendMsgSuccess(int token)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
+    if (!m_submission->isDelivered(token))
         return;
-    qInfo().noquote() << QStringLiteral("submit helpdesk information success! submitToken:%1, token:%2")
-                             .arg(m_submitToken)
-                             .arg(token);
-    m_submitTimer->stop();
     emit signal_sentHelpdeskMsg(m_sentIssueTags);
     for (QCheckBox *check : qAsConst(m_issueBoxes))
         check->setChecked(false);
     m_textEdit->clear();
     close();
-    m_submitToken = -1;
+    m_submission->finishDelivered();
 }
 
 void WidgetHelpdeskStudent::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
-        return;
-    qInfo().noquote()
-        << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2").arg(m_submitToken).arg(token)
-        << errCode << errMsg;
-    showFailure();
+    m_submission->deliveryFailed(token, errCode, errMsg);
 }
 
 void WidgetHelpdeskStudent::slot_submitTimeout()
 {
-    if (m_submitToken < 0)
-        return;
-    qWarning().noquote() << QStringLiteral("submit helpdesk information timed out! submitToken:%1").arg(m_submitToken);
-    showFailure();
-}
-
-void WidgetHelpdeskStudent::showFailure()
-{
-    m_submitTimer->stop();
-    showPromptMessage(kFailureText, this, 2, false);
-    m_submitToken = -1;
+    m_submission->timedOut();
 }

@@ -2,6 +2,7 @@
 // message (the teacher's report payload) whose delivery result, matched by its token, closes the form.
 #pragma once
 
+#include "chat/HelpdeskSubmission.h"
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "widgets/BaseMainWidget.h"
 
@@ -32,9 +33,9 @@ public:
     QList<QCheckBox *> issueBoxes() const { return m_issueBoxes; }
     QTextEdit *textEdit() const { return m_textEdit; }
     bool otherChecked() const { return m_otherChecked; }
-    int submitToken() const { return m_submitToken; }
+    int submitToken() const { return m_submission->token(); }
     QVector<int> sentIssueTags() const { return m_sentIssueTags; }
-    QTimer *submitTimer() const { return m_submitTimer; }
+    QTimer *submitTimer() const { return m_submission->timer(); }
 
 signals:
     void signal_sentHelpdeskMsg(QVector<int> _issueTags);
@@ -51,15 +52,13 @@ public slots:
 private:
     void buildForm();
     void initIssues();
-    void showFailure();
 
     QString m_classId;
     QList<IssueTag> m_issues;
     QList<QCheckBox *> m_issueBoxes;
     bool m_otherChecked = false;
-    int m_submitToken = -1;
     QVector<int> m_sentIssueTags;
-    QTimer *m_submitTimer = nullptr;
+    HelpdeskSubmission *m_submission = nullptr;
     QBoxLayout *m_layoutIssues = nullptr;
     QTextEdit *m_textEdit = nullptr;
 };

@@ -78,10 +78,8 @@ WidgetHelpdeskTeacher::WidgetHelpdeskTeacher(QWidget *parent)
     for (QCheckBox *box : qAsConst(m_nonTechnicalBoxes))
         box->setChecked(false);
 
-    m_submitTimer = new QTimer(this);
-    m_submitTimer->setSingleShot(true);
-    m_submitTimer->setInterval(kDefaultSubmitTimeoutMs);
-    connect(m_submitTimer, &QTimer::timeout, this, &WidgetHelpdeskTeacher::slot_submitTimeout);
+    m_submission = new HelpdeskSubmission(this, kFailureText);
+    connect(m_submission->timer(), &QTimer::timeout, this, &WidgetHelpdeskTeacher::slot_submitTimeout);
 
     MqttImSdk *mqtt = MqttImSdk::instance();
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &WidgetHelpdeskTeacher::slot_sendMsgSuccess);
@@ -263,7 +261,7 @@ void WidgetHelpdeskTeacher::resizeEvent(QResizeEvent *event)
 
 void WidgetHelpdeskTeacher::setSubmitTimeout(int ms)
 {
-    m_submitTimer->setInterval(ms);
+    m_submission->timer()->setInterval(ms);
 }
 
 void WidgetHelpdeskTeacher::setUserList(UserList *roster, const QString &classId)
@@ -464,18 +462,7 @@ void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
     report.description = typed;
     if (m_hasScreenshot && !m_labelUrl->text().isEmpty())
         report.descriptionImages.append(m_labelUrl->text());
-    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
-        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
-
-    m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
-        report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());
-    if (m_submitToken < 0) {
-        m_submitTimer->stop();
-        qInfo().noquote() << QStringLiteral("submit helpdesk information failure! token:") << m_submitToken;
-        showPromptMessage(kFailureText, this, 2, false);
-        return;
-    }
-    m_submitTimer->start();
+    m_submission->send(report);
 }
 
 void WidgetHelpdeskTeacher::on_btnClose_clicked()
@@ -485,12 +472,8 @@ void WidgetHelpdeskTeacher::on_btnClose_clicked()
 
 void WidgetHelpdeskTeacher::slot_sendMsgSuccess(int token)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
+    if (!m_submission->isDelivered(token))
         return;
-    qInfo().noquote() << QStringLiteral("submit helpdesk information success! submitToken:%1, token:%2")
-                             .arg(m_submitToken)
-                             .arg(token);
-    m_submitTimer->stop();
     emit signal_sentHelpdeskMsg();
     for (QCheckBox *box : qAsConst(m_technicalBoxes))
         box->setChecked(false);
@@ -501,31 +484,15 @@ void WidgetHelpdeskTeacher::slot_sendMsgSuccess(int token)
     m_textEdit->clear();
     m_labelUrl->clear();
     close();
-    m_submitToken = -1;
+    m_submission->finishDelivered();
 }
 
 void WidgetHelpdeskTeacher::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
-        return;
-    qInfo().noquote()
-        << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2").arg(m_submitToken).arg(token)
-        << errCode << errMsg;
-    m_submitTimer->stop();
-    showFailure();
+    m_submission->deliveryFailed(token, errCode, errMsg);
 }
 
 void WidgetHelpdeskTeacher::slot_submitTimeout()
 {
-    if (m_submitToken < 0)
-        return;
-    qWarning().noquote() << QStringLiteral("submit helpdesk information timed out! submitToken:%1").arg(m_submitToken);
-    showFailure();
-}
-
-void WidgetHelpdeskTeacher::showFailure()
-{
-    m_submitTimer->stop();
-    showPromptMessage(kFailureText, this, 2, false);
-    m_submitToken = -1;
+    m_submission->timedOut();
 }

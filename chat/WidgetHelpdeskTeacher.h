@@ -3,6 +3,7 @@
 // result (matched by its token) closes the form.
 #pragma once
 
+#include "chat/HelpdeskSubmission.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ class WidgetHelpdeskTeacher : public BaseMainWidget
     Q_OBJECT
 public:
     static constexpr int kMaxWords = 30;
-    static constexpr int kDefaultSubmitTimeoutMs = 15000;
+    static constexpr int kDefaultSubmitTimeoutMs = HelpdeskSubmission::kDefaultTimeoutMs;
 
     explicit WidgetHelpdeskTeacher(QWidget *parent = nullptr);
     ~WidgetHelpdeskTeacher() override;
@@ -49,7 +50,7 @@ public:
     static QList<IssueTag> nonTechnicalTable();
 
     QString classId() const { return m_classId; }
-    int submitToken() const { return m_submitToken; }
+    int submitToken() const { return m_submission->token(); }
     bool hasScreenshot() const { return m_hasScreenshot; }
     QString lastText() const { return m_lastText; }
     QList<QCheckBox *> technicalBoxes() const { return m_technicalBoxes; }
@@ -59,7 +60,7 @@ public:
     QTextEdit *textEdit() const { return m_textEdit; }
     QTabWidget *tabWidget() const { return m_tabWidget; }
     QLabel *labelUrl() const { return m_labelUrl; }
-    QTimer *submitTimer() const { return m_submitTimer; }
+    QTimer *submitTimer() const { return m_submission->timer(); }
     WidgetScreen *screenCapture() const;
 
 signals:
@@ -90,7 +91,6 @@ private:
     void placeWordCount();
     void setTabIcons(int checkedIndex);
     void forgetUpload();
-    void showFailure();
 
     QString m_classId;
     QList<IssueTag> m_technicalTags;
@@ -100,10 +100,9 @@ private:
     QList<UserCheckBox *> m_userBoxes;
     bool m_hasScreenshot = false;
     QPointer<EntityNetworkReplyHolder> m_uploadReply;
-    int m_submitToken = -1;
     WidgetWordCount *m_wordCount = nullptr;
     QString m_lastText;
-    QTimer *m_submitTimer = nullptr;
+    HelpdeskSubmission *m_submission = nullptr;
     QPointer<WidgetScreen> m_screen;
 
     QBoxLayout *m_layoutUsers = nullptr;
