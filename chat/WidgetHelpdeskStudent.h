@@ -9,9 +9,13 @@
 #include <QList>
 #include <QVector>
 
-class QBoxLayout;
+#include <memory>
+
 class QCheckBox;
 class QTextEdit;
+namespace Ui {
+class WidgetHelpdeskStudent;
+}
 class QTimer;
 
 class WidgetHelpdeskStudent : public BaseMainWidget
@@ -31,7 +35,7 @@ public:
     static QList<IssueTag> issueTable();
 
     QList<QCheckBox *> issueBoxes() const { return m_issueBoxes; }
-    QTextEdit *textEdit() const { return m_textEdit; }
+    QTextEdit *textEdit() const;
     bool otherChecked() const { return m_otherChecked; }
     int submitToken() const { return m_submission->token(); }
     QVector<int> sentIssueTags() const { return m_sentIssueTags; }
@@ -50,7 +54,6 @@ public slots:
     void slot_submitTimeout();
 
 private:
-    void buildForm();
     void initIssues();
 
     QString m_classId;
@@ -59,6 +62,5 @@ private:
     bool m_otherChecked = false;
     QVector<int> m_sentIssueTags;
     HelpdeskSubmission *m_submission = nullptr;
-    QBoxLayout *m_layoutIssues = nullptr;
-    QTextEdit *m_textEdit = nullptr;
+    std::unique_ptr<Ui::WidgetHelpdeskStudent> ui;
 };
