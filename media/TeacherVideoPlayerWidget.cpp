@@ -10,16 +10,16 @@
 #include "rtc/SDKProxy.h"
 #include "widgets/MessageBoxGate.h"
 
+#include "ui_TeacherVideoPlayerWidget.h"
+
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -34,10 +34,10 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget *parent)
     : CloseSignalWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TeacherVideoPlayerWidget>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    buildForm();
-    setWindowTitle(QStringLiteral("Video"));
+    ui->setupUi(this);
     initVideoOutput();
     initConnections();
     m_loadingTimer = new QTimer(this);
@@ -55,43 +55,13 @@ TeacherVideoPlayerWidget::~TeacherVideoPlayerWidget()
     qInfo("dector leaves");
 }
 
-void TeacherVideoPlayerWidget::buildForm()
-{
-    setObjectName(QStringLiteral("TeacherVideoPlayerWidget"));
-    resize(800, 600);
-    setMinimumSize(600, 480);
-    m_verticalLayout = new QVBoxLayout(this);
-    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    m_verticalLayout->setSpacing(0);
-    m_verticalLayout->setContentsMargins(0, 0, 0, 0);
-    m_controlContainer = new QWidget(this);
-    m_controlContainer->setObjectName(QStringLiteral("widgetControlContainer"));
-    m_controlContainer->setFixedHeight(30);
-    auto *bar = new QHBoxLayout(m_controlContainer);
-    bar->setObjectName(QStringLiteral("horizontalLayout"));
-    bar->setSpacing(0);
-    bar->setContentsMargins(12, 0, 18, 0);
-    m_btnPlayPause = new QPushButton(m_controlContainer);
-    m_btnPlayPause->setObjectName(QStringLiteral("btnPlayPause"));
-    m_btnPlayPause->setFixedSize(24, 24);
-    m_slider = new QSlider(Qt::Horizontal, m_controlContainer);
-    m_slider->setObjectName(QStringLiteral("slider"));
-    m_labelPosition = new QLabel(QStringLiteral("00:00"), m_controlContainer);
-    m_labelPosition->setObjectName(QStringLiteral("labelPosition"));
-    bar->addWidget(m_btnPlayPause);
-    bar->addWidget(m_slider);
-    bar->addWidget(m_labelPosition);
-    m_verticalLayout->addWidget(m_controlContainer);
-    connect(m_btnPlayPause, &QPushButton::clicked, this, &TeacherVideoPlayerWidget::on_btnPlayPause_clicked);
-}
-
 void TeacherVideoPlayerWidget::initVideoOutput()
 {
     QtAV::AVPlayer *player = m_playback.createPlayer(this, true);
     m_videoOutput = new QtAV::VideoOutput(QtAV::VideoRendererId_Widget, this);
     if (QWidget *picture = m_videoOutput->widget()) {
         player->setRenderer(m_videoOutput);
-        m_verticalLayout->insertWidget(0, picture);
+        ui->verticalLayout->insertWidget(0, picture);
     } else {
         MessageBoxGate::critical(this, translated("pelto"), translated("cannotplayvideo"));
     }
@@ -111,7 +81,7 @@ void TeacherVideoPlayerWidget::initConnections()
     connect(hub, &SignalQueueMgr::signal_audio_play, this, &TeacherVideoPlayerWidget::slot_to_close);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoControl, this,
         &TeacherVideoPlayerWidget::slot_receiveVideoControl);
-    m_controlUtil.init(m_playback.player(), m_btnPlayPause, m_slider, m_labelPosition, nullptr, 0, false);
+    m_controlUtil.init(m_playback.player(), ui->btnPlayPause, ui->slider, ui->labelPosition, nullptr, 0, false);
 }
 
 void TeacherVideoPlayerWidget::setClassWindow(QWidget *classWindow)

@@ -12,14 +12,18 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class ClassVideoRoster;
-class QHBoxLayout;
 class QLabel;
 class QProgressDialog;
 class QPushButton;
 class QSlider;
 class QTimer;
-class QVBoxLayout;
+
+namespace Ui {
+class TeacherVideoPlayerWidget;
+}
 
 namespace QtAV {
 class AVPlayer;
@@ -68,7 +72,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void buildForm();
     void initVideoOutput();
     void initConnections();
     void initPlay();
@@ -79,11 +82,7 @@ private:
     void closeWaitDialog();
     ClassVideoRoster *roster() const;
 
-    QVBoxLayout *m_verticalLayout = nullptr;
-    QWidget *m_controlContainer = nullptr;
-    QPushButton *m_btnPlayPause = nullptr;
-    QSlider *m_slider = nullptr;
-    QLabel *m_labelPosition = nullptr;
+    std::unique_ptr<Ui::TeacherVideoPlayerWidget> ui;
     QtAV::VideoOutput *m_videoOutput = nullptr;
     MediaWithAgoraMixingControlUtil m_controlUtil;
     // The video's separate sound goes through the engine's mixing, so the player's own stays muted.
