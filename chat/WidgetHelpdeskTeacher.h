@@ -10,9 +10,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+namespace Ui {
+class WidgetHelpdeskTeacher;
+}
 class BaseEntity;
 class EntityNetworkReplyHolder;
-class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -57,9 +61,9 @@ public:
     QList<QCheckBox *> nonTechnicalBoxes() const { return m_nonTechnicalBoxes; }
     QList<UserCheckBox *> userBoxes() const { return m_userBoxes; }
     WidgetWordCount *wordCount() const { return m_wordCount; }
-    QTextEdit *textEdit() const { return m_textEdit; }
-    QTabWidget *tabWidget() const { return m_tabWidget; }
-    QLabel *labelUrl() const { return m_labelUrl; }
+    QTextEdit *textEdit() const;
+    QTabWidget *tabWidget() const;
+    QLabel *labelUrl() const;
     QTimer *submitTimer() const { return m_submission->timer(); }
     WidgetScreen *screenCapture() const;
 
@@ -86,7 +90,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildForm();
     void initIssueTags();
     void placeWordCount();
     void setTabIcons(int checkedIndex);
@@ -104,13 +107,5 @@ private:
     QString m_lastText;
     HelpdeskSubmission *m_submission = nullptr;
     QPointer<WidgetScreen> m_screen;
-
-    QBoxLayout *m_layoutUsers = nullptr;
-    QBoxLayout *m_layoutIssues = nullptr;
-    QBoxLayout *m_layoutIssues2 = nullptr;
-    QTabWidget *m_tabWidget = nullptr;
-    QTextEdit *m_textEdit = nullptr;
-    QPushButton *m_btnScreenshot = nullptr;
-    QPushButton *m_btnRemoveScreenShot = nullptr;
-    QLabel *m_labelUrl = nullptr;
+    std::unique_ptr<Ui::WidgetHelpdeskTeacher> ui;
 };
