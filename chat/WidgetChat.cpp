@@ -4,13 +4,10 @@
 #include "protocol/ChatMessage.h"
 #include "session/UserList.h"
 
+#include "ui_WidgetChat.h"
+
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
@@ -23,109 +20,34 @@ void repolish(QWidget *widget)
     widget->style()->polish(widget);
 }
 
-QWidget *studentColumn(QWidget *parent, const QString &suffix, QWidget **circle, QPushButton **button, QLabel **name)
-{
-    auto *column = new QWidget(parent);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    *circle = new QWidget(column);
-    (*circle)->setObjectName(QStringLiteral("widget_stu%1").arg(suffix.toLower()));
-    (*circle)->setAttribute(Qt::WA_StyledBackground);
-    (*circle)->setFixedSize(38, 38);
-    *button = new QPushButton(*circle);
-    (*button)->setObjectName(QStringLiteral("btnStu%1").arg(suffix));
-    (*button)->setGeometry(2, 2, 34, 34);
-    (*button)->setFixedSize(34, 34);
-    *name = new QLabel(column);
-    (*name)->setObjectName(QStringLiteral("labelName%1").arg(suffix));
-    (*name)->setFixedSize(kNameWidth, 15);
-    (*name)->setAlignment(Qt::AlignCenter);
-    (*name)->setTextFormat(Qt::PlainText);
-    layout->addWidget(*circle, 0, Qt::AlignHCenter);
-    layout->addWidget(*name, 0, Qt::AlignHCenter);
-    return column;
-}
-
 } // namespace
 
 WidgetChat::WidgetChat(QWidget *parent)
     : WidgetChatBase(parent)
+    , ui(std::make_unique<Ui::WidgetChat>())
 {
-    buildForm();
+    ui->setupUi(this);
+    // Plain widgets paint their sheet's background only when asked to.
+    for (QWidget *styled : {static_cast<QWidget *>(this), ui->widget, ui->widget_stuone, ui->widget_stutwo})
+        styled->setAttribute(Qt::WA_StyledBackground);
+    ui->verticalLayoutExpressions->setAlignment(Qt::AlignTop);
     setWindowFlags(Qt::FramelessWindowHint);
-    for (QWidget *hidden : {static_cast<QWidget *>(m_btnStuOne), static_cast<QWidget *>(m_labelNameOne),
-             static_cast<QWidget *>(m_btnStuTwo), static_cast<QWidget *>(m_labelNameTwo), m_widgetStuOne,
-             m_widgetStuTwo})
+    for (QWidget *hidden : {static_cast<QWidget *>(ui->btnStuOne), static_cast<QWidget *>(ui->labelNameOne),
+             static_cast<QWidget *>(ui->btnStuTwo), static_cast<QWidget *>(ui->labelNameTwo), ui->widget_stuone,
+             ui->widget_stutwo})
         hidden->hide();
 }
 
 WidgetChat::~WidgetChat() = default;
 
-void WidgetChat::buildForm()
+QPushButton *WidgetChat::sendButton() const
 {
-    setObjectName(QStringLiteral("WidgetChat"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(310, 362);
+    return ui->pushButton;
+}
 
-    auto *title = new QWidget(this);
-    title->setObjectName(QStringLiteral("widget"));
-    title->setAttribute(Qt::WA_StyledBackground);
-    title->setGeometry(0, 1, 311, 31);
-    auto *caption = new QLabel(tr("Message"), title);
-    caption->setObjectName(QStringLiteral("label"));
-    caption->setGeometry(60, 4, 175, 22);
-    caption->setAlignment(Qt::AlignCenter);
-    auto *close = new QPushButton(title);
-    close->setObjectName(QStringLiteral("btncloseWidgetChat"));
-    close->setGeometry(285, 5, 20, 20);
-    connect(close, &QPushButton::clicked, this, &WidgetChat::on_btncloseWidgetChat_clicked);
-
-    auto *students = new QWidget(this);
-    students->setObjectName(QStringLiteral("layoutWidget"));
-    students->setGeometry(-7, 30, 321, 71);
-    auto *studentRow = new QHBoxLayout(students);
-    studentRow->addStretch();
-    studentRow->addWidget(
-        studentColumn(students, QStringLiteral("One"), &m_widgetStuOne, &m_btnStuOne, &m_labelNameOne));
-    studentRow->addStretch();
-    studentRow->addWidget(
-        studentColumn(students, QStringLiteral("Two"), &m_widgetStuTwo, &m_btnStuTwo, &m_labelNameTwo));
-    studentRow->addStretch();
-    connect(m_btnStuOne, &QPushButton::clicked, this, &WidgetChat::on_btnStuOne_clicked);
-    connect(m_btnStuTwo, &QPushButton::clicked, this, &WidgetChat::on_btnStuTwo_clicked);
-
-    auto *bottom = new QLabel(this);
-    bottom->setObjectName(QStringLiteral("label_2"));
-    bottom->setGeometry(0, 350, 310, 13);
-
-    auto *listArea = new QWidget(this);
-    listArea->setObjectName(QStringLiteral("layoutWidget1"));
-    listArea->setGeometry(0, 100, 322, 259);
-    auto *listColumn = new QVBoxLayout(listArea);
-    listColumn->setContentsMargins(0, 10, 0, 0);
-    auto *scroll = new QScrollArea(listArea);
-    scroll->setObjectName(QStringLiteral("scrollArea"));
-    // Rows are 270 wide and the scroll bar takes 8: narrower, the bar covers the rows' radio circles.
-    scroll->setMinimumSize(280, 190);
-    scroll->setFocusPolicy(Qt::StrongFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto *contents = new QWidget;
-    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    contents->setFixedWidth(270);
-    contents->setMinimumHeight(250);
-    m_listLayout = new QVBoxLayout(contents);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setAlignment(Qt::AlignTop);
-    scroll->setWidget(contents);
-    listColumn->addWidget(scroll, 0, Qt::AlignHCenter);
-    m_btnSend = new QPushButton(tr("Send"), listArea);
-    m_btnSend->setObjectName(QStringLiteral("pushButton"));
-    m_btnSend->setFixedSize(280, 34);
-    m_btnSend->setProperty("active", false);
-    listColumn->addWidget(m_btnSend, 0, Qt::AlignHCenter);
-    connect(m_btnSend, &QPushButton::clicked, this, &WidgetChat::on_pushButton_clicked);
+QVBoxLayout *WidgetChat::expressionLayout() const
+{
+    return ui->verticalLayoutExpressions;
 }
 
 // The teacher list holds (Chinese, English) pairs as the start-up answer gives them, and its index lookup
@@ -154,7 +76,7 @@ QString WidgetChat::teacherChinese(const QString &english)
 
 QString WidgetChat::elideName(const QString &text, int width) const
 {
-    const QFontMetrics metrics(m_labelNameOne->font());
+    const QFontMetrics metrics(ui->labelNameOne->font());
     if (metrics.horizontalAdvance(text) < width)
         return text;
     return metrics.elidedText(text, Qt::ElideRight, width);
@@ -162,8 +84,8 @@ QString WidgetChat::elideName(const QString &text, int width) const
 
 void WidgetChat::setStudentChosen(int which, bool chosen)
 {
-    QWidget *circle = which == 1 ? m_widgetStuOne : m_widgetStuTwo;
-    QLabel *name = which == 1 ? m_labelNameOne : m_labelNameTwo;
+    QWidget *circle = which == 1 ? ui->widget_stuone : ui->widget_stutwo;
+    QLabel *name = which == 1 ? ui->labelNameOne : ui->labelNameTwo;
     for (QWidget *widget : {circle, static_cast<QWidget *>(name)}) {
         widget->setProperty("chosen", chosen);
         repolish(widget);
@@ -175,16 +97,16 @@ void WidgetChat::setStudentInfo(QString avatarUrl, QString nickname, int index)
     Q_UNUSED(avatarUrl)
     if (index % 2 == 1) {
         m_stuTwoName = nickname;
-        m_labelNameTwo->setText(elideName(nickname, kNameWidth));
-        m_btnStuTwo->show();
-        m_labelNameTwo->show();
-        m_widgetStuTwo->show();
+        ui->labelNameTwo->setText(elideName(nickname, kNameWidth));
+        ui->btnStuTwo->show();
+        ui->labelNameTwo->show();
+        ui->widget_stutwo->show();
     } else {
         m_stuOneName = nickname;
-        m_labelNameOne->setText(elideName(nickname, kNameWidth));
-        m_btnStuOne->show();
-        m_labelNameOne->show();
-        m_widgetStuOne->show();
+        ui->labelNameOne->setText(elideName(nickname, kNameWidth));
+        ui->btnStuOne->show();
+        ui->labelNameOne->show();
+        ui->widget_stuone->show();
     }
     if (m_classInfo.students.size() == 1) {
         setStudentChosen(1, true);
@@ -197,9 +119,9 @@ void WidgetChat::setStudentHeadPic(QString filePath, QString studentName)
     qInfo().noquote() << QStringLiteral("newchat: headPic: %1, stuName: %2").arg(filePath, studentName);
     QPushButton *button = nullptr;
     if (studentName == m_stuOneName)
-        button = m_btnStuOne;
+        button = ui->btnStuOne;
     else if (studentName == m_stuTwoName)
-        button = m_btnStuTwo;
+        button = ui->btnStuTwo;
     if (button == nullptr)
         return;
     // The picture is a downloaded file: only its path goes into the button's own sheet.

@@ -3,8 +3,11 @@
 
 #include "chat/WidgetChatBase.h"
 
-class QLabel;
-class QScrollArea;
+#include <memory>
+
+namespace Ui {
+class WidgetChat;
+}
 
 class WidgetChat : public WidgetChatBase
 {
@@ -36,23 +39,15 @@ public slots:
     void on_btncloseWidgetChat_clicked();
 
 protected:
-    QPushButton *sendButton() const override { return m_btnSend; }
-    QVBoxLayout *expressionLayout() const override { return m_listLayout; }
+    QPushButton *sendButton() const override;
+    QVBoxLayout *expressionLayout() const override;
     bool canActivateSend() const override { return !m_curCheckedUser.isEmpty(); }
     bool dragsWith(Qt::MouseButtons buttons) const override;
 
 private:
-    void buildForm();
     void setStudentChosen(int which, bool chosen);
 
-    QLabel *m_labelNameOne = nullptr;
-    QLabel *m_labelNameTwo = nullptr;
-    QPushButton *m_btnStuOne = nullptr;
-    QPushButton *m_btnStuTwo = nullptr;
-    QWidget *m_widgetStuOne = nullptr;
-    QWidget *m_widgetStuTwo = nullptr;
-    QPushButton *m_btnSend = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    std::unique_ptr<Ui::WidgetChat> ui;
     QString m_curCheckedUser;
     QString m_stuOneName;
     QString m_stuTwoName;

@@ -1,5 +1,7 @@
 #include "chat/WidgetChatDisplay.h"
 
+#include "ui_WidgetChatDisplay.h"
+
 #include <QLayoutItem>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -7,43 +9,29 @@
 
 WidgetChatDisplay::WidgetChatDisplay(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::WidgetChatDisplay>())
 {
-    setObjectName(QStringLiteral("WidgetChatDisplay"));
+    ui->setupUi(this);
+    // A plain widget paints its sheet's background only when asked to.
     setAttribute(Qt::WA_StyledBackground);
-    resize(750, 60);
-    setMinimumHeight(60);
-    setMaximumHeight(69);
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(0);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("scrollArea"));
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    auto *contents = new QWidget;
-    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    contents->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    contents->setMinimumWidth(700);
-    m_rows = new QVBoxLayout(contents);
-    m_rows->setObjectName(QStringLiteral("verticalLayout_2"));
-    m_rows->setSpacing(0);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidget(contents);
-    column->addWidget(m_scroll);
-
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &WidgetChatDisplay::scrollToContentBottom);
+    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        &WidgetChatDisplay::scrollToContentBottom);
 }
 
 WidgetChatDisplay::~WidgetChatDisplay() = default;
 
+QScrollArea *WidgetChatDisplay::scrollArea() const
+{
+    return ui->scrollArea;
+}
+
 void WidgetChatDisplay::addItem(QWidget *row)
 {
     // The oldest rows go first: a flood of lines must not grow the display without bound.
-    while (m_rows->count() >= kMaxRows) {
-        QLayoutItem *oldest = m_rows->takeAt(0);
+    while (ui->verticalLayout_2->count() >= kMaxRows) {
+        QLayoutItem *oldest = ui->verticalLayout_2->takeAt(0);
         if (QWidget *widget = oldest->widget()) {
             // Later: the row may be the one whose reply button led here.
             widget->hide();
@@ -51,7 +39,7 @@ void WidgetChatDisplay::addItem(QWidget *row)
         }
         delete oldest;
     }
-    m_rows->addWidget(row);
+    ui->verticalLayout_2->addWidget(row);
 }
 
 void WidgetChatDisplay::adjustWidth(int width)
@@ -62,17 +50,17 @@ void WidgetChatDisplay::adjustWidth(int width)
 
 int WidgetChatDisplay::rowCount() const
 {
-    return m_rows->count();
+    return ui->verticalLayout_2->count();
 }
 
 QWidget *WidgetChatDisplay::row(int index) const
 {
-    QLayoutItem *item = m_rows->itemAt(index);
+    QLayoutItem *item = ui->verticalLayout_2->itemAt(index);
     return item != nullptr ? item->widget() : nullptr;
 }
 
 void WidgetChatDisplay::scrollToContentBottom(int min, int max)
 {
     Q_UNUSED(min)
-    m_scroll->verticalScrollBar()->setValue(max);
+    ui->scrollArea->verticalScrollBar()->setValue(max);
 }

@@ -4,8 +4,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class WidgetChatDisplay;
+}
 class QScrollArea;
-class QVBoxLayout;
 
 class WidgetChatDisplay : public QWidget
 {
@@ -22,7 +26,7 @@ public:
     // Wider than 700: the display's width is fixed to width - 20; otherwise nothing changes.
     void adjustWidth(int width);
 
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QScrollArea *scrollArea() const;
     int rowCount() const;
     QWidget *row(int index) const;
 
@@ -30,6 +34,5 @@ public slots:
     void scrollToContentBottom(int min, int max);
 
 private:
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    std::unique_ptr<Ui::WidgetChatDisplay> ui;
 };

@@ -6,7 +6,8 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 
-#include <QHBoxLayout>
+#include "ui_WidgetChatItem.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QtDebug>
@@ -17,42 +18,30 @@ constexpr int kChatType = 3;
 
 WidgetChatItem::WidgetChatItem(QWidget *parent)
     : WidgetMessageItemBase(parent)
+    , ui(std::make_unique<Ui::WidgetChatItem>())
 {
-    setObjectName(QStringLiteral("WidgetChatItem"));
-    resize(500, 30);
-    setFixedHeight(30);
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QWidget(this);
-    row->setObjectName(QStringLiteral("widget"));
-    outer->addWidget(row);
-    auto *layout = new QHBoxLayout(row);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    m_labelHead = new QLabel(row);
-    m_labelHead->setObjectName(QStringLiteral("labelUserHead"));
-    m_labelHead->setFixedSize(30, 30);
-    layout->addWidget(m_labelHead);
-    layout->addSpacing(4);
-    m_labelMessage = new QLabel(row);
-    m_labelMessage->setObjectName(QStringLiteral("labelChatMessage"));
-    m_labelMessage->setFixedHeight(28);
-    // A received phrase is a peer's text: it never brings markup into the class window.
-    m_labelMessage->setTextFormat(Qt::PlainText);
-    m_labelMessage->adjustSize();
-    layout->addWidget(m_labelMessage);
-    layout->addSpacing(10);
-    m_btnOk = new QPushButton(QStringLiteral("OK"), row);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    m_btnOk->setFixedSize(55, 26);
-    m_btnOk->hide();
-    layout->addWidget(m_btnOk);
-    layout->addStretch();
-    connect(m_btnOk, &QPushButton::clicked, this, &WidgetChatItem::on_btnOk_clicked);
+    // The form shows the phrase as plain text: a peer's text never brings markup into the class window.
+    ui->setupUi(this);
+    ui->labelChatMessage->adjustSize();
+    ui->btnOk->hide();
 }
 
 WidgetChatItem::~WidgetChatItem() = default;
+
+QLabel *WidgetChatItem::messageLabel() const
+{
+    return ui->labelChatMessage;
+}
+
+QLabel *WidgetChatItem::headLabel() const
+{
+    return ui->labelUserHead;
+}
+
+QPushButton *WidgetChatItem::okButton() const
+{
+    return ui->btnOk;
+}
 
 void WidgetChatItem::bindData(const QString &text, int msgType, const QString &headPicPath, const QString &msgId)
 {
@@ -61,11 +50,11 @@ void WidgetChatItem::bindData(const QString &text, int msgType, const QString &h
         qDebug() << "newhat: bindData:not recognized message type";
         return;
     }
-    m_labelMessage->setText(text);
-    m_labelMessage->adjustSize();
+    ui->labelChatMessage->setText(text);
+    ui->labelChatMessage->adjustSize();
     if (!headPicPath.isEmpty()) {
         // A local file or the built-in default: only its path goes into the label's own sheet.
-        m_labelHead->setStyleSheet(
+        ui->labelUserHead->setStyleSheet(
             QStringLiteral("QLabel\n{\n  border-image:url(%1);\n  border-radius:15px;\n  border:2px solid;\n}")
                 .arg(headPicPath));
     }
@@ -73,7 +62,7 @@ void WidgetChatItem::bindData(const QString &text, int msgType, const QString &h
 
 void WidgetChatItem::setOkButtonVisible(bool visible)
 {
-    m_btnOk->setVisible(visible);
+    ui->btnOk->setVisible(visible);
 }
 
 void WidgetChatItem::on_btnOk_clicked()
@@ -84,8 +73,8 @@ void WidgetChatItem::on_btnOk_clicked()
     // The send hands the message to the transports and returns no id of its own.
     const QString msgId;
     hub->emitChatOkMsg(isStudentRole() ? reply.content_cn : reply.content_en, msgId);
-    m_btnOk->hide();
+    ui->btnOk->hide();
     qInfo().noquote() << QStringLiteral("newchat sendTextMsg, msgSender:%1").arg(m_senderUid);
     ChatEventRecord::writeMessage(
-        354, QStringLiteral("message_reply_ok"), m_classId, m_labelMessage->text(), m_senderUid);
+        354, QStringLiteral("message_reply_ok"), m_classId, ui->labelChatMessage->text(), m_senderUid);
 }

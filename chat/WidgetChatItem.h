@@ -4,6 +4,11 @@
 
 #include "chat/WidgetMessageItemBase.h"
 
+#include <memory>
+
+namespace Ui {
+class WidgetChatItem;
+}
 class QLabel;
 class QPushButton;
 
@@ -21,17 +26,15 @@ public:
     void setClassId(const QString &classId) { m_classId = classId; }
 
     QString senderUid() const { return m_senderUid; }
-    QLabel *messageLabel() const { return m_labelMessage; }
-    QLabel *headLabel() const { return m_labelHead; }
-    QPushButton *okButton() const { return m_btnOk; }
+    QLabel *messageLabel() const;
+    QLabel *headLabel() const;
+    QPushButton *okButton() const;
 
 public slots:
     void on_btnOk_clicked();
 
 private:
-    QLabel *m_labelHead = nullptr;
-    QLabel *m_labelMessage = nullptr;
-    QPushButton *m_btnOk = nullptr;
+    std::unique_ptr<Ui::WidgetChatItem> ui;
     QString m_senderUid;
     QString m_classId;
 };

@@ -3,6 +3,12 @@
 
 #include "chat/WidgetChatBase.h"
 
+#include <memory>
+
+namespace Ui {
+class WidgetChatStu;
+}
+
 class WidgetChatStu : public WidgetChatBase
 {
     Q_OBJECT
@@ -15,12 +21,9 @@ public slots:
     void on_btncloseWidgetChatStu_clicked();
 
 protected:
-    QPushButton *sendButton() const override { return m_btnSend; }
-    QVBoxLayout *expressionLayout() const override { return m_listLayout; }
+    QPushButton *sendButton() const override;
+    QVBoxLayout *expressionLayout() const override;
 
 private:
-    void buildForm();
-
-    QPushButton *m_btnSend = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    std::unique_ptr<Ui::WidgetChatStu> ui;
 };

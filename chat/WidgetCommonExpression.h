@@ -3,6 +3,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class WidgetCommonExpression;
+}
 class QLabel;
 class QRadioButton;
 
@@ -19,8 +24,8 @@ public:
     bool isChecked() const;
     void setChecked(bool checked);
 
-    QLabel *label() const { return m_label; }
-    QRadioButton *radio() const { return m_radio; }
+    QLabel *label() const;
+    QRadioButton *radio() const;
 
 signals:
     void signal_radioBtn(int id);
@@ -32,7 +37,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *m_label = nullptr;
-    QRadioButton *m_radio = nullptr;
+    std::unique_ptr<Ui::WidgetCommonExpression> ui;
     int m_id = -1;
 };

@@ -4,6 +4,11 @@
 
 #include "widgets/BaseMainWidget.h"
 
+#include <memory>
+
+namespace Ui {
+class WidgetHelpRemind;
+}
 class QTextBrowser;
 
 class WidgetHelpRemind : public BaseMainWidget
@@ -18,13 +23,13 @@ public:
     // The pages' HTML, shown after the acknowledgement line.
     void setRemedyText(const QString &text);
     QString remedyText() const { return m_text; }
-    QTextBrowser *textBrowser() const { return m_browser; }
+    QTextBrowser *textBrowser() const;
 
 public slots:
     void on_btnClose_clicked();
     void on_btnSubmit_clicked();
 
 private:
-    QTextBrowser *m_browser = nullptr;
+    std::unique_ptr<Ui::WidgetHelpRemind> ui;
     QString m_text;
 };

@@ -8,25 +8,15 @@
 #include "signal/MqttImSdk.h"
 #include "widgets/promptMessageWidget.h"
 
+#include "ui_WidgetHelpdeskStudent.h"
+
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QTextEdit>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
 
 const QString kFailureText = QStringLiteral("提交失败，请检查网络!");
-
-QWidget *box(const QString &name, QWidget *parent)
-{
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(name);
-    return widget;
-}
 
 } // namespace
 
@@ -40,16 +30,17 @@ QList<IssueTag> WidgetHelpdeskStudent::issueTable()
 
 WidgetHelpdeskStudent::WidgetHelpdeskStudent(QWidget *parent)
     : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::WidgetHelpdeskStudent>())
 {
-    buildForm();
+    ui->setupUi(this);
+    // A plain widget paints its sheet's background only when asked to.
+    ui->widget->setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    m_textEdit->hide();
+    ui->textEdit->hide();
     initIssues();
 
-    m_submitTimer = new QTimer(this);
-    m_submitTimer->setSingleShot(true);
-    m_submitTimer->setInterval(kDefaultSubmitTimeoutMs);
-    connect(m_submitTimer, &QTimer::timeout, this, &WidgetHelpdeskStudent::slot_submitTimeout);
+    m_submission = new HelpdeskSubmission(this, kFailureText);
+    connect(m_submission->timer(), &QTimer::timeout, this, &WidgetHelpdeskStudent::slot_submitTimeout);
 
     MqttImSdk *mqtt = MqttImSdk::instance();
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &WidgetHelpdeskStudent::slot_sendMsgSuccess);
@@ -58,71 +49,9 @@ WidgetHelpdeskStudent::WidgetHelpdeskStudent(QWidget *parent)
 
 WidgetHelpdeskStudent::~WidgetHelpdeskStudent() = default;
 
-void WidgetHelpdeskStudent::buildForm()
+QTextEdit *WidgetHelpdeskStudent::textEdit() const
 {
-    setObjectName(QStringLiteral("WidgetHelpdeskStudent"));
-    setWindowTitle(QStringLiteral("Form"));
-    resize(400, 400);
-    auto *root = new QVBoxLayout(this);
-    root->setSpacing(0);
-    root->setContentsMargins(1, 1, 1, 1);
-    QWidget *body = box(QStringLiteral("widget"), this);
-    body->setAttribute(Qt::WA_StyledBackground);
-    root->addWidget(body);
-    auto *stack = new QVBoxLayout(body);
-    stack->setSpacing(0);
-    stack->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *title = box(QStringLiteral("widgetTitle"), body);
-    auto *titleRow = new QHBoxLayout(title);
-    titleRow->setContentsMargins(16, 10, 10, 10);
-    auto *caption = new QLabel(QStringLiteral("问题反馈"), title);
-    caption->setObjectName(QStringLiteral("label_2"));
-    titleRow->addWidget(caption);
-    titleRow->addStretch();
-    auto *close = new QPushButton(title);
-    close->setObjectName(QStringLiteral("btnClose"));
-    close->setFixedSize(20, 20);
-    titleRow->addWidget(close);
-    stack->addWidget(title);
-
-    QWidget *content = box(QStringLiteral("widget_content"), body);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(30, 10, 30, 10);
-    QWidget *issuesOuter = box(QStringLiteral("widget_2"), content);
-    auto *outerLayout = new QVBoxLayout(issuesOuter);
-    outerLayout->setContentsMargins(0, 0, 0, 0);
-    QWidget *issuesInner = box(QStringLiteral("widget_7"), issuesOuter);
-    outerLayout->addWidget(issuesInner);
-    m_layoutIssues = new QVBoxLayout(issuesInner);
-    m_layoutIssues->setObjectName(QStringLiteral("layout_issues"));
-    m_layoutIssues->setSpacing(10);
-    m_layoutIssues->setContentsMargins(0, 0, 0, 0);
-    contentLayout->addWidget(issuesOuter);
-
-    QWidget *describe = box(QStringLiteral("widget_5"), content);
-    describe->setMaximumHeight(80);
-    auto *describeLayout = new QVBoxLayout(describe);
-    describeLayout->setContentsMargins(0, 0, 0, 0);
-    m_textEdit = new QTextEdit(describe);
-    m_textEdit->setObjectName(QStringLiteral("textEdit"));
-    m_textEdit->setPlaceholderText(QStringLiteral("请输入问题描述！"));
-    describeLayout->addWidget(m_textEdit);
-    contentLayout->addWidget(describe);
-
-    QWidget *buttons = box(QStringLiteral("widget_3"), content);
-    auto *buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    auto *submit = new QPushButton(QStringLiteral("提交"), buttons);
-    submit->setObjectName(QStringLiteral("btnSubmit"));
-    submit->setMinimumHeight(40);
-    submit->setMaximumWidth(120);
-    buttonRow->addWidget(submit);
-    contentLayout->addWidget(buttons);
-    stack->addWidget(content, 1);
-
-    connect(close, &QPushButton::clicked, this, &WidgetHelpdeskStudent::on_btnClose_clicked);
-    connect(submit, &QPushButton::clicked, this, &WidgetHelpdeskStudent::on_btnSubmit_clicked);
+    return ui->textEdit;
 }
 
 void WidgetHelpdeskStudent::initIssues()
@@ -132,14 +61,14 @@ void WidgetHelpdeskStudent::initIssues()
         auto *check = new QCheckBox(m_issues.at(i).text, this);
         check->setObjectName(QStringLiteral("checkIssue%1").arg(i + 1));
         m_issueBoxes.append(check);
-        m_layoutIssues->addWidget(check);
+        ui->layout_issues->addWidget(check);
     }
     connect(m_issueBoxes.last(), &QCheckBox::stateChanged, this, &WidgetHelpdeskStudent::slot_other_state_changed);
 }
 
 void WidgetHelpdeskStudent::setSubmitTimeout(int ms)
 {
-    m_submitTimer->setInterval(ms);
+    m_submission->timer()->setInterval(ms);
 }
 
 void WidgetHelpdeskStudent::on_btnClose_clicked()
@@ -151,7 +80,7 @@ void WidgetHelpdeskStudent::on_btnClose_clicked()
 void WidgetHelpdeskStudent::slot_other_state_changed(int state)
 {
     m_otherChecked = state != 0;
-    m_textEdit->setVisible(m_otherChecked);
+    ui->textEdit->setVisible(m_otherChecked);
 }
 
 void WidgetHelpdeskStudent::on_btnSubmit_clicked()
@@ -177,7 +106,7 @@ void WidgetHelpdeskStudent::on_btnSubmit_clicked()
     description.chop(1);
     if (m_otherChecked) {
         // Taken as typed: a description of blanks still counts as one.
-        const QString typed = m_textEdit->toPlainText();
+        const QString typed = ui->textEdit->toPlainText();
         if (typed.isEmpty()) {
             showPromptMessage(QStringLiteral("请输入问题描述!"), this, 2, false);
             return;
@@ -187,56 +116,27 @@ void WidgetHelpdeskStudent::on_btnSubmit_clicked()
     report.description = description;
     report.users.append(HelpdeskUser {GlobalCurrentUser::uid(), 1});
     m_sentIssueTags = report.issueTags;
-    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
-        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
-
-    m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
-        report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());
-    if (m_submitToken < 0) {
-        qInfo().noquote() << QStringLiteral("submit helpdesk information failure! token:") << m_submitToken;
-        showFailure();
-        return;
-    }
-    m_submitTimer->start();
+    m_submission->send(report);
 }
 
 void WidgetHelpdeskStudent::slot_sendMsgSuccess(int token)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
+    if (!m_submission->isDelivered(token))
         return;
-    qInfo().noquote() << QStringLiteral("submit helpdesk information success! submitToken:%1, token:%2")
-                             .arg(m_submitToken)
-                             .arg(token);
-    m_submitTimer->stop();
     emit signal_sentHelpdeskMsg(m_sentIssueTags);
     for (QCheckBox *check : qAsConst(m_issueBoxes))
         check->setChecked(false);
-    m_textEdit->clear();
+    ui->textEdit->clear();
     close();
-    m_submitToken = -1;
+    m_submission->finishDelivered();
 }
 
 void WidgetHelpdeskStudent::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
-        return;
-    qInfo().noquote()
-        << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2").arg(m_submitToken).arg(token)
-        << errCode << errMsg;
-    showFailure();
+    m_submission->deliveryFailed(token, errCode, errMsg);
 }
 
 void WidgetHelpdeskStudent::slot_submitTimeout()
 {
-    if (m_submitToken < 0)
-        return;
-    qWarning().noquote() << QStringLiteral("submit helpdesk information timed out! submitToken:%1").arg(m_submitToken);
-    showFailure();
-}
-
-void WidgetHelpdeskStudent::showFailure()
-{
-    m_submitTimer->stop();
-    showPromptMessage(kFailureText, this, 2, false);
-    m_submitToken = -1;
+    m_submission->timedOut();
 }

@@ -2,15 +2,20 @@
 // message (the teacher's report payload) whose delivery result, matched by its token, closes the form.
 #pragma once
 
+#include "chat/HelpdeskSubmission.h"
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QList>
 #include <QVector>
 
-class QBoxLayout;
+#include <memory>
+
 class QCheckBox;
 class QTextEdit;
+namespace Ui {
+class WidgetHelpdeskStudent;
+}
 class QTimer;
 
 class WidgetHelpdeskStudent : public BaseMainWidget
@@ -30,11 +35,11 @@ public:
     static QList<IssueTag> issueTable();
 
     QList<QCheckBox *> issueBoxes() const { return m_issueBoxes; }
-    QTextEdit *textEdit() const { return m_textEdit; }
+    QTextEdit *textEdit() const;
     bool otherChecked() const { return m_otherChecked; }
-    int submitToken() const { return m_submitToken; }
+    int submitToken() const { return m_submission->token(); }
     QVector<int> sentIssueTags() const { return m_sentIssueTags; }
-    QTimer *submitTimer() const { return m_submitTimer; }
+    QTimer *submitTimer() const { return m_submission->timer(); }
 
 signals:
     void signal_sentHelpdeskMsg(QVector<int> _issueTags);
@@ -49,17 +54,13 @@ public slots:
     void slot_submitTimeout();
 
 private:
-    void buildForm();
     void initIssues();
-    void showFailure();
 
     QString m_classId;
     QList<IssueTag> m_issues;
     QList<QCheckBox *> m_issueBoxes;
     bool m_otherChecked = false;
-    int m_submitToken = -1;
     QVector<int> m_sentIssueTags;
-    QTimer *m_submitTimer = nullptr;
-    QBoxLayout *m_layoutIssues = nullptr;
-    QTextEdit *m_textEdit = nullptr;
+    HelpdeskSubmission *m_submission = nullptr;
+    std::unique_ptr<Ui::WidgetHelpdeskStudent> ui;
 };

@@ -18,6 +18,8 @@
 #include "widgets/UserCheckBox.h"
 #include "widgets/promptMessageWidget.h"
 
+#include "ui_WidgetHelpdeskTeacher.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -41,13 +43,6 @@ QString tabIcon(const QString &file)
     return QStringLiteral(":/image/login/%1").arg(file);
 }
 
-QLabel *captionLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 } // namespace
 
 QList<IssueTag> WidgetHelpdeskTeacher::technicalTable()
@@ -65,23 +60,24 @@ QList<IssueTag> WidgetHelpdeskTeacher::nonTechnicalTable()
 
 WidgetHelpdeskTeacher::WidgetHelpdeskTeacher(QWidget *parent)
     : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::WidgetHelpdeskTeacher>())
 {
-    buildForm();
+    ui->setupUi(this);
+    // A plain widget paints its sheet's background only when asked to.
+    ui->widget->setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     m_wordCount = new WidgetWordCount(this);
     m_wordCount->setText(QStringLiteral("Less than 30 words"));
     m_wordCount->show();
-    m_btnRemoveScreenShot->hide();
+    ui->btnRemoveScreenShot->hide();
     placeWordCount();
     initIssueTags();
     setTabIcons(0);
     for (QCheckBox *box : qAsConst(m_nonTechnicalBoxes))
         box->setChecked(false);
 
-    m_submitTimer = new QTimer(this);
-    m_submitTimer->setSingleShot(true);
-    m_submitTimer->setInterval(kDefaultSubmitTimeoutMs);
-    connect(m_submitTimer, &QTimer::timeout, this, &WidgetHelpdeskTeacher::slot_submitTimeout);
+    m_submission = new HelpdeskSubmission(this, kFailureText);
+    connect(m_submission->timer(), &QTimer::timeout, this, &WidgetHelpdeskTeacher::slot_submitTimeout);
 
     MqttImSdk *mqtt = MqttImSdk::instance();
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &WidgetHelpdeskTeacher::slot_sendMsgSuccess);
@@ -103,123 +99,19 @@ WidgetScreen *WidgetHelpdeskTeacher::screenCapture() const
     return m_screen;
 }
 
-void WidgetHelpdeskTeacher::buildForm()
+QTextEdit *WidgetHelpdeskTeacher::textEdit() const
 {
-    setObjectName(QStringLiteral("WidgetHelpdeskTeacher"));
-    setWindowTitle(tr("Help Desk"));
-    resize(600, 650);
-    auto *root = new QVBoxLayout(this);
-    root->setSpacing(1);
-    root->setContentsMargins(1, 1, 1, 1);
-    auto *body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    root->addWidget(body);
-    auto *stack = new QVBoxLayout(body);
-    stack->setSpacing(0);
-    stack->setContentsMargins(0, 0, 0, 0);
+    return ui->textEdit;
+}
 
-    auto *title = new QWidget(body);
-    title->setObjectName(QStringLiteral("widgetTitle"));
-    auto *titleRow = new QHBoxLayout(title);
-    titleRow->setContentsMargins(16, 10, 10, 10);
-    titleRow->addWidget(captionLabel(QStringLiteral("label_2"), tr("Help Desk"), title));
-    titleRow->addStretch();
-    auto *close = new QPushButton(title);
-    close->setObjectName(QStringLiteral("btnClose"));
-    close->setFixedSize(20, 20);
-    titleRow->addWidget(close);
-    connect(close, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnClose_clicked);
-    stack->addWidget(title);
+QTabWidget *WidgetHelpdeskTeacher::tabWidget() const
+{
+    return ui->tabWidget;
+}
 
-    auto *content = new QWidget(body);
-    content->setObjectName(QStringLiteral("widget_content"));
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setSpacing(6);
-    stack->addWidget(content);
-
-    auto *user = new QWidget(content);
-    user->setObjectName(QStringLiteral("widget_user"));
-    auto *userRow = new QHBoxLayout(user);
-    QLabel *usersCaption = captionLabel(QStringLiteral("label_4"), tr("Users:"), user);
-    usersCaption->setFixedWidth(60);
-    userRow->addWidget(usersCaption);
-    m_layoutUsers = new QHBoxLayout;
-    m_layoutUsers->setObjectName(QStringLiteral("layout_users"));
-    userRow->addLayout(m_layoutUsers);
-    userRow->addStretch();
-    contentColumn->addWidget(user);
-
-    auto *problem = new QWidget(content);
-    problem->setObjectName(QStringLiteral("widget_problem"));
-    auto *problemColumn = new QVBoxLayout(problem);
-    problemColumn->addWidget(captionLabel(QStringLiteral("label_6"), tr("Problem Categories:"), problem));
-    m_tabWidget = new QTabWidget(problem);
-    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
-    auto *tab = new QWidget;
-    tab->setObjectName(QStringLiteral("tab"));
-    m_layoutIssues = new QVBoxLayout(tab);
-    m_layoutIssues->setObjectName(QStringLiteral("layout_issues"));
-    auto *tab2 = new QWidget;
-    tab2->setObjectName(QStringLiteral("tab2"));
-    m_layoutIssues2 = new QVBoxLayout(tab2);
-    m_layoutIssues2->setObjectName(QStringLiteral("layout_issues2"));
-    m_tabWidget->addTab(tab, tr("Technical"));
-    m_tabWidget->addTab(tab2, tr("Non-Technical"));
-    m_tabWidget->setCurrentIndex(0);
-    problemColumn->addWidget(m_tabWidget);
-    contentColumn->addWidget(problem);
-    connect(m_tabWidget, &QTabWidget::currentChanged, this, &WidgetHelpdeskTeacher::on_tabWidget_currentChanged);
-
-    auto *description = new QWidget(content);
-    description->setObjectName(QStringLiteral("widget_description"));
-    auto *descriptionColumn = new QVBoxLayout(description);
-    descriptionColumn->addWidget(captionLabel(QStringLiteral("label"), tr("Description"), description));
-    m_textEdit = new QTextEdit(description);
-    m_textEdit->setObjectName(QStringLiteral("textEdit"));
-    m_textEdit->setAcceptRichText(false);
-    m_textEdit->setPlaceholderText(tr("Description of issue"));
-    descriptionColumn->addWidget(m_textEdit);
-    contentColumn->addWidget(description);
-    connect(m_textEdit, &QTextEdit::textChanged, this, &WidgetHelpdeskTeacher::on_textEdit_textChanged);
-
-    auto *screenshot = new QWidget(content);
-    screenshot->setObjectName(QStringLiteral("widget_screenshot"));
-    auto *screenshotRow = new QHBoxLayout(screenshot);
-    m_btnScreenshot = new QPushButton(screenshot);
-    m_btnScreenshot->setObjectName(QStringLiteral("btnScreenshot"));
-    m_btnScreenshot->setFixedSize(34, 34);
-    m_btnScreenshot->setToolTip(tr("Screenshot(hold the\"SHIFT\" key to capture non-classroom windows)"));
-    m_labelUrl = new QLabel(screenshot);
-    m_labelUrl->setObjectName(QStringLiteral("labelUrl"));
-    m_labelUrl->setMinimumWidth(10);
-    // The address comes from the server: shown as it is, never as markup.
-    m_labelUrl->setTextFormat(Qt::PlainText);
-    m_btnRemoveScreenShot = new QPushButton(screenshot);
-    m_btnRemoveScreenShot->setObjectName(QStringLiteral("btnRemoveScreenShot"));
-    m_btnRemoveScreenShot->setFixedSize(25, 20);
-    m_btnRemoveScreenShot->setToolTip(tr("remove"));
-    screenshotRow->addWidget(m_btnScreenshot);
-    screenshotRow->addWidget(m_labelUrl);
-    screenshotRow->addWidget(m_btnRemoveScreenShot);
-    screenshotRow->addStretch();
-    contentColumn->addWidget(screenshot);
-    connect(m_btnScreenshot, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnScreenshot_clicked);
-    connect(m_btnRemoveScreenShot, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnRemoveScreenShot_clicked);
-
-    auto *submit = new QWidget(content);
-    submit->setObjectName(QStringLiteral("widget_submit"));
-    auto *submitRow = new QHBoxLayout(submit);
-    auto *btnSubmit = new QPushButton(tr("Submit"), submit);
-    btnSubmit->setObjectName(QStringLiteral("btnSubmit"));
-    btnSubmit->setMinimumHeight(36);
-    // As wide as its rounded frame needs: the text alone would make it a circle.
-    btnSubmit->setFixedWidth(140);
-    submitRow->addStretch();
-    submitRow->addWidget(btnSubmit);
-    submitRow->addStretch();
-    contentColumn->addWidget(submit);
-    connect(btnSubmit, &QPushButton::clicked, this, &WidgetHelpdeskTeacher::on_btnSubmit_clicked);
+QLabel *WidgetHelpdeskTeacher::labelUrl() const
+{
+    return ui->labelUrl;
 }
 
 void WidgetHelpdeskTeacher::initIssueTags()
@@ -230,20 +122,20 @@ void WidgetHelpdeskTeacher::initIssueTags()
         auto *box = new QCheckBox(tag.text);
         box->setObjectName(QStringLiteral("checkIssue_%1").arg(tag.tagId));
         m_technicalBoxes.append(box);
-        m_layoutIssues->addWidget(box);
+        ui->layout_issues->addWidget(box);
     }
     for (const IssueTag &tag : qAsConst(m_nonTechnicalTags)) {
         auto *box = new QCheckBox(tag.text);
         box->setObjectName(QStringLiteral("checkIssue_%1").arg(tag.tagId));
         m_nonTechnicalBoxes.append(box);
-        m_layoutIssues2->addWidget(box);
+        ui->layout_issues2->addWidget(box);
     }
 }
 
 void WidgetHelpdeskTeacher::setTabIcons(int checkedIndex)
 {
     for (int i = 0; i < 2; ++i)
-        m_tabWidget->setTabIcon(i,
+        ui->tabWidget->setTabIcon(i,
             QIcon(
                 tabIcon(i == checkedIndex ? QStringLiteral("login_check.png") : QStringLiteral("radio_uncheck.png"))));
 }
@@ -263,7 +155,7 @@ void WidgetHelpdeskTeacher::resizeEvent(QResizeEvent *event)
 
 void WidgetHelpdeskTeacher::setSubmitTimeout(int ms)
 {
-    m_submitTimer->setInterval(ms);
+    m_submission->timer()->setInterval(ms);
 }
 
 void WidgetHelpdeskTeacher::setUserList(UserList *roster, const QString &classId)
@@ -280,7 +172,7 @@ void WidgetHelpdeskTeacher::setUserList(UserList *roster, const QString &classId
         box->setObjectName(QStringLiteral("checkUser_%1").arg(member.uid));
         box->setUid(member.uid);
         box->setUserType(member.type);
-        m_layoutUsers->addWidget(box);
+        ui->layout_users->addWidget(box);
         m_userBoxes.append(box);
         connect(box, &UserCheckBox::clicked, this, &WidgetHelpdeskTeacher::slot_onUser_select);
     }
@@ -304,8 +196,8 @@ void WidgetHelpdeskTeacher::slot_onUser_select(int state)
     }
     // A report about the teacher carries technical categories only.
     if (teacherChosen)
-        m_tabWidget->setCurrentIndex(0);
-    m_tabWidget->setTabEnabled(1, !teacherChosen);
+        ui->tabWidget->setCurrentIndex(0);
+    ui->tabWidget->setTabEnabled(1, !teacherChosen);
 }
 
 void WidgetHelpdeskTeacher::on_tabWidget_currentChanged(int index)
@@ -320,7 +212,7 @@ void WidgetHelpdeskTeacher::on_tabWidget_currentChanged(int index)
 
 void WidgetHelpdeskTeacher::on_textEdit_textChanged()
 {
-    const QString text = m_textEdit->toPlainText().trimmed();
+    const QString text = ui->textEdit->toPlainText().trimmed();
     if (text.isEmpty()) {
         m_wordCount->setText(QStringLiteral("%1/%2").arg(kMaxWords).arg(kMaxWords));
         return;
@@ -337,10 +229,10 @@ void WidgetHelpdeskTeacher::on_textEdit_textChanged()
         m_wordCount->setText(QStringLiteral("%1/%2").arg(free).arg(kMaxWords));
         return;
     }
-    m_textEdit->setPlainText(m_lastText);
-    QTextCursor cursor = m_textEdit->textCursor();
+    ui->textEdit->setPlainText(m_lastText);
+    QTextCursor cursor = ui->textEdit->textCursor();
     cursor.setPosition(m_lastText.length());
-    m_textEdit->setTextCursor(cursor);
+    ui->textEdit->setTextCursor(cursor);
     m_wordCount->setText(QStringLiteral("0/%1").arg(kMaxWords));
 }
 
@@ -371,8 +263,8 @@ void WidgetHelpdeskTeacher::slot_finishedScreenshot(QString filePath)
         &WidgetHelpdeskTeacher::slot_onSuccess_uploadImg);
     connect(m_uploadReply, &EntityNetworkReplyHolder::signal_onFailure, this,
         &WidgetHelpdeskTeacher::slot_onFailure_uploadImg);
-    m_btnScreenshot->hide();
-    m_btnRemoveScreenShot->show();
+    ui->btnScreenshot->hide();
+    ui->btnRemoveScreenShot->show();
 }
 
 void WidgetHelpdeskTeacher::forgetUpload()
@@ -396,19 +288,19 @@ void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
         parseChatPicResponse(document.object(), record);
         url = record.url;
     }
-    m_labelUrl->setText(url);
-    m_labelUrl->setToolTip(url);
+    ui->labelUrl->setText(url);
+    ui->labelUrl->setToolTip(url);
     StyleSheetUtil().setProperty(
-        m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(0, 0, 0)"));
+        ui->labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(0, 0, 0)"));
     m_hasScreenshot = true;
     qInfo().noquote() << QStringLiteral("slot_onSuccess_uploadImg url:") << url;
 }
 
 void WidgetHelpdeskTeacher::slot_onFailure_uploadImg(BaseEntity baseEntity)
 {
-    m_labelUrl->setText(QStringLiteral("upload image error, Please try again![%1]").arg(baseEntity.errorMsg));
+    ui->labelUrl->setText(QStringLiteral("upload image error, Please try again![%1]").arg(baseEntity.errorMsg));
     StyleSheetUtil().setProperty(
-        m_labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(255, 85, 0)"));
+        ui->labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(255, 85, 0)"));
     m_hasScreenshot = false;
     qInfo().noquote() << QStringLiteral("slot_onFailure_uploadImg,  %1").arg(baseEntity.toString());
 }
@@ -416,9 +308,9 @@ void WidgetHelpdeskTeacher::slot_onFailure_uploadImg(BaseEntity baseEntity)
 void WidgetHelpdeskTeacher::on_btnRemoveScreenShot_clicked()
 {
     forgetUpload();
-    m_btnScreenshot->show();
-    m_btnRemoveScreenShot->hide();
-    m_labelUrl->clear();
+    ui->btnScreenshot->show();
+    ui->btnRemoveScreenShot->hide();
+    ui->labelUrl->clear();
 }
 
 // ---- submit ----
@@ -456,26 +348,15 @@ void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
         showPromptMessage(QStringLiteral("Please select at least one problem"), this, 2, false);
         return;
     }
-    const QString typed = m_textEdit->toPlainText();
+    const QString typed = ui->textEdit->toPlainText();
     if (typed.trimmed().isEmpty()) {
         showPromptMessage(QStringLiteral("Please write description"), this, 2, false);
         return;
     }
     report.description = typed;
-    if (m_hasScreenshot && !m_labelUrl->text().isEmpty())
-        report.descriptionImages.append(m_labelUrl->text());
-    ActionLog::instance()->actionClick(QStringLiteral("click_helpdesk_submit"),
-        QStringLiteral("{description:%1}").arg(maskSecrets(report.description)));
-
-    m_submitToken = SendAndReceiveMsg::instance()->sendServerMsg(
-        report, SendAndReceiveMsg::MsgType_HelpdeskTeacher, GlobalCurrentUser::uid());
-    if (m_submitToken < 0) {
-        m_submitTimer->stop();
-        qInfo().noquote() << QStringLiteral("submit helpdesk information failure! token:") << m_submitToken;
-        showPromptMessage(kFailureText, this, 2, false);
-        return;
-    }
-    m_submitTimer->start();
+    if (m_hasScreenshot && !ui->labelUrl->text().isEmpty())
+        report.descriptionImages.append(ui->labelUrl->text());
+    m_submission->send(report);
 }
 
 void WidgetHelpdeskTeacher::on_btnClose_clicked()
@@ -485,12 +366,8 @@ void WidgetHelpdeskTeacher::on_btnClose_clicked()
 
 void WidgetHelpdeskTeacher::slot_sendMsgSuccess(int token)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
+    if (!m_submission->isDelivered(token))
         return;
-    qInfo().noquote() << QStringLiteral("submit helpdesk information success! submitToken:%1, token:%2")
-                             .arg(m_submitToken)
-                             .arg(token);
-    m_submitTimer->stop();
     emit signal_sentHelpdeskMsg();
     for (QCheckBox *box : qAsConst(m_technicalBoxes))
         box->setChecked(false);
@@ -498,34 +375,18 @@ void WidgetHelpdeskTeacher::slot_sendMsgSuccess(int token)
         box->setChecked(false);
     for (UserCheckBox *box : qAsConst(m_userBoxes))
         box->setChecked(false);
-    m_textEdit->clear();
-    m_labelUrl->clear();
+    ui->textEdit->clear();
+    ui->labelUrl->clear();
     close();
-    m_submitToken = -1;
+    m_submission->finishDelivered();
 }
 
 void WidgetHelpdeskTeacher::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    if (m_submitToken < 0 || token != m_submitToken)
-        return;
-    qInfo().noquote()
-        << QStringLiteral("submit helpdesk information failure! submitToken:%1, token:%2").arg(m_submitToken).arg(token)
-        << errCode << errMsg;
-    m_submitTimer->stop();
-    showFailure();
+    m_submission->deliveryFailed(token, errCode, errMsg);
 }
 
 void WidgetHelpdeskTeacher::slot_submitTimeout()
 {
-    if (m_submitToken < 0)
-        return;
-    qWarning().noquote() << QStringLiteral("submit helpdesk information timed out! submitToken:%1").arg(m_submitToken);
-    showFailure();
-}
-
-void WidgetHelpdeskTeacher::showFailure()
-{
-    m_submitTimer->stop();
-    showPromptMessage(kFailureText, this, 2, false);
-    m_submitToken = -1;
+    m_submission->timedOut();
 }

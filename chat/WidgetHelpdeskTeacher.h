@@ -3,15 +3,20 @@
 // result (matched by its token) closes the form.
 #pragma once
 
+#include "chat/HelpdeskSubmission.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+namespace Ui {
+class WidgetHelpdeskTeacher;
+}
 class BaseEntity;
 class EntityNetworkReplyHolder;
-class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -35,7 +40,7 @@ class WidgetHelpdeskTeacher : public BaseMainWidget
     Q_OBJECT
 public:
     static constexpr int kMaxWords = 30;
-    static constexpr int kDefaultSubmitTimeoutMs = 15000;
+    static constexpr int kDefaultSubmitTimeoutMs = HelpdeskSubmission::kDefaultTimeoutMs;
 
     explicit WidgetHelpdeskTeacher(QWidget *parent = nullptr);
     ~WidgetHelpdeskTeacher() override;
@@ -49,17 +54,17 @@ public:
     static QList<IssueTag> nonTechnicalTable();
 
     QString classId() const { return m_classId; }
-    int submitToken() const { return m_submitToken; }
+    int submitToken() const { return m_submission->token(); }
     bool hasScreenshot() const { return m_hasScreenshot; }
     QString lastText() const { return m_lastText; }
     QList<QCheckBox *> technicalBoxes() const { return m_technicalBoxes; }
     QList<QCheckBox *> nonTechnicalBoxes() const { return m_nonTechnicalBoxes; }
     QList<UserCheckBox *> userBoxes() const { return m_userBoxes; }
     WidgetWordCount *wordCount() const { return m_wordCount; }
-    QTextEdit *textEdit() const { return m_textEdit; }
-    QTabWidget *tabWidget() const { return m_tabWidget; }
-    QLabel *labelUrl() const { return m_labelUrl; }
-    QTimer *submitTimer() const { return m_submitTimer; }
+    QTextEdit *textEdit() const;
+    QTabWidget *tabWidget() const;
+    QLabel *labelUrl() const;
+    QTimer *submitTimer() const { return m_submission->timer(); }
     WidgetScreen *screenCapture() const;
 
 signals:
@@ -85,12 +90,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildForm();
     void initIssueTags();
     void placeWordCount();
     void setTabIcons(int checkedIndex);
     void forgetUpload();
-    void showFailure();
 
     QString m_classId;
     QList<IssueTag> m_technicalTags;
@@ -100,18 +103,9 @@ private:
     QList<UserCheckBox *> m_userBoxes;
     bool m_hasScreenshot = false;
     QPointer<EntityNetworkReplyHolder> m_uploadReply;
-    int m_submitToken = -1;
     WidgetWordCount *m_wordCount = nullptr;
     QString m_lastText;
-    QTimer *m_submitTimer = nullptr;
+    HelpdeskSubmission *m_submission = nullptr;
     QPointer<WidgetScreen> m_screen;
-
-    QBoxLayout *m_layoutUsers = nullptr;
-    QBoxLayout *m_layoutIssues = nullptr;
-    QBoxLayout *m_layoutIssues2 = nullptr;
-    QTabWidget *m_tabWidget = nullptr;
-    QTextEdit *m_textEdit = nullptr;
-    QPushButton *m_btnScreenshot = nullptr;
-    QPushButton *m_btnRemoveScreenShot = nullptr;
-    QLabel *m_labelUrl = nullptr;
+    std::unique_ptr<Ui::WidgetHelpdeskTeacher> ui;
 };

@@ -6,73 +6,33 @@
 #include "net/StudentApis.h"
 #include "widgets/promptMessageWidget.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include "ui_WidgetReview.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 #include <cstdlib>
 
 WidgetReview::WidgetReview(QWidget *parent)
     : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::WidgetReview>())
 {
-    setObjectName(QStringLiteral("WidgetReview"));
-    setWindowTitle(QStringLiteral("Form"));
+    ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    resize(420, 320);
-    auto *root = new QVBoxLayout(this);
-    root->setSpacing(0);
-    root->setContentsMargins(1, 1, 1, 1);
-    auto *body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    root->addWidget(body);
-    auto *stack = new QVBoxLayout(body);
-    stack->setContentsMargins(20, 10, 10, 16);
-
-    auto *titleRow = new QHBoxLayout;
-    auto *caption = new QLabel(QStringLiteral("课堂评价"), body);
-    caption->setObjectName(QStringLiteral("labelReviewTitle"));
-    titleRow->addWidget(caption);
-    titleRow->addStretch();
-    auto *close = new QPushButton(body);
-    close->setObjectName(QStringLiteral("btnClose"));
-    close->setFixedSize(20, 20);
-    titleRow->addWidget(close);
-    stack->addLayout(titleRow);
-
-    auto *starRow = new QHBoxLayout;
-    starRow->addStretch();
-    for (int i = 1; i <= kStars; ++i) {
-        auto *star = new QPushButton(body);
-        star->setObjectName(QStringLiteral("btnStar%1").arg(i));
-        star->setCheckable(true);
-        star->setFixedSize(36, 36);
-        starRow->addWidget(star);
-        m_stars.append(star);
-        connect(star, &QPushButton::clicked, this, [this, i] { setScore(i); });
-    }
-    starRow->addStretch();
-    stack->addLayout(starRow);
-
-    m_comment = new QPlainTextEdit(body);
-    m_comment->setObjectName(QStringLiteral("textEditComment"));
-    m_comment->setPlaceholderText(QStringLiteral("请写下你对老师的建议"));
-    stack->addWidget(m_comment, 1);
-
-    auto *submit = new QPushButton(QStringLiteral("提交"), body);
-    submit->setObjectName(QStringLiteral("btnSubmit"));
-    submit->setMinimumHeight(40);
-    submit->setMaximumWidth(120);
-    stack->addWidget(submit, 0, Qt::AlignHCenter);
-
-    connect(close, &QPushButton::clicked, this, &WidgetReview::on_btnClose_clicked);
-    connect(submit, &QPushButton::clicked, this, &WidgetReview::on_btnSubmit_clicked);
+    // A plain widget paints its sheet's background only when asked to.
+    ui->widget->setAttribute(Qt::WA_StyledBackground);
+    m_stars = {ui->btnStar1, ui->btnStar2, ui->btnStar3, ui->btnStar4, ui->btnStar5};
+    for (int i = 1; i <= m_stars.size(); ++i)
+        connect(m_stars.at(i - 1), &QPushButton::clicked, this, [this, i] { setScore(i); });
 }
 
 WidgetReview::~WidgetReview() = default;
+
+QPlainTextEdit *WidgetReview::commentEdit() const
+{
+    return ui->textEditComment;
+}
 
 void WidgetReview::setScore(int score)
 {
@@ -83,7 +43,7 @@ void WidgetReview::setScore(int score)
 
 void WidgetReview::on_btnSubmit_clicked()
 {
-    const QString comment = m_comment->toPlainText();
+    const QString comment = ui->textEditComment->toPlainText();
     if (m_score < 1) {
         showPromptMessage(QStringLiteral("请点击星星进行评分！"), this, 2, false);
         return;

@@ -6,6 +6,11 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
+
+namespace Ui {
+class WidgetReview;
+}
 class BaseEntity;
 class EntityNetworkReplyHolder;
 class QPlainTextEdit;
@@ -27,7 +32,7 @@ public:
     int score() const { return m_score; }
 
     QList<QPushButton *> starButtons() const { return m_stars; }
-    QPlainTextEdit *commentEdit() const { return m_comment; }
+    QPlainTextEdit *commentEdit() const;
 
 public slots:
     void on_btnClose_clicked();
@@ -39,6 +44,6 @@ private:
     QString m_classId;
     int m_score = 0;
     QPointer<EntityNetworkReplyHolder> m_saveReply;
+    std::unique_ptr<Ui::WidgetReview> ui;
     QList<QPushButton *> m_stars;
-    QPlainTextEdit *m_comment = nullptr;
 };

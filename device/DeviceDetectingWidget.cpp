@@ -3,19 +3,14 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
-#include "core/GlobalDataMgr.h"
-#include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Singleton.h"
 #include "core/Translatelanguage.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "session/AppContext2.h"
-#include "widgets/promptMessageWidget.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include "ui_DeviceDetectingWidget.h"
 
-#include <QComboBox>
-#include <QDebug>
 #include <QTabBar>
 #include <QTimer>
 
@@ -29,31 +24,13 @@ QString text(const char *key)
 const QString kCurrentStepStyle
     = QStringLiteral("QLabel{color: #ffffff;font-size: 12px;border-radius: 18.5px;background-color: #f06450;}");
 const QString kLeftStepStyle = QStringLiteral("QLabel{color: #666666;font-size: 12px;border-radius: 18.5px;}");
-const QString kGoodIcon = QStringLiteral("border-image: url(:/image/setting/icon_Good.png);");
-const QString kFaultIcon = QStringLiteral("border-image: url(:/image/setting/icon_Fault.png);");
+// The sheet shows a verdict label's icon by this property.
+QString verdict(bool good)
+{
+    return good ? QStringLiteral("good") : QStringLiteral("fault");
+}
 
 } // namespace
-
-void fillDeviceComboBox(QComboBox *box, int kind, const DeviceEntryList *list)
-{
-    if (!box)
-        return;
-    box->clear();
-    if (!list || list->isEmpty())
-        return;
-    for (const DeviceEntry &entry : *list) {
-        box->addItem(QIcon(), entry.displayName(), QVariant());
-        box->setItemData(box->count() - 1, entry.displayName(), Qt::ToolTipRole);
-    }
-    const QPair<QString, QString> stored = DeviceDetectingUtil::readDeviceFromSettingFile(kind);
-    const DeviceEntry found = DeviceDetectingUtil::findValidDevice(list, stored.first, stored.second);
-    if (!found.isEmpty()) {
-        box->setCurrentIndex(box->findText(found.displayName()));
-        return;
-    }
-    if (const DeviceEntry *fallback = const_cast<DeviceEntryList *>(list)->findDefault())
-        box->setCurrentIndex(box->findText(fallback->displayName()));
-}
 
 DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     : BaseMainWidget(parent)
@@ -70,62 +47,48 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     ui->tabWidgetOut->setCurrentIndex(0);
     ui->tabWidgetIn->setCurrentIndex(0);
 
+    m_run = std::make_unique<DeviceTestRun>(
+        DeviceTestRun::Controls {this, ui->AiBoxPlayer, ui->AiBoxMicrophone, ui->AiBoxVideo, ui->progressBarSpeaker,
+            ui->widgetVideo, ui->labelVideoLoading},
+        true);
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    registry->init();
     connect(registry, &DeviceDetectingUtil::signal_currentAudioVolume, this,
         &DeviceDetectingWidget::slot_currentAudioVolume);
     connect(registry, &DeviceDetectingUtil::signal_deviceStateChange, this,
         &DeviceDetectingWidget::slot_deviceStateChanged);
-
-    m_recordTimer = new QTimer(this);
-    m_recordTimer->setInterval(kRecordTickMs);
-    connect(m_recordTimer, &QTimer::timeout, this, &DeviceDetectingWidget::slot_recording);
-    connect(ui->widgetVideo, &DeviceTestVideoView::signal_firstFrame, ui->labelVideoLoading, &QWidget::hide);
+    connect(m_run->recordTimer(), &QTimer::timeout, this, &DeviceDetectingWidget::slot_recording);
+    connect(m_run.get(), &DeviceTestRun::signal_testSoundToggled, this, &DeviceDetectingWidget::showTestSound);
+    connect(m_run.get(), &DeviceTestRun::signal_countdown, this,
+        [this](int secondsLeft) { ui->btnRecording->setText(text("recording").arg(secondsLeft)); });
+    connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, this, [this] {
+        ui->btnRecording->setText(text("startRecording"));
+        ui->btnRecording->setEnabled(true);
+    });
 }
 
-DeviceDetectingWidget::~DeviceDetectingWidget()
-{
-    // A page taken down with its parent must not leave a recording or a sound running.
-    if (!m_closing && (m_state.inRecording || m_state.inTestingSpeaker)) {
-        if (DeviceDetectingUtil *registry = Singleton<DeviceDetectingUtil>::existing()) {
-            if (m_state.inRecording) {
-                registry->stopRecord();
-                registry->releaseRecordDevice();
-                registry->stopTestAudioInput();
-            }
-            if (m_state.inTestingSpeaker)
-                registry->stopTestAudioOutput();
-        }
-    }
-}
+DeviceDetectingWidget::~DeviceDetectingWidget() = default;
 
 void DeviceDetectingWidget::on_pushButtonStart_clicked()
 {
     ui->tabWidgetOut->setCurrentIndex(1);
     ui->tabWidgetIn->setCurrentIndex(1);
     setStepTitleStyle(ui->labelPlayerTitle, ui->labelDetectingFinish);
-    refreshDeviceList(PELTO_DEVICE_SPEAKER);
+    m_run->refreshDeviceList(PELTO_DEVICE_SPEAKER);
     ActionLog::instance()->actionClick(QStringLiteral("click_user_begin_test_device"), QStringLiteral("{}"));
     EventRecord(211, QStringLiteral("device_test_start")).write();
 }
 
 void DeviceDetectingWidget::on_pushButtonPlayStart_clicked()
 {
-    toggleSpeakerTest();
+    m_run->toggleTestSound();
 }
 
-void DeviceDetectingWidget::toggleSpeakerTest()
+void DeviceDetectingWidget::showTestSound(bool playing)
 {
-    if (m_state.inTestingSpeaker) {
-        ui->widgetPlayTitle->show();
-        ui->pushButtonPlayStart->setStyleSheet(QStringLiteral("border-image: url(:/image/setting/speakerOn.png);"));
-        m_state.stopTestSound();
-        ui->progressBarSpeaker->setValue(0);
-    } else {
-        ui->widgetPlayTitle->hide();
-        ui->pushButtonPlayStart->setStyleSheet(QStringLiteral("border-image: url(:/image/setting/SpeakerPause.png);"));
-        m_state.startTestSound();
-    }
+    ui->widgetPlayTitle->setVisible(!playing);
+    ui->pushButtonPlayStart->setStyleSheet(playing
+            ? QStringLiteral("border-image: url(:/image/setting/SpeakerPause.png);")
+            : QStringLiteral("border-image: url(:/image/setting/speakerOn.png);"));
 }
 
 void DeviceDetectingWidget::answer(int step, bool yes, const char *clickName)
@@ -179,91 +142,51 @@ void DeviceDetectingWidget::on_pushButtonPlayerOn_xp_clicked()
 
 void DeviceDetectingWidget::on_AiBoxPlayer_currentIndexChanged(int index)
 {
-    chooseDevice(PELTO_DEVICE_SPEAKER, index);
+    m_run->state().chooseDevice(PELTO_DEVICE_SPEAKER, index);
 }
 
 void DeviceDetectingWidget::on_AiBoxPlayer_xp_currentIndexChanged(int index)
 {
-    chooseDevice(PELTO_DEVICE_SPEAKER, index);
+    m_run->state().chooseDevice(PELTO_DEVICE_SPEAKER, index);
 }
 
 void DeviceDetectingWidget::on_AiBoxMicrophone_currentIndexChanged(int index)
 {
     if (index < 0)
         return;
-    if (m_state.inRecording)
-        stopRecordingTest();
-    if (m_state.inTestingSpeaker)
-        m_state.stopTestSound();
+    DeviceTestState &state = m_run->state();
+    if (state.inRecording)
+        m_run->stopRecordingTest();
+    if (state.inTestingSpeaker)
+        state.stopTestSound();
     ui->progressBarSpeaker->setValue(0);
-    chooseDevice(PELTO_DEVICE_MICROPHONE, index);
+    state.chooseDevice(PELTO_DEVICE_MICROPHONE, index);
 }
 
 void DeviceDetectingWidget::on_AiBoxVideo_currentIndexChanged(int index)
 {
-    chooseDevice(PELTO_DEVICE_CAMERA, index);
+    m_run->state().chooseDevice(PELTO_DEVICE_CAMERA, index);
 }
 
 void DeviceDetectingWidget::on_btnRecording_clicked()
 {
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    const DeviceEntryList *list = registry->getDeviceList(PELTO_DEVICE_MICROPHONE);
-    if (!list || list->isEmpty()) {
-        showPromptMessage(text("nodevice").arg(DeviceDetectingUtil::deviceTypeName(PELTO_DEVICE_MICROPHONE)), this,
-            kRecordToastSeconds);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("<DeviceManager> inTestingSpeaker:%1, inRecording:%2")
-                             .arg(m_state.inTestingSpeaker ? 1 : 0)
-                             .arg(m_state.inRecording ? 1 : 0);
-    if (m_state.inTestingSpeaker) {
-        ui->progressBarSpeaker->setValue(0);
-        m_state.stopTestSound();
-    }
-    qInfo().noquote() << QStringLiteral("<DeviceManager> SecondTime inTestingSpeaker:%1, inRecording:%2")
-                             .arg(m_state.inTestingSpeaker ? 1 : 0)
-                             .arg(m_state.inRecording ? 1 : 0);
-
-    m_countdown = kRecordSeconds;
-    ui->btnRecording->setText(text("recording").arg(m_countdown));
-    m_recordTimer->start(kRecordTickMs);
-    ui->btnRecording->setEnabled(false);
-
-    m_state.startRecording(kVolumeIntervalMs);
+    if (m_run->startRecordingTest())
+        ui->btnRecording->setEnabled(false);
 }
 
 void DeviceDetectingWidget::slot_recording()
 {
-    --m_countdown;
-    ui->btnRecording->setText(text("recording").arg(m_countdown));
-    if (m_countdown > 0)
-        return;
-    stopRecordingTest();
-    m_state.playRecording();
-}
-
-void DeviceDetectingWidget::stopRecordingTest()
-{
-    m_state.stopRecording();
-    m_recordTimer->stop();
-    ui->btnRecording->setText(text("startRecording"));
-    ui->btnRecording->setEnabled(true);
+    m_run->countDown();
 }
 
 void DeviceDetectingWidget::slot_currentAudioVolume(int totalVolume)
 {
-    ui->progressBarSpeaker->setRange(0, GlobalDataMgr::instance()->sdkType() == 5 ? 100 : 255);
-    ui->progressBarSpeaker->setValue(totalVolume);
+    m_run->showVolume(totalVolume);
 }
 
 void DeviceDetectingWidget::slot_deviceStateChanged(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)
 {
-    refreshDeviceList(type);
-    qInfo().noquote() << QStringLiteral(
-        "<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
-                             .arg(static_cast<int>(type))
-                             .arg(deviceId)
-                             .arg(deviceState);
+    m_run->deviceStateChanged(deviceId, type, deviceState);
 }
 
 void DeviceDetectingWidget::onPreviewVideoFrame(int uid, QImage frame)
@@ -289,8 +212,9 @@ void DeviceDetectingWidget::goToStep(int step, int result)
     enterStep(step, result);
     if (step != 4 || !isStudentRole())
         return;
+    const DeviceTestState &answers = m_run->state();
     SignalQueueMgr::instance()->signalUpdateDeviceInfo(
-        m_state.stat(PELTO_DEVICE_SPEAKER), m_state.stat(PELTO_DEVICE_CAMERA), m_state.stat(PELTO_DEVICE_MICROPHONE));
+        answers.stat(PELTO_DEVICE_SPEAKER), answers.stat(PELTO_DEVICE_CAMERA), answers.stat(PELTO_DEVICE_MICROPHONE));
     // The server's help text is shown as rich text: its markup is escaped.
     ui->labelDeviceFault->setText(QStringLiteral("<p>") + text("device testing for help")
         + QStringLiteral("</p><p><span style=\" color:#00aaff;\">")
@@ -300,36 +224,18 @@ void DeviceDetectingWidget::goToStep(int step, int result)
 
 void DeviceDetectingWidget::enterStep(int step, int result)
 {
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     switch (step) {
     case 2:
         setStepTitleStyle(ui->labelSpeakerTitle, ui->labelPlayerTitle);
-        setTestResult(PELTO_DEVICE_SPEAKER, result != 0);
-        saveSelectedDevice(PELTO_DEVICE_SPEAKER);
-        if (m_state.inTestingSpeaker)
-            toggleSpeakerTest();
-        refreshDeviceList(PELTO_DEVICE_MICROPHONE);
+        m_run->completeStep(PELTO_DEVICE_SPEAKER, result != 0);
         break;
     case 3:
         setStepTitleStyle(ui->labelVideoTitle, ui->labelSpeakerTitle);
-        setTestResult(PELTO_DEVICE_MICROPHONE, result != 0);
-        saveSelectedDevice(PELTO_DEVICE_MICROPHONE);
-        registry->stopTestAudioInput();
-        // The whole recording test stops, timer included, so no playback starts on the camera step.
-        if (m_state.inRecording)
-            stopRecordingTest();
-        if (m_state.inTestingSpeaker)
-            m_state.stopTestSound();
-        refreshDeviceList(PELTO_DEVICE_CAMERA);
-        ui->labelVideoLoading->show();
-        registry->testVideo(ui->widgetVideo);
+        m_run->completeStep(PELTO_DEVICE_MICROPHONE, result != 0);
         break;
     case 4:
         setStepTitleStyle(ui->labelDetectingFinish, ui->labelVideoTitle);
-        setTestResult(PELTO_DEVICE_CAMERA, result != 0);
-        saveSelectedDevice(PELTO_DEVICE_CAMERA);
-        registry->stopTestVideo();
-        ui->widgetVideo->clear();
+        m_run->completeStep(PELTO_DEVICE_CAMERA, result != 0);
         showTestReport();
         break;
     default:
@@ -337,70 +243,23 @@ void DeviceDetectingWidget::enterStep(int step, int result)
     }
 }
 
-void DeviceDetectingWidget::setTestResult(int kind, bool result)
-{
-    m_state.setTestResult(kind, result);
-}
-
-void DeviceDetectingWidget::saveSelectedDevice(int kind)
-{
-    m_state.saveSelectedDevice(kind, true);
-}
-
-QComboBox *DeviceDetectingWidget::comboFor(int kind) const
-{
-    switch (kind) {
-    case PELTO_DEVICE_SPEAKER:
-        return ui->AiBoxPlayer;
-    case PELTO_DEVICE_MICROPHONE:
-        return ui->AiBoxMicrophone;
-    case PELTO_DEVICE_CAMERA:
-        return ui->AiBoxVideo;
-    default:
-        return nullptr;
-    }
-}
-
-void DeviceDetectingWidget::refreshDeviceList(int kind)
-{
-    const DeviceEntryList *list = DeviceDetectingUtil::instance()->getDeviceList(kind);
-    if (!list || list->isEmpty()) {
-        qCritical().noquote() << QStringLiteral("<DeviceManager> getDevices is NULL or list is empty, type:%1")
-                                     .arg(DeviceDetectingUtil::deviceTypeToString(kind));
-        showPromptMessage(text("nodevice").arg(DeviceDetectingUtil::deviceTypeName(kind)), this, kNoDeviceToastSeconds);
-    }
-    // An emptied list empties its box too, so no stale device stays selectable.
-    fillDeviceComboBox(comboFor(kind), kind, list);
-}
-
-void DeviceDetectingWidget::chooseDevice(int kind, int index)
-{
-    m_state.chooseDevice(kind, index);
-}
-
 void DeviceDetectingWidget::showTestReport()
 {
-    const bool allOk = m_state.allOk();
+    const DeviceTestState &state = m_run->state();
+    const bool allOk = state.allOk();
     ui->labelDeviceFault->setVisible(!allOk);
     ui->labelClassType->setVisible(allOk);
     // Shown again after a pass that was all yes, so a later failing pass can be tested again.
     ui->pushButtonRestart->setVisible(!allOk);
-    ui->labelPlayerType->setStyleSheet(m_state.result(PELTO_DEVICE_SPEAKER) ? kGoodIcon : kFaultIcon);
-    ui->labelMicrophoneType->setStyleSheet(m_state.result(PELTO_DEVICE_MICROPHONE) ? kGoodIcon : kFaultIcon);
-    ui->labelVideoType->setStyleSheet(m_state.result(PELTO_DEVICE_CAMERA) ? kGoodIcon : kFaultIcon);
+    StyleSheetUtil::setLook(ui->labelPlayerType, "verdict", verdict(state.result(PELTO_DEVICE_SPEAKER)));
+    StyleSheetUtil::setLook(ui->labelMicrophoneType, "verdict", verdict(state.result(PELTO_DEVICE_MICROPHONE)));
+    StyleSheetUtil::setLook(ui->labelVideoType, "verdict", verdict(state.result(PELTO_DEVICE_CAMERA)));
 }
 
 void DeviceDetectingWidget::closePage()
 {
-    m_closing = true;
     emit signal_close();
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    if (m_state.inTestingSpeaker)
-        m_state.stopTestSound();
-    registry->stopTestAudioInput();
-    if (m_state.inRecording)
-        stopRecordingTest();
-    registry->stopTestVideo();
+    m_run->stopAll();
     SignalQueueMgr::instance()->signalDetectingWidget_closed();
     close();
 }

@@ -3,7 +3,7 @@
 // stored when a step is answered.
 #pragma once
 
-#include "device/DeviceTestState.h"
+#include "device/DeviceTestRun.h"
 #include "rtc/AVSDK.h"
 #include "widgets/BaseMainWidget.h"
 
@@ -14,32 +14,24 @@
 namespace Ui {
 class DeviceDetectingWidget;
 }
-class DeviceEntryList;
-class QComboBox;
 class QLabel;
 class QTimer;
-
-// Fills the box with the list's display names and makes the stored choice current (else the
-// default device, else the first). Each change of the current item reaches the box's change slot,
-// so the device finally shown is the device activated.
-void fillDeviceComboBox(QComboBox *box, int kind, const DeviceEntryList *list);
 
 class DeviceDetectingWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kRecordSeconds = 5;
-    static constexpr int kRecordTickMs = 1000;
-    static constexpr int kVolumeIntervalMs = 50;
-    static constexpr int kNoDeviceToastSeconds = 3;
-    static constexpr int kRecordToastSeconds = 2;
+    static constexpr int kRecordSeconds = DeviceTestRun::kRecordSeconds;
+    static constexpr int kRecordTickMs = DeviceTestRun::kRecordTickMs;
+    static constexpr int kNoDeviceToastSeconds = DeviceTestRun::kNoDeviceToastSeconds;
+    static constexpr int kRecordToastSeconds = DeviceTestRun::kRecordToastSeconds;
 
     explicit DeviceDetectingWidget(QWidget *parent = nullptr);
     ~DeviceDetectingWidget() override;
 
-    const DeviceTestState &state() const { return m_state; }
-    QTimer *recordTimer() const { return m_recordTimer; }
-    int countdown() const { return m_countdown; }
+    const DeviceTestState &state() const { return m_run->state(); }
+    QTimer *recordTimer() const { return m_run->recordTimer(); }
+    int countdown() const { return m_run->countdown(); }
 
 public slots:
     void on_pushButtonStart_clicked();
@@ -67,21 +59,13 @@ public slots:
 private:
     void goToStep(int step, int result);
     void enterStep(int step, int result);
-    void setTestResult(int kind, bool result);
-    void saveSelectedDevice(int kind);
-    void refreshDeviceList(int kind);
-    void chooseDevice(int kind, int index);
-    void stopRecordingTest();
     void showTestReport();
     void closePage();
     void setStepTitleStyle(QLabel *current, QLabel *left);
-    void toggleSpeakerTest();
+    void showTestSound(bool playing);
     void answer(int step, bool yes, const char *clickName);
-    QComboBox *comboFor(int kind) const;
 
     std::unique_ptr<Ui::DeviceDetectingWidget> ui;
-    DeviceTestState m_state;
-    QTimer *m_recordTimer = nullptr;
-    int m_countdown = kRecordSeconds;
-    bool m_closing = false;
+    // Declared after the form: it goes first, while the form's controls still stand.
+    std::unique_ptr<DeviceTestRun> m_run;
 };

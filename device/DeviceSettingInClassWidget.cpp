@@ -3,6 +3,8 @@
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
+#include "device/DeviceTestRun.h"
+#include "device/DeviceTestState.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
@@ -105,20 +107,10 @@ void DeviceSettingInClassWidget::fillList(int kind, bool refresh)
     if (!list || list->isEmpty())
         return;
     disconnectList(kind);
-    for (const DeviceEntry &entry : *list) {
-        box->addItem(entry.displayName());
-        box->setItemData(box->count() - 1, entry.displayName(), Qt::ToolTipRole);
-    }
+    addDeviceItems(box, *list);
     if (refresh)
         connectList(kind);
-
-    const QPair<QString, QString> stored = DeviceDetectingUtil::readDeviceFromSettingFile(kind);
-    const DeviceEntry found = DeviceDetectingUtil::findValidDevice(list, stored.first, stored.second);
-    if (!found.isEmpty()) {
-        box->setCurrentIndex(box->findText(found.displayName()));
-    } else if (const DeviceEntry *fallback = const_cast<DeviceEntryList *>(list)->findDefault()) {
-        box->setCurrentIndex(box->findText(fallback->displayName()));
-    }
+    selectStoredDevice(box, kind, *list);
 
     if (!refresh) {
         connectList(kind);
@@ -149,20 +141,8 @@ void DeviceSettingInClassWidget::applyItem(int kind, int index)
 {
     if (index < 0)
         return;
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    const QString kindText = DeviceDetectingUtil::deviceTypeToString(kind);
-    const DeviceEntryList *list = registry->getDeviceList(kind);
-    if (!list) {
-        qCritical().noquote() << QStringLiteral("<DeviceManager> getDevices is NULL, type:%1").arg(kindText);
-        return;
-    }
-    const DeviceEntry entry = list->at(index);
-    m_chosen[kind] = entry;
-    registry->setActiveDevice(kind, entry);
-    DeviceDetectingUtil::writeDeviceToSettingFile(kind, entry.getDeviceId(), entry.deviceName);
-    ActionLog::instance()->actionNormal(QStringLiteral("%1_currentIndexChanged").arg(kindText),
-        QStringLiteral("{name:%1, id:%2}").arg(entry.displayName(), entry.getDeviceId()));
-    qInfo().noquote() << QStringLiteral("<DeviceManager> %1 currentIndexChanged:%2").arg(kindText, entry.displayName());
+    if (const std::optional<DeviceEntry> entry = activateListedDevice(kind, index, true))
+        m_chosen[kind] = *entry;
 }
 
 void DeviceSettingInClassWidget::slot_deviceStateChange(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)

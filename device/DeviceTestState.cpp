@@ -26,19 +26,27 @@ void DeviceTestState::chooseDevice(int kind, int index)
 {
     if (index < 0)
         return;
+    if (const std::optional<DeviceEntry> entry = activateListedDevice(kind, index, false))
+        currentDevices[kind] = *entry;
+}
+
+std::optional<DeviceEntry> activateListedDevice(int kind, int index, bool store)
+{
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     const QString kindText = DeviceDetectingUtil::deviceTypeToString(kind);
-    DeviceEntryList *list = registry->getDeviceList(kind);
+    const DeviceEntryList *list = registry->getDeviceList(kind);
     if (!list) {
         qCritical().noquote() << QStringLiteral("<DeviceManager> getDevices is NULL, type:%1").arg(kindText);
-        return;
+        return std::nullopt;
     }
     const DeviceEntry entry = list->at(index);
-    currentDevices[kind] = entry;
     registry->setActiveDevice(kind, entry);
+    if (store)
+        DeviceDetectingUtil::writeDeviceToSettingFile(kind, entry.getDeviceId(), entry.deviceName);
     ActionLog::instance()->actionNormal(QStringLiteral("%1_currentIndexChanged").arg(kindText),
         QStringLiteral("{name:%1, id:%2}").arg(entry.displayName(), entry.getDeviceId()));
     qInfo().noquote() << QStringLiteral("<DeviceManager> %1 currentIndexChanged:%2").arg(kindText, entry.displayName());
+    return entry;
 }
 
 void DeviceTestState::setTestResult(int kind, bool value)

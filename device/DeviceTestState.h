@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 class QComboBox;
 
 class DeviceTestState
@@ -42,6 +44,10 @@ public:
     void stopRecording();
     void playRecording();
 };
+
+// The list's entry at index becomes the kind's engine device (stored in the settings too when
+// asked), with its action and log lines; nothing without a list for the kind.
+std::optional<DeviceEntry> activateListedDevice(int kind, int index, bool store);
 
 // The body of event 212: the chosen display name and every display name of the list, in order.
 EventRecord deviceTestSetEvent(int kind, const QString &selected, const DeviceEntryList &list);

@@ -1,38 +1,29 @@
 #include "device/QDeviceDetectingWidget.h"
 
-#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/GlobalDataMgr.h"
-#include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Singleton.h"
-#include "core/Translatelanguage.h"
-#include "device/DeviceDetectingWidget.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "widgets/QPeltoShadeWidget.h"
-#include "widgets/promptMessageWidget.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include "ui_QDeviceDetectingWidget.h"
 
-#include <QDebug>
 #include <QListView>
 #include <QPixmap>
 #include <QTimer>
 
 namespace {
 
-QString text(const char *key)
-{
-    return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
-}
-
 const QString kPlayStyle = QStringLiteral("QPushButton{border-image: url(:/image/setting/play.png);}"
                                           "QPushButton:hover{border-image: url(:/image/setting/play_simple.png);}");
 const QString kPauseStyle
     = QStringLiteral("QPushButton{border-image: url(:/image/setting/playPause.png);}"
                      "QPushButton:hover{border-image: url(:/image/setting/playPause_simple.png);}");
-const QString kGood = QStringLiteral("border-image: url(:/image/setting/good.png);");
-const QString kFault = QStringLiteral("border-image: url(:/image/setting/fault.png);");
+// The sheet shows a verdict label's icon by this property.
+QString verdict(int answer)
+{
+    return answer == 1 ? QStringLiteral("good") : QStringLiteral("fault");
+}
 const QString kReadyIndent = QString(27, QLatin1Char(' '));
 
 const char *const kStepNames[] = {"headphonesSpeakers", "microphone", "camera", "testReport"};
@@ -56,8 +47,11 @@ QDeviceDetectingWidget::QDeviceDetectingWidget(QWidget *parent)
     , ui(std::make_unique<Ui::QDeviceDetectingWidget>())
 {
     ui->setupUi(this);
+    m_run = std::make_unique<DeviceTestRun>(
+        DeviceTestRun::Controls {this, ui->hearComboBox, ui->microComboBox, ui->cameraComboBox, ui->microProgressBar,
+            ui->cameraWidgetVedio, ui->labelVideoLoading},
+        false);
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    registry->init();
     connect(registry, &DeviceDetectingUtil::signal_currentAudioVolume, this,
         &QDeviceDetectingWidget::slot_currentAudioVolume);
     connect(registry, &DeviceDetectingUtil::signal_deviceStateChange, this,
@@ -65,28 +59,14 @@ QDeviceDetectingWidget::QDeviceDetectingWidget(QWidget *parent)
     initAppearance();
     connectSignals();
     for (int kind : {PELTO_DEVICE_SPEAKER, PELTO_DEVICE_MICROPHONE, PELTO_DEVICE_CAMERA})
-        refreshDeviceList(kind);
-    for (QComboBox *box : {comboFor(1), comboFor(2), comboFor(3)})
+        m_run->refreshDeviceList(kind);
+    for (QComboBox *box : {ui->hearComboBox, ui->microComboBox, ui->cameraComboBox})
         box->setView(new QListView(box));
     for (int step = 0; step <= 3; ++step)
         m_answers[step] = 0;
 }
 
-QDeviceDetectingWidget::~QDeviceDetectingWidget()
-{
-    if (!m_state.inRecording && !m_state.inTestingSpeaker)
-        return;
-    // A wizard deleted mid-test must not leave a recording or a sound running.
-    if (DeviceDetectingUtil *registry = Singleton<DeviceDetectingUtil>::existing()) {
-        if (m_state.inRecording) {
-            registry->stopRecord();
-            registry->releaseRecordDevice();
-            registry->stopTestAudioInput();
-        }
-        if (m_state.inTestingSpeaker)
-            registry->stopTestAudioOutput();
-    }
-}
+QDeviceDetectingWidget::~QDeviceDetectingWidget() = default;
 
 QString QDeviceDetectingWidget::customerServicePhone()
 {
@@ -138,10 +118,11 @@ void QDeviceDetectingWidget::connectSignals()
     connect(ui->camraOkBtn, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedCameraOkBtn);
     connect(ui->testReportBtn, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedTestReportBtn);
     connect(ui->testReportSureButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedSureReportBtn);
-    m_recordTimer = new QTimer(this);
-    m_recordTimer->setInterval(kRecordTickMs);
-    connect(m_recordTimer, &QTimer::timeout, this, &QDeviceDetectingWidget::slot_recording);
-    connect(ui->cameraWidgetVedio, &DeviceTestVideoView::signal_firstFrame, ui->labelVideoLoading, &QWidget::hide);
+    connect(m_run->recordTimer(), &QTimer::timeout, this, &QDeviceDetectingWidget::slot_recording);
+    connect(m_run.get(), &DeviceTestRun::signal_testSoundToggled, this,
+        [this](bool playing) { ui->hearPlayButton->setStyleSheet(playing ? kPauseStyle : kPlayStyle); });
+    connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, ui->microPlayButton,
+        [this] { ui->microPlayButton->setEnabled(true); });
 }
 
 void QDeviceDetectingWidget::setTabCurrentIndex(int index)
@@ -150,29 +131,18 @@ void QDeviceDetectingWidget::setTabCurrentIndex(int index)
     showStepHeader();
     if (index < 0)
         return;
-    if (m_state.inRecording)
-        stopRecordingTest();
-    if (m_state.inTestingSpeaker)
-        m_state.stopTestSound();
+    DeviceTestState &state = m_run->state();
+    if (state.inRecording)
+        m_run->stopRecordingTest();
+    if (state.inTestingSpeaker)
+        state.stopTestSound();
     ui->microProgressBar->setValue(0);
 }
 
 void QDeviceDetectingWidget::clickedHearSpeakerPlay()
 {
     ui->tabWidget->setCurrentIndex(0);
-    toggleSpeakerTest();
-}
-
-void QDeviceDetectingWidget::toggleSpeakerTest()
-{
-    if (m_state.inTestingSpeaker) {
-        ui->hearPlayButton->setStyleSheet(kPlayStyle);
-        m_state.stopTestSound();
-        ui->microProgressBar->setValue(0);
-    } else {
-        ui->hearPlayButton->setStyleSheet(kPauseStyle);
-        m_state.startTestSound();
-    }
+    m_run->toggleTestSound();
 }
 
 void QDeviceDetectingWidget::clickedHearSpeakerWarningBtn()
@@ -197,42 +167,13 @@ void QDeviceDetectingWidget::answerSpeakerTest(int result)
 
 void QDeviceDetectingWidget::clickedMicroPlayButton()
 {
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    const DeviceEntryList *list = registry->getDeviceList(PELTO_DEVICE_MICROPHONE);
-    if (!list || list->isEmpty()) {
-        showPromptMessage(text("nodevice").arg(DeviceDetectingUtil::deviceTypeName(PELTO_DEVICE_MICROPHONE)), this,
-            kRecordToastSeconds);
-        return;
-    }
-    ui->microPlayButton->setEnabled(false);
-    qInfo().noquote() << QStringLiteral("<DeviceManager> inTestingSpeaker:%1, inRecording:%2")
-                             .arg(m_state.inTestingSpeaker ? 1 : 0)
-                             .arg(m_state.inRecording ? 1 : 0);
-    if (m_state.inTestingSpeaker) {
-        ui->microProgressBar->setValue(0);
-        m_state.stopTestSound();
-    }
-    qInfo().noquote() << QStringLiteral("<DeviceManager> SecondTime inTestingSpeaker:%1, inRecording:%2")
-                             .arg(m_state.inTestingSpeaker ? 1 : 0)
-                             .arg(m_state.inRecording ? 1 : 0);
-    m_countdown = kRecordSeconds;
-    m_recordTimer->start(kRecordTickMs);
-    m_state.startRecording(kVolumeIntervalMs);
+    if (m_run->startRecordingTest())
+        ui->microPlayButton->setEnabled(false);
 }
 
 void QDeviceDetectingWidget::slot_recording()
 {
-    if (--m_countdown > 0)
-        return;
-    stopRecordingTest();
-    m_state.playRecording();
-}
-
-void QDeviceDetectingWidget::stopRecordingTest()
-{
-    m_state.stopRecording();
-    m_recordTimer->stop();
-    ui->microPlayButton->setEnabled(true);
+    m_run->countDown();
 }
 
 void QDeviceDetectingWidget::answerMicrophoneTest(int result)
@@ -278,38 +219,21 @@ void QDeviceDetectingWidget::completeStep(int step, bool ok)
         return;
     if (step <= 2)
         ui->tabWidget->setCurrentIndex(step);
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     switch (step) {
     case 0:
-        setTestResult(PELTO_DEVICE_SPEAKER, ok);
-        saveSelectedDevice(PELTO_DEVICE_SPEAKER);
-        if (m_state.inTestingSpeaker)
-            toggleSpeakerTest();
-        refreshDeviceList(PELTO_DEVICE_MICROPHONE);
+        m_run->completeStep(PELTO_DEVICE_SPEAKER, ok);
         ui->microProgressBar->setValue(0);
         break;
     case 1:
-        setTestResult(PELTO_DEVICE_MICROPHONE, ok);
-        saveSelectedDevice(PELTO_DEVICE_MICROPHONE);
-        registry->stopTestAudioInput();
-        // The whole recording test stops, timer included, so no playback starts on the camera tab.
-        if (m_state.inRecording)
-            stopRecordingTest();
-        if (m_state.inTestingSpeaker)
-            m_state.stopTestSound();
-        refreshDeviceList(PELTO_DEVICE_CAMERA);
+        m_run->completeStep(PELTO_DEVICE_MICROPHONE, ok);
         ui->microProgressBar->setValue(0);
-        ui->labelVideoLoading->show();
-        registry->testVideo(ui->cameraWidgetVedio);
         break;
     case 2:
-        setTestResult(PELTO_DEVICE_CAMERA, ok);
-        saveSelectedDevice(PELTO_DEVICE_CAMERA);
-        registry->stopTestVideo();
-        ui->cameraWidgetVedio->clear();
+        m_run->completeStep(PELTO_DEVICE_CAMERA, ok);
         if (isStudentRole()) {
-            SignalQueueMgr::instance()->signalUpdateDeviceInfo(m_state.stat(PELTO_DEVICE_SPEAKER),
-                m_state.stat(PELTO_DEVICE_CAMERA), m_state.stat(PELTO_DEVICE_MICROPHONE));
+            const DeviceTestState &state = m_run->state();
+            SignalQueueMgr::instance()->signalUpdateDeviceInfo(
+                state.stat(PELTO_DEVICE_SPEAKER), state.stat(PELTO_DEVICE_CAMERA), state.stat(PELTO_DEVICE_MICROPHONE));
         }
         break;
     default:
@@ -320,9 +244,9 @@ void QDeviceDetectingWidget::completeStep(int step, bool ok)
 void QDeviceDetectingWidget::showTestReport()
 {
     const bool allOk = m_answers.value(0) != 0 && m_answers.value(1) != 0 && m_answers.value(2) != 0;
-    ui->testHearLabel->setStyleSheet(m_answers.value(0) == 1 ? kGood : kFault);
-    ui->testMicroLable->setStyleSheet(m_answers.value(1) == 1 ? kGood : kFault);
-    ui->testCameraLable->setStyleSheet(m_answers.value(2) == 1 ? kGood : kFault);
+    StyleSheetUtil::setLook(ui->testHearLabel, "verdict", verdict(m_answers.value(0)));
+    StyleSheetUtil::setLook(ui->testMicroLable, "verdict", verdict(m_answers.value(1)));
+    StyleSheetUtil::setLook(ui->testCameraLable, "verdict", verdict(m_answers.value(2)));
     if (allOk) {
         ui->testDecriptionTextLable->setStyleSheet(QStringLiteral("font: bold 18px; color: rgb(78, 201, 208);"));
         ui->testDecriptionTextLable->setText(kReadyIndent + QStringLiteral("您可以正常上课!"));
@@ -365,74 +289,29 @@ void QDeviceDetectingWidget::hideWithShade()
 
 void QDeviceDetectingWidget::on_hearComboBox_currentIndexChanged(int index)
 {
-    chooseDevice(PELTO_DEVICE_SPEAKER, index);
+    m_run->state().chooseDevice(PELTO_DEVICE_SPEAKER, index);
 }
 
 void QDeviceDetectingWidget::on_microComboBox_currentIndexChanged(int index)
 {
-    chooseDevice(PELTO_DEVICE_MICROPHONE, index);
+    m_run->state().chooseDevice(PELTO_DEVICE_MICROPHONE, index);
     ui->microProgressBar->setValue(0);
 }
 
 void QDeviceDetectingWidget::on_cameraComboBox_currentIndexChanged(int index)
 {
-    chooseDevice(PELTO_DEVICE_CAMERA, index);
+    m_run->state().chooseDevice(PELTO_DEVICE_CAMERA, index);
 }
 
 void QDeviceDetectingWidget::slot_currentAudioVolume(int totalVolume)
 {
-    if (!m_state.inTestingSpeaker && !m_state.inRecording)
-        return;
-    ui->microProgressBar->setRange(0, GlobalDataMgr::instance()->sdkType() == 5 ? 100 : 255);
-    ui->microProgressBar->setValue(totalVolume);
+    // The bar stays still while no test runs.
+    const DeviceTestState &state = m_run->state();
+    if (state.inTestingSpeaker || state.inRecording)
+        m_run->showVolume(totalVolume);
 }
 
 void QDeviceDetectingWidget::slot_deviceStateChanged(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)
 {
-    refreshDeviceList(type);
-    qInfo().noquote() << QStringLiteral(
-        "<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
-                             .arg(static_cast<int>(type))
-                             .arg(deviceId)
-                             .arg(deviceState);
-}
-
-void QDeviceDetectingWidget::chooseDevice(int kind, int index)
-{
-    m_state.chooseDevice(kind, index);
-}
-
-void QDeviceDetectingWidget::refreshDeviceList(int kind)
-{
-    const DeviceEntryList *list = DeviceDetectingUtil::instance()->getDeviceList(kind);
-    if (!list || list->isEmpty()) {
-        qCritical().noquote() << QStringLiteral("<DeviceManager> getDevices is NULL or list is empty, type:%1")
-                                     .arg(DeviceDetectingUtil::deviceTypeToString(kind));
-        showPromptMessage(text("nodevice").arg(DeviceDetectingUtil::deviceTypeName(kind)), this, kNoDeviceToastSeconds);
-    }
-    fillDeviceComboBox(comboFor(kind), kind, list);
-}
-
-void QDeviceDetectingWidget::saveSelectedDevice(int kind)
-{
-    m_state.saveSelectedDevice(kind, false);
-}
-
-void QDeviceDetectingWidget::setTestResult(int kind, bool result)
-{
-    m_state.setTestResult(kind, result);
-}
-
-QComboBox *QDeviceDetectingWidget::comboFor(int kind) const
-{
-    switch (kind) {
-    case PELTO_DEVICE_SPEAKER:
-        return ui->hearComboBox;
-    case PELTO_DEVICE_MICROPHONE:
-        return ui->microComboBox;
-    case PELTO_DEVICE_CAMERA:
-        return ui->cameraComboBox;
-    default:
-        return nullptr;
-    }
+    m_run->deviceStateChanged(deviceId, type, deviceState);
 }

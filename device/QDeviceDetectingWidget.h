@@ -2,7 +2,7 @@
 // tabs walked in order, then a report. It is hidden at the end, never deleted, and keeps its state.
 #pragma once
 
-#include "device/DeviceTestState.h"
+#include "device/DeviceTestRun.h"
 #include "rtc/AVSDK.h"
 
 #include <QMap>
@@ -13,18 +13,14 @@
 namespace Ui {
 class QDeviceDetectingWidget;
 }
-class QComboBox;
 class QTimer;
 
 class QDeviceDetectingWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kRecordSeconds = 5;
-    static constexpr int kRecordTickMs = 1000;
-    static constexpr int kVolumeIntervalMs = 50;
-    static constexpr int kNoDeviceToastSeconds = 3;
-    static constexpr int kRecordToastSeconds = 2;
+    static constexpr int kRecordSeconds = DeviceTestRun::kRecordSeconds;
+    static constexpr int kRecordTickMs = DeviceTestRun::kRecordTickMs;
 
     explicit QDeviceDetectingWidget(QWidget *parent = nullptr);
     ~QDeviceDetectingWidget() override;
@@ -32,9 +28,9 @@ public:
     // Deployment data shown when a device fails.
     static QString customerServicePhone();
 
-    const DeviceTestState &state() const { return m_state; }
+    const DeviceTestState &state() const { return m_run->state(); }
     int currentStep() const { return m_currentStep; }
-    QTimer *recordTimer() const { return m_recordTimer; }
+    QTimer *recordTimer() const { return m_run->recordTimer(); }
 
 public slots:
     void setTabCurrentIndex(int index);
@@ -60,24 +56,16 @@ private:
     void answerMicrophoneTest(int result);
     void answerCameraTest(int result);
     void completeStep(int step, bool ok);
-    void chooseDevice(int kind, int index);
-    void refreshDeviceList(int kind);
-    void saveSelectedDevice(int kind);
-    void setTestResult(int kind, bool result);
-    void stopRecordingTest();
-    void toggleSpeakerTest();
     void showTestReport();
     void initAppearance();
     // The header follows the visible step: its icon and what to do there.
     void showStepHeader();
     void connectSignals();
     void hideWithShade();
-    QComboBox *comboFor(int kind) const;
 
     std::unique_ptr<Ui::QDeviceDetectingWidget> ui;
-    DeviceTestState m_state;
-    QTimer *m_recordTimer = nullptr;
-    int m_countdown = kRecordSeconds;
+    // Declared after the form: it goes first, while the form's controls still stand.
+    std::unique_ptr<DeviceTestRun> m_run;
     int m_currentStep = 0;
     QMap<int, int> m_answers; // by step 0..3; steps 0 to 2 hold 1 ok or 0
 };

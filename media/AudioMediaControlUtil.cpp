@@ -1,5 +1,6 @@
 #include "media/AudioMediaControlUtil.h"
 
+#include "media/EngineAudioMixing.h"
 #include "media/MediaControlUtil.h"
 #include "net/ElapsedTimeLog.h"
 #include "net/RequestAudioInfos.h"
@@ -94,13 +95,8 @@ void AudioMediaControlUtil::reset()
 
 void AudioMediaControlUtil::slot_positionChanged(qlonglong position)
 {
-    qInfo("slot_curPosTimer_timeout, currentPosition:%lld", position);
-    if (position <= 0)
+    if (!showPlayPosition(m_curTimeLabel, position))
         return;
-    const QString text = formatPlayTime(position);
-    qInfo("currentPositionString:%s", qUtf8Printable(text));
-    if (m_curTimeLabel)
-        m_curTimeLabel->setText(text);
     if (m_slider) {
         setHandleColour(QStringLiteral("#ff8278"));
         m_slider->setValue(int(qMin<qlonglong>(position, std::numeric_limits<int>::max())));

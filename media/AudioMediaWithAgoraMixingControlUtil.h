@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/AudioMediaControlUtil.h"
+#include "media/EngineAudioMixing.h"
 
 class AudioMediaWithAgoraMixingControlUtil : public AudioMediaControlUtil
 {
@@ -12,7 +13,7 @@ public:
 
     // Stores both; the duration comes from the row or the shared duration service, keyed by audioUrl.
     void setAudioFile(const QString &audioUrl, const QString &audioFilePath);
-    bool isAudioMixingStarted() const { return m_bStartAudioMixing; }
+    bool isAudioMixingStarted() const { return m_mixing.started; }
 
 public slots:
     void onFinished() override;
@@ -21,8 +22,6 @@ public slots:
     void onResume() override;
 
 private:
-    QString m_audioFilePath;
-    // Never set: the audio rows always mix into the class audio.
-    bool m_isOnlyLocalhasVoice = false;
-    bool m_bStartAudioMixing = false;
+    // Its only-local flag is never set: the audio rows always mix into the class audio.
+    EngineAudioMixing m_mixing;
 };

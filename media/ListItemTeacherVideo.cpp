@@ -7,38 +7,19 @@
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
 
-#include <QHBoxLayout>
+#include "ui_ListItemTeacherVideo.h"
+
 #include <QLabel>
 #include <QPushButton>
 
 ListItemTeacherVideo::ListItemTeacherVideo(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::ListItemTeacherVideo>())
 {
-    setObjectName(QStringLiteral("ListItemTeacherVideo"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(300, 90);
-    auto *layout = new QHBoxLayout(this);
-    layout->setObjectName(QStringLiteral("horizontalLayout"));
-    layout->setContentsMargins(10, 10, 10, 0);
-    m_widgetItem = new QWidget(this);
-    m_widgetItem->setObjectName(QStringLiteral("widgetItem"));
-    m_widgetItem->setAttribute(Qt::WA_StyledBackground);
-    layout->addWidget(m_widgetItem);
-    auto *itemLayout = new QHBoxLayout(m_widgetItem);
-    itemLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    itemLayout->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(m_widgetItem);
-    content->setObjectName(QStringLiteral("widgetContent"));
-    content->setAttribute(Qt::WA_StyledBackground);
-    itemLayout->addWidget(content);
-    m_labelName = new QLabel(content);
-    m_labelName->setObjectName(QStringLiteral("labelName"));
-    m_labelName->setGeometry(20, 50, 181, 16);
-    m_btnPlay = new QPushButton(content);
-    m_btnPlay->setObjectName(QStringLiteral("btnPlay"));
-    m_btnPlay->setGeometry(120, 25, 34, 34);
-    m_btnPlay->setCursor(Qt::PointingHandCursor);
-    connect(m_btnPlay, &QPushButton::clicked, this, &ListItemTeacherVideo::on_btnPlay_clicked);
+    ui->setupUi(this);
+    // Plain widgets paint their sheet's background only when asked to.
+    for (QWidget *styled : {static_cast<QWidget *>(this), ui->widgetItem, ui->widgetContent})
+        styled->setAttribute(Qt::WA_StyledBackground);
 }
 
 ListItemTeacherVideo::~ListItemTeacherVideo()
@@ -47,6 +28,11 @@ ListItemTeacherVideo::~ListItemTeacherVideo()
     if (m_playerWidget)
         disconnect(m_playerWidget.data(), &TeacherVideoPlayerWidget::signal_close, this,
             &ListItemTeacherVideo::slot_player_close);
+}
+
+QPushButton *ListItemTeacherVideo::playButton() const
+{
+    return ui->btnPlay;
 }
 
 TeacherVideoPlayerWidget *ListItemTeacherVideo::playerWidget() const
@@ -64,10 +50,10 @@ void ListItemTeacherVideo::bindData(const ClassInfoEntity &classInfo, QListWidge
     m_videoFilePath = videoFilePath;
     m_audioFilePath = audioFilePath;
     m_audioUrl = video.voice;
-    m_labelName->setText(video.name);
+    ui->labelName->setText(video.name);
     if (!video.pic.isEmpty())
         NetworkImageReplyHolder::downloadImage(
-            this, video.pic, m_widgetItem, QStringLiteral("QWidget#widgetItem"), true, true, QString(), QString());
+            this, video.pic, ui->widgetItem, QStringLiteral("QWidget#widgetItem"), true, true, QString(), QString());
 }
 
 void ListItemTeacherVideo::on_btnPlay_clicked()

@@ -7,6 +7,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class ListItemTeacherVideo;
+}
 class QLabel;
 class QListWidgetItem;
 class QPushButton;
@@ -25,7 +30,7 @@ public:
     QListWidgetItem *item() const { return m_item; }
     TeacherVideoPlayerWidget *playerWidget() const;
     bool playLater() const { return m_bPlayLater; }
-    QPushButton *playButton() const { return m_btnPlay; }
+    QPushButton *playButton() const;
 
 signals:
     void signal_playVideo();
@@ -37,9 +42,7 @@ public slots:
 private:
     void playVideo();
 
-    QWidget *m_widgetItem = nullptr;
-    QLabel *m_labelName = nullptr;
-    QPushButton *m_btnPlay = nullptr;
+    std::unique_ptr<Ui::ListItemTeacherVideo> ui;
     QListWidgetItem *m_item = nullptr;
     QString m_videoFilePath;
     QString m_audioFilePath;

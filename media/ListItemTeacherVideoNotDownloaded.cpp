@@ -5,47 +5,40 @@
 #include "net/MultiFilesDownloadUtil.h"
 #include "widgets/NetworkImageReplyHolder.h"
 
-#include <QHBoxLayout>
+#include "ui_ListItemTeacherVideoNotDownloaded.h"
+
 #include <QLabel>
 #include <QPushButton>
 
 ListItemTeacherVideoNotDownloaded::ListItemTeacherVideoNotDownloaded(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::ListItemTeacherVideoNotDownloaded>())
 {
-    setObjectName(QStringLiteral("ListItemTeacherVideoNotDownloaded"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(300, 50);
-    auto *layout = new QHBoxLayout(this);
-    layout->setObjectName(QStringLiteral("horizontalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(10, 10, 10, 0);
-    m_widgetRoot = new QWidget(this);
-    m_widgetRoot->setObjectName(QStringLiteral("widgetRoot"));
-    m_widgetRoot->setAttribute(Qt::WA_StyledBackground);
-    layout->addWidget(m_widgetRoot);
-    m_widgetContent = new QWidget(m_widgetRoot);
-    m_widgetContent->setObjectName(QStringLiteral("widgetContent"));
-    m_widgetContent->setAttribute(Qt::WA_StyledBackground);
-    m_widgetContent->setGeometry(0, 0, 280, 40);
-    m_labelName = new QLabel(m_widgetContent);
-    m_labelName->setObjectName(QStringLiteral("labelName"));
-    m_labelName->setGeometry(10, 12, 231, 16);
-    m_labelName->setWordWrap(true);
-    m_btnDownload = new QPushButton(m_widgetContent);
-    m_btnDownload->setObjectName(QStringLiteral("btnDownload"));
-    m_btnDownload->setGeometry(242, 3, 30, 30);
-    m_btnDownload->setCursor(Qt::PointingHandCursor);
-    // The fill lies above the content and grows from the left.
-    m_widgetProgress = new QWidget(m_widgetRoot);
-    m_widgetProgress->setObjectName(QStringLiteral("widgetProgress"));
-    m_widgetProgress->setAttribute(Qt::WA_StyledBackground);
-    m_widgetProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_widgetProgress->setGeometry(0, 0, 0, 40);
-    m_widgetProgress->raise();
-    connect(m_btnDownload, &QPushButton::clicked, this, &ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked);
+    ui->setupUi(this);
+    // Plain widgets paint their sheet's background only when asked to.
+    for (QWidget *styled : {static_cast<QWidget *>(this), ui->widgetRoot, ui->widgetContent, ui->widgetProgress})
+        styled->setAttribute(Qt::WA_StyledBackground);
+    // The fill lies above the content and grows from the left; clicks go through it.
+    ui->widgetProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->widgetProgress->raise();
 }
 
 ListItemTeacherVideoNotDownloaded::~ListItemTeacherVideoNotDownloaded() = default;
+
+QPushButton *ListItemTeacherVideoNotDownloaded::downloadButton() const
+{
+    return ui->btnDownload;
+}
+
+QWidget *ListItemTeacherVideoNotDownloaded::progressWidget() const
+{
+    return ui->widgetProgress;
+}
+
+QWidget *ListItemTeacherVideoNotDownloaded::contentWidget() const
+{
+    return ui->widgetContent;
+}
 
 MultiFilesDownloadUtil *ListItemTeacherVideoNotDownloaded::downloader() const
 {
@@ -64,10 +57,10 @@ void ListItemTeacherVideoNotDownloaded::bindData(
     m_name = video.name;
     m_voice = video.voice;
     m_folderName = folderName;
-    m_labelName->setText(video.name);
+    ui->labelName->setText(video.name);
     if (!video.pic.isEmpty())
         NetworkImageReplyHolder::downloadImage(
-            this, video.pic, m_widgetRoot, QStringLiteral("QWidget#widgetRoot"), true, true, QString(), QString());
+            this, video.pic, ui->widgetRoot, QStringLiteral("QWidget#widgetRoot"), true, true, QString(), QString());
 }
 
 VideoMaterial ListItemTeacherVideoNotDownloaded::material() const
@@ -87,7 +80,7 @@ void ListItemTeacherVideoNotDownloaded::writeEvent(int state) const
 void ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked()
 {
     writeEvent(1);
-    m_btnDownload->hide();
+    ui->btnDownload->hide();
     // A new click after a failure starts a new downloader; the old one stops with it.
     if (m_downloader) {
         m_downloader->disconnect(this);
@@ -111,17 +104,17 @@ void ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked()
 
 void ListItemTeacherVideoNotDownloaded::slot_downloadProgress(double percent)
 {
-    QRect geometry = m_widgetProgress->geometry();
+    QRect geometry = ui->widgetProgress->geometry();
     const double share = qBound(0.0, percent, 100.0) / 100.0;
-    geometry.setRight(geometry.left() + int(share * m_widgetContent->width()) - 1);
-    m_widgetProgress->setGeometry(geometry);
+    geometry.setRight(geometry.left() + int(share * ui->widgetContent->width()) - 1);
+    ui->widgetProgress->setGeometry(geometry);
 }
 
 void ListItemTeacherVideoNotDownloaded::slot_onFailure(int errorCode)
 {
     qInfo("ListItemTeacherVideoNotDownloaded slot_onFailure, error:%d", errorCode);
     writeEvent(3);
-    m_btnDownload->show();
+    ui->btnDownload->show();
 }
 
 void ListItemTeacherVideoNotDownloaded::slot_onSuccess()

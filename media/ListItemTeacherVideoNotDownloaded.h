@@ -7,7 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class MultiFilesDownloadUtil;
+namespace Ui {
+class ListItemTeacherVideoNotDownloaded;
+}
 class QLabel;
 class QListWidgetItem;
 class QPushButton;
@@ -21,9 +26,9 @@ public:
 
     void bindData(const QString &folderName, QListWidgetItem *item, const VideoMaterial &video);
 
-    QPushButton *downloadButton() const { return m_btnDownload; }
-    QWidget *progressWidget() const { return m_widgetProgress; }
-    QWidget *contentWidget() const { return m_widgetContent; }
+    QPushButton *downloadButton() const;
+    QWidget *progressWidget() const;
+    QWidget *contentWidget() const;
     MultiFilesDownloadUtil *downloader() const;
 
 signals:
@@ -39,11 +44,7 @@ private:
     VideoMaterial material() const;
     void writeEvent(int state) const;
 
-    QWidget *m_widgetRoot = nullptr;
-    QWidget *m_widgetContent = nullptr;
-    QLabel *m_labelName = nullptr;
-    QPushButton *m_btnDownload = nullptr;
-    QWidget *m_widgetProgress = nullptr;
+    std::unique_ptr<Ui::ListItemTeacherVideoNotDownloaded> ui;
     QListWidgetItem *m_item = nullptr;
     QString m_id;
     QString m_video;

@@ -1,5 +1,6 @@
 #include "media/MediaControlUtil.h"
 
+#include "media/EngineAudioMixing.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AudioOutput.h"
 #include "widgets/StyleSheetUtil.h"
@@ -162,13 +163,8 @@ void MediaControlUtil::updateSlider(qint64 position)
 
 void MediaControlUtil::slot_positionChanged(qlonglong position)
 {
-    qInfo("slot_curPosTimer_timeout, currentPosition:%lld", position);
-    if (position <= 0)
+    if (!showPlayPosition(m_curTimeLabel, position))
         return;
-    const QString text = formatPlayTime(position);
-    qInfo("currentPositionString:%s", qUtf8Printable(text));
-    if (m_curTimeLabel)
-        m_curTimeLabel->setText(text);
     if (m_slider)
         updateSlider(position);
     if (m_wholeDuration > 1 && position > m_wholeDuration - m_endGuardMarginMs && m_endGuardTimer == 0) {

@@ -5,7 +5,6 @@
 #include "net/StudentApis.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AudioOutput.h"
-#include "rtc/SDKProxy.h"
 
 MediaWithAgoraMixingControlUtil::MediaWithAgoraMixingControlUtil(QObject *parent)
     : MediaControlUtil(parent)
@@ -22,14 +21,14 @@ MediaWithAgoraMixingControlUtil::~MediaWithAgoraMixingControlUtil()
 void MediaWithAgoraMixingControlUtil::setIsOnlyLocalhasVoice(bool value)
 {
     qInfo("setIsOnlyLocalhasVoice value:%d", int(value));
-    m_isOnlyLocalhasVoice = value;
+    m_mixing.onlyLocalHasVoice = value;
 }
 
 void MediaWithAgoraMixingControlUtil::setAudioFile(const QString &audioUrl, const QString &audioFilePath)
 {
     qInfo("setAudioFile audioUrl:%s, audioFilePath:%s", qUtf8Printable(audioUrl), qUtf8Printable(audioFilePath));
     m_audioUrl = audioUrl;
-    m_audioFilePath = audioFilePath;
+    m_mixing.filePath = audioFilePath;
     if (audioUrl.isEmpty())
         return;
     if (m_avInfoReply)
@@ -50,19 +49,7 @@ void MediaWithAgoraMixingControlUtil::slot_onSuccess_getAvInfoFromQiNiu(const QS
 
 void MediaWithAgoraMixingControlUtil::onPlay()
 {
-    qInfo("onPlay, isOnlyLocalhasVoice:%d", int(m_isOnlyLocalhasVoice));
-    bool startFailed = false;
-    if (m_audioFilePath.isEmpty()) {
-        qCritical("audioFilePath is empty");
-    } else {
-        const int ret = SDKProxy::instance()->startAudioMixing(m_audioFilePath, m_isOnlyLocalhasVoice);
-        startFailed = ret != 0;
-        // Only a mix the engine accepted is stopped at the finish.
-        if (startFailed)
-            qCritical("startAudioMixing failed, ret:%d", ret);
-        else
-            m_bStartAudioMixing = true;
-    }
+    const bool startFailed = !m_mixing.start();
     MediaControlUtil::onPlay();
     // Nothing is mixed, so the material must be heard from the player itself (its sound track is
     // known once the player has opened the medium).
@@ -72,30 +59,19 @@ void MediaWithAgoraMixingControlUtil::onPlay()
 
 void MediaWithAgoraMixingControlUtil::onPause()
 {
-    if (!m_audioFilePath.isEmpty())
-        SDKProxy::instance()->pauseAudioMixing();
-    else
-        qCritical("audioFilePath is empty");
+    m_mixing.pause();
     MediaControlUtil::onPause();
 }
 
 void MediaWithAgoraMixingControlUtil::onResume()
 {
     qInfo("MediaWithAgoraMixingControlUtil:onResume");
-    if (!m_audioFilePath.isEmpty())
-        SDKProxy::instance()->resumeAudioMixing();
-    else
-        qCritical("audioFilePath is empty");
+    m_mixing.resume();
     MediaControlUtil::onResume();
 }
 
 void MediaWithAgoraMixingControlUtil::onFinished()
 {
-    if (m_bStartAudioMixing) {
-        SDKProxy::instance()->stopAudioMixing(m_audioFilePath);
-        m_bStartAudioMixing = false;
-    } else {
-        qWarning("bStartAudioMixing is not started");
-    }
+    m_mixing.finish(EngineAudioMixing::StopBy::ThisFile);
     MediaControlUtil::onFinished();
 }

@@ -2,6 +2,7 @@
 // and whose whole duration is asked of the file server.
 #pragma once
 
+#include "media/EngineAudioMixing.h"
 #include "media/MediaControlUtil.h"
 
 #include <QPointer>
@@ -18,8 +19,8 @@ public:
     // Before the first play. A non-empty URL asks for its duration ("?avinfo").
     void setAudioFile(const QString &audioUrl, const QString &audioFilePath);
     void setIsOnlyLocalhasVoice(bool value);
-    bool isOnlyLocalhasVoice() const { return m_isOnlyLocalhasVoice; }
-    bool isAudioMixingStarted() const { return m_bStartAudioMixing; }
+    bool isOnlyLocalhasVoice() const { return m_mixing.onlyLocalHasVoice; }
+    bool isAudioMixingStarted() const { return m_mixing.started; }
 
 public slots:
     void onFinished() override;
@@ -29,9 +30,7 @@ public slots:
     void slot_onSuccess_getAvInfoFromQiNiu(const QString &response);
 
 private:
-    QString m_audioFilePath;
     QString m_audioUrl;
     QPointer<EntityNetworkReplyHolder> m_avInfoReply;
-    bool m_isOnlyLocalhasVoice = false;
-    bool m_bStartAudioMixing = false;
+    EngineAudioMixing m_mixing;
 };

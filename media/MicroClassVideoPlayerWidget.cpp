@@ -1,13 +1,8 @@
 #include "media/MicroClassVideoPlayerWidget.h"
 
-#include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "media/WidgetPlayerTool.h"
-#include "net/HttpUtil.h"
 #include "platform/media/AVPlayer.h"
-#include "platform/media/AudioOutput.h"
-#include "rtc/SDKProxy.h"
-#include "session/AppContext.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetUtil.h"
 
@@ -39,10 +34,6 @@ MicroClassVideoPlayerWidget::MicroClassVideoPlayerWidget(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     move(0, 0);
     m_tool = new WidgetPlayerTool;
-    m_fallbackTimer = new QTimer(this);
-    m_fallbackTimer->setSingleShot(true);
-    m_fallbackTimer->setInterval(kNoPlayFallbackMs);
-    connect(m_fallbackTimer, &QTimer::timeout, this, &MicroClassVideoPlayerWidget::slot_timer_on_no_video_play_msg);
     connect(m_tool->fullScreenButton(), &QPushButton::clicked, this,
         &MicroClassVideoPlayerWidget::slot_MaxOrMinVideoWidget);
     connect(
@@ -51,8 +42,8 @@ MicroClassVideoPlayerWidget::MicroClassVideoPlayerWidget(QWidget *parent)
 
 MicroClassVideoPlayerWidget::~MicroClassVideoPlayerWidget()
 {
-    if (m_player)
-        m_player->clearVideoRenderers();
+    if (QtAV::AVPlayer *player = m_playback.player())
+        player->clearVideoRenderers();
     if (m_tool && !m_tool->parent())
         delete m_tool;
 }
@@ -87,8 +78,7 @@ void MicroClassVideoPlayerWidget::initAll(bool embedded)
 void MicroClassVideoPlayerWidget::initMicroClassVideoWidget()
 {
     qInfo("initMicroClassVideoWidget");
-    m_player = new QtAV::AVPlayer(this);
-    m_player->setVideoDecoderPriority({QStringLiteral("FFmpeg")});
+    QtAV::AVPlayer *player = m_playback.createPlayer(this, false);
     m_videoOutput = new QtAV::VideoOutput(rendererId(), this);
     QWidget *video = m_videoOutput->widget();
     if (video == nullptr) {
@@ -105,7 +95,7 @@ void MicroClassVideoPlayerWidget::initMicroClassVideoWidget()
     placeToolBar();
     video->show();
     m_tool->show();
-    m_player->setRenderer(m_videoOutput);
+    player->setRenderer(m_videoOutput);
 }
 
 void MicroClassVideoPlayerWidget::placeToolBar()
@@ -133,8 +123,8 @@ void MicroClassVideoPlayerWidget::initMediaPlayUtil()
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &MicroClassVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_student_video_play, this, &MicroClassVideoPlayerWidget::slot_to_close);
-    m_mediaUtil.init(
-        m_player, m_tool->playButton(), m_tool->slider(), m_tool->currentTimeLabel(), m_tool->endTimeLabel(), 1, true);
+    m_mediaUtil.init(m_playback.player(), m_tool->playButton(), m_tool->slider(), m_tool->currentTimeLabel(),
+        m_tool->endTimeLabel(), 1, true);
     m_mediaUtil.setIsOnlyLocalhasVoice(true);
 }
 
@@ -142,58 +132,22 @@ void MicroClassVideoPlayerWidget::openVideoMaterial(const VideoMaterial &materia
 {
     qInfo("open VideoMaterial:id:%s, video:%s", qUtf8Printable(material.id), qUtf8Printable(material.video));
     m_material = material;
-    if (!m_player)
+    if (!m_playback.player())
         return;
-    const QString url = material.video_sm.isEmpty() ? material.video : material.video_sm;
-    const QString folder = downloadResourceDir();
-    if (!url.isEmpty() && isFileAlreadyDownloaded(url, folder)) {
-        qInfo("shouldLocalPlayVideo");
-        m_localVideoPath = localFilePathForUrl(url, folder);
-        m_localAudioPath = material.voice.isEmpty() ? QString() : localFilePathForUrl(material.voice, folder);
-        const bool audioDownloaded = !material.voice.isEmpty() && isFileAlreadyDownloaded(material.voice, folder);
-        m_player->setFile(m_localVideoPath);
-        const bool hasOutput = m_player->audio() != nullptr || m_player->state() == QtAV::AVPlayer::StoppedState;
-        const bool isAudioMixing = AppContext::instance()->isVideoPlayAudioMixing();
-        if (isAudioMixing && hasOutput && audioDownloaded) {
-            m_mixesAudio = true;
-            muteMixedPlayerSound();
-            m_mediaUtil.setAudioFile(QString(), m_localAudioPath);
-        } else {
-            qCritical("isAudioDownloaded false");
-        }
-    } else {
-        qWarning("not shouldLocalPlayVideo, play online");
-        m_player->setFile(url);
-    }
+    m_playback.openMaterial(material);
     // Nobody waits for a ready message outside a class.
     qInfo("sendReadyMsg");
-    m_fallbackTimer->start();
+    m_playback.fallbackTimer()->start();
 }
 
 void MicroClassVideoPlayerWidget::slot_timer_on_no_video_play_msg()
 {
-    qInfo("onplay:slot_timer_on_no_video_play_msg");
-    if (m_didVideoPlayMsgReceived)
-        return;
-    pressPlay();
+    m_playback.playUnlessCommanded();
 }
 
 void MicroClassVideoPlayerWidget::onPlay()
 {
-    qInfo("onplay:onPlay");
-    if (m_didVideoPlayMsgReceived) {
-        qCritical("onplay:didVideoPlayMsgReceived is already true");
-        return;
-    }
-    pressPlay();
-}
-
-void MicroClassVideoPlayerWidget::pressPlay()
-{
-    m_didVideoPlayMsgReceived = true;
-    m_fallbackTimer->stop();
-    m_mediaUtil.onPlayButtonClicked();
-    muteSelfAudio();
+    m_playback.onPlay();
 }
 
 void MicroClassVideoPlayerWidget::onFinished(const QString &videoId)
@@ -231,14 +185,14 @@ void MicroClassVideoPlayerWidget::showPlayImage(const QString &image)
 
 void MicroClassVideoPlayerWidget::slot_PlayOrPauseVideoWidget()
 {
-    if (m_didVideoPlayMsgReceived) {
+    if (m_playback.didVideoPlayMsgReceived()) {
         qInfo("onPause");
         if (!m_mediaUtil.isPlaying()) {
             qCritical("not playing");
         } else if (m_mediaUtil.isPaused()) {
             qCritical("already paused");
         } else {
-            m_didVideoPlayMsgReceived = false;
+            m_playback.setVideoPlayMsgReceived(false);
             m_mediaUtil.onPause();
         }
         showPlayImage(kStartImage);
@@ -248,41 +202,31 @@ void MicroClassVideoPlayerWidget::slot_PlayOrPauseVideoWidget()
     showPlayImage(kPauseImage);
 }
 
-void MicroClassVideoPlayerWidget::muteMixedPlayerSound()
-{
-    if (!m_mixesAudio)
-        return;
-    if (m_mediaUtil.isPlaying() && !m_mediaUtil.isAudioMixingStarted())
-        return;
-    if (QtAV::AudioOutput *audio = m_player->audio())
-        audio->setMute(true);
-}
-
 void MicroClassVideoPlayerWidget::slot_onPlay()
 {
     qInfo("slot_onPlay");
-    muteMixedPlayerSound();
+    m_playback.muteMixedPlayerSound();
     raise();
 }
 
 void MicroClassVideoPlayerWidget::slot_onPause()
 {
     qInfo("slot_onPause");
-    unmuteSelfAudio();
+    m_playback.unmuteSelfAudio();
 }
 
 void MicroClassVideoPlayerWidget::slot_onResume()
 {
     qInfo("slot_onResume");
-    muteMixedPlayerSound();
-    muteSelfAudio();
+    m_playback.muteMixedPlayerSound();
+    m_playback.muteSelfAudio();
     raise();
 }
 
 void MicroClassVideoPlayerWidget::slot_onFinished()
 {
     qInfo("slot_onFinished");
-    unmuteSelfAudio();
+    m_playback.unmuteSelfAudio();
     if (!m_embedded)
         return;
     close();
@@ -307,25 +251,9 @@ void MicroClassVideoPlayerWidget::slot_to_close()
 void MicroClassVideoPlayerWidget::closeEvent(QCloseEvent *event)
 {
     qInfo("MicroClassVideoPlayerWidgetPP");
-    m_fallbackTimer->stop();
+    m_playback.fallbackTimer()->stop();
     m_mediaUtil.reset();
     QWidget::closeEvent(event);
     if (m_embedded)
         reportClosed();
-}
-
-void MicroClassVideoPlayerWidget::muteSelfAudio()
-{
-    m_selfAudioMuted = true;
-    SignalQueueMgr::instance()->signalplayingVideo(true);
-    SDKProxy::instance()->enableLocalAudio(false);
-}
-
-void MicroClassVideoPlayerWidget::unmuteSelfAudio()
-{
-    if (!m_selfAudioMuted)
-        return;
-    m_selfAudioMuted = false;
-    SignalQueueMgr::instance()->signalplayingVideo(false);
-    SDKProxy::instance()->enableLocalAudio(true);
 }

@@ -3,6 +3,7 @@
 // pauses, seeks and switches full screen. It reports its end with signal_closeWidget.
 #pragma once
 
+#include "media/ClassVideoPlayback.h"
 #include "media/MediaWithAgoraMixingControlUtil.h"
 #include "net/MaterialRecords.h"
 #include "platform/media/VideoOutput.h"
@@ -21,7 +22,7 @@ class MicroClassVideoPlayerWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kNoPlayFallbackMs = 4000;
+    static constexpr int kNoPlayFallbackMs = ClassVideoPlayback::kNoPlayFallbackMs;
     static constexpr int kToolBarHeight = 44;
 
     explicit MicroClassVideoPlayerWidget(QWidget *parent = nullptr);
@@ -38,13 +39,13 @@ public:
 
     bool isFullScreenState() const { return m_fullScreen; }
     bool isEmbedded() const { return m_embedded; }
-    bool didVideoPlayMsgReceived() const { return m_didVideoPlayMsgReceived; }
+    bool didVideoPlayMsgReceived() const { return m_playback.didVideoPlayMsgReceived(); }
     VideoMaterial material() const { return m_material; }
-    QtAV::AVPlayer *player() const { return m_player; }
+    QtAV::AVPlayer *player() const { return m_playback.player(); }
     QWidget *videoWidget() const;
     WidgetPlayerTool *tool() const { return m_tool; }
     MediaWithAgoraMixingControlUtil *mediaUtil() { return &m_mediaUtil; }
-    QTimer *fallbackTimer() const { return m_fallbackTimer; }
+    QTimer *fallbackTimer() const { return m_playback.fallbackTimer(); }
 
 signals:
     void signal_closeWidget();
@@ -70,26 +71,16 @@ private:
     void initMicroClassVideoWidget();
     void placeToolBar();
     void initMediaPlayUtil();
-    void pressPlay();
-    void muteSelfAudio();
-    void unmuteSelfAudio();
-    void muteMixedPlayerSound();
     void showPlayImage(const QString &image);
     void reportClosed();
 
     VideoMaterial m_material;
     QtAV::VideoOutput *m_videoOutput = nullptr;
-    QtAV::AVPlayer *m_player = nullptr;
     MediaWithAgoraMixingControlUtil m_mediaUtil;
+    ClassVideoPlayback m_playback {&m_mediaUtil};
     // Made without parent; it becomes a child of the video widget, else the player deletes it.
     WidgetPlayerTool *m_tool = nullptr;
     bool m_fullScreen = false;
-    bool m_didVideoPlayMsgReceived = false;
-    QString m_localAudioPath;
-    QString m_localVideoPath;
     bool m_embedded = true;
-    QTimer *m_fallbackTimer = nullptr;
-    bool m_mixesAudio = false;
-    bool m_selfAudioMuted = false;
     bool m_closeReported = false;
 };

@@ -5,12 +5,9 @@
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetUtil.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include "ui_PeltoVideoPlayer.h"
+
 #include <QPainter>
-#include <QPushButton>
-#include <QSlider>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
@@ -18,29 +15,21 @@ namespace {
 const QString kPauseImage = QStringLiteral("url(:/image/class/tool_pause.png)");
 const QString kStartImage = QStringLiteral("url(:/image/class/tool_start.png)");
 
-QPushButton *button(const QString &name, QWidget *parent, const QSize &size)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setFixedSize(size);
-    return b;
-}
-
-QLabel *timeLabel(const QString &name, const QString &text, QWidget *parent, int width)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFixedSize(width, 25);
-    return label;
-}
-
 } // namespace
 
 PeltoVideoPlayer::PeltoVideoPlayer(QWidget *parent)
     : BaseMainWidget(parent)
     , m_background(QStringLiteral(":/image/oldpreview/videobase.png"))
+    , ui(std::make_unique<Ui::PeltoVideoPlayer>())
 {
-    buildForm();
+    ui->setupUi(this);
+    ui->MainTitleBar->setAttribute(Qt::WA_StyledBackground);
+    ui->TitleIcon->setAttribute(Qt::WA_StyledBackground);
+    ui->widget_video_tool->setAttribute(Qt::WA_StyledBackground);
+    StyleSheetUtil::setBorderImage(ui->btnPlayPreviewVideo, QStringLiteral("QPushButton"),
+        QStringLiteral("url(:/image/class/icon_audio_play.png)"));
+    StyleSheetUtil::setBorderImage(
+        ui->btnShowMaximmum, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_full_screen.png)"));
     setWindowFlag(Qt::FramelessWindowHint);
     initPlayer();
 }
@@ -52,76 +41,29 @@ PeltoVideoPlayer::~PeltoVideoPlayer()
         m_player->clearVideoRenderers();
 }
 
-void PeltoVideoPlayer::buildForm()
+QSlider *PeltoVideoPlayer::slider() const
 {
-    setObjectName(QStringLiteral("peltovideoplayer"));
-    setWindowTitle(QStringLiteral("Pelto视频播放"));
-    resize(1026, 690);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setSpacing(1);
-    m_layout->setContentsMargins(1, 1, 1, 0);
+    return ui->videoPlaySlider;
+}
 
-    auto *title = new QWidget(this);
-    title->setObjectName(QStringLiteral("MainTitleBar"));
-    title->setAttribute(Qt::WA_StyledBackground);
-    title->setMinimumSize(1024, 40);
-    title->setFixedHeight(40);
-    auto *titleRow = new QHBoxLayout(title);
-    titleRow->addStretch();
-    auto *icon = new QWidget(title);
-    icon->setObjectName(QStringLiteral("TitleIcon"));
-    icon->setAttribute(Qt::WA_StyledBackground);
-    icon->setFixedSize(110, 30);
-    titleRow->addWidget(icon);
-    titleRow->addStretch();
-    QPushButton *minimise = button(QStringLiteral("btnMin"), title, QSize(20, 20));
-    titleRow->addWidget(minimise);
-    QPushButton *close = button(QStringLiteral("btnClose"), title, QSize(20, 20));
-    titleRow->addWidget(close);
-    m_layout->addWidget(title);
+QLabel *PeltoVideoPlayer::currentTimeLabel() const
+{
+    return ui->labelCurrentTime;
+}
 
-    m_placeholder = new QWidget(this);
-    m_placeholder->setObjectName(QStringLiteral("widget"));
-    m_placeholder->setMinimumSize(1024, 600);
-    m_layout->addWidget(m_placeholder, 1);
+QLabel *PeltoVideoPlayer::endTimeLabel() const
+{
+    return ui->labelEndTime;
+}
 
-    auto *tools = new QWidget(this);
-    tools->setObjectName(QStringLiteral("widget_video_tool"));
-    tools->setAttribute(Qt::WA_StyledBackground);
-    tools->setMinimumSize(1024, 42);
-    tools->setFixedHeight(42);
-    auto *row = new QHBoxLayout(tools);
-    // Only the fixed spacers separate the controls: with the style's spacing on top, the row is wider than
-    // the window and the slider runs into the time labels.
-    row->setSpacing(0);
-    row->setContentsMargins(12, 0, 12, 0);
-    m_btnPlay = button(QStringLiteral("btnPlayPreviewVideo"), tools, QSize(24, 24));
-    StyleSheetUtil::setBorderImage(
-        m_btnPlay, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/icon_audio_play.png)"));
-    row->addWidget(m_btnPlay);
-    row->addSpacing(10);
-    m_slider = new QSlider(Qt::Horizontal, tools);
-    m_slider->setObjectName(QStringLiteral("videoPlaySlider"));
-    m_slider->setMinimumWidth(803);
-    row->addWidget(m_slider, 1);
-    row->addSpacing(10);
-    m_labelCurrentTime = timeLabel(QStringLiteral("labelCurrentTime"), QStringLiteral("00:00"), tools, 48);
-    row->addWidget(m_labelCurrentTime);
-    row->addWidget(timeLabel(QStringLiteral("labelTime_3"), QStringLiteral("/"), tools, 10));
-    m_labelEndTime = timeLabel(QStringLiteral("labelEndTime"), QStringLiteral("00:00"), tools, 48);
-    row->addWidget(m_labelEndTime);
-    row->addSpacing(10);
-    m_btnShowMaximum = button(QStringLiteral("btnShowMaximmum"), tools, QSize(28, 28));
-    m_btnShowMaximum->setCheckable(true);
-    StyleSheetUtil::setBorderImage(
-        m_btnShowMaximum, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_full_screen.png)"));
-    row->addWidget(m_btnShowMaximum);
-    m_layout->addWidget(tools);
+QPushButton *PeltoVideoPlayer::playButton() const
+{
+    return ui->btnPlayPreviewVideo;
+}
 
-    connect(minimise, &QPushButton::clicked, this, &PeltoVideoPlayer::on_btnMin_clicked);
-    connect(close, &QPushButton::clicked, this, &PeltoVideoPlayer::on_btnClose_clicked);
-    connect(m_btnPlay, &QPushButton::clicked, this, &PeltoVideoPlayer::on_btnPlayPreviewVideo_clicked);
-    connect(m_btnShowMaximum, &QPushButton::clicked, this, &PeltoVideoPlayer::on_btnShowMaximmum_clicked);
+QPushButton *PeltoVideoPlayer::maximumButton() const
+{
+    return ui->btnShowMaximmum;
 }
 
 void PeltoVideoPlayer::initPlayer()
@@ -134,13 +76,13 @@ void PeltoVideoPlayer::initPlayer()
         MessageBoxGate::warning(nullptr, QStringLiteral("QtAV error"), tr("Can not create video renderer"));
         return;
     }
-    m_layout->removeWidget(m_placeholder);
-    m_placeholder->hide();
-    m_layout->insertWidget(1, video, 1);
+    ui->verticalLayoutRoot->removeWidget(ui->widget);
+    ui->widget->hide();
+    ui->verticalLayoutRoot->insertWidget(1, video, 1);
     video->adjustSize();
     m_player->setRenderer(m_videoOutput);
-    connect(m_slider, &QSlider::sliderMoved, this, qOverload<int>(&PeltoVideoPlayer::seekBySlider));
-    connect(m_slider, &QSlider::sliderPressed, this, qOverload<>(&PeltoVideoPlayer::seekBySlider));
+    connect(ui->videoPlaySlider, &QSlider::sliderMoved, this, qOverload<int>(&PeltoVideoPlayer::seekBySlider));
+    connect(ui->videoPlaySlider, &QSlider::sliderPressed, this, qOverload<>(&PeltoVideoPlayer::seekBySlider));
     connect(m_player, &QtAV::AVPlayer::positionChanged, this, &PeltoVideoPlayer::updateSlider);
     connect(m_player, &QtAV::AVPlayer::positionChanged, this, &PeltoVideoPlayer::onPositionChange);
     connect(m_player, &QtAV::AVPlayer::started, this, &PeltoVideoPlayer::onStartPlay);
@@ -163,13 +105,13 @@ void PeltoVideoPlayer::openUrl(const QString &url)
 
 void PeltoVideoPlayer::setSliderRange(qint64 position)
 {
-    m_slider->setRange(0, int(m_player->duration() / m_unit));
-    m_slider->setValue(int(position / m_unit));
+    ui->videoPlaySlider->setRange(0, int(m_player->duration() / m_unit));
+    ui->videoPlaySlider->setValue(int(position / m_unit));
 }
 
 void PeltoVideoPlayer::onStartPlay()
 {
-    m_labelEndTime->setText(formatPlayTime(m_player->mediaStopPosition()));
+    ui->labelEndTime->setText(formatPlayTime(m_player->mediaStopPosition()));
     setSliderRange(m_player->position());
 }
 
@@ -188,14 +130,14 @@ void PeltoVideoPlayer::updateSliderUnit()
 
 void PeltoVideoPlayer::onPositionChange(qlonglong pos)
 {
-    m_labelCurrentTime->setText(formatPlayTime(pos));
+    ui->labelCurrentTime->setText(formatPlayTime(pos));
 }
 
 void PeltoVideoPlayer::onStopPlay()
 {
-    m_slider->setRange(0, int(m_player->duration() / m_unit));
-    m_slider->setValue(0);
-    m_labelCurrentTime->setText(QStringLiteral("00:00"));
+    ui->videoPlaySlider->setRange(0, int(m_player->duration() / m_unit));
+    ui->videoPlaySlider->setValue(0);
+    ui->labelCurrentTime->setText(QStringLiteral("00:00"));
     showPlayImage(kStartImage);
 }
 
@@ -208,7 +150,7 @@ void PeltoVideoPlayer::seekBySlider(int value)
 
 void PeltoVideoPlayer::seekBySlider()
 {
-    seekBySlider(m_slider->value());
+    seekBySlider(ui->videoPlaySlider->value());
 }
 
 void PeltoVideoPlayer::onStateChanged(QtAV::AVPlayer::State state)
@@ -234,12 +176,12 @@ void PeltoVideoPlayer::on_btnShowMaximmum_clicked(bool checked)
 {
     if (checked) {
         showMaximized();
-        StyleSheetUtil::setBorderImage(m_btnShowMaximum, QStringLiteral("QPushButton"),
+        StyleSheetUtil::setBorderImage(ui->btnShowMaximmum, QStringLiteral("QPushButton"),
             QStringLiteral("url(:/image/class/tool_no_full_screen.png)"));
     } else {
         showNormal();
-        StyleSheetUtil::setBorderImage(
-            m_btnShowMaximum, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_full_screen.png)"));
+        StyleSheetUtil::setBorderImage(ui->btnShowMaximmum, QStringLiteral("QPushButton"),
+            QStringLiteral("url(:/image/class/tool_full_screen.png)"));
     }
     m_maximized = checked;
 }
@@ -259,7 +201,7 @@ void PeltoVideoPlayer::on_btnMin_clicked()
 
 void PeltoVideoPlayer::showPlayImage(const QString &image)
 {
-    StyleSheetUtil::setBorderImage(m_btnPlay, QStringLiteral("QPushButton"), image);
+    StyleSheetUtil::setBorderImage(ui->btnPlayPreviewVideo, QStringLiteral("QPushButton"), image);
 }
 
 void PeltoVideoPlayer::paintEvent(QPaintEvent *event)

@@ -7,10 +7,14 @@
 
 #include <QPixmap>
 
+#include <memory>
+
+namespace Ui {
+class PeltoVideoPlayer;
+}
 class QLabel;
 class QPushButton;
 class QSlider;
-class QVBoxLayout;
 
 namespace QtAV {
 class VideoOutput;
@@ -29,11 +33,11 @@ public:
     bool isMaximizedFlag() const { return m_maximized; }
     int unit() const { return m_unit; }
     QtAV::AVPlayer *player() const { return m_player; }
-    QSlider *slider() const { return m_slider; }
-    QLabel *currentTimeLabel() const { return m_labelCurrentTime; }
-    QLabel *endTimeLabel() const { return m_labelEndTime; }
-    QPushButton *playButton() const { return m_btnPlay; }
-    QPushButton *maximumButton() const { return m_btnShowMaximum; }
+    QSlider *slider() const;
+    QLabel *currentTimeLabel() const;
+    QLabel *endTimeLabel() const;
+    QPushButton *playButton() const;
+    QPushButton *maximumButton() const;
 
 signals:
     void signal_Closed(QString videoUrl);
@@ -56,7 +60,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void buildForm();
     void initPlayer();
     void setSliderRange(qint64 position);
     void showPlayImage(const QString &image);
@@ -69,11 +72,5 @@ private:
     QString m_videoUrl;
     bool m_maximized = false;
 
-    QVBoxLayout *m_layout = nullptr;
-    QWidget *m_placeholder = nullptr;
-    QPushButton *m_btnPlay = nullptr;
-    QSlider *m_slider = nullptr;
-    QLabel *m_labelCurrentTime = nullptr;
-    QLabel *m_labelEndTime = nullptr;
-    QPushButton *m_btnShowMaximum = nullptr;
+    std::unique_ptr<Ui::PeltoVideoPlayer> ui;
 };

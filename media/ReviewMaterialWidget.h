@@ -5,9 +5,11 @@
 
 #include <memory>
 
+namespace Ui {
+class ReviewMaterialWidget;
+}
 class MaterialDoc;
 class QLabel;
-class QVBoxLayout;
 class WidgetWhiteBoard;
 
 class ReviewMaterialWidget : public BaseMainWidget
@@ -23,7 +25,7 @@ public:
     void openMaterial(const QString &path, int page = 0);
 
     WidgetWhiteBoard *whiteBoard() const { return m_whiteBoard; }
-    QLabel *pageLabel() const { return m_labelPageNum; }
+    QLabel *pageLabel() const;
 
 signals:
     void SingalClosed();
@@ -39,11 +41,8 @@ public slots:
     void on_btnZoomReset_clicked();
 
 private:
-    void buildForm();
     void placeWhiteBoard(WidgetWhiteBoard *board);
 
+    std::unique_ptr<Ui::ReviewMaterialWidget> ui;
     WidgetWhiteBoard *m_whiteBoard = nullptr;
-    QVBoxLayout *m_layout = nullptr;
-    QWidget *m_placeholder = nullptr;
-    QLabel *m_labelPageNum = nullptr;
 };

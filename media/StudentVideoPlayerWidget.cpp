@@ -1,21 +1,15 @@
 #include "media/StudentVideoPlayerWidget.h"
 
-#include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "media/VideoControlMessages.h"
-#include "net/HttpUtil.h"
 #include "platform/media/AVPlayer.h"
-#include "platform/media/AudioOutput.h"
 #include "platform/media/VideoOutput.h"
-#include "rtc/SDKProxy.h"
-#include "session/AppContext.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/promptMessageWidget.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,10 +31,6 @@ StudentVideoPlayerWidget::StudentVideoPlayerWidget(QWidget *parent)
     m_verticalLayout = new QVBoxLayout(this);
     m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     m_verticalLayout->setContentsMargins(0, 0, 0, 0);
-    m_fallbackTimer = new QTimer(this);
-    m_fallbackTimer->setSingleShot(true);
-    m_fallbackTimer->setInterval(kNoPlayFallbackMs);
-    connect(m_fallbackTimer, &QTimer::timeout, this, &StudentVideoPlayerWidget::slot_timer_on_no_video_play_msg);
 }
 
 StudentVideoPlayerWidget::~StudentVideoPlayerWidget() = default;
@@ -52,7 +42,15 @@ void StudentVideoPlayerWidget::setClassWindow(QWidget *classWindow)
 
 void StudentVideoPlayerWidget::setMicrophoneRestorer(std::function<void()> restorer)
 {
-    m_microphoneRestorer = std::move(restorer);
+    if (!restorer) {
+        m_playback.setMicrophoneRestorer({});
+        return;
+    }
+    // The class window keeps the microphone off while the teacher's mute or a highlight holds.
+    m_playback.setMicrophoneRestorer([this, restorer = std::move(restorer)] {
+        if (m_classWindow)
+            restorer();
+    });
 }
 
 void StudentVideoPlayerWidget::setPreview(bool preview)
@@ -82,9 +80,7 @@ void StudentVideoPlayerWidget::init(QWidget *playButton, QSlider *slider, QLabel
 void StudentVideoPlayerWidget::initVideoWidget()
 {
     qInfo("initVideoWidget");
-    m_player = new QtAV::AVPlayer(this);
-    m_player->setVideoDecoderPriority({QStringLiteral("FFmpeg")});
-    qInfo() << "QSysInfo::WindowsVersion:" << QSysInfo::prettyProductName();
+    QtAV::AVPlayer *player = m_playback.createPlayer(this, true);
     m_videoOutput = new QtAV::VideoOutput(QtAV::VideoRendererId_Widget, this);
     if (m_videoOutput->widget() == nullptr) {
         qCritical("videoWidget->widget() is null");
@@ -92,7 +88,7 @@ void StudentVideoPlayerWidget::initVideoWidget()
         return;
     }
     m_verticalLayout->insertWidget(0, m_videoOutput->widget());
-    m_player->setRenderer(m_videoOutput);
+    player->setRenderer(m_videoOutput);
 }
 
 void StudentVideoPlayerWidget::initMediaPlayUtil(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel)
@@ -106,7 +102,7 @@ void StudentVideoPlayerWidget::initMediaPlayUtil(QWidget *playButton, QSlider *s
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &StudentVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_student_video_play, this, &StudentVideoPlayerWidget::slot_to_close);
-    m_mediaUtil.init(m_player, playButton, slider, curTimeLabel, nullptr, 0, false);
+    m_mediaUtil.init(m_playback.player(), playButton, slider, curTimeLabel, nullptr, 0, false);
     m_mediaUtil.setIsOnlyLocalhasVoice(true);
 }
 
@@ -115,73 +111,23 @@ void StudentVideoPlayerWidget::openVideoMaterial(const ClassInfoEntity &classInf
     qInfo("open VideoMaterial:%s", qUtf8Printable(materialText(material)));
     m_classInfo = classInfo;
     m_material = material;
-    const QString url = material.video_sm.isEmpty() ? material.video : material.video_sm;
-    const QString folder = downloadResourceDir();
-    if (!url.isEmpty() && isFileAlreadyDownloaded(url, folder)) {
-        qInfo("shouldLocalPlayVideo");
-        m_localVideoPath = localFilePathForUrl(url, folder);
-        m_localAudioPath = material.voice.isEmpty() ? QString() : localFilePathForUrl(material.voice, folder);
-        const bool audioDownloaded = !material.voice.isEmpty() && isFileAlreadyDownloaded(material.voice, folder);
-        m_player->setFile(m_localVideoPath);
-        // The sound output comes with the opened medium: a stopped player shows none yet, and the
-        // mute is applied again as the play starts.
-        const bool hasOutput = m_player->audio() != nullptr || m_player->state() == QtAV::AVPlayer::StoppedState;
-        if (!hasOutput)
-            qCritical("audioOutput is null");
-        // "Older than Windows 7" never holds here.
-        const bool isOldOSVersion = false;
-        const bool isAudioMixing = AppContext::instance()->isVideoPlayAudioMixing();
-        qInfo().noquote() << QStringLiteral("play arements:isAudioMixing:%1, isOldOSVersion:%2, isAudioDownloaded:%3")
-                                 .arg(int(isAudioMixing))
-                                 .arg(int(isOldOSVersion))
-                                 .arg(int(audioDownloaded));
-        if (isAudioMixing && !isOldOSVersion && hasOutput && audioDownloaded) {
-            m_mixesAudio = true;
-            muteMixedPlayerSound();
-            m_mediaUtil.setAudioFile(QString(), m_localAudioPath);
-        } else {
-            qCritical("isAudioDownloaded false");
-        }
-    } else {
-        qCritical("isVideoDownloaded false");
-        qWarning("not shouldLocalPlayVideo, play online");
-        qInfo("setMedia url:%s", qUtf8Printable(url));
-        m_player->setFile(url);
-    }
+    m_playback.openMaterial(material);
     if (!m_preview) {
         qInfo("sendReadyMsg");
         sendVideoControlProtocol(VideoControlMessages::VIDEO_STUDENT_READY);
     }
     qInfo("onplay:start timer for preventing not recevied the play message");
-    m_fallbackTimer->start();
+    m_playback.fallbackTimer()->start();
 }
 
 void StudentVideoPlayerWidget::slot_timer_on_no_video_play_msg()
 {
-    qInfo("onplay:slot_timer_on_no_video_play_msg");
-    if (m_didVideoPlayMsgReceived)
-        return;
-    qCritical("onplay:didVideoPlayMsgReceived not, play it myself");
-    pressPlay();
+    m_playback.playUnlessCommanded();
 }
 
 void StudentVideoPlayerWidget::onPlay()
 {
-    qInfo("onplay:onPlay");
-    if (m_didVideoPlayMsgReceived) {
-        qCritical("onplay:didVideoPlayMsgReceived is already true");
-        return;
-    }
-    pressPlay();
-}
-
-void StudentVideoPlayerWidget::pressPlay()
-{
-    m_didVideoPlayMsgReceived = true;
-    m_fallbackTimer->stop();
-    qInfo("mediaUtil.onPlayButtonClicked");
-    m_mediaUtil.onPlayButtonClicked();
-    muteSelfAudio();
+    m_playback.onPlay();
 }
 
 void StudentVideoPlayerWidget::onPause()
@@ -225,17 +171,6 @@ void StudentVideoPlayerWidget::onFinished(const QString &videoId)
         qCritical("different video id, not this video");
 }
 
-void StudentVideoPlayerWidget::muteMixedPlayerSound()
-{
-    // A mix the engine refused leaves the player's own sound on (the utility unmutes it).
-    if (!m_mixesAudio)
-        return;
-    if (m_mediaUtil.isPlaying() && !m_mediaUtil.isAudioMixingStarted())
-        return;
-    if (QtAV::AudioOutput *audio = m_player->audio())
-        audio->setMute(true);
-}
-
 void StudentVideoPlayerWidget::bringToTop(bool stayOnTop)
 {
     qInfo("bringToTop");
@@ -247,29 +182,29 @@ void StudentVideoPlayerWidget::bringToTop(bool stayOnTop)
 void StudentVideoPlayerWidget::slot_onPlay()
 {
     qInfo("slot_onPlay");
-    muteMixedPlayerSound();
+    m_playback.muteMixedPlayerSound();
     bringToTop(true);
 }
 
 void StudentVideoPlayerWidget::slot_onPause()
 {
     qInfo("slot_onPause");
-    unmuteSelfAudio();
+    m_playback.unmuteSelfAudio();
     bringToTop(false);
 }
 
 void StudentVideoPlayerWidget::slot_onResume()
 {
     qInfo("slot_onResume");
-    muteMixedPlayerSound();
-    muteSelfAudio();
+    m_playback.muteMixedPlayerSound();
+    m_playback.muteSelfAudio();
     bringToTop(true);
 }
 
 void StudentVideoPlayerWidget::slot_onFinished()
 {
     qInfo("slot_onFinished");
-    unmuteSelfAudio();
+    m_playback.unmuteSelfAudio();
     close();
 }
 
@@ -281,36 +216,14 @@ void StudentVideoPlayerWidget::slot_to_close()
 
 void StudentVideoPlayerWidget::closeEvent(QCloseEvent *event)
 {
-    m_fallbackTimer->stop();
+    m_playback.fallbackTimer()->stop();
     if (!m_preview) {
         QWidget *toastParent = m_classWindow ? m_classWindow.data() : nullptr;
         showPromptMessage(QStringLiteral("教学视频播放结束"), toastParent, kToastSeconds, false);
     }
     BaseMainWidget::closeEvent(event);
     m_mediaUtil.reset();
-    unmuteSelfAudio();
-}
-
-void StudentVideoPlayerWidget::muteSelfAudio()
-{
-    qInfo("mute self audio");
-    m_selfAudioMuted = true;
-    SignalQueueMgr::instance()->signalplayingVideo(true);
-    SDKProxy::instance()->enableLocalAudio(false);
-}
-
-void StudentVideoPlayerWidget::unmuteSelfAudio()
-{
-    if (!m_selfAudioMuted)
-        return;
-    qInfo("unmute self audio");
-    m_selfAudioMuted = false;
-    SignalQueueMgr::instance()->signalplayingVideo(false);
-    // The class window keeps the microphone off while the teacher's mute or a highlight holds.
-    if (m_microphoneRestorer && m_classWindow)
-        m_microphoneRestorer();
-    else if (!m_microphoneRestorer)
-        SDKProxy::instance()->enableLocalAudio(true);
+    m_playback.unmuteSelfAudio();
 }
 
 void StudentVideoPlayerWidget::sendVideoControlProtocol(int type)

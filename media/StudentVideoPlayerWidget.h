@@ -3,6 +3,7 @@
 // play comes in time. The own microphone is off while the video plays.
 #pragma once
 
+#include "media/ClassVideoPlayback.h"
 #include "media/MediaWithAgoraMixingControlUtil.h"
 #include "net/ClassInfoEntity.h"
 #include "widgets/BaseMainWidget.h"
@@ -25,7 +26,7 @@ class StudentVideoPlayerWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kNoPlayFallbackMs = 4000;
+    static constexpr int kNoPlayFallbackMs = ClassVideoPlayback::kNoPlayFallbackMs;
     static constexpr int kToastSeconds = 2;
 
     explicit StudentVideoPlayerWidget(QWidget *parent = nullptr);
@@ -49,15 +50,15 @@ public:
     bool isPaused() const { return m_mediaUtil.isPaused(); }
 
     // Read by tests.
-    QtAV::AVPlayer *player() const { return m_player; }
+    QtAV::AVPlayer *player() const { return m_playback.player(); }
     MediaWithAgoraMixingControlUtil *mediaUtil() { return &m_mediaUtil; }
-    QTimer *fallbackTimer() const { return m_fallbackTimer; }
+    QTimer *fallbackTimer() const { return m_playback.fallbackTimer(); }
     VideoMaterial material() const { return m_material; }
-    QString localVideoPath() const { return m_localVideoPath; }
-    QString localAudioPath() const { return m_localAudioPath; }
-    bool mixesAudio() const { return m_mixesAudio; }
-    bool didVideoPlayMsgReceived() const { return m_didVideoPlayMsgReceived; }
-    bool isSelfAudioMuted() const { return m_selfAudioMuted; }
+    QString localVideoPath() const { return m_playback.localVideoPath(); }
+    QString localAudioPath() const { return m_playback.localAudioPath(); }
+    bool mixesAudio() const { return m_playback.mixesAudio(); }
+    bool didVideoPlayMsgReceived() const { return m_playback.didVideoPlayMsgReceived(); }
+    bool isSelfAudioMuted() const { return m_playback.isSelfAudioMuted(); }
 
 public slots:
     void slot_onPlay();
@@ -74,26 +75,14 @@ private:
     void initVideoWidget();
     void initMediaPlayUtil(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel);
     void sendVideoControlProtocol(int type);
-    void pressPlay();
-    void muteSelfAudio();
-    void unmuteSelfAudio();
     void bringToTop(bool stayOnTop);
-    void muteMixedPlayerSound();
 
     QVBoxLayout *m_verticalLayout = nullptr;
     VideoMaterial m_material;
     QtAV::VideoOutput *m_videoOutput = nullptr;
-    QtAV::AVPlayer *m_player = nullptr;
     MediaWithAgoraMixingControlUtil m_mediaUtil;
-    bool m_didVideoPlayMsgReceived = false;
+    ClassVideoPlayback m_playback {&m_mediaUtil};
     ClassInfoEntity m_classInfo;
-    QString m_localAudioPath;
-    QString m_localVideoPath;
     bool m_preview = false;
-    QTimer *m_fallbackTimer = nullptr;
     QPointer<QWidget> m_classWindow;
-    std::function<void()> m_microphoneRestorer;
-    bool m_mixesAudio = false;
-    // Only a mute this player made is lifted.
-    bool m_selfAudioMuted = false;
 };

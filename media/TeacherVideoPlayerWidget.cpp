@@ -5,23 +5,21 @@
 #include "media/ClassVideoRoster.h"
 #include "media/VideoControlMessages.h"
 #include "platform/media/AVPlayer.h"
-#include "platform/media/AudioOutput.h"
 #include "platform/media/VideoOutput.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKProxy.h"
 #include "widgets/MessageBoxGate.h"
 
+#include "ui_TeacherVideoPlayerWidget.h"
+
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
-#include <QSysInfo>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,10 +34,10 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget *parent)
     : CloseSignalWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TeacherVideoPlayerWidget>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    buildForm();
-    setWindowTitle(QStringLiteral("Video"));
+    ui->setupUi(this);
     initVideoOutput();
     initConnections();
     m_loadingTimer = new QTimer(this);
@@ -57,45 +55,13 @@ TeacherVideoPlayerWidget::~TeacherVideoPlayerWidget()
     qInfo("dector leaves");
 }
 
-void TeacherVideoPlayerWidget::buildForm()
-{
-    setObjectName(QStringLiteral("TeacherVideoPlayerWidget"));
-    resize(800, 600);
-    setMinimumSize(600, 480);
-    m_verticalLayout = new QVBoxLayout(this);
-    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    m_verticalLayout->setSpacing(0);
-    m_verticalLayout->setContentsMargins(0, 0, 0, 0);
-    m_controlContainer = new QWidget(this);
-    m_controlContainer->setObjectName(QStringLiteral("widgetControlContainer"));
-    m_controlContainer->setFixedHeight(30);
-    auto *bar = new QHBoxLayout(m_controlContainer);
-    bar->setObjectName(QStringLiteral("horizontalLayout"));
-    bar->setSpacing(0);
-    bar->setContentsMargins(12, 0, 18, 0);
-    m_btnPlayPause = new QPushButton(m_controlContainer);
-    m_btnPlayPause->setObjectName(QStringLiteral("btnPlayPause"));
-    m_btnPlayPause->setFixedSize(24, 24);
-    m_slider = new QSlider(Qt::Horizontal, m_controlContainer);
-    m_slider->setObjectName(QStringLiteral("slider"));
-    m_labelPosition = new QLabel(QStringLiteral("00:00"), m_controlContainer);
-    m_labelPosition->setObjectName(QStringLiteral("labelPosition"));
-    bar->addWidget(m_btnPlayPause);
-    bar->addWidget(m_slider);
-    bar->addWidget(m_labelPosition);
-    m_verticalLayout->addWidget(m_controlContainer);
-    connect(m_btnPlayPause, &QPushButton::clicked, this, &TeacherVideoPlayerWidget::on_btnPlayPause_clicked);
-}
-
 void TeacherVideoPlayerWidget::initVideoOutput()
 {
-    m_player = new QtAV::AVPlayer(this);
-    m_player->setVideoDecoderPriority({QStringLiteral("FFmpeg")});
-    qInfo() << "QSysInfo::WindowsVersion:" << QSysInfo::prettyProductName();
+    QtAV::AVPlayer *player = m_playback.createPlayer(this, true);
     m_videoOutput = new QtAV::VideoOutput(QtAV::VideoRendererId_Widget, this);
     if (QWidget *picture = m_videoOutput->widget()) {
-        m_player->setRenderer(m_videoOutput);
-        m_verticalLayout->insertWidget(0, picture);
+        player->setRenderer(m_videoOutput);
+        ui->verticalLayout->insertWidget(0, picture);
     } else {
         MessageBoxGate::critical(this, translated("pelto"), translated("cannotplayvideo"));
     }
@@ -115,7 +81,7 @@ void TeacherVideoPlayerWidget::initConnections()
     connect(hub, &SignalQueueMgr::signal_audio_play, this, &TeacherVideoPlayerWidget::slot_to_close);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoControl, this,
         &TeacherVideoPlayerWidget::slot_receiveVideoControl);
-    m_controlUtil.init(m_player, m_btnPlayPause, m_slider, m_labelPosition, nullptr, 0, false);
+    m_controlUtil.init(m_playback.player(), ui->btnPlayPause, ui->slider, ui->labelPosition, nullptr, 0, false);
 }
 
 void TeacherVideoPlayerWidget::setClassWindow(QWidget *classWindow)
@@ -141,15 +107,14 @@ void TeacherVideoPlayerWidget::setVideoMaterial(const ClassInfoEntity &classInfo
     m_classInfo = classInfo;
     m_videoMaterial = material;
     m_videoFilePath = videoFilePath;
-    m_player->setFile(videoFilePath);
+    QtAV::AVPlayer *player = m_playback.player();
+    player->setFile(videoFilePath);
     // The player's sound output comes with the opened medium; until then a stopped player has none
     // to show, so the mute is applied again as the play starts.
-    const bool hasOutput = m_player->audio() != nullptr || m_player->state() == QtAV::AVPlayer::StoppedState;
+    const bool hasOutput = player->audio() != nullptr || player->state() == QtAV::AVPlayer::StoppedState;
     const bool audioOnDisk = !audioFilePath.isEmpty() && QFileInfo(audioFilePath).isFile();
     if (hasOutput && audioOnDisk) {
-        m_mixesAudio = true;
-        muteMixedPlayerSound();
-        m_controlUtil.setAudioFile(audioUrl, audioFilePath);
+        m_playback.mixAudio(audioUrl, audioFilePath);
     } else {
         if (!hasOutput)
             qCritical("audioOutput is null");
@@ -158,17 +123,6 @@ void TeacherVideoPlayerWidget::setVideoMaterial(const ClassInfoEntity &classInfo
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_videoplayer_start, this,
         &TeacherVideoPlayerWidget::slot_videoplayer_start, Qt::UniqueConnection);
     initPlay();
-}
-
-void TeacherVideoPlayerWidget::muteMixedPlayerSound()
-{
-    // A mix the engine refused leaves the player's own sound on (the utility unmutes it).
-    if (!m_mixesAudio)
-        return;
-    if (m_controlUtil.isPlaying() && !m_controlUtil.isAudioMixingStarted())
-        return;
-    if (QtAV::AudioOutput *audio = m_player->audio())
-        audio->setMute(true);
 }
 
 void TeacherVideoPlayerWidget::initPlay()
@@ -265,11 +219,11 @@ void TeacherVideoPlayerWidget::slot_onPlay()
 {
     qInfo("slot_onPlay");
     writeEvent(VideoControlMessages::VIDEO_PLAY);
-    muteMixedPlayerSound();
+    m_playback.muteMixedPlayerSound();
     if (m_bAllStudentsCanPlayLocalVideo) {
         qInfo("canAllStudentsPlayLocalVideo is true");
         sendVideoControlProtocol(VideoControlMessages::VIDEO_PLAY);
-        muteSelfAudio();
+        m_playback.muteSelfAudio();
     } else {
         qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
         startVideoScreenCapture();
@@ -283,7 +237,7 @@ void TeacherVideoPlayerWidget::slot_onPause()
     if (m_bAllStudentsCanPlayLocalVideo) {
         qInfo("canAllStudentsPlayLocalVideo is true");
         sendVideoControlProtocol(VideoControlMessages::VIDEO_PAUSE);
-        unmuteSelfAudio();
+        m_playback.unmuteSelfAudio();
     } else {
         qInfo("canAllStudentsPlayLocalVideo is false");
         SDKProxy::instance()->stopScreenCapture();
@@ -294,11 +248,11 @@ void TeacherVideoPlayerWidget::slot_onResume()
 {
     qInfo("slot_onResume");
     writeEvent(VideoControlMessages::VIDEO_RESUME);
-    muteMixedPlayerSound();
+    m_playback.muteMixedPlayerSound();
     if (m_bAllStudentsCanPlayLocalVideo) {
         qInfo("canAllStudentsPlayLocalVideo is true");
         sendVideoControlProtocol(VideoControlMessages::VIDEO_RESUME);
-        muteSelfAudio();
+        m_playback.muteSelfAudio();
     } else {
         qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
         startVideoScreenCapture();
@@ -312,31 +266,13 @@ void TeacherVideoPlayerWidget::slot_onFinished()
     if (m_bAllStudentsCanPlayLocalVideo) {
         qInfo("canAllStudentsPlayLocalVideo is true");
         sendVideoControlProtocol(VideoControlMessages::VIDEO_FINISHED);
-        unmuteSelfAudio();
+        m_playback.unmuteSelfAudio();
     } else {
         qInfo("canAllStudentsPlayLocalVideo is false");
         SDKProxy::instance()->stopScreenCapture();
     }
     qInfo("close because of onFinished");
     close();
-}
-
-void TeacherVideoPlayerWidget::muteSelfAudio()
-{
-    qInfo("mute self audio");
-    m_selfAudioMuted = true;
-    SignalQueueMgr::instance()->signalplayingVideo(true);
-    SDKProxy::instance()->enableLocalAudio(false);
-}
-
-void TeacherVideoPlayerWidget::unmuteSelfAudio()
-{
-    if (!m_selfAudioMuted)
-        return;
-    qInfo("unmute self audio");
-    m_selfAudioMuted = false;
-    SignalQueueMgr::instance()->signalplayingVideo(false);
-    SDKProxy::instance()->enableLocalAudio(true);
 }
 
 void TeacherVideoPlayerWidget::startVideoScreenCapture()
@@ -368,7 +304,7 @@ void TeacherVideoPlayerWidget::closeEvent(QCloseEvent *event)
 {
     qInfo("close:closeEvent");
     m_controlUtil.reset();
-    unmuteSelfAudio();
+    m_playback.unmuteSelfAudio();
     m_loadingTimer->stop();
     m_playAloneTimer->stop();
     closeWaitDialog();

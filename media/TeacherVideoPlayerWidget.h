@@ -3,6 +3,7 @@
 // plays. When a student in the channel cannot play videos itself, it plays alone instead.
 #pragma once
 
+#include "media/ClassVideoPlayback.h"
 #include "media/MediaWithAgoraMixingControlUtil.h"
 #include "net/ClassInfoEntity.h"
 #include "protocol/ImMsgInfo.h"
@@ -11,14 +12,18 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class ClassVideoRoster;
-class QHBoxLayout;
 class QLabel;
 class QProgressDialog;
 class QPushButton;
 class QSlider;
 class QTimer;
-class QVBoxLayout;
+
+namespace Ui {
+class TeacherVideoPlayerWidget;
+}
 
 namespace QtAV {
 class AVPlayer;
@@ -43,14 +48,14 @@ public:
         const QString &audioFilePath, const QString &audioUrl);
 
     // Read by tests.
-    QtAV::AVPlayer *player() const { return m_player; }
+    QtAV::AVPlayer *player() const { return m_playback.player(); }
     MediaWithAgoraMixingControlUtil *controlUtil() { return &m_controlUtil; }
     QTimer *loadingTimer() const { return m_loadingTimer; }
     QTimer *playAloneTimer() const { return m_playAloneTimer; }
     int loadingCount() const { return m_loadingCount; }
     QProgressDialog *waitDialog() const;
     bool allStudentsCanPlayLocalVideo() const { return m_bAllStudentsCanPlayLocalVideo; }
-    bool isSelfAudioMuted() const { return m_selfAudioMuted; }
+    bool isSelfAudioMuted() const { return m_playback.isSelfAudioMuted(); }
 
 public slots:
     void slot_onPlay();
@@ -67,28 +72,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void buildForm();
     void initVideoOutput();
     void initConnections();
     void initPlay();
     void startPlay();
-    void muteSelfAudio();
-    void unmuteSelfAudio();
     void startVideoScreenCapture();
     void sendVideoControlProtocol(int type);
     void writeEvent(int operation);
     void closeWaitDialog();
-    void muteMixedPlayerSound();
     ClassVideoRoster *roster() const;
 
-    QVBoxLayout *m_verticalLayout = nullptr;
-    QWidget *m_controlContainer = nullptr;
-    QPushButton *m_btnPlayPause = nullptr;
-    QSlider *m_slider = nullptr;
-    QLabel *m_labelPosition = nullptr;
+    std::unique_ptr<Ui::TeacherVideoPlayerWidget> ui;
     QtAV::VideoOutput *m_videoOutput = nullptr;
-    QtAV::AVPlayer *m_player = nullptr;
     MediaWithAgoraMixingControlUtil m_controlUtil;
+    // The video's separate sound goes through the engine's mixing, so the player's own stays muted.
+    ClassVideoPlayback m_playback {&m_controlUtil};
     ClassInfoEntity m_classInfo;
     VideoMaterial m_videoMaterial;
     QPointer<QProgressDialog> m_downloadProgressDlg;
@@ -98,8 +96,4 @@ private:
     bool m_bAllStudentsCanPlayLocalVideo = false;
     QString m_videoFilePath;
     QPointer<QWidget> m_classWindow;
-    // The video's separate sound goes through the engine's mixing, so the player's own stays muted.
-    bool m_mixesAudio = false;
-    // Only a mute this window made is lifted.
-    bool m_selfAudioMuted = false;
 };

@@ -2,57 +2,59 @@
 
 #include "widgets/StyleSheetUtil.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include "ui_WidgetPlayerTool.h"
+
 #include <QResizeEvent>
-#include <QSlider>
 
 WidgetPlayerTool::WidgetPlayerTool(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::WidgetPlayerTool>())
 {
-    setObjectName(QStringLiteral("WidgetPlayerTool"));
+    ui->setupUi(this);
+    // A plain widget paints its sheet's background only when asked to.
     setAttribute(Qt::WA_StyledBackground);
-    m_form = new QWidget(this);
-    m_form->setObjectName(QStringLiteral("playerTool"));
-    m_form->setFixedSize(1024, 44);
-    auto *row = new QHBoxLayout(m_form);
-    row->setSpacing(9);
-    row->setContentsMargins(9, 0, 12, 0);
-
-    m_pushButton = new QPushButton(m_form);
-    m_pushButton->setObjectName(QStringLiteral("pushButton"));
-    m_pushButton->setFixedSize(22, 26);
     StyleSheetUtil::setBorderImage(
-        m_pushButton, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_pause.png)"));
-    row->addWidget(m_pushButton);
-    m_slider = new QSlider(Qt::Horizontal, m_form);
-    m_slider->setObjectName(QStringLiteral("videoPlaySlider"));
-    row->addWidget(m_slider, 1);
-    m_label2 = new QLabel(QStringLiteral("00:00"), m_form);
-    m_label2->setObjectName(QStringLiteral("label_2"));
-    m_label2->setMinimumSize(40, 22);
-    row->addWidget(m_label2);
-    auto *slash = new QLabel(QStringLiteral("/"), m_form);
-    slash->setObjectName(QStringLiteral("label"));
-    row->addWidget(slash);
-    m_labEndTime = new QLabel(QStringLiteral("00:00"), m_form);
-    m_labEndTime->setObjectName(QStringLiteral("labEndTime"));
-    row->addWidget(m_labEndTime);
-    m_pushButton2 = new QPushButton(m_form);
-    m_pushButton2->setObjectName(QStringLiteral("pushButton_2"));
-    m_pushButton2->setFixedSize(28, 28);
+        ui->pushButton, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_pause.png)"));
     StyleSheetUtil::setBorderImage(
-        m_pushButton2, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_no_full_screen.png)"));
-    row->addWidget(m_pushButton2);
+        ui->pushButton_2, QStringLiteral("QPushButton"), QStringLiteral("url(:/image/class/tool_no_full_screen.png)"));
 }
 
 // The form is deleted with the tool bar, its child.
 WidgetPlayerTool::~WidgetPlayerTool() = default;
 
+QWidget *WidgetPlayerTool::form() const
+{
+    return ui->playerTool;
+}
+
+QPushButton *WidgetPlayerTool::playButton() const
+{
+    return ui->pushButton;
+}
+
+QSlider *WidgetPlayerTool::slider() const
+{
+    return ui->videoPlaySlider;
+}
+
+QLabel *WidgetPlayerTool::currentTimeLabel() const
+{
+    return ui->label_2;
+}
+
+QLabel *WidgetPlayerTool::endTimeLabel() const
+{
+    return ui->labEndTime;
+}
+
+QPushButton *WidgetPlayerTool::fullScreenButton() const
+{
+    return ui->pushButton_2;
+}
+
 void WidgetPlayerTool::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The row follows the bar's size so the buttons stay inside it at every player size.
-    m_form->setFixedSize(event->size());
+    ui->playerTool->setFixedSize(event->size());
 }

@@ -3,6 +3,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class WidgetPlayerTool;
+}
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -14,21 +19,16 @@ public:
     explicit WidgetPlayerTool(QWidget *parent = nullptr);
     ~WidgetPlayerTool() override;
 
-    QWidget *form() const { return m_form; }
-    QPushButton *playButton() const { return m_pushButton; }
-    QSlider *slider() const { return m_slider; }
-    QLabel *currentTimeLabel() const { return m_label2; }
-    QLabel *endTimeLabel() const { return m_labEndTime; }
-    QPushButton *fullScreenButton() const { return m_pushButton2; }
+    QWidget *form() const;
+    QPushButton *playButton() const;
+    QSlider *slider() const;
+    QLabel *currentTimeLabel() const;
+    QLabel *endTimeLabel() const;
+    QPushButton *fullScreenButton() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *m_form = nullptr;
-    QPushButton *m_pushButton = nullptr;
-    QSlider *m_slider = nullptr;
-    QLabel *m_label2 = nullptr;
-    QLabel *m_labEndTime = nullptr;
-    QPushButton *m_pushButton2 = nullptr;
+    std::unique_ptr<Ui::WidgetPlayerTool> ui;
 };

@@ -10,9 +10,12 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "widgets/StyleSheetHelper.h"
 #include "widgets/promptMessageWidget.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -100,6 +104,7 @@ private slots:
     void recorderGetsTheChosenInput_data();
     void recorderGetsTheChosenInput();
     void finishClosesAndStopsEverything();
+    void reportIconsDrawnBySheet();
 
 private:
     struct Page
@@ -199,7 +204,8 @@ void TestDeviceTestPage::report()
 
     const bool allOk = speaker && microphone && camera;
     const auto icon = [&](const char *label, bool good) {
-        return child<QLabel>(p.page, label)->styleSheet().contains(good ? "icon_Good.png" : "icon_Fault.png");
+        return child<QLabel>(p.page, label)->property("verdict").toString()
+            == (good ? QLatin1String("good") : QLatin1String("fault"));
     };
     QVERIFY(icon("labelPlayerType", speaker));
     QVERIFY(icon("labelMicrophoneType", microphone));
@@ -407,6 +413,31 @@ void TestDeviceTestPage::finishClosesAndStopsEverything()
     QCOMPARE(p.fixture->recorder->stops, 1);
     QCOMPARE(events(logs, 213).size(), 1);
     QTRY_VERIFY(p.page.isNull()); // deleted on close
+}
+
+// The verdict icons come from the program's sheet: a good and a fault answer are drawn, and differently.
+void TestDeviceTestPage::reportIconsDrawnBySheet()
+{
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    Page p = openPage();
+    p.page->show();
+    click(p.page, "pushButtonStart");
+    click(p.page, "pushButtonPlayerOn");
+    click(p.page, "pushButtonSpeakerOff");
+    click(p.page, "pushButtonVideoOn");
+    const QImage good = child<QLabel>(p.page, "labelPlayerType")->grab().toImage();
+    const QImage fault = child<QLabel>(p.page, "labelMicrophoneType")->grab().toImage();
+    delete p.page;
+    qApp->setStyleSheet(QString());
+    QCOMPARE(good.size(), fault.size());
+    QVERIFY(good != fault);
+    for (const QImage &icon : {good, fault}) {
+        QSet<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                colours.insert(icon.pixel(x, y));
+        QVERIFY(colours.size() > 1);
+    }
 }
 
 PELTO_QTEST_MAIN(TestDeviceTestPage)

@@ -8,7 +8,9 @@
 #include "tests/device/DeviceFixture.h"
 #include "tests/support/TestMain.h"
 #include "widgets/QPeltoShadeWidget.h"
+#include "widgets/StyleSheetHelper.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
@@ -33,6 +35,15 @@ template<typename T> T *child(QWidget *parent, const char *name)
     return found;
 }
 
+int colourCount(const QImage &picture)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return colours.size();
+}
+
 void press(QWidget *wizard, const char *button)
 {
     emit child<QPushButton>(wizard, button)->pressed();
@@ -55,6 +66,7 @@ private slots:
     void microphoneChangeKeepsRecording();
     void reportAllYesClosesWithShade();
     void reportWithFaultOffersRetest();
+    void reportIconsDrawnBySheet();
     void headerAndTabsFollowTheStep_data();
     void headerAndTabsFollowTheStep();
 
@@ -199,7 +211,7 @@ void TestDeviceWizard::reportAllYesClosesWithShade()
     auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
     QCOMPARE(tabs->currentIndex(), 3);
     for (const char *icon : {"testHearLabel", "testMicroLable", "testCameraLable"})
-        QVERIFY(child<QLabel>(m_wizard, icon)->styleSheet().contains("good.png"));
+        QCOMPARE(child<QLabel>(m_wizard, icon)->property("verdict").toString(), QStringLiteral("good"));
     QCOMPARE(child<QLabel>(m_wizard, "testDecriptionTextLable")->text(),
         QString(27, ' ') + QStringLiteral("您可以正常上课!"));
     auto *finish = child<QPushButton>(m_wizard, "testReportBtn");
@@ -216,8 +228,8 @@ void TestDeviceWizard::reportAllYesClosesWithShade()
 void TestDeviceWizard::reportWithFaultOffersRetest()
 {
     walk(true, false, true);
-    QVERIFY(child<QLabel>(m_wizard, "testMicroLable")->styleSheet().contains("fault.png"));
-    QVERIFY(child<QLabel>(m_wizard, "testHearLabel")->styleSheet().contains("good.png"));
+    QCOMPARE(child<QLabel>(m_wizard, "testMicroLable")->property("verdict").toString(), QStringLiteral("fault"));
+    QCOMPARE(child<QLabel>(m_wizard, "testHearLabel")->property("verdict").toString(), QStringLiteral("good"));
     QCOMPARE(child<QLabel>(m_wizard, "testDecriptionTextLable")->text(),
         QStringLiteral("   请联系客服 400-555-0123 帮您解决设备问题"));
     QCOMPARE(child<QPushButton>(m_wizard, "testReportBtn")->text(), QStringLiteral("重新检测"));
@@ -231,6 +243,20 @@ void TestDeviceWizard::reportWithFaultOffersRetest()
     press(m_wizard, "testReportSureButton");
     QVERIFY(m_wizard->isHidden());
     QVERIFY(m_shade->isHidden());
+}
+
+// The verdict icons come from the program's sheet: a good and a fault answer are drawn, and differently.
+void TestDeviceWizard::reportIconsDrawnBySheet()
+{
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(StyleSheetHelper::dayNightSheetPath(true)));
+    walk(true, false, true);
+    const QImage good = child<QLabel>(m_wizard, "testHearLabel")->grab().toImage();
+    const QImage fault = child<QLabel>(m_wizard, "testMicroLable")->grab().toImage();
+    qApp->setStyleSheet(QString());
+    QCOMPARE(good.size(), fault.size());
+    QVERIFY(good != fault);
+    for (const QImage &icon : {good, fault})
+        QVERIFY(colourCount(icon) > 1);
 }
 
 void TestDeviceWizard::headerAndTabsFollowTheStep_data()

@@ -1,0 +1,226 @@
+#include "device/DeviceTestRun.h"
+
+#include "core/GlobalDataMgr.h"
+#include "core/Singleton.h"
+#include "core/Translatelanguage.h"
+#include "device/DeviceTestVideoView.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "widgets/promptMessageWidget.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+QString noDeviceText(int kind)
+{
+    return Translatelanguage::instance()
+        ->translate(QStringLiteral("nodevice"), 0)
+        .arg(DeviceDetectingUtil::deviceTypeName(kind));
+}
+
+} // namespace
+
+void fillDeviceComboBox(QComboBox *box, int kind, const DeviceEntryList *list)
+{
+    if (!box)
+        return;
+    box->clear();
+    if (!list || list->isEmpty())
+        return;
+    addDeviceItems(box, *list);
+    selectStoredDevice(box, kind, *list);
+}
+
+void addDeviceItems(QComboBox *box, const DeviceEntryList &list)
+{
+    for (const DeviceEntry &entry : list) {
+        box->addItem(QIcon(), entry.displayName(), QVariant());
+        box->setItemData(box->count() - 1, entry.displayName(), Qt::ToolTipRole);
+    }
+}
+
+void selectStoredDevice(QComboBox *box, int kind, const DeviceEntryList &list)
+{
+    const QPair<QString, QString> stored = DeviceDetectingUtil::readDeviceFromSettingFile(kind);
+    const DeviceEntry found = DeviceDetectingUtil::findValidDevice(&list, stored.first, stored.second);
+    if (!found.isEmpty()) {
+        box->setCurrentIndex(box->findText(found.displayName()));
+        return;
+    }
+    if (const DeviceEntry *fallback = const_cast<DeviceEntryList &>(list).findDefault())
+        box->setCurrentIndex(box->findText(fallback->displayName()));
+}
+
+DeviceTestRun::DeviceTestRun(const Controls &controls, bool writeSetEvents)
+    : m_controls(controls)
+    , m_writeSetEvents(writeSetEvents)
+{
+    DeviceDetectingUtil::instance()->init();
+    m_recordTimer = new QTimer(this);
+    m_recordTimer->setInterval(kRecordTickMs);
+    if (m_controls.preview && m_controls.previewLoading) {
+        connect(m_controls.preview, &DeviceTestVideoView::signal_firstFrame, m_controls.previewLoading, &QWidget::hide);
+    }
+}
+
+DeviceTestRun::~DeviceTestRun()
+{
+    if (!m_state.inRecording && !m_state.inTestingSpeaker)
+        return;
+    // A page taken down mid-test must not leave a recording or a sound running.
+    if (DeviceDetectingUtil *registry = Singleton<DeviceDetectingUtil>::existing()) {
+        if (m_state.inRecording) {
+            registry->stopRecord();
+            registry->releaseRecordDevice();
+            registry->stopTestAudioInput();
+        }
+        if (m_state.inTestingSpeaker)
+            registry->stopTestAudioOutput();
+    }
+}
+
+QComboBox *DeviceTestRun::comboFor(int kind) const
+{
+    switch (kind) {
+    case PELTO_DEVICE_SPEAKER:
+        return m_controls.speaker;
+    case PELTO_DEVICE_MICROPHONE:
+        return m_controls.microphone;
+    case PELTO_DEVICE_CAMERA:
+        return m_controls.camera;
+    default:
+        return nullptr;
+    }
+}
+
+void DeviceTestRun::refreshDeviceList(int kind)
+{
+    const DeviceEntryList *list = DeviceDetectingUtil::instance()->getDeviceList(kind);
+    if (!list || list->isEmpty()) {
+        qCritical().noquote() << QStringLiteral("<DeviceManager> getDevices is NULL or list is empty, type:%1")
+                                     .arg(DeviceDetectingUtil::deviceTypeToString(kind));
+        showPromptMessage(noDeviceText(kind), m_controls.page, kNoDeviceToastSeconds);
+    }
+    // An emptied list empties its box too, so no stale device stays selectable.
+    fillDeviceComboBox(comboFor(kind), kind, list);
+}
+
+void DeviceTestRun::deviceStateChanged(const QString &deviceId, PELTO_DEVICE_TYPE type, int deviceState)
+{
+    refreshDeviceList(type);
+    qInfo().noquote() << QStringLiteral(
+        "<DeviceManager> slot_deviceStateChanged, deviceType:%1, deivceId:%2, deviceState:%3")
+                             .arg(static_cast<int>(type))
+                             .arg(deviceId)
+                             .arg(deviceState);
+}
+
+void DeviceTestRun::showVolume(int totalVolume)
+{
+    if (!m_controls.volumeBar)
+        return;
+    m_controls.volumeBar->setRange(0, GlobalDataMgr::instance()->sdkType() == 5 ? 100 : 255);
+    m_controls.volumeBar->setValue(totalVolume);
+}
+
+void DeviceTestRun::toggleTestSound()
+{
+    if (m_state.inTestingSpeaker) {
+        m_state.stopTestSound();
+        if (m_controls.volumeBar)
+            m_controls.volumeBar->setValue(0);
+    } else {
+        m_state.startTestSound();
+    }
+    emit signal_testSoundToggled(m_state.inTestingSpeaker);
+}
+
+bool DeviceTestRun::startRecordingTest()
+{
+    const DeviceEntryList *list = DeviceDetectingUtil::instance()->getDeviceList(PELTO_DEVICE_MICROPHONE);
+    if (!list || list->isEmpty()) {
+        showPromptMessage(noDeviceText(PELTO_DEVICE_MICROPHONE), m_controls.page, kRecordToastSeconds);
+        return false;
+    }
+    qInfo().noquote() << QStringLiteral("<DeviceManager> inTestingSpeaker:%1, inRecording:%2")
+                             .arg(m_state.inTestingSpeaker ? 1 : 0)
+                             .arg(m_state.inRecording ? 1 : 0);
+    if (m_state.inTestingSpeaker) {
+        if (m_controls.volumeBar)
+            m_controls.volumeBar->setValue(0);
+        m_state.stopTestSound();
+    }
+    qInfo().noquote() << QStringLiteral("<DeviceManager> SecondTime inTestingSpeaker:%1, inRecording:%2")
+                             .arg(m_state.inTestingSpeaker ? 1 : 0)
+                             .arg(m_state.inRecording ? 1 : 0);
+    m_countdown = kRecordSeconds;
+    emit signal_countdown(m_countdown);
+    m_recordTimer->start(kRecordTickMs);
+    m_state.startRecording(kVolumeIntervalMs);
+    return true;
+}
+
+void DeviceTestRun::countDown()
+{
+    --m_countdown;
+    emit signal_countdown(m_countdown);
+    if (m_countdown > 0)
+        return;
+    stopRecordingTest();
+    m_state.playRecording();
+}
+
+void DeviceTestRun::stopRecordingTest()
+{
+    m_state.stopRecording();
+    m_recordTimer->stop();
+    emit signal_recordingStopped();
+}
+
+void DeviceTestRun::completeStep(int kind, bool ok)
+{
+    m_state.setTestResult(kind, ok);
+    m_state.saveSelectedDevice(kind, m_writeSetEvents);
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    switch (kind) {
+    case PELTO_DEVICE_SPEAKER:
+        if (m_state.inTestingSpeaker)
+            toggleTestSound();
+        refreshDeviceList(PELTO_DEVICE_MICROPHONE);
+        break;
+    case PELTO_DEVICE_MICROPHONE:
+        registry->stopTestAudioInput();
+        // The whole recording test stops, timer included, so no playback starts on the camera step.
+        if (m_state.inRecording)
+            stopRecordingTest();
+        if (m_state.inTestingSpeaker)
+            m_state.stopTestSound();
+        refreshDeviceList(PELTO_DEVICE_CAMERA);
+        if (m_controls.previewLoading)
+            m_controls.previewLoading->show();
+        registry->testVideo(m_controls.preview);
+        break;
+    case PELTO_DEVICE_CAMERA:
+        registry->stopTestVideo();
+        if (m_controls.preview)
+            m_controls.preview->clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceTestRun::stopAll()
+{
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    if (m_state.inTestingSpeaker)
+        m_state.stopTestSound();
+    registry->stopTestAudioInput();
+    if (m_state.inRecording)
+        stopRecordingTest();
+    registry->stopTestVideo();
+}

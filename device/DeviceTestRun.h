@@ -1,0 +1,89 @@
+// The device test both device pages run: the registry's device boxes, the speaker test sound,
+// the microphone recording with its countdown, and a step's answer with the tests it stops and
+// starts. Each page keeps its own form and passes the controls it shows.
+#pragma once
+
+#include "device/DeviceTestState.h"
+#include "rtc/AVSDK.h"
+
+#include <QObject>
+
+class DeviceEntryList;
+class DeviceTestVideoView;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QWidget;
+
+// Fills the box with the list's display names and makes the stored choice current (else the
+// default device, else the first). Each change of the current item reaches the box's change slot,
+// so the device finally shown is the device activated.
+void fillDeviceComboBox(QComboBox *box, int kind, const DeviceEntryList *list);
+// Its two steps: one item per entry, its display name as text and tool tip; then the stored
+// choice, else the default device, becomes current.
+void addDeviceItems(QComboBox *box, const DeviceEntryList &list);
+void selectStoredDevice(QComboBox *box, int kind, const DeviceEntryList &list);
+
+class DeviceTestRun : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRecordSeconds = 5;
+    static constexpr int kRecordTickMs = 1000;
+    static constexpr int kVolumeIntervalMs = 50;
+    static constexpr int kNoDeviceToastSeconds = 3;
+    static constexpr int kRecordToastSeconds = 2;
+
+    struct Controls
+    {
+        QWidget *page = nullptr; // parent of the toasts
+        QComboBox *speaker = nullptr;
+        QComboBox *microphone = nullptr;
+        QComboBox *camera = nullptr;
+        QProgressBar *volumeBar = nullptr;
+        DeviceTestVideoView *preview = nullptr;
+        QLabel *previewLoading = nullptr;
+    };
+
+    // writeSetEvents: a stored choice also writes event 212 with the kind's list.
+    DeviceTestRun(const Controls &controls, bool writeSetEvents);
+    ~DeviceTestRun() override;
+
+    DeviceTestState &state() { return m_state; }
+    const DeviceTestState &state() const { return m_state; }
+    QTimer *recordTimer() const { return m_recordTimer; }
+    int countdown() const { return m_countdown; }
+
+    QComboBox *comboFor(int kind) const;
+    // Refills the kind's box; a kind without devices logs and shows the "nodevice" toast.
+    void refreshDeviceList(int kind);
+    void deviceStateChanged(const QString &deviceId, PELTO_DEVICE_TYPE type, int deviceState);
+    // The bar's range follows the class engine's volume scale.
+    void showVolume(int totalVolume);
+
+    void toggleTestSound();
+    // False, with the toast, when there is no microphone to record from.
+    bool startRecordingTest();
+    // One second of the recording; at zero the recording stops and is played back.
+    void countDown();
+    void stopRecordingTest();
+
+    // The kind's answer is stored with its chosen device; the tests of its step stop, and the
+    // next step's list is filled and its test started.
+    void completeStep(int kind, bool ok);
+    // Closing: every engine test the page may have started stops.
+    void stopAll();
+
+signals:
+    void signal_testSoundToggled(bool playing);
+    void signal_countdown(int secondsLeft);
+    void signal_recordingStopped();
+
+private:
+    Controls m_controls;
+    bool m_writeSetEvents = false;
+    DeviceTestState m_state;
+    QTimer *m_recordTimer = nullptr;
+    int m_countdown = kRecordSeconds;
+};
