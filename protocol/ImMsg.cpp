@@ -28,15 +28,28 @@ bool parseObject(const QString &text, QJsonObject &object)
     return true;
 }
 
-bool parseObjectQuietly(const QString &text, QJsonObject &object, int *error)
+ParsedMsg parseMsg(const QString &text)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = parseJsonText(text.toUtf8(), &parseError);
-    *error = int(parseError.error);
-    if (parseError.error != QJsonParseError::NoError)
-        return false;
-    object = document.object();
-    return true;
+    struct Last
+    {
+        QString text;
+        ParsedMsg parsed;
+    };
+    thread_local Last last;
+    // A copy shares the text's data, and the kept copy keeps that data from being freed or changed in place: the
+    // same data is the same text.
+    if (!last.text.isNull() && last.text.isSharedWith(text))
+        return last.parsed;
+    ParsedMsg parsed;
+    QJsonParseError error;
+    const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
+    parsed.error = int(error.error);
+    if (error.error == QJsonParseError::NoError) {
+        parsed.object = document.object();
+        ImMsgHeader::fromJson(parsed.object, parsed.header);
+    }
+    last = Last {text, parsed};
+    return parsed;
 }
 
 } // namespace ImMsgParsing
