@@ -3,7 +3,9 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 namespace ImMsgParsing {
 
@@ -35,11 +37,15 @@ ParsedMsg parseMsg(const QString &text)
         QString text;
         ParsedMsg parsed;
     };
-    thread_local Last last;
+    // Messages are received on the GUI thread; the last one is kept there, in a holder never deleted because
+    // messages may still be read while the program's statics go.
+    static Last *const last = new Last;
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool keeps = app && QThread::currentThread() == app->thread();
     // A copy shares the text's data, and the kept copy keeps that data from being freed or changed in place: the
     // same data is the same text.
-    if (!last.text.isNull() && last.text.isSharedWith(text))
-        return last.parsed;
+    if (keeps && !last->text.isNull() && last->text.isSharedWith(text))
+        return last->parsed;
     ParsedMsg parsed;
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
@@ -48,7 +54,10 @@ ParsedMsg parseMsg(const QString &text)
         parsed.object = document.object();
         ImMsgHeader::fromJson(parsed.object, parsed.header);
     }
-    last = Last {text, parsed};
+    if (keeps) {
+        last->text = text;
+        last->parsed = parsed;
+    }
     return parsed;
 }
 

@@ -5,6 +5,7 @@
 #include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1String>
@@ -13,6 +14,7 @@
 
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace PayloadFields {
 
@@ -63,6 +65,22 @@ inline RecordReader readerOf(const QString &record, const char *key, const QJson
     return RecordReader(QJsonObject {{QLatin1String(key), value}}, record);
 }
 
+// Fills the list from an array of whole numbers and nulls (read as 0); false, with the list untouched, when an
+// element is anything else.
+inline bool readWholeNumbers(const QJsonArray &array, QVector<int> &list)
+{
+    QVector<int> numbers;
+    numbers.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        int number = 0;
+        if (RecordReaders::readValue(element, number) == RecordReaders::ValueFit::Mismatch)
+            return false;
+        numbers.append(number);
+    }
+    list = std::move(numbers);
+    return true;
+}
+
 // Texts, whole and real numbers and flags by the record rules; lists by the payload list rules (points unbounded,
 // texts and records kept up to PayloadReaders::kMaxListLength). Values are looked up, not taken out of a copy of
 // the object: a received message is read without copying it.
@@ -77,6 +95,12 @@ template<typename T> void read(const QJsonObject &object, const QString &record,
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined())
         return;
+    if constexpr (std::is_same_v<T, int>) {
+        // A stroke's points: read straight from the array while every element is a number or null, as the list
+        // rule reads them; anything else goes through the rule, which also logs it.
+        if (value.isArray() && readWholeNumbers(value.toArray(), list))
+            return;
+    }
     RecordReader in = readerOf(record, key, value);
     if constexpr (std::is_same_v<T, int>)
         PayloadReaders::readIntList(in, key, list);
