@@ -125,6 +125,29 @@ struct ClassDurationEntity
 using ClassInfoResponse = ResponseRecord<ClassInfoEntity>;
 using AgoraInfoResponse = ResponseRecord<AgoraInfo>;
 
+// The six keys of a student's card, read alike by every record that carries them (the class roster, the praise
+// list).
+template<typename T> void readStudentCard(RecordReader &in, T &record)
+{
+    in.read("sid", record.sid);
+    in.read("nickname", record.nickname);
+    in.read("like_num", record.like_num);
+    in.read("pic", record.pic);
+    in.read("age", record.age);
+    in.read("grd_level", record.grd_level);
+}
+
+// The keys an engine's key set shares with the signalling keys.
+template<typename T> void readEngineKeys(RecordReader &in, T &record)
+{
+    in.read("sig_key", record.sig_key);
+    in.read("media_key", record.media_key);
+    in.read("record_key", record.record_key);
+    in.read("rtm_token", record.rtm_token);
+    in.read("expired_time", record.expired_time);
+    in.read("media_server", record.media_server);
+}
+
 void fromJsonClassUserInfo(const QJsonValue &value, ClassUserInfo &record);
 void fromJsonClassUserInfoList(const QJsonValue &value, QVector<ClassUserInfo> &list);
 void fromJsonAgoraInfo(const QJsonValue &value, AgoraInfo &record);
