@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 class QDebug;
 
 // The teacher of a class.
@@ -129,12 +131,10 @@ using AgoraInfoResponse = ResponseRecord<AgoraInfo>;
 // list).
 template<typename T> void readStudentCard(RecordReader &in, T &record)
 {
-    in.read("sid", record.sid);
-    in.read("nickname", record.nickname);
-    in.read("like_num", record.like_num);
-    in.read("pic", record.pic);
-    in.read("age", record.age);
-    in.read("grd_level", record.grd_level);
+    const std::pair<const char *, QString T::*> texts[] = {{"sid", &T::sid}, {"nickname", &T::nickname},
+        {"like_num", &T::like_num}, {"pic", &T::pic}, {"age", &T::age}, {"grd_level", &T::grd_level}};
+    for (const auto &[key, member] : texts)
+        in.read(key, record.*member);
 }
 
 // The keys an engine's key set shares with the signalling keys.
