@@ -495,41 +495,28 @@ QString MqttImSdk::packLeave()
     return packer()->packMsg(entity, kMsgTypeLeaveChannel, m_uid);
 }
 
-int MqttImSdk::subscribeTopic(const QString &topic, bool channel)
+int MqttImSdk::requestTopic(const QString &topic, bool channel, bool subscribe)
 {
     if (!m_client || !m_client->handle)
         return kRefusedCode;
+    using Bridge = MqttCallbackBridge;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.struct_version = 0;
-    options.onSuccess
-        = channel ? &MqttCallbackBridge::onChannelSubscribeSuccess : &MqttCallbackBridge::onP2pSubscribeSuccess;
-    options.onFailure
-        = channel ? &MqttCallbackBridge::onChannelSubscribeFailure : &MqttCallbackBridge::onP2pSubscribeFailure;
+    if (subscribe) {
+        options.onSuccess = channel ? &Bridge::onChannelSubscribeSuccess : &Bridge::onP2pSubscribeSuccess;
+        options.onFailure = channel ? &Bridge::onChannelSubscribeFailure : &Bridge::onP2pSubscribeFailure;
+    } else {
+        options.onSuccess = channel ? &Bridge::onChannelUnsubscribeSuccess : &Bridge::onP2pUnsubscribeSuccess;
+        options.onFailure = channel ? &Bridge::onChannelUnsubscribeFailure : &Bridge::onP2pUnsubscribeFailure;
+    }
     // Each request carries its own topic, so overlapping joins and leaves report theirs.
-    options.context = MqttCallbackBridge::requestContext(m_client->key, topic);
+    options.context = Bridge::requestContext(m_client->key, topic);
     options.token = 0;
-    const int rc = MQTTAsync_subscribe(m_client->handle, topic.toUtf8().constData(), kQos, &options);
+    const QByteArray name = topic.toUtf8();
+    const int rc = subscribe ? MQTTAsync_subscribe(m_client->handle, name.constData(), kQos, &options)
+                             : MQTTAsync_unsubscribe(m_client->handle, name.constData(), &options);
     if (rc != MQTTASYNC_SUCCESS)
-        MqttCallbackBridge::dropRequest(options.context);
-    return rc;
-}
-
-int MqttImSdk::unsubscribeTopic(const QString &topic, bool channel)
-{
-    if (!m_client || !m_client->handle)
-        return kRefusedCode;
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.struct_version = 0;
-    options.onSuccess
-        = channel ? &MqttCallbackBridge::onChannelUnsubscribeSuccess : &MqttCallbackBridge::onP2pUnsubscribeSuccess;
-    options.onFailure
-        = channel ? &MqttCallbackBridge::onChannelUnsubscribeFailure : &MqttCallbackBridge::onP2pUnsubscribeFailure;
-    // Each request carries its own topic, so overlapping joins and leaves report theirs.
-    options.context = MqttCallbackBridge::requestContext(m_client->key, topic);
-    options.token = 0;
-    const int rc = MQTTAsync_unsubscribe(m_client->handle, topic.toUtf8().constData(), &options);
-    if (rc != MQTTASYNC_SUCCESS)
-        MqttCallbackBridge::dropRequest(options.context);
+        Bridge::dropRequest(options.context);
     return rc;
 }
 
@@ -541,10 +528,10 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
 
-    int rc = subscribeTopic(p2pTopic(), false);
+    int rc = requestTopic(p2pTopic(), false, true);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-    rc = subscribeTopic(channelTopic(), true);
+    rc = requestTopic(channelTopic(), true, true);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
 
@@ -593,10 +580,10 @@ void MqttImSdk::leaveChannel()
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
     sendMqttMsg(channelTopic(), packLeave());
 
-    int rc = unsubscribeTopic(channelTopic(), true);
+    int rc = requestTopic(channelTopic(), true, false);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
-    rc = unsubscribeTopic(p2pTopic(), false);
+    rc = requestTopic(p2pTopic(), false, false);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
 }

@@ -131,8 +131,8 @@ private:
     void releaseClient();
     void connectFirstStage();
     void setTopicJoined(const QString &topic, bool value);
-    int subscribeTopic(const QString &topic, bool channel);
-    int unsubscribeTopic(const QString &topic, bool channel);
+    // Subscribes or unsubscribes the class channel topic or the own peer topic; the library's result.
+    int requestTopic(const QString &topic, bool channel, bool subscribe);
     QString packJoin(int type);
     QString packLeave();
     MsgPacker *packer();
