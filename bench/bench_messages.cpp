@@ -1,7 +1,9 @@
 // Message path: recorded classroom messages from raw bytes through the MQTT transport's arrival,
-// envelope parsing and dispatch to a receiving slot, against a bare JSON parse of the same bytes.
+// envelope parsing and dispatch to a receiving slot, against a bare JSON parse of the same bytes. The
+// main, action and event logs are open as the program opens them, so their cost is part of the figure.
 
 #include "bench/BenchHarness.h"
+#include "core/LogMgr.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/MsgPacker.h"
 #include "protocol/StrokeCodec.h"
@@ -117,7 +119,7 @@ int main(int argc, char *argv[])
     home.applySettingsPaths();
     const bench::Options options = bench::parseOptions(argc, argv);
     bench::useRole(home.path(), true, kOwnUid);
-    bench::quietLogs();
+    LogMgr::instance()->init();
 
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
     MqttImSdk *mqtt = MqttImSdk::instance();

@@ -2,12 +2,8 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/LogClock.h"
-#include "core/PrivateFile.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QMutexLocker>
-#include <QTextStream>
 
 namespace {
 
@@ -22,7 +18,10 @@ QString oneLine(const QString &text)
 
 } // namespace
 
-ActionLog::ActionLog() = default;
+ActionLog::ActionLog()
+    : LineLogFile("Create ActionLog file error.")
+{ }
+
 ActionLog::~ActionLog() = default;
 
 ActionLog *ActionLog::instance()
@@ -71,55 +70,12 @@ QString ActionLog::kindText(int kind)
 
 QString ActionLog::linePrefix(int kind) const
 {
-    const qint64 stamp = logClockMs() + m_offset.load();
+    const qint64 stamp = logClockMs() + timeOffset();
     return kindText(kind) + QStringLiteral(",1,") + appVersion() + QLatin1Char(',') + QString::number(stamp)
         + QLatin1Char(',');
 }
 
 void ActionLog::write(int kind, const QString &info, const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_file || !m_file->isOpen())
-        return;
-    const QString line = linePrefix(kind) + oneLine(name) + QLatin1Char(',') + oneLine(info);
-    QTextStream out(m_file.get());
-    out << Qt::endl << line;
-    out.flush();
-}
-
-bool ActionLog::open(const QString &path)
-{
-    bool opened = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_file = std::make_unique<QFile>(path);
-        opened = PrivateFile::open(*m_file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-        if (opened)
-            m_offset.store(0);
-    }
-    // Logged outside the lock: the main log must never wait on this one.
-    if (!opened)
-        qCritical("Create ActionLog file error.");
-    return opened;
-}
-
-void ActionLog::close()
-{
-    QMutexLocker lock(&m_mutex);
-    if (m_file && m_file->isOpen()) {
-        m_file->flush();
-        m_file->close();
-    }
-    m_file.reset();
-}
-
-void ActionLog::setTimeOffset(qint64 ms)
-{
-    QMutexLocker lock(&m_mutex);
-    m_offset.store(ms);
-}
-
-qint64 ActionLog::timeOffset() const
-{
-    return m_offset.load();
+    writeLine(linePrefix(kind) + oneLine(name) + QLatin1Char(',') + oneLine(info), true);
 }

@@ -1,15 +1,11 @@
 // The action log: one line per user action or notable step, six comma-separated fields.
 #pragma once
 
-#include <QMutex>
+#include "core/LineLogFile.h"
+
 #include <QString>
 
-#include <atomic>
-#include <memory>
-
-class QFile;
-
-class ActionLog
+class ActionLog : public LineLogFile
 {
 public:
     // Kinds of line, as passed to write().
@@ -26,11 +22,6 @@ public:
     void actionIm(const QString &name, const QString &info);
     void write(int kind, const QString &info, const QString &name);
 
-    bool open(const QString &path);
-    void close();
-    void setTimeOffset(qint64 ms);
-    qint64 timeOffset() const;
-
     // Fields 1 to 4 and their separators, ending in ",".
     QString linePrefix(int kind) const;
 
@@ -40,9 +31,4 @@ public:
 private:
     ActionLog();
     ~ActionLog();
-
-    QMutex m_mutex;
-    std::unique_ptr<QFile> m_file;
-    // Server minus local clock, read for every line.
-    std::atomic<qint64> m_offset {0};
 };

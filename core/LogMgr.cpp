@@ -18,8 +18,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -77,6 +79,34 @@ QString fileNamePart(const QString &text)
     QString part = text;
     part.replace(unsafe, QStringLiteral("_"));
     return part;
+}
+
+// The date and time field of a line. Formatting a date costs more than the rest of a line, and lines come many a
+// second: the text down to the second is kept per thread and only the milliseconds are added to it.
+QString lineTime(qint64 ms)
+{
+    // Below one second the formatter reads the clock instead.
+    if (ms < 1000)
+        return formatBeijingMillis(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"), ms);
+    // Plain storage, never destroyed: lines are still written while the program's statics go.
+    struct KeptSecond
+    {
+        qint64 second = -1;
+        QChar text[24];
+        int length = 0;
+    };
+    thread_local KeptSecond kept;
+    const qint64 second = ms / 1000;
+    if (second != kept.second) {
+        const QString text = formatBeijingMillis(QStringLiteral("yyyyMMdd hh:mm:ss"), second * 1000);
+        if (text.size() > int(std::size(kept.text)))
+            return formatBeijingMillis(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"), ms);
+        std::copy(text.cbegin(), text.cend(), kept.text);
+        kept.length = text.size();
+        kept.second = second;
+    }
+    return QString(kept.text, kept.length) + QLatin1Char('.')
+        + QString::number(ms % 1000).rightJustified(3, QLatin1Char('0'));
 }
 
 bool logFileExists(const QString &name)
@@ -163,10 +193,9 @@ QString LogMgr::formatLine(
     const int paren = function.indexOf(QLatin1Char('('));
     if (paren >= 0)
         function.truncate(paren);
-    QString line
-        = QStringLiteral("%1 %2 - %3 - %4 - %5:%6 - %7")
-              .arg(QString::number(ms), formatBeijingMillis(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"), ms),
-                  levelText(type), QString::number(threadId), function, QString::number(context.line), message);
+    QString line = QStringLiteral("%1 %2 - %3 - %4 - %5:%6 - %7")
+                       .arg(QString::number(ms), lineTime(ms), levelText(type), QString::number(threadId), function,
+                           QString::number(context.line), message);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line;
 }

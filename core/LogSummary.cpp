@@ -3,19 +3,23 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QStringBuilder>
+#include <QStringRef>
 #include <QTimer>
 
 namespace {
 
-// Sender ids come from outside: only a short, printable head of one goes into the log.
-QString shortId(const QString &id)
+// The table key of a kind and a sender. Sender ids come from outside: only a short, printable head of one goes into
+// the log. Built in one piece, as it is for every line a caller considers.
+QString keyOf(const QString &kind, const QString &sender)
 {
-    QString text = id.left(32);
-    for (QChar &c : text) {
-        if (!c.isPrint())
-            c = QLatin1Char('?');
+    const int head = kind.size() + 1;
+    QString key = kind % QLatin1Char('\n') % QStringRef(&sender, 0, qMin(32, int(sender.size())));
+    for (int i = head; i < key.size(); ++i) {
+        if (!key.at(i).isPrint())
+            key[i] = QLatin1Char('?');
     }
-    return text;
+    return key;
 }
 
 const QString kOverflowKey = QStringLiteral("*\n*");
@@ -59,14 +63,20 @@ qint64 LogSummary::now() const
 bool LogSummary::admit(const QString &kind, const QString &sender)
 {
     const qint64 time = now();
-    QString key = kind + QLatin1Char('\n') + shortId(sender);
-    // One place stays for the entry the rest share.
-    if (!m_entries.contains(key) && m_entries.size() >= kMaxKeys - 1) {
-        pruneEnded(time);
-        if (m_entries.size() >= kMaxKeys - 1)
-            key = kOverflowKey;
+    QString key = keyOf(kind, sender);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        // One place stays for the entry the rest share.
+        if (m_entries.size() >= kMaxKeys - 1) {
+            pruneEnded(time);
+            if (m_entries.size() >= kMaxKeys - 1)
+                key = kOverflowKey;
+        }
+        it = m_entries.find(key);
+        if (it == m_entries.end())
+            it = m_entries.insert(key, Entry {});
     }
-    Entry &entry = m_entries[key];
+    Entry &entry = it.value();
     if (entry.written == 0 && entry.counted == 0) {
         entry.windowStart = time;
     } else if (time - entry.windowStart >= kWindowMs) {

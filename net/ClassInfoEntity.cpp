@@ -7,12 +7,7 @@ using RecordReaders::secretState;
 void fromJsonClassUserInfo(const QJsonValue &value, ClassUserInfo &record)
 {
     RecordReader in(value, QStringLiteral("ClassUserInfo"));
-    in.read("sid", record.sid);
-    in.read("nickname", record.nickname);
-    in.read("like_num", record.like_num);
-    in.read("pic", record.pic);
-    in.read("age", record.age);
-    in.read("grd_level", record.grd_level);
+    readStudentCard(in, record);
     RecordReader award = in.nested("lastAwardsInfo");
     award.read("sid", record.lastAwardsInfo.sid);
     award.read("award_id", record.lastAwardsInfo.award_id);
@@ -32,24 +27,14 @@ void fromJsonClassUserInfoList(const QJsonValue &value, QVector<ClassUserInfo> &
 void fromJsonAgoraInfo(const QJsonValue &value, AgoraInfo &record)
 {
     RecordReader in(value, QStringLiteral("AgoraInfo"));
-    in.read("sig_key", record.sig_key);
-    in.read("media_key", record.media_key);
-    in.read("record_key", record.record_key);
-    in.read("rtm_token", record.rtm_token);
-    in.read("expired_time", record.expired_time);
-    in.read("media_server", record.media_server);
+    readEngineKeys(in, record);
 }
 
 void fromJsonRtcSdkInfo(const QJsonValue &value, RtcSdkInfo &record)
 {
     RecordReader in(value, QStringLiteral("RtcSdkInfo"));
-    in.read("sig_key", record.sig_key);
-    in.read("media_key", record.media_key);
-    in.read("record_key", record.record_key);
-    in.read("rtm_token", record.rtm_token);
-    in.read("expired_time", record.expired_time);
+    readEngineKeys(in, record);
     in.read("rtc_sdk_type", record.rtc_sdk_type);
-    in.read("media_server", record.media_server);
 }
 
 void fromJsonRtcSdkInfoList(const QJsonValue &value, QVector<RtcSdkInfo> &list)

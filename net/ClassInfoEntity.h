@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 class QDebug;
 
 // The teacher of a class.
@@ -124,6 +126,27 @@ struct ClassDurationEntity
 
 using ClassInfoResponse = ResponseRecord<ClassInfoEntity>;
 using AgoraInfoResponse = ResponseRecord<AgoraInfo>;
+
+// The six keys of a student's card, read alike by every record that carries them (the class roster, the praise
+// list).
+template<typename T> void readStudentCard(RecordReader &in, T &record)
+{
+    const std::pair<const char *, QString T::*> texts[] = {{"sid", &T::sid}, {"nickname", &T::nickname},
+        {"like_num", &T::like_num}, {"pic", &T::pic}, {"age", &T::age}, {"grd_level", &T::grd_level}};
+    for (const auto &[key, member] : texts)
+        in.read(key, record.*member);
+}
+
+// The keys an engine's key set shares with the signalling keys.
+template<typename T> void readEngineKeys(RecordReader &in, T &record)
+{
+    in.read("sig_key", record.sig_key);
+    in.read("media_key", record.media_key);
+    in.read("record_key", record.record_key);
+    in.read("rtm_token", record.rtm_token);
+    in.read("expired_time", record.expired_time);
+    in.read("media_server", record.media_server);
+}
 
 void fromJsonClassUserInfo(const QJsonValue &value, ClassUserInfo &record);
 void fromJsonClassUserInfoList(const QJsonValue &value, QVector<ClassUserInfo> &list);

@@ -1,5 +1,7 @@
 #include "net/TeacherRecords.h"
 
+#include "net/ClassInfoEntity.h"
+
 void fromJsonTeacherResourceUrls(const QJsonValue &value, TeacherResourceUrls &record)
 {
     RecordReader in(value, QStringLiteral("TeacherResourceUrls"));
@@ -15,12 +17,7 @@ void fromJsonTeacherResourceUrls(const QJsonValue &value, TeacherResourceUrls &r
 void fromJsonStudentPraiseInfo(const QJsonValue &value, StudentPraiseInfo &record)
 {
     RecordReader in(value, QStringLiteral("StudentPraiseInfo"));
-    in.read("sid", record.sid);
-    in.read("nickname", record.nickname);
-    in.read("like_num", record.like_num);
-    in.read("pic", record.pic);
-    in.read("age", record.age);
-    in.read("grd_level", record.grd_level);
+    readStudentCard(in, record);
 }
 
 void fromJsonStudentPraiseInfoList(const QJsonValue &value, QVector<StudentPraiseInfo> &list)

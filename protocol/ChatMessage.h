@@ -1,6 +1,8 @@
 // Payload of a preset-phrase chat line between the teacher and one student (3), in Chinese and English.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -17,8 +19,9 @@ struct ChatMessage
     // The answer of the "OK" button to a received line: it never asks for another reply.
     static ChatMessage okReply(const QString &classId, const QString &toUser);
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ChatMessage &message);
+    PELTO_PAYLOAD_FIELDS(ChatMessage, field("class_id", &ChatMessage::class_id),
+        field("content_cn", &ChatMessage::content_cn), field("content_en", &ChatMessage::content_en),
+        field("to_user", &ChatMessage::to_user), field("need_reply", &ChatMessage::need_reply))
 };
 
 Q_DECLARE_METATYPE(ChatMessage)

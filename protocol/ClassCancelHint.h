@@ -1,6 +1,8 @@
 // Payload telling that the class is cancelled because the teacher is absent (631).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,8 @@ struct ClassCancelHint
     QString content_en; // not shown
     QString class_id;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ClassCancelHint &data);
+    PELTO_PAYLOAD_FIELDS(ClassCancelHint, field("content_cn", &ClassCancelHint::content_cn),
+        field("content_en", &ClassCancelHint::content_en), field("class_id", &ClassCancelHint::class_id))
 };
 
 Q_DECLARE_METATYPE(ClassCancelHint)

@@ -1,6 +1,8 @@
 // Payload relaying an interaction inside the H5 courseware (702).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,9 @@ struct ClassClickElement
     int toPage = 0; // the page shown, from 1
     QString data; // the page's own message text, passed on unchanged
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ClassClickElement &data);
+    PELTO_PAYLOAD_FIELDS(ClassClickElement, field("classid", &ClassClickElement::classid),
+        field("mtlid", &ClassClickElement::mtlid), field("prePage", &ClassClickElement::prePage),
+        field("toPage", &ClassClickElement::toPage), field("data", &ClassClickElement::data))
 };
 
 Q_DECLARE_METATYPE(ClassClickElement)

@@ -1,6 +1,8 @@
 // Payload of the class-duration heartbeat (630) that reports how long a user has attended a class.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,9 @@ struct ClassDurationHeartbeat
     QString source; // "12" student, "13" teacher
     int duration = 0; // seconds attended
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ClassDurationHeartbeat &data);
+    PELTO_PAYLOAD_FIELDS(ClassDurationHeartbeat, field("user_id", &ClassDurationHeartbeat::user_id),
+        field("class_id", &ClassDurationHeartbeat::class_id), field("timestamp", &ClassDurationHeartbeat::timestamp),
+        field("source", &ClassDurationHeartbeat::source), field("duration", &ClassDurationHeartbeat::duration))
 };
 
 Q_DECLARE_METATYPE(ClassDurationHeartbeat)

@@ -1,6 +1,8 @@
 // Payload that removes the receiving user from a class (130); only the service sends it.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -10,8 +12,7 @@ struct ClassKickOut
 {
     QString class_id; // the class the user is removed from
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ClassKickOut &data);
+    PELTO_PAYLOAD_FIELDS(ClassKickOut, field("class_id", &ClassKickOut::class_id))
 };
 
 Q_DECLARE_METATYPE(ClassKickOut)

@@ -1,6 +1,8 @@
 // Payload of a change between PDF material and H5 courseware (685).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,8 @@ struct ClassMaterialSwitch
     QString mtlid; // lesson material id
     int type = 0; // the kind now shown: 0 PDF, 1 H5 courseware
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ClassMaterialSwitch &data);
+    PELTO_PAYLOAD_FIELDS(ClassMaterialSwitch, field("classid", &ClassMaterialSwitch::classid),
+        field("mtlid", &ClassMaterialSwitch::mtlid), field("type", &ClassMaterialSwitch::type))
 };
 
 Q_DECLARE_METATYPE(ClassMaterialSwitch)

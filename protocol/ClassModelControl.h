@@ -1,6 +1,8 @@
 // Payload of a class mode switch (410).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -11,8 +13,8 @@ struct ClassModelControl
     int type = 0; // 0 normal class ("ClassMode"), 1 award mode ("PrizeMode")
     QString classid;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ClassModelControl &data);
+    PELTO_PAYLOAD_FIELDS(
+        ClassModelControl, field("type", &ClassModelControl::type), field("classid", &ClassModelControl::classid))
 };
 
 Q_DECLARE_METATYPE(ClassModelControl)

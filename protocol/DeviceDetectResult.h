@@ -1,6 +1,8 @@
 // Payload of a device-problem report for the server (612).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,8 @@ struct DeviceDetectResult
     int result = 0; // 0 a problem was detected, 1 the device works again
     QString classid;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, DeviceDetectResult &data);
+    PELTO_PAYLOAD_FIELDS(DeviceDetectResult, field("deviceType", &DeviceDetectResult::deviceType),
+        field("result", &DeviceDetectResult::result), field("classid", &DeviceDetectResult::classid))
 };
 
 Q_DECLARE_METATYPE(DeviceDetectResult)

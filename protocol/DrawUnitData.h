@@ -1,6 +1,8 @@
 // Payload of a whiteboard stroke segment (300) and the drawing document it carries as text.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -17,8 +19,10 @@ struct DrawObjectElement
     QVector<int> ptArray; // packed points, in drawing order
     int isFill = 0; // 1 for the outline of a filled rectangle
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, DrawObjectElement &element);
+    PELTO_PAYLOAD_FIELDS(DrawObjectElement, field("page", &DrawObjectElement::page),
+        field("type", &DrawObjectElement::type), field("size", &DrawObjectElement::size),
+        field("color", &DrawObjectElement::color), field("ptArray", &DrawObjectElement::ptArray),
+        field("isFill", &DrawObjectElement::isFill))
 };
 
 // The document inside "objectdetail": {"element": {...}, "version": 1}.
@@ -45,8 +49,9 @@ struct DrawUnitData
     QString mtlid; // material id
     QString objectdetail; // a DrawObjectDetail as compact JSON text
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, DrawUnitData &data);
+    PELTO_PAYLOAD_FIELDS(DrawUnitData, field("objecttype", &DrawUnitData::objecttype),
+        field("atPage", &DrawUnitData::atPage), field("classid", &DrawUnitData::classid),
+        field("mtlid", &DrawUnitData::mtlid), field("objectdetail", &DrawUnitData::objectdetail))
 };
 
 Q_DECLARE_METATYPE(DrawUnitData)

@@ -1,6 +1,8 @@
 // Payload of a whole whiteboard stroke or shape (305).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -24,8 +26,11 @@ struct DrawUnitEntity
     QVector<int> ptArray; // packed points
     int isFill = 0; // 1 for a filled rectangle or square
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, DrawUnitEntity &entity);
+    PELTO_PAYLOAD_FIELDS(DrawUnitEntity, field("classid", &DrawUnitEntity::classid),
+        field("mtlid", &DrawUnitEntity::mtlid), field("page", &DrawUnitEntity::page),
+        field("size", &DrawUnitEntity::size), field("color", &DrawUnitEntity::color),
+        field("type", &DrawUnitEntity::type), field("ptArray", &DrawUnitEntity::ptArray),
+        field("isFill", &DrawUnitEntity::isFill))
 };
 
 Q_DECLARE_METATYPE(DrawUnitEntity)

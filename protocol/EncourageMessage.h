@@ -1,6 +1,8 @@
 // Payload of a praise for one student (403).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -15,8 +17,10 @@ struct EncourageMessage
     QString name; // the praised student's name
     int score = 0; // always 0; no receiver reads it
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, EncourageMessage &data);
+    PELTO_PAYLOAD_FIELDS(EncourageMessage, field("classid", &EncourageMessage::classid),
+        field("type", &EncourageMessage::type), field("uid", &EncourageMessage::uid),
+        field("animation", &EncourageMessage::animation), field("name", &EncourageMessage::name),
+        field("score", &EncourageMessage::score))
 };
 
 Q_DECLARE_METATYPE(EncourageMessage)

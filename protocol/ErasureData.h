@@ -1,6 +1,8 @@
 // Payload that erases the sender's marks on a whiteboard page (303).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,8 @@ struct ErasureData
     int toPage = 0; // 1-based
     QVector<int> rect; // sent empty; no receiver reads it
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ErasureData &data);
+    PELTO_PAYLOAD_FIELDS(ErasureData, field("classid", &ErasureData::classid), field("mtlid", &ErasureData::mtlid),
+        field("toPage", &ErasureData::toPage), field("rect", &ErasureData::rect))
 };
 
 Q_DECLARE_METATYPE(ErasureData)

@@ -1,6 +1,8 @@
 // Payload that allows or forbids class functions for one student (402).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -23,8 +25,9 @@ struct FunctionControl
     QString uid; // the student the command is for
     int enabled = 0; // 1 allow the functions in type, 0 forbid them
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, FunctionControl &data);
+    PELTO_PAYLOAD_FIELDS(FunctionControl, field("classid", &FunctionControl::classid),
+        field("type", &FunctionControl::type), field("uid", &FunctionControl::uid),
+        field("enabled", &FunctionControl::enabled))
 };
 
 Q_DECLARE_METATYPE(FunctionControl)

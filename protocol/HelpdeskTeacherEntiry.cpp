@@ -3,21 +3,6 @@
 #include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
-QJsonObject HelpdeskUser::toJson() const
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("uid"), uid);
-    object.insert(QStringLiteral("userType"), userType);
-    return object;
-}
-
-void HelpdeskUser::fromJson(const QJsonValue &value, HelpdeskUser &user)
-{
-    RecordReader in(value, QStringLiteral("HelpdeskUser"));
-    in.read("uid", user.uid);
-    in.read("userType", user.userType);
-}
-
 QJsonObject HelpdeskTeacherEntiry::toJson() const
 {
     QJsonObject object;

@@ -1,6 +1,8 @@
 // Payload of a helpdesk report for the server (610); the record's spelling is what the service reads.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -13,8 +15,7 @@ struct HelpdeskUser
     QString uid;
     int userType = 0; // 1 student, 2 teacher
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, HelpdeskUser &user);
+    PELTO_PAYLOAD_FIELDS(HelpdeskUser, field("uid", &HelpdeskUser::uid), field("userType", &HelpdeskUser::userType))
 };
 
 struct HelpdeskTeacherEntiry

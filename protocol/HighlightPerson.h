@@ -1,6 +1,8 @@
 // Payload that highlights a student taken as the big video (404).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,8 @@ struct HighlightPerson
     QString uid; // the student
     int highlight = 0; // 1 highlighted, 0 no longer
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, HighlightPerson &data);
+    PELTO_PAYLOAD_FIELDS(HighlightPerson, field("classid", &HighlightPerson::classid),
+        field("uid", &HighlightPerson::uid), field("highlight", &HighlightPerson::highlight))
 };
 
 Q_DECLARE_METATYPE(HighlightPerson)

@@ -3,7 +3,9 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 namespace ImMsgParsing {
 
@@ -28,15 +30,35 @@ bool parseObject(const QString &text, QJsonObject &object)
     return true;
 }
 
-bool parseObjectQuietly(const QString &text, QJsonObject &object, int *error)
+ParsedMsg parseMsg(const QString &text)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = parseJsonText(text.toUtf8(), &parseError);
-    *error = int(parseError.error);
-    if (parseError.error != QJsonParseError::NoError)
-        return false;
-    object = document.object();
-    return true;
+    struct Last
+    {
+        QString text;
+        ParsedMsg parsed;
+    };
+    // Messages are received on the GUI thread; the last one is kept there, in a holder never deleted because
+    // messages may still be read while the program's statics go.
+    static Last *const last = new Last;
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool keeps = app && QThread::currentThread() == app->thread();
+    // A copy shares the text's data, and the kept copy keeps that data from being freed or changed in place: the
+    // same data is the same text.
+    if (keeps && !last->text.isNull() && last->text.isSharedWith(text))
+        return last->parsed;
+    ParsedMsg parsed;
+    QJsonParseError error;
+    const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
+    parsed.error = int(error.error);
+    if (error.error == QJsonParseError::NoError) {
+        parsed.object = document.object();
+        ImMsgHeader::fromJson(parsed.object, parsed.header);
+    }
+    if (keeps) {
+        last->text = text;
+        last->parsed = parsed;
+    }
+    return parsed;
 }
 
 } // namespace ImMsgParsing

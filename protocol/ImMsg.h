@@ -18,8 +18,18 @@ bool acceptsSize(qint64 size, const char *transport);
 // Parses a message text; on failure logs the critical parse line and answers false. A top level that is not an
 // object reads as an empty object.
 bool parseObject(const QString &text, QJsonObject &object);
-// The same without the log line: the parser's error number in error (0 when it parsed).
-bool parseObjectQuietly(const QString &text, QJsonObject &object, int *error);
+
+// A received message as read once: the transport that looks at its envelope and the dispatcher that reads it whole
+// share one parse.
+struct ParsedMsg
+{
+    QJsonObject object; // empty when the text is not a JSON object
+    ImMsgHeader header; // numbers 0 and texts empty when the text does not parse
+    int error = 0; // the parser's error number, 0 when it parsed
+};
+// Parses the text and reads its envelope, without a log line. The same text object, or a copy of it, asked for
+// again on the same thread is answered from the last result instead of being read again.
+ParsedMsg parseMsg(const QString &text);
 } // namespace ImMsgParsing
 
 // T is a payload record with toJson() and a static fromJson(const QJsonValue &, T &).

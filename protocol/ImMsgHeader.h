@@ -1,10 +1,14 @@
 // The seven envelope fields of a classroom message, read before the payload type is known.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
+// toJson() gives the seven keys as written in the envelope (without "data"); fromJson() reads them from a parsed
+// message, and a value that is not an object reads no key.
 struct ImMsgHeader
 {
     int version = 0;
@@ -15,8 +19,8 @@ struct ImMsgHeader
     QString uuid;
     int video_local_play_capability = 0;
 
-    // The seven keys as written in the envelope (without "data").
-    QJsonObject toJson() const;
-    // Reads the seven envelope keys of a parsed message; a value that is not an object reads no key.
-    static void fromJson(const QJsonValue &value, ImMsgHeader &header);
+    PELTO_PAYLOAD_FIELDS(ImMsgHeader, field("version", &ImMsgHeader::version),
+        field("sequence", &ImMsgHeader::sequence), field("type", &ImMsgHeader::type), field("src", &ImMsgHeader::src),
+        field("sender", &ImMsgHeader::sender), field("uuid", &ImMsgHeader::uuid),
+        field("video_local_play_capability", &ImMsgHeader::video_local_play_capability))
 };

@@ -1,6 +1,8 @@
 // Payload of a chat picture to the whole class (2); only received by this program.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -16,8 +18,9 @@ struct ImageMessage
     QString backurl; // kept as read; unused here
     QString to; // kept as read; unused here
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ImageMessage &message);
+    PELTO_PAYLOAD_FIELDS(ImageMessage, field("nickname", &ImageMessage::nickname),
+        field("classid", &ImageMessage::classid), field("type", &ImageMessage::type), field("url", &ImageMessage::url),
+        field("md5", &ImageMessage::md5), field("backurl", &ImageMessage::backurl), field("to", &ImageMessage::to))
 };
 
 Q_DECLARE_METATYPE(ImageMessage)

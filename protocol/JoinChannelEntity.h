@@ -1,6 +1,8 @@
 // Payload of the presence messages: joined the class topic (111) and the reply to it (113).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,9 @@ struct JoinChannelEntity
     int supportAnimation = 0;
     int award_version = 2; // peers that send none speak award version 2
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, JoinChannelEntity &entity);
+    PELTO_PAYLOAD_FIELDS(JoinChannelEntity, field("classid", &JoinChannelEntity::classid),
+        field("supportAnimation", &JoinChannelEntity::supportAnimation),
+        field("award_version", &JoinChannelEntity::award_version))
 };
 
 Q_DECLARE_METATYPE(JoinChannelEntity)

@@ -1,6 +1,8 @@
 // Payload of the presence message that says a member left the class topic (112, also the MQTT last will).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -8,5 +10,5 @@ struct LeaveChannelEntity
 {
     QString classid;
 
-    QJsonObject toJson() const;
+    PELTO_PAYLOAD_FIELDS(LeaveChannelEntity, field("classid", &LeaveChannelEntity::classid))
 };

@@ -1,6 +1,8 @@
 // Payload of an award given in award mode (405).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,9 @@ struct PrizeModelAwardControl
     QVector<QString> sids; // the awarded students, in order
     int awardid = 0; // the award (gift) id
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, PrizeModelAwardControl &data);
+    PELTO_PAYLOAD_FIELDS(PrizeModelAwardControl, field("classid", &PrizeModelAwardControl::classid),
+        field("tid", &PrizeModelAwardControl::tid), field("sids", &PrizeModelAwardControl::sids),
+        field("awardid", &PrizeModelAwardControl::awardid))
 };
 
 Q_DECLARE_METATYPE(PrizeModelAwardControl)

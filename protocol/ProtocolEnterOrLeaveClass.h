@@ -1,6 +1,8 @@
 // Payload of a member entering (103) or leaving (104) the class, sent by the classroom container.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -15,8 +17,12 @@ struct ProtocolEnterOrLeaveClass
     int award_version = 0; // 3 from this program; 0 when a peer sends none
     int supportAnimation = 0; // 1: the sender can show H5 courseware
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ProtocolEnterOrLeaveClass &data);
+    PELTO_PAYLOAD_FIELDS(ProtocolEnterOrLeaveClass, field("classid", &ProtocolEnterOrLeaveClass::classid),
+        field("source", &ProtocolEnterOrLeaveClass::source),
+        field("clientVersion", &ProtocolEnterOrLeaveClass::clientVersion),
+        field("video_local_play_capability", &ProtocolEnterOrLeaveClass::video_local_play_capability),
+        field("award_version", &ProtocolEnterOrLeaveClass::award_version),
+        field("supportAnimation", &ProtocolEnterOrLeaveClass::supportAnimation))
 };
 
 Q_DECLARE_METATYPE(ProtocolEnterOrLeaveClass)

@@ -1,6 +1,8 @@
 // Payload of the command that moves the class to another real-time engine (682).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -13,8 +15,9 @@ struct ProtocolSdkSwitchCmd
     QString uuid; // id of this command, echoed in the reply
     QString class_begin_time;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ProtocolSdkSwitchCmd &data);
+    PELTO_PAYLOAD_FIELDS(ProtocolSdkSwitchCmd, field("sdk_type", &ProtocolSdkSwitchCmd::sdk_type),
+        field("class_id", &ProtocolSdkSwitchCmd::class_id), field("uuid", &ProtocolSdkSwitchCmd::uuid),
+        field("class_begin_time", &ProtocolSdkSwitchCmd::class_begin_time))
 };
 
 Q_DECLARE_METATYPE(ProtocolSdkSwitchCmd)

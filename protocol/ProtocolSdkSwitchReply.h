@@ -1,6 +1,8 @@
 // Payload of the answer to an engine switch command (683).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -13,8 +15,9 @@ struct ProtocolSdkSwitchReply
     QString uuid; // the uuid of the command answered
     int result = 0; // 0 runs on the requested engine, 1 not switched
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ProtocolSdkSwitchReply &data);
+    PELTO_PAYLOAD_FIELDS(ProtocolSdkSwitchReply, field("sdk_type", &ProtocolSdkSwitchReply::sdk_type),
+        field("class_id", &ProtocolSdkSwitchReply::class_id), field("uuid", &ProtocolSdkSwitchReply::uuid),
+        field("result", &ProtocolSdkSwitchReply::result))
 };
 
 Q_DECLARE_METATYPE(ProtocolSdkSwitchReply)

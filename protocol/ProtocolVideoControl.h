@@ -1,6 +1,8 @@
 // Payload of the teaching-video playback protocol (501).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -16,8 +18,10 @@ struct ProtocolVideoControl
     QString voice; // separate audio track address
     QString name; // name of the video material
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ProtocolVideoControl &data);
+    PELTO_PAYLOAD_FIELDS(ProtocolVideoControl, field("type", &ProtocolVideoControl::type),
+        field("classid", &ProtocolVideoControl::classid), field("mid", &ProtocolVideoControl::mid),
+        field("videoid", &ProtocolVideoControl::videoid), field("video", &ProtocolVideoControl::video),
+        field("voice", &ProtocolVideoControl::voice), field("name", &ProtocolVideoControl::name))
 };
 
 Q_DECLARE_METATYPE(ProtocolVideoControl)

@@ -1,6 +1,8 @@
 // Payload that refreshes or restarts one member's program (602).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -13,8 +15,8 @@ struct RefreshApp
     QString uid; // the member addressed
     QString alertMsg; // text shown with the command
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, RefreshApp &data);
+    PELTO_PAYLOAD_FIELDS(RefreshApp, field("classid", &RefreshApp::classid), field("type", &RefreshApp::type),
+        field("uid", &RefreshApp::uid), field("alertMsg", &RefreshApp::alertMsg))
 };
 
 Q_DECLARE_METATYPE(RefreshApp)

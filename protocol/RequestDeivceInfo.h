@@ -1,6 +1,8 @@
 // Payload asking one member for its device lists (603).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -11,8 +13,8 @@ struct RequestDeivceInfo
     QString classid;
     QString uid; // the member whose devices are asked for
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, RequestDeivceInfo &data);
+    PELTO_PAYLOAD_FIELDS(
+        RequestDeivceInfo, field("classid", &RequestDeivceInfo::classid), field("uid", &RequestDeivceInfo::uid))
 };
 
 Q_DECLARE_METATYPE(RequestDeivceInfo)

@@ -1,6 +1,8 @@
 // Payload of one member's device lists, the answer to a device request (604).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,8 @@ struct DeviceItem
     QString deviceName; // the system default carries the translated "defaultDevice" text after its name
     int deviceType = 0; // 1 speaker, 2 microphone, 3 camera
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, DeviceItem &item);
+    PELTO_PAYLOAD_FIELDS(DeviceItem, field("deviceId", &DeviceItem::deviceId),
+        field("deviceName", &DeviceItem::deviceName), field("deviceType", &DeviceItem::deviceType))
 };
 
 struct ResponseDeviceInfo
@@ -29,8 +31,11 @@ struct ResponseDeviceInfo
     QVector<DeviceItem> microphones;
     QVector<DeviceItem> cameras;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, ResponseDeviceInfo &data);
+    PELTO_PAYLOAD_FIELDS(ResponseDeviceInfo, field("classid", &ResponseDeviceInfo::classid),
+        field("uid", &ResponseDeviceInfo::uid), field("curSpeakerId", &ResponseDeviceInfo::curSpeakerId),
+        field("curMicrophoneId", &ResponseDeviceInfo::curMicrophoneId),
+        field("curCameraId", &ResponseDeviceInfo::curCameraId), field("speackers", &ResponseDeviceInfo::speackers),
+        field("microphones", &ResponseDeviceInfo::microphones), field("cameras", &ResponseDeviceInfo::cameras))
 };
 
 Q_DECLARE_METATYPE(ResponseDeviceInfo)

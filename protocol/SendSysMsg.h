@@ -1,6 +1,8 @@
 // Payload of a system notice to one member (601).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -13,8 +15,8 @@ struct SendSysMsg
     int level = 0; // a severity no receiver reads
     QString content; // the text to show
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, SendSysMsg &data);
+    PELTO_PAYLOAD_FIELDS(SendSysMsg, field("classid", &SendSysMsg::classid), field("uid", &SendSysMsg::uid),
+        field("level", &SendSysMsg::level), field("content", &SendSysMsg::content))
 };
 
 Q_DECLARE_METATYPE(SendSysMsg)

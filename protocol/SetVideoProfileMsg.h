@@ -1,6 +1,8 @@
 // Payload that sets one member's video profile (606).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,8 @@ struct SetVideoProfileMsg
     QString uid; // the member addressed
     int video_profile = 0; // the profile number to apply
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, SetVideoProfileMsg &data);
+    PELTO_PAYLOAD_FIELDS(SetVideoProfileMsg, field("classid", &SetVideoProfileMsg::classid),
+        field("uid", &SetVideoProfileMsg::uid), field("video_profile", &SetVideoProfileMsg::video_profile))
 };
 
 Q_DECLARE_METATYPE(SetVideoProfileMsg)

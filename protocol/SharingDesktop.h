@@ -1,6 +1,8 @@
 // Payload of the teacher's desktop sharing state (401).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,9 @@ struct SharingDesktop
     int width = 0; // captured width in pixels, 0 when stopped
     int height = 0; // captured height in pixels, 0 when stopped
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, SharingDesktop &data);
+    PELTO_PAYLOAD_FIELDS(SharingDesktop, field("type", &SharingDesktop::type), field("status", &SharingDesktop::status),
+        field("classid", &SharingDesktop::classid), field("width", &SharingDesktop::width),
+        field("height", &SharingDesktop::height))
 };
 
 Q_DECLARE_METATYPE(SharingDesktop)

@@ -1,6 +1,8 @@
 // Payload that switches one member's device (605).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -15,8 +17,9 @@ struct SwitchDevice
     QString deviceName;
     QString alertMsg; // text shown to the member
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, SwitchDevice &data);
+    PELTO_PAYLOAD_FIELDS(SwitchDevice, field("uid", &SwitchDevice::uid), field("classid", &SwitchDevice::classid),
+        field("deviceType", &SwitchDevice::deviceType), field("deviceId", &SwitchDevice::deviceId),
+        field("deviceName", &SwitchDevice::deviceName), field("alertMsg", &SwitchDevice::alertMsg))
 };
 
 Q_DECLARE_METATYPE(SwitchDevice)

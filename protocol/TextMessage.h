@@ -1,6 +1,8 @@
 // Payload of a free chat text to the whole class (1); only received by this program.
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -12,8 +14,8 @@ struct TextMessage
     QString classid;
     QString content; // plain text
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, TextMessage &message);
+    PELTO_PAYLOAD_FIELDS(TextMessage, field("nickname", &TextMessage::nickname),
+        field("classid", &TextMessage::classid), field("content", &TextMessage::content))
 };
 
 Q_DECLARE_METATYPE(TextMessage)

@@ -1,6 +1,8 @@
 // Payload that undoes the sender's last mark on a whiteboard page (306).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -11,8 +13,7 @@ struct UndoDrawData
     QString classid;
     int toPage = 0; // 1-based
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, UndoDrawData &data);
+    PELTO_PAYLOAD_FIELDS(UndoDrawData, field("classid", &UndoDrawData::classid), field("toPage", &UndoDrawData::toPage))
 };
 
 Q_DECLARE_METATYPE(UndoDrawData)

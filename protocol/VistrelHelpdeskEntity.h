@@ -1,6 +1,8 @@
 // Payload of the monitoring system's status update on a helpdesk report (677).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -14,8 +16,9 @@ struct VistrelHelpdeskEntity
     QString user_id; // the member the report was about
     QString description;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, VistrelHelpdeskEntity &data);
+    PELTO_PAYLOAD_FIELDS(VistrelHelpdeskEntity, field("classid", &VistrelHelpdeskEntity::classid),
+        field("status", &VistrelHelpdeskEntity::status), field("issue_tag", &VistrelHelpdeskEntity::issue_tag),
+        field("user_id", &VistrelHelpdeskEntity::user_id), field("description", &VistrelHelpdeskEntity::description))
 };
 
 Q_DECLARE_METATYPE(VistrelHelpdeskEntity)

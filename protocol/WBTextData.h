@@ -1,6 +1,8 @@
 // Payload of a text placed on the whiteboard (304).
 #pragma once
 
+#include "protocol/PayloadRecord.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -17,8 +19,9 @@ struct WBTextData
     int fontSize = 0;
     QString text;
 
-    QJsonObject toJson() const;
-    static void fromJson(const QJsonValue &value, WBTextData &data);
+    PELTO_PAYLOAD_FIELDS(WBTextData, field("classid", &WBTextData::classid), field("page", &WBTextData::page),
+        field("color", &WBTextData::color), field("rect", &WBTextData::rect), field("fontName", &WBTextData::fontName),
+        field("fontSize", &WBTextData::fontSize), field("text", &WBTextData::text))
 };
 
 Q_DECLARE_METATYPE(WBTextData)

@@ -112,28 +112,30 @@ void AgoraIMRtmMgr::leaveChannel()
         m_channel->leave();
 }
 
-void AgoraIMRtmMgr::sendChannelMessage(const QString &text)
+agora::rtm::IMessage *AgoraIMRtmMgr::textMessage(const QString &text)
 {
     if (!m_service || !m_channel)
-        return;
+        return nullptr;
     agora::rtm::IMessage *message = m_service->createMessage();
-    if (!message)
-        return;
-    message->setText(text.toUtf8().constData());
-    m_channel->sendMessage(message, sendOptions());
-    message->release();
+    if (message)
+        message->setText(text.toUtf8().constData());
+    return message;
+}
+
+void AgoraIMRtmMgr::sendChannelMessage(const QString &text)
+{
+    if (agora::rtm::IMessage *message = textMessage(text)) {
+        m_channel->sendMessage(message, sendOptions());
+        message->release();
+    }
 }
 
 void AgoraIMRtmMgr::sendPeerMessage(const QString &peerId, const QString &text)
 {
-    if (!m_service || !m_channel)
-        return;
-    agora::rtm::IMessage *message = m_service->createMessage();
-    if (!message)
-        return;
-    message->setText(text.toUtf8().constData());
-    m_service->sendMessageToPeer(peerId.toUtf8().constData(), message, sendOptions());
-    message->release();
+    if (agora::rtm::IMessage *message = textMessage(text)) {
+        m_service->sendMessageToPeer(peerId.toUtf8().constData(), message, sendOptions());
+        message->release();
+    }
 }
 
 void AgoraIMRtmMgr::slot_onLoginSuccess()

@@ -17,6 +17,7 @@ namespace agora {
 namespace rtm {
 class IRtmService;
 class IChannel;
+class IMessage;
 } // namespace rtm
 } // namespace agora
 
@@ -79,6 +80,8 @@ public slots:
 private:
     AgoraIMRtmMgr();
     void sendResult(qlonglong messageId, int code);
+    // A message holding the text, to be released by the caller; null without a service or a channel.
+    agora::rtm::IMessage *textMessage(const QString &text);
     // The text with the token left out, for the log.
     static QString maskedToken(const QString &token);
 

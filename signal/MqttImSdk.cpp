@@ -1,16 +1,14 @@
 #include "signal/MqttImSdk.h"
 
+#include "signal/MqttBroker.h"
 #include "signal/MqttCallbackBridge.h"
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/DevConfig.h"
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
-#include "core/JsonText.h"
 #include "core/LogMask.h"
-#include "core/Paths.h"
 #include "protocol/ClassDurationHeartbeat.h"
 #include "protocol/ImMsg.h"
 #include "protocol/ImMsgHeader.h"
@@ -21,12 +19,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QUrl>
 
 #include <MQTTAsync.h>
 
@@ -43,25 +35,6 @@ const int kWillQos = 0;
 // The library's code for a request it could not even start (no client, no broker).
 const int kRefusedCode = MQTTASYNC_FAILURE;
 
-const QString kTopicPrefix = QStringLiteral("tp/pelto/signal/");
-const QString kServerTopic = QStringLiteral("tp/pelto/signal/server");
-const QString kHeartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
-
-QString channelTopicOf(const QString &classId)
-{
-    return kTopicPrefix + QStringLiteral("channel/") + classId + QStringLiteral("/message");
-}
-
-QString p2pTopicOf(const QString &uid, const QString &classId)
-{
-    return kTopicPrefix + QStringLiteral("p2p/") + uid + QStringLiteral("/channel/") + classId;
-}
-
-QString rtcChangeTopicOf(const QString &uid)
-{
-    return kTopicPrefix + QStringLiteral("server/rtc/change/") + uid;
-}
-
 QString errorText(int code)
 {
     const char *text = MQTTAsync_strerror(code);
@@ -72,39 +45,6 @@ QString errorText(int code)
 QString flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-bool isTlsUri(const QByteArray &uri)
-{
-    return uri.startsWith("ssl://") || uri.startsWith("mqtts://") || uri.startsWith("wss://");
-}
-
-bool isLoopbackUri(const QByteArray &uri)
-{
-    const QString host = QUrl(QString::fromUtf8(uri)).host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// The password sent at connect is the web session cookie: a shipped build hands it only to a
-// broker that proves its name over TLS, or to one on this machine.
-bool isAllowedBroker(const QByteArray &uri)
-{
-    return apiEnvType() == 0 || isTlsUri(uri) || isLoopbackUri(uri);
-}
-
-// A develop build points at a developer's broker whose certificate comes from the private CA
-// named in dev_config.ini; every other build trusts the system store only.
-QByteArray devTrustStore()
-{
-    if (apiEnvType() != 0)
-        return {};
-    const QString file = devConfigValue(QStringLiteral("ca_certificates"));
-    if (file.isEmpty())
-        return {};
-    return QFile::encodeName(QDir(applicationDir()).absoluteFilePath(file));
 }
 
 } // namespace
@@ -127,8 +67,8 @@ struct MqttImSdk::Client
 };
 
 MqttImSdk::MqttImSdk()
+    : m_inbox(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn)
 {
-    m_clock.start();
     connectFirstStage();
 }
 
@@ -297,7 +237,7 @@ void MqttImSdk::loginImpl()
     m_isDoingLogin = true;
 
     int rc = kRefusedCode;
-    if (m_client && m_client->handle && !isAllowedBroker(m_client->serverUri)) {
+    if (m_client && m_client->handle && !MqttBroker::isAllowed(m_client->serverUri)) {
         qCritical().noquote() << QStringLiteral(
             "newMqtt: clear-text broker refused, only ssl:// leaves this machine:%1")
                                      .arg(QString::fromUtf8(m_client->serverUri));
@@ -335,12 +275,12 @@ void MqttImSdk::loginImpl()
         options.automaticReconnect = 0;
         options.minRetryInterval = 1;
         options.maxRetryInterval = 60;
-        if (isTlsUri(c.serverUri)) {
+        if (MqttBroker::isTlsUri(c.serverUri)) {
             // The broker must prove its name with a certificate the system trusts.
             c.ssl = MQTTAsync_SSLOptions_initializer;
             c.ssl.enableServerCertAuth = 1;
             c.ssl.verify = 1;
-            c.trustStore = devTrustStore();
+            c.trustStore = MqttBroker::devTrustStore();
             if (!c.trustStore.isEmpty())
                 c.ssl.trustStore = c.trustStore.constData();
             options.ssl = &c.ssl;
@@ -531,12 +471,12 @@ void MqttImSdk::slot_messageDelivered(int token)
 
 QString MqttImSdk::channelTopic() const
 {
-    return channelTopicOf(m_classId);
+    return MqttBroker::channelTopic(m_classId);
 }
 
 QString MqttImSdk::p2pTopic() const
 {
-    return p2pTopicOf(m_uid, m_classId);
+    return MqttBroker::peerTopic(m_uid, m_classId);
 }
 
 QString MqttImSdk::packJoin(int type)
@@ -555,41 +495,28 @@ QString MqttImSdk::packLeave()
     return packer()->packMsg(entity, kMsgTypeLeaveChannel, m_uid);
 }
 
-int MqttImSdk::subscribeTopic(const QString &topic, bool channel)
+int MqttImSdk::requestTopic(const QString &topic, bool channel, bool subscribe)
 {
     if (!m_client || !m_client->handle)
         return kRefusedCode;
+    using Bridge = MqttCallbackBridge;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.struct_version = 0;
-    options.onSuccess
-        = channel ? &MqttCallbackBridge::onChannelSubscribeSuccess : &MqttCallbackBridge::onP2pSubscribeSuccess;
-    options.onFailure
-        = channel ? &MqttCallbackBridge::onChannelSubscribeFailure : &MqttCallbackBridge::onP2pSubscribeFailure;
+    if (subscribe) {
+        options.onSuccess = channel ? &Bridge::onChannelSubscribeSuccess : &Bridge::onP2pSubscribeSuccess;
+        options.onFailure = channel ? &Bridge::onChannelSubscribeFailure : &Bridge::onP2pSubscribeFailure;
+    } else {
+        options.onSuccess = channel ? &Bridge::onChannelUnsubscribeSuccess : &Bridge::onP2pUnsubscribeSuccess;
+        options.onFailure = channel ? &Bridge::onChannelUnsubscribeFailure : &Bridge::onP2pUnsubscribeFailure;
+    }
     // Each request carries its own topic, so overlapping joins and leaves report theirs.
-    options.context = MqttCallbackBridge::requestContext(m_client->key, topic);
+    options.context = Bridge::requestContext(m_client->key, topic);
     options.token = 0;
-    const int rc = MQTTAsync_subscribe(m_client->handle, topic.toUtf8().constData(), kQos, &options);
+    const QByteArray name = topic.toUtf8();
+    const int rc = subscribe ? MQTTAsync_subscribe(m_client->handle, name.constData(), kQos, &options)
+                             : MQTTAsync_unsubscribe(m_client->handle, name.constData(), &options);
     if (rc != MQTTASYNC_SUCCESS)
-        MqttCallbackBridge::dropRequest(options.context);
-    return rc;
-}
-
-int MqttImSdk::unsubscribeTopic(const QString &topic, bool channel)
-{
-    if (!m_client || !m_client->handle)
-        return kRefusedCode;
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.struct_version = 0;
-    options.onSuccess
-        = channel ? &MqttCallbackBridge::onChannelUnsubscribeSuccess : &MqttCallbackBridge::onP2pUnsubscribeSuccess;
-    options.onFailure
-        = channel ? &MqttCallbackBridge::onChannelUnsubscribeFailure : &MqttCallbackBridge::onP2pUnsubscribeFailure;
-    // Each request carries its own topic, so overlapping joins and leaves report theirs.
-    options.context = MqttCallbackBridge::requestContext(m_client->key, topic);
-    options.token = 0;
-    const int rc = MQTTAsync_unsubscribe(m_client->handle, topic.toUtf8().constData(), &options);
-    if (rc != MQTTASYNC_SUCCESS)
-        MqttCallbackBridge::dropRequest(options.context);
+        Bridge::dropRequest(options.context);
     return rc;
 }
 
@@ -601,10 +528,10 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
 
-    int rc = subscribeTopic(p2pTopic(), false);
+    int rc = requestTopic(p2pTopic(), false, true);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-    rc = subscribeTopic(channelTopic(), true);
+    rc = requestTopic(channelTopic(), true, true);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
 
@@ -653,10 +580,10 @@ void MqttImSdk::leaveChannel()
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
     sendMqttMsg(channelTopic(), packLeave());
 
-    int rc = unsubscribeTopic(channelTopic(), true);
+    int rc = requestTopic(channelTopic(), true, false);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
-    rc = unsubscribeTopic(p2pTopic(), false);
+    rc = requestTopic(p2pTopic(), false, false);
     if (rc != MQTTASYNC_SUCCESS)
         qCritical().noquote() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1").arg(rc);
 }
@@ -720,18 +647,18 @@ int MqttImSdk::sendChannelMsg(const QString &text)
 
 int MqttImSdk::sendPeerMsg(const QString &dstUid, const QString &text)
 {
-    return sendMqttMsg(p2pTopicOf(dstUid, m_classId), text);
+    return sendMqttMsg(MqttBroker::peerTopic(dstUid, m_classId), text);
 }
 
 int MqttImSdk::sendServerMsg(const QString &text)
 {
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(kServerTopic, maskSecrets(text));
-    return sendMqttMsg(kServerTopic, text);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(MqttBroker::serverTopic(), maskSecrets(text));
+    return sendMqttMsg(MqttBroker::serverTopic(), text);
 }
 
 int MqttImSdk::sendRtcChangeMsg(const QString &text)
 {
-    const QString topic = rtcChangeTopicOf(m_uid);
+    const QString topic = MqttBroker::rtcChangeTopic(m_uid);
     qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(topic, maskSecrets(text));
     return sendMqttMsg(topic, text);
 }
@@ -749,7 +676,7 @@ int MqttImSdk::sendTchClassDuration(int duration)
         "MqttImSdk::sendTchClassDuration heartbeat user_id:%1, class_id:%2, timestamp:%3, source:%4, duration:%5")
                              .arg(heartbeat.user_id, heartbeat.class_id, heartbeat.timestamp, heartbeat.source,
                                  QString::number(duration));
-    return sendMqttMsg(kHeartbeatTopic, text);
+    return sendMqttMsg(MqttBroker::heartbeatTopic(), text);
 }
 
 void MqttImSdk::slot_sendMsgSuccess(int token)
@@ -769,96 +696,45 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMs
 
 void MqttImSdk::queueArrival(const QString &topic, const QString &text)
 {
-    QMutexLocker lock(&m_inboxMutex);
-    if (m_inbox.size() >= kMaxInboxMessages || m_inboxChars + text.size() > kMaxInboxChars) {
-        ++m_inboxDropped;
-        return;
-    }
-    m_inbox.enqueue(Arrival {topic, text});
-    m_inboxChars += text.size();
-    if (!m_drainPosted) {
-        m_drainPosted = true;
+    if (m_inbox.push(topic, text))
         QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
-    }
 }
 
 void MqttImSdk::countOversizedArrival()
 {
-    QMutexLocker lock(&m_inboxMutex);
-    ++m_oversizedDropped;
-    if (!m_drainPosted) {
-        m_drainPosted = true;
+    if (m_inbox.countOversized())
         QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
-    }
 }
 
 void MqttImSdk::drainArrivals()
 {
-    QVector<Arrival> batch;
-    int dropped = 0;
-    int oversized = 0;
-    {
-        QMutexLocker lock(&m_inboxMutex);
-        while (!m_inbox.isEmpty() && batch.size() < kArrivalsPerTurn) {
-            batch.append(m_inbox.dequeue());
-            m_inboxChars -= batch.constLast().text.size();
-        }
-        dropped = m_inboxDropped;
-        m_inboxDropped = 0;
-        oversized = m_oversizedDropped;
-        m_oversizedDropped = 0;
-        // The rest waits for the next turn, after the window has handled its own events.
-        m_drainPosted = !m_inbox.isEmpty();
-        if (m_drainPosted)
-            QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    const MqttInbox::Batch batch = m_inbox.takeBatch();
+    if (batch.more)
+        QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    if (batch.dropped > 0) {
+        qWarning().noquote()
+            << QStringLiteral("MQTT arrivals: %1 messages dropped, the inbox was full").arg(batch.dropped);
     }
-    if (dropped > 0)
-        qWarning().noquote() << QStringLiteral("MQTT arrivals: %1 messages dropped, the inbox was full").arg(dropped);
-    if (oversized > 0) {
+    if (batch.oversized > 0) {
         qWarning().noquote() << QStringLiteral("MQTT arrivals: %1 messages dropped, longer than the limit of %2 bytes")
-                                    .arg(oversized)
+                                    .arg(batch.oversized)
                                     .arg(ImMsgParsing::kMaxMessageSize);
     }
-    for (const Arrival &arrival : qAsConst(batch)) {
+    for (const MqttInbox::Arrival &arrival : batch.arrivals) {
         if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
             qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);
         slot_messageArrived(arrival.text);
     }
 }
 
-bool MqttImSdk::mayAnswerJoin(const QString &uid)
-{
-    const qint64 now = m_clock.elapsed();
-    const auto it = m_joinReplies.constFind(uid);
-    if (it != m_joinReplies.constEnd() && now - it.value() < kJoinReplyIntervalMs)
-        return false;
-    if (it == m_joinReplies.constEnd() && m_joinReplies.size() >= kMaxJoinRepliesTracked) {
-        for (auto old = m_joinReplies.begin(); old != m_joinReplies.end();) {
-            if (now - old.value() >= kJoinReplyIntervalMs)
-                old = m_joinReplies.erase(old);
-            else
-                ++old;
-        }
-        // Still full: so many senders at once are a flood of invented ids, not a class.
-        if (m_joinReplies.size() >= kMaxJoinRepliesTracked)
-            return false;
-    }
-    m_joinReplies.insert(uid, now);
-    return true;
-}
-
 void MqttImSdk::slot_messageArrived(const QString &strMsg)
 {
-    ImMsgHeader info;
-    QJsonParseError error;
-    const QJsonDocument doc = parseJsonText(strMsg.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        if (m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
-            qCritical().noquote() << QString::asprintf(
-                "parse json error:%d, json:%s", int(error.error), maskSecrets(strMsg).toUtf8().constData());
-        }
-    } else {
-        ImMsgHeader::fromJson(doc.object(), info);
+    // The dispatcher reads the same parse again when it gets the text.
+    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(strMsg);
+    const ImMsgHeader &info = parsed.header;
+    if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
+        qCritical().noquote() << QString::asprintf(
+            "parse json error:%d, json:%s", parsed.error, maskSecrets(strMsg).toUtf8().constData());
     }
 
     // Our own messages come back on the subscribed channel topic.
@@ -870,8 +746,8 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
         if (!isSafeTopicLevel(info.sender)) {
             if (m_arrivalLog.admit(QStringLiteral("unusable presence"), QString()))
                 qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
-        } else if (mayAnswerJoin(info.sender)) {
-            sendMqttMsg(p2pTopicOf(info.sender, m_classId), packJoin(kMsgTypeUserJoin));
+        } else if (m_presenceReplies.mayAnswer(info.sender)) {
+            sendMqttMsg(MqttBroker::peerTopic(info.sender, m_classId), packJoin(kMsgTypeUserJoin));
             slot_channelUserJoined(info.sender);
         } else if (m_arrivalLog.admit(QStringLiteral("presence answered lately"), info.sender)) {
             qInfo().noquote() << QStringLiteral("presence of %1 answered lately, not again").arg(info.sender.left(32));

@@ -3,13 +3,11 @@
 
 #include "core/LogSummary.h"
 #include "core/Singleton.h"
+#include "signal/MqttInbox.h"
+#include "signal/PresenceReplies.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QHash>
-#include <QMutex>
 #include <QObject>
-#include <QQueue>
 #include <QString>
 
 #include <memory>
@@ -73,9 +71,6 @@ public:
     static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
     // Arrivals handled in one turn of the event loop at most.
     static constexpr int kArrivalsPerTurn = 100;
-    // A presence notice of one sender is answered at most once in this time; answered senders remembered at most.
-    static constexpr qint64 kJoinReplyIntervalMs = 2000;
-    static constexpr int kMaxJoinRepliesTracked = 256;
 
     // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
     // the transport packs its presence messages with a packer of its own.
@@ -136,14 +131,13 @@ private:
     void releaseClient();
     void connectFirstStage();
     void setTopicJoined(const QString &topic, bool value);
-    int subscribeTopic(const QString &topic, bool channel);
-    int unsubscribeTopic(const QString &topic, bool channel);
+    // Subscribes or unsubscribes the class channel topic or the own peer topic; the library's result.
+    int requestTopic(const QString &topic, bool channel, bool subscribe);
     QString packJoin(int type);
     QString packLeave();
     MsgPacker *packer();
     QString thisText() const;
     void drainArrivals();
-    bool mayAnswerJoin(const QString &uid);
 
     std::unique_ptr<Client> m_client;
     QString m_classId;
@@ -158,22 +152,10 @@ private:
     QByteArray m_userName;
     QByteArray m_password;
 
-    // The inbox the library's thread fills and the GUI thread empties.
-    struct Arrival
-    {
-        QString topic;
-        QString text;
-    };
-    QMutex m_inboxMutex;
-    QQueue<Arrival> m_inbox;
-    qint64 m_inboxChars = 0;
-    int m_inboxDropped = 0;
-    int m_oversizedDropped = 0;
-    bool m_drainPosted = false;
+    // The inbox the library's threads fill and the GUI thread empties.
+    MqttInbox m_inbox;
     LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
-    // When each sender's presence was last answered.
-    QHash<QString, qint64> m_joinReplies;
-    QElapsedTimer m_clock;
+    PresenceReplies m_presenceReplies;
 
     std::unique_ptr<MsgPacker> m_ownPacker;
     MsgPacker *m_packer = nullptr; // not owned

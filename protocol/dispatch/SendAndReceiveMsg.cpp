@@ -341,21 +341,20 @@ void SendAndReceiveMsg::slot_receiveDataStreamMsg(const QString &uid, const QStr
 
 void SendAndReceiveMsg::receiveMsg(const QString &text)
 {
+    // Too long to come from a class member's program: dropped unread. The receiving slots check before their line.
+    if (!ImMsgParsing::acceptsSize(text.size(), "classroom"))
+        return;
     receiveWithLine(text, nullptr);
 }
 
 void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function<void(const QString &)> &slotLine)
 {
-    // 0. Too long to come from a class member's program: dropped unread.
-    if (!ImMsgParsing::acceptsSize(text.size(), "classroom"))
-        return;
-
-    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody.
-    ImMsgHeader header;
-    QJsonObject message;
-    int parseError = 0;
-    if (ImMsgParsing::parseObjectQuietly(text, message, &parseError))
-        ImMsgHeader::fromJson(message, header);
+    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody. The MQTT transport has
+    // read it already, and that parse is used again.
+    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(text);
+    const ImMsgHeader &header = parsed.header;
+    const QJsonObject &message = parsed.object;
+    const int parseError = parsed.error;
 
     // Every line about this message, the slot's included, is written only while its kind and sender are not
     // flooding; the masking is paid only for lines that are written.

@@ -6,6 +6,7 @@
 #include "core/LogClock.h"
 #include "core/LogMgr.h"
 #include "core/Paths.h"
+#include "core/TimeUtil.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -107,6 +108,7 @@ private slots:
 
     void lineFormat_data();
     void lineFormat();
+    void lineTimeFollowsEveryInstant();
     void qtMessagesBecomeWholeLines();
     void nothingWrittenWhileClosed();
 
@@ -187,6 +189,21 @@ void TestLogMgr::lineFormat()
 
     const QMessageLogContext context(nullptr, line, function.isEmpty() ? nullptr : function.constData(), nullptr);
     QCOMPARE(LogMgr::formatLine(QtMsgType(type), context, message, kInstant, 4312), expected);
+}
+
+void TestLogMgr::lineTimeFollowsEveryInstant()
+{
+    // Lines in one second, across a second and a day, and going back in time (a clock set back): each carries
+    // its own instant, however the lines before it were written.
+    const qint64 offsets[] = {0, 1, 876, 877, 1877, 1000, -123, -124, 86400000, 42, -1588302000123 + 999};
+    const QMessageLogContext context;
+    for (const qint64 offset : offsets) {
+        const qint64 ms = kInstant + offset;
+        const QString line = LogMgr::formatLine(QtInfoMsg, context, QStringLiteral("x"), ms, 1);
+        const QString expected = QString::number(ms) + QLatin1Char(' ')
+            + formatBeijingMillis(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"), ms) + QStringLiteral(" - I - 1 - :0 - x");
+        QCOMPARE(line, expected);
+    }
 }
 
 void TestLogMgr::qtMessagesBecomeWholeLines()

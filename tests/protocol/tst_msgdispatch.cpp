@@ -110,6 +110,7 @@ private slots:
     void receipt();
     void uuidCapacity();
     void recentUuidsStayBounded();
+    void mqttArrivalIsReadOnce();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -270,6 +271,23 @@ void TestMsgDispatch::recentUuidsStayBounded()
     QVERIFY(uuids.contains(huge));
     QVERIFY(!uuids.contains(huge + QLatin1Char('b')));
     QCOMPARE(RecentUuids().capacity(), RecentUuids::kDefaultCapacity);
+}
+
+void TestMsgDispatch::mqttArrivalIsReadOnce()
+{
+    // The MQTT transport reads the envelope of an arrival for its presence handling and the dispatcher reads the
+    // whole message: they share one read, so an envelope field of the wrong kind is reported once, not twice.
+    SignalRecorder recorder(hub());
+    MessageCapture capture;
+    MqttImSdk::instance()->slot_messageArrived(
+        QStringLiteral(R"({"type":306,"sender":"7","uuid":"once","version":3,"src":"x","data":{"toPage":2}})"));
+    QCOMPARE(recorder.entries, (QStringList {"version:7:3", "undo:7:2"}));
+    QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("json field ImMsgHeader.src holds")).size(), 1);
+
+    // Another text is read on its own, even right after the first.
+    MqttImSdk::instance()->slot_messageArrived(
+        QStringLiteral(R"({"type":306,"sender":"7","uuid":"twice","version":3,"data":{"toPage":5}})"));
+    QCOMPARE(recorder.entries, (QStringList {"version:7:3", "undo:7:2", "version:7:3", "undo:7:5"}));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgDispatch)

@@ -130,6 +130,8 @@ void TestPayloads::envelopeReading_data()
     QTest::newRow("list not an array") << QByteArray(R"({"type":305,"data":{"page":"3","ptArray":5}})") << 305 << ""
                                        << 3 << QVector<int>();
     QTest::newRow("absent list kept") << QByteArray(R"({"type":305,"data":{"page":1}})") << 305 << "" << 1 << kept;
+    QTest::newRow("numbers, number texts and nulls") << QByteArray(R"({"data":{"ptArray":[4,null,"6",-2147483648]}})")
+                                                     << 0 << "" << 0 << QVector<int> {4, 0, 6, -2147483648};
     QTest::newRow("bad list elements read as 0")
         << QByteArray(R"({"data":{"ptArray":[1,"2",true,1.5,null]}})") << 0 << "" << 0 << QVector<int> {1, 2, 0, 0, 0};
     QTest::newRow("not an object") << QByteArray("[1]") << 0 << "" << 0 << kept;

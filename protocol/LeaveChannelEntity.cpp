@@ -1,8 +1,0 @@
-#include "protocol/LeaveChannelEntity.h"
-
-QJsonObject LeaveChannelEntity::toJson() const
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("classid"), classid);
-    return object;
-}

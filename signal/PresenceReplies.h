@@ -1,0 +1,25 @@
+// Which presence notices the MQTT transport answers: each sender at most once in a while, and a bounded number
+// of senders remembered, so a flood of notices cannot make it publish a reply for each.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+class PresenceReplies
+{
+public:
+    // A presence notice of one sender is answered at most once in this time; answered senders remembered at most.
+    static constexpr qint64 kIntervalMs = 2000;
+    static constexpr int kMaxTracked = 256;
+
+    PresenceReplies();
+
+    // True, and remembered, when the sender's notice is to be answered now.
+    bool mayAnswer(const QString &uid);
+
+private:
+    QHash<QString, qint64> m_answered;
+    QElapsedTimer m_clock;
+};
