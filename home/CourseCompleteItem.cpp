@@ -4,37 +4,23 @@
 #include "home/LessonCardFormat.h"
 #include "home/PreviewChannel.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpSocket>
 
-namespace {
-
-const char kYellowButton[] = "border-radius:15px;font-size:16px;color:#FFFFFF;background-color:#FFE149;";
-const char kGreyButton[] = "QPushButton{border-radius:15px;font-size:12px;color:#FFFFFF;background-color:#CCCBC9;}"
-                           "QPushButton:hover,QPushButton:pressed{border-radius:15px;font-size:12px;color:#FFFFFF;"
-                           "background-color:#B0AFAC;}";
-
-} // namespace
-
 CourseCompleteItem::CourseCompleteItem(QWidget *parent)
     : CourseRecordCardBase(parent, QStringLiteral("CourseCompleteItem"), PreviewChannel::CompletedCard, 3, 194)
 {
     // A blank place-holder button that keeps the grid's shape; it does nothing.
-    addButton("QPushB", 0, 1,
-        QStringLiteral("border-radius:15px;font-size:16px;color:#F4D32C;background-color:rgba(255,255,255,0.1);"),
-        QString());
-    m_btnMicroClass = addButton("btn_micro_class", 0, 3,
-        QStringLiteral("border-radius:15px;font-size:16px;background-image:url(:/image/class/micro_class_btn.png);"),
-        QString());
-    m_btnScreenRecord = addButton("btnScreenRecord", 1, 1, QLatin1String(kYellowButton), tr("查看录屏"));
-    m_btnPreview = addButton("btn_preview", 1, 3, QLatin1String(kYellowButton), tr("预习"));
+    addButton("btnPlaceholder", 0, 1, QString());
+    m_btnMicroClass = addButton("btn_micro_class", 0, 3, QString());
+    m_btnScreenRecord = addButton("btnScreenRecord", 1, 1, tr("查看录屏"));
+    m_btnPreview = addButton("btn_preview", 1, 3, tr("预习"));
     m_labCurseLabel = new QLabel(this);
     m_labCurseLabel->setObjectName(QStringLiteral("labCurseLabel"));
     m_labCurseLabel->setGeometry(18, -2, 80, 80);
-    m_labCurseLabel->setStyleSheet(
-        QStringLiteral("border-image: url(:/image/class/DebuggingLession2.png);\nbackground-color:Transparent;"));
     m_labCurseLabel->raise();
 
     m_btnMicroClass->setEnabled(true);
@@ -46,11 +32,9 @@ CourseCompleteItem::CourseCompleteItem(QWidget *parent)
 void CourseCompleteItem::setCourseInfo(const BookedCourseDetail &courseInfo)
 {
     m_hasMicroLesson = courseInfo.has_micro_lesson;
-    if (!m_hasMicroLesson) {
-        m_btnMicroClass->setStyleSheet(QStringLiteral(
-            "QPushButton{border-radius:15px;font-size:16px;background-image:url(:/image/class/micro_class_scz.png);}"
-            "QPushButton:hover,QPushButton:pressed{background-image:url(:/image/class/micro_class_scz_hover.png);}"));
-    }
+    // Without a micro lesson the button says it is being made.
+    if (!m_hasMicroLesson)
+        StyleSheetUtil::setLook(m_btnMicroClass, "generating", true);
     m_hasH5Preview = !courseInfo.preview_url.isEmpty();
     fillNames(courseInfo);
     fillTime(LessonCardFormat::startOf(courseInfo.begin_time));
@@ -60,24 +44,22 @@ void CourseCompleteItem::setCourseInfo(const BookedCourseDetail &courseInfo)
     const int recording = courseInfo.has_play_back_video.toInt();
     if (recording == 1) {
         m_hasRecording = true;
-        m_btnScreenRecord->setStyleSheet(QLatin1String(kYellowButton));
+        StyleSheetUtil::setLook(m_btnScreenRecord, "generating", false);
         m_btnScreenRecord->setText(tr("查看录屏"));
     } else if (recording == 0) {
         m_hasRecording = false;
         m_btnScreenRecord->setText(tr("录屏生成中..."));
-        m_btnScreenRecord->setStyleSheet(QLatin1String(kGreyButton));
+        StyleSheetUtil::setLook(m_btnScreenRecord, "generating", true);
     }
 
     m_courseInfo = courseInfo;
     if (courseInfo.free_try == QLatin1String("2")) {
         m_btnMicroClass->hide();
-        m_labCurseLabel->setStyleSheet(
-            QStringLiteral("border-image: url(:/image/class/ExperienceLesson2.png);background-color:Transparent;"));
+        StyleSheetUtil::setLook(m_labCurseLabel, "lessonKind", QStringLiteral("trial"));
     } else if (courseInfo.free_try == QLatin1String("0")) {
         m_labCurseLabel->hide();
     } else if (courseInfo.free_try == QLatin1String("100")) {
-        m_labCurseLabel->setStyleSheet(
-            QStringLiteral("border-image: url(:/image/class/DebuggingLession2.png);background-color:Transparent;"));
+        StyleSheetUtil::setLook(m_labCurseLabel, "lessonKind", QStringLiteral("test"));
     }
     loadCover(courseInfo.materials.cover);
 }

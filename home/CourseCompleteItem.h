@@ -3,6 +3,8 @@
 
 #include "home/CourseRecordCardBase.h"
 
+class QLabel;
+
 class CourseCompleteItem : public CourseRecordCardBase
 {
     Q_OBJECT

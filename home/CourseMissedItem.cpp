@@ -5,32 +5,21 @@
 #include "home/PreviewChannel.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-const char kYellowButton[] = "border-radius:15px;font-size:16px;color:#FFFFFF;background-color:#FFE149;";
-const char kDoneButton[] = "border-radius:15px;font-size:16px;color:#F4D32C;background-color:rgba(241, 231, 217,0.4);";
-
-} // namespace
 
 CourseMissedItem::CourseMissedItem(QWidget *parent)
     : CourseRecordCardBase(parent, QStringLiteral("CourseMissedItem"), PreviewChannel::MissedCard, 0, 191)
 {
     // A blank place-holder button that keeps the grid's shape; it does nothing.
-    addButton("ttt", 0, 3,
-        QStringLiteral("border-radius:15px;font-size:16px;color:#FFFFFF;background-color:rgba(255, 255, 255,0.1);"),
-        QString());
-    m_btnPreview = addButton("btn_preview", 1, 1, QLatin1String(kYellowButton), tr("预习"));
-    m_btnMicroClass
-        = addButton("btn_micro_class", 1, 3, QLatin1String(kYellowButton) + QStringLiteral("\n\n"), tr("微课堂"));
+    addButton("btnPlaceholder", 0, 3, QString());
+    m_btnPreview = addButton("btn_preview", 1, 1, tr("预习"));
+    m_btnMicroClass = addButton("btn_micro_class", 1, 3, tr("微课堂"));
     m_labCourseStatus = new QLabel(this);
     m_labCourseStatus->setObjectName(QStringLiteral("labCourseStatus"));
     m_labCourseStatus->setGeometry(228, -2, 80, 80);
-    m_labCourseStatus->setStyleSheet(
-        QStringLiteral("border-image: url(:/image/class/makeupcourse.png);\nbackground-color:Transparent;\n"));
     m_labCourseStatus->raise();
 
     m_btnMicroClass->setEnabled(true);
@@ -43,10 +32,7 @@ void CourseMissedItem::setCourseInfo(const BookedCourseDetail &courseInfo)
     m_hasMicroLesson = courseInfo.has_micro_lesson;
     if (!m_hasMicroLesson) {
         m_btnMicroClass->setText(tr("微课堂生成中..."));
-        m_btnMicroClass->setStyleSheet(
-            QStringLiteral("QPushButton{border-radius:15px;font-size:12px;color:#FFFFFF;background-color:#CCCBC9;}"
-                           "QPushButton:hover,QPushButton:pressed{border-radius:15px;font-size:12px;color:#FFFFFF;"
-                           "background-color:#B0AFAC;}"));
+        StyleSheetUtil::setLook(m_btnMicroClass, "generating", true);
     }
     m_hasH5Preview = !courseInfo.preview_url.isEmpty();
     fillNames(courseInfo);
@@ -61,9 +47,9 @@ void CourseMissedItem::setCourseInfo(const BookedCourseDetail &courseInfo)
     else if (courseInfo.status == QLatin1String("1"))
         m_labCourseStatus->show();
     if (courseInfo.preview_status == QLatin1String("1"))
-        m_btnPreview->setStyleSheet(QLatin1String(kDoneButton));
+        StyleSheetUtil::setLook(m_btnPreview, "stepDone", true);
     if (m_hasMicroLesson && courseInfo.micro_lesson_status == QLatin1String("1"))
-        m_btnMicroClass->setStyleSheet(QLatin1String(kDoneButton));
+        StyleSheetUtil::setLook(m_btnMicroClass, "stepDone", true);
     loadCover(courseInfo.materials.cover);
 }
 

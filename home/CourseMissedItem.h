@@ -5,6 +5,7 @@
 #include "net/BaseEntity.h"
 
 class EntityNetworkReplyHolder;
+class QLabel;
 
 class CourseMissedItem : public CourseRecordCardBase
 {

@@ -6,129 +6,63 @@
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 
+#include "ui_CourseRecordCardBase.h"
+
 #include <QDebug>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTcpSocket>
-#include <QVBoxLayout>
 
 namespace {
 
 const char kCoverReset[] = "QLabel\n{\n  border-image:url();\n}";
-
-QLabel *namedLabel(QWidget *parent, const char *name, const char *style)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setStyleSheet(QLatin1String(style));
-    return label;
-}
 
 } // namespace
 
 CourseRecordCardBase::CourseRecordCardBase(
     QWidget *parent, const QString &objectName, int source, int upperY, int buttonsY)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::CourseRecordCardBase>())
     , m_source(source)
 {
     setObjectName(objectName);
-    setWindowTitle(QStringLiteral("Form"));
-    setMinimumSize(306, 242);
-
-    auto *upper = new QWidget(this);
-    upper->setObjectName(QStringLiteral("widget_3"));
-    upper->setGeometry(24, upperY, 282, 191);
-    upper->setFixedSize(282, 191);
-    upper->setStyleSheet(QStringLiteral("border-radius:4px;"));
-    auto *upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new QWidget(upper);
-    inner->setObjectName(QStringLiteral("widget_2"));
-    upperLayout->addWidget(inner);
-
-    m_labelPic = namedLabel(
-        inner, "label_complete_class_pic", "QLabel\n{\n  border-image:url(:image/class/icon_material.png);\n}");
-    m_labelPic->setFixedSize(90, 123);
-    m_labelPic->setScaledContents(false);
-    m_labelLevel = namedLabel(inner, "label_complete_class_level", "font-size:14px;color:#000000;font-weight:Bold;");
-    m_labelLevel->setMaximumSize(144, 60);
-    m_labelLevel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_labelLevel->setWordWrap(true);
-    m_labelUnit = namedLabel(inner, "label_complete_class_unit", "font-size:14px;color:#6D6D6D;font-weight:DemiBold;");
-    m_labelUnit->setFixedWidth(144);
-    m_labelUnit->setMinimumHeight(0);
-    m_labelUnit->setMaximumHeight(60);
-    m_labelUnit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_labelUnit->setWordWrap(true);
-    m_labelTime = namedLabel(inner, "label_complete_class_time", "font-size:12px;color:#6D6D6D;font-weight:DemiBold;");
-    m_labelTime->setFixedSize(144, 17);
-    m_labelTime->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto *row = new QHBoxLayout(inner);
-    row->setSpacing(6);
-    row->setContentsMargins(0, 5, 0, 0);
-    auto *coverColumn = new QVBoxLayout;
-    coverColumn->setContentsMargins(0, 15, 0, 0);
-    coverColumn->addWidget(m_labelPic);
-    coverColumn->addStretch();
-    auto *textColumn = new QVBoxLayout;
-    textColumn->setSpacing(0);
-    textColumn->setContentsMargins(0, 15, 0, 0);
-    textColumn->addWidget(m_labelLevel);
-    textColumn->addSpacing(8);
-    textColumn->addWidget(m_labelUnit);
-    textColumn->addSpacing(8);
-    textColumn->addWidget(m_labelTime);
-    textColumn->addStretch();
-    row->addSpacing(8);
-    row->addLayout(coverColumn);
-    row->addSpacing(8);
-    row->addLayout(textColumn);
-    row->addSpacing(10);
-
-    auto *buttonArea = new QWidget(this);
-    buttonArea->setObjectName(QStringLiteral("widget"));
-    buttonArea->setGeometry(24, buttonsY, 282, 86);
-    buttonArea->setMinimumHeight(51);
-    buttonArea->setMaximumWidth(282);
-    buttonArea->setStyleSheet(QStringLiteral("#widget\n{\nborder-top:1px solid rgb(242,242,244);\n}"));
-    m_grid = new QGridLayout(buttonArea);
+    ui->setupUi(this);
+    ui->widgetUpper->move(24, upperY);
+    ui->widgetButtons->move(24, buttonsY);
     for (int r = 0; r < 2; ++r) {
         for (int c : {0, 2, 4})
-            m_grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), r, c);
+            ui->layoutButtons->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), r, c);
     }
 }
 
-QPushButton *CourseRecordCardBase::addButton(
-    const char *name, int row, int column, const QString &style, const QString &text)
+CourseRecordCardBase::~CourseRecordCardBase() = default;
+
+QPushButton *CourseRecordCardBase::addButton(const char *name, int row, int column, const QString &text)
 {
-    auto *button = new QPushButton(text, m_grid->parentWidget());
+    auto *button = new QPushButton(text, ui->widgetButtons);
     button->setObjectName(QLatin1String(name));
     button->setFixedSize(106, 30);
-    button->setStyleSheet(style);
-    m_grid->addWidget(button, row, column);
+    ui->layoutButtons->addWidget(button, row, column);
     return button;
 }
 
 void CourseRecordCardBase::fillNames(const BookedCourseDetail &courseInfo)
 {
-    m_labelLevel->setText(courseInfo.materials.cname);
-    m_labelLevel->adjustSize();
-    m_labelUnit->setText(LessonCardFormat::elidedUnitName(courseInfo.materials.mname));
-    m_labelUnit->setToolTip(courseInfo.materials.mname);
-    m_labelUnit->adjustSize();
+    ui->label_complete_class_level->setText(courseInfo.materials.cname);
+    ui->label_complete_class_level->adjustSize();
+    ui->label_complete_class_unit->setText(LessonCardFormat::elidedUnitName(courseInfo.materials.mname));
+    ui->label_complete_class_unit->setToolTip(courseInfo.materials.mname);
+    ui->label_complete_class_unit->adjustSize();
 }
 
 void CourseRecordCardBase::fillTime(const QDateTime &start)
 {
-    m_labelTime->setText(LessonCardFormat::dateTimeText(start));
+    ui->label_complete_class_time->setText(LessonCardFormat::dateTimeText(start));
 }
 
 void CourseRecordCardBase::setTimeText(const QString &text)
 {
-    m_labelTime->setText(text);
+    ui->label_complete_class_time->setText(text);
 }
 
 void CourseRecordCardBase::loadCover(const QString &url)
@@ -192,7 +126,7 @@ void CourseRecordCardBase::slot_disConnected()
 void CourseRecordCardBase::onSuccess_download_ClassCover(QString url, QString filePath)
 {
     qInfo("schedule page: url: %s, filePath: %s", qUtf8Printable(url), qUtf8Printable(filePath));
-    LessonCardFormat::showCover(m_labelPic, filePath, QLatin1String(kCoverReset));
+    LessonCardFormat::showCover(ui->label_complete_class_pic, filePath, QLatin1String(kCoverReset));
 }
 
 void CourseRecordCardBase::onFailure_download_ClassCover(int errorCode)

@@ -8,15 +8,20 @@
 #include <QTcpSocket>
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class CourseRecordCardBase;
+}
 class NetWorkDownloadReplyHolder;
-class QGridLayout;
-class QLabel;
 class QPushButton;
 
 class CourseRecordCardBase : public QWidget
 {
     Q_OBJECT
 public:
+    ~CourseRecordCardBase() override;
+
     const BookedCourseDetail &courseInfo() const { return m_courseInfo; }
     // The current H5 preview connection; null once it is released.
     QTcpSocket *previewConnection() const { return m_previewSocket; }
@@ -39,7 +44,8 @@ protected:
     // source: the card's value of the preview events; upperY and buttonsY: where the two parts lie.
     CourseRecordCardBase(QWidget *parent, const QString &objectName, int source, int upperY, int buttonsY);
 
-    QPushButton *addButton(const char *name, int row, int column, const QString &style, const QString &text);
+    // A button of the card's grid; its look comes from the sheet by its name.
+    QPushButton *addButton(const char *name, int row, int column, const QString &text);
     void fillNames(const BookedCourseDetail &courseInfo);
     void fillTime(const QDateTime &start);
     void setTimeText(const QString &text);
@@ -55,12 +61,8 @@ protected:
     QPushButton *m_btnMicroClass = nullptr;
 
 private:
+    std::unique_ptr<Ui::CourseRecordCardBase> ui;
     int m_source;
     QPointer<NetWorkDownloadReplyHolder> m_coverHolder;
     QPointer<QTcpSocket> m_previewSocket;
-    QLabel *m_labelPic = nullptr;
-    QLabel *m_labelLevel = nullptr;
-    QLabel *m_labelUnit = nullptr;
-    QLabel *m_labelTime = nullptr;
-    QGridLayout *m_grid = nullptr;
 };

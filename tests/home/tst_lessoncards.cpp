@@ -362,9 +362,16 @@ void TestLessonCards::completedCardStates()
     QCOMPARE(!child<QLabel>(&card, "labCurseLabel")->isHidden(), badgeShown);
     QCOMPARE(!child<QPushButton>(&card, "btn_micro_class")->isHidden(), microShown);
     QCOMPARE(child<QPushButton>(&card, "btnScreenRecord")->text(), recordText);
-    if (freeTry == QLatin1String("2")) {
-        QCOMPARE(child<QLabel>(&card, "labCurseLabel")->styleSheet(),
-            QStringLiteral("border-image: url(:/image/class/ExperienceLesson2.png);background-color:Transparent;"));
+    {
+        // The badge as the program's sheet paints it: a trial's differs from a test lesson's.
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        BookedCourseDetail test = lesson();
+        test.free_try = QStringLiteral("100");
+        CourseCompleteItem testCard;
+        testCard.setCourseInfo(test);
+        const QImage testBadge = child<QLabel>(&testCard, "labCurseLabel")->grab().toImage();
+        QCOMPARE(child<QLabel>(&card, "labCurseLabel")->grab().toImage() == testBadge, freeTry != QLatin1String("2"));
     }
 }
 
@@ -375,7 +382,12 @@ void TestLessonCards::recordingNotReady()
     CourseCompleteItem card;
     card.setCourseInfo(l);
     auto *record = child<QPushButton>(&card, "btnScreenRecord");
-    QVERIFY(record->styleSheet().contains(QStringLiteral("#CCCBC9")));
+    {
+        // Grey while the recording is being made.
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QCOMPARE(record->grab().toImage().pixelColor(10, record->height() / 2), QColor(QStringLiteral("#CCCBC9")));
+    }
     QTest::mouseClick(record, Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).kind, MessageBoxGate::About);
@@ -421,9 +433,14 @@ void TestLessonCards::missedCardStates()
     card.setCourseInfo(l);
     QCOMPARE(child<QLabel>(&card, "label_complete_class_time")->text(), timeText);
     QCOMPARE(!child<QLabel>(&card, "labCourseStatus")->isHidden(), badgeShown);
-    const QString done
-        = QStringLiteral("border-radius:15px;font-size:16px;color:#F4D32C;background-color:rgba(241, 231, 217,0.4);");
-    QCOMPARE(child<QPushButton>(&card, "btn_preview")->styleSheet() == done, previewStatus == QLatin1String("1"));
+    {
+        // A preview already done is pale, else the button is yellow.
+        qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        auto *preview = child<QPushButton>(&card, "btn_preview");
+        const QColor face = preview->grab().toImage().pixelColor(10, preview->height() / 2);
+        QCOMPARE(face == QColor(QStringLiteral("#FFE149")), previewStatus != QLatin1String("1"));
+    }
     auto *micro = child<QPushButton>(&card, "btn_micro_class");
     QCOMPARE(micro->text(), hasMicro ? QStringLiteral("微课堂") : QStringLiteral("微课堂生成中..."));
     QVERIFY(!card.findChild<QLabel *>(QStringLiteral("labCurseLabel")));
