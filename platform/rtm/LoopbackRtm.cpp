@@ -76,6 +76,8 @@ public:
     void release() override;
     // Tells the other members of this channel that this one joined or left; under the loopback's lock.
     void tellMembers(bool joinedNow);
+    // Runs fn(service, channel) for every other member in this channel; under the loopback's lock.
+    template<typename F> void forEachOtherMember(F &&fn);
 
     // Guarded by the loopback's lock; service is null once the service was released.
     LoopbackRtmService *service;
@@ -303,21 +305,27 @@ int LoopbackRtmChannel::join()
     return 0;
 }
 
-void LoopbackRtmChannel::tellMembers(bool joinedNow)
+template<typename F> void LoopbackRtmChannel::forEachOtherMember(F &&fn)
 {
     for (LoopbackRtmService *other : service->hub->shared().services) {
         for (LoopbackRtmChannel *c : other->channels) {
-            if (c == this || !c->joined || c->id != id)
-                continue;
-            other->postToChannel(c, [who = service->uid, cid = id, joinedNow](IChannelEventHandler *h) {
-                LoopbackMember member(who, cid);
-                if (joinedNow)
-                    h->onMemberJoined(&member);
-                else
-                    h->onMemberLeft(&member);
-            });
+            if (c != this && c->joined && c->id == id)
+                fn(other, c);
         }
     }
+}
+
+void LoopbackRtmChannel::tellMembers(bool joinedNow)
+{
+    forEachOtherMember([&](LoopbackRtmService *other, LoopbackRtmChannel *c) {
+        other->postToChannel(c, [who = service->uid, cid = id, joinedNow](IChannelEventHandler *h) {
+            LoopbackMember member(who, cid);
+            if (joinedNow)
+                h->onMemberJoined(&member);
+            else
+                h->onMemberLeft(&member);
+        });
+    });
 }
 
 int LoopbackRtmChannel::leave()
@@ -350,17 +358,12 @@ int LoopbackRtmChannel::sendMessage(const IMessage *message, const SendMessageOp
     if (!state && !joined)
         state = LoopbackRtm::kNotInChannel;
     if (!state) {
-        const std::string from = service->uid;
-        for (LoopbackRtmService *other : hub->shared().services) {
-            for (LoopbackRtmChannel *c : other->channels) {
-                if (c != this && c->joined && c->id == id) {
-                    other->postToChannel(c, [from, messageId, text](IChannelEventHandler *h) {
-                        LoopbackMessage received(messageId, text);
-                        h->onMessageReceived(from.c_str(), &received);
-                    });
-                }
-            }
-        }
+        forEachOtherMember([&](LoopbackRtmService *other, LoopbackRtmChannel *c) {
+            other->postToChannel(c, [from = service->uid, messageId, text](IChannelEventHandler *h) {
+                LoopbackMessage received(messageId, text);
+                h->onMessageReceived(from.c_str(), &received);
+            });
+        });
     }
     service->postToChannel(
         this, [messageId, state](IChannelEventHandler *h) { h->onSendMessageResult(messageId, state); });

@@ -33,6 +33,14 @@ void copyText(char *out, const std::string &text)
     out[length] = '\0';
 }
 
+// The devices of a kind as the vendor's collection; null when the call was made to fail.
+SyntheticAgoraDeviceCollection *collectionOf(SyntheticAgoraEngine *engine, DeviceKind kind, const char *call)
+{
+    if (engine->deviceCall(call, {}) != 0)
+        return nullptr;
+    return new SyntheticAgoraDeviceCollection(engine->deviceList(kind));
+}
+
 } // namespace
 
 int SyntheticAgoraParameter::setParameters(const char *parameters)
@@ -94,16 +102,12 @@ int SyntheticAgoraDeviceCollection::getDevice(
 
 agora::rtc::IAudioDeviceCollection *SyntheticAgoraAudioDeviceManager::enumeratePlaybackDevices()
 {
-    if (m_engine->deviceCall("enumeratePlaybackDevices", {}) != 0)
-        return nullptr;
-    return new SyntheticAgoraDeviceCollection(m_engine->deviceList(DeviceKind::Speaker));
+    return collectionOf(m_engine, DeviceKind::Speaker, "enumeratePlaybackDevices");
 }
 
 agora::rtc::IAudioDeviceCollection *SyntheticAgoraAudioDeviceManager::enumerateRecordingDevices()
 {
-    if (m_engine->deviceCall("enumerateRecordingDevices", {}) != 0)
-        return nullptr;
-    return new SyntheticAgoraDeviceCollection(m_engine->deviceList(DeviceKind::Microphone));
+    return collectionOf(m_engine, DeviceKind::Microphone, "enumerateRecordingDevices");
 }
 
 int SyntheticAgoraAudioDeviceManager::setPlaybackDevice(const char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH])
@@ -138,9 +142,7 @@ int SyntheticAgoraAudioDeviceManager::stopRecordingDeviceTest()
 
 agora::rtc::IVideoDeviceCollection *SyntheticAgoraVideoDeviceManager::enumerateVideoDevices()
 {
-    if (m_engine->deviceCall("enumerateVideoDevices", {}) != 0)
-        return nullptr;
-    return new SyntheticAgoraDeviceCollection(m_engine->deviceList(DeviceKind::Camera));
+    return collectionOf(m_engine, DeviceKind::Camera, "enumerateVideoDevices");
 }
 
 int SyntheticAgoraVideoDeviceManager::setDevice(const char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH])
