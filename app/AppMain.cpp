@@ -3,6 +3,7 @@
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
+#include "app/StartOrder.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/DottingLog.h"
@@ -10,6 +11,7 @@
 #include "core/FrozenDetectorMgr.h"
 #include "core/LogMgr.h"
 #include "core/Paths.h"
+#include "core/Singleton.h"
 #include "core/WorkThread.h"
 #include "platform/im/ImBackend.h"
 #include "platform/media/QtMultimediaBackend.h"
@@ -250,6 +252,10 @@ int run(int argc, char *argv[])
     // and every classroom message travels over MQTT.
     rtmstandin::installRtmBackend(nullptr);
     imstandin::installImBackend(nullptr);
+    singleton::setOnMissing(singleton::OnMissing::Abort);
+    // The services live across the runs of start-up in this process; each run's start order
+    // initialises them again.
+    std::unique_ptr<ServiceOwner> services;
     for (int reruns = 0;; ++reruns) {
         const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         const qint64 previous = findPreviousInstance();
@@ -282,6 +288,10 @@ int run(int argc, char *argv[])
                 qInfo("quit on signal %d", signalNumber);
                 QCoreApplication::exit(0);
             });
+        if (services)
+            services->createMissing();
+        else
+            services = std::make_unique<ServiceOwner>();
         std::unique_ptr<BaseApplication> app(createApplication(argc, argv));
         qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
 
@@ -303,14 +313,18 @@ int run(int argc, char *argv[])
         Singleton<SDKProxy>::destroy();
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
+        const bool lastRun = decision.finish || !rerunAllowed(reruns);
         app.reset();
+        // The last run deletes every service while the application still exists.
+        if (lastRun)
+            services.reset();
         // Up to here a signal finds the shut-down already running; a second one ends it at once.
         quitSignals.reset();
         qapp.reset();
         startLauncherFor(exitCode, decision);
         if (decision.finish)
             return decision.returnCode;
-        if (!rerunAllowed(reruns)) {
+        if (lastRun) {
             qCritical() << "start-up rerun limit reached, exit code" << exitCode;
             return exitCode;
         }

@@ -1,8 +1,38 @@
 // The fixed order in which start-up creates and initialises the singleton managers.
 #pragma once
 
+#include <QStringList>
+
+#include <functional>
+
 class BaseApplication;
 class QWidget;
+
+// Owns every process-wide service: creates them, before any is used, in the start order (with the
+// hubs, records and transports that later constructors reach first), and deletes them in reverse.
+// The program keeps one for the whole process; test programs get one from their main.
+class ServiceOwner
+{
+public:
+    // Called with the type's name each time the owner creates a service.
+    using CreatedHook = std::function<void(const char *typeName)>;
+
+    explicit ServiceOwner(CreatedHook created = {});
+    ~ServiceOwner();
+    ServiceOwner(const ServiceOwner &) = delete;
+    ServiceOwner &operator=(const ServiceOwner &) = delete;
+
+    // Creates the services that are missing, in order: those a run's shut-down released come back
+    // for the next run in the same process.
+    void createMissing();
+    // The managed types, in creation order.
+    static QStringList serviceNames();
+    // Deletes every service that exists, in reverse creation order.
+    static void destroyAll();
+
+private:
+    CreatedHook m_created;
+};
 
 // Registers every type that travels through queued signals; tests call it too.
 void registerStartupMetaTypes();

@@ -19,6 +19,7 @@
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
+#include "classroom/CurrentClassWidget.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/TeacherEnlargeVideo.h"
@@ -37,9 +38,7 @@
 #include "core/ConfigFile.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
-#include "core/TeacherUid.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "net/ApiHost.h"
@@ -55,6 +54,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
 #include "session/Supervision.h"
+#include "session/TeacherUid.h"
 #include "session/UserListRoster.h"
 #include "signal/AgoraIMChannelMgr.h"
 #include "signal/AgoraIMRtmMgr.h"
@@ -62,6 +62,7 @@
 #include "signal/TencentIMSdk.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
@@ -146,7 +147,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     }
 
     SignalQueueMgr::instance()->signalClassWidgetOpened();
-    GlobalDataMgr::instance()->setCurrentClassWidget(this);
+    setCurrentClassWidget(this);
 
     createDemandWidgets();
 
@@ -229,8 +230,8 @@ ClassWidget::~ClassWidget()
     ui.reset();
 
     // A window deleted without leaving the class must not stay the program's current one.
-    if (GlobalDataMgr::instance()->currentClassWidget() == this)
-        GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
+    if (currentClassWidget() == this)
+        setCurrentClassWidget(nullptr);
 }
 
 void ClassWidget::init()
@@ -1191,7 +1192,7 @@ void ClassWidget::destoryMode()
         mqtt->leaveChannel();
     if (mqtt->isConnected())
         mqtt->logout();
-    GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
+    setCurrentClassWidget(nullptr);
 }
 
 void ClassWidget::leaveVideoChannel()

@@ -126,7 +126,7 @@ void LogUploadMgr::markOldAgoraLogs()
 
 void LogUploadMgr::cleanUploadedLogs()
 {
-    removeDirRecursively(joinPath(dataRootDir(), QStringLiteral("log")));
+    logupload::removeDirRecursively(joinPath(dataRootDir(), QStringLiteral("log")));
 
     const QDir folder(logDir());
     const QFileInfoList entries
@@ -135,7 +135,7 @@ void LogUploadMgr::cleanUploadedLogs()
         if (!entry.fileName().contains(kUploadedMark))
             continue;
         if (entry.isDir() && !entry.isSymLink())
-            removeDirRecursively(entry.absoluteFilePath());
+            logupload::removeDirRecursively(entry.absoluteFilePath());
         else
             QFile::remove(entry.absoluteFilePath());
     }
@@ -183,6 +183,8 @@ void LogUploadMgr::requestUpload()
         m_uploadRequester();
 }
 
+namespace logupload {
+
 bool removeDirRecursively(const QString &path)
 {
     const QFileInfo top(path);
@@ -220,3 +222,5 @@ bool removeDirRecursively(const QString &path)
     }
     return removedAll;
 }
+
+} // namespace logupload

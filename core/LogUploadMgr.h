@@ -65,6 +65,9 @@ private:
     std::function<void()> m_uploadRequester;
 };
 
+namespace logupload {
 // Deletes a folder tree without following symbolic links: a link is removed, never its target.
-// A missing folder counts as removed. True only when everything was removed.
+// A missing folder counts as removed. True only when everything was removed. (The helper daemon
+// has its own, with its own rules; tests link both programs' code.)
 bool removeDirRecursively(const QString &path);
+} // namespace logupload

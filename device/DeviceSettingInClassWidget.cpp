@@ -2,7 +2,6 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
-#include "core/SignalQueueMgr.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
@@ -50,8 +49,6 @@ DeviceSettingInClassWidget::DeviceSettingInClassWidget(QWidget *parent)
 
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveSwitchDevice, this,
         &DeviceSettingInClassWidget::slot_receiveSwitchDevice);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_syncDevices, this,
-        &DeviceSettingInClassWidget::slot_setDeviceFromConfig);
 }
 
 DeviceSettingInClassWidget::~DeviceSettingInClassWidget() = default;

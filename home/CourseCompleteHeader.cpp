@@ -1,7 +1,7 @@
 #include "home/CourseCompleteHeader.h"
 
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/GlobalAppMgr.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -4,7 +4,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/WorkThread.h"
 #include "rtc/AVSDK.h"
@@ -1259,7 +1258,7 @@ void AgoraSDK::slot_onAudioMixStoped()
     if (released.load())
         return;
     qInfo() << "Audio mix stoped";
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
 }
 
 void AgoraSDK::slot_onLocalVideoBitrate(int bitrate)

@@ -1,7 +1,6 @@
 #include "whiteboard/AnimationPaintBoard.h"
 
 #include "core/BuiltinSettings.h"
-#include "core/SignalBrushMgr.h"
 #include "protocol/ErasureData.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/StrokeCodec.h"
@@ -11,6 +10,7 @@
 #include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 

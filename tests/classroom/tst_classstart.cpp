@@ -2,6 +2,7 @@
 // engine kind, the media channel join, refused ids, and the leave's heartbeat, engine and transports.
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/CurrentClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
@@ -431,7 +432,7 @@ void TestClassStart::leave()
     }
     QVERIFY(window->classId().isEmpty());
     QCOMPARE(window->getVideoItemList()->count(), 0);
-    QVERIFY(GlobalDataMgr::instance()->currentClassWidget() == nullptr);
+    QVERIFY(currentClassWidget() == nullptr);
 }
 
 void TestClassStart::teacherTipsAndDuration()

@@ -118,8 +118,7 @@ void TestFrozenDetector::init()
 
 void TestFrozenDetector::cleanup()
 {
-    Singleton<FrozenDetectorMgr>::destroy();
-    Singleton<AppContext>::destroy();
+    pelto::test::TestServices::reset<FrozenDetectorMgr, AppContext>();
 }
 
 FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetect)
