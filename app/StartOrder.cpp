@@ -81,10 +81,11 @@ struct ServiceRow
     void (*destroy)();
 };
 
-template<typename T> ServiceRow serviceRow(const char *name, bool (*wanted)() = nullptr)
+// create: how the owner makes it when the constructor takes what start-up hands down; null: plainly.
+template<typename T> ServiceRow serviceRow(const char *name, bool (*wanted)() = nullptr, void (*create)() = nullptr)
 {
-    return {name, wanted, [] { return Singleton<T>::existing() != nullptr; }, [] { Singleton<T>::create(); },
-        &Singleton<T>::destroy};
+    return {name, wanted, [] { return Singleton<T>::existing() != nullptr; },
+        create ? create : +[] { Singleton<T>::create(); }, &Singleton<T>::destroy};
 }
 
 #define PELTO_SERVICE_ROW(Type) serviceRow<Type>(#Type)
@@ -120,7 +121,8 @@ const std::vector<ServiceRow> &serviceRows()
         // The start order's rows, then the rows of both roles (the start order initialises the
         // role's own).
         PELTO_SERVICE_ROW(LogMgr),
-        PELTO_SERVICE_ROW(FrozenDetectorMgr),
+        serviceRow<FrozenDetectorMgr>("FrozenDetectorMgr", nullptr,
+            [] { Singleton<FrozenDetectorMgr>::create(std::function<bool()>(&isFrozenDetectSwitchOn)); }),
         PELTO_SERVICE_ROW(MiniDumpMgr),
         PELTO_SERVICE_ROW(LogEventMgr),
         PELTO_SERVICE_ROW(HttpMgr),
@@ -129,7 +131,8 @@ const std::vector<ServiceRow> &serviceRows()
         PELTO_SERVICE_ROW(AgoraIMRtmMgr),
         PELTO_SERVICE_ROW(TencentIMSdk),
         serviceRow<MockHttpResponseMgr>("MockHttpResponseMgr", &cannedResponsesWanted),
-        PELTO_SERVICE_ROW(LogUploadMgr),
+        serviceRow<LogUploadMgr>("LogUploadMgr", nullptr,
+            [] { Singleton<LogUploadMgr>::create(std::function<void()>(&requestLogUploadFromHelper)); }),
         PELTO_SERVICE_ROW(UpgradeMgr),
         PELTO_SERVICE_ROW(SendAndReceiveMsg),
         PELTO_SERVICE_ROW(GlobalDataMgr),
@@ -184,6 +187,18 @@ void ServiceOwner::createMissing()
     }
 }
 
+bool ServiceOwner::remake(const QString &typeName)
+{
+    for (const ServiceRow &row : serviceRows()) {
+        if (typeName != QLatin1String(row.name))
+            continue;
+        row.destroy();
+        row.create();
+        return true;
+    }
+    return false;
+}
+
 QStringList ServiceOwner::serviceNames()
 {
     QStringList names;
@@ -210,6 +225,11 @@ bool isFrozenDetectSwitchOn()
     // flag. Without a context no configuration has arrived, and the switch is off.
     const AppContext *context = Singleton<AppContext>::existing();
     return context && context->isFrozenDetect();
+}
+
+void requestLogUploadFromHelper()
+{
+    LocalCmdServer::instance()->requestLogUpload();
 }
 
 QWidget *createLoginWindowForLogout()
@@ -270,10 +290,8 @@ void connectUpgradeCallbacks()
 
 void connectUpperLayerCallbacks()
 {
-    FrozenDetectorMgr::instance()->setDumpSwitch(&isFrozenDetectSwitchOn);
     // The H5 courseware loads the player only once the class join's copy of it has ended.
     AnimationCoursewareView::setPlayerCopyWatch(&BaseCourseMainWidget::runningWebPlayerCopy);
-    LogUploadMgr::instance()->setUploadRequester([] { LocalCmdServer::instance()->requestLogUpload(); });
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
     LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
@@ -297,7 +315,6 @@ void runBaseStartOrder(BaseApplication &app)
     LogMgr::instance()->init();
     qInfo().noquote() << QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
                              .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
-    // Before the watchdog thread starts: it reads the switch.
     connectUpperLayerCallbacks();
     FrozenDetectorMgr::instance()->init();
     MiniDumpMgr::instance()->init();

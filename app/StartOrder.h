@@ -29,6 +29,8 @@ public:
     static QStringList serviceNames();
     // Deletes every service that exists, in reverse creation order.
     static void destroyAll();
+    // Deletes the named service and makes it again as the owner does; false when it is not one.
+    static bool remake(const QString &typeName);
 
 private:
     CreatedHook m_created;
@@ -36,13 +38,15 @@ private:
 
 // Registers every type that travels through queued signals; tests call it too.
 void registerStartupMetaTypes();
-// Gives the foundation what it needs from the layers above it: the class context's freeze-dump
-// switch, the helper channel for log uploads, and the class a restart re-enters. Safe to call again.
+// Gives the layers below what they need from above: the class a restart re-enters, the restart
+// state and login window of the windows, the upgrade windows' hooks. Safe to call again.
 void connectUpperLayerCallbacks();
 // The role's login window after a logout: initialised, automatic login off, the stored record read.
 QWidget *createLoginWindowForLogout();
-// True when the server's app configuration switched freeze records on.
+// True when the server's app configuration switched freeze records on; the freeze watchdog asks it.
 bool isFrozenDetectSwitchOn();
+// Asks the helper daemon, through the command server, to upload the logs; the log collection calls it.
+void requestLogUploadFromHelper();
 // Rows shared by both roles, in order.
 void runBaseStartOrder(BaseApplication &app);
 // The role's own rows after the shared ones.

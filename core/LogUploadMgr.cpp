@@ -36,6 +36,10 @@ void giveUploadPrefix(const QString &folder, const QString &name)
 
 } // namespace
 
+LogUploadMgr::LogUploadMgr(std::function<void()> uploadRequester)
+    : m_uploadRequester(std::move(uploadRequester))
+{ }
+
 void LogUploadMgr::init()
 {
     // Start-up runs again after a restart in the same process: connect once.
@@ -170,11 +174,6 @@ void LogUploadMgr::slot_mainApp_closed()
     markTrtcLogs();
     cleanUploadedLogs();
     requestUpload();
-}
-
-void LogUploadMgr::setUploadRequester(std::function<void()> requester)
-{
-    m_uploadRequester = std::move(requester);
 }
 
 void LogUploadMgr::requestUpload()

@@ -46,17 +46,15 @@ public:
     // engine group when it starts.
     void setAgoraLogFileSink(std::function<void(int sdkType, const QString &path)> sink);
 
-    // Hands the upload request to the helper daemon's channel, which start-up owns above this layer.
-    // Unset: the logs are prepared and the request is dropped.
-    void setUploadRequester(std::function<void()> requester);
-
 public slots:
     void slot_on_login_ok();
     void slot_classroom_closed();
     void slot_mainApp_closed();
 
 private:
-    LogUploadMgr() = default;
+    // uploadRequester hands the upload request to the helper daemon's channel, which start-up owns
+    // above this layer. None: the logs are prepared and the request is dropped.
+    explicit LogUploadMgr(std::function<void()> uploadRequester = {});
 
     void requestUpload();
 

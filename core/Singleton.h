@@ -6,6 +6,7 @@
 #include <atomic>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 // Runs fn exactly once for the flag (0 not run, 1 running, 2 done); racing callers wait until
 // the first one is done.
@@ -73,13 +74,14 @@ public:
     // The object, or nullptr when it has not been created (or was destroyed).
     static T *existing() { return s_instance.load(std::memory_order_acquire); }
 
-    // Makes the object unless it exists; racing callers get the same one and it is made once.
-    static T *create()
+    // Makes the object from the constructor arguments unless it exists; racing callers get the
+    // same one and it is made once.
+    template<typename... Args> static T *create(Args &&...args)
     {
         callOnce(
-            [] {
+            [&] {
                 static ExitGuard guard;
-                s_instance.store(make(), std::memory_order_release);
+                s_instance.store(make(std::forward<Args>(args)...), std::memory_order_release);
             },
             s_flag);
         return s_instance.load(std::memory_order_acquire);
@@ -95,12 +97,12 @@ public:
     }
 
 private:
-    static T *make()
+    template<typename... Args> static T *make(Args &&...args)
     {
         if constexpr (singleton::HasMakeInstance<T>::value)
-            return T::makeInstance();
+            return T::makeInstance(std::forward<Args>(args)...);
         else
-            return new T;
+            return new T(std::forward<Args>(args)...);
     }
 
     struct ExitGuard
@@ -120,9 +122,9 @@ public:                                                                         
     {                                                                                                                  \
         return Singleton<Class>::instance();                                                                           \
     }                                                                                                                  \
-    static Class *makeInstance()                                                                                       \
+    template<typename... Args> static Class *makeInstance(Args &&...args)                                              \
     {                                                                                                                  \
-        return new Class;                                                                                              \
+        return new Class(std::forward<Args>(args)...);                                                                 \
     }                                                                                                                  \
                                                                                                                        \
 private:

@@ -99,10 +99,9 @@ void TestLogUploadMgr::init()
 
 LogUploadMgr *TestLogUploadMgr::freshManager()
 {
+    // Made as start-up makes them: the upload request reaches the helper channel.
     pelto::test::TestServices::reset<LocalCmdServer, LogUploadMgr>();
     LogUploadMgr *manager = LogUploadMgr::instance();
-    // The upload request reaches the helper channel the way start-up wires it.
-    connectUpperLayerCallbacks();
     // Twice, as a restart in the same process does: still one reaction per announcement.
     manager->init();
     manager->init();

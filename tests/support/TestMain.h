@@ -2,6 +2,7 @@
 // the program's services.
 #pragma once
 
+#include "app/StartOrder.h"
 #include "core/Singleton.h"
 #include "tests/support/TempDataRoot.h"
 
@@ -10,8 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-class ServiceOwner;
 
 namespace pelto::test {
 // Resources, settings paths and the warning guard; runs after the application object exists.
@@ -22,7 +21,8 @@ int finishTestRun(int qtestResult);
 // Every service of the program, created as its start order creates them (without their start-up,
 // which a test runs where it needs it) before the test object, and deleted after it while the
 // application still exists. A service a test resets by hand (Singleton<T>::destroy) is made again,
-// fresh, at its next use.
+// fresh, at its next use (made plainly: a service whose constructor takes what start-up hands down
+// gets that only from the owner, so tests use reset<T>() for those).
 class TestServices
 {
 public:
@@ -33,14 +33,19 @@ public:
 
     // Deletes every service and makes them all again, fresh.
     static void resetAll();
-    // Deletes the given services and makes them again, fresh, in the order given.
-    template<typename... Service> static void reset()
-    {
-        (Singleton<Service>::destroy(), ...);
-        (Singleton<Service>::create(), ...);
-    }
+    // Deletes the given services and makes them again, fresh and as the program's owner makes
+    // them, in the order given.
+    template<typename... Service> static void reset() { (resetOne<Service>(), ...); }
 
 private:
+    template<typename Service> static void resetOne()
+    {
+        if (ServiceOwner::remake(QString::fromLatin1(singleton::readableTypeName(typeid(Service).name()))))
+            return;
+        Singleton<Service>::destroy();
+        Singleton<Service>::create();
+    }
+
     std::unique_ptr<ServiceOwner> m_owner;
 };
 } // namespace pelto::test
