@@ -252,11 +252,12 @@ int run(int argc, char *argv[])
     // and every classroom message travels over MQTT.
     rtmstandin::installRtmBackend(nullptr);
     imstandin::installImBackend(nullptr);
-    singleton::setOnMissing(singleton::OnMissing::Abort);
     // The services live across the runs of start-up in this process; each run's start order
     // initialises them again.
     std::unique_ptr<ServiceOwner> services;
     for (int reruns = 0;; ++reruns) {
+        // While a run is up, a service used before the owner made it is a bug that ends the program.
+        singleton::setOnMissing(singleton::OnMissing::Abort);
         const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         const qint64 previous = findPreviousInstance();
         if (previous != -1) {
@@ -300,6 +301,9 @@ int run(int argc, char *argv[])
         WorkThread::instance()->start();
 
         const int exitCode = qapp->exec();
+        // Shut-down releases services while windows may still go; one reached after its release is
+        // made again and left to process exit rather than ending a shut-down that saved everything.
+        singleton::setOnMissing(singleton::OnMissing::CreateAgain);
 
         onApplicationQuit(exitCode);
         WorkThread::instance()->stop(3000);
