@@ -3,6 +3,7 @@
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
+#include "app/StartOrder.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/DottingLog.h"
@@ -10,6 +11,7 @@
 #include "core/FrozenDetectorMgr.h"
 #include "core/LogMgr.h"
 #include "core/Paths.h"
+#include "core/Singleton.h"
 #include "core/WorkThread.h"
 #include "platform/im/ImBackend.h"
 #include "platform/media/QtMultimediaBackend.h"
@@ -250,7 +252,12 @@ int run(int argc, char *argv[])
     // and every classroom message travels over MQTT.
     rtmstandin::installRtmBackend(nullptr);
     imstandin::installImBackend(nullptr);
+    // The services live across the runs of start-up in this process; each run's start order
+    // initialises them again.
+    std::unique_ptr<ServiceOwner> services;
     for (int reruns = 0;; ++reruns) {
+        // While a run is up, a service used before the owner made it is a bug that ends the program.
+        singleton::setOnMissing(singleton::OnMissing::Abort);
         const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         const qint64 previous = findPreviousInstance();
         if (previous != -1) {
@@ -282,6 +289,10 @@ int run(int argc, char *argv[])
                 qInfo("quit on signal %d", signalNumber);
                 QCoreApplication::exit(0);
             });
+        if (services)
+            services->createMissing();
+        else
+            services = std::make_unique<ServiceOwner>();
         // The sheet goes on before any window exists: set later, it would polish every widget of the
         // login window a second time.
         qapp->setStyleSheet(styleSheetFor(isStudentRole(), StyleSheetHelper::localTime().hour()));
@@ -292,6 +303,9 @@ int run(int argc, char *argv[])
         WorkThread::instance()->start();
 
         const int exitCode = qapp->exec();
+        // Shut-down releases services while windows may still go; one reached after its release is
+        // made again and left to process exit rather than ending a shut-down that saved everything.
+        singleton::setOnMissing(singleton::OnMissing::CreateAgain);
 
         onApplicationQuit(exitCode);
         WorkThread::instance()->stop(3000);
@@ -305,14 +319,18 @@ int run(int argc, char *argv[])
         Singleton<SDKProxy>::destroy();
 
         const ExitDecision decision = decideExit(exitCode, AppRestart::instance()->curClassId());
+        const bool lastRun = decision.finish || !rerunAllowed(reruns);
         app.reset();
+        // The last run deletes every service while the application still exists.
+        if (lastRun)
+            services.reset();
         // Up to here a signal finds the shut-down already running; a second one ends it at once.
         quitSignals.reset();
         qapp.reset();
         startLauncherFor(exitCode, decision);
         if (decision.finish)
             return decision.returnCode;
-        if (!rerunAllowed(reruns)) {
+        if (lastRun) {
             qCritical() << "start-up rerun limit reached, exit code" << exitCode;
             return exitCode;
         }

@@ -7,7 +7,6 @@
 #include "core/CourseMaterialType.h"
 #include "core/EventRecord.h"
 #include "core/FrozenDetectorMgr.h"
-#include "core/GlobalAppMgr.h"
 #include "core/GlobalDataMgr.h"
 #include "core/LanguageInternationalization.h"
 #include "core/LogEventMgr.h"
@@ -15,8 +14,11 @@
 #include "core/LogUploadMgr.h"
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
+#include "core/WorkThread.h"
 #include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
+#include "home/GlobalAppMgr.h"
 #include "login/baseloginwidget.h"
 #include "login/studentloginwidget.h"
 #include "login/teacherloginwidget.h"
@@ -25,6 +27,7 @@
 #include "net/HttpMgr.h"
 #include "net/MockHttpResponseMgr.h"
 #include "net/RecordMetaTypes.h"
+#include "net/RequestAudioInfos.h"
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "platform/media/LocalMixingPlayer.h"
@@ -33,17 +36,28 @@
 #include "rtc/AVSDK.h"
 #include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKEventsBus.h"
+#include "rtc/SDKProxy.h"
 #include "rtc/TencentSDK.h"
 #include "session/AppContext.h"
+#include "session/AppContext2.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/MouthTimeUploader.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
+#include "signal/AgoraIMChannelMgr.h"
 #include "signal/AgoraIMRtmMgr.h"
+#include "signal/AgoraIMSdk.h"
+#include "signal/AgoraMsgMgr.h"
+#include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 #include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
 #include "upgrade/UpgradeMgr.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/SignalBrushMgr.h"
+#include "widgets/StyleSheetHelper.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,6 +68,144 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+namespace {
+
+struct ServiceRow
+{
+    const char *name;
+    bool (*wanted)(); // null: always
+    bool (*exists)();
+    void (*create)();
+    void (*destroy)();
+};
+
+// create: how the owner makes it when the constructor takes what start-up hands down; null: plainly.
+template<typename T> ServiceRow serviceRow(const char *name, bool (*wanted)() = nullptr, void (*create)() = nullptr)
+{
+    return {name, wanted, [] { return Singleton<T>::existing() != nullptr; },
+        create ? create : +[] { Singleton<T>::create(); }, &Singleton<T>::destroy};
+}
+
+#define PELTO_SERVICE_ROW(Type) serviceRow<Type>(#Type)
+
+// The canned responses are made only when they are switched on: with the switch off nothing else
+// makes the manager.
+bool cannedResponsesWanted()
+{
+    return mockEnabled();
+}
+
+const std::vector<ServiceRow> &serviceRows()
+{
+    static const std::vector<ServiceRow> rows = {
+        // Reached by the constructors of the rows below.
+        PELTO_SERVICE_ROW(SignalQueueMgr),
+        PELTO_SERVICE_ROW(SignalBrushMgr),
+        PELTO_SERVICE_ROW(WorkThread),
+        PELTO_SERVICE_ROW(AppRestart),
+        PELTO_SERVICE_ROW(GlobalAppMgr),
+        PELTO_SERVICE_ROW(StyleSheetHelper),
+        PELTO_SERVICE_ROW(AppContext),
+        PELTO_SERVICE_ROW(AppContext2),
+        PELTO_SERVICE_ROW(GlobalCurrentUser),
+        PELTO_SERVICE_ROW(MouthTimeUploader),
+        PELTO_SERVICE_ROW(SDKEventsBus),
+        PELTO_SERVICE_ROW(SDKProxy),
+        PELTO_SERVICE_ROW(MqttImSdk),
+        PELTO_SERVICE_ROW(AgoraIMSdk),
+        PELTO_SERVICE_ROW(AgoraIMChannelMgr),
+        PELTO_SERVICE_ROW(AgoraMsgMgr),
+        PELTO_SERVICE_ROW(RequestAudioInfos),
+        // The start order's rows, then the rows of both roles (the start order initialises the
+        // role's own).
+        PELTO_SERVICE_ROW(LogMgr),
+        serviceRow<FrozenDetectorMgr>("FrozenDetectorMgr", nullptr,
+            [] { Singleton<FrozenDetectorMgr>::create(std::function<bool()>(&isFrozenDetectSwitchOn)); }),
+        PELTO_SERVICE_ROW(MiniDumpMgr),
+        PELTO_SERVICE_ROW(LogEventMgr),
+        PELTO_SERVICE_ROW(HttpMgr),
+        PELTO_SERVICE_ROW(LanguageInternationalization),
+        PELTO_SERVICE_ROW(DeviceDetectingUtil),
+        PELTO_SERVICE_ROW(AgoraIMRtmMgr),
+        PELTO_SERVICE_ROW(TencentIMSdk),
+        serviceRow<MockHttpResponseMgr>("MockHttpResponseMgr", &cannedResponsesWanted),
+        serviceRow<LogUploadMgr>("LogUploadMgr", nullptr,
+            [] { Singleton<LogUploadMgr>::create(std::function<void()>(&requestLogUploadFromHelper)); }),
+        PELTO_SERVICE_ROW(UpgradeMgr),
+        PELTO_SERVICE_ROW(SendAndReceiveMsg),
+        PELTO_SERVICE_ROW(GlobalDataMgr),
+        PELTO_SERVICE_ROW(InstallerDownloadMgr),
+        PELTO_SERVICE_ROW(InstallerDeployMgr),
+        PELTO_SERVICE_ROW(StudentApis),
+        PELTO_SERVICE_ROW(StudentCurrentUser),
+        PELTO_SERVICE_ROW(TeacherApis),
+        PELTO_SERVICE_ROW(TeacherCurrentUser),
+        PELTO_SERVICE_ROW(DownloadResourceMgr),
+        // Started by main once the application object exists.
+        PELTO_SERVICE_ROW(LocalCmdServer),
+    };
+    return rows;
+}
+
+#undef PELTO_SERVICE_ROW
+
+} // namespace
+
+ServiceOwner::ServiceOwner(CreatedHook created)
+    : m_created(std::move(created))
+{
+    createMissing();
+}
+
+ServiceOwner::~ServiceOwner()
+{
+    destroyAll();
+}
+
+void ServiceOwner::destroyAll()
+{
+    // A destructor that reaches a service already deleted gets a new one, left to process exit,
+    // rather than ending a shut-down that has already saved everything.
+    const singleton::OnMissing mode = singleton::onMissing();
+    singleton::setOnMissing(singleton::OnMissing::CreateAgain);
+    const auto &rows = serviceRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        it->destroy();
+    singleton::setOnMissing(mode);
+}
+
+void ServiceOwner::createMissing()
+{
+    for (const ServiceRow &row : serviceRows()) {
+        if (row.exists() || (row.wanted && !row.wanted()))
+            continue;
+        row.create();
+        if (m_created)
+            m_created(row.name);
+    }
+}
+
+bool ServiceOwner::remake(const QString &typeName)
+{
+    for (const ServiceRow &row : serviceRows()) {
+        if (typeName != QLatin1String(row.name))
+            continue;
+        row.destroy();
+        row.create();
+        return true;
+    }
+    return false;
+}
+
+QStringList ServiceOwner::serviceNames()
+{
+    QStringList names;
+    for (const ServiceRow &row : serviceRows())
+        names << QString::fromLatin1(row.name);
+    return names;
+}
 
 void registerStartupMetaTypes()
 {
@@ -73,6 +225,11 @@ bool isFrozenDetectSwitchOn()
     // flag. Without a context no configuration has arrived, and the switch is off.
     const AppContext *context = Singleton<AppContext>::existing();
     return context && context->isFrozenDetect();
+}
+
+void requestLogUploadFromHelper()
+{
+    LocalCmdServer::instance()->requestLogUpload();
 }
 
 QWidget *createLoginWindowForLogout()
@@ -133,10 +290,8 @@ void connectUpgradeCallbacks()
 
 void connectUpperLayerCallbacks()
 {
-    FrozenDetectorMgr::instance()->setDumpSwitch(&isFrozenDetectSwitchOn);
     // The H5 courseware loads the player only once the class join's copy of it has ended.
     AnimationCoursewareView::setPlayerCopyWatch(&BaseCourseMainWidget::runningWebPlayerCopy);
-    LogUploadMgr::instance()->setUploadRequester([] { LocalCmdServer::instance()->requestLogUpload(); });
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
     LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
@@ -160,7 +315,6 @@ void runBaseStartOrder(BaseApplication &app)
     LogMgr::instance()->init();
     qInfo().noquote() << QStringLiteral("App start: source:%1, client_version:%2, system_version:%3")
                              .arg(roleCode(), appVersion(), QSysInfo::prettyProductName());
-    // Before the watchdog thread starts: it reads the switch.
     connectUpperLayerCallbacks();
     FrozenDetectorMgr::instance()->init();
     MiniDumpMgr::instance()->init();

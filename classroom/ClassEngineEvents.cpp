@@ -16,7 +16,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/EventRecord.h"
-#include "core/TeacherUid.h"
 #include "core/Translatelanguage.h"
 #include "device/NetworkSpeedTestThread.h"
 #include "net/BaseEntity.h"
@@ -31,6 +30,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
 #include "session/Supervision.h"
+#include "session/TeacherUid.h"
 #include "widgets/ToastWidget.h"
 
 #include <QMessageBox>

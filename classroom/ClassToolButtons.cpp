@@ -12,7 +12,7 @@
 #include "classroom/WidgetAwardsList.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/SignalBrushMgr.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "session/AppContext.h"

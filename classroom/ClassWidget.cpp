@@ -19,6 +19,7 @@
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
+#include "classroom/CurrentClassWidget.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/TeacherNewCourseTips.h"
@@ -31,7 +32,6 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
@@ -41,10 +41,13 @@
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
+#include "session/Supervision.h"
+#include "session/TeacherUid.h"
 #include "session/UserListRoster.h"
 #include "signal/AgoraIMChannelMgr.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
@@ -126,7 +129,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     }
 
     SignalQueueMgr::instance()->signalClassWidgetOpened();
-    GlobalDataMgr::instance()->setCurrentClassWidget(this);
+    setCurrentClassWidget(this);
 
     m_controller = std::make_unique<ClassController>(*this);
     m_reports = std::make_unique<ClassLogReports>(*this);
@@ -167,8 +170,8 @@ ClassWidget::~ClassWidget()
     ui.reset();
 
     // A window deleted without leaving the class must not stay the program's current one.
-    if (GlobalDataMgr::instance()->currentClassWidget() == this)
-        GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
+    if (currentClassWidget() == this)
+        setCurrentClassWidget(nullptr);
 }
 
 void ClassWidget::init()
@@ -539,7 +542,7 @@ void ClassWidget::destoryMode()
     state().pressShift = false;
 
     m_controller->transportUpkeep()->logoutAll();
-    GlobalDataMgr::instance()->setCurrentClassWidget(nullptr);
+    setCurrentClassWidget(nullptr);
 }
 
 void ClassWidget::leaveVideoChannel()

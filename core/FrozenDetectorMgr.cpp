@@ -4,17 +4,11 @@ namespace {
 constexpr int kStopWaitMs = 1000;
 }
 
-FrozenDetectorMgr::FrozenDetectorMgr()
+FrozenDetectorMgr::FrozenDetectorMgr(std::function<bool()> dumpSwitch)
 {
-    // Until start-up hands over the server's switch, no configuration has arrived: off.
-    m_detector.setShouldDump([] { return false; });
-}
-
-void FrozenDetectorMgr::setDumpSwitch(std::function<bool()> isOn)
-{
-    if (!isOn)
-        isOn = [] { return false; };
-    m_detector.setShouldDump(std::move(isOn));
+    if (!dumpSwitch)
+        dumpSwitch = [] { return false; };
+    m_detector.setShouldDump(std::move(dumpSwitch));
 }
 
 FrozenDetectorMgr::~FrozenDetectorMgr()

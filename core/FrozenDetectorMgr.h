@@ -22,16 +22,14 @@ public:
 
     bool isStarted() const { return m_isStarted; }
 
-    // Asked on the watchdog thread before a freeze is recorded: the server's switch, which lives in
-    // the class context above this layer. Set it before init; it must be safe on any thread. Unset: off.
-    void setDumpSwitch(std::function<bool()> isOn);
-
     // Tests use short limits; takes effect at the next init.
     void setTimings(const FrozenDetectorUtil::Timings &timings);
     const FrozenDetectorUtil &detector() const { return m_detector; }
 
 private:
-    FrozenDetectorMgr();
+    // dumpSwitch is asked on the watchdog thread before a freeze is recorded: the server's switch,
+    // which lives in the class context above this layer; it must be safe on any thread. None: off.
+    explicit FrozenDetectorMgr(std::function<bool()> dumpSwitch = {});
 
     FrozenDetectorUtil m_detector;
     bool m_isStarted = false;

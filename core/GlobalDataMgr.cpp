@@ -140,12 +140,6 @@ QString GlobalDataMgr::teacherCommonMsgByKey(const QString &key) const
     return commonMsgByKey(m_msgForTeacherList, key, "newchat: msgForTeacherList is empty.");
 }
 
-void GlobalDataMgr::setCurrentClassWidget(ClassWidget *widget)
-{
-    qInfo("setCurrentClassWidget:0x%llx", static_cast<unsigned long long>(reinterpret_cast<quintptr>(widget)));
-    m_currentClassWidget = widget;
-}
-
 void GlobalDataMgr::setAudioBitrateConfig(int value)
 {
     m_audioBitrateConfig = value;

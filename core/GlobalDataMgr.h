@@ -1,4 +1,5 @@
-// Program-wide state shared by several windows: MQTT brokers, signalling kind, common chat phrases.
+// Program-wide state shared by several windows: MQTT brokers, signalling kind, common chat phrases,
+// audio bitrate.
 #pragma once
 
 #include "core/Singleton.h"
@@ -8,8 +9,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-
-class ClassWidget;
 
 using CommonMsgList = QList<QPair<QString, QString>>;
 
@@ -44,9 +43,6 @@ public:
     QString studentCommonMsgByKey(const QString &key) const;
     QString teacherCommonMsgByKey(const QString &key) const;
 
-    void setCurrentClassWidget(ClassWidget *widget);
-    ClassWidget *currentClassWidget() const { return m_currentClassWidget; }
-
     void setAudioBitrateConfig(int value);
     int audioBitrateConfig() const { return m_audioBitrateConfig; }
 
@@ -63,7 +59,6 @@ private:
     int m_curMqttIndex = -1;
     CommonMsgList m_msgForStudentList;
     CommonMsgList m_msgForTeacherList;
-    ClassWidget *m_currentClassWidget = nullptr; // not owned
     int m_audioBitrateConfig = 1;
     int m_sdkType = 1;
     QString m_sdkParam;

@@ -36,6 +36,10 @@ void giveUploadPrefix(const QString &folder, const QString &name)
 
 } // namespace
 
+LogUploadMgr::LogUploadMgr(std::function<void()> uploadRequester)
+    : m_uploadRequester(std::move(uploadRequester))
+{ }
+
 void LogUploadMgr::init()
 {
     // Start-up runs again after a restart in the same process: connect once.
@@ -126,7 +130,7 @@ void LogUploadMgr::markOldAgoraLogs()
 
 void LogUploadMgr::cleanUploadedLogs()
 {
-    removeDirRecursively(joinPath(dataRootDir(), QStringLiteral("log")));
+    logupload::removeDirRecursively(joinPath(dataRootDir(), QStringLiteral("log")));
 
     const QDir folder(logDir());
     const QFileInfoList entries
@@ -135,7 +139,7 @@ void LogUploadMgr::cleanUploadedLogs()
         if (!entry.fileName().contains(kUploadedMark))
             continue;
         if (entry.isDir() && !entry.isSymLink())
-            removeDirRecursively(entry.absoluteFilePath());
+            logupload::removeDirRecursively(entry.absoluteFilePath());
         else
             QFile::remove(entry.absoluteFilePath());
     }
@@ -172,16 +176,13 @@ void LogUploadMgr::slot_mainApp_closed()
     requestUpload();
 }
 
-void LogUploadMgr::setUploadRequester(std::function<void()> requester)
-{
-    m_uploadRequester = std::move(requester);
-}
-
 void LogUploadMgr::requestUpload()
 {
     if (m_uploadRequester)
         m_uploadRequester();
 }
+
+namespace logupload {
 
 bool removeDirRecursively(const QString &path)
 {
@@ -220,3 +221,5 @@ bool removeDirRecursively(const QString &path)
     }
     return removedAll;
 }
+
+} // namespace logupload

@@ -46,17 +46,15 @@ public:
     // engine group when it starts.
     void setAgoraLogFileSink(std::function<void(int sdkType, const QString &path)> sink);
 
-    // Hands the upload request to the helper daemon's channel, which start-up owns above this layer.
-    // Unset: the logs are prepared and the request is dropped.
-    void setUploadRequester(std::function<void()> requester);
-
 public slots:
     void slot_on_login_ok();
     void slot_classroom_closed();
     void slot_mainApp_closed();
 
 private:
-    LogUploadMgr() = default;
+    // uploadRequester hands the upload request to the helper daemon's channel, which start-up owns
+    // above this layer. None: the logs are prepared and the request is dropped.
+    explicit LogUploadMgr(std::function<void()> uploadRequester = {});
 
     void requestUpload();
 
@@ -65,6 +63,9 @@ private:
     std::function<void()> m_uploadRequester;
 };
 
+namespace logupload {
 // Deletes a folder tree without following symbolic links: a link is removed, never its target.
-// A missing folder counts as removed. True only when everything was removed.
+// A missing folder counts as removed. True only when everything was removed. (The helper daemon
+// has its own, with its own rules; tests link both programs' code.)
 bool removeDirRecursively(const QString &path);
+} // namespace logupload

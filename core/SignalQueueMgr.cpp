@@ -24,7 +24,6 @@ void SignalQueueMgr::signalClassWidgetClosed()
 void SignalQueueMgr::signalClassWidgetOpened()
 {
     qInfo("signalClassWidgetOpened");
-    emit signal_class_widget_opened();
 }
 
 void SignalQueueMgr::signalClassroomClose()

@@ -22,6 +22,7 @@ public:
     void signalVideoPlayerStart();
     void signalAudioListWidgetClosed();
     void signalClassWidgetClosed();
+    // Logs only: nothing listens for the opening.
     void signalClassWidgetOpened();
     void signalClassroomClose();
     void signalClassroomOpen();
@@ -66,13 +67,11 @@ signals:
     void signal_videoplayer_start(); // teacher video material item -> teacher video player
     void signal_audio_list_widget_closed(); // teacher audio list window -> its items
     void signal_class_widget_closed(); // class window -> schedule, home page, the players
-    void signal_class_widget_opened(); // class window -> nobody
     void signal_classroom_close(); // classroom container -> main-window base, SDK log collection
     void signal_classroom_open(); // classroom container -> main-window base
     void signal_screen_sharing_start(); // teacher desktop button -> teacher video player
     void signal_audio_play(); // teacher audio item -> teacher video player
     void signal_on_login_ok(); // login windows -> SDK log collection
-    void signal_ColorPalletShowed(QWidget *colorPallet); // nobody -> nobody
     void signal_student_video_play(); // student video control -> student and micro-class players
     void signal_switchClassMode(int mode); // class mode selector -> classroom container
     void signal_keyEvent(QKeyEvent *event); // class window key handling -> whiteboard
@@ -82,8 +81,6 @@ signals:
     void signal_detectingWidget_open(QWidget *widget); // settings window -> main-window base
     void signal_detectingWidget_closed(); // device test page -> settings window, main-window base
     void signal_deviceSettingInClass(); // in-class device bar -> classroom container
-    void signal_syncDevices(
-        QString speakerName, QString microphoneName, QString cameraName); // nobody -> in-class device settings
     void signal_mainAppClosed(); // main-window base -> SDK log collection
     void signal_UpdateDeviceInfo(int audio_stat, int video_stat, int mic_stat); // device test pages -> main-window base
     void signal_onGetAllAppConfig(); // main-window base -> silence and no-frame detectors

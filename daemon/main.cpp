@@ -1,3 +1,4 @@
+#include "core/Singleton.h"
 #include "daemon/CLocalCmdService.h"
 #include "daemon/CMonitorThread.h"
 #include "daemon/CUploadLogThread.h"
@@ -9,12 +10,13 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    singleton::setOnMissing(singleton::OnMissing::Abort);
     qRegisterMetaType<QLocalSocket::LocalSocketError>("QLocalSocket::LocalSocketError");
     registerUploadLogParam();
     trustDevCaCertificates(QCoreApplication::applicationDirPath());
     const DaemonOptions options = DaemonOptions::fromEnvironment();
 
-    CUploadLogThread *uploader = CUploadLogThread::instance();
+    CUploadLogThread *uploader = Singleton<CUploadLogThread>::create();
     uploader->setQueueWaitMs(options.queueWaitMs);
     uploader->start(QThread::InheritPriority);
 

@@ -1,10 +1,9 @@
 #include "home/CourseCompleteHeader.h"
 
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
-#include "widgets/StyleSheetUtil.h"
-
+#include "home/GlobalAppMgr.h"
 #include "ui_CourseCompleteHeader.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QEvent>
 #include <QMouseEvent>

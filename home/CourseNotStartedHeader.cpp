@@ -1,7 +1,7 @@
 #include "home/CourseNotStartedHeader.h"
 
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/GlobalAppMgr.h"
 #include "widgets/StyleSheetUtil.h"
 
 #include "ui_CourseNotStartedHeader.h"

@@ -2,8 +2,8 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/GlobalAppMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"
 #include "home/LessonStepTracker.h"

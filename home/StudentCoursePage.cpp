@@ -1,7 +1,6 @@
 #include "home/StudentCoursePage.h"
 
 #include "core/EventRecord.h"
-#include "core/GlobalAppMgr.h"
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "home/CourseCompleteHeader.h"
@@ -9,6 +8,7 @@
 #include "home/CourseNotStartedHeader.h"
 #include "home/CoursePageLessonWindows.h"
 #include "home/CourseSaveUnstarted.h"
+#include "home/GlobalAppMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/StudentCompleteCoursItem.h"
 #include "home/StudentMinorPage.h"

@@ -2,9 +2,10 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
-#include "core/GlobalAppMgr.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "core/SignalQueueMgr.h"
+#include "home/GlobalAppMgr.h"
 #include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"

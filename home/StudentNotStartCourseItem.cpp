@@ -1,8 +1,8 @@
 #include "home/StudentNotStartCourseItem.h"
 
 #include "core/ActionLog.h"
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/GlobalAppMgr.h"
 #include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"

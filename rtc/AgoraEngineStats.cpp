@@ -1,8 +1,8 @@
 #include "rtc/AgoraEngineStats.h"
 
 #include "core/EventRecord.h"
-#include "core/TeacherUid.h"
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
+#include "session/TeacherUid.h"
 
 #include <QDateTime>
 #include <QMutexLocker>

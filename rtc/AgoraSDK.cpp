@@ -4,7 +4,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/WorkThread.h"
 #include "rtc/AVSDK.h"

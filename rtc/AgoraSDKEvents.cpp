@@ -2,7 +2,6 @@
 // to on the GUI thread: bus events, statistics, logs and records.
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "rtc/AVSDK.h"
 #include "rtc/AgoraSDK.h"
@@ -377,7 +376,7 @@ void AgoraSDK::slot_onAudioMixStoped()
     if (isReleased())
         return;
     qInfo() << "Audio mix stoped";
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
 }
 
 void AgoraSDK::slot_onLocalVideoBitrate(int bitrate)

@@ -166,6 +166,11 @@ void SDKEventsBus::emitCameraUsedBusy()
     emit signal_onCamerUsedBusy();
 }
 
+void SDKEventsBus::emitBGMPlayFinished()
+{
+    emit signal_onBGMPlayFinished();
+}
+
 void SDKEventsBus::emitAudioInputDevicesChanged(AVSDK::SDKCore kind, const QVector<AVSDK::DeviceInfo> &list)
 {
     if (IDeviceCallback *callback = deviceCallback())

@@ -12,7 +12,9 @@
 //   signal_onError, signal_onDeviceError, signal_onCamerUsedBusy - the engines, also from vendor
 //   threads, never filtered;
 //   signal_onSDKReleased - an Agora-kind release, from the task runner;
-//   signal_onVideoFrame - nobody (the frame observers post to the views directly).
+//   signal_onVideoFrame - nobody (the frame observers post to the views directly);
+//   signal_onBGMPlayFinished - the engines' audio-mixing end, on the GUI thread, unfiltered (the H5
+//   courseware's clip player listens).
 #pragma once
 
 #include "core/Singleton.h"
@@ -60,6 +62,7 @@ public:
         AVSDK::SDKCore kind, const QString &deviceId, int deviceType, int errCode, const QString &detail);
     void emitNetworkResume();
     void emitCameraUsedBusy();
+    void emitBGMPlayFinished();
     void emitAudioInputDevicesChanged(AVSDK::SDKCore kind, const QVector<AVSDK::DeviceInfo> &list);
     void emitAudioOutputDevicesChanged(AVSDK::SDKCore kind, const QVector<AVSDK::DeviceInfo> &list);
     void emitVideoDevicesChanged(AVSDK::SDKCore kind, const QVector<AVSDK::DeviceInfo> &list);
@@ -91,6 +94,7 @@ signals:
     void signal_onDeviceError(AVSDK::SDKCore sdkType, QString deviceId, int deviceType, int errCode, QString detail);
     void signal_onNetworkResume();
     void signal_onCamerUsedBusy();
+    void signal_onBGMPlayFinished();
 
 private:
     SDKEventsBus() = default;

@@ -5,7 +5,6 @@
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/JsonText.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "platform/rtc/trtc/ITRTCCloud.h"
 #include "rtc/SDKEventsBus.h"
@@ -624,7 +623,7 @@ void TencentSDK::slot_onAudioMixStoped()
 {
     // The mixing flag stays: only the stop operations clear it.
     qInfo() << "Audio mixing stopped.";
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
 }
 
 void TencentSDK::slot_onLocalVideoBitrate(uint sentBitrate)

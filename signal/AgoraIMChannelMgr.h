@@ -9,13 +9,12 @@
 class AgoraIMChannelMgr : public SingletonMgrBase
 {
     Q_OBJECT
+    PELTO_SINGLETON(AgoraIMChannelMgr)
+
 public:
-    // Made on first use, after the wrapper.
-    static AgoraIMChannelMgr *instance();
     bool isInChannel() const { return !m_channelId.isEmpty(); }
 
 private:
-    friend class Singleton<AgoraIMChannelMgr>;
     AgoraIMChannelMgr() = default;
 
     QString m_channelId;

@@ -1,15 +1,8 @@
 #include "signal/AgoraMsgMgr.h"
 
 #include "signal/AgoraIMChannelMgr.h"
-#include "signal/AgoraIMSdk.h"
 
 #include <QDebug>
-
-AgoraMsgMgr *AgoraMsgMgr::instance()
-{
-    AgoraIMSdk::instance();
-    return Singleton<AgoraMsgMgr>::instance();
-}
 
 bool AgoraMsgMgr::sendChannelMsg(const QString &msgId)
 {

@@ -12,10 +12,9 @@
 class AgoraMsgMgr : public SingletonMgrBase
 {
     Q_OBJECT
-public:
-    // Made on first use, after the wrapper.
-    static AgoraMsgMgr *instance();
+    PELTO_SINGLETON(AgoraMsgMgr)
 
+public:
     // Resends a pending message on the joined signalling channel; false when there is none.
     bool sendChannelMsg(const QString &msgId);
     // Copies the pending record of msgId to out; false (out unchanged) when there is none.
@@ -23,7 +22,6 @@ public:
     void removePendingMsg(const QString &msgId);
 
 private:
-    friend class Singleton<AgoraMsgMgr>;
     AgoraMsgMgr() = default;
 
     QMap<QString, AgoraMsgRecord> m_pending;

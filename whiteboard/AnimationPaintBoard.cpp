@@ -7,6 +7,11 @@
 #include "protocol/UndoDrawData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/DrawingRules.h"
+#include "whiteboard/SignalBrushMgr.h"
+#include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
 
 #include <QtDebug>
 

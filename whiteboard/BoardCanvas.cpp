@@ -1,6 +1,6 @@
 #include "whiteboard/BoardCanvas.h"
 
-#include "core/SignalBrushMgr.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"

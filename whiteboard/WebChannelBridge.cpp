@@ -3,7 +3,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/Paths.h"
-#include "core/SignalBrushMgr.h"
+#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 
 #include <QDir>
@@ -226,12 +226,12 @@ void WebChannelBridge::endClip()
 
 void WebChannelBridge::listenForClipEnd(bool listen)
 {
-    SignalBrushMgr *hub = SignalBrushMgr::instance();
+    SDKEventsBus *hub = SDKEventsBus::instance();
     if (listen)
-        connect(hub, &SignalBrushMgr::signal_onBGMPlayFinished, this, &WebChannelBridge::onPlayFinised,
-            Qt::UniqueConnection);
+        connect(
+            hub, &SDKEventsBus::signal_onBGMPlayFinished, this, &WebChannelBridge::onPlayFinised, Qt::UniqueConnection);
     else
-        disconnect(hub, &SignalBrushMgr::signal_onBGMPlayFinished, this, &WebChannelBridge::onPlayFinised);
+        disconnect(hub, &SDKEventsBus::signal_onBGMPlayFinished, this, &WebChannelBridge::onPlayFinised);
 }
 
 QString WebChannelBridge::clipPathInside(const QString &path)

@@ -1,7 +1,7 @@
 #include "whiteboard/WidgetInteractionStudent.h"
 
-#include "core/SignalBrushMgr.h"
 #include "whiteboard/IClassWindowTools.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 
 #include "ui_WidgetInteractionStudent.h"

@@ -1,7 +1,7 @@
 #include "whiteboard/WidgetInteractionTeacher.h"
 
-#include "core/SignalBrushMgr.h"
 #include "whiteboard/ITeacherClassWindowTools.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 
 #include "ui_WidgetInteractionTeacher.h"

@@ -12,6 +12,9 @@
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/PagePrefetcher.h"
 #include "whiteboard/PdfMaterialLoader.h"
+#include "whiteboard/SignalBrushMgr.h"
+#include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
 #include "whiteboard/studentclasscancelprompt.h"
 #include "widgets/LoadingWidget.h"
 

@@ -21,7 +21,7 @@ private slots:
 
 void TestAppRestart::init()
 {
-    Singleton<AppRestart>::destroy();
+    pelto::test::TestServices::reset<AppRestart>();
 }
 
 void TestAppRestart::restartArgument_data()

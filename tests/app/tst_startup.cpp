@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
+#include "app/StartOrder.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
@@ -8,6 +9,7 @@
 #include "core/LogMgr.h"
 #include "core/Paths.h"
 #include "core/Singleton.h"
+#include "net/HttpMgr.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKProxy.h"
 #include "session/Supervision.h"
@@ -18,12 +20,14 @@
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -95,6 +99,13 @@ int indexOfMatch(const QStringList &messages, const QRegularExpression &pattern,
     return -1;
 }
 
+// The services used before anything created them, while a test watches.
+QStringList s_missed;
+void recordMiss(const char *typeName)
+{
+    s_missed << QString::fromLatin1(typeName);
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -117,6 +128,10 @@ private slots:
     void sdkLogNames_data();
     void sdkLogNames();
     void startOrderRunsEveryRowInOrder();
+    void startOrderCreatesEveryServiceBeforeFirstUse();
+    void everySingletonOfTheProgramIsOwned();
+    void serviceUsedBeforeCreationEndsTheProgram_data();
+    void serviceUsedBeforeCreationEndsTheProgram();
     void loginArguments_data();
     void loginArguments();
     void launchArgumentsAreLoggedWithoutTheirToken();
@@ -132,7 +147,7 @@ private:
 
 void TestStartup::init()
 {
-    Singleton<AppRestart>::destroy();
+    pelto::test::TestServices::reset<AppRestart>();
     resetSupervisionForTesting();
 }
 
@@ -144,7 +159,7 @@ void TestStartup::callOnceUnderRacingThreads()
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             while (!go) { }
-            seen[i] = Counted::instance();
+            seen[i] = Singleton<Counted>::create();
         });
     }
     go = true;
@@ -445,6 +460,92 @@ void TestStartup::startOrderRunsEveryRowInOrder()
     QVERIFY(actions.at(0).endsWith(isStudentRole() ? QStringLiteral(",app_start,{StudentApplication}")
                                                    : QStringLiteral(",app_start,{TeacherApplication}")));
     app->loginWidget()->close();
+}
+
+void TestStartup::startOrderCreatesEveryServiceBeforeFirstUse()
+{
+    // From nothing, as in a fresh process: the owner, then start-up to the login window.
+    ServiceOwner::destroyAll();
+    s_missed.clear();
+    singleton::setMissObserver(&recordMiss);
+    QStringList created;
+    {
+        ServiceOwner owner([&created](const char *typeName) { created << QString::fromLatin1(typeName); });
+        QByteArray arg0("pelto");
+        char *argv[] = {arg0.data(), nullptr};
+        std::unique_ptr<BaseApplication> app(createApplication(1, argv));
+        app->loginWidget()->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        QVERIFY2(s_missed.isEmpty(), qPrintable(s_missed.join(QStringLiteral(", "))));
+
+        // Every service, once, in the owner's order; the canned responses only when switched on.
+        QStringList expected = ServiceOwner::serviceNames();
+        expected.removeAll(QStringLiteral("MockHttpResponseMgr"));
+        QCOMPARE(created, expected);
+        QVERIFY(Singleton<HttpMgr>::existing());
+    }
+    // The owner deletes what it made, and no service reaches one already deleted on the way.
+    singleton::setMissObserver(nullptr);
+    QVERIFY2(s_missed.isEmpty(), qPrintable(s_missed.join(QStringLiteral(", "))));
+    QVERIFY(!Singleton<HttpMgr>::existing());
+    QVERIFY(!Singleton<LogMgr>::existing());
+}
+
+void TestStartup::everySingletonOfTheProgramIsOwned()
+{
+    // Every holder the client's folders declare is in the owner's list, so none is left to be made
+    // on first use. The helper daemon, a program of its own, makes its one holder in its main.
+    const QRegularExpression declared(
+        QStringLiteral("PELTO_SINGLETON\\((\\w+)\\)|return Singleton<(\\w+)>::instance\\(\\)"));
+    const QStringList folders = {"platform", "core", "net", "session", "protocol", "signal", "rtc", "widgets", "login",
+        "home", "classroom", "whiteboard", "media", "chat", "device", "upgrade", "app"};
+    QSet<QString> found;
+    for (const QString &folder : folders) {
+        QDirIterator it(
+            QStringLiteral(PELTO_SOURCE_DIR "/") + folder, {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String("core/Singleton.h")))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            auto matches = declared.globalMatch(QString::fromUtf8(file.readAll()));
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                found << (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+            }
+        }
+    }
+    QVERIFY(found.size() > 30);
+    const QStringList owned = ServiceOwner::serviceNames();
+    for (const QString &type : qAsConst(found))
+        QVERIFY2(owned.contains(type), qPrintable(type + QStringLiteral(" is not created by the service owner")));
+}
+
+void TestStartup::serviceUsedBeforeCreationEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("aborts");
+    QTest::newRow("created first") << "create" << false;
+    QTest::newRow("never created") << "use" << true;
+}
+
+void TestStartup::serviceUsedBeforeCreationEndsTheProgram()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, aborts);
+    QProcess child;
+    child.start(QStringLiteral(PELTO_MISSING_SERVICE_CHILD), {argument});
+    QVERIFY(child.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus() == QProcess::CrashExit, aborts);
+    if (aborts)
+        QVERIFY2(err.contains(QStringLiteral("ProbeService::instance() used before the start order created it")),
+            qPrintable(err));
+    else
+        QCOMPARE(child.exitCode(), 0);
 }
 
 void TestStartup::loginArguments_data()

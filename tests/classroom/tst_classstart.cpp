@@ -5,6 +5,7 @@
 #include "classroom/ClassRunData.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/CurrentClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
@@ -434,7 +435,7 @@ void TestClassStart::leave()
     }
     QVERIFY(window->state().classId.isEmpty());
     QCOMPARE(window->getVideoItemList()->count(), 0);
-    QVERIFY(GlobalDataMgr::instance()->currentClassWidget() == nullptr);
+    QVERIFY(currentClassWidget() == nullptr);
 }
 
 void TestClassStart::teacherTipsAndDuration()

@@ -12,6 +12,7 @@
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/CurrentClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/SwitchModeCombobox.h"
 #include "classroom/TeacherEnlargeVideo.h"
@@ -224,13 +225,13 @@ void TestClassWidget::constructionByRole()
     useRole(role);
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
-    QSignalSpy opened(SignalQueueMgr::instance(), &SignalQueueMgr::signal_class_widget_opened);
+    MessageCapture opened;
     ClassWidget window(&room);
 
     QCOMPARE(window.parentWidget(), &room);
     QCOMPARE(window.modeType(), 0);
-    QCOMPARE(opened.count(), 1);
-    QCOMPARE(GlobalDataMgr::instance()->currentClassWidget(), &window);
+    QCOMPARE(opened.messages(QtInfoMsg).filter(QStringLiteral("signalClassWidgetOpened")).size(), 1);
+    QCOMPARE(currentClassWidget(), &window);
     QVERIFY(child<QPushButton>(&window, "pushButtonUpdateClass")->isHidden());
     QVERIFY(!text("helpdesk").isEmpty());
     QCOMPARE(child<QPushButton>(&window, "btnHelpdesk")->text(), text("helpdesk"));
@@ -702,7 +703,7 @@ void TestClassWidget::destructorTakesViewsOutOfEngine()
     // The last word the engine had for each member is "no view": no frame can reach a freed one.
     QCOMPARE(m_script->journal,
         QStringList({QStringLiteral("5:setupRemoteVideo(7,null)"), QStringLiteral("5:setupRemoteVideo(1001,null)")}));
-    QVERIFY(GlobalDataMgr::instance()->currentClassWidget() == nullptr);
+    QVERIFY(currentClassWidget() == nullptr);
 }
 
 void TestClassWidget::containerOpensClassWindow()

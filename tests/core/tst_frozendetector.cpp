@@ -118,8 +118,7 @@ void TestFrozenDetector::init()
 
 void TestFrozenDetector::cleanup()
 {
-    Singleton<FrozenDetectorMgr>::destroy();
-    Singleton<AppContext>::destroy();
+    pelto::test::TestServices::reset<FrozenDetectorMgr, AppContext>();
 }
 
 FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetect)
@@ -130,9 +129,8 @@ FrozenDetectorMgr *TestFrozenDetector::startedManager(const QString &frozenDetec
         config.frozen_detect = frozenDetect;
         AppContext::instance()->setAppConfig(config);
     }
+    // Made by the owner, as start-up makes it: the switch is the class context's.
     FrozenDetectorMgr *manager = FrozenDetectorMgr::instance();
-    // The switch reaches the watchdog the way start-up wires it.
-    connectUpperLayerCallbacks();
     // Short limits; a freeze still needs the GUI thread to miss many heartbeats in a row. Dump names
     // count whole seconds, so two freezes must lie at least a second apart to get two files.
     manager->setTimings({10, 1000});

@@ -1,8 +1,8 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
-#include "core/GlobalAppMgr.h"
 #include "core/GlobalDataMgr.h"
 #include "core/Paths.h"
+#include "home/GlobalAppMgr.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
@@ -74,8 +74,7 @@ void TestGlobalData::init()
 {
     useBuiltin("master");
     ConfigFile::removeValue(ConfigKeys::kMqttAddr);
-    Singleton<GlobalDataMgr>::destroy();
-    Singleton<GlobalAppMgr>::destroy();
+    pelto::test::TestServices::reset<GlobalDataMgr, GlobalAppMgr>();
     s_lines.clear();
 }
 
@@ -156,8 +155,10 @@ void TestGlobalData::brokerRotation()
 void TestGlobalData::brokerBeforeLogin()
 {
     QVERIFY(s_lines.isEmpty());
-    GlobalDataMgr *data = GlobalDataMgr::instance();
+    // A new manager logs where it starts.
+    pelto::test::TestServices::reset<GlobalDataMgr>();
     QCOMPARE(s_lines, QStringList {QStringLiteral("I:newMqtt:init curMqttIndex -1")});
+    GlobalDataMgr *data = GlobalDataMgr::instance();
     data->setMqttAddrList({kA, kB});
     QCOMPARE(data->currentMqttAddr(), QString());
     QCOMPARE(s_lines.last(), QStringLiteral("C:newMqtt:curMqttIndex:-1 out of bounds"));
@@ -254,7 +255,6 @@ void TestGlobalData::plainValues()
     GlobalDataMgr *data = GlobalDataMgr::instance();
     QCOMPARE(data->sdkType(), 1);
     QCOMPARE(data->audioBitrateConfig(), 1);
-    QCOMPARE(data->currentClassWidget(), nullptr);
     QVERIFY(data->sdkParam().isEmpty());
     data->setSdkType(4);
     data->setSdkParam(QStringLiteral("{\"x\":1}"));

@@ -99,11 +99,9 @@ void TestLogUploadMgr::init()
 
 LogUploadMgr *TestLogUploadMgr::freshManager()
 {
-    Singleton<LogUploadMgr>::destroy();
-    Singleton<LocalCmdServer>::destroy();
+    // Made as start-up makes them: the upload request reaches the helper channel.
+    pelto::test::TestServices::reset<LocalCmdServer, LogUploadMgr>();
     LogUploadMgr *manager = LogUploadMgr::instance();
-    // The upload request reaches the helper channel the way start-up wires it.
-    connectUpperLayerCallbacks();
     // Twice, as a restart in the same process does: still one reaction per announcement.
     manager->init();
     manager->init();
@@ -282,7 +280,7 @@ void TestLogUploadMgr::removeDirLeavesLinkTargets()
     QVERIFY(QFile::link(outsideFile, tree + QStringLiteral("/fileLink")));
     QVERIFY(QFile::link(work.filePath(QStringLiteral("missing")), tree + QStringLiteral("/dangling")));
 
-    QVERIFY(removeDirRecursively(tree));
+    QVERIFY(logupload::removeDirRecursively(tree));
     QVERIFY(!QFileInfo::exists(tree));
     QCOMPARE(readFile(outside.filePath(QStringLiteral("folder/inner/deep.txt"))), QByteArray("deep"));
     QCOMPARE(readFile(outsideFile), QByteArray("target"));
@@ -291,11 +289,11 @@ void TestLogUploadMgr::removeDirLeavesLinkTargets()
     // A link given as the folder itself is removed as a link.
     const QString link = work.filePath(QStringLiteral("link"));
     QVERIFY(QFile::link(outside.filePath(QStringLiteral("folder")), link));
-    QVERIFY(removeDirRecursively(link));
+    QVERIFY(logupload::removeDirRecursively(link));
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("folder/inner/deep.txt"))));
 
-    QVERIFY(removeDirRecursively(work.filePath(QStringLiteral("never-there"))));
+    QVERIFY(logupload::removeDirRecursively(work.filePath(QStringLiteral("never-there"))));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLogUploadMgr)

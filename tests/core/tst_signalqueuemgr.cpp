@@ -55,8 +55,6 @@ QList<Row> rows()
             "signalAudioListWidgetClosed"},
         {"class widget closed", &H::signalClassWidgetClosed, sig(&H::signal_class_widget_closed), {},
             "signalClassWidgetClosed"},
-        {"class widget opened", &H::signalClassWidgetOpened, sig(&H::signal_class_widget_opened), {},
-            "signalClassWidgetOpened"},
         {"classroom close", &H::signalClassroomClose, sig(&H::signal_classroom_close), {}, "signalClassroomClose"},
         {"classroom open", &H::signalClassroomOpen, sig(&H::signal_classroom_open), {}, "signalClassroomOpen"},
         {"screen sharing", &H::signalScreenSharingStart, sig(&H::signal_screen_sharing_start), {},
@@ -145,7 +143,6 @@ void TestSignalQueueMgr::initTestCase()
 void TestSignalQueueMgr::cleanupTestCase()
 {
     qInstallMessageHandler(s_previous);
-    Singleton<SignalQueueMgr>::destroy();
 }
 
 void TestSignalQueueMgr::init()
@@ -160,13 +157,11 @@ void TestSignalQueueMgr::signalsInMetaObjectOrder()
         QStringLiteral("signal_videoplayer_start()"),
         QStringLiteral("signal_audio_list_widget_closed()"),
         QStringLiteral("signal_class_widget_closed()"),
-        QStringLiteral("signal_class_widget_opened()"),
         QStringLiteral("signal_classroom_close()"),
         QStringLiteral("signal_classroom_open()"),
         QStringLiteral("signal_screen_sharing_start()"),
         QStringLiteral("signal_audio_play()"),
         QStringLiteral("signal_on_login_ok()"),
-        QStringLiteral("signal_ColorPalletShowed(QWidget*)"),
         QStringLiteral("signal_student_video_play()"),
         QStringLiteral("signal_switchClassMode(int)"),
         QStringLiteral("signal_keyEvent(QKeyEvent*)"),
@@ -176,7 +171,6 @@ void TestSignalQueueMgr::signalsInMetaObjectOrder()
         QStringLiteral("signal_detectingWidget_open(QWidget*)"),
         QStringLiteral("signal_detectingWidget_closed()"),
         QStringLiteral("signal_deviceSettingInClass()"),
-        QStringLiteral("signal_syncDevices(QString,QString,QString)"),
         QStringLiteral("signal_mainAppClosed()"),
         QStringLiteral("signal_UpdateDeviceInfo(int,int,int)"),
         QStringLiteral("signal_onGetAllAppConfig()"),

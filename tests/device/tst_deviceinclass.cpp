@@ -247,7 +247,7 @@ void TestDeviceInClass::defaultDeviceNameDoesNotSwitch()
 
 void TestDeviceInClass::syncedNamesSelectItems()
 {
-    emit SignalQueueMgr::instance()->signal_syncDevices(
+    m_panel->slot_setDeviceFromConfig(
         QStringLiteral("Speaker Two"), QStringLiteral("No Such Mic"), QStringLiteral("Cam Two"));
     QCOMPARE(combo(m_panel, "AiBoxPlayer")->currentText(), QStringLiteral("Speaker Two"));
     QCOMPARE(combo(m_panel, "AiBoxMicro")->currentIndex(), 0);

@@ -4,8 +4,8 @@
 // list the web channel makes of it.
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
-#include "core/SignalBrushMgr.h"
 #include "rtc/AVSDK.h"
+#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -50,7 +50,7 @@ void setUp()
     pelto::test::FakeSdkEngine::registerFactories(script());
     if (AVSDK::init(QStringLiteral(R"({"agoraLogDir":"","tencentLogDir":""})")) != 0)
         pelto::fuzz::fail("the fake engine did not start");
-    SignalBrushMgr::instance();
+    SDKEventsBus::instance();
     // Clips the page may name, inside the courseware folder.
     QDir().mkpath(animationDir() + QStringLiteral("/dist"));
     QFile clip(animationDir() + QStringLiteral("/dist/a.mp3"));
@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString &name = handlers().at(pick % handlers().size());
         bridge.callHandler(name, parameterOf(text));
         // A clip the call started may end, late or not, and the page hears of it at most once.
-        SignalBrushMgr::instance()->emitBGMPlayFinished();
+        SDKEventsBus::instance()->emitBGMPlayFinished();
         pelto::fuzz::drainEvents();
-        SignalBrushMgr::instance()->emitBGMPlayFinished();
+        SDKEventsBus::instance()->emitBGMPlayFinished();
         bridge.callHandler(QStringLiteral("stopAudio"), QVariantMap());
     }
     pelto::fuzz::drainEvents();

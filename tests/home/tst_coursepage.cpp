@@ -2,12 +2,12 @@
 // in a pinned time zone (Asia/Shanghai) and C locale: the build order, the card rows and notices, paging from
 // the server and from the cache, tabs, the load-failed row, and the card's steps, windows, recordings,
 // praise and event records.
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "home/CourseCompleteHeader.h"
 #include "home/CourseLoadFail.h"
 #include "home/CoursePageLessonWindows.h"
 #include "home/CourseSaveUnstarted.h"
+#include "home/GlobalAppMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/StudentCompleteCoursItem.h"
 #include "home/StudentCoursePage.h"

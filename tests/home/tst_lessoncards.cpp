@@ -2,7 +2,6 @@
 // name's elision, the loopback channel to the preview program (a test listener on a free port and a fake
 // process table), its event records, the make-up preview report against a local HTTPS server, the list
 // headers, and the stand-in preview program driven in-process. Time zone Asia/Shanghai, C locale.
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "home/CourseCompleteHeader.h"
 #include "home/CourseCompleteItem.h"
@@ -10,6 +9,7 @@
 #include "home/CourseMissedItem.h"
 #include "home/CourseNotStartedHeader.h"
 #include "home/CourseNotStartedItem.h"
+#include "home/GlobalAppMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/PreviewChannel.h"
 #include "home/WidgetNoCourseToBegin.h"

@@ -1,8 +1,8 @@
 // The student's home page proper and the upcoming lesson card against a local HTTPS server, with a pinned
 // clock, time zone (Asia/Shanghai) and C locale: page modes, time labels, badges and flags, the content
 // windows, the cancel flow, the step recordings and their event records, and stale covers.
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "home/GlobalAppMgr.h"
 #include "home/StudentMinorPage.h"
 #include "home/StudentNotStartCourseItem.h"
 #include "net/Downloads.h"

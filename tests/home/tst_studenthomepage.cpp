@@ -2,9 +2,9 @@
 // of the hour or of the server, today's video downloads, the close question, refresh, the first-use
 // guides, supervision, the member centre, help and the user-book flag.
 #include "core/ConfigFile.h"
-#include "core/GlobalAppMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "home/BaseCourseMainWidget.h"
+#include "home/GlobalAppMgr.h"
 #include "home/NoviceGuidWidget.h"
 #include "home/StudentCoursePage.h"
 #include "home/StudentHomePage.h"

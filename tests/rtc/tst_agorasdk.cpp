@@ -1,8 +1,6 @@
 // The Agora-kind engine over the synthetic vendor engine: set-up, channel, media, events, statistics,
 // device retry, asynchronous release and mixing.
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
-#include "core/TeacherUid.h"
 #include "core/WorkThread.h"
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
 #include "platform/rtc/synthetic/SyntheticRtc.h"
@@ -16,6 +14,7 @@
 #include "session/AppContext2.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
+#include "session/TeacherUid.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
@@ -135,7 +134,6 @@ void TestAgoraSdk::initTestCase()
     defaults.periodicReports = false;
     synthrtc::setDefaults(defaults);
     SignalQueueMgr::instance();
-    SignalBrushMgr::instance();
     SDKEventsBus::instance();
 }
 
@@ -440,7 +438,7 @@ void TestAgoraSdk::callbacksReachTheBus()
     QSignalSpy lastmile(bus, &SDKEventsBus::signal_onLastmailQuality);
     QSignalSpy bitrate(bus, &SDKEventsBus::signal_onVideoBitrate);
     QSignalSpy busy(bus, &SDKEventsBus::signal_onCamerUsedBusy);
-    QSignalSpy bgm(SignalBrushMgr::instance(), &SignalBrushMgr::signal_onBGMPlayFinished);
+    QSignalSpy bgm(SDKEventsBus::instance(), &SDKEventsBus::signal_onBGMPlayFinished);
     MessageCapture capture;
 
     // Called as the vendor calls them; the queued slots are named by text, so a misspelt one would

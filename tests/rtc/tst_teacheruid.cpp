@@ -1,6 +1,6 @@
 // The class teacher's uid that the engine's quality records read on their own threads.
-#include "core/TeacherUid.h"
 #include "rtc/AgoraEngineStats.h"
+#include "session/TeacherUid.h"
 #include "tests/support/TestMain.h"
 
 #include <QtTest>

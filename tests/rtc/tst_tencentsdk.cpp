@@ -2,7 +2,6 @@
 // the slots' signals, logs and events, the report gates and the engine switch.
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "platform/rtc/synthetic/SyntheticRtc.h"
 #include "rtc/AVSDK.h"
@@ -413,7 +412,7 @@ void TestTencentSdk::mixing()
 {
     TencentSDK *sdk = switchToTencent();
     QVERIFY(sdk);
-    QSignalSpy finished(SignalBrushMgr::instance(), &SignalBrushMgr::signal_onBGMPlayFinished);
+    QSignalSpy finished(SDKEventsBus::instance(), &SDKEventsBus::signal_onBGMPlayFinished);
     MessageCapture capture;
     synthrtc::trtcController()->setMixingLengthMs(1000);
     QCOMPARE(sdk->startAudioMixing(QStringLiteral("/m/a.mp3"), true), 0);

@@ -15,6 +15,7 @@ LoopbackSignalling::LoopbackSignalling()
 
 LoopbackSignalling::~LoopbackSignalling()
 {
+    // The transports made over this back-end go with it; the next one makes them again.
     Singleton<AgoraIMRtmMgr>::destroy();
     Singleton<TencentIMSdk>::destroy();
     rtmstandin::installRtmBackend(nullptr);

@@ -1,5 +1,7 @@
 #include "tests/support/TestMain.h"
 
+#include "app/StartOrder.h"
+#include "core/Singleton.h"
 #include "tests/support/WarningGuard.h"
 
 #include <cstdio>
@@ -20,6 +22,31 @@ void initTestEnvironment()
     if (TempDataRoot::current())
         TempDataRoot::current()->applySettingsPaths();
     WarningGuard::install();
+}
+
+namespace {
+TestServices *s_current = nullptr;
+} // namespace
+
+TestServices::TestServices()
+{
+    singleton::setOnMissing(singleton::OnMissing::CreateAgain);
+    m_owner = std::make_unique<ServiceOwner>();
+    s_current = this;
+}
+
+TestServices::~TestServices()
+{
+    s_current = nullptr;
+    m_owner.reset();
+}
+
+void TestServices::resetAll()
+{
+    if (!s_current)
+        return;
+    s_current->m_owner.reset();
+    s_current->m_owner = std::make_unique<ServiceOwner>();
 }
 
 int finishTestRun(int qtestResult)

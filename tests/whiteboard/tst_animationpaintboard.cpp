@@ -3,7 +3,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalBrushMgr.h"
 #include "protocol/ErasureData.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/ProtocolMetaTypes.h"
@@ -18,6 +17,7 @@
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/AnimationPaintBoard.h"
 #include "whiteboard/DrawCurveUnit.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/TextInputBox.h"
 
 #include <QApplication>

@@ -1,5 +1,4 @@
 #include "core/BuiltinSettings.h"
-#include "core/SignalBrushMgr.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -7,6 +6,7 @@
 #include "tests/whiteboard/BoardFixture.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"

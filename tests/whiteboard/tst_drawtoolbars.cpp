@@ -1,10 +1,10 @@
 // The drawing tool bars: which board the drawing buttons reach, what goes to the class window,
 // and the enabled, hover and picture states the class window and the boards drive.
-#include "core/SignalBrushMgr.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/IDrawingBoard.h"
 #include "whiteboard/ITeacherClassWindowTools.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetInteractionStudent.h"
 #include "whiteboard/WidgetInteractionTeacher.h"
 

@@ -2,8 +2,8 @@
 // calls the bridge's handlers on demand.
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
-#include "core/SignalBrushMgr.h"
 #include "rtc/AVSDK.h"
+#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
@@ -101,7 +101,7 @@ void TestWebChannelBridge::initTestCase()
     QVERIFY(m_tmp.isValid());
     // No storage name: nothing of the page is kept on disk.
     m_profile = std::make_unique<QWebEngineProfile>();
-    SignalBrushMgr::instance();
+    SDKEventsBus::instance();
 }
 
 void TestWebChannelBridge::init()
@@ -252,7 +252,7 @@ void TestWebChannelBridge::textReachesThePageExactly()
         writeFile(animationDir() + QStringLiteral("/dist/a.mp3"));
         callFromPage(QStringLiteral("playAudio"),
             QStringLiteral("{id: %1, url: 'a.mp3', native_type: '1'}").arg(jsString(text)));
-        SignalBrushMgr::instance()->emitBGMPlayFinished();
+        SDKEventsBus::instance()->emitBGMPlayFinished();
         expected = QStringLiteral("AMClassAudioCallback:") + text;
     }
     QCOMPARE(pageCalls(), QStringList {expected});
@@ -358,8 +358,8 @@ void TestWebChannelBridge::replacedClipEndsFirst()
             QStringLiteral("startAudioMixing(%1,true)").arg(pathB)}));
 
     // The engine's end of mixing ends the new clip, once.
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
     QCOMPARE(pageCalls(),
         (QStringList {QStringLiteral("AMClassAudioCallback:c1"), QStringLiteral("AMClassAudioCallback:c2")}));
 }
@@ -374,7 +374,7 @@ void TestWebChannelBridge::lateEndOfReplacedClipKeepsTheNewOne()
 
     // The first clip's natural end is already queued from the engine when the page starts the second.
     QMetaObject::invokeMethod(
-        SignalBrushMgr::instance(), [] { SignalBrushMgr::instance()->emitBGMPlayFinished(); }, Qt::QueuedConnection);
+        SDKEventsBus::instance(), [] { SDKEventsBus::instance()->emitBGMPlayFinished(); }, Qt::QueuedConnection);
     m_bridge->callHandler(QStringLiteral("playAudio"),
         QVariantMap {{QStringLiteral("id"), QStringLiteral("c2")}, {QStringLiteral("url"), QStringLiteral("b.mp3")},
             {QStringLiteral("native_type"), QStringLiteral("1")}});
@@ -382,7 +382,7 @@ void TestWebChannelBridge::lateEndOfReplacedClipKeepsTheNewOne()
     QCOMPARE(pageCalls(), QStringList {QStringLiteral("AMClassAudioCallback:c1")});
 
     // The second clip's own end still reaches the page.
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
     QCOMPARE(pageCalls(),
         (QStringList {QStringLiteral("AMClassAudioCallback:c1"), QStringLiteral("AMClassAudioCallback:c2")}));
 }
@@ -393,7 +393,7 @@ void TestWebChannelBridge::stoppedClipHasNoEnd()
     QVERIFY(openPage());
     callFromPage(QStringLiteral("playAudio"), QStringLiteral("{id:'c1', url:'a.mp3', native_type:'1'}"));
     callFromPage(QStringLiteral("stopAudio"), QStringLiteral("{id:'c1', url:'a.mp3', native_type:'1'}"));
-    SignalBrushMgr::instance()->emitBGMPlayFinished();
+    SDKEventsBus::instance()->emitBGMPlayFinished();
     QCOMPARE(pageCalls(), QStringList());
     QCOMPARE(mixingCalls().last(), QStringLiteral("stopAllAudioMixing()"));
     // A new clip after the stop is not taken for a replaced one.

@@ -1,4 +1,4 @@
-#include "core/TeacherUid.h"
+#include "session/TeacherUid.h"
 
 #include <atomic>
 

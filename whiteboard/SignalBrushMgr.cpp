@@ -1,4 +1,4 @@
-#include "core/SignalBrushMgr.h"
+#include "whiteboard/SignalBrushMgr.h"
 
 void SignalBrushMgr::emitSetClickedTextBtn(bool bChecked)
 {
@@ -23,9 +23,4 @@ void SignalBrushMgr::emitHideWidgetPens()
 void SignalBrushMgr::emitSetBrushObject(CourseMaterialType type)
 {
     emit signal_setBrushObject(type);
-}
-
-void SignalBrushMgr::emitBGMPlayFinished()
-{
-    emit signal_onBGMPlayFinished();
 }

@@ -1,13 +1,12 @@
-// The hub through which the class window, the boards and the media engines tell the drawing tool
-// bar and the pen picker about the tool state.
+// The hub through which the class window and the boards tell the drawing tool bar and the pen
+// picker about the tool state.
 #pragma once
 
 #include "core/CourseMaterialType.h"
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 
-// Holds no state; each emitter only emits. Emitted on the GUI thread (the engines queue their
-// audio-mixing end there first).
+// Holds no state; each emitter only emits. Emitted on the GUI thread.
 class SignalBrushMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -19,7 +18,6 @@ public:
     void emitSetEnablePenBtn(bool bEnable);
     void emitHideWidgetPens();
     void emitSetBrushObject(CourseMaterialType type);
-    void emitBGMPlayFinished();
 
 signals:
     // Emitter -> subscribers, in the order of the meta-object.
@@ -29,7 +27,6 @@ signals:
     void signal_setEnableTextBtn(bool bEnable); // nobody (no emitter) -> tool bar
     void signal_hideWidgetPens(); // boards -> class window
     void signal_setBrushObject(CourseMaterialType type); // class window -> tool bar
-    void signal_onBGMPlayFinished(); // RTC engines -> H5 courseware view
 
 private:
     SignalBrushMgr() = default;

@@ -1,9 +1,0 @@
-#include "signal/AgoraIMChannelMgr.h"
-
-#include "signal/AgoraIMSdk.h"
-
-AgoraIMChannelMgr *AgoraIMChannelMgr::instance()
-{
-    AgoraIMSdk::instance();
-    return Singleton<AgoraIMChannelMgr>::instance();
-}
