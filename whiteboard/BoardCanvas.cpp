@@ -1,12 +1,12 @@
 #include "whiteboard/BoardCanvas.h"
 
-#include "whiteboard/SignalBrushMgr.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/DrawingRules.h"
+#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 
