@@ -2,17 +2,16 @@
 
 #include "widgets/FrameLess.h"
 
+#include "ui_CommentCheckWidget.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimerEvent>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
@@ -29,34 +28,24 @@ CommentCheckWidget::Clock &clockSource()
     return source;
 }
 
-QWidget *placed(const QString &name, QWidget *parent, const QRect &geometry)
-{
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(name);
-    widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
 } // namespace
 
 CommentCheckWidget::CommentCheckWidget(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::CommentCheckWidget>())
 {
-    buildForm();
+    ui->setupUi(this);
+    // Plain widgets paint their sheet's background only when asked to.
+    for (QWidget *styled : {ui->frameWidget, ui->solidWidget, ui->bigPicContainer, ui->bigPic, ui->widget_2,
+             ui->widget_3, ui->widget_5, ui->widget_4, ui->widget_6})
+        styled->setAttribute(Qt::WA_StyledBackground);
+    m_keys = {ui->btn0, ui->btn1, ui->btn2, ui->btn3, ui->btn4, ui->btn5, ui->btn6, ui->btn7, ui->btn8, ui->btn9};
+    for (int digit = 0; digit < m_keys.size(); ++digit)
+        connect(m_keys.at(digit), &QPushButton::clicked, this, [this, digit] { inputDigit(QString::number(digit)); });
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     m_frameLess = new FrameLess(this);
-    m_delBtn->setEnabled(false);
+    ui->delBtn->setEnabled(false);
     generateDigits();
     playSound();
 }
@@ -67,56 +56,24 @@ CommentCheckWidget::~CommentCheckWidget()
         killTimer(m_shakeTimerId);
 }
 
-void CommentCheckWidget::buildForm()
+QLabel *CommentCheckWidget::keysLabel() const
 {
-    setObjectName(QStringLiteral("CommentCheckWidget"));
-    setWindowTitle(QStringLiteral("Form"));
-    setFixedSize(714, 424);
-    QWidget *frame = placed(QStringLiteral("frameWidget"), this, QRect(0, 0, 714, 424));
-    QWidget *solid = placed(QStringLiteral("solidWidget"), frame, QRect(12, 12, 690, 400));
+    return ui->keysLabel;
+}
 
-    // The left column: picture, caption, the numerals to type and what was typed.
-    QWidget *picBox = placed(QStringLiteral("bigPicContainer"), solid, QRect(30, 30, 282, 131));
-    m_bigPic = placed(QStringLiteral("bigPic"), picBox, QRect(kRestX, 0, 202, 131));
-    label(QStringLiteral("label"), QStringLiteral("家长身份验证"), solid, QRect(95, 175, 152, 36));
-    label(QStringLiteral("label_2"), QStringLiteral("请输入数字"), solid, QRect(135, 215, 71, 20));
-    m_keysLabel = label(QStringLiteral("keysLabel"), QString(), solid, QRect(95, 245, 152, 44));
-    QWidget *entry = placed(QStringLiteral("widget_2"), solid, QRect(90, 305, 129 + 40, 40));
-    const QStringList underlines {QStringLiteral("widget_3"), QStringLiteral("widget_5"), QStringLiteral("widget_4")};
-    QList<QLabel *> echoes;
-    for (int i = 0; i < 3; ++i) {
-        echoes << label(QStringLiteral("echoLabel%1").arg(i + 1), QString(), entry, QRect(i * 45, 0, 39, 30));
-        placed(underlines.at(i), entry, QRect(i * 45, 32, 39, 2));
-    }
-    m_echo1 = echoes.at(0);
-    m_echo2 = echoes.at(1);
-    m_echo3 = echoes.at(2);
-    m_delBtn = new QPushButton(entry);
-    m_delBtn->setObjectName(QStringLiteral("delBtn"));
-    m_delBtn->setGeometry(140, 18, 25, 12);
+QList<QLabel *> CommentCheckWidget::echoLabels() const
+{
+    return {ui->echoLabel1, ui->echoLabel2, ui->echoLabel3};
+}
 
-    // The right column: the keypad, 1 to 9 in rows and 0 below.
-    QWidget *pad = placed(QStringLiteral("widget_6"), solid, QRect(400, 60, 231, 280));
-    auto *grid = new QGridLayout(pad);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_keys.clear();
-    for (int digit = 0; digit <= 9; ++digit) {
-        auto *key = new QPushButton(pad);
-        key->setObjectName(QStringLiteral("btn%1").arg(digit));
-        key->setFixedSize(63, 63);
-        m_keys << key;
-        if (digit == 0)
-            grid->addWidget(key, 3, 0);
-        else
-            grid->addWidget(key, (digit - 1) / 3, (digit - 1) % 3);
-        connect(key, &QPushButton::clicked, this, [this, digit] { inputDigit(QString::number(digit)); });
-    }
+QPushButton *CommentCheckWidget::delButton() const
+{
+    return ui->delBtn;
+}
 
-    auto *closeBtn = new QPushButton(solid);
-    closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    closeBtn->setGeometry(650, 12, 28, 28);
-    connect(closeBtn, &QPushButton::clicked, this, &CommentCheckWidget::on_closeBtn_clicked);
-    connect(m_delBtn, &QPushButton::clicked, this, &CommentCheckWidget::on_delBtn_clicked);
+QWidget *CommentCheckWidget::bigPic() const
+{
+    return ui->bigPic;
 }
 
 QPushButton *CommentCheckWidget::keyButton(int digit) const
@@ -167,7 +124,7 @@ void CommentCheckWidget::generateDigits()
     m_digit2 = drawn[1];
     m_digit3 = drawn[2];
     const QString comma = QStringLiteral("，");
-    m_keysLabel->setText(
+    ui->keysLabel->setText(
         capitalNumeral(m_digit1) + comma + capitalNumeral(m_digit2) + comma + capitalNumeral(m_digit3));
 }
 
@@ -187,13 +144,13 @@ void CommentCheckWidget::playSound()
 
 void CommentCheckWidget::inputDigit(const QString &digit)
 {
-    if (!m_delBtn->isEnabled())
-        m_delBtn->setEnabled(true);
-    for (QLabel *echo : {m_echo1, m_echo2, m_echo3}) {
+    if (!ui->delBtn->isEnabled())
+        ui->delBtn->setEnabled(true);
+    for (QLabel *echo : {ui->echoLabel1, ui->echoLabel2, ui->echoLabel3}) {
         if (!echo->text().isEmpty())
             continue;
         echo->setText(digit);
-        if (echo == m_echo3)
+        if (echo == ui->echoLabel3)
             checkDigits();
         return;
     }
@@ -201,13 +158,13 @@ void CommentCheckWidget::inputDigit(const QString &digit)
 
 void CommentCheckWidget::on_delBtn_clicked()
 {
-    if (!m_echo3->text().isEmpty()) {
-        m_echo3->clear();
-    } else if (!m_echo2->text().isEmpty()) {
-        m_echo2->clear();
+    if (!ui->echoLabel3->text().isEmpty()) {
+        ui->echoLabel3->clear();
+    } else if (!ui->echoLabel2->text().isEmpty()) {
+        ui->echoLabel2->clear();
     } else {
-        m_echo1->clear();
-        m_delBtn->setEnabled(false);
+        ui->echoLabel1->clear();
+        ui->delBtn->setEnabled(false);
     }
 }
 
@@ -218,8 +175,8 @@ void CommentCheckWidget::on_closeBtn_clicked()
 
 void CommentCheckWidget::checkDigits()
 {
-    if (m_echo1->text() == QString::number(m_digit1) && m_echo2->text() == QString::number(m_digit2)
-        && m_echo3->text() == QString::number(m_digit3)) {
+    if (ui->echoLabel1->text() == QString::number(m_digit1) && ui->echoLabel2->text() == QString::number(m_digit2)
+        && ui->echoLabel3->text() == QString::number(m_digit3)) {
         accept();
         return;
     }
@@ -234,7 +191,7 @@ void CommentCheckWidget::startShake()
     m_shakeX = 20;
     m_shakeLeft = false;
     m_shakeTimerId = startTimer(kShakeIntervalMs, Qt::CoarseTimer);
-    m_bigPic->move(m_shakeX, 0);
+    ui->bigPic->move(m_shakeX, 0);
 }
 
 void CommentCheckWidget::timerEvent(QTimerEvent *event)
@@ -277,7 +234,7 @@ void CommentCheckWidget::timerEvent(QTimerEvent *event)
             return;
         }
     }
-    m_bigPic->move(m_shakeX, 0);
+    ui->bigPic->move(m_shakeX, 0);
 }
 
 int CommentCheckWidget::exec()

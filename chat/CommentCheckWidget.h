@@ -8,7 +8,12 @@
 #include <array>
 #include <functional>
 
+#include <memory>
+
 class FrameLess;
+namespace Ui {
+class CommentCheckWidget;
+}
 class QLabel;
 class QMediaPlayer;
 class QPushButton;
@@ -42,11 +47,11 @@ public:
     static void setSoundPath(const QString &path);
 
     std::array<int, 3> digits() const { return {m_digit1, m_digit2, m_digit3}; }
-    QLabel *keysLabel() const { return m_keysLabel; }
-    QList<QLabel *> echoLabels() const { return {m_echo1, m_echo2, m_echo3}; }
-    QPushButton *delButton() const { return m_delBtn; }
+    QLabel *keysLabel() const;
+    QList<QLabel *> echoLabels() const;
+    QPushButton *delButton() const;
     QPushButton *keyButton(int digit) const;
-    QWidget *bigPic() const { return m_bigPic; }
+    QWidget *bigPic() const;
     int shakeTimerId() const { return m_shakeTimerId; }
     QMediaPlayer *soundPlayer() const { return m_sound; }
 
@@ -58,7 +63,6 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void buildForm();
     void generateDigits();
     void inputDigit(const QString &digit);
     void checkDigits();
@@ -68,6 +72,7 @@ private:
     int m_digit1 = 0;
     int m_digit2 = 0;
     int m_digit3 = 0;
+    std::unique_ptr<Ui::CommentCheckWidget> ui;
     FrameLess *m_frameLess = nullptr;
     int m_shakeTimerId = 0;
     int m_shakeX = kRestX;
@@ -75,11 +80,5 @@ private:
     bool m_shakeLeft = false;
 
     QMediaPlayer *m_sound = nullptr;
-    QWidget *m_bigPic = nullptr;
-    QLabel *m_keysLabel = nullptr;
-    QLabel *m_echo1 = nullptr;
-    QLabel *m_echo2 = nullptr;
-    QLabel *m_echo3 = nullptr;
-    QPushButton *m_delBtn = nullptr;
     QList<QPushButton *> m_keys;
 };

@@ -7,67 +7,24 @@
 #include "rtc/SDKEventsBus.h"
 #include "widgets/StyleSheetUtil.h"
 
-#include <QHBoxLayout>
+#include "ui_ListItemTeacherAudio.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
-#include <QVBoxLayout>
 
 ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::ListItemTeacherAudio>())
 {
-    setObjectName(QStringLiteral("ListItemTeacherAudio"));
+    // The form's slider only shows the progress.
+    ui->setupUi(this);
+    // Plain widgets paint their sheet's background only when asked to.
     setAttribute(Qt::WA_StyledBackground);
-    resize(300, 70);
-    setMinimumWidth(280);
-    auto *layout = new QHBoxLayout(this);
-    layout->setObjectName(QStringLiteral("horizontalLayout"));
-    layout->setContentsMargins(10, 10, 10, 0);
-    m_widgetRoot = new QWidget(this);
-    m_widgetRoot->setObjectName(QStringLiteral("widgetRoot"));
-    m_widgetRoot->setAttribute(Qt::WA_StyledBackground);
-    m_widgetRoot->setFixedHeight(60);
-    layout->addWidget(m_widgetRoot);
-    auto *rootLayout = new QHBoxLayout(m_widgetRoot);
-    rootLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    rootLayout->setSpacing(5);
-    rootLayout->setContentsMargins(10, 0, 8, 0);
-    m_btnPlay = new QPushButton(m_widgetRoot);
-    m_btnPlay->setObjectName(QStringLiteral("btnPlay"));
-    m_btnPlay->setFixedSize(24, 24);
-    m_btnPlay->setCursor(Qt::PointingHandCursor);
-    rootLayout->addWidget(m_btnPlay);
-    auto *right = new QWidget(m_widgetRoot);
-    right->setObjectName(QStringLiteral("widgetRightContainer"));
-    rootLayout->addWidget(right, 1);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    rightLayout->setSpacing(0);
-    rightLayout->setContentsMargins(0, 10, 0, 13);
-    m_labelName = new QLabel(right);
-    m_labelName->setObjectName(QStringLiteral("labelName"));
-    rightLayout->addWidget(m_labelName);
-    auto *progress = new QWidget(right);
-    progress->setObjectName(QStringLiteral("widgetProgressContainer"));
-    rightLayout->addWidget(progress);
-    auto *progressLayout = new QHBoxLayout(progress);
-    progressLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    m_labelCurTime = new QLabel(QStringLiteral("00:00"), progress);
-    m_labelCurTime->setObjectName(QStringLiteral("labelCurTime"));
-    m_sliderMedia = new QSlider(Qt::Horizontal, progress);
-    m_sliderMedia->setObjectName(QStringLiteral("sliderMedia"));
-    m_sliderMedia->setFixedHeight(10);
-    // It only shows the progress.
-    m_sliderMedia->setEnabled(false);
-    m_labelWholeTime = new QLabel(QStringLiteral("00:00"), progress);
-    m_labelWholeTime->setObjectName(QStringLiteral("labelWholeTime"));
-    progressLayout->addWidget(m_labelCurTime);
-    progressLayout->addWidget(m_sliderMedia, 1);
-    progressLayout->addWidget(m_labelWholeTime);
+    ui->widgetRoot->setAttribute(Qt::WA_StyledBackground);
 
     m_player = new QMediaPlayer(this);
     m_controlUtil.setParent(this);
@@ -79,13 +36,37 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
         &ListItemTeacherAudio::slot_onResume);
     connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onFinished, this,
         &ListItemTeacherAudio::slot_onFinished);
-    m_controlUtil.init(m_player, m_btnPlay, m_sliderMedia, m_labelCurTime, m_labelWholeTime);
+    m_controlUtil.init(m_player, ui->btnPlay, ui->sliderMedia, ui->labelCurTime, ui->labelWholeTime);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
         &ListItemTeacherAudio::slot_list_widget_closed);
-    connect(m_btnPlay, &QPushButton::clicked, this, &ListItemTeacherAudio::on_btnPlay_clicked);
 }
 
 ListItemTeacherAudio::~ListItemTeacherAudio() = default;
+
+QPushButton *ListItemTeacherAudio::playButton() const
+{
+    return ui->btnPlay;
+}
+
+QLabel *ListItemTeacherAudio::nameLabel() const
+{
+    return ui->labelName;
+}
+
+QSlider *ListItemTeacherAudio::slider() const
+{
+    return ui->sliderMedia;
+}
+
+QLabel *ListItemTeacherAudio::wholeTimeLabel() const
+{
+    return ui->labelWholeTime;
+}
+
+QWidget *ListItemTeacherAudio::rootWidget() const
+{
+    return ui->widgetRoot;
+}
 
 void ListItemTeacherAudio::bindData(
     QListWidgetItem *item, const VoiceMaterial &voice, const QString &filePath, int durationMs)
@@ -100,7 +81,7 @@ void ListItemTeacherAudio::bindData(
             &ListItemTeacherAudio::slot_currentItemChanged, Qt::UniqueConnection);
     m_controlUtil.setAudioFile(voice.voice, filePath);
     m_controlUtil.onWholeDuation(durationMs);
-    m_labelName->setText(voice.name);
+    ui->labelName->setText(voice.name);
     // A row bound again while it plays keeps its media.
     if (m_audioFilePath != filePath || m_player->media().isNull()) {
         m_player->setMedia(QUrl::fromLocalFile(filePath));
@@ -149,7 +130,7 @@ void ListItemTeacherAudio::setAudioNameStatus()
 {
     const QString color = m_controlUtil.isPlaying() ? QStringLiteral("#ff8278") : QStringLiteral("#666666");
     qInfo("setAudioNameStatus newColor:%s", qUtf8Printable(color));
-    StyleSheetUtil::setColor(m_labelName, QStringLiteral("QLabel"), color);
+    StyleSheetUtil::setColor(ui->labelName, QStringLiteral("QLabel"), color);
 }
 
 void ListItemTeacherAudio::slot_onStartAudioMixing()
@@ -177,9 +158,9 @@ void ListItemTeacherAudio::slot_currentItemChanged(QListWidgetItem *current, QLi
     if (m_item == nullptr)
         return;
     if (current == m_item)
-        StyleSheetUtil::setBackgroundColor(m_widgetRoot, QStringLiteral("QWidget"), QStringLiteral("#dcdcdc"));
+        StyleSheetUtil::setBackgroundColor(ui->widgetRoot, QStringLiteral("QWidget"), QStringLiteral("#dcdcdc"));
     else if (previous == m_item)
-        StyleSheetUtil::setBackgroundColor(m_widgetRoot, QStringLiteral("QWidget"), QStringLiteral("#f0f0f0"));
+        StyleSheetUtil::setBackgroundColor(ui->widgetRoot, QStringLiteral("QWidget"), QStringLiteral("#f0f0f0"));
 }
 
 void ListItemTeacherAudio::writeEvent(int operation) const

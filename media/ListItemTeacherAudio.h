@@ -7,6 +7,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class ListItemTeacherAudio;
+}
 class QLabel;
 class QListWidgetItem;
 class QMediaPlayer;
@@ -27,11 +32,11 @@ public:
     QString audioFilePath() const { return m_audioFilePath; }
     AudioMediaWithAgoraMixingControlUtil *controlUtil() { return &m_controlUtil; }
     QMediaPlayer *player() const { return m_player; }
-    QPushButton *playButton() const { return m_btnPlay; }
-    QLabel *nameLabel() const { return m_labelName; }
-    QSlider *slider() const { return m_sliderMedia; }
-    QLabel *wholeTimeLabel() const { return m_labelWholeTime; }
-    QWidget *rootWidget() const { return m_widgetRoot; }
+    QPushButton *playButton() const;
+    QLabel *nameLabel() const;
+    QSlider *slider() const;
+    QLabel *wholeTimeLabel() const;
+    QWidget *rootWidget() const;
 
 signals:
     // The file no longer matches its checksum and was deleted before it could be played.
@@ -51,12 +56,7 @@ private:
     void setAudioNameStatus();
     void writeEvent(int operation) const;
 
-    QWidget *m_widgetRoot = nullptr;
-    QPushButton *m_btnPlay = nullptr;
-    QLabel *m_labelName = nullptr;
-    QLabel *m_labelCurTime = nullptr;
-    QSlider *m_sliderMedia = nullptr;
-    QLabel *m_labelWholeTime = nullptr;
+    std::unique_ptr<Ui::ListItemTeacherAudio> ui;
     AudioMediaWithAgoraMixingControlUtil m_controlUtil;
     QMediaPlayer *m_player = nullptr;
     QListWidgetItem *m_item = nullptr;

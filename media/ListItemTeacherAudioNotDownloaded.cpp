@@ -5,46 +5,42 @@
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 
-#include <QHBoxLayout>
+#include "ui_ListItemTeacherAudioNotDownloaded.h"
+
 #include <QLabel>
 #include <QPushButton>
 
 ListItemTeacherAudioNotDownloaded::ListItemTeacherAudioNotDownloaded(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::ListItemTeacherAudioNotDownloaded>())
 {
-    setObjectName(QStringLiteral("ListItemTeacherAudioNotDownloaded"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(300, 80);
-    m_widgetRoot = new QWidget(this);
-    m_widgetRoot->setObjectName(QStringLiteral("widgetRoot"));
-    m_widgetRoot->setAttribute(Qt::WA_StyledBackground);
-    m_widgetRoot->setGeometry(10, 10, 280, 60);
-    m_widgetProgress = new QWidget(m_widgetRoot);
-    m_widgetProgress->setObjectName(QStringLiteral("widgetProgress"));
-    m_widgetProgress->setAttribute(Qt::WA_StyledBackground);
-    m_widgetProgress->setGeometry(0, 0, 0, 60);
-    m_widgetContent = new QWidget(m_widgetRoot);
-    m_widgetContent->setObjectName(QStringLiteral("widgetContent"));
-    m_widgetContent->setGeometry(0, 0, 280, 60);
-    auto *layout = new QHBoxLayout(m_widgetContent);
-    layout->setObjectName(QStringLiteral("horizontalLayout"));
-    m_labelAudioResource = new QLabel(m_widgetContent);
-    m_labelAudioResource->setObjectName(QStringLiteral("labelAudioResource"));
-    m_labelAudioResource->setFixedSize(24, 24);
-    m_labelAudioName = new QLabel(m_widgetContent);
-    m_labelAudioName->setObjectName(QStringLiteral("labelAudioName"));
-    m_btnDownload = new QPushButton(m_widgetContent);
-    m_btnDownload->setObjectName(QStringLiteral("btnDownload"));
-    m_btnDownload->setFixedSize(30, 30);
-    m_btnDownload->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_labelAudioResource);
-    layout->addWidget(m_labelAudioName);
-    layout->addStretch(1);
-    layout->addWidget(m_btnDownload);
-    connect(m_btnDownload, &QPushButton::clicked, this, &ListItemTeacherAudioNotDownloaded::on_btnDownload_clicked);
+    ui->setupUi(this);
+    // Plain widgets paint their sheet's background only when asked to.
+    for (QWidget *styled : {static_cast<QWidget *>(this), ui->widgetRoot, ui->widgetProgress})
+        styled->setAttribute(Qt::WA_StyledBackground);
 }
 
 ListItemTeacherAudioNotDownloaded::~ListItemTeacherAudioNotDownloaded() = default;
+
+QPushButton *ListItemTeacherAudioNotDownloaded::downloadButton() const
+{
+    return ui->btnDownload;
+}
+
+QWidget *ListItemTeacherAudioNotDownloaded::progressWidget() const
+{
+    return ui->widgetProgress;
+}
+
+QWidget *ListItemTeacherAudioNotDownloaded::contentWidget() const
+{
+    return ui->widgetContent;
+}
+
+QLabel *ListItemTeacherAudioNotDownloaded::nameLabel() const
+{
+    return ui->labelAudioName;
+}
 
 void ListItemTeacherAudioNotDownloaded::bindData(
     const QString &folderName, QListWidgetItem *item, const VoiceMaterial &voice, int durationMs)
@@ -58,7 +54,7 @@ void ListItemTeacherAudioNotDownloaded::bindData(
     m_voiceMd5 = voice.voice_md5;
     m_name = voice.name;
     m_duration = durationMs;
-    m_labelAudioName->setText(voice.name);
+    ui->labelAudioName->setText(voice.name);
 }
 
 VoiceMaterial ListItemTeacherAudioNotDownloaded::material() const
@@ -78,7 +74,7 @@ void ListItemTeacherAudioNotDownloaded::writeEvent(int state) const
 void ListItemTeacherAudioNotDownloaded::on_btnDownload_clicked()
 {
     writeEvent(1);
-    m_btnDownload->hide();
+    ui->btnDownload->hide();
     if (m_holder) {
         m_holder->abort(true);
         m_holder = nullptr;
@@ -106,10 +102,10 @@ void ListItemTeacherAudioNotDownloaded::slot_downloadProgress(
         return;
     }
     const qint64 received = qBound<qint64>(0, bytesReceived, bytesTotal);
-    QRect geometry = m_widgetProgress->geometry();
-    const qint64 width = qint64(m_widgetContent->width()) * received / bytesTotal;
+    QRect geometry = ui->widgetProgress->geometry();
+    const qint64 width = qint64(ui->widgetContent->width()) * received / bytesTotal;
     geometry.setRight(geometry.left() + int(width) - 1);
-    m_widgetProgress->setGeometry(geometry);
+    ui->widgetProgress->setGeometry(geometry);
 }
 
 void ListItemTeacherAudioNotDownloaded::slot_onSuccess(QString url, QString filePath)
@@ -129,5 +125,5 @@ void ListItemTeacherAudioNotDownloaded::slot_onFailure(int errorCode)
 
 void ListItemTeacherAudioNotDownloaded::slot_onFinish()
 {
-    m_btnDownload->show();
+    ui->btnDownload->show();
 }

@@ -7,7 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class NetWorkDownloadReplyHolder;
+namespace Ui {
+class ListItemTeacherAudioNotDownloaded;
+}
 class QLabel;
 class QListWidgetItem;
 class QPushButton;
@@ -21,10 +26,10 @@ public:
 
     void bindData(const QString &folderName, QListWidgetItem *item, const VoiceMaterial &voice, int durationMs);
 
-    QPushButton *downloadButton() const { return m_btnDownload; }
-    QWidget *progressWidget() const { return m_widgetProgress; }
-    QWidget *contentWidget() const { return m_widgetContent; }
-    QLabel *nameLabel() const { return m_labelAudioName; }
+    QPushButton *downloadButton() const;
+    QWidget *progressWidget() const;
+    QWidget *contentWidget() const;
+    QLabel *nameLabel() const;
 
 signals:
     void signal_onDownloadOk(QListWidgetItem *item, VoiceMaterial voice, QString url, int duration);
@@ -40,12 +45,7 @@ private:
     VoiceMaterial material() const;
     void writeEvent(int state) const;
 
-    QWidget *m_widgetRoot = nullptr;
-    QWidget *m_widgetProgress = nullptr;
-    QWidget *m_widgetContent = nullptr;
-    QLabel *m_labelAudioResource = nullptr;
-    QLabel *m_labelAudioName = nullptr;
-    QPushButton *m_btnDownload = nullptr;
+    std::unique_ptr<Ui::ListItemTeacherAudioNotDownloaded> ui;
     QListWidgetItem *m_item = nullptr;
     QPointer<NetWorkDownloadReplyHolder> m_holder;
     QString m_id;

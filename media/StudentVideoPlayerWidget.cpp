@@ -7,11 +7,12 @@
 #include "widgets/MessageBoxGate.h"
 #include "widgets/promptMessageWidget.h"
 
+#include "ui_StudentVideoPlayerWidget.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,12 +26,9 @@ QString materialText(const VideoMaterial &m)
 
 StudentVideoPlayerWidget::StudentVideoPlayerWidget(QWidget *parent)
     : BaseMainWidget(parent)
+    , ui(std::make_unique<Ui::StudentVideoPlayerWidget>())
 {
-    setObjectName(QStringLiteral("studentvideoplayerwidget"));
-    resize(800, 600);
-    m_verticalLayout = new QVBoxLayout(this);
-    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    m_verticalLayout->setContentsMargins(0, 0, 0, 0);
+    ui->setupUi(this);
 }
 
 StudentVideoPlayerWidget::~StudentVideoPlayerWidget() = default;
@@ -87,7 +85,7 @@ void StudentVideoPlayerWidget::initVideoWidget()
         MessageBoxGate::critical(this, QStringLiteral("Pelto"), QStringLiteral("视频播放器创建失败,请关闭重试"));
         return;
     }
-    m_verticalLayout->insertWidget(0, m_videoOutput->widget());
+    ui->verticalLayout->insertWidget(0, m_videoOutput->widget());
     player->setRenderer(m_videoOutput);
 }
 

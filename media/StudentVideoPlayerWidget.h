@@ -11,11 +11,14 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
+namespace Ui {
+class StudentVideoPlayerWidget;
+}
 class QLabel;
 class QSlider;
 class QTimer;
-class QVBoxLayout;
 
 namespace QtAV {
 class AVPlayer;
@@ -77,7 +80,7 @@ private:
     void sendVideoControlProtocol(int type);
     void bringToTop(bool stayOnTop);
 
-    QVBoxLayout *m_verticalLayout = nullptr;
+    std::unique_ptr<Ui::StudentVideoPlayerWidget> ui;
     VideoMaterial m_material;
     QtAV::VideoOutput *m_videoOutput = nullptr;
     MediaWithAgoraMixingControlUtil m_mediaUtil;

@@ -32,7 +32,6 @@ TeacherAudioListWidget::TeacherAudioListWidget(QWidget *parent)
     ui.setupUi(this, tr("Audio"), QStringLiteral("verticalLayout_2"));
     m_loading = new LoadingWidget(ui.vlayoutContent, ui.widgetContent);
     m_loading->setObjectName(QStringLiteral("widgetAudioListLoading"));
-    connect(ui.closePushButton, &QPushButton::clicked, this, &TeacherAudioListWidget::on_closePushButton_clicked);
 }
 
 TeacherAudioListWidget::~TeacherAudioListWidget()

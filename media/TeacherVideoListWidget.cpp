@@ -16,7 +16,6 @@ TeacherVideoListWidget::TeacherVideoListWidget(QWidget *parent)
     ui.setupUi(this, tr("Video"), QStringLiteral("verticalLayout_3"));
     m_loading = new LoadingWidget(ui.vlayoutContent, ui.widgetContent);
     m_loading->setObjectName(QStringLiteral("widgetVideoListLoading"));
-    connect(ui.closePushButton, &QPushButton::clicked, this, &TeacherVideoListWidget::on_closePushButton_clicked);
 }
 
 TeacherVideoListWidget::~TeacherVideoListWidget() = default;

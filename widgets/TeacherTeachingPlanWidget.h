@@ -6,14 +6,18 @@
 
 #include <QString>
 
-class QLabel;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TeacherTeachingPlanWidget;
+}
 
 class TeacherTeachingPlanWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
     explicit TeacherTeachingPlanWidget(QWidget *parent = nullptr);
+    ~TeacherTeachingPlanWidget() override;
 
     // Stores the address and links "Access Lesson Plan" to it.
     void setPlanUrl(const QString &url);
@@ -25,7 +29,6 @@ public slots:
     void on_closePushButton_clicked();
 
 private:
+    std::unique_ptr<Ui::TeacherTeachingPlanWidget> ui;
     QString m_planUrl;
-    QLabel *m_labelAccess = nullptr;
-    QPushButton *m_closeButton = nullptr;
 };
