@@ -3,6 +3,7 @@
 #include "core/LogMask.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
+#include "net/QueuedRequests.h"
 
 #include <QDebug>
 
@@ -68,16 +69,7 @@ void MultiFilesDownloadUtil::onProgress(double percent)
 
 void MultiFilesDownloadUtil::onFileSuccess()
 {
-    if (!m_queue.isEmpty()) {
-        qInfo("remove first item after download successful");
-        m_queue.removeFirst();
-    }
-    // The finished holder goes once its own signal has returned.
-    if (m_holder) {
-        m_holder->disconnect(this);
-        m_holder->deleteLater();
-        m_holder = nullptr;
-    }
+    finishFirstRequest(m_queue, m_holder, this);
     downloadImpl();
 }
 

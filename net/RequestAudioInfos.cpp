@@ -3,6 +3,7 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "net/QueuedRequests.h"
 #include "net/StudentApis.h"
 
 #include <QDebug>
@@ -93,14 +94,8 @@ void RequestAudioInfos::slot_onRawSuccess(QString response)
     const int duration = parseAudioDuration(response);
     m_durations[key] = duration;
     emit signal_onCurAudioSuccess(key, duration);
-    qInfo("remove first item after download successful");
-    m_queue.removeFirst();
     // The envelope check still follows on this holder; its answer is already used.
-    if (m_holder) {
-        m_holder->disconnect(this);
-        m_holder->deleteLater();
-        m_holder = nullptr;
-    }
+    finishFirstRequest(m_queue, m_holder, this);
     downloadImpl();
 }
 

@@ -59,7 +59,8 @@ template<typename T> QJsonValue toJsonValue(const QVector<T> &records)
     return PayloadReaders::recordsToJsonArray(records);
 }
 
-// The record reader of one key and its value, for the rare reads that log: it writes the lines every reader writes.
+// A record reader of one key and its value. Lists, and values of the wrong kind, are read through it, so that they are
+// read and logged by the rules and in the lines of every record reader.
 inline RecordReader readerOf(const QString &record, const char *key, const QJsonValue &value)
 {
     return RecordReader(QJsonObject {{QLatin1String(key), value}}, record);

@@ -84,33 +84,24 @@ QString MqttImSdk::thisText() const
 
 void MqttImSdk::connectFirstStage()
 {
-    // Queued even when emitted on the GUI thread (a request the library refused at once), so
-    // every outcome reaches its slot after the call that caused it has returned.
-    const auto type = Qt::QueuedConnection;
-    disconnect(this, &MqttImSdk::signalLoginSuccess, this, &MqttImSdk::slot_loginSuccess);
-    disconnect(this, &MqttImSdk::signalLoginFailure, this, &MqttImSdk::slot_loginFailure);
-    disconnect(this, &MqttImSdk::signalLogoutSuccess, this, &MqttImSdk::slot_logoutSuccess);
-    disconnect(this, &MqttImSdk::signalLogoutFailure, this, &MqttImSdk::slot_logoutFailure);
-    disconnect(this, &MqttImSdk::signalJoinChannelSuccess, this, &MqttImSdk::slot_joinChannelSuccess);
-    disconnect(this, &MqttImSdk::signalJoinChannelFailure, this, &MqttImSdk::slot_joinChannelFailure);
-    disconnect(this, &MqttImSdk::signalLeaveChannelSuccess, this, &MqttImSdk::slot_leaveChannelSuccess);
-    disconnect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure);
-    disconnect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess);
-    disconnect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure);
-    disconnect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered);
-    disconnect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost);
-    connect(this, &MqttImSdk::signalLoginSuccess, this, &MqttImSdk::slot_loginSuccess, type);
-    connect(this, &MqttImSdk::signalLoginFailure, this, &MqttImSdk::slot_loginFailure, type);
-    connect(this, &MqttImSdk::signalLogoutSuccess, this, &MqttImSdk::slot_logoutSuccess, type);
-    connect(this, &MqttImSdk::signalLogoutFailure, this, &MqttImSdk::slot_logoutFailure, type);
-    connect(this, &MqttImSdk::signalJoinChannelSuccess, this, &MqttImSdk::slot_joinChannelSuccess, type);
-    connect(this, &MqttImSdk::signalJoinChannelFailure, this, &MqttImSdk::slot_joinChannelFailure, type);
-    connect(this, &MqttImSdk::signalLeaveChannelSuccess, this, &MqttImSdk::slot_leaveChannelSuccess, type);
-    connect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure, type);
-    connect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess, type);
-    connect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure, type);
-    connect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered, type);
-    connect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost, type);
+    // Queued even when emitted on the GUI thread (a request the library refused at once), so every outcome reaches
+    // its slot after the call that caused it has returned. Connected once however often this runs.
+    const auto relay = [this](auto signal, auto slot) {
+        disconnect(this, signal, this, slot);
+        connect(this, signal, this, slot, Qt::QueuedConnection);
+    };
+    relay(&MqttImSdk::signalLoginSuccess, &MqttImSdk::slot_loginSuccess);
+    relay(&MqttImSdk::signalLoginFailure, &MqttImSdk::slot_loginFailure);
+    relay(&MqttImSdk::signalLogoutSuccess, &MqttImSdk::slot_logoutSuccess);
+    relay(&MqttImSdk::signalLogoutFailure, &MqttImSdk::slot_logoutFailure);
+    relay(&MqttImSdk::signalJoinChannelSuccess, &MqttImSdk::slot_joinChannelSuccess);
+    relay(&MqttImSdk::signalJoinChannelFailure, &MqttImSdk::slot_joinChannelFailure);
+    relay(&MqttImSdk::signalLeaveChannelSuccess, &MqttImSdk::slot_leaveChannelSuccess);
+    relay(&MqttImSdk::signalLeaveChannelFailure, &MqttImSdk::slot_leaveChannelFailure);
+    relay(&MqttImSdk::signalSendMsgSuccess, &MqttImSdk::slot_sendMsgSuccess);
+    relay(&MqttImSdk::signalSendMsgFailure, &MqttImSdk::slot_sendMsgFailure);
+    relay(&MqttImSdk::signalMessageDelivered, &MqttImSdk::slot_messageDelivered);
+    relay(&MqttImSdk::signalConnectionLost, &MqttImSdk::slot_connectionLost);
 }
 
 bool MqttImSdk::isSafeTopicLevel(const QString &id)

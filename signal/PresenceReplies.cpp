@@ -1,13 +1,23 @@
 #include "signal/PresenceReplies.h"
 
-PresenceReplies::PresenceReplies()
+#include <QElapsedTimer>
+
+#include <memory>
+#include <utility>
+
+PresenceReplies::PresenceReplies(Clock clock)
+    : m_clock(std::move(clock))
 {
-    m_clock.start();
+    if (!m_clock) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_clock = [started] { return started->elapsed(); };
+    }
 }
 
 bool PresenceReplies::mayAnswer(const QString &uid)
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock();
     const auto it = m_answered.constFind(uid);
     if (it != m_answered.constEnd() && now - it.value() < kIntervalMs)
         return false;

@@ -2,10 +2,11 @@
 // of senders remembered, so a flood of notices cannot make it publish a reply for each.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 class PresenceReplies
 {
@@ -14,12 +15,14 @@ public:
     static constexpr qint64 kIntervalMs = 2000;
     static constexpr int kMaxTracked = 256;
 
-    PresenceReplies();
+    // Milliseconds of a monotonic clock; the default is the process's own, tests give theirs.
+    using Clock = std::function<qint64()>;
+    explicit PresenceReplies(Clock clock = {});
 
     // True, and remembered, when the sender's notice is to be answered now.
     bool mayAnswer(const QString &uid);
 
 private:
     QHash<QString, qint64> m_answered;
-    QElapsedTimer m_clock;
+    Clock m_clock;
 };
