@@ -91,7 +91,9 @@ void basestudentloginwidget::init()
     connect(ui->editPassword, &QLineEdit::textChanged, this, &basestudentloginwidget::slot_textChanged_editPassword);
 
     setNetArrow(true);
-    getVerifyCode();
+    // The picture's request goes out from the event loop: the window is shown first, not after the
+    // network stack's first request has been set up.
+    QTimer::singleShot(0, this, &basestudentloginwidget::getVerifyCode);
     connect(m_sendCodeTimer, &QTimer::timeout, this, &basestudentloginwidget::slot_onBtnVerifyCode_update);
 }
 

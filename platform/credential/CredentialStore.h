@@ -26,5 +26,7 @@ public:
 };
 
 // The desktop's Secret Service (GNOME Keyring, KWallet) over D-Bus; Unavailable without a session bus
-// or a running service.
+// or a running service. libsecret is loaded on first use; where it cannot be, the store is Unavailable.
 std::unique_ptr<CredentialStore> createSecretServiceStore();
+// The same over another libsecret file (a library name or a path).
+std::unique_ptr<CredentialStore> createSecretServiceStore(const QString &libraryFile);

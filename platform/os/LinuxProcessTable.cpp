@@ -7,8 +7,15 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -58,28 +65,53 @@ bool LinuxProcessTable::isOwnedByCurrentUser(qint64 pid) const
 
 QList<ProcessEntry> LinuxProcessTable::processes() const
 {
+    // Runs before the first window on every start, over every process of the user (hundreds on a
+    // desktop): plain system calls on a directory handle, no per-entry file objects.
     QList<ProcessEntry> result;
-    const QStringList entries = QDir(m_procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
+    const QByteArray root = QFile::encodeName(m_procRoot);
+    DIR *dir = ::opendir(root.constData());
+    if (!dir)
+        return result;
+    const int dirFd = ::dirfd(dir);
+    std::vector<std::string> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9')
+            entries.emplace_back(entry->d_name);
+    }
+    // The order the list has always had: by name.
+    std::sort(entries.begin(), entries.end());
+    const uid_t self = ::getuid();
+    char target[PATH_MAX];
+    for (const std::string &entry : entries) {
         bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid <= 0 || !isOwnedByCurrentUser(pid))
+        const qint64 pid = QByteArray::fromRawData(entry.data(), int(entry.size())).toLongLong(&ok);
+        struct stat st
+        {
+        };
+        if (!ok || pid <= 0 || ::fstatat(dirFd, entry.c_str(), &st, 0) != 0 || st.st_uid != self)
             continue;
-        const QString procDir = m_procRoot + QLatin1Char('/') + entry;
         ProcessEntry pe;
         pe.pid = pid;
         // The exe link carries the full file name; comm is cut at 15 characters.
-        const QString target = QFile::symLinkTarget(procDir + QStringLiteral("/exe"));
-        if (!target.isEmpty()) {
-            pe.exePath = stripDeleted(target);
+        const std::string link = entry + "/exe";
+        const ssize_t length = ::readlinkat(dirFd, link.c_str(), target, sizeof target);
+        const bool hasNoExe = length < 0 && errno == ENOENT;
+        if (length > 0 && size_t(length) < sizeof target) {
+            QString path = QFile::decodeName(QByteArray(target, int(length)));
+            if (QDir::isRelativePath(path))
+                path = QDir::cleanPath(
+                    m_procRoot + QLatin1Char('/') + QString::fromStdString(entry) + QLatin1Char('/') + path);
+            pe.exePath = stripDeleted(path);
             pe.exeName = QFileInfo(pe.exePath).fileName();
-        } else {
-            pe.exeName = nameFromCmdline(procDir);
+        } else if (!hasNoExe) {
+            // Kernel threads and zombies have no exe link and an empty command line either.
+            pe.exeName = nameFromCmdline(m_procRoot + QLatin1Char('/') + QString::fromStdString(entry));
         }
         if (pe.exeName.isEmpty())
             continue; // kernel threads and processes that went away meanwhile
         result.append(pe);
     }
+    ::closedir(dir);
     return result;
 }
 

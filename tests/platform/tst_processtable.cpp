@@ -3,6 +3,7 @@
 #include "platform/os/ProcessTable.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,6 +18,8 @@ private slots:
     void executableNames();
     void findsOwnProcess();
     void findsChildByFullNameNotComm();
+    void readsEntriesOfATable_data();
+    void readsEntriesOfATable();
     void terminateAndRunning();
     void startDetached();
 };
@@ -67,6 +70,54 @@ void TestProcessTable::findsChildByFullNameNotComm()
     QCOMPARE(it->exePath, longName);
     child.kill();
     child.waitForFinished();
+}
+
+void TestProcessTable::readsEntriesOfATable_data()
+{
+    // A process folder as the kernel shows it: an exe link (or none) and a command line.
+    QTest::addColumn<QString>("exeLink"); // empty: no link
+    QTest::addColumn<QByteArray>("cmdline");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("exeName");
+    QTest::addColumn<QString>("exePath");
+    QTest::newRow("running program") << "/opt/pelto/1.3.7.3/pelto" << QByteArray("pelto\0") << true << "pelto"
+                                     << "/opt/pelto/1.3.7.3/pelto";
+    QTest::newRow("replaced on disk by an upgrade")
+        << "/opt/pelto/1.3.7.3/pelto (deleted)" << QByteArray("pelto\0") << true << "pelto"
+        << "/opt/pelto/1.3.7.3/pelto";
+    QTest::newRow("long name, link wins over the command line")
+        << "/opt/pelto-long-name-program" << QByteArray("other\0") << true << "pelto-long-name-program"
+        << "/opt/pelto-long-name-program";
+    QTest::newRow("kernel thread: no link, no command line")
+        << QString() << QByteArray() << false << QString() << QString();
+}
+
+void TestProcessTable::readsEntriesOfATable()
+{
+    QFETCH(QString, exeLink);
+    QFETCH(QByteArray, cmdline);
+    QFETCH(bool, listed);
+    QFETCH(QString, exeName);
+    QFETCH(QString, exePath);
+    QTemporaryDir proc;
+    QVERIFY(QDir(proc.path()).mkpath(QStringLiteral("4242")));
+    // Folders that are no process are passed over.
+    QVERIFY(QDir(proc.path()).mkpath(QStringLiteral("self")));
+    QVERIFY(QDir(proc.path()).mkpath(QStringLiteral("net")));
+    if (!exeLink.isEmpty())
+        QVERIFY(QFile::link(exeLink, proc.filePath(QStringLiteral("4242/exe"))));
+    QFile command(proc.filePath(QStringLiteral("4242/cmdline")));
+    QVERIFY(command.open(QIODevice::WriteOnly));
+    command.write(cmdline);
+    command.close();
+
+    const QList<platform::ProcessEntry> all = platform::LinuxProcessTable(proc.path()).processes();
+    QCOMPARE(all.size(), listed ? 1 : 0);
+    if (listed) {
+        QCOMPARE(all.first().pid, qint64(4242));
+        QCOMPARE(all.first().exeName, exeName);
+        QCOMPARE(all.first().exePath, exePath);
+    }
 }
 
 void TestProcessTable::terminateAndRunning()

@@ -2,13 +2,28 @@
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 using pelto::test::PrivateKeyring;
+
+namespace {
+
+bool mapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+} // namespace
 
 class TestSecretStore : public QObject
 {
     Q_OBJECT
 private slots:
     void withoutBusUnavailable();
+    void withoutLibraryUnavailable();
+    void libraryLoadedOnFirstUse();
     void roundTripThroughKeyring();
 };
 
@@ -21,6 +36,43 @@ void TestSecretStore::withoutBusUnavailable()
     QCOMPARE(store->write(QStringLiteral("root|teacher"), QStringLiteral("x")), CredentialStore::Result::Unavailable);
     QCOMPARE(store->read(QStringLiteral("root|teacher"), &secret), CredentialStore::Result::Unavailable);
     if (!saved.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
+
+void TestSecretStore::withoutLibraryUnavailable()
+{
+    // With a bus address the store reaches for the library; one that cannot be loaded sends the
+    // caller to its fallback, once warned, whatever is asked.
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    auto store = createSecretServiceStore(QStringLiteral("/nonexistent/libsecret-1.so.0"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^secret store: ")));
+    QString secret;
+    QCOMPARE(store->write(QStringLiteral("root|teacher"), QStringLiteral("x")), CredentialStore::Result::Unavailable);
+    QCOMPARE(store->read(QStringLiteral("root|teacher"), &secret), CredentialStore::Result::Unavailable);
+    QCOMPARE(store->remove(QStringLiteral("root|teacher")), CredentialStore::Result::Unavailable);
+    QVERIFY(secret.isEmpty());
+    if (saved.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
+
+void TestSecretStore::libraryLoadedOnFirstUse()
+{
+    // The program starts without libsecret and the GLib libraries under it; the first store call
+    // that can reach a bus loads it.
+    QVERIFY(!mapped("libsecret-1"));
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    auto store = createSecretServiceStore();
+    QVERIFY(!mapped("libsecret-1"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^secret store: ")));
+    QCOMPARE(store->read(QStringLiteral("root|teacher"), nullptr), CredentialStore::Result::Unavailable);
+    QVERIFY(mapped("libsecret-1"));
+    if (saved.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
 }
 
