@@ -5,6 +5,7 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
@@ -248,7 +249,7 @@ void ClassChatHooks::place()
     int bottom = container->height() - 70;
     // The rows stand over the board: where the teacher's tips panel shares the board's column, they end
     // above it and leave its buttons free.
-    TeacherNewCourseTips *tips = m_window.tipsPanel();
+    TeacherNewCourseTips *tips = m_window.demands()->tipsPanel();
     if (tips != nullptr && tips->isVisible() && container->isAncestorOf(tips))
         bottom = std::min(bottom, tips->mapTo(container, QPoint(0, 0)).y() - 10);
     display->move(0, bottom - display->height());

@@ -144,3 +144,12 @@ WidgetLargeVideoGuide *ClassTeacherVideoEnlarge::guide() const
 {
     return m_guide;
 }
+
+void ClassTeacherVideoEnlarge::followWindow()
+{
+    if (m_guide == nullptr || m_guide->isHidden())
+        return;
+    m_guide->setFixedSize(m_w.size());
+    m_guide->resizeGuide(m_w.width(), m_w.height());
+    moveGuide(m_guide);
+}

@@ -17,6 +17,8 @@ public:
     // Shows the guide the first time for this user's settings store.
     void showGuideOnce();
     void moveGuide(WidgetLargeVideoGuide *guide);
+    // A shown guide covers the whole window and points at the tile again, at every repaint.
+    void followWindow();
     void enlarge(WidgetVideoItem *item);
     // Centres the panel over the window's content, left of the tile column.
     void placeEnlarged();

@@ -3,6 +3,7 @@
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassController.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTimers.h"
@@ -98,7 +99,7 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
 void ClassToolButtons::tipsClicked(ClassWidget &window)
 {
     window.state().tipsShown = !window.state().tipsShown;
-    if (TeacherNewCourseTips *tips = window.tipsPanel())
+    if (TeacherNewCourseTips *tips = window.demands()->tipsPanel())
         tips->setVisible(window.state().tipsShown);
 }
 

@@ -25,7 +25,6 @@
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
-#include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
@@ -54,7 +53,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
@@ -66,8 +64,6 @@ namespace {
 constexpr int kCourseSeconds = 1500;
 constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
-
-const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
 QString translated(const char *id)
 {
@@ -91,11 +87,11 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     ui->setupUi(this);
     m_host = room;
     // In the order of the struct's members.
-    m_form
-        = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage, ui->btnNextPage,
-            ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer, ui->widgetVideo,
-            ui->verticalLayoutVideo, ui->labelOccupied, ui->widget_switchmode, ui->widget_wb, ui->widget_tool,
-            ui->labelTimeProgress, ui->progressBarCourseTiming, ui->labelCourseTiming, ui->beiJingTimeLable};
+    m_form = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
+        ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer,
+        ui->widgetVideo, ui->verticalLayoutVideo, ui->labelOccupied, ui->widget_switchmode, ui->widget_wb,
+        ui->widget_tool, ui->labelTimeProgress, ui->progressBarCourseTiming, ui->labelCourseTiming,
+        ui->beiJingTimeLable, ui->widget_whiteboard};
 
     ui->pushButtonUpdateClass->hide();
     ui->btnHelpdesk->setText(translated("helpdesk"));
@@ -116,12 +112,6 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
         ui->progressBarCourseTiming->setValue(0);
         ui->labelCourseTiming->setText(QStringLiteral("25:00"));
         ui->labelTimeProgress->hide();
-        m_splitter = new QSplitter(Qt::Vertical, ui->widget_whiteboard);
-        m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
-        m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
-        m_splitter->setOpaqueResize(true);
-        m_splitter->setHandleWidth(3);
-        m_splitter->setChildrenCollapsible(false);
         ui->btnTips->setEnabled(false);
     }
 
@@ -160,7 +150,6 @@ ClassWidget::~ClassWidget()
     delete m_chatDisplay;
     delete m_coursewareView;
     delete m_awardsList;
-    delete m_tipsPanel;
     delete m_board;
     delete m_bigVideo;
     delete m_networkBanner;
@@ -354,12 +343,7 @@ void ClassWidget::keyReleaseEvent(QKeyEvent *event)
 void ClassWidget::paintEvent(QPaintEvent *event)
 {
     m_demands->layout();
-    WidgetLargeVideoGuide *guide = m_videoEnlarge->guide();
-    if (guide != nullptr && !guide->isHidden()) {
-        guide->setFixedSize(size());
-        guide->resizeGuide(width(), height());
-        m_videoEnlarge->moveGuide(guide);
-    }
+    m_videoEnlarge->followWindow();
     // A plain widget subclass paints its style-sheet background only when asked to.
     QStyleOption option;
     option.initFrom(this);
@@ -481,34 +465,6 @@ void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, c
 }
 
 // The material steps live in ClassMaterialChange.
-
-void ClassWidget::createTipsPanel()
-{
-    if (m_splitter == nullptr) {
-        qCritical() << "New horizontal splillter failed.";
-        return;
-    }
-    const bool h5 = AppContext::instance()->classMaterialType() == 1;
-    QWidget *inUse = h5 ? static_cast<QWidget *>(m_coursewareView) : m_board;
-    QWidget *other = h5 ? m_board : static_cast<QWidget *>(m_coursewareView);
-    if (inUse != nullptr)
-        m_splitter->addWidget(inUse);
-    if (other != nullptr)
-        m_splitter->insertWidget(0, other);
-    delete m_courseTips;
-    m_courseTips = new TeacherNewCourseTips(this);
-    m_courseTips->hide();
-    ClassDemands *demands = m_demands.get();
-    connect(m_courseTips, &TeacherNewCourseTips::signal_sendCustomTips, this,
-        [demands](const QString &content) { demands->sendTip(content); });
-    connect(m_courseTips, &TeacherNewCourseTips::signal_saveCustomTips, this,
-        [demands](const QString &content) { demands->saveTip(content); });
-    connect(m_courseTips, &TeacherNewCourseTips::signal_deleteCustomTips, this, [demands] { demands->deleteTips(); });
-    m_splitter->addWidget(m_courseTips);
-    m_splitter->setStretchFactor(0, 8);
-    m_splitter->setStretchFactor(1, 2);
-    ui->Layout_wd->addWidget(m_splitter);
-}
 
 // ---- Class leave ------------------------------------------------------------------------------
 

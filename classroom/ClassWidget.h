@@ -46,7 +46,6 @@ class EntityNetworkReplyHolder;
 class NetworkDisconnect;
 class QLabel;
 class QPushButton;
-class QSplitter;
 class StudentNewDemandsWidget;
 class TeacherEnlargeVideo;
 class WidgetAwardsList;
@@ -95,7 +94,6 @@ public:
     virtual void muteVideo(const QString &uid, bool bMute);
 
     // The class start's steps.
-    void createTipsPanel();
 
     // Material: one of the board (0) and the H5 courseware view (1) is wired and shown.
     // A student's click in the H5 courseware (702) as the teacher's window received it.
@@ -133,8 +131,6 @@ public:
     // The page tools a student may use (the teacher's page-turn permission).
     virtual bool isPageTurnAllowed() const { return false; }
     WidgetAwardsList *awardsList() const { return m_awardsList; }
-    QSplitter *splitter() const { return m_splitter; }
-    TeacherNewCourseTips *tipsPanel() const { return m_courseTips; }
     ClassPraise *praise() const { return m_praise.get(); }
     ClassDemands *demands() const { return m_demands.get(); }
     ClassEngineEvents *engineEvents() const { return m_engineEvents.get(); }
@@ -221,8 +217,6 @@ protected:
     WidgetBigVideo *m_bigVideo = nullptr;
     TeacherEnlargeVideo *m_enlargedVideo = nullptr;
     NetworkDisconnect *m_networkBanner = nullptr;
-    QWidget *m_tipsPanel = nullptr;
-    QSplitter *m_splitter = nullptr;
 
     // Video.
     WidgetVideoItemList *m_videoWidgets = nullptr; // handed between modes; not deleted here
@@ -240,6 +234,4 @@ protected:
     std::unique_ptr<ClassVideoSelection> m_selection;
     std::unique_ptr<ClassDemands> m_demands;
     std::unique_ptr<ClassPraise> m_praise;
-
-    TeacherNewCourseTips *m_courseTips = nullptr;
 };

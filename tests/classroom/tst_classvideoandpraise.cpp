@@ -452,7 +452,7 @@ void TestClassVideoAndPraise::tips()
     info.material.tch_tips = {first};
     TeacherClassWidget *window = openTeacher(info);
     QVERIFY(window);
-    TeacherNewCourseTips *panel = window->tipsPanel();
+    TeacherNewCourseTips *panel = window->demands()->tipsPanel();
     QVERIFY(panel);
     AppContext::instance()->setClassMaterialType(0);
 
