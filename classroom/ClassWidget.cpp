@@ -12,7 +12,6 @@
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
-#include "classroom/ClassRunData.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassToolButtons.h"
@@ -30,17 +29,13 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalBrushMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
-#include "device/CNsLookup.h"
-#include "net/ApiHost.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
-#include "session/UserListRoster.h"
 #include "signal/AgoraIMChannelMgr.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
@@ -55,14 +50,11 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTimer>
-#include <QUrl>
 #include <QtDebug>
 
 namespace {
 
 constexpr int kCourseSeconds = 1500;
-constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
 
 QString translated(const char *id)
@@ -97,21 +89,10 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     ui->btnHelpdesk->setText(translated("helpdesk"));
 
     if (isStudentRole()) {
-        ui->progressBarCourseTiming->hide();
         ui->btnTips->hide();
         ui->btnSwitch->hide();
         ui->btnTurnPageControll->hide();
-        // Tells whether the API server's name resolves here; the answer goes to the network checks.
-        QTimer::singleShot(kHostLookupDelayMs, this, [this] {
-            auto *lookup = new CNsLookup(this);
-            connect(lookup, &CNsLookup::signal_serverName, this, &ClassWidget::slot_onHostAddress);
-            lookup->lookupHost(QUrl(getApiBaseUrl()).host());
-        });
     } else {
-        ui->progressBarCourseTiming->setRange(0, kCourseSeconds);
-        ui->progressBarCourseTiming->setValue(0);
-        ui->labelCourseTiming->setText(QStringLiteral("25:00"));
-        ui->labelTimeProgress->hide();
         ui->btnTips->setEnabled(false);
     }
 
@@ -119,6 +100,8 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     GlobalDataMgr::instance()->setCurrentClassWidget(this);
 
     m_controller = std::make_unique<ClassController>(*this);
+    if (isStudentRole())
+        m_controller->lookUpApiHost(this);
     m_reports = std::make_unique<ClassLogReports>(*this);
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
@@ -219,12 +202,7 @@ void ClassWidget::init()
     connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
     m_enlargedVideo->setVideoVisible(false);
 
-    ClassTimers *timers = m_controller->timers();
-    timers->updateBeijingClock();
-    if (isStudentRole())
-        ui->beiJingTimeLable->setText(QString());
-    else
-        timers->beijingClockTimer.start(ClassTimers::kBeijingClockMs);
+    m_controller->timers()->startBeijingClock();
 }
 
 void ClassWidget::connectEngineSignals()
@@ -299,11 +277,7 @@ WidgetInteraction *ClassWidget::createInteraction()
 void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
-    // The IM transport reads the roster through this adapter: it goes with the roster.
-    if (state().imRoster) {
-        state().imRoster->release();
-        delete state().imRoster.data();
-    }
+    m_controller->releaseRoster();
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(nullptr);
     emit signal_releaseUserList();
@@ -438,13 +412,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
             ui->btnHelpdesk->hide();
         }
     } else {
-        m_controller->timers()->loadClassDuration();
-        if (m_controller->timers() != nullptr)
-            m_controller->timers()->askRealBeginTimeOnEntry();
-        if (m_controller->timers() != nullptr && m_controller->timers()->teacherClockTimer != nullptr) {
-            qInfo() << "classduration:start pUpdateTchTimer";
-            m_controller->timers()->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
-        }
+        m_controller->timers()->startTeacherClock();
         m_demands->initTeacherTips(state().classInfo.material);
     }
 
@@ -544,12 +512,6 @@ void ClassWidget::slot_onChannelUserJoined(QString uid)
 void ClassWidget::slot_onChannelUserLeaved(QString uid)
 {
     m_engineEvents->userLeaved(uid);
-}
-
-void ClassWidget::slot_onHostAddress(QString address)
-{
-    qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
-    state().hostIpAddress = address;
 }
 
 // ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,

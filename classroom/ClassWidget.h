@@ -177,7 +177,6 @@ public slots:
     void slot_resetOriginVideoWidget();
     // Chat and helpdesk messages.
     // Engine events.
-    void slot_onHostAddress(QString address);
     // Reports to the log service.
     // Tiles, demands, praise and pens.
     // Material and page.
