@@ -5,6 +5,7 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "chat/WidgetChatStu.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
@@ -38,6 +39,22 @@ void ClassChatHooks::connectChatButton(QWidget *toolBar)
         return;
     if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
         QObject::connect(button, &QPushButton::clicked, &m_window, [this] { ClassToolButtons::chatClicked(m_window); });
+}
+
+WidgetChatBase *ClassChatHooks::createChat()
+{
+    WidgetChatBase *chat = isStudentRole() ? static_cast<WidgetChatBase *>(new WidgetChatStu(&m_window))
+                                           : static_cast<WidgetChatBase *>(new WidgetChat(&m_window));
+    chat->hide();
+    connectChat(chat);
+    return chat;
+}
+
+WidgetChatDisplay *ClassChatHooks::createDisplay(QWidget *board)
+{
+    auto *display = new WidgetChatDisplay(board);
+    display->hide();
+    return display;
 }
 
 void ClassChatHooks::connectChat(WidgetChatBase *chat)

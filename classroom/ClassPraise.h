@@ -13,6 +13,7 @@
 
 class ClassWidget;
 class PraiseEffectsWidget;
+class WidgetAwardsList;
 
 namespace QtAV {
 class AVPlayer;
@@ -31,6 +32,8 @@ public:
     void setAndShowPraiseNum(const Utility::UserInfo &member);
     void showTrophyCartoon(const QList<QString> &uids);
     void awardsClosed();
+    // The teacher's trophy list, hidden, its close and its sending wired to this part; the window keeps it.
+    WidgetAwardsList *createAwardsList();
     void clickCutImage();
     void clickCutImageFinish();
 

@@ -1,4 +1,5 @@
 #include "classroom/ClassToolButtons.h"
+#include "classroom/ClassVideoSelection.h"
 
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
@@ -46,7 +47,7 @@ void ClassToolButtons::togglePopup(ClassWidget &window, QWidget *popup)
         popup->hide();
         return;
     }
-    popup->move(window.placePopup(popup));
+    popup->move(window.selection()->placePopup(popup));
     popup->show();
     popup->raise();
 }
@@ -70,7 +71,7 @@ void ClassToolButtons::trophyClicked(ClassWidget &window)
     }
     window.state().awardsShown = !window.state().awardsShown;
     if (window.state().awardsShown) {
-        list->move(window.placePopup(list));
+        list->move(window.selection()->placePopup(list));
         list->show();
         list->raise();
     } else {

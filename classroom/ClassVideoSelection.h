@@ -24,6 +24,8 @@ public:
     void playingVideo(bool playing);
     // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
     QPoint placePenPopup(QWidget *popup);
+    // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
+    QPoint placePopup(QWidget *popup);
     // At the lower left, 10 px above the tool bar.
     void placeSelectedVideo();
     // Everything the window places when its size changes.

@@ -154,16 +154,14 @@ void ClassWidget::init()
     connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
 
     m_controller->connectMessages();
-    connectEngineSignals();
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
+    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
+    m_engineEvents->connectEngine();
 
-    if (isStudentRole())
-        m_chat = new WidgetChatStu(this);
-    else
-        m_chat = new WidgetChat(this);
-    m_chat->hide();
-    m_chatHooks->connectChat(m_chat);
-    m_chatDisplay = new WidgetChatDisplay(ui->widget_wb);
-    m_chatDisplay->hide();
+    m_chat = m_chatHooks->createChat();
+    m_chatDisplay = m_chatHooks->createDisplay(ui->widget_wb);
 
     layoutNetworkBanner();
     m_networkBanner->hide();
@@ -180,7 +178,7 @@ void ClassWidget::init()
     m_coursewareView->hide();
 
     m_colorPallet = new WidgetColorPallet(this);
-    m_colorPallet->move(placePopup(m_colorPallet));
+    m_colorPallet->move(m_selection->placePopup(m_colorPallet));
     m_colorPallet->hide();
     m_pens = new WidgetPens(this);
     m_pens->hide();
@@ -205,33 +203,9 @@ void ClassWidget::init()
     m_controller->timers()->startBeijingClock();
 }
 
-void ClassWidget::connectEngineSignals()
-{
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
-    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
-    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
-    m_engineEvents->connectEngine();
-}
-
 void ClassWidget::createAwardsList()
 {
-    m_awardsList = new WidgetAwardsList(this);
-    m_awardsList->hide();
-    ClassPraise *praise = m_praise.get();
-    connect(m_awardsList, &WidgetAwardsList::signal_awardsWidgetClose, this, [praise] { praise->awardsClosed(); });
-    connect(m_awardsList, &WidgetAwardsList::signal_sendPraise, this,
-        [praise](const QList<QString> &uids) { praise->sendPraise(uids); });
-}
-
-QPoint ClassWidget::placePopup(QWidget *popup)
-{
-    if (popup == nullptr)
-        return QPoint(0, 0);
-    const QRect board = ui->widget_wb->geometry();
-    const int x = board.x() + (board.width() - popup->width()) / 2;
-    const int y = height() - ui->widget_tool->height() - popup->height() - 24;
-    return QPoint(x, y);
+    m_awardsList = m_praise->createAwardsList();
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)

@@ -113,8 +113,6 @@ public:
     // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
     // The big video panel at the lower left, 10 px above the tool bar.
     void createAwardsList();
-    // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
-    QPoint placePopup(QWidget *popup);
 
     AnimationCoursewareView *getAnimationCoursewareView() const { return m_coursewareView; }
     int getCurrentUserPaletteType() const;
@@ -195,8 +193,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-
-    void connectEngineSignals();
 
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;
