@@ -153,3 +153,11 @@ void ClassTeacherVideoEnlarge::followWindow()
     m_guide->resizeGuide(m_w.width(), m_w.height());
     moveGuide(m_guide);
 }
+
+TeacherEnlargeVideo *ClassTeacherVideoEnlarge::createView()
+{
+    auto *view = new TeacherEnlargeVideo(m_w.form().widget_wb);
+    QObject::connect(view, &TeacherEnlargeVideo::signal_OriginTchWidget, &m_w, &ClassWidget::slot_ZoomOutTchVideo);
+    view->setVideoVisible(false);
+    return view;
+}

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class ClassWidget;
+class TeacherEnlargeVideo;
 class WidgetLargeVideoGuide;
 class WidgetVideoItem;
 
@@ -14,6 +15,8 @@ class ClassTeacherVideoEnlarge
 public:
     explicit ClassTeacherVideoEnlarge(ClassWidget &window);
 
+    // The panel over the board the teacher's video is enlarged into, hidden; the window keeps and deletes it.
+    TeacherEnlargeVideo *createView();
     // Shows the guide the first time for this user's settings store.
     void showGuideOnce();
     void moveGuide(WidgetLargeVideoGuide *guide);

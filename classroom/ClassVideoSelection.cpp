@@ -483,3 +483,11 @@ QPoint ClassVideoSelection::placePopup(QWidget *popup)
     const int y = m_w.height() - m_w.form().widget_tool->height() - popup->height() - 24;
     return QPoint(x, y);
 }
+
+WidgetBigVideo *ClassVideoSelection::createBigVideo()
+{
+    auto *big = new WidgetBigVideo(&m_w);
+    big->setDragArea(m_w.width(), m_w.height(), 50, 50);
+    big->setShowType(0);
+    return big;
+}

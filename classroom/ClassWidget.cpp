@@ -1,8 +1,7 @@
 #include "classroom/ClassWidget.h"
 
-#include "chat/WidgetChat.h"
+#include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
-#include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
@@ -192,13 +191,8 @@ void ClassWidget::init()
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
 
-    m_bigVideo = new WidgetBigVideo(this);
-    m_bigVideo->setDragArea(width(), height(), 50, 50);
-    m_bigVideo->setShowType(0);
-
-    m_enlargedVideo = new TeacherEnlargeVideo(ui->widget_wb);
-    connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
-    m_enlargedVideo->setVideoVisible(false);
+    m_bigVideo = m_selection->createBigVideo();
+    m_enlargedVideo = m_videoEnlarge->createView();
 
     m_controller->timers()->startBeijingClock();
 }
@@ -211,15 +205,6 @@ void ClassWidget::createAwardsList()
 void ClassWidget::setSwitchModeVisible(bool visible)
 {
     ui->widget_switchmode->setVisible(visible);
-}
-
-int ClassWidget::getCurrentUserPaletteType() const
-{
-    if (m_userList == nullptr) {
-        qWarning() << "userList is nullptr";
-        return 0;
-    }
-    return m_userList->getCurrentUser().paletteType;
 }
 
 void ClassWidget::layoutNetworkBanner()
@@ -406,8 +391,6 @@ void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, c
     m_engineEvents->joinChannel(channel, uid, channelKey);
 }
 
-// The material steps live in ClassMaterialChange.
-
 // ---- Class leave ------------------------------------------------------------------------------
 
 void ClassWidget::destoryMode()
@@ -460,7 +443,7 @@ void ClassWidget::exitMode()
     SignalQueueMgr::instance()->signalClassWidgetClosed();
 }
 
-// ---- Class runtime: the clocks, the transports' upkeep, the engine's events and the log service ----
+// ---- The role windows' operations on the engine and transports; each part does the work -----------
 
 void ClassWidget::slot_onRtmLoginSuccess(quint32 uid, int)
 {
@@ -488,9 +471,6 @@ void ClassWidget::slot_onChannelUserLeaved(QString uid)
     m_engineEvents->userLeaved(uid);
 }
 
-// ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
-// ---- praise, layout and member control ---------------------------------------------------------
-
 void ClassWidget::switchUserVideo(const QString &uid, bool attach)
 {
     m_selection->switchUserVideo(uid, attach);
@@ -515,8 +495,4 @@ void ClassWidget::on_pen_selected(DRAW_TYPE type)
 {
     if (type != -1 && m_interaction != nullptr)
         m_interaction->slot_setClickedPenBtn(true);
-}
-void ClassWidget::on_pushButtonHelp_clicked()
-{
-    openHelpUrl();
 }

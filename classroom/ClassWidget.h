@@ -115,7 +115,6 @@ public:
     void createAwardsList();
 
     AnimationCoursewareView *getAnimationCoursewareView() const { return m_coursewareView; }
-    int getCurrentUserPaletteType() const;
 
     // Read by tests and by the issues that fill the later parts.
     QWidget *whiteBoard() const { return m_board; }
@@ -181,8 +180,6 @@ public slots:
     // Screen cut for the chat: nothing connects these yet.
 
 public:
-    // Not a slot: the button lives in the title bar, outside the form.
-    void on_pushButtonHelp_clicked();
     // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
     void on_pen_selected(DRAW_TYPE type);
 
