@@ -19,7 +19,7 @@ namespace QtAV {
 class AVPlayer;
 }
 
-// Owned by the class window; works on the window's own state.
+// Owned by the class window; reaches it through its public parts and the class state.
 class ClassPraise
 {
 public:

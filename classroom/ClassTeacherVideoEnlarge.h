@@ -9,7 +9,7 @@ class TeacherEnlargeVideo;
 class WidgetLargeVideoGuide;
 class WidgetVideoItem;
 
-// Owned by the class window; works on the window's own state.
+// Owned by the class window; reaches it through its public parts and the class state.
 class ClassTeacherVideoEnlarge
 {
 public:

@@ -12,7 +12,7 @@ class UserList;
 class WidgetBigVideo;
 class WidgetVideoItem;
 
-// Owned by the class window; works on the window's own state.
+// Owned by the class window; reaches it through its public parts and the class state.
 class ClassVideoSelection
 {
 public:
