@@ -5,6 +5,8 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
+#include "chat/WidgetChatStu.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
@@ -37,6 +39,22 @@ void ClassChatHooks::connectChatButton(QWidget *toolBar)
         return;
     if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
         QObject::connect(button, &QPushButton::clicked, &m_window, [this] { ClassToolButtons::chatClicked(m_window); });
+}
+
+WidgetChatBase *ClassChatHooks::createChat()
+{
+    WidgetChatBase *chat = isStudentRole() ? static_cast<WidgetChatBase *>(new WidgetChatStu(&m_window))
+                                           : static_cast<WidgetChatBase *>(new WidgetChat(&m_window));
+    chat->hide();
+    connectChat(chat);
+    return chat;
+}
+
+WidgetChatDisplay *ClassChatHooks::createDisplay(QWidget *board)
+{
+    auto *display = new WidgetChatDisplay(board);
+    display->hide();
+    return display;
 }
 
 void ClassChatHooks::connectChat(WidgetChatBase *chat)
@@ -248,7 +266,7 @@ void ClassChatHooks::place()
     int bottom = container->height() - 70;
     // The rows stand over the board: where the teacher's tips panel shares the board's column, they end
     // above it and leave its buttons free.
-    TeacherNewCourseTips *tips = m_window.tipsPanel();
+    TeacherNewCourseTips *tips = m_window.demands()->tipsPanel();
     if (tips != nullptr && tips->isVisible() && container->isAncestorOf(tips))
         bottom = std::min(bottom, tips->mapTo(container, QPoint(0, 0)).y() - 10);
     display->move(0, bottom - display->height());

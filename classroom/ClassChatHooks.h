@@ -12,6 +12,7 @@
 
 class ClassWidget;
 class WidgetChatBase;
+class WidgetChatDisplay;
 class QWidget;
 class WidgetChatItem;
 
@@ -22,6 +23,9 @@ public:
 
     // The chat button of the tool bar, when the window is not the tool bar's host itself.
     void connectChatButton(QWidget *toolBar);
+    // The role's chat panel and the row display over the board, hidden; the window keeps and deletes them.
+    WidgetChatBase *createChat();
+    WidgetChatDisplay *createDisplay(QWidget *board);
     // The chat panel's and the dispatcher's chat signals, once, when the window makes the panel.
     void connectChat(WidgetChatBase *chat);
     // At class start, while the window joins the video channel: class data, roster and phrases.

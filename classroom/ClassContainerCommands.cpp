@@ -75,6 +75,12 @@ ClassContainerCommands::ClassContainerCommands(WidgetClassRoom &room)
     : m_room(room)
 { }
 
+ClassContainerCommands::~ClassContainerCommands()
+{
+    if (m_homeTestingView)
+        m_homeTestingView->deleteLater();
+}
+
 bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
@@ -274,7 +280,7 @@ void ClassContainerCommands::closeWithConfirmation()
 
 void ClassContainerCommands::openHomeTesting()
 {
-    if (QWidget *open = m_room.m_homeTestingView.data()) {
+    if (QWidget *open = m_homeTestingView.data()) {
         open->showNormal();
         open->raise();
         return;
@@ -293,14 +299,14 @@ void ClassContainerCommands::openHomeTesting()
         });
     if (view == nullptr)
         return;
-    m_room.m_homeTestingView = view;
+    m_homeTestingView = view;
     ActionLog::instance()->actionClick(
         QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(m_room.classId(), url));
 }
 
 void ClassContainerCommands::homeTestingClosed()
 {
-    if (QWidget *view = m_room.m_homeTestingView.data())
+    if (QWidget *view = m_homeTestingView.data())
         view->deleteLater();
-    m_room.m_homeTestingView = nullptr;
+    m_homeTestingView = nullptr;
 }

@@ -13,8 +13,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
 class WidgetClassRoom;
 
 class ClassContainerCommands
@@ -25,6 +25,7 @@ public:
     static constexpr int kRefreshAcceptMs = 100;
 
     explicit ClassContainerCommands(WidgetClassRoom &room);
+    ~ClassContainerCommands();
 
     // http and https addresses only: the page runs inside the program.
     static bool isOpenableTestUrl(const QString &url);
@@ -38,6 +39,7 @@ public:
     void closeWithConfirmation();
     void openHomeTesting();
     void homeTestingClosed();
+    QWidget *homeTestingWindow() const { return m_homeTestingView.data(); }
 
     // Seconds since the class began, by the server-corrected clock of the class window (local without one).
     qint64 elapsedClassSeconds() const;
@@ -49,4 +51,6 @@ private:
     // The system notice on screen: a later notice replaces its text instead of opening another window.
     QPointer<QMessageBox> m_sysMsgBox;
     bool m_isAboutOpen = false;
+    // The after-class test page while it is open; let go with the container.
+    QPointer<QWidget> m_homeTestingView;
 };

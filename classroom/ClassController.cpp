@@ -7,6 +7,8 @@
 #include "classroom/ClassWidget.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "device/CNsLookup.h"
+#include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TeacherApis.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -15,7 +17,10 @@
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
+#include "session/UserListRoster.h"
 
+#include <QTimer>
+#include <QUrl>
 #include <QtDebug>
 
 ClassController::ClassController(ClassWidget &window)
@@ -120,4 +125,27 @@ void ClassController::startRecorders(const ClassInfoEntity &classInfo)
     MouthTimeUploader::instance()->start(m_state.classId, GlobalCurrentUser::uid().toInt());
     m_state.noSoundDetector.setClassBeginTime(classInfo.begin_time);
     m_state.noFrameDetector.setClassBeginTime(classInfo.begin_time);
+}
+
+void ClassController::lookUpApiHost(QObject *parent)
+{
+    // Tells whether the API server's name resolves here; the answer goes to the network checks.
+    constexpr int kHostLookupDelayMs = 200;
+    QTimer::singleShot(kHostLookupDelayMs, this, [this, parent] {
+        auto *lookup = new CNsLookup(parent);
+        connect(lookup, &CNsLookup::signal_serverName, this, [this](const QString &address) {
+            qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
+            m_state.hostIpAddress = address;
+        });
+        lookup->lookupHost(QUrl(getApiBaseUrl()).host());
+    });
+}
+
+void ClassController::releaseRoster()
+{
+    // The IM transport reads the roster through this adapter: it goes with the roster.
+    if (m_state.imRoster) {
+        m_state.imRoster->release();
+        delete m_state.imRoster.data();
+    }
 }

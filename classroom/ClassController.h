@@ -30,6 +30,10 @@ public:
     bool openClass(const ClassInfoEntity &classInfo);
     void startTransports(const ClassInfoEntity &classInfo);
     void startRecorders(const ClassInfoEntity &classInfo);
+    // Student: whether the API server's name resolves here, asked shortly after the window opens.
+    void lookUpApiHost(QObject *parent);
+    // The roster goes: the IM transport's adapter of it goes too.
+    void releaseRoster();
 
     ClassState &state() { return m_state; }
     const ClassState &state() const { return m_state; }

@@ -11,13 +11,17 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "session/AppContext.h"
+#include "whiteboard/AnimationCoursewareView.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
 
+const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 const char kDemandButtonSheet[]
     = "QPushButton{border-image: url(:/image/class/left_arrow.png);background-color: rgba(70,68,68,80%);"
       "border-top-left-radius:5px;border-bottom-left-radius:5px}";
@@ -35,6 +39,14 @@ ClassDemands::ClassDemands(ClassWidget &window)
         QObject::connect(timer, &QTimer::timeout, &m_w, [this, which] { thanksTimeout(which); });
     }
     createWidgets();
+    if (!isStudentRole()) {
+        m_splitter = new QSplitter(Qt::Vertical, m_w.form().widget_whiteboard);
+        m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
+        m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
+        m_splitter->setOpaqueResize(true);
+        m_splitter->setHandleWidth(3);
+        m_splitter->setChildrenCollapsible(false);
+    }
 }
 
 void ClassDemands::createWidgets()
@@ -198,7 +210,7 @@ QMap<int, CustomTipsEntry> &ClassDemands::customTips()
 
 void ClassDemands::showTeacherTips()
 {
-    TeacherNewCourseTips *panel = m_w.tipsPanel();
+    TeacherNewCourseTips *panel = m_tipsPanel;
     const int type = AppContext::instance()->classMaterialType();
     if (panel == nullptr || (type != 0 && type != 1))
         return;
@@ -218,7 +230,7 @@ void ClassDemands::showTeacherTips()
 
 void ClassDemands::completeDownload()
 {
-    if (m_w.tipsPanel() == nullptr) {
+    if (m_tipsPanel == nullptr) {
         qCritical() << "Teacher tips wigdet is null.";
         return;
     }
@@ -230,8 +242,8 @@ void ClassDemands::completeDownload()
 void ClassDemands::resetTipsWidget()
 {
     m_w.state().tipsShown = true;
-    if (m_w.tipsPanel() != nullptr)
-        m_w.tipsPanel()->setVisible(true);
+    if (m_tipsPanel != nullptr)
+        m_tipsPanel->setVisible(true);
 }
 
 QString ClassDemands::tipContext() const
@@ -342,4 +354,32 @@ QMap<QString, QStringList> ClassDemands::courseTips(CourseMaterialType type) con
 QMap<int, CustomTipsEntry> ClassDemands::customTips(CourseMaterialType type) const
 {
     return type == COURSE_MATERIAL_ANIMATION ? m_h5CustomTips : m_pdfCustomTips;
+}
+
+void ClassDemands::createTipsPanel()
+{
+    if (m_splitter == nullptr) {
+        qCritical() << "New horizontal splillter failed.";
+        return;
+    }
+    const bool h5 = AppContext::instance()->classMaterialType() == 1;
+    QWidget *coursewareView = m_w.getAnimationCoursewareView();
+    QWidget *inUse = h5 ? coursewareView : m_w.whiteBoard();
+    QWidget *other = h5 ? m_w.whiteBoard() : coursewareView;
+    if (inUse != nullptr)
+        m_splitter->addWidget(inUse);
+    if (other != nullptr)
+        m_splitter->insertWidget(0, other);
+    delete m_tipsPanel;
+    m_tipsPanel = new TeacherNewCourseTips(&m_w);
+    m_tipsPanel->hide();
+    QObject::connect(m_tipsPanel, &TeacherNewCourseTips::signal_sendCustomTips, &m_w,
+        [this](const QString &content) { sendTip(content); });
+    QObject::connect(m_tipsPanel, &TeacherNewCourseTips::signal_saveCustomTips, &m_w,
+        [this](const QString &content) { saveTip(content); });
+    QObject::connect(m_tipsPanel, &TeacherNewCourseTips::signal_deleteCustomTips, &m_w, [this] { deleteTips(); });
+    m_splitter->addWidget(m_tipsPanel);
+    m_splitter->setStretchFactor(0, 8);
+    m_splitter->setStretchFactor(1, 2);
+    m_w.form().Layout_wd->addWidget(m_splitter);
 }

@@ -17,6 +17,7 @@ class ClassWidget;
 class EntityNetworkReplyHolder;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class StudentNewDemandsWidget;
 class studentclassperference;
 
@@ -59,6 +60,11 @@ public:
     QMap<QString, QStringList> courseTips(CourseMaterialType type) const;
     QMap<int, CustomTipsEntry> customTips(CourseMaterialType type) const;
 
+    // Teacher: the board and the courseware view in the splitter, with the tips panel below them.
+    void createTipsPanel();
+    QSplitter *splitter() const { return m_splitter; }
+    TeacherNewCourseTips *tipsPanel() const { return m_tipsPanel; }
+
     QPushButton *demandButton(int which) const { return m_buttons[which - 1]; }
     studentclassperference *preferencePopup(int which) const { return m_preferences[which - 1]; }
     StudentNewDemandsWidget *demandNote(int which) const { return m_notes[which - 1]; }
@@ -74,6 +80,8 @@ private:
     QTimer m_thanksTwo;
     QPointer<EntityNetworkReplyHolder> m_tipReply;
     // Children of the window.
+    QSplitter *m_splitter = nullptr;
+    TeacherNewCourseTips *m_tipsPanel = nullptr;
     QPushButton *m_buttons[2] = {nullptr, nullptr};
     studentclassperference *m_preferences[2] = {nullptr, nullptr};
     StudentNewDemandsWidget *m_notes[2] = {nullptr, nullptr};

@@ -1,5 +1,5 @@
 // Moves a running class to the other media engine on the server's order, answers the order, and
-// refreshes the engine's channel key; a helper owned by the class window.
+// refreshes the engine's channel key; a part of the class controller.
 #pragma once
 
 #include "protocol/ImMsgInfo.h"

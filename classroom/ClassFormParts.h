@@ -32,4 +32,5 @@ struct ClassFormParts
     QProgressBar *progressBarCourseTiming = nullptr;
     QLabel *labelCourseTiming = nullptr;
     QLabel *beiJingTimeLable = nullptr;
+    QWidget *widget_whiteboard = nullptr; // the teacher's tips splitter lives in it
 };

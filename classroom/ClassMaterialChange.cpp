@@ -132,7 +132,7 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
     else
         showPdf();
     if (!isStudentRole())
-        m_window.createTipsPanel();
+        m_window.demands()->createTipsPanel();
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
     switchBrushTarget(materialType);
     startBoard(classInfo);
@@ -217,8 +217,8 @@ void ClassMaterialChange::switchClassMaterial(int type)
         useAnimation();
         AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
         if (teacher && (view == nullptr || !view->isCompleteDownload())) {
-            if (m_window.tipsPanel() != nullptr)
-                m_window.tipsPanel()->hide();
+            if (m_window.demands()->tipsPanel() != nullptr)
+                m_window.demands()->tipsPanel()->hide();
             ui->btnTips->setEnabled(false);
         }
     } else if (type == 0) {
@@ -228,8 +228,8 @@ void ClassMaterialChange::switchClassMaterial(int type)
         if (teacher && board != nullptr && board->isCompleteDownload() && !ui->btnTips->isEnabled()) {
             completeDownload();
         } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
-            if (m_window.tipsPanel() != nullptr)
-                m_window.tipsPanel()->hide();
+            if (m_window.demands()->tipsPanel() != nullptr)
+                m_window.demands()->tipsPanel()->hide();
             ui->btnTips->setEnabled(false);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "classroom/ClassWidget.h"
 #include "classroom/PraiseEffectsWidget.h"
+#include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -157,4 +158,14 @@ void ClassPraise::clickCutImageFinish()
     if (m_w.window()->isMinimized())
         m_w.window()->showNormal();
     qDebug() << "slot_clickCutImage isPressShift:" << m_w.state().pressShift;
+}
+
+WidgetAwardsList *ClassPraise::createAwardsList()
+{
+    auto *list = new WidgetAwardsList(&m_w);
+    list->hide();
+    QObject::connect(list, &WidgetAwardsList::signal_awardsWidgetClose, &m_w, [this] { awardsClosed(); });
+    QObject::connect(
+        list, &WidgetAwardsList::signal_sendPraise, &m_w, [this](const QList<QString> &uids) { sendPraise(uids); });
+    return list;
 }

@@ -13,12 +13,13 @@
 
 class ClassWidget;
 class PraiseEffectsWidget;
+class WidgetAwardsList;
 
 namespace QtAV {
 class AVPlayer;
 }
 
-// Owned by the class window; works on the window's own state.
+// Owned by the class window; reaches it through its public parts and the class state.
 class ClassPraise
 {
 public:
@@ -31,6 +32,8 @@ public:
     void setAndShowPraiseNum(const Utility::UserInfo &member);
     void showTrophyCartoon(const QList<QString> &uids);
     void awardsClosed();
+    // The teacher's trophy list, hidden, its close and its sending wired to this part; the window keeps it.
+    WidgetAwardsList *createAwardsList();
     void clickCutImage();
     void clickCutImageFinish();
 

@@ -1,5 +1,5 @@
 // The class window's side of the received encouragement, the protocol version of every message and the
-// message warning; a helper owned by the class window.
+// message warning; a part of the class controller.
 #pragma once
 
 #include "protocol/EncourageMessage.h"

@@ -144,3 +144,20 @@ WidgetLargeVideoGuide *ClassTeacherVideoEnlarge::guide() const
 {
     return m_guide;
 }
+
+void ClassTeacherVideoEnlarge::followWindow()
+{
+    if (m_guide == nullptr || m_guide->isHidden())
+        return;
+    m_guide->setFixedSize(m_w.size());
+    m_guide->resizeGuide(m_w.width(), m_w.height());
+    moveGuide(m_guide);
+}
+
+TeacherEnlargeVideo *ClassTeacherVideoEnlarge::createView()
+{
+    auto *view = new TeacherEnlargeVideo(m_w.form().widget_wb);
+    QObject::connect(view, &TeacherEnlargeVideo::signal_OriginTchWidget, &m_w, &ClassWidget::slot_ZoomOutTchVideo);
+    view->setVideoVisible(false);
+    return view;
+}

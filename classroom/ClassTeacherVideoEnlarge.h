@@ -5,18 +5,23 @@
 #include <QPointer>
 
 class ClassWidget;
+class TeacherEnlargeVideo;
 class WidgetLargeVideoGuide;
 class WidgetVideoItem;
 
-// Owned by the class window; works on the window's own state.
+// Owned by the class window; reaches it through its public parts and the class state.
 class ClassTeacherVideoEnlarge
 {
 public:
     explicit ClassTeacherVideoEnlarge(ClassWidget &window);
 
+    // The panel over the board the teacher's video is enlarged into, hidden; the window keeps and deletes it.
+    TeacherEnlargeVideo *createView();
     // Shows the guide the first time for this user's settings store.
     void showGuideOnce();
     void moveGuide(WidgetLargeVideoGuide *guide);
+    // A shown guide covers the whole window and points at the tile again, at every repaint.
+    void followWindow();
     void enlarge(WidgetVideoItem *item);
     // Centres the panel over the window's content, left of the tile column.
     void placeEnlarged();

@@ -74,6 +74,34 @@ ClassTimers::ClassTimers(ClassWidget &window)
     studentClockTimer->setObjectName(QStringLiteral("studentClockTimer"));
     beijingClockTimer.setObjectName(QStringLiteral("beijingClockTimer"));
     beijingClockTimer.setInterval(kBeijingClockMs);
+
+    // The class clock: hidden for the student, the full length for the teacher until a class runs.
+    const ClassFormParts &form = window.form();
+    if (isStudentRole()) {
+        form.progressBarCourseTiming->hide();
+        return;
+    }
+    form.progressBarCourseTiming->setRange(0, kCourseSeconds);
+    form.progressBarCourseTiming->setValue(0);
+    form.labelCourseTiming->setText(QStringLiteral("25:00"));
+    form.labelTimeProgress->hide();
+}
+
+void ClassTimers::startTeacherClock()
+{
+    loadClassDuration();
+    askRealBeginTimeOnEntry();
+    qInfo() << "classduration:start pUpdateTchTimer";
+    teacherClockTimer->start(kTeacherClockMs);
+}
+
+void ClassTimers::startBeijingClock()
+{
+    updateBeijingClock();
+    if (isStudentRole())
+        m_w.form().beiJingTimeLable->setText(QString());
+    else
+        beijingClockTimer.start(kBeijingClockMs);
 }
 
 void ClassTimers::setClock(std::function<qint64()> nowMs)

@@ -48,6 +48,10 @@ public:
 
     // The window's timer slots.
     void updateTchTime();
+    // The teacher's class start: the time away, the real begin time, the clock's tick.
+    void startTeacherClock();
+    // The window's init: the teacher's Beijing clock ticks, the student's shows nothing.
+    void startBeijingClock();
     // The teacher's entry: asks the real begin time when the clock's own ask has passed.
     void askRealBeginTimeOnEntry();
     void reportClassDuration();

@@ -1,8 +1,10 @@
 #include "classroom/ClassToolButtons.h"
+#include "classroom/ClassVideoSelection.h"
 
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassController.h"
+#include "classroom/ClassDemands.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassTimers.h"
@@ -45,7 +47,7 @@ void ClassToolButtons::togglePopup(ClassWidget &window, QWidget *popup)
         popup->hide();
         return;
     }
-    popup->move(window.placePopup(popup));
+    popup->move(window.selection()->placePopup(popup));
     popup->show();
     popup->raise();
 }
@@ -69,7 +71,7 @@ void ClassToolButtons::trophyClicked(ClassWidget &window)
     }
     window.state().awardsShown = !window.state().awardsShown;
     if (window.state().awardsShown) {
-        list->move(window.placePopup(list));
+        list->move(window.selection()->placePopup(list));
         list->show();
         list->raise();
     } else {
@@ -98,7 +100,7 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
 void ClassToolButtons::tipsClicked(ClassWidget &window)
 {
     window.state().tipsShown = !window.state().tipsShown;
-    if (TeacherNewCourseTips *tips = window.tipsPanel())
+    if (TeacherNewCourseTips *tips = window.demands()->tipsPanel())
         tips->setVisible(window.state().tipsShown);
 }
 

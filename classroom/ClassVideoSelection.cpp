@@ -188,7 +188,7 @@ void ClassVideoSelection::layout()
 {
     m_w.layoutNetworkBanner();
     if (m_w.colorPallet() != nullptr)
-        m_w.colorPallet()->move(m_w.placePopup(m_w.colorPallet()));
+        m_w.colorPallet()->move(placePopup(m_w.colorPallet()));
     placePenPopup(m_w.pensPopup());
     placeSelectedVideo();
     if (m_w.bigVideo() != nullptr)
@@ -472,4 +472,22 @@ void ClassVideoSelection::detachColumn()
         if (WidgetVideoItem *item = tiles->at(i))
             item->detachVideoView();
     }
+}
+
+QPoint ClassVideoSelection::placePopup(QWidget *popup)
+{
+    if (popup == nullptr)
+        return QPoint(0, 0);
+    const QRect board = m_w.form().widget_wb->geometry();
+    const int x = board.x() + (board.width() - popup->width()) / 2;
+    const int y = m_w.height() - m_w.form().widget_tool->height() - popup->height() - 24;
+    return QPoint(x, y);
+}
+
+WidgetBigVideo *ClassVideoSelection::createBigVideo()
+{
+    auto *big = new WidgetBigVideo(&m_w);
+    big->setDragArea(m_w.width(), m_w.height(), 50, 50);
+    big->setShowType(0);
+    return big;
 }

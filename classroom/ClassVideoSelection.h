@@ -9,9 +9,10 @@
 class ClassWidget;
 class QWidget;
 class UserList;
+class WidgetBigVideo;
 class WidgetVideoItem;
 
-// Owned by the class window; works on the window's own state.
+// Owned by the class window; reaches it through its public parts and the class state.
 class ClassVideoSelection
 {
 public:
@@ -24,6 +25,10 @@ public:
     void playingVideo(bool playing);
     // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
     QPoint placePenPopup(QWidget *popup);
+    // The selected member's big video panel, draggable over the window; the window keeps and deletes it.
+    WidgetBigVideo *createBigVideo();
+    // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
+    QPoint placePopup(QWidget *popup);
     // At the lower left, 10 px above the tool bar.
     void placeSelectedVideo();
     // Everything the window places when its size changes.

@@ -1,8 +1,7 @@
 #include "classroom/ClassWidget.h"
 
-#include "chat/WidgetChat.h"
+#include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
-#include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
@@ -12,7 +11,6 @@
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
-#include "classroom/ClassRunData.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassToolButtons.h"
@@ -26,7 +24,6 @@
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
-#include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
@@ -34,8 +31,6 @@
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
-#include "device/CNsLookup.h"
-#include "net/ApiHost.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
@@ -57,20 +52,14 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTimer>
-#include <QUrl>
 #include <QtDebug>
 
 namespace {
 
 constexpr int kCourseSeconds = 1500;
-constexpr int kHostLookupDelayMs = 200;
 constexpr int kCoursewareMinHeight = 511;
-
-const char kSplitterSheet[] = "QSplitter::handle{background-color: rgb(203,203,203);}";
 
 QString translated(const char *id)
 {
@@ -94,37 +83,20 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     ui->setupUi(this);
     m_host = room;
     // In the order of the struct's members.
-    m_form
-        = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage, ui->btnNextPage,
-            ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer, ui->widgetVideo,
-            ui->verticalLayoutVideo, ui->labelOccupied, ui->widget_switchmode, ui->widget_wb, ui->widget_tool,
-            ui->labelTimeProgress, ui->progressBarCourseTiming, ui->labelCourseTiming, ui->beiJingTimeLable};
+    m_form = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
+        ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer,
+        ui->widgetVideo, ui->verticalLayoutVideo, ui->labelOccupied, ui->widget_switchmode, ui->widget_wb,
+        ui->widget_tool, ui->labelTimeProgress, ui->progressBarCourseTiming, ui->labelCourseTiming,
+        ui->beiJingTimeLable, ui->widget_whiteboard};
 
     ui->pushButtonUpdateClass->hide();
     ui->btnHelpdesk->setText(translated("helpdesk"));
 
     if (isStudentRole()) {
-        ui->progressBarCourseTiming->hide();
         ui->btnTips->hide();
         ui->btnSwitch->hide();
         ui->btnTurnPageControll->hide();
-        // Tells whether the API server's name resolves here; the answer goes to the network checks.
-        QTimer::singleShot(kHostLookupDelayMs, this, [this] {
-            auto *lookup = new CNsLookup(this);
-            connect(lookup, &CNsLookup::signal_serverName, this, &ClassWidget::slot_onHostAddress);
-            lookup->lookupHost(QUrl(getApiBaseUrl()).host());
-        });
     } else {
-        ui->progressBarCourseTiming->setRange(0, kCourseSeconds);
-        ui->progressBarCourseTiming->setValue(0);
-        ui->labelCourseTiming->setText(QStringLiteral("25:00"));
-        ui->labelTimeProgress->hide();
-        m_splitter = new QSplitter(Qt::Vertical, ui->widget_whiteboard);
-        m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
-        m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
-        m_splitter->setOpaqueResize(true);
-        m_splitter->setHandleWidth(3);
-        m_splitter->setChildrenCollapsible(false);
         ui->btnTips->setEnabled(false);
     }
 
@@ -132,6 +104,8 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     setCurrentClassWidget(this);
 
     m_controller = std::make_unique<ClassController>(*this);
+    if (isStudentRole())
+        m_controller->lookUpApiHost(this);
     m_reports = std::make_unique<ClassLogReports>(*this);
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
@@ -163,7 +137,6 @@ ClassWidget::~ClassWidget()
     delete m_chatDisplay;
     delete m_coursewareView;
     delete m_awardsList;
-    delete m_tipsPanel;
     delete m_board;
     delete m_bigVideo;
     delete m_networkBanner;
@@ -185,16 +158,14 @@ void ClassWidget::init()
     connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
 
     m_controller->connectMessages();
-    connectEngineSignals();
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
+    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
+    m_engineEvents->connectEngine();
 
-    if (isStudentRole())
-        m_chat = new WidgetChatStu(this);
-    else
-        m_chat = new WidgetChat(this);
-    m_chat->hide();
-    m_chatHooks->connectChat(m_chat);
-    m_chatDisplay = new WidgetChatDisplay(ui->widget_wb);
-    m_chatDisplay->hide();
+    m_chat = m_chatHooks->createChat();
+    m_chatDisplay = m_chatHooks->createDisplay(ui->widget_wb);
 
     layoutNetworkBanner();
     m_networkBanner->hide();
@@ -211,7 +182,7 @@ void ClassWidget::init()
     m_coursewareView->hide();
 
     m_colorPallet = new WidgetColorPallet(this);
-    m_colorPallet->move(placePopup(m_colorPallet));
+    m_colorPallet->move(m_selection->placePopup(m_colorPallet));
     m_colorPallet->hide();
     m_pens = new WidgetPens(this);
     m_pens->hide();
@@ -225,63 +196,20 @@ void ClassWidget::init()
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
 
-    m_bigVideo = new WidgetBigVideo(this);
-    m_bigVideo->setDragArea(width(), height(), 50, 50);
-    m_bigVideo->setShowType(0);
+    m_bigVideo = m_selection->createBigVideo();
+    m_enlargedVideo = m_videoEnlarge->createView();
 
-    m_enlargedVideo = new TeacherEnlargeVideo(ui->widget_wb);
-    connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
-    m_enlargedVideo->setVideoVisible(false);
-
-    ClassTimers *timers = m_controller->timers();
-    timers->updateBeijingClock();
-    if (isStudentRole())
-        ui->beiJingTimeLable->setText(QString());
-    else
-        timers->beijingClockTimer.start(ClassTimers::kBeijingClockMs);
-}
-
-void ClassWidget::connectEngineSignals()
-{
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
-    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
-    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
-    m_engineEvents->connectEngine();
+    m_controller->timers()->startBeijingClock();
 }
 
 void ClassWidget::createAwardsList()
 {
-    m_awardsList = new WidgetAwardsList(this);
-    m_awardsList->hide();
-    ClassPraise *praise = m_praise.get();
-    connect(m_awardsList, &WidgetAwardsList::signal_awardsWidgetClose, this, [praise] { praise->awardsClosed(); });
-    connect(m_awardsList, &WidgetAwardsList::signal_sendPraise, this,
-        [praise](const QList<QString> &uids) { praise->sendPraise(uids); });
-}
-
-QPoint ClassWidget::placePopup(QWidget *popup)
-{
-    if (popup == nullptr)
-        return QPoint(0, 0);
-    const QRect board = ui->widget_wb->geometry();
-    const int x = board.x() + (board.width() - popup->width()) / 2;
-    const int y = height() - ui->widget_tool->height() - popup->height() - 24;
-    return QPoint(x, y);
+    m_awardsList = m_praise->createAwardsList();
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)
 {
     ui->widget_switchmode->setVisible(visible);
-}
-
-int ClassWidget::getCurrentUserPaletteType() const
-{
-    if (m_userList == nullptr) {
-        qWarning() << "userList is nullptr";
-        return 0;
-    }
-    return m_userList->getCurrentUser().paletteType;
 }
 
 void ClassWidget::layoutNetworkBanner()
@@ -313,11 +241,7 @@ WidgetInteraction *ClassWidget::createInteraction()
 void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
-    // The IM transport reads the roster through this adapter: it goes with the roster.
-    if (state().imRoster) {
-        state().imRoster->release();
-        delete state().imRoster.data();
-    }
+    m_controller->releaseRoster();
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(nullptr);
     emit signal_releaseUserList();
@@ -357,12 +281,7 @@ void ClassWidget::keyReleaseEvent(QKeyEvent *event)
 void ClassWidget::paintEvent(QPaintEvent *event)
 {
     m_demands->layout();
-    WidgetLargeVideoGuide *guide = m_videoEnlarge->guide();
-    if (guide != nullptr && !guide->isHidden()) {
-        guide->setFixedSize(size());
-        guide->resizeGuide(width(), height());
-        m_videoEnlarge->moveGuide(guide);
-    }
+    m_videoEnlarge->followWindow();
     // A plain widget subclass paints its style-sheet background only when asked to.
     QStyleOption option;
     option.initFrom(this);
@@ -457,13 +376,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
             ui->btnHelpdesk->hide();
         }
     } else {
-        m_controller->timers()->loadClassDuration();
-        if (m_controller->timers() != nullptr)
-            m_controller->timers()->askRealBeginTimeOnEntry();
-        if (m_controller->timers() != nullptr && m_controller->timers()->teacherClockTimer != nullptr) {
-            qInfo() << "classduration:start pUpdateTchTimer";
-            m_controller->timers()->teacherClockTimer->start(ClassTimers::kTeacherClockMs);
-        }
+        m_controller->timers()->startTeacherClock();
         m_demands->initTeacherTips(state().classInfo.material);
     }
 
@@ -481,36 +394,6 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
 void ClassWidget::joinVideoChannel(const QString &channel, const QString &uid, const QString &channelKey)
 {
     m_engineEvents->joinChannel(channel, uid, channelKey);
-}
-
-// The material steps live in ClassMaterialChange.
-
-void ClassWidget::createTipsPanel()
-{
-    if (m_splitter == nullptr) {
-        qCritical() << "New horizontal splillter failed.";
-        return;
-    }
-    const bool h5 = AppContext::instance()->classMaterialType() == 1;
-    QWidget *inUse = h5 ? static_cast<QWidget *>(m_coursewareView) : m_board;
-    QWidget *other = h5 ? m_board : static_cast<QWidget *>(m_coursewareView);
-    if (inUse != nullptr)
-        m_splitter->addWidget(inUse);
-    if (other != nullptr)
-        m_splitter->insertWidget(0, other);
-    delete m_courseTips;
-    m_courseTips = new TeacherNewCourseTips(this);
-    m_courseTips->hide();
-    ClassDemands *demands = m_demands.get();
-    connect(m_courseTips, &TeacherNewCourseTips::signal_sendCustomTips, this,
-        [demands](const QString &content) { demands->sendTip(content); });
-    connect(m_courseTips, &TeacherNewCourseTips::signal_saveCustomTips, this,
-        [demands](const QString &content) { demands->saveTip(content); });
-    connect(m_courseTips, &TeacherNewCourseTips::signal_deleteCustomTips, this, [demands] { demands->deleteTips(); });
-    m_splitter->addWidget(m_courseTips);
-    m_splitter->setStretchFactor(0, 8);
-    m_splitter->setStretchFactor(1, 2);
-    ui->Layout_wd->addWidget(m_splitter);
 }
 
 // ---- Class leave ------------------------------------------------------------------------------
@@ -565,7 +448,7 @@ void ClassWidget::exitMode()
     SignalQueueMgr::instance()->signalClassWidgetClosed();
 }
 
-// ---- Class runtime: the clocks, the transports' upkeep, the engine's events and the log service ----
+// ---- The role windows' operations on the engine and transports; each part does the work -----------
 
 void ClassWidget::slot_onRtmLoginSuccess(quint32 uid, int)
 {
@@ -593,15 +476,6 @@ void ClassWidget::slot_onChannelUserLeaved(QString uid)
     m_engineEvents->userLeaved(uid);
 }
 
-void ClassWidget::slot_onHostAddress(QString address)
-{
-    qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
-    state().hostIpAddress = address;
-}
-
-// ---- Filled by the class start, leave, timers, transports, engine events, messages, demands,
-// ---- praise, layout and member control ---------------------------------------------------------
-
 void ClassWidget::switchUserVideo(const QString &uid, bool attach)
 {
     m_selection->switchUserVideo(uid, attach);
@@ -626,8 +500,4 @@ void ClassWidget::on_pen_selected(DRAW_TYPE type)
 {
     if (type != -1 && m_interaction != nullptr)
         m_interaction->slot_setClickedPenBtn(true);
-}
-void ClassWidget::on_pushButtonHelp_clicked()
-{
-    openHelpUrl();
 }

@@ -46,7 +46,6 @@ class EntityNetworkReplyHolder;
 class NetworkDisconnect;
 class QLabel;
 class QPushButton;
-class QSplitter;
 class StudentNewDemandsWidget;
 class TeacherEnlargeVideo;
 class WidgetAwardsList;
@@ -95,7 +94,6 @@ public:
     virtual void muteVideo(const QString &uid, bool bMute);
 
     // The class start's steps.
-    void createTipsPanel();
 
     // Material: one of the board (0) and the H5 courseware view (1) is wired and shown.
     // A student's click in the H5 courseware (702) as the teacher's window received it.
@@ -115,11 +113,8 @@ public:
     // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
     // The big video panel at the lower left, 10 px above the tool bar.
     void createAwardsList();
-    // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
-    QPoint placePopup(QWidget *popup);
 
     AnimationCoursewareView *getAnimationCoursewareView() const { return m_coursewareView; }
-    int getCurrentUserPaletteType() const;
 
     // Read by tests and by the issues that fill the later parts.
     QWidget *whiteBoard() const { return m_board; }
@@ -133,8 +128,6 @@ public:
     // The page tools a student may use (the teacher's page-turn permission).
     virtual bool isPageTurnAllowed() const { return false; }
     WidgetAwardsList *awardsList() const { return m_awardsList; }
-    QSplitter *splitter() const { return m_splitter; }
-    TeacherNewCourseTips *tipsPanel() const { return m_courseTips; }
     ClassPraise *praise() const { return m_praise.get(); }
     ClassDemands *demands() const { return m_demands.get(); }
     ClassEngineEvents *engineEvents() const { return m_engineEvents.get(); }
@@ -181,15 +174,12 @@ public slots:
     void slot_resetOriginVideoWidget();
     // Chat and helpdesk messages.
     // Engine events.
-    void slot_onHostAddress(QString address);
     // Reports to the log service.
     // Tiles, demands, praise and pens.
     // Material and page.
     // Screen cut for the chat: nothing connects these yet.
 
 public:
-    // Not a slot: the button lives in the title bar, outside the form.
-    void on_pushButtonHelp_clicked();
     // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
     void on_pen_selected(DRAW_TYPE type);
 
@@ -200,8 +190,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-
-    void connectEngineSignals();
 
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;
@@ -221,8 +209,6 @@ protected:
     WidgetBigVideo *m_bigVideo = nullptr;
     TeacherEnlargeVideo *m_enlargedVideo = nullptr;
     NetworkDisconnect *m_networkBanner = nullptr;
-    QWidget *m_tipsPanel = nullptr;
-    QSplitter *m_splitter = nullptr;
 
     // Video.
     WidgetVideoItemList *m_videoWidgets = nullptr; // handed between modes; not deleted here
@@ -240,6 +226,4 @@ protected:
     std::unique_ptr<ClassVideoSelection> m_selection;
     std::unique_ptr<ClassDemands> m_demands;
     std::unique_ptr<ClassPraise> m_praise;
-
-    TeacherNewCourseTips *m_courseTips = nullptr;
 };

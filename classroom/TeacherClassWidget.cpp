@@ -2,6 +2,7 @@
 
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
@@ -503,9 +504,9 @@ void TeacherClassWidget::ShowToolbarDetailWidget(QWidget *widget)
     ElapsedTimeLog elapsed(QStringLiteral("OpenAudioWidget"),
         QStringLiteral("%1:%2").arg(QStringLiteral("TeacherClassWidget::ShowToolbarDetailWidget")).arg(395));
     if (m_colorPallet == nullptr || m_colorPallet->isHidden()) {
-        widget->move(placePopup(widget));
+        widget->move(selection()->placePopup(widget));
     } else {
-        m_colorPallet->move(placePopup(m_colorPallet));
+        m_colorPallet->move(selection()->placePopup(m_colorPallet));
         const QRect palette = m_colorPallet->geometry();
         widget->move(palette.x() + palette.width() + 5, palette.y() + palette.height() - widget->height());
     }

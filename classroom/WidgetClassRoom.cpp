@@ -116,14 +116,17 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     hub->signalClassroomOpen();
 }
 
+QWidget *WidgetClassRoom::homeTestingWindow() const
+{
+    return m_commands->homeTestingWindow();
+}
+
 WidgetClassRoom::~WidgetClassRoom()
 {
     // Every holder drops its pointer while the roster still exists; none can reach it afterwards.
     emit signal_releaseUserList();
     delete m_userList;
     m_userList = nullptr;
-    if (m_homeTestingView)
-        m_homeTestingView->deleteLater();
     // A container destroyed without closing leaves no class for the command check.
     if (!m_closed && !m_classId.isEmpty())
         SendAndReceiveMsg::instance()->clearClassMembers();

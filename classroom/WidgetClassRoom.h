@@ -70,7 +70,7 @@ public:
     bool isCommented() const { return m_isCommented; }
     int freeTry() const { return m_freeTry; }
     QString homeTestingUrl() const { return m_homeTestingUrl; }
-    QWidget *homeTestingWindow() const { return m_homeTestingView.data(); }
+    QWidget *homeTestingWindow() const;
     ClassContainerCommands *commands() const { return m_commands.get(); }
 
 signals:
@@ -108,8 +108,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    friend class ClassContainerCommands;
-
     std::unique_ptr<Ui::WidgetClassRoom> ui;
     WidgetTitleBar *m_titleBar = nullptr; // a child
     QVector<WidgetClassMode *> m_modes; // children, class window first
@@ -125,7 +123,6 @@ private:
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
     bool m_modeSwitched = false;
     QString m_homeTestingUrl;
-    QPointer<QWidget> m_homeTestingView;
     bool m_closed = false;
     std::unique_ptr<ClassContainerCommands> m_commands;
 };

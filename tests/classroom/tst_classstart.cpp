@@ -453,7 +453,7 @@ void TestClassStart::teacherTipsAndDuration()
     QCOMPARE(window->demands()->courseTips(COURSE_MATERIAL_PDF).keys(), QStringList({"1", "2"}));
     QCOMPARE(window->demands()->customTips(COURSE_MATERIAL_PDF).keys(), QList<int>({1}));
     QVERIFY(window->demands()->courseTips(COURSE_MATERIAL_ANIMATION).isEmpty());
-    QVERIFY(window->tipsPanel() && window->tipsPanel()->isHidden());
+    QVERIFY(window->demands()->tipsPanel() && window->demands()->tipsPanel()->isHidden());
     // No real begin time: the duration record stays untouched.
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("classduration:nRealBeginTime is 0, return")));
     QVERIFY(window->state().runData.get() && window->state().runData->classId() == kClassId);

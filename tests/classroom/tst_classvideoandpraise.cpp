@@ -5,6 +5,7 @@
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/PraiseEffectsWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
@@ -366,7 +367,7 @@ void TestClassVideoAndPraise::layoutOnResize()
     QCOMPARE(big->pos(), QPoint(10, window->height() - big->height() - tool - 10));
     WidgetPens *pens = window->pensPopup();
     QCOMPARE(pens->y(), window->height() - tool - pens->height());
-    QCOMPARE(window->colorPallet()->pos(), window->placePopup(window->colorPallet()));
+    QCOMPARE(window->colorPallet()->pos(), window->selection()->placePopup(window->colorPallet()));
     QWidget *chat = window->chatWidget();
     QCOMPARE(chat->pos(), QPoint(window->width() / 2 - 70, window->height() - chat->height() - 40));
     WidgetAwardsList *awards = window->awardsList();
@@ -452,7 +453,7 @@ void TestClassVideoAndPraise::tips()
     info.material.tch_tips = {first};
     TeacherClassWidget *window = openTeacher(info);
     QVERIFY(window);
-    TeacherNewCourseTips *panel = window->tipsPanel();
+    TeacherNewCourseTips *panel = window->demands()->tipsPanel();
     QVERIFY(panel);
     AppContext::instance()->setClassMaterialType(0);
 

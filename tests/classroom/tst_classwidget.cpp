@@ -244,16 +244,16 @@ void TestClassWidget::constructionByRole()
     QCOMPARE(child<QPushButton>(&window, "btnSwitch")->isHidden(), student);
     QCOMPARE(child<QPushButton>(&window, "btnTurnPageControll")->isHidden(), student);
     QCOMPARE(child<QLabel>(&window, "labelTimeProgress")->isHidden(), !student);
-    QCOMPARE(window.splitter() != nullptr, !student);
+    QCOMPARE(window.demands()->splitter() != nullptr, !student);
     if (!student) {
         QCOMPARE(progress->minimum(), 0);
         QCOMPARE(progress->maximum(), 1500);
         QCOMPARE(progress->value(), 0);
         QCOMPARE(child<QLabel>(&window, "labelCourseTiming")->text(), QStringLiteral("25:00"));
         QVERIFY(!tips->isEnabled());
-        QCOMPARE(window.splitter()->orientation(), Qt::Vertical);
-        QCOMPARE(window.splitter()->handleWidth(), 3);
-        QVERIFY(!window.splitter()->childrenCollapsible());
+        QCOMPARE(window.demands()->splitter()->orientation(), Qt::Vertical);
+        QCOMPARE(window.demands()->splitter()->handleWidth(), 3);
+        QVERIFY(!window.demands()->splitter()->childrenCollapsible());
     }
     // Both demand sets exist, hidden, in both roles.
     for (int which : {1, 2}) {
