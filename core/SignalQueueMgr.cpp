@@ -128,12 +128,6 @@ void SignalQueueMgr::signalOnGetAllAppConfig()
     emit signal_onGetAllAppConfig();
 }
 
-void SignalQueueMgr::signalPreAppconfigGetted()
-{
-    qInfo("signalPreAppconfigGetted");
-    emit signal_preAppconfigGetted();
-}
-
 void SignalQueueMgr::signalRestoredWidget()
 {
     qInfo("signalRestoredWidget");
@@ -146,46 +140,10 @@ void SignalQueueMgr::signalUpdateResDownloadIcon()
     emit signal_updateResDownloadicon();
 }
 
-void SignalQueueMgr::signalDownloadResOk()
-{
-    qInfo("signalDownloadResOk");
-    emit signal_downloadResOk();
-}
-
-void SignalQueueMgr::signalNotifyRefreshSchedule()
-{
-    qInfo("signalNotifyRefreshSchedule");
-    emit signal_notifyRefreshSchedule();
-}
-
 void SignalQueueMgr::signalSwitchDayAndNight(bool isDay)
 {
     qInfo("signalSwitchDayAndNight");
     emit signal_SwitchDayAndNight(isDay);
-}
-
-void SignalQueueMgr::signalStartNoviceGuid()
-{
-    qInfo("signalStartNoviceGuid");
-    emit signal_StartNoviceGiud();
-}
-
-void SignalQueueMgr::signalMinorGuidDown()
-{
-    qInfo("signalMinorGuidDown");
-    emit signal_minorGuidDown();
-}
-
-void SignalQueueMgr::signalCourseGuidDown()
-{
-    qInfo("signalCourseGuidDown");
-    emit signal_courseGuidDown();
-}
-
-void SignalQueueMgr::signalRefreshAnimateStop()
-{
-    qInfo("signalRefreshAnimateStop");
-    emit signal_refreshAnimateStop();
 }
 
 void SignalQueueMgr::signalOldPreviewClicked(const QString &classId, const QString &mid, int courseType)

@@ -41,16 +41,9 @@ public:
     void signalMainAppClosed();
     void signalUpdateDeviceInfo(int audio_stat, int video_stat, int mic_stat);
     void signalOnGetAllAppConfig();
-    void signalPreAppconfigGetted();
     void signalRestoredWidget();
     void signalUpdateResDownloadIcon();
-    void signalDownloadResOk();
-    void signalNotifyRefreshSchedule();
     void signalSwitchDayAndNight(bool isDay);
-    void signalStartNoviceGuid();
-    void signalMinorGuidDown();
-    void signalCourseGuidDown();
-    void signalRefreshAnimateStop();
     void signalOldPreviewClicked(const QString &classId, const QString &mid, int courseType);
     void signalMicroClassFinished(const QString &classId);
     void signalUpdateClassWidget();
@@ -84,17 +77,10 @@ signals:
     void signal_mainAppClosed(); // main-window base -> SDK log collection
     void signal_UpdateDeviceInfo(int audio_stat, int video_stat, int mic_stat); // device test pages -> main-window base
     void signal_onGetAllAppConfig(); // main-window base -> silence and no-frame detectors
-    void signal_preAppconfigGetted(); // main-window base -> schedule windows, home page
     void signal_restoredWidget(); // class title bar -> class window
     void signal_monitorSwitchCmd(int sdk); // monitor panel -> student class window
     void signal_updateResDownloadicon(); // settings window, clear-folder action -> teacher schedule
-    void signal_downloadResOk(); // class resource download control -> teacher schedule
-    void signal_notifyRefreshSchedule(); // main-window base on kick-out -> student schedule
     void signal_SwitchDayAndNight(bool isDay); // student home page -> course list headers
-    void signal_StartNoviceGiud(); // main-window base guide start -> student home page
-    void signal_minorGuidDown(); // guide overlay -> student home page
-    void signal_courseGuidDown(); // guide overlay -> student home page
-    void signal_refreshAnimateStop(); // student minor page -> student home page
     void signal_oldPreviewClicked(QString classId, QString mid, int courseType); // cards, schedule items -> course page
     void signal_microClassFinished(QString classId); // minor and course pages -> schedule items
     void signal_updateClassWidget(); // class window courseware handling -> classroom container
