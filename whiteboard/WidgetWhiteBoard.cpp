@@ -322,15 +322,15 @@ void WidgetWhiteBoard::notifyCurrentPage()
 
 bool WidgetWhiteBoard::openMaterialFile(const QString &path)
 {
-    // Pages rendered ahead for the document before are not shown for this one.
-    if (m_prefetcher)
-        m_prefetcher->reset();
     {
         QMutexLocker lock(&m_documentLock);
         const bool opened = m_document->open(path, QString());
         m_pageCount = m_document->isOpened() ? m_document->pageCount() : 0;
         if (!opened)
             return false;
+        // Pages rendered ahead for the document before are not shown for this one.
+        if (m_prefetcher)
+            m_prefetcher->reset();
     }
     m_materialPath = path;
     // A new document is always rendered, even at the page and scale of the old one.
