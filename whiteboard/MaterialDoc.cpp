@@ -7,12 +7,13 @@
 #include <QtDebug>
 
 MaterialDoc::MaterialDoc()
-    : MaterialDoc(platform::createPdfEngine(), &platform::releasePdfEngine)
+    : MaterialDoc(platform::createPdfEngine(), &platform::releasePdfEngine, &platform::dropPdfRender)
 { }
 
-MaterialDoc::MaterialDoc(MuPdfAPI *engine, ReleaseEngine release)
+MaterialDoc::MaterialDoc(MuPdfAPI *engine, ReleaseEngine release, DropRender dropRender)
     : m_engine(engine)
     , m_release(release)
+    , m_dropRender(dropRender)
 { }
 
 MaterialDoc::~MaterialDoc()
@@ -91,7 +92,11 @@ bool MaterialDoc::renderPage(int page, float scale, QImage *image, bool compact)
     const QImage shared(info.pixels, info.width, info.height, info.width * 4, QImage::Format_ARGB32);
     // A copy: the engine's buffer goes at its next render, close or release.
     QImage kept = compact ? compactPage(shared) : shared;
-    *image = kept.constBits() == shared.constBits() ? shared.copy() : kept;
+    const bool copied = kept.constBits() != shared.constBits();
+    *image = copied ? kept : shared.copy();
+    // Nothing reads the engine's pixels any more: its page-sized buffer need not stay beside the copy.
+    if (m_dropRender)
+        m_dropRender(m_engine);
     return !image->isNull();
 }
 

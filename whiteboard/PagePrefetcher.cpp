@@ -2,9 +2,12 @@
 
 #include "whiteboard/MaterialDoc.h"
 
-PagePrefetcher::PagePrefetcher(std::unique_ptr<MaterialDoc> document, QObject *parent)
+#include <QMutexLocker>
+
+PagePrefetcher::PagePrefetcher(MaterialDoc *document, QMutex *documentLock, QObject *parent)
     : QObject(parent)
-    , m_document(std::move(document))
+    , m_document(document)
+    , m_documentLock(documentLock)
 {
     m_thread.setObjectName(QStringLiteral("PagePrefetcher"));
     m_worker = new QObject;
@@ -15,65 +18,38 @@ PagePrefetcher::PagePrefetcher(std::unique_ptr<MaterialDoc> document, QObject *p
 
 PagePrefetcher::~PagePrefetcher()
 {
-    // The queued renders still run; the document outlives them since each holds it.
+    // Renders still queued are skipped: the document may go right after the prefetcher.
+    ++m_generation;
     m_thread.quit();
     m_thread.wait();
-}
-
-void PagePrefetcher::open(const QString &path)
-{
-    const int generation = ++m_generation;
-    ++m_pending;
-    std::shared_ptr<MaterialDoc> document = m_document;
-    QMetaObject::invokeMethod(m_worker, [this, document, path, generation] {
-        if (document)
-            document->open(path, QString());
-        QMetaObject::invokeMethod(
-            this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
-    });
 }
 
 void PagePrefetcher::request(const QList<int> &pages, float scale)
 {
     const int generation = m_generation;
-    ++m_pending;
-    std::shared_ptr<MaterialDoc> document = m_document;
-    QMetaObject::invokeMethod(m_worker, [this, document, pages, scale, generation] {
+    QMetaObject::invokeMethod(m_worker, [this, pages, scale, generation] {
         for (int page : pages) {
             QImage image;
-            if (!document || !document->isOpened() || !document->renderPage(page, scale, &image, true))
-                continue;
+            {
+                QMutexLocker lock(m_documentLock);
+                if (m_generation != generation || !m_document->isOpened()
+                    || !m_document->renderPage(page, scale, &image, true))
+                    continue;
+            }
             QMetaObject::invokeMethod(
                 this, [this, generation, page, scale, image] { delivered(generation, page, scale, image); },
                 Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(
-            this, [this, generation] { finished(generation, 1); }, Qt::QueuedConnection);
     });
 }
 
-void PagePrefetcher::close()
+void PagePrefetcher::reset()
 {
     ++m_generation;
-    ++m_pending;
-    std::shared_ptr<MaterialDoc> document = m_document;
-    QMetaObject::invokeMethod(m_worker, [this, document] {
-        if (document)
-            document->close();
-        QMetaObject::invokeMethod(
-            this, [this] { finished(m_generation, 1); }, Qt::QueuedConnection);
-    });
 }
 
 void PagePrefetcher::delivered(int generation, int page, float scale, const QImage &image)
 {
     if (generation == m_generation)
         emit rendered(page, scale, image);
-}
-
-void PagePrefetcher::finished(int, int pending)
-{
-    m_pending -= pending;
-    if (m_pending == 0)
-        emit idle();
 }

@@ -1,13 +1,14 @@
-// Renders the pages next to the shown one on a thread of its own, with a document of its own over the
-// same file, so that turning to them finds them rendered and the GUI thread does not wait for the
-// PDF engine.
+// Renders the pages next to the shown one on a thread of its own, with the board's own document, so
+// that turning to them finds them rendered and the GUI thread does not wait for the PDF engine. One
+// document serves both threads: every use of it, on either, holds the document's lock.
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
 
-#include <memory>
+#include <atomic>
 
 class MaterialDoc;
 
@@ -16,31 +17,27 @@ class PagePrefetcher : public QObject
     Q_OBJECT
 
 public:
-    // Takes the document it renders with; it is used only on the prefetcher's thread.
-    explicit PagePrefetcher(std::unique_ptr<MaterialDoc> document, QObject *parent = nullptr);
+    // The document and its lock belong to the caller and outlive the prefetcher.
+    PagePrefetcher(MaterialDoc *document, QMutex *documentLock, QObject *parent = nullptr);
     ~PagePrefetcher() override;
 
-    // Opens the file for the coming requests; pages of the file before are no longer delivered.
-    void open(const QString &path);
     // Renders the pages at the scale, in order, after the requests already asked; a page beyond the
     // document is skipped.
     void request(const QList<int> &pages, float scale);
-    // Forgets the file: requests still running deliver nothing.
-    void close();
+    // The document was opened again or closed: requests asked before deliver nothing.
+    void reset();
 
 signals:
     // On the prefetcher's owner's thread.
     void rendered(int page, float scale, const QImage &image);
-    // Every request asked so far has been handled.
-    void idle();
 
 private:
     void delivered(int generation, int page, float scale, const QImage &image);
-    void finished(int generation, int pending);
 
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread
-    std::shared_ptr<MaterialDoc> m_document; // touched only on m_thread
-    int m_generation = 0; // which open() the deliveries belong to
-    int m_pending = 0;
+    MaterialDoc *const m_document;
+    QMutex *const m_documentLock;
+    // Which document the requests belong to; read on m_thread to skip renders no one will show.
+    std::atomic<int> m_generation {0};
 };

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -51,13 +52,12 @@ QString shortestText(float value)
 
 } // namespace
 
-void WidgetWhiteBoard::prefetchWith(std::unique_ptr<MaterialDoc> document)
+void WidgetWhiteBoard::prefetchInBackground()
 {
-    delete m_prefetcher;
-    m_prefetcher = new PagePrefetcher(std::move(document), this);
+    if (m_prefetcher)
+        return;
+    m_prefetcher = new PagePrefetcher(m_document.get(), &m_documentLock, this);
     connect(m_prefetcher, &PagePrefetcher::rendered, this, &WidgetWhiteBoard::keepPrefetchedPage);
-    if (m_document->isOpened() && !m_materialPath.isEmpty())
-        m_prefetcher->open(m_materialPath);
 }
 
 bool WidgetWhiteBoard::hasRenderedPage(int page) const
@@ -94,7 +94,7 @@ void WidgetWhiteBoard::prefetchAround(int page)
         return;
     QList<int> pages;
     for (int next : {page + 1, page - 1}) {
-        if (next >= 0 && next < m_document->pageCount() && !hasRenderedPage(next))
+        if (next >= 0 && next < m_pageCount && !hasRenderedPage(next))
             pages << next;
     }
     if (!pages.isEmpty())
@@ -109,7 +109,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
 {
     if (!m_document) {
         m_document = std::make_unique<MaterialDoc>();
-        prefetchWith(std::make_unique<MaterialDoc>());
+        prefetchInBackground();
     }
     ui->setupUi(this);
     ui->horizontalScrollBar->hide();
@@ -140,6 +140,8 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
 {
+    // Its thread ends first: it renders with the document closed here.
+    delete m_prefetcher;
     m_document->close();
 }
 
@@ -210,9 +212,13 @@ void WidgetWhiteBoard::connectDrawMsgSignals(bool connect)
 
 void WidgetWhiteBoard::resetBoard()
 {
-    m_document->close();
     if (m_prefetcher)
-        m_prefetcher->close();
+        m_prefetcher->reset();
+    {
+        QMutexLocker lock(&m_documentLock);
+        m_document->close();
+    }
+    m_pageCount = 0;
     m_renderedPages.clear();
     clearBoard();
 }
@@ -226,7 +232,7 @@ bool WidgetWhiteBoard::gotoPage(int page, float scalePercent)
 
 bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
 {
-    if (!m_document->isOpened() || page < 0 || page >= m_document->pageCount())
+    if (!m_document->isOpened() || page < 0 || page >= m_pageCount)
         return false;
     qInfo().noquote() << QStringLiteral("gotoPage, curPageIdx:%1, pageIdx:%2 scale:%3")
                              .arg(m_currentPage)
@@ -249,7 +255,7 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
     placePage();
     update();
     prefetchAround(page);
-    emit returnPageNum(page + 1, m_document->pageCount());
+    emit returnPageNum(page + 1, m_pageCount);
     return true;
 }
 
@@ -265,8 +271,11 @@ QImage WidgetWhiteBoard::renderedPage(int page, float scale, bool fresh)
         }
     }
     QImage image;
-    if (!m_document->renderPage(page, scale, &image, true))
-        return QImage();
+    {
+        QMutexLocker lock(&m_documentLock);
+        if (!m_document->renderPage(page, scale, &image, true))
+            return QImage();
+    }
     keepRendered(RenderedPage {page, scale, image}, page);
     return image;
 }
@@ -305,29 +314,37 @@ void WidgetWhiteBoard::showPage(int page)
 
 int WidgetWhiteBoard::pageCount() const
 {
-    return m_document->pageCount();
+    return m_pageCount;
 }
 
 void WidgetWhiteBoard::notifyCurrentPage()
 {
-    emit returnPageNum(m_currentPage + 1, m_document->pageCount());
+    emit returnPageNum(m_currentPage + 1, m_pageCount);
     emit signal_turnPage(m_currentPage + 1);
 }
 
 bool WidgetWhiteBoard::openMaterialFile(const QString &path)
 {
-    if (!m_document->open(path, QString()))
-        return false;
+    {
+        QMutexLocker lock(&m_documentLock);
+        const bool opened = m_document->open(path, QString());
+        m_pageCount = m_document->isOpened() ? m_document->pageCount() : 0;
+        if (!opened)
+            return false;
+        // Pages rendered ahead for the document before are not shown for this one.
+        if (m_prefetcher)
+            m_prefetcher->reset();
+    }
     m_materialPath = path;
-    if (m_prefetcher)
-        m_prefetcher->open(path);
     // A new document is always rendered, even at the page and scale of the old one.
     return showPageAt(0, fitScale(), true);
 }
 
 float WidgetWhiteBoard::fitScale() const
 {
+    QMutexLocker lock(&m_documentLock);
     const auto size = m_document->pageSize(m_currentPage);
+    lock.unlock();
     // Nothing to fit to: the scale stays as it is.
     if (size.first <= 0 || size.second <= 0 || width() <= 0 || height() <= 0)
         return m_scalePercent;

@@ -7,6 +7,7 @@
 #include "whiteboard/MaterialDoc.h"
 
 #include <QList>
+#include <QMutex>
 
 #include <memory>
 
@@ -30,13 +31,13 @@ class WidgetWhiteBoard : public BoardCanvas, public IDrawingBoard
     Q_OBJECT
 public:
     // Without a document the board opens its material with the library's engine and renders ahead
-    // with a second one; tests hand in a document over an engine of their own.
+    // with it; tests hand in a document over an engine of their own.
     WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_ptr<MaterialDoc> document = nullptr);
     ~WidgetWhiteBoard() override;
 
-    // Renders the pages next to the shown one ahead, on a thread of its own, with this document
-    // (opened on the same file); the board made without a document does so with the library's.
-    void prefetchWith(std::unique_ptr<MaterialDoc> document);
+    // Renders the pages next to the shown one ahead, on a thread of its own, with the board's
+    // document; the board made without a document does so from the start.
+    void prefetchInBackground();
     // Whether the page at the shown scale is rendered and waiting to be shown.
     bool hasRenderedPage(int page) const;
 
@@ -137,6 +138,10 @@ private:
 
     std::unique_ptr<Ui::WidgetWhiteBoard> ui;
     std::unique_ptr<MaterialDoc> m_document;
+    // Held by every use of the document, which the prefetcher's thread renders with too.
+    mutable QMutex m_documentLock;
+    // Read once at open, so that the GUI thread never waits for a render to learn it.
+    int m_pageCount = 0;
     struct RenderedPage
     {
         int page;

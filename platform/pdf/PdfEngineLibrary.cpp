@@ -17,6 +17,7 @@ struct EngineState
     QRecursiveMutex mutex;
     PdfEngineCreate create = nullptr;
     PdfEngineRelease release = nullptr;
+    PdfEngineDropRender dropRender = nullptr;
     bool loadTried = false;
     QString dir; // empty: the program's folder
 };
@@ -29,12 +30,13 @@ EngineState &state()
 
 } // namespace
 
-bool registerPdfEngine(PdfEngineCreate create, PdfEngineRelease release)
+bool registerPdfEngine(PdfEngineCreate create, PdfEngineRelease release, PdfEngineDropRender dropRender)
 {
     EngineState &s = state();
     QMutexLocker lock(&s.mutex);
     s.create = create;
     s.release = release;
+    s.dropRender = dropRender;
     return true;
 }
 
@@ -69,6 +71,19 @@ void releasePdfEngine(MuPdfAPI *engine)
     QMutexLocker lock(&s.mutex);
     if (engine != nullptr && s.release != nullptr)
         s.release(engine);
+}
+
+void dropPdfRender(MuPdfAPI *engine)
+{
+    EngineState &s = state();
+    PdfEngineDropRender dropRender = nullptr;
+    {
+        // Not held while dropping: engines on several threads drop their own buffers at once.
+        QMutexLocker lock(&s.mutex);
+        dropRender = s.dropRender;
+    }
+    if (engine != nullptr && dropRender != nullptr)
+        dropRender(engine);
 }
 
 } // namespace platform

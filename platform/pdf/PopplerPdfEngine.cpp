@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <utility>
 
 PopplerPdfEngine::PopplerPdfEngine() = default;
 
@@ -75,12 +76,15 @@ bool PopplerPdfEngine::render(int page, MuPdfRenderInfo *out, float scale)
                                     .arg(m_pixelBudget);
         return false;
     }
+    // The last render's buffer goes before the next one is made, so two never coexist.
+    m_rendered = QImage();
     // 72 dpi is the page's own size in points.
     const double dpi = 72.0 * factor;
     QImage image = pdfPage->renderToImage(dpi, dpi);
     if (image.isNull())
         return false;
-    m_rendered = image.convertToFormat(QImage::Format_ARGB32);
+    // In place where the formats differ only in the alpha byte: no second page-sized buffer.
+    m_rendered = std::move(image).convertToFormat(QImage::Format_ARGB32);
     if (m_rendered.isNull() || m_rendered.bytesPerLine() != m_rendered.width() * 4)
         return false;
     out->width = m_rendered.width();
@@ -107,7 +111,14 @@ extern "C" void DestoryPdfInstance(MuPdfAPI *engine)
 
 namespace {
 
+void dropPopplerRender(MuPdfAPI *engine)
+{
+    // Only engines this library made reach here (createPdfEngine hands out no other kind).
+    static_cast<PopplerPdfEngine *>(engine)->dropRender();
+}
+
 // Linked into a program or loaded as its plugin, the engine makes itself known to the documents.
-[[maybe_unused]] const bool kRegistered = platform::registerPdfEngine(&GetPdfInstance, &DestoryPdfInstance);
+[[maybe_unused]] const bool kRegistered
+    = platform::registerPdfEngine(&GetPdfInstance, &DestoryPdfInstance, &dropPopplerRender);
 
 } // namespace

@@ -28,10 +28,12 @@ public:
     int pageCount() override;
 
     void setPixelBudget(qint64 pixels) { m_pixelBudget = pixels; }
+    // The last render's pixels were copied: its buffer goes now rather than at the next render.
+    void dropRender() { m_rendered = QImage(); }
 
 private:
     std::unique_ptr<Poppler::Document> m_document;
-    // The buffer of the last render, kept until the next render, close or release.
+    // The buffer of the last render, kept until the next render, close, release or dropRender().
     QImage m_rendered;
     qint64 m_pixelBudget = kDefaultPixelBudget;
 };

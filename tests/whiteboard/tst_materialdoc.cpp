@@ -24,6 +24,8 @@ private slots:
     void renderedImageOutlivesTheEngineBuffer();
     void pagesKeptCompact_data();
     void pagesKeptCompact();
+    void engineDropsItsBufferOnceCopied_data();
+    void engineDropsItsBufferOnceCopied();
     void failedRenderLeavesTheImage();
     void popplerSizesAndScales_data();
     void popplerSizesAndScales();
@@ -168,6 +170,40 @@ void TestMaterialDoc::renderedImageOutlivesTheEngineBuffer()
     QCOMPARE(image.size(), QSize(60, 80));
     QCOMPARE(image.format(), format);
     QCOMPARE(image.pixel(30, 40), 0xffffffffu);
+}
+
+void TestMaterialDoc::engineDropsItsBufferOnceCopied_data()
+{
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("as rendered") << false;
+    QTest::newRow("compact") << true;
+}
+
+void TestMaterialDoc::engineDropsItsBufferOnceCopied()
+{
+    // The engine is told after each render it made that its pixels are no longer read; here it wipes
+    // and frees them then, and the page still shows.
+    QFETCH(bool, compact);
+    static int drops = 0;
+    drops = 0;
+    FakePdfEngine engine;
+    MaterialDoc doc(&engine, &FakePdfEngine::keep, [](MuPdfAPI *dropped) {
+        ++drops;
+        static_cast<FakePdfEngine *>(dropped)->close();
+    });
+    QVERIFY(doc.open(writeFile(QStringLiteral("a.pdf"), "%PDF-1.4"), QString()));
+    QImage image;
+    QVERIFY(doc.renderPage(0, 10, &image, compact));
+    QCOMPARE(drops, 1);
+    QCOMPARE(image.size(), QSize(60, 80));
+    QCOMPARE(image.pixel(30, 40), 0xffffffffu);
+
+    // A render the engine refused, or a page it was not asked for, leaves nothing to drop.
+    engine.isOpen = true;
+    engine.failRender = true;
+    QVERIFY(!doc.renderPage(0, 10, &image, compact));
+    QVERIFY(!doc.renderPage(5, 10, &image, compact));
+    QCOMPARE(drops, 1);
 }
 
 void TestMaterialDoc::failedRenderLeavesTheImage()

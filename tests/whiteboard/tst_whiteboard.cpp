@@ -16,9 +16,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <memory>
 
 using pelto::test::ActionEventLogFiles;
@@ -75,6 +77,34 @@ QWheelEvent wheel(const QPoint &angle)
 
 } // namespace
 
+namespace {
+
+// The fixture's engine, with the renders made on the GUI thread told apart from the prefetcher's.
+class ThreadCountingEngine final : public MuPdfAPI
+{
+public:
+    explicit ThreadCountingEngine(FakePdfEngine &inner)
+        : m_inner(inner)
+    { }
+    bool open(const unsigned short *path, const char *password) override { return m_inner.open(path, password); }
+    void close() override { m_inner.close(); }
+    void pageSize(int page, float size[2]) override { m_inner.pageSize(page, size); }
+    bool render(int page, MuPdfRenderInfo *out, float scale) override
+    {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? guiRenders : backgroundRenders);
+        return m_inner.render(page, out, scale);
+    }
+    int pageCount() override { return m_inner.pageCount(); }
+
+    std::atomic<int> guiRenders {0};
+    std::atomic<int> backgroundRenders {0};
+
+private:
+    FakePdfEngine &m_inner;
+};
+
+} // namespace
+
 class TestWhiteBoard : public QObject
 {
     Q_OBJECT
@@ -102,13 +132,15 @@ private slots:
 
 private:
     WidgetWhiteBoard *makeBoard(std::unique_ptr<MaterialDoc> doc);
-    WidgetWhiteBoard *openFakeBoard(const QVector<QSizeF> &pages);
+    // countThreads: the board renders through m_counting, over the fixture's engine.
+    WidgetWhiteBoard *openFakeBoard(const QVector<QSizeF> &pages, bool countThreads = false);
     QString writePdf(const QVector<QSizeF> &pages);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_window;
     QLineEdit *m_chatEdit = nullptr;
     std::unique_ptr<FakePdfEngine> m_engine;
+    std::unique_ptr<ThreadCountingEngine> m_counting;
 };
 
 void TestWhiteBoard::init()
@@ -124,6 +156,7 @@ void TestWhiteBoard::init()
 void TestWhiteBoard::cleanup()
 {
     m_window.reset();
+    m_counting.reset();
     m_engine.reset();
     m_dir.reset();
 }
@@ -145,10 +178,15 @@ QString TestWhiteBoard::writePdf(const QVector<QSizeF> &pages)
     return pelto::test::writeTestPdf(path, pages) ? path : QString();
 }
 
-WidgetWhiteBoard *TestWhiteBoard::openFakeBoard(const QVector<QSizeF> &pages)
+WidgetWhiteBoard *TestWhiteBoard::openFakeBoard(const QVector<QSizeF> &pages, bool countThreads)
 {
     m_engine = std::make_unique<FakePdfEngine>(pages);
-    auto *board = makeBoard(std::make_unique<MaterialDoc>(m_engine.get(), &FakePdfEngine::keep));
+    MuPdfAPI *engine = m_engine.get();
+    if (countThreads) {
+        m_counting = std::make_unique<ThreadCountingEngine>(*m_engine);
+        engine = m_counting.get();
+    }
+    auto *board = makeBoard(std::make_unique<MaterialDoc>(engine, &FakePdfEngine::keep));
     QFile file(m_dir->filePath(QStringLiteral("fake.pdf")));
     if (!board || !file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4") != 8)
         return nullptr;
@@ -639,14 +677,11 @@ void TestWhiteBoard::reopeningRendersTheNewDocument()
 
 void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
 {
-    // Pages of different sizes, so the shown image tells which page it is; the prefetcher's engine
-    // renders green, the board's own white.
+    // Pages of different sizes, so the shown image tells which page it is.
     const QVector<QSizeF> pages {QSizeF(2000, 1000), QSizeF(1000, 1000), QSizeF(2000, 500), QSizeF(1500, 1000)};
-    auto *board = openFakeBoard(pages);
+    auto *board = openFakeBoard(pages, true);
     QVERIFY(board);
-    FakePdfEngine prefetchEngine(pages);
-    prefetchEngine.pageColor = 0xff00ff00u;
-    board->prefetchWith(std::make_unique<MaterialDoc>(&prefetchEngine, &FakePdfEngine::keep));
+    board->prefetchInBackground();
     const float scale = board->scalePercent();
     auto sizeAt = [scale](const QSizeF &points) {
         return QSize(int(points.width() * scale / 100.0f), int(points.height() * scale / 100.0f));
@@ -656,32 +691,34 @@ void TestWhiteBoard::neighbourPagesComeFromThePrefetcher()
     QTRY_VERIFY(board->hasRenderedPage(2));
     QVERIFY(board->hasRenderedPage(0)); // the page turned from, rendered by the board
     QVERIFY(!board->hasRenderedPage(3));
-    const int renders = m_engine->renderCalls;
+    QCOMPARE(m_counting->backgroundRenders.load(), 1);
+    // Both threads render with the one document the board opened.
+    QCOMPARE(m_engine->openCalls, 1);
+    const int renders = m_counting->guiRenders;
 
     QVERIFY(board->gotoPage(2, scale));
-    QCOMPARE(m_engine->renderCalls, renders);
+    QCOMPARE(m_counting->guiRenders.load(), renders);
     QCOMPARE(board->pageImageSize(), sizeAt(pages.at(2)));
     const QPoint inside = board->pageOffset() + QPoint(5, 5);
-    QCOMPARE(QColor(board->grab().toImage().pixel(inside)), QColor(Qt::green));
+    QCOMPARE(QColor(board->grab().toImage().pixel(inside)), QColor(Qt::white));
 
-    // Back to a page the board rendered itself: from its own cache, white.
+    // Back to a page the board rendered itself: from its own cache.
     QVERIFY(board->gotoPage(1, scale));
-    QCOMPARE(m_engine->renderCalls, renders);
+    QCOMPARE(m_counting->guiRenders.load(), renders);
     QCOMPARE(board->pageImageSize(), sizeAt(pages.at(1)));
-    QCOMPARE(QColor(board->grab().toImage().pixel(board->pageOffset() + QPoint(5, 5))), QColor(Qt::white));
 
     // Another scale renders anew: the kept pages were for the old one.
     board->on_btnZoomIn_clicked();
-    QCOMPARE(m_engine->renderCalls, renders + 1);
+    QCOMPARE(m_counting->guiRenders.load(), renders + 1);
     QTRY_VERIFY(board->hasRenderedPage(2));
     QVERIFY(board->gotoPage(2, board->scalePercent()));
-    QCOMPARE(m_engine->renderCalls, renders + 1);
+    QCOMPARE(m_counting->guiRenders.load(), renders + 1);
 
     // The board emptied: nothing rendered before is shown for the next document.
     board->resetBoard();
     QVERIFY(!board->hasRenderedPage(1));
     QVERIFY(!board->hasRenderedPage(3));
-    // The prefetcher's thread ends before its engine does.
+    // The prefetcher's thread ends before the document does.
     delete board;
 }
 
@@ -690,18 +727,17 @@ void TestWhiteBoard::keptPagesFollowTheShownPage()
     // A class walking forward and back: each turn by one page in either direction finds its page
     // rendered, and the board keeps only the shown page and its neighbours.
     const QVector<QSizeF> pages(6, QSizeF(2000, 1000));
-    auto *board = openFakeBoard(pages);
+    auto *board = openFakeBoard(pages, true);
     QVERIFY(board);
-    FakePdfEngine prefetchEngine(pages);
-    board->prefetchWith(std::make_unique<MaterialDoc>(&prefetchEngine, &FakePdfEngine::keep));
+    board->prefetchInBackground();
     const float scale = board->scalePercent();
     board->gotoPage(1, scale);
     for (int page : {2, 3, 4, 3, 2, 1, 2, 3}) {
         const int shown = board->currentPageIndex();
         QTRY_VERIFY(board->hasRenderedPage(shown - 1) && board->hasRenderedPage(shown + 1));
-        const int renders = m_engine->renderCalls;
+        const int renders = m_counting->guiRenders;
         QVERIFY(board->gotoPage(page, scale));
-        QCOMPARE(m_engine->renderCalls, renders);
+        QCOMPARE(m_counting->guiRenders.load(), renders);
         int kept = 0;
         for (int other = 0; other < pages.size(); ++other) {
             if (board->hasRenderedPage(other)) {
