@@ -1,5 +1,6 @@
 #include "classroom/PraiseFlowers.h"
 
+#include <QLabel>
 #include <QTime>
 
 #include <random>
@@ -63,6 +64,27 @@ quint64 draw()
 void setRandomSource(std::function<quint64()> s)
 {
     source() = std::move(s);
+}
+
+void Flights::add(QLabel *flower)
+{
+    m_flowers.insert(qMin(m_count, m_flowers.size()), flower);
+}
+
+void Flights::closeNext()
+{
+    if (m_nextToClose < m_count && m_nextToClose < m_flowers.size() && m_flowers.at(m_nextToClose)) {
+        m_flowers.at(m_nextToClose)->close();
+        ++m_nextToClose;
+    }
+}
+
+QList<QLabel *> Flights::labels() const
+{
+    QList<QLabel *> labels;
+    for (const QPointer<QLabel> &flower : m_flowers)
+        labels.append(flower.data());
+    return labels;
 }
 
 } // namespace PraiseFlowers

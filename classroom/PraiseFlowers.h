@@ -2,11 +2,15 @@
 // draw both use. The tables are built on first use and live until the program ends.
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+
+class QLabel;
 
 namespace PraiseFlowers {
 
@@ -26,5 +30,25 @@ const QVector<Entry> &tableB();
 quint64 draw();
 // Replaces the draw (tests use a seeded sequence); an empty function restores the default.
 void setRandomSource(std::function<quint64()> source);
+
+// The flowers of one scatter in the order they flew off: each finished flight closes the oldest
+// one still open.
+class Flights
+{
+public:
+    // A new flower, after the ones already flying.
+    void add(QLabel *flower);
+    // Its flight has started: a finished flight may close it from now on (a flight without
+    // duration finishes within its start, before this).
+    void started() { ++m_count; }
+    void closeNext();
+    int count() const { return m_count; }
+    QList<QLabel *> labels() const;
+
+private:
+    QList<QPointer<QLabel>> m_flowers;
+    int m_count = 0;
+    int m_nextToClose = 0;
+};
 
 } // namespace PraiseFlowers

@@ -51,10 +51,7 @@ QLabel *PrizeModelAnimation::starLabel(int index) const
 
 QList<QLabel *> PrizeModelAnimation::flowers() const
 {
-    QList<QLabel *> labels;
-    for (const QPointer<QLabel> &flower : m_flowers)
-        labels.append(flower.data());
-    return labels;
+    return m_flowers.labels();
 }
 
 PrizeModelAnimation::Timings PrizeModelAnimation::timings()
@@ -201,7 +198,7 @@ void PrizeModelAnimation::slot_scatterFlowers()
         auto *label = new QLabel(this);
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->lower();
-        m_flowers.insert(qMin(m_flowerCount, m_flowers.size()), label);
+        m_flowers.add(label);
         auto *flight = new QPropertyAnimation(label, "geometry", this);
         const PraiseFlowers::Entry &entry = table.at(int(PraiseFlowers::draw() % quint64(table.size())));
         const QRect from(QPoint(startX, 0), entry.size);
@@ -215,17 +212,13 @@ void PrizeModelAnimation::slot_scatterFlowers()
         flight->setDuration(timings().flowerFlightMs);
         connect(flight, &QPropertyAnimation::finished, this, &PrizeModelAnimation::slot_animationFinished);
         flight->start(QAbstractAnimation::DeleteWhenStopped);
-        ++m_flowerCount;
+        m_flowers.started();
     }
-    if (m_flowerCount < kFlowerTotal)
+    if (m_flowers.count() < kFlowerTotal)
         QTimer::singleShot(1, this, &PrizeModelAnimation::slot_scatterFlowers);
 }
 
 void PrizeModelAnimation::slot_animationFinished()
 {
-    if (m_nextFlowerToClose < m_flowerCount && m_nextFlowerToClose < m_flowers.size()
-        && m_flowers.at(m_nextFlowerToClose)) {
-        m_flowers.at(m_nextFlowerToClose)->close();
-        ++m_nextFlowerToClose;
-    }
+    m_flowers.closeNext();
 }
