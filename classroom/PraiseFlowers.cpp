@@ -1,6 +1,8 @@
 #include "classroom/PraiseFlowers.h"
 
 #include <QLabel>
+#include <QPixmap>
+#include <QPropertyAnimation>
 #include <QTime>
 
 #include <random>
@@ -66,9 +68,24 @@ void setRandomSource(std::function<quint64()> s)
     source() = std::move(s);
 }
 
-void Flights::add(QLabel *flower)
+QLabel *Flights::launch(
+    QWidget *parent, const Entry &entry, QPoint from, QPoint to, int ms, std::function<void()> onFinished)
 {
-    m_flowers.insert(qMin(m_count, m_flowers.size()), flower);
+    auto *label = new QLabel(parent);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    m_flowers.insert(qMin(m_count, m_flowers.size()), label);
+    auto *flight = new QPropertyAnimation(label, "geometry", parent);
+    const QRect start(from, entry.size);
+    label->setGeometry(start);
+    label->setPixmap(QPixmap(entry.picture));
+    label->show();
+    flight->setStartValue(start);
+    flight->setEndValue(QRect(to, entry.size));
+    flight->setDuration(ms);
+    QObject::connect(flight, &QPropertyAnimation::finished, parent, std::move(onFinished));
+    flight->start(QAbstractAnimation::DeleteWhenStopped);
+    ++m_count;
+    return label;
 }
 
 void Flights::closeNext()

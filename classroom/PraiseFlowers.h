@@ -11,6 +11,8 @@
 #include <functional>
 
 class QLabel;
+class QPoint;
+class QWidget;
 
 namespace PraiseFlowers {
 
@@ -36,11 +38,11 @@ void setRandomSource(std::function<quint64()> source);
 class Flights
 {
 public:
-    // A new flower, after the ones already flying.
-    void add(QLabel *flower);
-    // Its flight has started: a finished flight may close it from now on (a flight without
-    // duration finishes within its start, before this).
-    void started() { ++m_count; }
+    // A new flower on parent, flying from one point to the other in ms; the end of its flight calls
+    // onFinished. It is counted once its flight has started (a flight without duration finishes
+    // within its start, before it counts).
+    QLabel *launch(
+        QWidget *parent, const Entry &entry, QPoint from, QPoint to, int ms, std::function<void()> onFinished);
     void closeNext();
     int count() const { return m_count; }
     QList<QLabel *> labels() const;
