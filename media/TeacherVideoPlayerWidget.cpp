@@ -60,12 +60,7 @@ void TeacherVideoPlayerWidget::initVideoOutput()
 
 void TeacherVideoPlayerWidget::initConnections()
 {
-    m_controlUtil.setParent(this);
-    connect(&m_controlUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &TeacherVideoPlayerWidget::slot_onPlay);
-    connect(&m_controlUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &TeacherVideoPlayerWidget::slot_onPause);
-    connect(
-        &m_controlUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &TeacherVideoPlayerWidget::slot_onResume);
-    connect(&m_controlUtil, &MediaControlUtil::signal_onFinished, this, &TeacherVideoPlayerWidget::slot_onFinished);
+    followControl(m_controlUtil, this);
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &TeacherVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_screen_sharing_start, this, &TeacherVideoPlayerWidget::slot_to_close);
