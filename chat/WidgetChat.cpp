@@ -132,19 +132,19 @@ void WidgetChat::setStudentHeadPic(QString filePath, QString studentName)
 
 void WidgetChat::on_btnStuOne_clicked()
 {
-    setStudentChosen(1, true);
-    setStudentChosen(2, false);
-    m_curCheckedUser = m_stuOneName;
-    qInfo().noquote() << QStringLiteral("newchat: curRadioId = ") << m_curRadioId;
-    if (m_curRadioId != -1)
-        setSendActive(true);
+    chooseStudent(1, m_stuOneName);
 }
 
 void WidgetChat::on_btnStuTwo_clicked()
 {
-    setStudentChosen(2, true);
-    setStudentChosen(1, false);
-    m_curCheckedUser = m_stuTwoName;
+    chooseStudent(2, m_stuTwoName);
+}
+
+void WidgetChat::chooseStudent(int chosen, const QString &name)
+{
+    setStudentChosen(chosen, true);
+    setStudentChosen(chosen == 1 ? 2 : 1, false);
+    m_curCheckedUser = name;
     qInfo().noquote() << QStringLiteral("newchat: curRadioId = ") << m_curRadioId;
     if (m_curRadioId != -1)
         setSendActive(true);

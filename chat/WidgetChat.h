@@ -46,6 +46,8 @@ protected:
 
 private:
     void setStudentChosen(int which, bool chosen);
+    // The student button pressed: that one chosen, the other not; sending opens once a sentence is picked.
+    void chooseStudent(int chosen, const QString &name);
 
     std::unique_ptr<Ui::WidgetChat> ui;
     QString m_curCheckedUser;

@@ -27,6 +27,14 @@ namespace {
 constexpr int kTextMessage = 1;
 constexpr int kPictureMessage = 2;
 
+// The roster's entry of the uid; empty when the roster does not know it.
+Utility::UserInfo memberOf(const UserList &users, const QString &uid)
+{
+    Utility::UserInfo member;
+    users.getUserByUid(uid, member);
+    return member;
+}
+
 } // namespace
 
 WidgetMessage::WidgetMessage(QWidget *parent)
@@ -102,15 +110,19 @@ void WidgetMessage::uploadChatPic(const QString &filePath)
 
 // ---- receiving ----
 
+void WidgetMessage::addPeerRow(const QString &content, int type, const QString &avatar, const QString &name)
+{
+    auto *row = new WidgetMessageItemLeft(ui->listMessage);
+    row->bindData(content, type, avatar, name);
+    addMessageRow(row);
+}
+
 void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage &textData)
 {
     if (!m_userList)
         return;
-    auto *row = new WidgetMessageItemLeft(ui->listMessage);
-    Utility::UserInfo member;
-    m_userList->getUserByUid(info.uid, member);
-    row->bindData(textData.content, kTextMessage, member.avatar, member.name);
-    addMessageRow(row);
+    const Utility::UserInfo member = memberOf(*m_userList, info.uid);
+    addPeerRow(textData.content, kTextMessage, member.avatar, member.name);
     // Typed by a person: logged masked.
     qInfo().noquote() << QStringLiteral("text: ") + maskSecrets(textData.content) + QStringLiteral("  classId:")
             + textData.classid;
@@ -120,11 +132,7 @@ void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessa
 {
     if (!m_userList)
         return;
-    auto *row = new WidgetMessageItemLeft(ui->listMessage);
-    Utility::UserInfo member;
-    m_userList->getUserByUid(info.uid, member);
-    row->bindData(imageData.url, kPictureMessage, member.avatar, imageData.nickname);
-    addMessageRow(row);
+    addPeerRow(imageData.url, kPictureMessage, memberOf(*m_userList, info.uid).avatar, imageData.nickname);
     qInfo().noquote() << QStringLiteral("imageData.url: ") + maskSecrets(imageData.url) + QStringLiteral("  classId:")
             + imageData.classid;
 }
@@ -135,8 +143,7 @@ void WidgetMessage::slot_receiveVistrelHelpdeskMsg(const ImMsgInfo &info, const 
     if (!m_userList)
         return;
     auto *row = new WidgetMessageItemHelpdesk(ui->listMessage);
-    Utility::UserInfo member;
-    m_userList->getUserByUid(entity.user_id, member);
+    const Utility::UserInfo member = memberOf(*m_userList, entity.user_id);
     const QString classInfo = QStringLiteral("Lesson %1 %2-%3").arg(entity.classid, member.name, member.uid);
     const QString issue = m_issueNames.value(entity.issue_tag);
     row->setData(classInfo, issue, entity.status);

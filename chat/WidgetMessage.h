@@ -79,6 +79,8 @@ public slots:
     void slot_RadioEnterClickFruits();
 
 private:
+    // A message of another member, on the left.
+    void addPeerRow(const QString &content, int type, const QString &avatar, const QString &name);
     // Sends the picture of filePath once its upload answered.
     void sendUploadedPicture(const QString &filePath, const QString &response);
 

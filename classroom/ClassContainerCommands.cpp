@@ -9,7 +9,6 @@
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
-#include "core/Translatelanguage.h"
 #include "protocol/ResponseDeviceInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/DeviceDetectingUtil.h"
@@ -18,6 +17,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/TranslatedText.h"
 #include "widgets/WebWindowHooks.h"
 #include "widgets/promptMessageWidget.h"
 
@@ -35,11 +35,6 @@
 namespace {
 
 constexpr int kToastSeconds = 5;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 bool isForMe(const QString &uid)
 {

@@ -16,7 +16,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/EventRecord.h"
-#include "core/Translatelanguage.h"
 #include "device/NetworkSpeedTestThread.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -32,6 +31,7 @@
 #include "session/Supervision.h"
 #include "session/TeacherUid.h"
 #include "widgets/ToastWidget.h"
+#include "widgets/TranslatedText.h"
 
 #include <QMessageBox>
 #include <QThread>
@@ -44,11 +44,6 @@ constexpr int kDeviceDetectResultType = 612;
 // Tracking requests answered with an empty body, which the log service gives on success.
 constexpr int kEmptyAnswerCode = 5000;
 constexpr int kPingCount = 1;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 } // namespace
 

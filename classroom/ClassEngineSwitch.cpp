@@ -7,7 +7,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "core/RecordReaders.h"
-#include "core/Translatelanguage.h"
 #include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -19,6 +18,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/TranslatedText.h"
 
 #include <QJsonObject>
 #include <QtDebug>
@@ -28,11 +28,6 @@ namespace {
 constexpr int kSwitchReplyType = 683;
 constexpr int kTencentKind = 5;
 constexpr int kRtmKind = 1;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 // Clears or sets the video bit of one roster member and writes the record back.
 void setVideoBit(UserList *roster, const QString &uid, bool enable)

@@ -44,6 +44,18 @@ void wire(bool on, Sender *sender, Signal signal, Receiver *receiver, Slot slot)
         QObject::disconnect(sender, signal, receiver, slot);
 }
 
+// The whiteboard or the animated courseware: the one the class draws on is shown, takes the drawing
+// messages and reports its page; the other is hidden and lets them go.
+template<typename Surface> void setDrawingSurface(Surface *surface, bool active)
+{
+    if (surface == nullptr)
+        return;
+    surface->setVisible(active);
+    surface->connectDrawMsgSignals(active);
+    if (active)
+        surface->notifyCurrentPage();
+}
+
 } // namespace
 
 ClassMaterialChange::ClassMaterialChange(ClassWidget &window)
@@ -257,15 +269,8 @@ void ClassMaterialChange::useAnimation()
     wireCourseware(true);
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
     AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
-    if (board != nullptr) {
-        board->hide();
-        board->connectDrawMsgSignals(false);
-    }
-    if (view != nullptr) {
-        view->show();
-        view->connectDrawMsgSignals(true);
-        view->notifyCurrentPage();
-    }
+    setDrawingSurface(board, false);
+    setDrawingSurface(view, true);
     if (isStudentRole()) {
         setZoomAndPageButtons(false);
     } else {
@@ -283,15 +288,8 @@ void ClassMaterialChange::usePdf()
     wireBoard(true);
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
     AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
-    if (view != nullptr) {
-        view->hide();
-        view->connectDrawMsgSignals(false);
-    }
-    if (board != nullptr) {
-        board->show();
-        board->connectDrawMsgSignals(true);
-        board->notifyCurrentPage();
-    }
+    setDrawingSurface(view, false);
+    setDrawingSurface(board, true);
     if (!isStudentRole()) {
         m_window.form().btnTurnPageControll->show();
         m_window.logReports()->postClassEvent(kPdfClassEvent);

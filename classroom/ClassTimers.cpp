@@ -7,12 +7,12 @@
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/TimeUtil.h"
-#include "core/Translatelanguage.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TeacherApis.h"
 #include "session/AppContext.h"
 #include "signal/MqttImSdk.h"
+#include "widgets/TranslatedText.h"
 #include <QLabel>
 #include <QProgressBar>
 
@@ -35,11 +35,6 @@ constexpr qint64 kPreReportToSecs = 3540;
 // Marks the pre-class report as answered, so no other is made.
 constexpr int kPreReportAnswered = 61;
 constexpr int kNearEndSeconds = 1480;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 // The "data" object of a REST answer, or nothing when the text is no JSON object.
 bool readAnswerData(const QString &response, QJsonObject &data)

@@ -26,6 +26,7 @@
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
+#include "widgets/TranslatedText.h"
 
 #include <QLabel>
 #include <QLayoutItem>
@@ -38,11 +39,6 @@ namespace {
 QString address(const void *p)
 {
     return QString::number(quintptr(p), 16);
-}
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
 }
 
 } // namespace
@@ -350,9 +346,7 @@ void ClassVideoSelection::attachColumn()
                     item->setAlertMsg(QString());
                 }
             } else {
-                item->muteVideo(true);
-                item->setAlertMsg(translated("notcomingyet"));
-                item->setSignalVisible(false);
+                item->showNotComingYet();
             }
             if (!isStudentRole() && inChannel && uid != ownUid)
                 item->setJoined(true);

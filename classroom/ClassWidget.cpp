@@ -28,7 +28,6 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
@@ -43,6 +42,7 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
+#include "widgets/TranslatedText.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -54,11 +54,6 @@ namespace {
 
 constexpr int kCourseSeconds = 1500;
 constexpr int kCoursewareMinHeight = 511;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 } // namespace
 

@@ -80,10 +80,7 @@ QLabel *PraiseEffectsWidget::trophyLabel() const
 
 QList<QLabel *> PraiseEffectsWidget::flowers() const
 {
-    QList<QLabel *> labels;
-    for (const QPointer<QLabel> &flower : m_flowers)
-        labels.append(flower.data());
-    return labels;
+    return m_flowers.labels();
 }
 
 PraiseEffectsWidget::Timings PraiseEffectsWidget::timings()
@@ -182,37 +179,21 @@ void PraiseEffectsWidget::slot_scatterFlowers()
     const QVector<PraiseFlowers::Entry> &table = PraiseFlowers::tableA();
     const QPoint start(width() / 2, int(height() / 40.0 * 19));
     for (int i = 0; i < 5; ++i) {
-        auto *label = new QLabel(this);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        m_flowers.insert(qMin(m_flowerCount, m_flowers.size()), label);
-        auto *flight = new QPropertyAnimation(label, "geometry", this);
         const PraiseFlowers::Entry &entry = table.at(int(PraiseFlowers::draw() % quint64(table.size())));
-        const QRect from(start, entry.size);
-        label->setGeometry(from);
-        label->setPixmap(QPixmap(entry.picture));
-        label->show();
         // A window not laid out yet has no room: every flower then lands at the left or the top.
         const int endX = int(PraiseFlowers::draw() % quint64(qMax(1, width())));
         const int endY = int(PraiseFlowers::draw() % quint64(qMax(1, height() / 5)));
-        flight->setStartValue(from);
-        flight->setEndValue(QRect(QPoint(endX, endY), entry.size));
-        flight->setDuration(timings().flowerFlightMs);
-        connect(flight, &QPropertyAnimation::finished, this, &PraiseEffectsWidget::slot_animationFinished);
-        flight->start(QAbstractAnimation::DeleteWhenStopped);
-        ++m_flowerCount;
+        m_flowers.launch(
+            this, entry, start, QPoint(endX, endY), timings().flowerFlightMs, [this] { slot_animationFinished(); });
     }
-    if (m_flowerCount < kFlowerTotal)
+    if (m_flowers.count() < kFlowerTotal)
         QTimer::singleShot(1, this, &PraiseEffectsWidget::slot_scatterFlowers);
     ui->labelTrophy->raise();
 }
 
 void PraiseEffectsWidget::slot_animationFinished()
 {
-    if (m_nextFlowerToClose < m_flowerCount && m_nextFlowerToClose < m_flowers.size()
-        && m_flowers.at(m_nextFlowerToClose)) {
-        m_flowers.at(m_nextFlowerToClose)->close();
-        ++m_nextFlowerToClose;
-    }
+    m_flowers.closeNext();
 }
 
 void PraiseEffectsWidget::closeEvent(QCloseEvent *event)

@@ -2,6 +2,8 @@
 // the trophy (or one copy per target) flies onto the praised students' tiles and the show closes.
 #pragma once
 
+#include "classroom/PraiseFlowers.h"
+
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -69,9 +71,7 @@ private:
     void playSound(QtAV::AVPlayer *sound);
 
     std::unique_ptr<Ui::PraiseEffectsWidget> ui;
-    QList<QPointer<QLabel>> m_flowers;
-    int m_flowerCount = 0;
-    int m_nextFlowerToClose = 0;
+    PraiseFlowers::Flights m_flowers;
     int m_frameNumber = 0;
     QPointer<QWidget> m_videoItem;
     QTimer m_frameTimer;

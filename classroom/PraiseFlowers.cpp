@@ -1,5 +1,8 @@
 #include "classroom/PraiseFlowers.h"
 
+#include <QLabel>
+#include <QPixmap>
+#include <QPropertyAnimation>
 #include <QTime>
 
 #include <random>
@@ -63,6 +66,42 @@ quint64 draw()
 void setRandomSource(std::function<quint64()> s)
 {
     source() = std::move(s);
+}
+
+QLabel *Flights::launch(
+    QWidget *parent, const Entry &entry, QPoint from, QPoint to, int ms, std::function<void()> onFinished)
+{
+    auto *label = new QLabel(parent);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    m_flowers.insert(qMin(m_count, m_flowers.size()), label);
+    auto *flight = new QPropertyAnimation(label, "geometry", parent);
+    const QRect start(from, entry.size);
+    label->setGeometry(start);
+    label->setPixmap(QPixmap(entry.picture));
+    label->show();
+    flight->setStartValue(start);
+    flight->setEndValue(QRect(to, entry.size));
+    flight->setDuration(ms);
+    QObject::connect(flight, &QPropertyAnimation::finished, parent, std::move(onFinished));
+    flight->start(QAbstractAnimation::DeleteWhenStopped);
+    ++m_count;
+    return label;
+}
+
+void Flights::closeNext()
+{
+    if (m_nextToClose < m_count && m_nextToClose < m_flowers.size() && m_flowers.at(m_nextToClose)) {
+        m_flowers.at(m_nextToClose)->close();
+        ++m_nextToClose;
+    }
+}
+
+QList<QLabel *> Flights::labels() const
+{
+    QList<QLabel *> labels;
+    for (const QPointer<QLabel> &flower : m_flowers)
+        labels.append(flower.data());
+    return labels;
 }
 
 } // namespace PraiseFlowers

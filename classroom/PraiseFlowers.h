@@ -2,11 +2,17 @@
 // draw both use. The tables are built on first use and live until the program ends.
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+
+class QLabel;
+class QPoint;
+class QWidget;
 
 namespace PraiseFlowers {
 
@@ -26,5 +32,25 @@ const QVector<Entry> &tableB();
 quint64 draw();
 // Replaces the draw (tests use a seeded sequence); an empty function restores the default.
 void setRandomSource(std::function<quint64()> source);
+
+// The flowers of one scatter in the order they flew off: each finished flight closes the oldest
+// one still open.
+class Flights
+{
+public:
+    // A new flower on parent, flying from one point to the other in ms; the end of its flight calls
+    // onFinished. It is counted once its flight has started (a flight without duration finishes
+    // within its start, before it counts).
+    QLabel *launch(
+        QWidget *parent, const Entry &entry, QPoint from, QPoint to, int ms, std::function<void()> onFinished);
+    void closeNext();
+    int count() const { return m_count; }
+    QList<QLabel *> labels() const;
+
+private:
+    QList<QPointer<QLabel>> m_flowers;
+    int m_count = 0;
+    int m_nextToClose = 0;
+};
 
 } // namespace PraiseFlowers

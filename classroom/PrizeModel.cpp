@@ -7,22 +7,13 @@
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
-#include "core/Translatelanguage.h"
 #include "session/UserList.h"
+#include "widgets/TranslatedText.h"
 
 #include <QLayout>
 #include <QPainter>
 #include <QTimer>
 #include <QtDebug>
-
-namespace {
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
-
-} // namespace
 
 PrizeModel::PrizeModel(QWidget *parent)
     : WidgetClassMode(parent)
@@ -63,9 +54,7 @@ void PrizeModel::enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousI
                     item->muteVideo(false);
                     item->setAlertMsg(QString());
                 } else {
-                    item->muteVideo(true);
-                    item->setAlertMsg(translated("notcomingyet"));
-                    item->setSignalVisible(false);
+                    item->showNotComingYet();
                 }
                 qInfo().noquote() << QStringLiteral("是否加入房间：") << inChannel;
                 item->hideOverlay();

@@ -51,10 +51,7 @@ QLabel *PrizeModelAnimation::starLabel(int index) const
 
 QList<QLabel *> PrizeModelAnimation::flowers() const
 {
-    QList<QLabel *> labels;
-    for (const QPointer<QLabel> &flower : m_flowers)
-        labels.append(flower.data());
-    return labels;
+    return m_flowers.labels();
 }
 
 PrizeModelAnimation::Timings PrizeModelAnimation::timings()
@@ -198,34 +195,19 @@ void PrizeModelAnimation::slot_scatterFlowers()
     const quint64 spread = 600;
     for (int i = 0; i < 5; ++i) {
         const int startX = width() / 2 - int(PraiseFlowers::draw() % spread) + 300;
-        auto *label = new QLabel(this);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->lower();
-        m_flowers.insert(qMin(m_flowerCount, m_flowers.size()), label);
-        auto *flight = new QPropertyAnimation(label, "geometry", this);
         const PraiseFlowers::Entry &entry = table.at(int(PraiseFlowers::draw() % quint64(table.size())));
-        const QRect from(QPoint(startX, 0), entry.size);
-        label->setGeometry(from);
-        label->setPixmap(QPixmap(entry.picture));
-        label->show();
         const int endX = width() / 2 - int(PraiseFlowers::draw() % spread) + 300;
         const int endY = int(PraiseFlowers::draw() % quint64(qMax(1, height()))) + 200;
-        flight->setStartValue(from);
-        flight->setEndValue(QRect(QPoint(endX, endY), entry.size));
-        flight->setDuration(timings().flowerFlightMs);
-        connect(flight, &QPropertyAnimation::finished, this, &PrizeModelAnimation::slot_animationFinished);
-        flight->start(QAbstractAnimation::DeleteWhenStopped);
-        ++m_flowerCount;
+        QLabel *flower = m_flowers.launch(this, entry, QPoint(startX, 0), QPoint(endX, endY), timings().flowerFlightMs,
+            [this] { slot_animationFinished(); });
+        // Under the award picture and its decorations.
+        flower->lower();
     }
-    if (m_flowerCount < kFlowerTotal)
+    if (m_flowers.count() < kFlowerTotal)
         QTimer::singleShot(1, this, &PrizeModelAnimation::slot_scatterFlowers);
 }
 
 void PrizeModelAnimation::slot_animationFinished()
 {
-    if (m_nextFlowerToClose < m_flowerCount && m_nextFlowerToClose < m_flowers.size()
-        && m_flowers.at(m_nextFlowerToClose)) {
-        m_flowers.at(m_nextFlowerToClose)->close();
-        ++m_nextFlowerToClose;
-    }
+    m_flowers.closeNext();
 }

@@ -3,6 +3,8 @@
 // tile (or is put there at once) and then gets the decorations of its kind.
 #pragma once
 
+#include "classroom/PraiseFlowers.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -68,9 +70,7 @@ private:
     QLabel *m_starA = nullptr;
     QLabel *m_starB = nullptr;
     QLabel *m_starC = nullptr;
-    QList<QPointer<QLabel>> m_flowers;
-    int m_flowerCount = 0;
-    int m_nextFlowerToClose = 0;
+    PraiseFlowers::Flights m_flowers;
     int m_kind = 0;
     int m_endX = 0;
     int m_endY = 0;

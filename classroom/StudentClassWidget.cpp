@@ -18,7 +18,6 @@
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "core/TimeUtil.h"
-#include "core/Translatelanguage.h"
 #include "media/StudentVideoControlUtil.h"
 #include "net/DownloadResourceMgr.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -33,6 +32,7 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "widgets/ToastWidget.h"
+#include "widgets/TranslatedText.h"
 
 #include <QDateTime>
 #include <QPushButton>
@@ -43,11 +43,6 @@ namespace {
 constexpr int kSdkSwitchCmdType = 682;
 constexpr int kSharingWindowLarge = 3;
 constexpr int kStudentType = 1;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 bool isAnimationClass()
 {

@@ -7,7 +7,6 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
 #include "media/TeacherAudioListWidget.h"
 #include "media/TeacherVideoListWidget.h"
 #include "net/ElapsedTimeLog.h"
@@ -28,6 +27,7 @@
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/TeacherTeachingPlanWidget.h"
+#include "widgets/TranslatedText.h"
 #include "widgets/promptMessageWidget.h"
 
 #include <QTextDocument>
@@ -42,11 +42,6 @@ constexpr int kHighlightType = 404;
 constexpr int kEnlargeType = 411;
 constexpr int kMaterialSwitchType = 685;
 constexpr int kStudentType = 1;
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
 
 QString address(const void *p)
 {
@@ -154,6 +149,18 @@ WidgetInteraction *TeacherClassWidget::createInteraction()
 WidgetInteractionTeacher *TeacherClassWidget::teacherBar() const
 {
     return qobject_cast<WidgetInteractionTeacher *>(m_interaction);
+}
+
+void TeacherClassWidget::enableOnlyTeachingBtn(QPushButton *btn) const
+{
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->enableOnlyTeachingBtn(btn);
+}
+
+void TeacherClassWidget::resetTeachingBtns() const
+{
+    if (WidgetInteractionTeacher *bar = teacherBar())
+        bar->resetTeachingBtns();
 }
 
 // ---- newcomers and presence ----
@@ -513,6 +520,13 @@ void TeacherClassWidget::ShowToolbarDetailWidget(QWidget *widget)
     elapsed.print();
 }
 
+void TeacherClassWidget::showToolWindow(QWidget *tool)
+{
+    ShowToolbarDetailWidget(tool);
+    tool->show();
+    tool->raise();
+}
+
 void TeacherClassWidget::placeToolWindows()
 {
     for (QWidget *tool : {static_cast<QWidget *>(m_audioList), static_cast<QWidget *>(m_videoList.data()),
@@ -545,8 +559,7 @@ void TeacherClassWidget::slot_audio_btn_clicked(QPushButton *btn)
     ElapsedTimeLog elapsed(QStringLiteral("OpenAudioWidget"),
         QStringLiteral("%1:%2").arg(QStringLiteral("TeacherClassWidget::slot_audio_btn_clicked")).arg(366));
     qInfo() << "slot_audio_btn_clicked";
-    if (WidgetInteractionTeacher *bar = teacherBar())
-        bar->enableOnlyTeachingBtn(btn);
+    enableOnlyTeachingBtn(btn);
     if (m_audioList == nullptr) {
         m_audioList = new TeacherAudioListWidget(this);
         m_audioList->hide();
@@ -556,9 +569,7 @@ void TeacherClassWidget::slot_audio_btn_clicked(QPushButton *btn)
         const ClassMaterial &material = state().classInfo.material;
         m_audioList->setClassId(state().classId);
         m_audioList->bindData(material.mid, material.voices, m_audioDurations);
-        ShowToolbarDetailWidget(m_audioList);
-        m_audioList->show();
-        m_audioList->raise();
+        showToolWindow(m_audioList);
     } else {
         m_audioList->close();
     }
@@ -568,8 +579,7 @@ void TeacherClassWidget::slot_audio_btn_clicked(QPushButton *btn)
 void TeacherClassWidget::slot_close_audio()
 {
     qInfo() << "slot_close_audio";
-    if (WidgetInteractionTeacher *bar = teacherBar())
-        bar->resetTeachingBtns();
+    resetTeachingBtns();
 }
 
 void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
@@ -579,23 +589,19 @@ void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
         m_videoList->close();
         return;
     }
-    if (WidgetInteractionTeacher *bar = teacherBar())
-        bar->enableOnlyTeachingBtn(btn);
+    enableOnlyTeachingBtn(btn);
     m_videoList = new TeacherVideoListWidget(this);
     m_videoList->setAttribute(Qt::WA_DeleteOnClose);
     m_videoList->bindData(state().classInfo, state().classInfo.material.videos);
     connect(m_videoList, &TeacherVideoListWidget::signal_close, this, &TeacherClassWidget::slot_close_video);
-    ShowToolbarDetailWidget(m_videoList);
-    m_videoList->show();
-    m_videoList->raise();
+    showToolWindow(m_videoList);
 }
 
 void TeacherClassWidget::slot_close_video()
 {
     qInfo() << "slot_close_video";
     m_videoList = nullptr;
-    if (WidgetInteractionTeacher *bar = teacherBar())
-        bar->resetTeachingBtns();
+    resetTeachingBtns();
 }
 
 void TeacherClassWidget::slot_plan_btn_clicked(QPushButton *btn)
@@ -605,38 +611,31 @@ void TeacherClassWidget::slot_plan_btn_clicked(QPushButton *btn)
         m_planWidget->close();
         return;
     }
-    if (WidgetInteractionTeacher *bar = teacherBar())
-        bar->enableOnlyTeachingBtn(btn);
+    enableOnlyTeachingBtn(btn);
     m_planWidget = new TeacherTeachingPlanWidget(this);
     m_planWidget->setAttribute(Qt::WA_DeleteOnClose);
     m_planWidget->setPlanUrl(state().classInfo.material.tch_mainurl);
     connect(m_planWidget, &TeacherTeachingPlanWidget::signal_close, this, &TeacherClassWidget::slot_close_plan);
-    ShowToolbarDetailWidget(m_planWidget);
-    m_planWidget->show();
-    m_planWidget->raise();
+    showToolWindow(m_planWidget);
 }
 
 void TeacherClassWidget::slot_close_plan()
 {
     qInfo() << "slot_close_plan";
     m_planWidget = nullptr;
-    if (WidgetInteractionTeacher *bar = teacherBar())
-        bar->resetTeachingBtns();
+    resetTeachingBtns();
 }
 
 void TeacherClassWidget::slot_desktop_btn_clicked(QPushButton *btn)
 {
     if (m_videoWidgets == nullptr || m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) == nullptr)
         return;
-    WidgetInteractionTeacher *bar = teacherBar();
     if (!m_desktopSharing) {
-        if (bar != nullptr)
-            bar->enableOnlyTeachingBtn(btn);
+        enableOnlyTeachingBtn(btn);
         SignalQueueMgr::instance()->signalScreenSharingStart();
         SDKProxy::instance()->startScreenCapture(nullptr, QRect());
     } else {
-        if (bar != nullptr)
-            bar->resetTeachingBtns();
+        resetTeachingBtns();
         SDKProxy::instance()->stopScreenCapture();
     }
     m_desktopSharing = !m_desktopSharing;

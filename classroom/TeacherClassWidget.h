@@ -94,6 +94,11 @@ protected:
 
 private:
     WidgetInteractionTeacher *teacherBar() const;
+    // The teaching buttons of the bar, when the bar is the teacher's.
+    void enableOnlyTeachingBtn(QPushButton *btn) const;
+    void resetTeachingBtns() const;
+    // A teaching tool window opened beside the bar, on top.
+    void showToolWindow(QWidget *tool);
     void sendHighlight(const QString &uid, int highlight);
     void sendSharing(int status, int width, int height);
     // The current page again for the class: the H5 view's or the whiteboard's, 1-based.

@@ -1,8 +1,11 @@
 #include "classroom/WidgetVideoItem.h"
 
+#include "classroom/WidgetVideoTool.h"
 #include "core/BuiltinSettings.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
+#include "widgets/TranslatedText.h"
+
 #include "ui_WidgetVideoItem.h"
 
 #include <QCloseEvent>
@@ -48,9 +51,28 @@ QWidget *WidgetVideoItem::formChild(const char *name) const
     return findChild<QWidget *>(QLatin1String(name));
 }
 
-void WidgetVideoItem::addTool(QWidget *tool)
+void WidgetVideoItem::addTool(WidgetVideoTool *tool)
 {
+    m_roleTool = tool;
     ui->layoutTool->addWidget(tool);
+}
+
+void WidgetVideoItem::setVolume(int volume)
+{
+    if (m_roleTool != nullptr)
+        m_roleTool->setVolume(volume);
+}
+
+void WidgetVideoItem::setToolVisible(bool visible)
+{
+    if (m_roleTool != nullptr)
+        m_roleTool->setVisible(visible);
+}
+
+void WidgetVideoItem::updateTools(bool hovered)
+{
+    if (m_roleTool != nullptr)
+        m_roleTool->updateButtons(hovered, m_joined);
 }
 
 void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
@@ -67,6 +89,8 @@ void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
     setPraiseCount(info.praiseCount);
     if (info.uid == GlobalCurrentUser::uid())
         m_signalIcon->show();
+    if (m_roleTool != nullptr)
+        m_roleTool->setUserInfo(info);
 }
 
 void WidgetVideoItem::setNickNameText(const QString &text)
@@ -99,6 +123,13 @@ void WidgetVideoItem::muteVideo(bool bMute)
 void WidgetVideoItem::setAlertMsg(const QString &text)
 {
     ui->labelAlertMsg->setText(text);
+}
+
+void WidgetVideoItem::showNotComingYet()
+{
+    muteVideo(true);
+    setAlertMsg(translated("notcomingyet"));
+    setSignalVisible(false);
 }
 
 void WidgetVideoItem::setCountDownMsg(const QString &text)

@@ -11,6 +11,7 @@
 
 class QLabel;
 class WidgetVideo;
+class WidgetVideoTool;
 
 namespace Ui {
 class WidgetVideoItem;
@@ -23,10 +24,11 @@ public:
     explicit WidgetVideoItem(QWidget *parent = nullptr);
     ~WidgetVideoItem() override;
 
-    virtual void setVolume(int volume) { (void)volume; }
+    // These reach the role tool bar too, when the tile has one.
+    virtual void setVolume(int volume);
     virtual void setUserInfo(const Utility::UserInfo &info);
-    virtual void setToolVisible(bool visible) { (void)visible; }
-    virtual void updateTools(bool hovered) { (void)hovered; }
+    virtual void setToolVisible(bool visible);
+    virtual void updateTools(bool hovered);
     virtual void setAudioMuted(bool muted) { (void)muted; }
     virtual void setAudioBtnEnabled(bool enabled) { (void)enabled; }
     virtual void modifyTchVideoBtnStyle() { }
@@ -41,6 +43,8 @@ public:
     void setSignalVisible(bool visible);
     void muteVideo(bool bMute);
     void setAlertMsg(const QString &text);
+    // A member not in the channel yet: the "notcomingyet" text over a blank tile without the signal icon.
+    void showNotComingYet();
     void setCountDownMsg(const QString &text);
     void setCountDown(int seconds, bool show);
     void setPraiseCount(int count);
@@ -71,11 +75,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Places the role tool bar in the form's tool row.
-    void addTool(QWidget *tool);
+    void addTool(WidgetVideoTool *tool);
     QWidget *formChild(const char *name) const;
 
     std::unique_ptr<Ui::WidgetVideoItem> ui;
     QLabel *m_signalIcon = nullptr;
+    WidgetVideoTool *m_roleTool = nullptr;
     Utility::UserInfo m_userInfo;
     bool m_joined = false;
 };

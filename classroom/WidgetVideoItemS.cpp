@@ -56,25 +56,9 @@ WidgetVideoItemS::~WidgetVideoItemS()
     delete m_joinWatchTimer;
 }
 
-void WidgetVideoItemS::setVolume(int volume)
-{
-    m_tool->setVolume(volume);
-}
-
-void WidgetVideoItemS::setUserInfo(const Utility::UserInfo &info)
-{
-    WidgetVideoItem::setUserInfo(info);
-    m_tool->setUserInfo(info);
-}
-
-void WidgetVideoItemS::setToolVisible(bool visible)
-{
-    m_tool->setVisible(visible);
-}
-
 void WidgetVideoItemS::updateTools(bool hovered)
 {
-    m_tool->updateButtons(hovered, m_joined);
+    WidgetVideoItem::updateTools(hovered);
     if (!m_joined) {
         resetPraiseTip();
         if (m_joinWatchTimer != nullptr)

@@ -19,9 +19,6 @@ public:
     explicit WidgetVideoItemS(QWidget *parent = nullptr);
     ~WidgetVideoItemS() override;
 
-    void setVolume(int volume) override;
-    void setUserInfo(const Utility::UserInfo &info) override;
-    void setToolVisible(bool visible) override;
     void updateTools(bool hovered) override;
     void setAudioBtnEnabled(bool enabled) override;
     void updateVideoAudioBtnStatus() override;

@@ -23,27 +23,6 @@ WidgetVideoItemT::WidgetVideoItemT(QWidget *parent)
                       << "this:" << QString::number(quintptr(this), 16);
 }
 
-void WidgetVideoItemT::setVolume(int volume)
-{
-    m_tool->setVolume(volume);
-}
-
-void WidgetVideoItemT::setUserInfo(const Utility::UserInfo &info)
-{
-    WidgetVideoItem::setUserInfo(info);
-    m_tool->setUserInfo(info);
-}
-
-void WidgetVideoItemT::setToolVisible(bool visible)
-{
-    m_tool->setVisible(visible);
-}
-
-void WidgetVideoItemT::updateTools(bool hovered)
-{
-    m_tool->updateButtons(hovered, m_joined);
-}
-
 void WidgetVideoItemT::setAudioMuted(bool muted)
 {
     m_tool->setAudioChecked(muted);

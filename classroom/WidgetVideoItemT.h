@@ -11,10 +11,6 @@ class WidgetVideoItemT : public WidgetVideoItem
 public:
     explicit WidgetVideoItemT(QWidget *parent = nullptr);
 
-    void setVolume(int volume) override;
-    void setUserInfo(const Utility::UserInfo &info) override;
-    void setToolVisible(bool visible) override;
-    void updateTools(bool hovered) override;
     void setAudioMuted(bool muted) override;
     void setAudioBtnEnabled(bool enabled) override;
     void modifyTchVideoBtnStyle() override;

@@ -1,5 +1,6 @@
 #include "classroom/WidgetVideoTool.h"
 
+#include "core/ActionLog.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
 #include "session/AppContext.h"
@@ -52,6 +53,20 @@ void WidgetVideoTool::applyVolume(QPushButton *button, int volume)
 QString WidgetVideoTool::roomId() const
 {
     return AppContext::instance()->curClassId();
+}
+
+bool WidgetVideoTool::toggleMute(bool &enabled, const char *clickName, int type) const
+{
+    enabled = !enabled;
+    writeClick(clickName, enabled ? 1 : 0);
+    writeMuteEvent(type, enabled);
+    return enabled;
+}
+
+void WidgetVideoTool::writeClick(const char *clickName, int flag) const
+{
+    ActionLog::instance()->actionClick(
+        QLatin1String(clickName), QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(flag));
 }
 
 void WidgetVideoTool::writeMuteEvent(int type, bool enabled) const

@@ -28,6 +28,11 @@ protected:
     void applyVolume(QPushButton *button, int volume);
     // The event record of a mute press: mode 0 when the control became enabled.
     void writeMuteEvent(int type, bool enabled) const;
+    // A mute switch pressed: the flag flips, and the click and the mute event are written with the
+    // new state, which is returned.
+    bool toggleMute(bool &enabled, const char *clickName, int type) const;
+    // The click of a button acting on the member, with the state it leaves.
+    void writeClick(const char *clickName, int flag) const;
     QString roomId() const;
     int userNumber() const { return m_userInfo.uid.toInt(); }
 

@@ -112,38 +112,22 @@ void WidgetVideoToolStudentRole::restartEncourageTimer()
 void WidgetVideoToolStudentRole::on_btnAudio_clicked()
 {
     qInfo() << "on_btnAudio_clicked";
-    m_audioEnabled = !m_audioEnabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_student_mute_audio"),
-        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_audioEnabled ? 1 : 0));
-    writeMuteEvent(1, m_audioEnabled);
-    emit signal_setEnableAudio(m_audioEnabled);
+    emit signal_setEnableAudio(toggleMute(m_audioEnabled, "click_student_mute_audio", 1));
 }
 
 void WidgetVideoToolStudentRole::on_btnDraw_clicked()
 {
-    m_drawEnabled = !m_drawEnabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_draw"),
-        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_drawEnabled ? 1 : 0));
-    writeMuteEvent(3, m_drawEnabled);
-    emit signal_setEnableDraw(m_drawEnabled);
+    emit signal_setEnableDraw(toggleMute(m_drawEnabled, "click_teacher_mute_draw", 3));
 }
 
 void WidgetVideoToolStudentRole::on_btnTriggerWeb_clicked()
 {
-    m_triggerEnabled = !m_triggerEnabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_trigger"),
-        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_triggerEnabled ? 1 : 0));
-    writeMuteEvent(5, m_triggerEnabled);
-    emit signal_setEnableTrigger(m_triggerEnabled);
+    emit signal_setEnableTrigger(toggleMute(m_triggerEnabled, "click_teacher_mute_trigger", 5));
 }
 
 void WidgetVideoToolStudentRole::on_btnVideo_clicked()
 {
-    m_videoEnabled = !m_videoEnabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_student_mute_video"),
-        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_videoEnabled ? 1 : 0));
-    writeMuteEvent(2, m_videoEnabled);
-    emit signal_setEnableVideo(m_videoEnabled);
+    emit signal_setEnableVideo(toggleMute(m_videoEnabled, "click_student_mute_video", 2));
 }
 
 void WidgetVideoToolStudentRole::on_btnPraise_clicked()
@@ -176,13 +160,11 @@ void WidgetVideoToolStudentRole::on_btnZoom_clicked()
         writeHighlightEvent(0);
         m_zoomed = true;
         updateButtons(true, true);
-        ActionLog::instance()->actionClick(
-            QStringLiteral("click_zoom"), QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(1));
+        writeClick("click_zoom", 1);
         return;
     }
     writeHighlightEvent(1);
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_zoom"), QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(0));
+    writeClick("click_zoom", 0);
     emit signal_switchSmallVideo();
 }
 

@@ -1,6 +1,5 @@
 #include "classroom/WidgetVideoToolTeacherRole.h"
 
-#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "rtc/SDKProxy.h"
 #include "ui_WidgetVideoToolTeacherRole.h"
@@ -74,10 +73,7 @@ void WidgetVideoToolTeacherRole::setAudioBtnEnabled(bool enabled)
 void WidgetVideoToolTeacherRole::on_btnAudio_clicked()
 {
     qInfo() << "on_btnAudio_clicked";
-    m_audioEnabled = !m_audioEnabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_audio"),
-        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_audioEnabled ? 1 : 0));
-    writeMuteEvent(1, m_audioEnabled);
+    toggleMute(m_audioEnabled, "click_teacher_mute_audio", 1);
     const int result = SDKProxy::instance()->enableLocalAudio(m_audioEnabled);
     if (result != 0) {
         // The microphone did not change: the button must not claim it did.
@@ -91,9 +87,5 @@ void WidgetVideoToolTeacherRole::on_btnAudio_clicked()
 void WidgetVideoToolTeacherRole::on_btnVideo_clicked()
 {
     qInfo() << "on_btnVideo_clicked";
-    m_videoEnabled = !m_videoEnabled;
-    ActionLog::instance()->actionClick(QStringLiteral("click_teacher_mute_video"),
-        QStringLiteral("{uid:%1, flag:%2}").arg(m_userInfo.uid).arg(m_videoEnabled ? 1 : 0));
-    writeMuteEvent(2, m_videoEnabled);
-    emit signal_setEnableVideo(m_videoEnabled);
+    emit signal_setEnableVideo(toggleMute(m_videoEnabled, "click_teacher_mute_video", 2));
 }

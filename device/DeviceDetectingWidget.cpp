@@ -4,10 +4,10 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "session/AppContext2.h"
 #include "widgets/StyleSheetUtil.h"
+#include "widgets/TranslatedText.h"
 
 #include "ui_DeviceDetectingWidget.h"
 
@@ -15,11 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-QString text(const char *key)
-{
-    return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
-}
 
 const QString kCurrentStepStyle
     = QStringLiteral("QLabel{color: #ffffff;font-size: 12px;border-radius: 18.5px;background-color: #f06450;}");
@@ -59,9 +54,9 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     connect(m_run->recordTimer(), &QTimer::timeout, this, &DeviceDetectingWidget::slot_recording);
     connect(m_run.get(), &DeviceTestRun::signal_testSoundToggled, this, &DeviceDetectingWidget::showTestSound);
     connect(m_run.get(), &DeviceTestRun::signal_countdown, this,
-        [this](int secondsLeft) { ui->btnRecording->setText(text("recording").arg(secondsLeft)); });
+        [this](int secondsLeft) { ui->btnRecording->setText(translated("recording").arg(secondsLeft)); });
     connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, this, [this] {
-        ui->btnRecording->setText(text("startRecording"));
+        ui->btnRecording->setText(translated("startRecording"));
         ui->btnRecording->setEnabled(true);
     });
 }
@@ -216,7 +211,7 @@ void DeviceDetectingWidget::goToStep(int step, int result)
     SignalQueueMgr::instance()->signalUpdateDeviceInfo(
         answers.stat(PELTO_DEVICE_SPEAKER), answers.stat(PELTO_DEVICE_CAMERA), answers.stat(PELTO_DEVICE_MICROPHONE));
     // The server's help text is shown as rich text: its markup is escaped.
-    ui->labelDeviceFault->setText(QStringLiteral("<p>") + text("device testing for help")
+    ui->labelDeviceFault->setText(QStringLiteral("<p>") + translated("device testing for help")
         + QStringLiteral("</p><p><span style=\" color:#00aaff;\">")
         + AppContext2::instance()->itSupport().toHtmlEscaped() + QStringLiteral("</span></p>"));
     ui->labelDeviceFault->setFixedHeight(ui->labelDeviceFault->sizeHint().height());

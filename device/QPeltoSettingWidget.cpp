@@ -3,13 +3,13 @@
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
 #include "ui_QPeltoSettingWidget.h"
 #include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployer.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
+#include "widgets/TranslatedText.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -25,11 +25,6 @@ std::function<void()> &httpCacheClearer()
 {
     static std::function<void()> clearer;
     return clearer;
-}
-
-QString translated(const char *key)
-{
-    return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
 }
 
 } // namespace
@@ -105,23 +100,24 @@ void QPeltoSettingWidget::setVersionWidgetsVisible(bool visible)
         widget->setVisible(visible);
 }
 
+void QPeltoSettingWidget::showPage(bool files)
+{
+    setSelected(ui->fileMgrButton, "selected", files);
+    setSelected(ui->verInforButton, "selected", !files);
+    ui->welcomeLabel->hide();
+    setFileWidgetsVisible(files);
+    setVersionWidgetsVisible(!files);
+}
+
 void QPeltoSettingWidget::slot_fileMgrBtn()
 {
-    setSelected(ui->fileMgrButton, "selected", true);
-    setSelected(ui->verInforButton, "selected", false);
-    ui->welcomeLabel->hide();
-    setVersionWidgetsVisible(false);
-    setFileWidgetsVisible(true);
+    showPage(true);
     ui->filePathEdit->setText(downloadResourceDir());
 }
 
 void QPeltoSettingWidget::slot_verInforBtn()
 {
-    setSelected(ui->verInforButton, "selected", true);
-    setSelected(ui->fileMgrButton, "selected", false);
-    ui->welcomeLabel->hide();
-    setFileWidgetsVisible(false);
-    setVersionWidgetsVisible(true);
+    showPage(false);
     ui->verInforLabel->setText(QStringLiteral("Version:") + appVersion());
 }
 

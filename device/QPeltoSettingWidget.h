@@ -34,6 +34,8 @@ private:
     void setSelected(QWidget *widget, const char *property, bool selected);
     void setFileWidgetsVisible(bool visible);
     void setVersionWidgetsVisible(bool visible);
+    // The file page or the version page, its button marked; the welcome text goes for good.
+    void showPage(bool files);
 
     std::unique_ptr<Ui::QPeltoSettingWidget> ui;
 };

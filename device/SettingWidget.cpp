@@ -8,7 +8,6 @@
 #include "core/LogReports.h"
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
 #include "device/NetworkSpeedTestThread.h"
 #include "net/ApiHost.h"
@@ -20,6 +19,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/TranslatedText.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -60,11 +60,6 @@ SettingWidget::FolderOpener &testOpener()
 bool openFolder(const QUrl &url)
 {
     return testOpener() ? testOpener()(url) : QDesktopServices::openUrl(url);
-}
-
-QString languageText(const char *key)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(key), 0);
 }
 
 int roundTripLevel(int ms)
@@ -258,7 +253,7 @@ void SettingWidget::on_pushButtonClear_clicked()
     if (!dirName.isEmpty()) {
         // Only the program's own download folder is ever emptied, whatever the line shows.
         emptyFolder(downloadResourceDir());
-        MessageBoxGate::about(this, languageText("pelto"), languageText("allclear"));
+        MessageBoxGate::about(this, translated("pelto"), translated("allclear"));
     }
     qInfo().noquote() << "OpenFile dirName:" << dirName;
     SignalQueueMgr::instance()->signalUpdateResDownloadIcon();
@@ -266,7 +261,7 @@ void SettingWidget::on_pushButtonClear_clicked()
 
 void SettingWidget::on_pushButtonChdir_clicked()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, languageText("OpenDirectory"), downloadResourceDir(),
+    const QString chosen = QFileDialog::getExistingDirectory(this, translated("OpenDirectory"), downloadResourceDir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (chosen.isEmpty())
         return;
@@ -300,7 +295,7 @@ void SettingWidget::slot_on_no_new_version()
         qCritical("not this widget for updgradeMgr");
         return;
     }
-    MessageBoxGate::about(this, languageText("pelto"), languageText("alreadylatestversion"));
+    MessageBoxGate::about(this, translated("pelto"), translated("alreadylatestversion"));
 }
 
 QLabel *SettingWidget::nodeLabel(Node node) const

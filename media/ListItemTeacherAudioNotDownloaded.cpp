@@ -1,7 +1,7 @@
 #include "media/ListItemTeacherAudioNotDownloaded.h"
 
-#include "core/EventRecord.h"
 #include "core/LogMask.h"
+#include "media/MaterialDownloadRow.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 
@@ -64,11 +64,7 @@ VoiceMaterial ListItemTeacherAudioNotDownloaded::material() const
 
 void ListItemTeacherAudioNotDownloaded::writeEvent(int state) const
 {
-    EventRecord(214, QStringLiteral("resource_download"))
-        .number(QStringLiteral("type"), 2)
-        .number(QStringLiteral("state"), state)
-        .text(QStringLiteral("file_url"), m_voice)
-        .write();
+    MaterialDownloadRow::writeEvent(2, state, m_voice);
 }
 
 void ListItemTeacherAudioNotDownloaded::on_btnDownload_clicked()
@@ -102,10 +98,8 @@ void ListItemTeacherAudioNotDownloaded::slot_downloadProgress(
         return;
     }
     const qint64 received = qBound<qint64>(0, bytesReceived, bytesTotal);
-    QRect geometry = ui->widgetProgress->geometry();
-    const qint64 width = qint64(ui->widgetContent->width()) * received / bytesTotal;
-    geometry.setRight(geometry.left() + int(width) - 1);
-    ui->widgetProgress->setGeometry(geometry);
+    MaterialDownloadRow::setFillWidth(
+        ui->widgetProgress, int(qint64(ui->widgetContent->width()) * received / bytesTotal));
 }
 
 void ListItemTeacherAudioNotDownloaded::slot_onSuccess(QString url, QString filePath)

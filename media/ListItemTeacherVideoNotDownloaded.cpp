@@ -1,7 +1,7 @@
 #include "media/ListItemTeacherVideoNotDownloaded.h"
 
-#include "core/EventRecord.h"
 #include "core/LogMask.h"
+#include "media/MaterialDownloadRow.h"
 #include "net/MultiFilesDownloadUtil.h"
 #include "widgets/NetworkImageReplyHolder.h"
 
@@ -70,11 +70,7 @@ VideoMaterial ListItemTeacherVideoNotDownloaded::material() const
 
 void ListItemTeacherVideoNotDownloaded::writeEvent(int state) const
 {
-    EventRecord(214, QStringLiteral("resource_download"))
-        .number(QStringLiteral("type"), 3)
-        .number(QStringLiteral("state"), state)
-        .text(QStringLiteral("file_url"), m_video)
-        .write();
+    MaterialDownloadRow::writeEvent(3, state, m_video);
 }
 
 void ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked()
@@ -104,10 +100,8 @@ void ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked()
 
 void ListItemTeacherVideoNotDownloaded::slot_downloadProgress(double percent)
 {
-    QRect geometry = ui->widgetProgress->geometry();
     const double share = qBound(0.0, percent, 100.0) / 100.0;
-    geometry.setRight(geometry.left() + int(share * ui->widgetContent->width()) - 1);
-    ui->widgetProgress->setGeometry(geometry);
+    MaterialDownloadRow::setFillWidth(ui->widgetProgress, int(share * ui->widgetContent->width()));
 }
 
 void ListItemTeacherVideoNotDownloaded::slot_onFailure(int errorCode)

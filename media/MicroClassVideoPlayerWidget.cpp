@@ -114,12 +114,7 @@ bool MicroClassVideoPlayerWidget::eventFilter(QObject *watched, QEvent *event)
 void MicroClassVideoPlayerWidget::initMediaPlayUtil()
 {
     qInfo("initMediaPlayUtil");
-    m_mediaUtil.setParent(this);
-    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &MicroClassVideoPlayerWidget::slot_onPlay);
-    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &MicroClassVideoPlayerWidget::slot_onPause);
-    connect(
-        &m_mediaUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &MicroClassVideoPlayerWidget::slot_onResume);
-    connect(&m_mediaUtil, &MediaControlUtil::signal_onFinished, this, &MicroClassVideoPlayerWidget::slot_onFinished);
+    followControl(m_mediaUtil, this);
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &MicroClassVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_student_video_play, this, &MicroClassVideoPlayerWidget::slot_to_close);

@@ -6,15 +6,8 @@
 #include "ui_ReviewMaterialWidget.h"
 
 ReviewMaterialWidget::ReviewMaterialWidget(QWidget *parent)
-    : BaseMainWidget(parent)
-    , ui(std::make_unique<Ui::ReviewMaterialWidget>())
-{
-    ui->setupUi(this);
-    setWindowFlag(Qt::FramelessWindowHint);
-    ui->MainTitleBar->setAttribute(Qt::WA_StyledBackground);
-    ui->TitleIcon->setAttribute(Qt::WA_StyledBackground);
-    placeWhiteBoard(new WidgetWhiteBoard(this, true));
-}
+    : ReviewMaterialWidget(parent, nullptr)
+{ }
 
 ReviewMaterialWidget::ReviewMaterialWidget(QWidget *parent, std::unique_ptr<MaterialDoc> document)
     : BaseMainWidget(parent)

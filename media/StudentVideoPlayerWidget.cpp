@@ -92,11 +92,7 @@ void StudentVideoPlayerWidget::initVideoWidget()
 void StudentVideoPlayerWidget::initMediaPlayUtil(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel)
 {
     qInfo("initMediaPlayUtil");
-    m_mediaUtil.setParent(this);
-    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &StudentVideoPlayerWidget::slot_onPlay);
-    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &StudentVideoPlayerWidget::slot_onPause);
-    connect(&m_mediaUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &StudentVideoPlayerWidget::slot_onResume);
-    connect(&m_mediaUtil, &MediaControlUtil::signal_onFinished, this, &StudentVideoPlayerWidget::slot_onFinished);
+    followControl(m_mediaUtil, this);
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &StudentVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_student_video_play, this, &StudentVideoPlayerWidget::slot_to_close);

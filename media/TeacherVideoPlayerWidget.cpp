@@ -1,7 +1,6 @@
 #include "media/TeacherVideoPlayerWidget.h"
 
 #include "core/SignalQueueMgr.h"
-#include "core/Translatelanguage.h"
 #include "media/ClassVideoRoster.h"
 #include "media/VideoControlMessages.h"
 #include "platform/media/AVPlayer.h"
@@ -9,6 +8,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKProxy.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/TranslatedText.h"
 
 #include "ui_TeacherVideoPlayerWidget.h"
 
@@ -20,15 +20,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-
-namespace {
-
-QString translated(const char *id)
-{
-    return Translatelanguage::instance()->translate(QLatin1String(id), 0);
-}
-
-} // namespace
 
 TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget *parent)
     : CloseSignalWidget(parent,
@@ -69,12 +60,7 @@ void TeacherVideoPlayerWidget::initVideoOutput()
 
 void TeacherVideoPlayerWidget::initConnections()
 {
-    m_controlUtil.setParent(this);
-    connect(&m_controlUtil, &MediaPlayPauseControlUtil::signal_onPlay, this, &TeacherVideoPlayerWidget::slot_onPlay);
-    connect(&m_controlUtil, &MediaPlayPauseControlUtil::signal_onPause, this, &TeacherVideoPlayerWidget::slot_onPause);
-    connect(
-        &m_controlUtil, &MediaPlayPauseControlUtil::signal_onResume, this, &TeacherVideoPlayerWidget::slot_onResume);
-    connect(&m_controlUtil, &MediaControlUtil::signal_onFinished, this, &TeacherVideoPlayerWidget::slot_onFinished);
+    followControl(m_controlUtil, this);
     SignalQueueMgr *hub = SignalQueueMgr::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &TeacherVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_screen_sharing_start, this, &TeacherVideoPlayerWidget::slot_to_close);
@@ -218,40 +204,36 @@ void TeacherVideoPlayerWidget::on_btnPlayPause_clicked()
 void TeacherVideoPlayerWidget::slot_onPlay()
 {
     qInfo("slot_onPlay");
-    writeEvent(VideoControlMessages::VIDEO_PLAY);
-    m_playback.muteMixedPlayerSound();
-    if (m_bAllStudentsCanPlayLocalVideo) {
-        qInfo("canAllStudentsPlayLocalVideo is true");
-        sendVideoControlProtocol(VideoControlMessages::VIDEO_PLAY);
-        m_playback.muteSelfAudio();
-    } else {
-        qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
-        startVideoScreenCapture();
-    }
+    shareRunningVideo(VideoControlMessages::VIDEO_PLAY);
 }
 
 void TeacherVideoPlayerWidget::slot_onPause()
 {
     qInfo("slot_onPause");
-    writeEvent(VideoControlMessages::VIDEO_PAUSE);
-    if (m_bAllStudentsCanPlayLocalVideo) {
-        qInfo("canAllStudentsPlayLocalVideo is true");
-        sendVideoControlProtocol(VideoControlMessages::VIDEO_PAUSE);
-        m_playback.unmuteSelfAudio();
-    } else {
-        qInfo("canAllStudentsPlayLocalVideo is false");
-        SDKProxy::instance()->stopScreenCapture();
-    }
+    shareStoppedVideo(VideoControlMessages::VIDEO_PAUSE);
 }
 
 void TeacherVideoPlayerWidget::slot_onResume()
 {
     qInfo("slot_onResume");
-    writeEvent(VideoControlMessages::VIDEO_RESUME);
+    shareRunningVideo(VideoControlMessages::VIDEO_RESUME);
+}
+
+void TeacherVideoPlayerWidget::slot_onFinished()
+{
+    qInfo("close:slot_onFinished");
+    shareStoppedVideo(VideoControlMessages::VIDEO_FINISHED);
+    qInfo("close because of onFinished");
+    close();
+}
+
+void TeacherVideoPlayerWidget::shareRunningVideo(int type)
+{
+    writeEvent(type);
     m_playback.muteMixedPlayerSound();
     if (m_bAllStudentsCanPlayLocalVideo) {
         qInfo("canAllStudentsPlayLocalVideo is true");
-        sendVideoControlProtocol(VideoControlMessages::VIDEO_RESUME);
+        sendVideoControlProtocol(type);
         m_playback.muteSelfAudio();
     } else {
         qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
@@ -259,20 +241,17 @@ void TeacherVideoPlayerWidget::slot_onResume()
     }
 }
 
-void TeacherVideoPlayerWidget::slot_onFinished()
+void TeacherVideoPlayerWidget::shareStoppedVideo(int type)
 {
-    qInfo("close:slot_onFinished");
-    writeEvent(VideoControlMessages::VIDEO_FINISHED);
+    writeEvent(type);
     if (m_bAllStudentsCanPlayLocalVideo) {
         qInfo("canAllStudentsPlayLocalVideo is true");
-        sendVideoControlProtocol(VideoControlMessages::VIDEO_FINISHED);
+        sendVideoControlProtocol(type);
         m_playback.unmuteSelfAudio();
     } else {
         qInfo("canAllStudentsPlayLocalVideo is false");
         SDKProxy::instance()->stopScreenCapture();
     }
-    qInfo("close because of onFinished");
-    close();
 }
 
 void TeacherVideoPlayerWidget::startVideoScreenCapture()

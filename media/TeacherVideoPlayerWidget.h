@@ -77,6 +77,10 @@ private:
     void initPlay();
     void startPlay();
     void startVideoScreenCapture();
+    // The students follow: with their own copy each plays it (the teacher's microphone is quiet
+    // meanwhile), else they see this screen.
+    void shareRunningVideo(int type);
+    void shareStoppedVideo(int type);
     void sendVideoControlProtocol(int type);
     void writeEvent(int operation);
     void closeWaitDialog();
