@@ -478,31 +478,28 @@ int SyntheticEngineBase::volumeInterval() const
     return m_volumeIntervalMs;
 }
 
-void SyntheticEngineBase::setPreviewing(bool on)
+void SyntheticEngineBase::setCaptureFlag(bool SyntheticEngineBase::*flag, bool on)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_previewing = on;
+        this->*flag = on;
     }
     updateLocalStream();
+}
+
+void SyntheticEngineBase::setPreviewing(bool on)
+{
+    setCaptureFlag(&SyntheticEngineBase::m_previewing, on);
 }
 
 void SyntheticEngineBase::setCameraTesting(bool on)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_cameraTesting = on;
-    }
-    updateLocalStream();
+    setCaptureFlag(&SyntheticEngineBase::m_cameraTesting, on);
 }
 
 void SyntheticEngineBase::setLocalVideoOn(bool on)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_localVideoOn = on;
-    }
-    updateLocalStream();
+    setCaptureFlag(&SyntheticEngineBase::m_localVideoOn, on);
 }
 
 void SyntheticEngineBase::setLocalAudioOn(bool on)

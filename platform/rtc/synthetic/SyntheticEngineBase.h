@@ -212,6 +212,8 @@ private:
     void setRemoteTrack(uint32_t uid, bool on, bool RemoteUser::*track, TrackEvent announce);
     void joinRemote(uint32_t uid, uint64_t generation);
     void updateLocalStream();
+    // One of the switches the captured stream depends on, the stream then brought in line.
+    void setCaptureFlag(bool SyntheticEngineBase::*flag, bool on);
     void startReports();
     void rearmMixingEnd();
     void emitVolumes();
