@@ -28,6 +28,17 @@ EntityNetworkReplyHolder *urlGet(QObject *parent, const QString &url, ApiParams 
     return new EntityNetworkReplyHolder(parent, HttpMgr::instance()->get(url, params, timeoutMs));
 }
 
+EntityNetworkReplyHolder *apiConfigByKey(QObject *parent, const QString &key, int timeoutMs)
+{
+    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"), {{QStringLiteral("keys"), key}}, timeoutMs);
+}
+
+EntityNetworkReplyHolder *apiServerTime(QObject *parent, int timeoutMs)
+{
+    return apiPost(parent, QStringLiteral("/PTV1/Time/now"),
+        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, timeoutMs);
+}
+
 EntityNetworkReplyHolder *cannedReply(QObject *parent, const QString &apiName)
 {
     return new MockEntityNetworkReplyHolder(parent, MockHttpResponseMgr::instance()->response(apiName));

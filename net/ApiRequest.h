@@ -19,6 +19,10 @@ EntityNetworkReplyHolder *apiPost(QObject *parent, const QString &path, ApiParam
 EntityNetworkReplyHolder *apiPostOnce(QObject *parent, const QString &path, ApiParams params, int timeoutMs);
 // GET of a URL used as it is.
 EntityNetworkReplyHolder *urlGet(QObject *parent, const QString &url, ApiParams params, int timeoutMs);
+// POST of the configuration value under key, and of the server's clock against ours: the same call for both
+// roles.
+EntityNetworkReplyHolder *apiConfigByKey(QObject *parent, const QString &key, int timeoutMs);
+EntityNetworkReplyHolder *apiServerTime(QObject *parent, int timeoutMs);
 // The canned answer of the API name, delivered without a request.
 EntityNetworkReplyHolder *cannedReply(QObject *parent, const QString &apiName);
 

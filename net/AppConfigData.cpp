@@ -1,6 +1,7 @@
 #include "net/AppConfigData.h"
 
 #include "core/JsonText.h"
+#include "net/DataKeyAnswer.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -98,13 +99,8 @@ bool parseAppConfigResponse(const QString &text, AppConfigResponse &response)
 
 bool parseAgoraAudioConfigResponse(const QString &text, AgoraAudioConfig &record)
 {
-    QJsonObject answer;
-    if (!RecordReaders::parseResponseObject(text, answer))
-        return false;
-    RecordReader in(answer, QStringLiteral("AgoraAudioConfig"));
-    in.readResponseHead(record);
-    in.nested("data").read("enable_set_agora_audio_profile", record.enable_set_agora_audio_profile);
-    return true;
+    return parseDataKeyResponse(text, record, QStringLiteral("AgoraAudioConfig"), "enable_set_agora_audio_profile",
+        record.enable_set_agora_audio_profile);
 }
 
 bool parseClassMsgForStudentResponse(const QString &text, ClassMsgListResponse &response)
@@ -119,13 +115,8 @@ bool parseClassMsgForTeacherResponse(const QString &text, ClassMsgListResponse &
 
 bool parseHeartbeatIntervalResponse(const QString &text, HeartbeatIntervalEntity &record)
 {
-    QJsonObject answer;
-    if (!RecordReaders::parseResponseObject(text, answer))
-        return false;
-    RecordReader in(answer, QStringLiteral("HeartbeatIntervalEntity"));
-    in.readResponseHead(record);
-    in.nested("data").read("heartbeat_interval", record.heartbeat_interval);
-    return true;
+    return parseDataKeyResponse(
+        text, record, QStringLiteral("HeartbeatIntervalEntity"), "heartbeat_interval", record.heartbeat_interval);
 }
 
 void parseAppConfig2Response(const QJsonValue &answer, AppConfig2 &record)

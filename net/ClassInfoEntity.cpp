@@ -1,5 +1,7 @@
 #include "net/ClassInfoEntity.h"
 
+#include "net/DataKeyAnswer.h"
+
 #include <QDebug>
 
 using RecordReaders::secretState;
@@ -45,17 +47,7 @@ void fromJsonRtcSdkInfoList(const QJsonValue &value, QVector<RtcSdkInfo> &list)
 void fromJsonClassInfoEntity(const QJsonValue &value, ClassInfoEntity &record)
 {
     RecordReader in(value, QStringLiteral("ClassInfoEntity"));
-    in.read("class_id", record.class_id);
-    in.read("room_id", record.room_id);
-    in.read("begin_time", record.begin_time);
-    in.read("class_time", record.class_time);
-    in.read("free_try", record.free_try);
-    in.read("cls_type", record.cls_type);
-    in.read("type", record.type);
-    in.read("status", record.status);
-    in.read("cls_max_num", record.cls_max_num);
-    in.read("cls_app_num", record.cls_app_num);
-    in.read("tch_plan_url", record.tch_plan_url);
+    readClassHead(in, record);
     in.read("cmc", record.cmc);
     in.readRecord("material", record.material, fromJsonClassMaterial);
     RecordReader teacher = in.nested("teacher");
@@ -93,13 +85,8 @@ bool parseAgoraInfoResponse(const QString &text, AgoraInfoResponse &response)
 
 bool parseClassDurationResponse(const QString &text, ClassDurationEntity &record)
 {
-    QJsonObject answer;
-    if (!RecordReaders::parseResponseObject(text, answer))
-        return false;
-    RecordReader in(answer, QStringLiteral("ClassDurationEntity"));
-    in.readResponseHead(record);
-    in.nested("data").read("real_begin_time", record.real_begin_time);
-    return true;
+    return parseDataKeyResponse(
+        text, record, QStringLiteral("ClassDurationEntity"), "real_begin_time", record.real_begin_time);
 }
 
 void parseServerTimeResponse(const QJsonValue &answer, ServerTimeEntity &record)
@@ -112,26 +99,33 @@ void parseServerTimeResponse(const QJsonValue &answer, ServerTimeEntity &record)
     data.read("server_delay", record.server_delay);
 }
 
+namespace {
+
+// Whether each key is set, never what it is.
+template<typename T> void writeEngineKeys(QDebug &debug, const T &record)
+{
+    debug << "sig_key:" << secretState(record.sig_key) << ", media_key:" << secretState(record.media_key)
+          << ", record_key:" << secretState(record.record_key) << ", rtm_token:" << secretState(record.rtm_token)
+          << ", expired_time:" << record.expired_time;
+}
+
+} // namespace
+
 QDebug operator<<(QDebug debug, const AgoraInfo &record)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote() << "AgoraInfo(sig_key:" << secretState(record.sig_key)
-                              << ", media_key:" << secretState(record.media_key)
-                              << ", record_key:" << secretState(record.record_key)
-                              << ", rtm_token:" << secretState(record.rtm_token)
-                              << ", expired_time:" << record.expired_time << ')';
+    debug.nospace().noquote() << "AgoraInfo(";
+    writeEngineKeys(debug, record);
+    debug << ')';
     return debug;
 }
 
 QDebug operator<<(QDebug debug, const RtcSdkInfo &record)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote() << "RtcSdkInfo(rtc_sdk_type:" << record.rtc_sdk_type
-                              << ", sig_key:" << secretState(record.sig_key)
-                              << ", media_key:" << secretState(record.media_key)
-                              << ", record_key:" << secretState(record.record_key)
-                              << ", rtm_token:" << secretState(record.rtm_token)
-                              << ", expired_time:" << record.expired_time << ')';
+    debug.nospace().noquote() << "RtcSdkInfo(rtc_sdk_type:" << record.rtc_sdk_type << ", ";
+    writeEngineKeys(debug, record);
+    debug << ')';
     return debug;
 }
 

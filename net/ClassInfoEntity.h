@@ -137,6 +137,18 @@ template<typename T> void readStudentCard(RecordReader &in, T &record)
         in.read(key, record.*member);
 }
 
+// The keys that open both kinds of class record (the student's class and a lesson of the teacher's schedule).
+template<typename T> void readClassHead(RecordReader &in, T &record)
+{
+    const std::pair<const char *, QString T::*> texts[]
+        = {{"class_id", &T::class_id}, {"room_id", &T::room_id}, {"begin_time", &T::begin_time},
+            {"free_try", &T::free_try}, {"cls_type", &T::cls_type}, {"type", &T::type}, {"status", &T::status},
+            {"cls_max_num", &T::cls_max_num}, {"cls_app_num", &T::cls_app_num}, {"tch_plan_url", &T::tch_plan_url}};
+    for (const auto &[key, member] : texts)
+        in.read(key, record.*member);
+    in.read("class_time", record.class_time);
+}
+
 // The keys an engine's key set shares with the signalling keys.
 template<typename T> void readEngineKeys(RecordReader &in, T &record)
 {

@@ -1,6 +1,7 @@
 #include "net/MaterialRecords.h"
 
 #include "core/RecordReaders.h"
+#include "net/DataKeyAnswer.h"
 
 void fromJsonVoiceMaterial(const QJsonValue &value, VoiceMaterial &record)
 {
@@ -143,11 +144,5 @@ void parseChatPicResponse(const QJsonValue &answer, ChatPicEntity &record)
 
 bool parseWebUrlResponse(const QString &text, WebUrlEntity &record)
 {
-    QJsonObject answer;
-    if (!RecordReaders::parseResponseObject(text, answer))
-        return false;
-    RecordReader in(answer, QStringLiteral("WebUrlEntity"));
-    in.readResponseHead(record);
-    in.nested("data").read("url", record.url);
-    return true;
+    return parseDataKeyResponse(text, record, QStringLiteral("WebUrlEntity"), "url", record.url);
 }

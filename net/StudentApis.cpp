@@ -181,21 +181,18 @@ EntityNetworkReplyHolder *StudentApis::cancelClass(QObject *parent, const QStrin
 
 EntityNetworkReplyHolder *StudentApis::getClassMsgForStudent(QObject *parent)
 {
-    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"),
-        {{QStringLiteral("keys"), QStringLiteral("class_msg_for_student")}}, kLongTimeout);
+    return apiConfigByKey(parent, QStringLiteral("class_msg_for_student"), kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getLateCountDown(QObject *parent)
 {
-    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"),
-        {{QStringLiteral("keys"), QStringLiteral("class_late_count_down")}}, kLongTimeout);
+    return apiConfigByKey(parent, QStringLiteral("class_late_count_down"), kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getServerTime(QObject *parent)
 {
     // An answer that never comes would leave the event-log clock unset without a word.
-    return apiPost(parent, QStringLiteral("/PTV1/Time/now"),
-        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kLongTimeout);
+    return apiServerTime(parent, kLongTimeout);
 }
 
 EntityNetworkReplyHolder *StudentApis::getWebUrl(QObject *parent)

@@ -29,20 +29,17 @@ EntityNetworkReplyHolder *TeacherApis::loginWithDigest(QObject *parent, const QS
 
 EntityNetworkReplyHolder *TeacherApis::getClassMsgForTeacher(QObject *parent)
 {
-    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"),
-        {{QStringLiteral("keys"), QStringLiteral("class_msg_for_teacher")}}, kTimeout);
+    return apiConfigByKey(parent, QStringLiteral("class_msg_for_teacher"), kTimeout);
 }
 
 EntityNetworkReplyHolder *TeacherApis::getHeartbeatInterval(QObject *parent)
 {
-    return apiPost(parent, QStringLiteral("/PTV1/Config/getByKey"),
-        {{QStringLiteral("keys"), QStringLiteral("heartbeat_interval")}}, kTimeout);
+    return apiConfigByKey(parent, QStringLiteral("heartbeat_interval"), kTimeout);
 }
 
 EntityNetworkReplyHolder *TeacherApis::getServerTime(QObject *parent)
 {
-    return apiPost(parent, QStringLiteral("/PTV1/Time/now"),
-        {{QStringLiteral("client_local_ts"), clientLocalTimestamp()}}, kTimeout);
+    return apiServerTime(parent, kTimeout);
 }
 
 EntityNetworkReplyHolder *TeacherApis::wakeUpH5(QObject *parent, int classId)

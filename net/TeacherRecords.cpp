@@ -44,18 +44,8 @@ void fromJsonTeacherMediaItemList(const QJsonValue &value, QVector<TeacherMediaI
 void fromJsonTeacherClassDetail(const QJsonValue &value, TeacherClassDetail &record)
 {
     RecordReader in(value, QStringLiteral("TeacherClassDetail"));
-    in.read("class_id", record.class_id);
-    in.read("room_id", record.room_id);
-    in.read("begin_time", record.begin_time);
-    in.read("class_time", record.class_time);
+    readClassHead(in, record);
     in.read("pub_cls_id", record.pub_cls_id);
-    in.read("free_try", record.free_try);
-    in.read("cls_type", record.cls_type);
-    in.read("type", record.type);
-    in.read("status", record.status);
-    in.read("cls_max_num", record.cls_max_num);
-    in.read("cls_app_num", record.cls_app_num);
-    in.read("tch_plan_url", record.tch_plan_url);
     in.readRecord("material", record.material, fromJsonTeacherResourceUrls);
     RecordReader teacher = in.nested("teacher");
     teacher.read("tid", record.tid);

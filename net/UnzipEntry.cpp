@@ -20,21 +20,6 @@ namespace {
 
 constexpr qint64 kChunkSize = 102400;
 
-// End-of-central-directory record: signature, then disk numbers, entry counts, directory size and
-// offset, and the comment length; a comment of up to 64 KB may follow it.
-constexpr int kEndRecordSize = 22;
-constexpr int kMaxCommentSize = 0xFFFF;
-
-quint16 readLe16(const char *p)
-{
-    return static_cast<quint16>(static_cast<quint8>(p[0]) | (static_cast<quint8>(p[1]) << 8));
-}
-
-quint32 readLe32(const char *p)
-{
-    return static_cast<quint32>(readLe16(p)) | (static_cast<quint32>(readLe16(p + 2)) << 16);
-}
-
 bool isInside(const QString &root, const QString &path)
 {
     return path == root || path.startsWith(root + QLatin1Char('/'));
@@ -177,6 +162,7 @@ int zzipWideOpen(const char *name, int flags, ...)
 
 bool isEmptyZipArchive(const QString &path)
 {
+    using namespace ZipRecords;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -184,13 +170,11 @@ bool isEmptyZipArchive(const QString &path)
     if (size < kEndRecordSize || size > kEndRecordSize + kMaxCommentSize)
         return false;
     const QByteArray bytes = file.readAll();
-    for (int at = bytes.size() - kEndRecordSize; at >= 0; --at) {
-        const char *p = bytes.constData() + at;
-        if (readLe32(p) != 0x06054b50u)
-            continue;
-        // No entries, no directory, and the comment ends the file: nothing else is hidden in it.
-        return readLe16(p + 8) == 0 && readLe16(p + 10) == 0 && readLe32(p + 12) == 0
-            && at + kEndRecordSize + readLe16(p + 20) == bytes.size();
-    }
-    return false;
+    const int at = findEndRecord(bytes);
+    if (at < 0)
+        return false;
+    // No entries, no directory, and the comment ends the file: nothing else is hidden in it.
+    const char *p = bytes.constData() + at;
+    return le16(p + 8) == 0 && le16(p + 10) == 0 && le32(p + 12) == 0
+        && at + kEndRecordSize + le16(p + 20) == bytes.size();
 }

@@ -3,14 +3,7 @@
 #include <QDebug>
 #include <QFile>
 
-namespace {
-
-constexpr quint32 kEndSignature = 0x06054b50u;
-constexpr quint32 kEntrySignature = 0x02014b50u;
-constexpr int kEndRecordSize = 22;
-constexpr int kEntryRecordSize = 46;
-constexpr int kMaxCommentSize = 0xFFFF;
-constexpr int kUnixHost = 3;
+namespace ZipRecords {
 
 quint16 le16(const char *p)
 {
@@ -21,6 +14,25 @@ quint32 le32(const char *p)
 {
     return static_cast<quint32>(le16(p)) | (static_cast<quint32>(le16(p + 2)) << 16);
 }
+
+int findEndRecord(const QByteArray &bytes)
+{
+    constexpr quint32 kEndSignature = 0x06054b50u;
+    int at = bytes.size() - kEndRecordSize;
+    while (at >= 0 && le32(bytes.constData() + at) != kEndSignature)
+        --at;
+    return at;
+}
+
+} // namespace ZipRecords
+
+namespace {
+
+using namespace ZipRecords;
+
+constexpr quint32 kEntrySignature = 0x02014b50u;
+constexpr int kEntryRecordSize = 46;
+constexpr int kUnixHost = 3;
 
 } // namespace
 
@@ -39,9 +51,7 @@ bool ZipCentralDirectory::read(const QString &zipPath)
     const QByteArray tail = file.read(tailSize);
     if (tail.size() != tailSize)
         return false;
-    int at = tail.size() - kEndRecordSize;
-    while (at >= 0 && le32(tail.constData() + at) != kEndSignature)
-        --at;
+    const int at = findEndRecord(tail);
     if (at < 0) {
         qWarning("zip directory: no end record");
         return false;

@@ -10,26 +10,17 @@ namespace {
 template<typename T>
 void readValueList(RecordReader &in, const char *key, QVector<T> &list, int maxLength, const char *expected)
 {
-    const QJsonValue value = in.take(key);
-    if (value.isUndefined())
-        return;
-    list.clear();
-    const QString field = in.fieldPath(key);
-    const QJsonArray array = RecordReaders::arrayOf(value, field);
-    const int kept = qMin(int(array.size()), maxLength);
-    list.reserve(kept);
     int unreadable = 0;
-    for (int i = 0; i < kept; ++i) {
+    const QString field = readBoundedList(in, key, list, maxLength, [&unreadable](const QJsonValue &value) {
         T element {};
-        if (RecordReaders::readValue(array.at(i), element) == RecordReaders::ValueFit::Mismatch)
+        if (RecordReaders::readValue(value, element) == RecordReaders::ValueFit::Mismatch)
             ++unreadable;
-        list.append(element);
-    }
+        return element;
+    });
     if (unreadable > 0) {
         qWarning("json field %s holds %d elements that are not %s, read as defaults", qUtf8Printable(field), unreadable,
             expected);
     }
-    logDropped(field, int(array.size()) - kept);
 }
 
 } // namespace

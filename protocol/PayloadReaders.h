@@ -28,24 +28,35 @@ void readTextList(RecordReader &in, const char *key, QVector<QString> &list);
 // Logs the elements beyond kMaxListLength that a list reader dropped.
 void logDropped(const QString &field, int dropped);
 
+// The list rule's frame: an absent key leaves the list; otherwise it is emptied and refilled, in array order,
+// with what makeElement returns for each of the first maxLength elements; the rest are logged as dropped.
+// Returns the field's path (empty for an absent key).
+template<typename T, typename MakeElement>
+QString readBoundedList(RecordReader &in, const char *key, QVector<T> &list, int maxLength, MakeElement makeElement)
+{
+    const QJsonValue value = in.take(key);
+    if (value.isUndefined())
+        return {};
+    list.clear();
+    const QString field = in.fieldPath(key);
+    const QJsonArray array = RecordReaders::arrayOf(value, field);
+    const int kept = qMin(int(array.size()), maxLength);
+    list.reserve(kept);
+    for (int i = 0; i < kept; ++i)
+        list.append(makeElement(array.at(i)));
+    logDropped(field, int(array.size()) - kept);
+    return field;
+}
+
 // The list rule for records, each element read from a fresh record, kept up to kMaxListLength.
 template<typename T>
 void readRecordList(RecordReader &in, const char *key, QVector<T> &list, void (*readElement)(const QJsonValue &, T &))
 {
-    const QJsonValue value = in.take(key);
-    if (value.isUndefined())
-        return;
-    list.clear();
-    const QString field = in.fieldPath(key);
-    const QJsonArray array = RecordReaders::arrayOf(value, field);
-    const int kept = qMin(int(array.size()), kMaxListLength);
-    list.reserve(kept);
-    for (int i = 0; i < kept; ++i) {
+    readBoundedList(in, key, list, kMaxListLength, [readElement](const QJsonValue &value) {
         T element;
-        readElement(array.at(i), element);
-        list.append(std::move(element));
-    }
-    logDropped(field, int(array.size()) - kept);
+        readElement(value, element);
+        return element;
+    });
 }
 
 QJsonArray toJsonArray(const QVector<int> &list);

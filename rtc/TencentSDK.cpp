@@ -364,34 +364,29 @@ int TencentSDK::getAudioMixingDuration()
     return int(m_engine->getBGMDuration(m_mixingFile.toUtf8().constData()));
 }
 
-int TencentSDK::setAudioInputDevice(const QString &id, const QString &name)
+int TencentSDK::chooseDevice(const char *call, ChooseDevice choose, const QString &id, const QString &name)
 {
     TencentDeviceHelper *helper = devices();
     if (helper == nullptr) {
-        qCritical() << "<setAudioInputDevice> deviceMgr is NULL.";
+        qCritical("<%s> deviceMgr is NULL.", call);
         return -1;
     }
-    return helper->setMicDevice(id, name) ? 0 : -1;
+    return (helper->*choose)(id, name) ? 0 : -1;
+}
+
+int TencentSDK::setAudioInputDevice(const QString &id, const QString &name)
+{
+    return chooseDevice("setAudioInputDevice", &TencentDeviceHelper::setMicDevice, id, name);
 }
 
 int TencentSDK::setAudioOutputDevice(const QString &id, const QString &name)
 {
-    TencentDeviceHelper *helper = devices();
-    if (helper == nullptr) {
-        qCritical() << "<setAudioOutputDevice> deviceMgr is NULL.";
-        return -1;
-    }
-    return helper->setSpeakerDevice(id, name) ? 0 : -1;
+    return chooseDevice("setAudioOutputDevice", &TencentDeviceHelper::setSpeakerDevice, id, name);
 }
 
 int TencentSDK::setVideoDevice(const QString &id, const QString &name)
 {
-    TencentDeviceHelper *helper = devices();
-    if (helper == nullptr) {
-        qCritical() << "<setVideoDevice> deviceMgr is NULL.";
-        return -1;
-    }
-    return helper->setCameraDevice(id, name) ? 0 : -1;
+    return chooseDevice("setVideoDevice", &TencentDeviceHelper::setCameraDevice, id, name);
 }
 
 AVSDK::DevicePair TencentSDK::getCurrentAudioInputDevice()

@@ -112,6 +112,9 @@ private:
     // The device part while the SDK engine exists; after a release its lists would reach a
     // destroyed SDK, so the operations then act as without one.
     TencentDeviceHelper *devices() const;
+    using ChooseDevice = bool (TencentDeviceHelper::*)(const QString &id, const QString &name);
+    // The helper's choice of a device as the engine's answer: 0, or -1 (logged under call) without a helper.
+    int chooseDevice(const char *call, ChooseDevice choose, const QString &id, const QString &name);
     // Refreshes the three lists and hands them to the device registry (kind 5).
     void refreshAllDevices();
     void releaseEngine();

@@ -232,19 +232,15 @@ void MqttCallbackBridge::onChannelSubscribeFailure(void *context, MQTTAsync_fail
     });
 }
 
-void MqttCallbackBridge::onP2pSubscribeSuccess(void *context, MQTTAsync_successData *)
+// The peer topic reports as the class channel does: each request's context names its own topic.
+void MqttCallbackBridge::onP2pSubscribeSuccess(void *context, MQTTAsync_successData *data)
 {
-    withRequest(
-        context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalJoinChannelSuccess(topic); });
+    onChannelSubscribeSuccess(context, data);
 }
 
 void MqttCallbackBridge::onP2pSubscribeFailure(void *context, MQTTAsync_failureData *data)
 {
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withRequest(context, [&](const Registry::Entry &e, const QString &topic) {
-        emit e.sdk->signalJoinChannelFailure(topic, code, message);
-    });
+    onChannelSubscribeFailure(context, data);
 }
 
 void MqttCallbackBridge::onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData *)
@@ -262,19 +258,14 @@ void MqttCallbackBridge::onChannelUnsubscribeFailure(void *context, MQTTAsync_fa
     });
 }
 
-void MqttCallbackBridge::onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *)
+void MqttCallbackBridge::onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *data)
 {
-    withRequest(
-        context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalLeaveChannelSuccess(topic); });
+    onChannelUnsubscribeSuccess(context, data);
 }
 
 void MqttCallbackBridge::onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
 {
-    const int code = failureCode(data);
-    const QString message = failureMessage(data);
-    withRequest(context, [&](const Registry::Entry &e, const QString &topic) {
-        emit e.sdk->signalLeaveChannelFailure(topic, code, message);
-    });
+    onChannelUnsubscribeFailure(context, data);
 }
 
 void MqttCallbackBridge::onPublishSuccess(void *context, MQTTAsync_successData *data)

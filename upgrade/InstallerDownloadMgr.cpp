@@ -154,15 +154,21 @@ QString InstallerDownloadMgr::tempPath() const
     return finalPath() + kTempSuffix;
 }
 
+void InstallerDownloadMgr::dropReply(bool abort)
+{
+    if (!m_reply)
+        return;
+    NetWorkReplyHolder *old = m_reply;
+    m_reply = nullptr;
+    old->disconnect(this);
+    if (abort)
+        old->abort();
+    old->deleteLater();
+}
+
 void InstallerDownloadMgr::requestRange(quint64 start, quint64 end)
 {
-    if (m_reply) {
-        NetWorkReplyHolder *old = m_reply;
-        m_reply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    dropReply(true);
     qInfo().noquote() << QStringLiteral("range: %1-%2").arg(start).arg(end);
     if (start > end) {
         qCritical("download range error");
@@ -292,12 +298,7 @@ void InstallerDownloadMgr::finish()
 
     // The reply is done; the flag stays set while the file is checked, so start() does not run twice.
     m_tempFile.close();
-    if (m_reply) {
-        NetWorkReplyHolder *old = m_reply;
-        m_reply = nullptr;
-        old->disconnect(this);
-        old->deleteLater();
-    }
+    dropReply(false);
 
     const quint64 size = fileSize(temp);
     if (size != expectedSize) {
@@ -356,13 +357,7 @@ void InstallerDownloadMgr::releaseDownload()
     m_probing = false;
     if (m_tempFile.isOpen())
         m_tempFile.close();
-    if (m_reply) {
-        NetWorkReplyHolder *old = m_reply;
-        m_reply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    dropReply(true);
     if (m_verifier) {
         // The hash runs to its end on the pool; its result is no longer wanted.
         m_verifier->disconnect(this);

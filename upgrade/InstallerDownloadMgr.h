@@ -48,6 +48,8 @@ private:
 
     QString finalPath() const;
     QString tempPath() const;
+    // Lets go of the current reply (aborting it where it may still run); its late signals no longer arrive.
+    void dropReply(bool abort);
     void requestRange(quint64 start, quint64 end);
     // False (after ending the attempt) when the answer is not the range that was asked for.
     bool acceptRangeAnswer();

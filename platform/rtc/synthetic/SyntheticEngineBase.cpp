@@ -159,35 +159,28 @@ void SyntheticEngineBase::removeRemoteUser(uint32_t uid, int reason)
 
 void SyntheticEngineBase::setRemoteVideo(uint32_t uid, bool on)
 {
-    post(0, [this, uid, on] {
-        bool joined = false;
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            auto it = m_remotes.find(uid);
-            if (it == m_remotes.end() || it->second.user.video == on)
-                return;
-            it->second.user.video = on;
-            joined = it->second.joined;
-        }
-        if (joined)
-            emitRemoteVideo(uid, on, false);
-    });
+    setRemoteTrack(uid, on, &RemoteUser::video, &SyntheticEngineBase::emitRemoteVideo);
 }
 
 void SyntheticEngineBase::setRemoteAudio(uint32_t uid, bool on)
 {
-    post(0, [this, uid, on] {
+    setRemoteTrack(uid, on, &RemoteUser::audio, &SyntheticEngineBase::emitRemoteAudio);
+}
+
+void SyntheticEngineBase::setRemoteTrack(uint32_t uid, bool on, bool RemoteUser::*track, TrackEvent announce)
+{
+    post(0, [this, uid, on, track, announce] {
         bool joined = false;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             auto it = m_remotes.find(uid);
-            if (it == m_remotes.end() || it->second.user.audio == on)
+            if (it == m_remotes.end() || it->second.user.*track == on)
                 return;
-            it->second.user.audio = on;
+            it->second.user.*track = on;
             joined = it->second.joined;
         }
         if (joined)
-            emitRemoteAudio(uid, on, false);
+            (this->*announce)(uid, on, false);
     });
 }
 
@@ -485,31 +478,28 @@ int SyntheticEngineBase::volumeInterval() const
     return m_volumeIntervalMs;
 }
 
-void SyntheticEngineBase::setPreviewing(bool on)
+void SyntheticEngineBase::setCaptureFlag(bool SyntheticEngineBase::*flag, bool on)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_previewing = on;
+        this->*flag = on;
     }
     updateLocalStream();
+}
+
+void SyntheticEngineBase::setPreviewing(bool on)
+{
+    setCaptureFlag(&SyntheticEngineBase::m_previewing, on);
 }
 
 void SyntheticEngineBase::setCameraTesting(bool on)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_cameraTesting = on;
-    }
-    updateLocalStream();
+    setCaptureFlag(&SyntheticEngineBase::m_cameraTesting, on);
 }
 
 void SyntheticEngineBase::setLocalVideoOn(bool on)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_localVideoOn = on;
-    }
-    updateLocalStream();
+    setCaptureFlag(&SyntheticEngineBase::m_localVideoOn, on);
 }
 
 void SyntheticEngineBase::setLocalAudioOn(bool on)

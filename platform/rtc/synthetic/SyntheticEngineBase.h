@@ -206,8 +206,14 @@ protected:
     bool m_periodicReports = true;
 
 private:
+    using TrackEvent = void (SyntheticEngineBase::*)(uint32_t uid, bool available, bool atJoin);
+
+    // A member's video or audio turned on or off by the script; a joined member's change is announced.
+    void setRemoteTrack(uint32_t uid, bool on, bool RemoteUser::*track, TrackEvent announce);
     void joinRemote(uint32_t uid, uint64_t generation);
     void updateLocalStream();
+    // One of the switches the captured stream depends on, the stream then brought in line.
+    void setCaptureFlag(bool SyntheticEngineBase::*flag, bool on);
     void startReports();
     void rearmMixingEnd();
     void emitVolumes();

@@ -242,17 +242,23 @@ void WebRtcPeer::onNegotiationNeeded()
 {
     if (m_stopped)
         return;
-    auto *context = new PromiseContext {this, GST_ELEMENT(gst_object_ref(m_webrtc)), nullptr, "offer"};
-    context->done = [this](const std::string &sdp) {
+    createDescription(m_webrtc, "offer");
+}
+
+void WebRtcPeer::createDescription(GstElement *webrtc, const char *kind)
+{
+    auto *context = new PromiseContext {this, GST_ELEMENT(gst_object_ref(webrtc)), nullptr, kind};
+    context->done = [this, kind](const std::string &sdp) {
         if (sdp.empty()) {
             if (m_callbacks.failed)
-                m_callbacks.failed("no offer could be made");
+                m_callbacks.failed(std::string("no ") + kind + " could be made");
         } else if (!m_stopped && m_callbacks.localDescription) {
             m_callbacks.localDescription(sdp);
         }
     };
+    const std::string signal = std::string("create-") + kind;
     GstPromise *promise = gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr);
-    g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
+    g_signal_emit_by_name(webrtc, signal.c_str(), nullptr, promise);
 }
 
 void WebRtcPeer::setRemoteDescription(const std::string &sdp)
@@ -288,17 +294,7 @@ void WebRtcPeer::setRemoteDescriptionOn(GstElement *webrtc, const std::string &s
     gst_webrtc_session_description_free(description);
     if (!offer)
         return;
-    auto *context = new PromiseContext {this, GST_ELEMENT(gst_object_ref(webrtc)), nullptr, "answer"};
-    context->done = [this](const std::string &answer) {
-        if (answer.empty()) {
-            if (m_callbacks.failed)
-                m_callbacks.failed("no answer could be made");
-        } else if (!m_stopped && m_callbacks.localDescription) {
-            m_callbacks.localDescription(answer);
-        }
-    };
-    g_signal_emit_by_name(
-        webrtc, "create-answer", nullptr, gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr));
+    createDescription(webrtc, "answer");
 }
 
 void WebRtcPeer::addRemoteCandidate(int mline, const std::string &candidate)

@@ -93,6 +93,8 @@ private:
     bool buildSubscriber(std::string *error);
     void onNegotiationNeeded();
     void setRemoteDescriptionOn(GstElement *webrtc, const std::string &sdp);
+    // Asks webrtc for an "offer" or an "answer"; the result reaches the callbacks.
+    void createDescription(GstElement *webrtc, const char *kind);
     void onIncomingPad(GstPad *pad);
     void onDecodedPad(GstPad *pad);
     void handOut(GstElement *sink);
