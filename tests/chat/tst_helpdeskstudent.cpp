@@ -13,6 +13,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/promptMessageWidget.h"
 
@@ -124,7 +125,7 @@ void TestHelpdeskStudent::initTestCase()
 
 void TestHelpdeskStudent::init()
 {
-    useRole(m_dir.path(), true, kMia);
+    useRole(m_dir.path(), true, kMia, SignedIn::Own);
     m_calls = std::make_shared<RecordingTransports::Calls>();
     m_calls->mqttResult = kToken;
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<RecordingTransports>(m_calls));

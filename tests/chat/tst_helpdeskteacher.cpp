@@ -15,6 +15,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/UserCheckBox.h"
 #include "widgets/promptMessageWidget.h"
@@ -115,7 +116,7 @@ void TestHelpdeskTeacher::initTestCase()
 
 void TestHelpdeskTeacher::init()
 {
-    useRole(m_dir.path(), false, QStringLiteral("30001"));
+    useRole(m_dir.path(), false, QStringLiteral("30001"), SignedIn::Own);
     m_calls = std::make_shared<RecordingTransports::Calls>();
     m_calls->mqttResult = kToken;
     SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<RecordingTransports>(m_calls));

@@ -13,6 +13,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,13 +146,13 @@ void TestPhraseChat::cleanup()
 
 void TestPhraseChat::useTeacher()
 {
-    useRole(m_dir.path(), false, kTeacherUid);
+    useRole(m_dir.path(), false, kTeacherUid, SignedIn::Own);
     m_users.setTeacherIdx(0);
 }
 
 void TestPhraseChat::useStudent()
 {
-    useRole(m_dir.path(), true, kMiaUid);
+    useRole(m_dir.path(), true, kMiaUid, SignedIn::Own);
     m_users.setTeacherIdx(0);
     m_users.setCurUserIdx(1);
 }

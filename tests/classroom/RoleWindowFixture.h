@@ -26,12 +26,13 @@
 #include "tests/support/LoopbackSignalling.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/MessageBoxGate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -163,7 +164,7 @@ public:
         });
         SdkMemory::reset();
         AVSDK::SDKGroup::clearEngineFactories();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SDKProxy>();
         script = std::make_shared<FakeSdkScript>();
         FakeSdkEngine::registerFactories(script);
         AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})"));
@@ -187,13 +188,12 @@ public:
         SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
         SendAndReceiveMsg::instance()->clearClassMembers();
         MqttImSdk::instance()->destroyClient();
-        Singleton<MqttImSdk>::destroy();
+        TestServices::reset<MqttImSdk>();
         loopback.reset();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SDKProxy>();
         AVSDK::SDKGroup::clearEngineFactories();
         SdkMemory::reset();
-        Singleton<HttpMgr>::destroy();
-        Singleton<GlobalDataMgr>::destroy();
+        TestServices::reset<HttpMgr, GlobalDataMgr>();
         AppContext::instance()->resetClassState();
         AppContext::instance()->forgetShownPage();
         resetSupervisionForTesting();
@@ -202,24 +202,9 @@ public:
     }
 
     // Logs the role's user in; brokerUri empty: a closed loopback port, so no broker answers.
-    void useRole(const QString &role, const QString &ownUid, QString brokerUri = QString())
+    void useRole(const QString &role, const QString &ownUid, const QString &brokerUri = QString())
     {
-        TestDevConfig::pointAt(server->baseUrl(), role);
-        if (brokerUri.isEmpty()) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            brokerUri = QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
-        }
-        TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), brokerUri);
-        HttpMgr::instance()->init();
-        const bool student = role == QLatin1String("student");
-        StudentUserInfo s;
-        s.id = student ? ownUid : QString();
-        StudentCurrentUser::instance()->setUserInfo(s);
-        TeacherUserInfo t;
-        t.id = student ? QString() : ownUid;
-        TeacherCurrentUser::instance()->setUserInfo(t);
-        MqttImSdk::instance()->init(ownUid);
+        useOnlineRole(server->baseUrl(), role, ownUid, brokerUri);
     }
 
     // The container's window of the role, started on the class; sends recorded unless recordSends is false.

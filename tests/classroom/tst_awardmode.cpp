@@ -36,6 +36,7 @@ using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -138,7 +139,7 @@ private slots:
     {
         SdkMemory::reset();
         AVSDK::SDKGroup::clearEngineFactories();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SDKProxy>();
         m_script = std::make_shared<FakeSdkScript>();
         FakeSdkEngine::registerFactories(m_script);
         QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -149,7 +150,7 @@ private slots:
     void cleanup()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SDKProxy>();
         AVSDK::SDKGroup::clearEngineFactories();
         SdkMemory::reset();
     }
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(award->awardTiles().size(), 1); // built once, kept over the switches
         QCOMPARE(award->awardTiles().constFirst(), miaTile);
         room.reset();
-        Singleton<HttpMgr>::destroy();
+        TestServices::reset<HttpMgr>();
         TestDevConfig::reset();
     }
 };

@@ -6,6 +6,7 @@
 #include "classroom/WidgetMoreGifts.h"
 #include "core/BuiltinSettings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using pelto::test::useRoleSettings;
 
 namespace {
 
@@ -53,16 +56,6 @@ class TestAwardWidgets : public QObject
 private:
     QTemporaryDir m_tmp;
 
-    void useRole(bool student)
-    {
-        const QString path = m_tmp.filePath(student ? QStringLiteral("s.ini") : QStringLiteral("t.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n").arg(student ? "student" : "teacher").toUtf8());
-        file.close();
-        setBuiltinSettingsFileForTesting(path);
-    }
-
     QString giftFile(const QString &name)
     {
         const QString path = m_tmp.filePath(name);
@@ -91,7 +84,7 @@ private slots:
     {
         QFETCH(bool, student);
         QFETCH(QList<bool>, emitted);
-        useRole(student);
+        useRoleSettings(m_tmp.path(), student);
         ModelWidgetVideo tile;
         tile.setUid(QStringLiteral("1001"));
         tile.show();

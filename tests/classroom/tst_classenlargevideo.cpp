@@ -18,8 +18,6 @@
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "session/TeacherUid.h"
 #include "session/UserList.h"
 #include "tests/support/FakeSdkEngine.h"
@@ -27,6 +25,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QPushButton>
@@ -38,6 +37,8 @@ using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
+using pelto::test::useServerRole;
 
 namespace {
 
@@ -79,7 +80,6 @@ private slots:
     void enlargeRefused();
 
 private:
-    void useRole(bool student);
     // A started class window with its tiles, shown at 1280 x 800.
     ClassWidget *openWindow(const ClassInfoEntity &info);
 
@@ -106,7 +106,7 @@ void TestClassEnlargeVideo::init()
     HttpMgr::instance()->init();
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -119,23 +119,12 @@ void TestClassEnlargeVideo::cleanup()
 {
     m_room.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
-}
-
-void TestClassEnlargeVideo::useRole(bool student)
-{
-    TestDevConfig::pointAt(m_server->baseUrl(), student ? QStringLiteral("student") : QStringLiteral("teacher"));
-    StudentUserInfo s;
-    s.id = student ? kMiaUid : QString();
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = student ? QString() : kTeacherUid;
-    TeacherCurrentUser::instance()->setUserInfo(t);
 }
 
 ClassWidget *TestClassEnlargeVideo::openWindow(const ClassInfoEntity &info)
@@ -161,7 +150,8 @@ void TestClassEnlargeVideo::guideOncePerStore_data()
 void TestClassEnlargeVideo::guideOncePerStore()
 {
     QFETCH(bool, student);
-    useRole(student);
+    useServerRole(m_server->baseUrl(), student ? QStringLiteral("student") : QStringLiteral("teacher"),
+        student ? kMiaUid : kTeacherUid);
     setTeacherUid(0);
     ClassWidget *window = openWindow(sampleClass());
     QVERIFY(window);
@@ -198,7 +188,7 @@ void TestClassEnlargeVideo::guideOncePerStore()
 
 void TestClassEnlargeVideo::enlargeAndZoomOut()
 {
-    useRole(false);
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
     ClassWidget *window = openWindow(sampleClass());
     QVERIFY(window);
     WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();
@@ -235,7 +225,7 @@ void TestClassEnlargeVideo::enlargeAndZoomOut()
 
 void TestClassEnlargeVideo::enlargeRefused()
 {
-    useRole(false);
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
     ClassWidget *window = openWindow(sampleClass());
     QVERIFY(window);
     WidgetVideoItem *tile = window->getVideoItemList()->getTeacherItem();

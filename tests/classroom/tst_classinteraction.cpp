@@ -221,7 +221,7 @@ void TestClassInteraction::deviceReportOverBroker()
 {
     PELTO_REQUIRE_MOSQUITTO();
     // The dispatcher listens to the MQTT client it was made with; the earlier tests' client is gone.
-    Singleton<SendAndReceiveMsg>::destroy();
+    TestServices::reset<SendAndReceiveMsg>();
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     m_f.script->devices.insert(3, {device(QStringLiteral("c1"), QStringLiteral("Cam One"))});

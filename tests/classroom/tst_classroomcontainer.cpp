@@ -28,9 +28,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/AppContext.h"
-#include "session/StudentCurrentUser.h"
 #include "session/Supervision.h"
-#include "session/TeacherCurrentUser.h"
 #include "session/UserList.h"
 #include "session/UserListRoster.h"
 #include "signal/MqttImSdk.h"
@@ -43,6 +41,7 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPdf.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/MessageBoxGate.h"
@@ -55,7 +54,6 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,7 +152,7 @@ private slots:
     void closeReleasesRoster();
 
 private:
-    void useRole(const QString &role, const QString &ownUid, const QString &mqtt = QString());
+    void goOnline(const QString &role, const QString &ownUid, const QString &mqtt = QString());
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
     std::unique_ptr<ActionEventLogFiles> m_logs;
@@ -178,7 +176,7 @@ void TestClassroomContainer::init()
     });
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -201,12 +199,10 @@ void TestClassroomContainer::cleanup()
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
     SendAndReceiveMsg::instance()->clearClassMembers();
     MqttImSdk::instance()->destroyClient();
-    Singleton<MqttImSdk>::destroy();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<MqttImSdk, SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    Singleton<HttpMgr>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    TestServices::reset<HttpMgr, GlobalDataMgr>();
     AppContext::instance()->resetClassState();
     AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
@@ -215,27 +211,12 @@ void TestClassroomContainer::cleanup()
     TestDevConfig::reset();
 }
 
-void TestClassroomContainer::useRole(const QString &role, const QString &ownUid, const QString &mqtt)
+// Without a broker of the test's own, what the window sends is captured.
+void TestClassroomContainer::goOnline(const QString &role, const QString &ownUid, const QString &mqtt)
 {
-    TestDevConfig::pointAt(m_server->baseUrl(), role);
-    QString broker = mqtt;
-    if (broker.isEmpty()) {
-        // No broker answers here: a closed loopback port, never a service of the machine.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        broker = QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
+    if (mqtt.isEmpty())
         SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentCapture>(m_sent));
-    }
-    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), broker);
-    HttpMgr::instance()->init();
-    const bool student = role == QLatin1String("student");
-    StudentUserInfo s;
-    s.id = student ? ownUid : QString();
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = student ? QString() : ownUid;
-    TeacherCurrentUser::instance()->setUserInfo(t);
-    MqttImSdk::instance()->init(ownUid);
+    useOnlineRole(m_server->baseUrl(), role, ownUid, mqtt);
 }
 
 void TestClassroomContainer::constructionByRole_data()
@@ -258,7 +239,7 @@ void TestClassroomContainer::constructionByRole()
     QFETCH(bool, supervising);
     QFETCH(QString, classWindow);
     QFETCH(QString, awardMode);
-    useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
+    goOnline(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     if (supervising)
         analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=t&classId=50001"));
     QSignalSpy opened(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_open);
@@ -298,7 +279,7 @@ void TestClassroomContainer::startStoresClass()
     QFETCH(int, playMode);
     QFETCH(int, profile);
     QFETCH(int, capability);
-    useRole(QStringLiteral("student"), kMiaUid);
+    goOnline(QStringLiteral("student"), kMiaUid);
     ClassInfoEntity info = classInfo();
     info.fps = fps;
     info.video_play_mode = playMode;
@@ -329,7 +310,7 @@ void TestClassroomContainer::startStoresClass()
 
 void TestClassroomContainer::failingProfileGoesOn()
 {
-    useRole(QStringLiteral("student"), kMiaUid);
+    goOnline(QStringLiteral("student"), kMiaUid);
     m_script->results.insert(QStringLiteral("setVideoProfile"), 7);
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     MessageCapture capture;
@@ -358,7 +339,7 @@ void TestClassroomContainer::membersOnBroker()
     const bool teacher = role == QLatin1String("teacher");
     const QString ownUid = teacher ? kTeacherUid : kMiaUid;
     const QString joiner = teacher ? kMiaUid : kTeacherUid;
-    useRole(role, ownUid, broker.uri());
+    goOnline(role, ownUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
     const QString joinerTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(joiner, kClassId);
     const QString leoTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(kLeoUid, kClassId);
@@ -431,7 +412,7 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     info.material.mid = QStringLiteral("701");
     info.material.tch_mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
     AppContext::instance()->setClassMaterialType(0);
-    useRole(QStringLiteral("teacher"), kTeacherUid, broker.uri());
+    goOnline(QStringLiteral("teacher"), kTeacherUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
     MqttTestPeer student(QStringLiteral("student"));
     QVERIFY2(student.connectTo(broker.uri()), qPrintable(student.errorString()));
@@ -487,7 +468,7 @@ void TestClassroomContainer::teacherReentersAtClassPage()
 
 void TestClassroomContainer::modes()
 {
-    useRole(QStringLiteral("teacher"), kTeacherUid);
+    goOnline(QStringLiteral("teacher"), kTeacherUid);
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     room->startClass(classInfo());
     ClassWidget *window = room->classWidget();
@@ -528,7 +509,7 @@ void TestClassroomContainer::modes()
 
 void TestClassroomContainer::receivedModeMessages()
 {
-    useRole(QStringLiteral("student"), kMiaUid);
+    goOnline(QStringLiteral("student"), kMiaUid);
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     room->startClass(classInfo());
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
@@ -560,7 +541,7 @@ void TestClassroomContainer::receivedModeMessages()
 
 void TestClassroomContainer::titleBar()
 {
-    useRole(QStringLiteral("student"), kMiaUid);
+    goOnline(QStringLiteral("student"), kMiaUid);
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     room->show();
     room->startClass(classInfo());
@@ -618,7 +599,7 @@ void TestClassroomContainer::titleBar()
 
 void TestClassroomContainer::closeReleasesRoster()
 {
-    useRole(QStringLiteral("teacher"), kTeacherUid);
+    goOnline(QStringLiteral("teacher"), kTeacherUid);
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     room->startClass(classInfo());
     ClassWidget *window = room->classWidget();

@@ -20,9 +20,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/AppContext.h"
-#include "session/StudentCurrentUser.h"
 #include "session/Supervision.h"
-#include "session/TeacherCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
@@ -33,9 +31,9 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -136,7 +134,6 @@ private slots:
     void teacherTipsAndDuration();
 
 private:
-    void useRole(const QString &role, const QString &ownUid);
     // A room with its roster filled and a class window of the role; not shown, not started.
     std::unique_ptr<WidgetClassRoom> m_room;
     std::unique_ptr<LocalHttpServer> m_server;
@@ -162,7 +159,7 @@ void TestClassStart::init()
     });
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -181,41 +178,18 @@ void TestClassStart::cleanup()
     m_room.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MqttImSdk::instance()->destroyClient();
-    Singleton<MqttImSdk>::destroy();
-    Singleton<AgoraIMRtmMgr>::destroy();
-    Singleton<TencentIMSdk>::destroy();
+    TestServices::reset<MqttImSdk, AgoraIMRtmMgr, TencentIMSdk>();
     m_loopback.reset();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    Singleton<HttpMgr>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    TestServices::reset<HttpMgr, GlobalDataMgr>();
     AppContext::instance()->resetClassState();
     AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
     m_server.reset();
     m_logs.reset();
     TestDevConfig::reset();
-}
-
-void TestClassStart::useRole(const QString &role, const QString &ownUid)
-{
-    TestDevConfig::pointAt(m_server->baseUrl(), role);
-    // No broker answers here: a closed loopback port, never a service of the machine.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
-    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort));
-    HttpMgr::instance()->init();
-    const bool student = role == QLatin1String("student");
-    StudentUserInfo s;
-    s.id = student ? ownUid : QString();
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = student ? QString() : ownUid;
-    TeacherCurrentUser::instance()->setUserInfo(t);
-    MqttImSdk::instance()->init(ownUid);
 }
 
 void TestClassStart::engineKinds_data()
@@ -244,7 +218,7 @@ void TestClassStart::engineKinds()
     QFETCH(QString, sdkParam);
     QFETCH(bool, rtm);
     QFETCH(QString, imSignature);
-    useRole(QStringLiteral("student"), kMiaUid);
+    useOnlineRole(m_server->baseUrl(), QStringLiteral("student"), kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
     MessageCapture capture;
     m_room->startClass(classInfo(kind, tencentEntry));
@@ -285,7 +259,7 @@ void TestClassStart::joinVideoChannel()
 {
     QFETCH(QString, situation);
     const QString ownUid = situation == QLatin1String("notile") ? QStringLiteral("1077") : kMiaUid;
-    useRole(QStringLiteral("student"), ownUid);
+    useOnlineRole(m_server->baseUrl(), QStringLiteral("student"), ownUid);
     if (situation == QLatin1String("supervision"))
         analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=t&classId=50001"));
     if (situation == QLatin1String("refused"))
@@ -348,7 +322,7 @@ void TestClassStart::refusedIds()
 {
     QFETCH(QString, classId);
     QFETCH(QString, ownUid);
-    useRole(QStringLiteral("student"), ownUid);
+    useOnlineRole(m_server->baseUrl(), QStringLiteral("student"), ownUid);
     ClassInfoEntity info = classInfo(1);
     info.class_id = classId;
     info.students[0].sid = ownUid;
@@ -382,7 +356,7 @@ void TestClassStart::leave()
     QFETCH(bool, selected);
     const bool teacher = role == QLatin1String("teacher");
     const QString ownUid = teacher ? kTeacherUid : kMiaUid;
-    useRole(role, ownUid);
+    useOnlineRole(m_server->baseUrl(), role, ownUid);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
     window->init();
@@ -440,7 +414,7 @@ void TestClassStart::leave()
 
 void TestClassStart::teacherTipsAndDuration()
 {
-    useRole(QStringLiteral("teacher"), kTeacherUid);
+    useOnlineRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
     ClassInfoEntity info = classInfo(1);
     info.material.tch_tips = {{1, {QStringLiteral("Greet")}}, {2, {}}};
     info.material.self_tips = {{1, {QStringLiteral("Mine")}}, {3, {}}};

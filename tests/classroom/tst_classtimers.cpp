@@ -21,15 +21,14 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/AppContext.h"
-#include "session/StudentCurrentUser.h"
 #include "session/Supervision.h"
-#include "session/TeacherCurrentUser.h"
 #include "signal/MqttImSdk.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 
 #include <QApplication>
@@ -38,7 +37,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QTcpServer>
 #include <QUuid>
 #include <QtTest>
 
@@ -132,7 +130,6 @@ private slots:
     void beijingClock();
 
 private:
-    void useRole(const QString &role, const QString &ownUid);
     // A started window of the role on the fake clock; tiles built, channel joined by the fake engine.
     // Entered an hour before the begin time unless said: the clock's own tick asks the real begin time.
     ProbeClassWidget *openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt = kBegin - 3600);
@@ -160,7 +157,7 @@ void TestClassTimers::init()
     });
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -176,12 +173,10 @@ void TestClassTimers::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SendAndReceiveMsg::instance()->clearClassMembers();
     MqttImSdk::instance()->destroyClient();
-    Singleton<MqttImSdk>::destroy();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<MqttImSdk, SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    Singleton<HttpMgr>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    TestServices::reset<HttpMgr, GlobalDataMgr>();
     AppContext::instance()->resetClassState();
     AppContext::instance()->forgetShownPage();
     AppContext::instance()->setTimeOffset(0);
@@ -190,29 +185,11 @@ void TestClassTimers::cleanup()
     TestDevConfig::reset();
 }
 
-void TestClassTimers::useRole(const QString &role, const QString &ownUid)
-{
-    TestDevConfig::pointAt(m_server->baseUrl(), role);
-    QTcpServer probe; // no broker answers here: a closed loopback port
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    TestDevConfig::setDevConfigValue(
-        QStringLiteral("mqtt"), QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort()));
-    HttpMgr::instance()->init();
-    const bool student = role == QLatin1String("student");
-    StudentUserInfo s;
-    s.id = student ? ownUid : QString();
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = student ? QString() : ownUid;
-    TeacherCurrentUser::instance()->setUserInfo(t);
-    MqttImSdk::instance()->init(ownUid);
-}
-
 ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt)
 {
     const qint64 nowMs = m_nowMs;
     setNow(enteredAt);
-    useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
+    useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
     window->controller().timers()->setClock([this] { return m_nowMs; });
@@ -463,7 +440,7 @@ void TestClassTimers::classCancel()
     QFETCH(bool, shown);
     AppContext::instance()->setShowLateCountDown(1);
     AppContext::instance()->setLateLimitTime(120);
-    useRole(QStringLiteral("student"), QStringLiteral("1003"));
+    useOnlineRole(m_server->baseUrl(), QStringLiteral("student"), QStringLiteral("1003"));
     ClassInfoEntity info = classInfo();
     ClassUserInfo leo;
     leo.sid = QStringLiteral("1003");
@@ -545,7 +522,7 @@ void TestClassTimers::serverOffset()
     QFETCH(QByteArray, answer);
     QFETCH(qint64, offset);
     m_server->reply(QStringLiteral("/PTV1/Time/now"), HttpCannedAnswer::json(answer));
-    useRole(QStringLiteral("teacher"), kTeacherUid);
+    useOnlineRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
     m_room = std::make_unique<WidgetClassRoom>();
     // The clock is set before the window asks, so the answer is read on it.
     m_nowMs = 1700000000000;

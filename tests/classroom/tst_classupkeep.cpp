@@ -28,9 +28,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/AppContext.h"
-#include "session/StudentCurrentUser.h"
 #include "session/Supervision.h"
-#include "session/TeacherCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
@@ -43,6 +41,7 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/ToastWidget.h"
 
@@ -50,7 +49,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -158,7 +156,6 @@ private slots:
     void cameraBusy();
 
 private:
-    void useRole(const QString &role, const QString &ownUid, const QString &broker = QString());
     ProbeClassWidget *openWindow(const QString &role, const QString &broker = QString());
 
     std::unique_ptr<LocalHttpServer> m_server;
@@ -186,7 +183,7 @@ void TestClassUpkeep::init()
     });
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -203,13 +200,12 @@ void TestClassUpkeep::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SendAndReceiveMsg::instance()->clearClassMembers();
     MqttImSdk::instance()->destroyClient();
-    Singleton<MqttImSdk>::destroy();
+    TestServices::reset<MqttImSdk>();
     m_loopback.reset(); // also releases the RTM and IM services it stands behind
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    Singleton<HttpMgr>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    TestServices::reset<HttpMgr, GlobalDataMgr>();
     AppContext::instance()->resetClassState();
     AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
@@ -218,30 +214,9 @@ void TestClassUpkeep::cleanup()
     TestDevConfig::reset();
 }
 
-void TestClassUpkeep::useRole(const QString &role, const QString &ownUid, const QString &broker)
-{
-    TestDevConfig::pointAt(m_server->baseUrl(), role);
-    QString uri = broker;
-    if (uri.isEmpty()) {
-        QTcpServer probe; // no broker answers here: a closed loopback port
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        uri = QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
-    }
-    TestDevConfig::setDevConfigValue(QStringLiteral("mqtt"), uri);
-    HttpMgr::instance()->init();
-    const bool student = role == QLatin1String("student");
-    StudentUserInfo s;
-    s.id = student ? ownUid : QString();
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = student ? QString() : ownUid;
-    TeacherCurrentUser::instance()->setUserInfo(t);
-    MqttImSdk::instance()->init(ownUid);
-}
-
 ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker)
 {
-    useRole(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
+    useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
     window->controller().timers()->setClock([this] { return m_nowMs; });

@@ -35,14 +35,13 @@
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "session/UserList.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/WidgetPens.h"
@@ -63,11 +62,19 @@ using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
+using pelto::test::useServerRole;
 
 namespace {
 
 const char kTeacherUid[] = "9001";
 const char kMiaUid[] = "1001";
+
+// The user each role's window is signed in as.
+QString ownUid(const QString &role)
+{
+    return QLatin1String(role == QLatin1String("student") ? kMiaUid : kTeacherUid);
+}
 
 ClassUserInfo student(
     const QString &sid, const QString &name, const QVector<QString> &proposals = {}, bool isNew = false)
@@ -149,7 +156,6 @@ private slots:
 
 private:
     // Role and own uid; the teacher's uid is the own one in the teacher role, Mia's in the student role.
-    void useRole(const QString &role);
     std::unique_ptr<WidgetClassRoom> makeRoom(const ClassInfoEntity &info);
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
@@ -174,7 +180,7 @@ void TestClassWidget::init()
     HttpMgr::instance()->init();
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -185,24 +191,12 @@ void TestClassWidget::init()
 void TestClassWidget::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
-}
-
-void TestClassWidget::useRole(const QString &role)
-{
-    TestDevConfig::pointAt(m_server->baseUrl(), role);
-    const bool studentRole = role == QLatin1String("student");
-    StudentUserInfo s;
-    s.id = studentRole ? QLatin1String(kMiaUid) : QString();
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = studentRole ? QString() : QLatin1String(kTeacherUid);
-    TeacherCurrentUser::instance()->setUserInfo(t);
 }
 
 std::unique_ptr<WidgetClassRoom> TestClassWidget::makeRoom(const ClassInfoEntity &info)
@@ -222,7 +216,7 @@ void TestClassWidget::constructionByRole_data()
 void TestClassWidget::constructionByRole()
 {
     QFETCH(QString, role);
-    useRole(role);
+    useServerRole(m_server->baseUrl(), role, ownUid(role));
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
     MessageCapture opened;
@@ -278,7 +272,7 @@ void TestClassWidget::initBuildsChildren_data()
 void TestClassWidget::initBuildsChildren()
 {
     QFETCH(QString, role);
-    useRole(role);
+    useServerRole(m_server->baseUrl(), role, ownUid(role));
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
     MessageCapture capture;
@@ -333,7 +327,7 @@ void TestClassWidget::adjustVideoWidget()
     QFETCH(int, windowHeight);
     QFETCH(int, tileHeight);
     QFETCH(int, tileWidth);
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     QVector<ClassUserInfo> list;
     for (int i = 0; i < students; ++i)
         list.append(student(QString::number(1001 + i), QStringLiteral("S%1").arg(i)));
@@ -356,7 +350,7 @@ void TestClassWidget::adjustVideoWidget()
 
 void TestClassWidget::restoreRequestResizesContainer()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
     ClassWidget window(room.get());
@@ -413,7 +407,7 @@ void TestClassWidget::createVideoDemands()
     QFETCH(bool, buttonTwoShown);
     QFETCH(QVector<QString>, preferencesOne);
     QFETCH(QVector<QString>, preferencesTwo);
-    useRole(role);
+    useServerRole(m_server->baseUrl(), role, ownUid(role));
     const ClassInfoEntity info = classWith(students);
     auto room = makeRoom(info);
     ClassWidget window(room.get());
@@ -439,7 +433,7 @@ void TestClassWidget::createVideoDemands()
 
 void TestClassWidget::createVideoTwiceEmptiesColumn()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QStringLiteral("1001"), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
@@ -489,7 +483,7 @@ void TestClassWidget::enterMode()
     QFETCH(QString, alertId);
     QFETCH(bool, muted);
     QFETCH(bool, joined);
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
@@ -529,7 +523,7 @@ void TestClassWidget::enterMode()
 
 void TestClassWidget::hideSelectVideo()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
@@ -567,7 +561,7 @@ void TestClassWidget::hideSelectVideo()
 
 void TestClassWidget::enlargeButtonAroundPrizeMode()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
     ClassWidget window(room.get());
@@ -582,7 +576,7 @@ void TestClassWidget::enlargeButtonAroundPrizeMode()
 
 void TestClassWidget::muteVideoStudentsOnly()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
@@ -609,7 +603,7 @@ void TestClassWidget::muteVideoStudentsOnly()
 
 void TestClassWidget::modeSwitch()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     QSignalSpy switched(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode);
     SwitchModeCombobox modeSwitch;
     QVERIFY(switched.isEmpty()); // filling the list is no choice
@@ -648,7 +642,7 @@ void TestClassWidget::modeSwitch()
 
 void TestClassWidget::keysAndPenPopup()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     WidgetClassRoom room;
     ClassWidget window(&room);
     window.init();
@@ -683,7 +677,7 @@ void TestClassWidget::keysAndPenPopup()
 
 void TestClassWidget::destructorTakesViewsOutOfEngine()
 {
-    useRole(QStringLiteral("teacher"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
     auto *window = new ClassWidget(room.get());
@@ -708,7 +702,7 @@ void TestClassWidget::destructorTakesViewsOutOfEngine()
 
 void TestClassWidget::containerOpensClassWindow()
 {
-    useRole(QStringLiteral("student"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("student"), QLatin1String(kMiaUid));
     const ClassInfoEntity info = classWith({student(QStringLiteral("1002"), QStringLiteral("Leo")),
         student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     WidgetClassRoom room;
@@ -747,7 +741,7 @@ void TestClassWidget::chatRowsByRole()
     QFETCH(QString, firstPhrase);
     QFETCH(QString, received);
     QFETCH(QString, echo);
-    useRole(role);
+    useServerRole(m_server->baseUrl(), role, ownUid(role));
     const bool studentRole = role == QLatin1String("student");
     GlobalDataMgr::instance()->setMsgForStudentList({{QStringLiteral("老师好！"), QStringLiteral("Hello, teacher!")},
         {QStringLiteral("我听不到。"), QStringLiteral("I can't hear you.")}});

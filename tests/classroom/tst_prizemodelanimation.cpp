@@ -5,12 +5,15 @@
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using pelto::test::useRoleSettings;
 
 namespace {
 
@@ -32,16 +35,6 @@ class TestPrizeModelAnimation : public QObject
 private:
     QTemporaryDir m_tmp;
     QString m_picture;
-
-    void useRole(bool student)
-    {
-        const QString path = m_tmp.filePath(student ? QStringLiteral("s.ini") : QStringLiteral("t.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n").arg(student ? "student" : "teacher").toUtf8());
-        file.close();
-        setBuiltinSettingsFileForTesting(path);
-    }
 
 private slots:
     void initTestCase()
@@ -97,7 +90,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, rise);
         QFETCH(int, swing);
-        useRole(student);
+        useRoleSettings(m_tmp.path(), student);
         QWidget scene;
         scene.resize(900, 700);
         PrizeModelAnimation layer(&scene);

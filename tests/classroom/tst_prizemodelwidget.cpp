@@ -45,6 +45,7 @@ using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -208,7 +209,7 @@ private slots:
     {
         SdkMemory::reset();
         AVSDK::SDKGroup::clearEngineFactories();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SDKProxy>();
         m_script = std::make_shared<FakeSdkScript>();
         FakeSdkEngine::registerFactories(m_script);
         QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -223,8 +224,7 @@ private slots:
     {
         m_panel.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Singleton<SendAndReceiveMsg>::destroy();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SendAndReceiveMsg, SDKProxy>();
         AVSDK::SDKGroup::clearEngineFactories();
         SdkMemory::reset();
         TestDevConfig::pointAt(m_server->baseUrl(), QStringLiteral("teacher"));

@@ -42,6 +42,7 @@ using pelto::test::MessageCapture;
 using pelto::test::MosquittoBroker;
 using pelto::test::MqttTestPeer;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -162,7 +163,7 @@ private slots:
     {
         SdkMemory::reset();
         AVSDK::SDKGroup::clearEngineFactories();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SDKProxy>();
         m_script = std::make_shared<FakeSdkScript>();
         FakeSdkEngine::registerFactories(m_script);
         QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
@@ -173,8 +174,7 @@ private slots:
     {
         m_panel.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Singleton<SendAndReceiveMsg>::destroy();
-        Singleton<SDKProxy>::destroy();
+        TestServices::reset<SendAndReceiveMsg, SDKProxy>();
         AVSDK::SDKGroup::clearEngineFactories();
         SdkMemory::reset();
     }
@@ -277,8 +277,7 @@ private slots:
 
         peer.disconnectFrom();
         mqtt->destroyClient();
-        Singleton<MqttImSdk>::destroy();
-        Singleton<GlobalDataMgr>::destroy();
+        TestServices::reset<MqttImSdk, GlobalDataMgr>();
         ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
     }
 

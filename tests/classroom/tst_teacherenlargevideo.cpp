@@ -9,10 +9,9 @@
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -22,6 +21,9 @@
 
 using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
+using pelto::test::SignedIn;
+using pelto::test::TestServices;
+using pelto::test::useRole;
 
 namespace {
 
@@ -44,7 +46,6 @@ private:
     QTemporaryDir m_tmp;
     std::shared_ptr<FakeSdkScript> m_script;
 
-    void useRole(bool student, const QString &ownUid);
     void startEngine();
 
 private slots:
@@ -67,22 +68,6 @@ private slots:
     void guideButtonHides();
 };
 
-void TestTeacherEnlargeVideo::useRole(bool student, const QString &ownUid)
-{
-    const QString path = m_tmp.filePath(student ? QStringLiteral("s.ini") : QStringLiteral("t.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n").arg(student ? "student" : "teacher").toUtf8());
-    file.close();
-    setBuiltinSettingsFileForTesting(path);
-    StudentUserInfo s;
-    s.id = ownUid;
-    StudentCurrentUser::instance()->setUserInfo(s);
-    TeacherUserInfo t;
-    t.id = ownUid;
-    TeacherCurrentUser::instance()->setUserInfo(t);
-}
-
 void TestTeacherEnlargeVideo::startEngine()
 {
     FakeSdkEngine::registerFactories(m_script);
@@ -95,14 +80,14 @@ void TestTeacherEnlargeVideo::init()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
-    useRole(false, QStringLiteral("501"));
+    useRole(m_tmp.path(), false, QStringLiteral("501"), SignedIn::Both);
 }
 
 void TestTeacherEnlargeVideo::cleanup()
 {
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
     setBuiltinSettingsFileForTesting(QString());
@@ -137,7 +122,7 @@ void TestTeacherEnlargeVideo::bind()
     QFETCH(int, engineAnswer);
     QFETCH(QString, call);
     QFETCH(bool, bound);
-    useRole(false, ownUid);
+    useRole(m_tmp.path(), false, ownUid, SignedIn::Both);
     startEngine();
     m_script->results.insert(QStringLiteral("setupLocalVideo"), engineAnswer);
     m_script->results.insert(QStringLiteral("setupRemoteVideo"), engineAnswer);
@@ -216,7 +201,7 @@ void TestTeacherEnlargeVideo::zoomOutButton_data()
 void TestTeacherEnlargeVideo::zoomOutButton()
 {
     QFETCH(bool, student);
-    useRole(student, QStringLiteral("501"));
+    useRole(m_tmp.path(), student, QStringLiteral("501"), SignedIn::Both);
     TeacherEnlargeVideo panel;
     panel.setVideoVisible(true);
     auto *button = panel.findChild<QPushButton *>(QStringLiteral("btnVideoZoomOut"));

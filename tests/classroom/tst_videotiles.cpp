@@ -9,16 +9,18 @@
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "core/Translatelanguage.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "session/UserList.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+using pelto::test::SignedIn;
+using pelto::test::useRole;
 
 namespace {
 
@@ -43,22 +45,6 @@ class TestVideoTiles : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_tmp;
-
-    void useRole(bool student, const QString &ownUid)
-    {
-        const QString path = m_tmp.filePath(student ? QStringLiteral("s.ini") : QStringLiteral("t.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n").arg(student ? "student" : "teacher").toUtf8());
-        file.close();
-        setBuiltinSettingsFileForTesting(path);
-        StudentUserInfo s;
-        s.id = ownUid;
-        StudentCurrentUser::instance()->setUserInfo(s);
-        TeacherUserInfo t;
-        t.id = ownUid;
-        TeacherCurrentUser::instance()->setUserInfo(t);
-    }
 
     static QString text(const char *id) { return Translatelanguage::instance()->translate(QLatin1String(id), 0); }
 
@@ -102,7 +88,7 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(bool, show);
         QFETCH(QString, text);
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         WidgetVideoItemS tile;
         tile.setCountDown(seconds, show);
         QCOMPARE(labelText(&tile, "labelCounter"), text);
@@ -127,7 +113,7 @@ private slots:
         QFETCH(int, tx);
         QFETCH(int, rx);
         QFETCH(QString, icon);
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         WidgetVideoItemS tile;
         tile.setNetworkQuality(QStringLiteral("77"), 4, 0); // a known starting icon
         tile.setNetworkQuality(uid, tx, rx);
@@ -138,7 +124,7 @@ private slots:
 
     void namesByRole()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         WidgetVideoItemS teacherView;
         teacherView.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         QCOMPARE(labelText(&teacherView, "nickName"), QStringLiteral("Ann-1234"));
@@ -146,7 +132,7 @@ private slots:
                     ->styleSheet()
                     .contains(QStringLiteral("rgba(0,0,255,255)")));
 
-        useRole(true, QStringLiteral("555"));
+        useRole(m_tmp.path(), true, QStringLiteral("555"), SignedIn::Both);
         WidgetVideoItemS studentView;
         studentView.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         QCOMPARE(labelText(&studentView, "nickName"), QStringLiteral("Ann"));
@@ -154,7 +140,7 @@ private slots:
 
     void newStudentTile()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         QWidget window;
         auto *tile = new WidgetVideoItemS(&window);
         tile->setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
@@ -174,7 +160,7 @@ private slots:
 
     void studentVideoSwitchByEngine()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         WidgetVideoItemS tile;
         tile.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         QSignalSpy video(&tile, &WidgetVideoItem::signal_setEnableVideo);
@@ -193,7 +179,7 @@ private slots:
 
     void teacherOwnCameraOff()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         WidgetVideoItemT tile;
         tile.setUserInfo(member(QStringLiteral("Tom"), QStringLiteral("900"), 2));
         QCOMPARE(labelText(&tile, "labelAlertMsg"), QStringLiteral("Loading the camera..."));
@@ -205,7 +191,7 @@ private slots:
 
     void praiseTip()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         WidgetVideoItemS tile;
         tile.setUserInfo(member(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
         // Not joined: only the join watch restarts.
@@ -245,7 +231,7 @@ private slots:
 
     void list()
     {
-        useRole(true, QStringLiteral("11"));
+        useRole(m_tmp.path(), true, QStringLiteral("11"), SignedIn::Both);
         UserList users;
         users.append(member(QStringLiteral("Tom"), QStringLiteral("900"), 2));
         users.append(member(QStringLiteral("Me"), QStringLiteral("11"), 1));

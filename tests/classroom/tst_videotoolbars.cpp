@@ -5,40 +5,24 @@
 #include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "session/AppContext.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+using pelto::test::SignedIn;
+using pelto::test::useRole;
+
 class TestVideoToolBars : public QObject
 {
     Q_OBJECT
 private:
     QTemporaryDir m_tmp;
-
-    void useRole(bool student, const QString &ownUid)
-    {
-        const QString path = m_tmp.filePath(student ? QStringLiteral("student.ini") : QStringLiteral("teacher.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n")
-                       .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
-                       .toUtf8());
-        file.close();
-        setBuiltinSettingsFileForTesting(path);
-        StudentUserInfo s;
-        s.id = ownUid;
-        StudentCurrentUser::instance()->setUserInfo(s);
-        TeacherUserInfo t;
-        t.id = ownUid;
-        TeacherCurrentUser::instance()->setUserInfo(t);
-    }
 
     static Utility::UserInfo member(const QString &uid, int type)
     {
@@ -82,7 +66,7 @@ private slots:
         QFETCH(int, sdkType);
         QFETCH(int, volume);
         QFETCH(QString, image);
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         GlobalDataMgr::instance()->setSdkType(sdkType);
         WidgetVideoToolStudentRole bar;
         bar.setVolume(volume);
@@ -119,7 +103,7 @@ private slots:
         QFETCH(bool, zoomed);
         QFETCH(int, material);
         QFETCH(QString, visible);
-        useRole(studentRole, QStringLiteral("900"));
+        useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setClassMaterialType(material);
         QWidget host;
         auto *bar = new WidgetVideoToolStudentRole(&host);
@@ -140,7 +124,7 @@ private slots:
 
     void studentRoleOwnAudioDisabled()
     {
-        useRole(true, QStringLiteral("1234"));
+        useRole(m_tmp.path(), true, QStringLiteral("1234"), SignedIn::Both);
         QWidget host;
         auto *own = new WidgetVideoToolStudentRole(&host);
         own->setUserInfo(member(QStringLiteral("1234"), 1));
@@ -174,7 +158,7 @@ private slots:
         QFETCH(bool, audioShown);
         QFETCH(bool, videoShown);
         QFETCH(bool, audioEnabled);
-        useRole(studentRole, QStringLiteral("900"));
+        useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
         QWidget host;
         auto *bar = new WidgetVideoToolTeacherRole(&host);
         host.show();
@@ -186,7 +170,7 @@ private slots:
 
     void studentAudioTwice()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setCurClassId(QStringLiteral("c77"));
         pelto::test::ActionEventLogFiles logs;
         WidgetVideoToolStudentRole bar;
@@ -209,7 +193,7 @@ private slots:
 
     void zoomAndPraiseRecords()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setCurClassId(QStringLiteral("c77"));
         pelto::test::ActionEventLogFiles logs;
         WidgetVideoToolStudentRole bar;
@@ -241,7 +225,7 @@ private slots:
     void teacherMicrophoneFailureRollsBack()
     {
         // No engine is set up, so the proxy refuses the call.
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         pelto::test::ActionEventLogFiles logs;
         pelto::test::MessageCapture capture;
         WidgetVideoToolTeacherRole bar;
@@ -258,7 +242,7 @@ private slots:
 
     void encourageCount()
     {
-        useRole(false, QStringLiteral("900"));
+        useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setClassBeginTime(1000);
         AppContext::instance()->setTimeOffset(0);
         qint64 now = 990;

@@ -8,11 +8,10 @@
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "widgets/promptMessageWidget.h"
 
-#include <QFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -50,8 +49,7 @@ void DeviceFixture::start()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
-    Singleton<DeviceDetectingUtil>::destroy();
+    TestServices::reset<SDKProxy, DeviceDetectingUtil>();
     FakeSdkEngine::registerFactories(script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
     auto fake = std::make_unique<FakeMicRecorder>();
@@ -65,23 +63,8 @@ void DeviceFixture::start()
 void DeviceFixture::useRole(bool student, const QString &uid)
 {
     QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(QStringLiteral("role.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n[Support]\ncustomer_service_phone=400-555-0123\n")
-                   .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
-                   .toUtf8());
-    file.close();
-    setBuiltinSettingsFileForTesting(path);
-    if (student) {
-        StudentUserInfo info;
-        info.id = uid;
-        StudentCurrentUser::instance()->setUserInfo(info);
-    } else {
-        TeacherUserInfo info;
-        info.id = uid;
-        TeacherCurrentUser::instance()->setUserInfo(info);
-    }
+    pelto::test::useRole(
+        m_dir.path(), student, uid, SignedIn::Own, QStringLiteral("[Support]\ncustomer_service_phone=400-555-0123\n"));
 }
 
 QStringList DeviceFixture::calls(const QString &operation) const

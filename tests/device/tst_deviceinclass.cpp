@@ -25,6 +25,7 @@ using pelto::test::DeviceFixture;
 using pelto::test::deviceInfo;
 using pelto::test::MessageCapture;
 using pelto::test::peerMessage;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -119,7 +120,7 @@ void TestDeviceInClass::cleanup()
 {
     delete m_panel;
     m_panel = nullptr;
-    Singleton<SendAndReceiveMsg>::destroy();
+    TestServices::reset<SendAndReceiveMsg>();
     AppContext::instance()->setCurClassId(QString());
     m_fixture.reset();
 }

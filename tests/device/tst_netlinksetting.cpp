@@ -76,7 +76,7 @@ void TestNetLinkSetting::cleanup()
     NetworkingTestThread::setClockForTesting(nullptr);
     setNetLinkType(0);
     m_logs.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

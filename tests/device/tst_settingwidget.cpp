@@ -118,7 +118,7 @@ void TestSettingWidget::cleanup()
 {
     CNsLookup::setResolverForTesting(nullptr);
     SettingWidget::setFolderOpenerForTesting(nullptr);
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -38,6 +38,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -154,7 +155,7 @@ void TestClassJoin::cleanup()
         delete w.data();
     AppContext::instance()->resetClassState();
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     resetSupervisionForTesting();

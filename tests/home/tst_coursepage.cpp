@@ -39,6 +39,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -262,7 +263,7 @@ void TestCoursePage::cleanup()
         delete o.window.data();
     m_page.reset();
     m_card.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();

@@ -43,6 +43,7 @@
 
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 class TestDevelopClass : public QObject
 {
@@ -104,15 +105,13 @@ void TestDevelopClass::cleanup()
 {
     // The class start logs in to the transports and the engine: they go before the next row.
     MqttImSdk::instance()->destroyClient();
-    Singleton<MqttImSdk>::destroy();
-    Singleton<AgoraIMRtmMgr>::destroy();
-    Singleton<TencentIMSdk>::destroy();
+    TestServices::reset<MqttImSdk, AgoraIMRtmMgr, TencentIMSdk>();
     m_signalling.reset();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
     m_broker.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     TestDevConfig::reset();
     // The room of a row is freed without closing: its class state stays behind.
     AppContext::instance()->resetClassState();
@@ -171,7 +170,7 @@ void TestDevelopClass::opensSoonLesson()
     MqttImSdk::instance()->init(ownUid);
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     pelto::test::FakeSdkEngine::registerFactories(std::make_shared<pelto::test::FakeSdkScript>());
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
     m_signalling = std::make_unique<pelto::test::LoopbackSignalling>();

@@ -23,6 +23,7 @@
 #include <QtTest>
 
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -93,7 +94,7 @@ void TestDeviceCheckHooks::cleanup()
         delete w.data();
     AppContext::instance()->resetClassState();
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -43,6 +43,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -214,7 +215,7 @@ void TestLessonCards::cleanup()
     PreviewChannel::setPortForTesting(0);
     PreviewChannel::setProgramPathForTesting(QString());
     m_peer.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();

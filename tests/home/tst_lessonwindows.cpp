@@ -34,6 +34,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -247,7 +248,7 @@ void TestLessonWindows::cleanup()
             delete top;
     }
     m_server->closeConnections();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();

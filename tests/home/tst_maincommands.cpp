@@ -57,6 +57,7 @@ using pelto::test::FakeCredentialStore;
 using pelto::test::FakeSdkEngine;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -232,7 +233,7 @@ void TestMainCommands::cleanup()
     AppContext::instance()->resetClassState();
     SendAndReceiveMsg::instance()->clearClassMembers();
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

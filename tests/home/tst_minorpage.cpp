@@ -31,6 +31,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -251,7 +252,7 @@ void TestMinorPage::cleanup()
         delete o.window.data();
     m_page.reset();
     m_card.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();

@@ -57,6 +57,7 @@
 using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -264,7 +265,7 @@ void TestScheduleWindow::cleanup()
     DownloadResourceMgr::instance()->abortDownload();
     resetSupervisionForTesting();
     CourseMainWidget::setRefreshIntervalMs(0);
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -39,6 +39,7 @@
 using pelto::test::ActionEventLogFiles;
 using pelto::test::ScopedTimeZone;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -194,7 +195,7 @@ void TestStudentHomePage::cleanup()
     StudentHomePage::setRefreshCapMs(0);
     resetSupervisionForTesting();
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -40,6 +40,7 @@
 using pelto::test::ActionEventLogFiles;
 using pelto::test::FakeAVPlayerBackend;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -166,7 +167,7 @@ void TestStudentPreview::cleanup()
             delete top;
     }
     m_server->closeConnections();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();

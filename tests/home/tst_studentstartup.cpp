@@ -27,6 +27,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -96,7 +97,7 @@ void TestStudentStartup::cleanup()
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     DottingLog::instance()->setTimeOffset(0);

@@ -44,6 +44,7 @@
 #include <memory>
 
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -258,7 +259,7 @@ void TestTeacherExtras::cleanup()
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(NextGenClientLocator::kSettingsScope))
         .clear();
     BaseCourseMainWidget::setClock({});
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -36,6 +36,7 @@
 
 using pelto::test::ScopedTimeZone;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -211,7 +212,7 @@ void TestTeacherSchedule::cleanup()
         delete w.data();
     DownloadResourceMgr::instance()->abortDownload();
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -163,7 +163,7 @@ void TestRegister::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ConfigFile::openStore()->clear();
     MqttImSdk::instance()->destroyClient();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

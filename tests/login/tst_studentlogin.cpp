@@ -215,7 +215,7 @@ void TestStudentLogin::cleanup()
         delete w.data();
     ConfigFile::openStore()->clear();
     MqttImSdk::instance()->destroyClient();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -147,7 +147,7 @@ void TestTeacherLogin::cleanup()
         delete w.data();
     ConfigFile::openStore()->clear();
     MqttImSdk::instance()->destroyClient();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -69,7 +69,7 @@ void TestVerifyCode::init()
 
 void TestVerifyCode::cleanup()
 {
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -241,7 +241,7 @@ void TestClassVideoControl::init()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})"));
@@ -283,7 +283,7 @@ void TestClassVideoControl::cleanup()
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
     SendAndReceiveMsg::instance()->clearClassMembers();
     QtAV::AVPlayer::setBackendFactory({});
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
     AppContext::instance()->resetClassState();

@@ -139,7 +139,7 @@ void TestMaterialLists::init()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
     AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})"));
@@ -170,7 +170,7 @@ void TestMaterialLists::cleanup()
     m_logs.reset();
     MessageBoxGate::setHandler({});
     QtAV::AVPlayer::setBackendFactory({});
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
     AppContext::instance()->resetClassState();

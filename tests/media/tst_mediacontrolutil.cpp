@@ -27,6 +27,7 @@ using pelto::test::FakeAVPlayerBackend;
 using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -138,13 +139,13 @@ void TestMediaControlUtil::init()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
 }
 
 void TestMediaControlUtil::cleanup()
 {
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
 }

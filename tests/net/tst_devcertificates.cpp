@@ -18,6 +18,7 @@
 
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 class TestDevCertificates : public QObject
 {
@@ -62,7 +63,7 @@ void TestDevCertificates::init()
 void TestDevCertificates::cleanup()
 {
     QSslConfiguration::setDefaultConfiguration(m_original);
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

@@ -19,6 +19,7 @@
 using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -124,7 +125,7 @@ void TestEntityReply::cleanup()
     qDeleteAll(m_owner.children());
     m_server.reset();
     m_logs.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     TestDevConfig::reset();
 }
 

@@ -22,6 +22,7 @@
 
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 using StringMap = QMap<QString, QString>;
 Q_DECLARE_METATYPE(StringMap)
@@ -112,7 +113,7 @@ void TestHttpMgr::init()
 void TestHttpMgr::cleanup()
 {
     m_server.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     TestDevConfig::reset();
     setNetLinkType(0);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 using Pairs = QList<QPair<QString, QString>>;
 using KvEvents = QList<KvEvent>;
@@ -62,7 +63,7 @@ void TestLogTrack::init()
 void TestLogTrack::cleanup()
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     m_logService.reset();
     TestDevConfig::reset();

@@ -14,6 +14,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -115,7 +116,7 @@ void TestReplyHolder::cleanup()
 {
     m_server.reset();
     m_logs.reset();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
 }
 
 void TestReplyHolder::cleanupTestCase()

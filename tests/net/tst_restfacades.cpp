@@ -25,6 +25,7 @@
 
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 using Pairs = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Pairs)
@@ -179,7 +180,7 @@ void TestRestFacades::init()
 void TestRestFacades::cleanup()
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     m_plain.reset();
     TestDevConfig::reset();

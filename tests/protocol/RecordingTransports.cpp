@@ -1,10 +1,5 @@
 #include "tests/protocol/RecordingTransports.h"
 
-#include "core/BuiltinSettings.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
-
-#include <QFile>
 #include <QJsonDocument>
 
 namespace pelto::test {
@@ -71,28 +66,6 @@ int RecordingTransports::mqttSendRtcChangeMsg(const QString &text)
 {
     const int token = m_forward ? m_forward->mqttSendRtcChangeMsg(text) : 0;
     return mqtt(QStringLiteral("mqtt-rtc||") + text, token);
-}
-
-void useRole(const QString &dir, bool student, const QString &uid)
-{
-    const QString path = dir + (student ? QStringLiteral("/student.ini") : QStringLiteral("/teacher.ini"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n")
-                       .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
-                       .toUtf8());
-        file.close();
-    }
-    setBuiltinSettingsFileForTesting(path);
-    if (student) {
-        StudentUserInfo info;
-        info.id = uid;
-        StudentCurrentUser::instance()->setUserInfo(info);
-    } else {
-        TeacherUserInfo info;
-        info.id = uid;
-        TeacherCurrentUser::instance()->setUserInfo(info);
-    }
 }
 
 QString peerMessage(int type, const QString &sender, const QString &uuid, const QJsonObject &data, int capability)

@@ -1,4 +1,4 @@
-// Transport doubles of the dispatcher tests, and the role, user and peer message texts they share.
+// Transport doubles of the dispatcher tests, and the peer message texts they share.
 #pragma once
 
 #include "protocol/dispatch/MsgTransports.h"
@@ -40,9 +40,6 @@ private:
     std::shared_ptr<Calls> m_calls;
     std::unique_ptr<SingletonMsgTransports> m_forward;
 };
-
-// Writes a built-in settings file of the role and logs that user in.
-void useRole(const QString &dir, bool student, const QString &uid);
 
 // A message as another member's program would send it.
 QString peerMessage(

@@ -11,6 +11,7 @@
 #include "tests/support/LoopbackSignalling.h"
 #include "tests/support/RtmTestPeer.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,12 +57,12 @@ void TestLoopbackTransports::initTestCase()
 {
     registerProtocolMetaTypes();
     QVERIFY(m_tmp.isValid());
-    useRole(m_tmp.path(), true, kOwnUid);
+    useRole(m_tmp.path(), true, kOwnUid, SignedIn::Own);
 }
 
 void TestLoopbackTransports::cleanup()
 {
-    Singleton<SendAndReceiveMsg>::destroy();
+    TestServices::reset<SendAndReceiveMsg>();
     setBuiltinSettingsFileForTesting(QString());
 }
 

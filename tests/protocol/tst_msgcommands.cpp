@@ -10,6 +10,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -138,7 +139,7 @@ void TestMsgCommands::initTestCase()
 
 void TestMsgCommands::init()
 {
-    useRole(m_tmp.path(), true, kOwnUid);
+    useRole(m_tmp.path(), true, kOwnUid, SignedIn::Own);
     // The role file of useRole with the service's id of every class.
     const QString path = m_tmp.filePath(QStringLiteral("service.ini"));
     QFile file(path);
@@ -153,7 +154,7 @@ void TestMsgCommands::init()
 
 void TestMsgCommands::cleanup()
 {
-    Singleton<SendAndReceiveMsg>::destroy();
+    TestServices::reset<SendAndReceiveMsg>();
     setBuiltinSettingsFileForTesting(QString());
 }
 

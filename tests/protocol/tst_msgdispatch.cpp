@@ -10,6 +10,7 @@
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -126,12 +127,12 @@ void TestMsgDispatch::initTestCase()
 
 void TestMsgDispatch::init()
 {
-    useRole(m_tmp.path(), false, kOwnUid);
+    useRole(m_tmp.path(), false, kOwnUid, SignedIn::Own);
 }
 
 void TestMsgDispatch::cleanup()
 {
-    Singleton<SendAndReceiveMsg>::destroy();
+    TestServices::reset<SendAndReceiveMsg>();
     setBuiltinSettingsFileForTesting(QString());
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QJsonDocument>
 #include <QMetaEnum>
@@ -80,14 +81,13 @@ void TestMsgSending::initTestCase()
 
 void TestMsgSending::init()
 {
-    useRole(m_tmp.path(), true, kOwnUid);
+    useRole(m_tmp.path(), true, kOwnUid, SignedIn::Own);
 }
 
 void TestMsgSending::cleanup()
 {
-    Singleton<SendAndReceiveMsg>::destroy();
-    Singleton<MqttImSdk>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    // The dispatcher listens to the MQTT client that exists when it is made: the client first.
+    TestServices::reset<MqttImSdk, SendAndReceiveMsg, GlobalDataMgr>();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
     setBuiltinSettingsFileForTesting(QString());
 }
@@ -111,7 +111,7 @@ void TestMsgSending::goldenEnvelope()
 {
     QFETCH(bool, student);
     QFETCH(int, src);
-    useRole(m_tmp.path(), student, kOwnUid);
+    useRole(m_tmp.path(), student, kOwnUid, SignedIn::Own);
 
     const QString text = hub()->packMsg(pageTurn(), SendAndReceiveMsg::MsgType_WBPage, QStringLiteral("1001"));
     const QRegularExpression golden(QStringLiteral(

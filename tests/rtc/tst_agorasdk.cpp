@@ -29,6 +29,7 @@
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -143,7 +144,7 @@ void TestAgoraSdk::init()
     m_prepare = nullptr;
     m_controller = nullptr;
     SdkMemory::reset();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     setOwnUserId(QStringLiteral("501"));
     setCaptureType(0);
@@ -156,7 +157,7 @@ void TestAgoraSdk::cleanup()
     for (AgoraSDK *engine : qAsConst(m_ownEngines))
         engine->release(true);
     m_ownEngines.clear();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     WorkThread::instance()->stop();
     runQueued();

@@ -22,6 +22,7 @@
 using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -92,8 +93,7 @@ void TestDeviceRegistry::init()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
-    Singleton<DeviceDetectingUtil>::destroy();
+    TestServices::reset<SDKProxy, DeviceDetectingUtil>();
     m_script = std::make_shared<FakeSdkScript>();
     for (const char *key : {"device_speaker", "device_microphone", "device_camera"})
         ConfigFile::removeValue(QString::fromLatin1(key), QStringLiteral("device"));
@@ -101,8 +101,7 @@ void TestDeviceRegistry::init()
 
 void TestDeviceRegistry::cleanup()
 {
-    Singleton<DeviceDetectingUtil>::destroy();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<DeviceDetectingUtil, SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
 }

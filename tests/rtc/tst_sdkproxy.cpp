@@ -13,6 +13,7 @@
 using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -136,13 +137,13 @@ void TestSdkProxy::init()
 {
     SdkMemory::reset();
     AVSDK::SDKGroup::clearEngineFactories();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     m_script = std::make_shared<FakeSdkScript>();
 }
 
 void TestSdkProxy::cleanup()
 {
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
 }

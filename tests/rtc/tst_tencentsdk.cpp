@@ -31,6 +31,7 @@ using pelto::test::ActionEventLogFiles;
 using pelto::test::FakeSdkEngine;
 using pelto::test::FakeSdkScript;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 using synthrtc::DeviceKind;
 
 namespace {
@@ -170,7 +171,7 @@ void TestTencentSdk::init()
     setOwnUserId(QStringLiteral("1001"));
     GlobalDataMgr::instance()->setSdkParam(QString());
     SdkMemory::reset();
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
@@ -189,7 +190,7 @@ void TestTencentSdk::cleanup()
         QObject::disconnect(c);
     m_connections.clear();
     SDKEventsBus::instance()->setDeviceCallback(nullptr);
-    Singleton<SDKProxy>::destroy();
+    TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setOwnUserId(QString());

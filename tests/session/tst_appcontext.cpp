@@ -11,6 +11,8 @@
 
 #include <climits>
 
+using pelto::test::TestServices;
+
 namespace {
 
 QStringList s_lines;
@@ -69,10 +71,7 @@ void TestAppContext::cleanupTestCase()
 
 void TestAppContext::init()
 {
-    Singleton<AppContext>::destroy();
-    Singleton<AppContext2>::destroy();
-    Singleton<StudentCurrentUser>::destroy();
-    Singleton<TeacherCurrentUser>::destroy();
+    TestServices::reset<AppContext, AppContext2, StudentCurrentUser, TeacherCurrentUser>();
     setSelfFormatDatetime(false);
     s_lines.clear();
 }

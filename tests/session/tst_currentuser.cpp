@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+using pelto::test::TestServices;
+
 namespace {
 
 QJsonObject dataOf(const char *json)
@@ -40,8 +42,7 @@ private:
 
 void TestCurrentUser::cleanup()
 {
-    Singleton<StudentCurrentUser>::destroy();
-    Singleton<TeacherCurrentUser>::destroy();
+    TestServices::reset<StudentCurrentUser, TeacherCurrentUser>();
     setBuiltinSettingsFileForTesting(QString());
 }
 

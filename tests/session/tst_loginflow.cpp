@@ -91,7 +91,7 @@ void TestLoginFlow::init()
 void TestLoginFlow::cleanup()
 {
     ConfigFile::openStore()->clear();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
 }

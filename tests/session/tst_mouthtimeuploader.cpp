@@ -18,6 +18,7 @@
 
 using pelto::test::MessageCapture;
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -107,8 +108,7 @@ void TestMouthTimeUploader::init()
 
 void TestMouthTimeUploader::cleanup()
 {
-    Singleton<MouthTimeUploader>::destroy();
-    Singleton<HttpMgr>::destroy();
+    TestServices::reset<MouthTimeUploader, HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
     resetSupervisionForTesting();

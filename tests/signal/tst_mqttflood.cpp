@@ -24,6 +24,7 @@
 using pelto::test::MessageCapture;
 using pelto::test::MosquittoBroker;
 using pelto::test::MqttTestPeer;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -93,9 +94,8 @@ void TestMqttFlood::initTestCase()
 
 void TestMqttFlood::cleanup()
 {
-    Singleton<SendAndReceiveMsg>::destroy();
-    Singleton<MqttImSdk>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    // The dispatcher listens to the MQTT client that exists when it is made: the client first.
+    TestServices::reset<MqttImSdk, SendAndReceiveMsg, GlobalDataMgr>();
 }
 
 void TestMqttFlood::enterClass(const MosquittoBroker &broker)

@@ -6,8 +6,6 @@
 #include "core/GlobalDataMgr.h"
 #include "platform/os/TcpNoDelay.h"
 #include "protocol/ImMsg.h"
-#include "session/StudentCurrentUser.h"
-#include "session/TeacherCurrentUser.h"
 #include "signal/MqttCallbackBridge.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
@@ -16,6 +14,7 @@
 #include "tests/support/TcpRelay.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -32,7 +31,10 @@ using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
 using pelto::test::MosquittoBroker;
 using pelto::test::MqttTestPeer;
+using pelto::test::SignedIn;
 using pelto::test::TcpRelay;
+using pelto::test::TestServices;
+using pelto::test::useRole;
 
 namespace {
 
@@ -122,6 +124,7 @@ class TestMqttImSdk : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -163,7 +166,6 @@ private slots:
 private:
     QString writeFile(const QString &name, const QByteArray &data);
     MqttImSdk *sdk() { return MqttImSdk::instance(); }
-    void useRole(bool student, const QString &uid = kUid);
     void pointAt(const QStringList &brokers);
     void loginToBroker(const QString &uri, const QString &cookie = kCookie);
     void joinClass();
@@ -183,9 +185,16 @@ void TestMqttImSdk::initTestCase()
     QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
 }
 
+// The capture hands messages on to the test log: it ends while that log still takes them, before
+// the services, which log as they go, are deleted.
+void TestMqttImSdk::cleanupTestCase()
+{
+    m_capture.reset();
+}
+
 void TestMqttImSdk::init()
 {
-    useRole(true);
+    useRole(m_tmp.path(), true, kUid, SignedIn::Own);
     DottingLog::instance()->setTimeOffset(0);
     if (!m_broker->isRunning())
         QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
@@ -193,35 +202,13 @@ void TestMqttImSdk::init()
 
 void TestMqttImSdk::cleanup()
 {
-    Singleton<MqttImSdk>::destroy();
-    Singleton<GlobalDataMgr>::destroy();
+    TestServices::reset<MqttImSdk, GlobalDataMgr>();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
     setBuiltinSettingsFileForTesting(QString());
     qunsetenv("SSL_CERT_FILE");
     // The password is the user's session cookie: no line may carry it.
     QVERIFY(!m_capture->contains(kCookie));
     m_capture->clear();
-}
-
-void TestMqttImSdk::useRole(bool student, const QString &uid)
-{
-    const QString path = m_tmp.filePath(student ? QStringLiteral("student.ini") : QStringLiteral("teacher.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[EnvConfig]\nrole=%1\nenv=master\n")
-                   .arg(student ? QStringLiteral("student") : QStringLiteral("teacher"))
-                   .toUtf8());
-    file.close();
-    setBuiltinSettingsFileForTesting(path);
-    if (student) {
-        StudentUserInfo info;
-        info.id = uid;
-        StudentCurrentUser::instance()->setUserInfo(info);
-    } else {
-        TeacherUserInfo info;
-        info.id = uid;
-        TeacherCurrentUser::instance()->setUserInfo(info);
-    }
 }
 
 void TestMqttImSdk::pointAt(const QStringList &brokers)
@@ -291,7 +278,7 @@ void TestMqttImSdk::identityByRole()
     guarded.addUser(QStringLiteral("username_teacher_42"), kCookie);
     QVERIFY2(guarded.start(), qPrintable(guarded.errorString()));
 
-    useRole(student);
+    useRole(m_tmp.path(), student, kUid, SignedIn::Own);
     pointAt({guarded.uri()});
     sdk()->init(kUid);
     QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
@@ -797,7 +784,7 @@ void TestMqttImSdk::heartbeat()
     QFETCH(QString, source);
     QFETCH(int, src);
 
-    useRole(student);
+    useRole(m_tmp.path(), student, kUid, SignedIn::Own);
     const QString heartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
     MqttTestPeer peer(QStringLiteral("observer"));
     connectPeer(peer, heartbeatTopic);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -51,8 +52,7 @@ void TestSignalUnavailable::init()
 
 void TestSignalUnavailable::cleanup()
 {
-    Singleton<AgoraIMRtmMgr>::destroy();
-    Singleton<TencentIMSdk>::destroy();
+    TestServices::reset<AgoraIMRtmMgr, TencentIMSdk>();
     m_capture.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/TencentIMSdk.h"
+#include "tests/support/TestMain.h"
 
 namespace pelto::test {
 
@@ -15,9 +16,8 @@ LoopbackSignalling::LoopbackSignalling()
 
 LoopbackSignalling::~LoopbackSignalling()
 {
-    // The transports made over this back-end go with it; the next one makes them again.
-    Singleton<AgoraIMRtmMgr>::destroy();
-    Singleton<TencentIMSdk>::destroy();
+    // The transports made over this back-end go with it; fresh ones, not yet started, take their place.
+    TestServices::reset<AgoraIMRtmMgr, TencentIMSdk>();
     rtmstandin::installRtmBackend(nullptr);
     imstandin::installImBackend(nullptr);
 }

@@ -53,6 +53,7 @@
 #include <memory>
 
 using pelto::test::TestDevConfig;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -215,7 +216,7 @@ void TestApiServer::init()
 
 void TestApiServer::cleanup()
 {
-    Singleton<HttpMgr>::destroy(); // a fresh cookie jar: every test logs in itself
+    TestServices::reset<HttpMgr>(); // a fresh cookie jar: every test logs in itself
     TestDevConfig::reset();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -50,7 +51,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 InstallerDownloadMgr *freshManager()
 {
-    Singleton<InstallerDownloadMgr>::destroy();
+    TestServices::reset<InstallerDownloadMgr>();
     return InstallerDownloadMgr::instance();
 }
 
@@ -107,7 +108,7 @@ void TestInstallerDownload::init()
 
 void TestInstallerDownload::cleanup()
 {
-    Singleton<InstallerDownloadMgr>::destroy();
+    TestServices::reset<InstallerDownloadMgr>();
 }
 
 void TestInstallerDownload::serve(RangeMode dataMode)

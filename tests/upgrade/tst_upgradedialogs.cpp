@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using pelto::test::TestServices;
+
 namespace {
 
 QString text(const char *key)
@@ -134,7 +136,7 @@ void TestUpgradeDialogs::cleanup()
 {
     delete m_panel.data();
     m_main.reset();
-    Singleton<UpgradeMgr>::destroy();
+    TestServices::reset<UpgradeMgr>();
 }
 
 void TestUpgradeDialogs::progressDialogCancel_data()

@@ -32,6 +32,7 @@
 #include <memory>
 
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 namespace {
 
@@ -210,8 +211,7 @@ void TestUpgradeMgr::init()
     setRunningVersion(kRunning);
     resetSupervisionForTesting();
 
-    Singleton<InstallerDownloadMgr>::destroy();
-    Singleton<UpgradeMgr>::destroy();
+    TestServices::reset<InstallerDownloadMgr, UpgradeMgr>();
     UpgradeMgr *mgr = UpgradeMgr::instance();
     mgr->init();
     UpgradeMgr::Hooks hooks;
@@ -243,8 +243,7 @@ void TestUpgradeMgr::cleanup()
         if (mgr->packageDialog())
             mgr->packageDialog()->closeByCode();
     }
-    Singleton<UpgradeMgr>::destroy();
-    Singleton<InstallerDownloadMgr>::destroy();
+    TestServices::reset<UpgradeMgr, InstallerDownloadMgr>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
