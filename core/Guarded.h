@@ -4,9 +4,15 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <utility>
+
 template<typename T> class Guarded
 {
 public:
+    explicit Guarded(T value = T {})
+        : m_value(std::move(value))
+    { }
+
     void set(const T &value)
     {
         QMutexLocker lock(&m_mutex);
@@ -21,5 +27,5 @@ public:
 
 private:
     mutable QMutex m_mutex;
-    T m_value {};
+    T m_value;
 };
