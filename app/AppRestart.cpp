@@ -3,7 +3,6 @@
 #include "core/LogMask.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 namespace {
 const QString kRestartPrefix = QStringLiteral("AppRestart:");
@@ -16,8 +15,7 @@ void AppRestart::setRestartArgument(const QString &argument)
     // An argument that also carries a web launch holds its token after the class id.
     qInfo().noquote() << QStringLiteral("<AppRestart> class:%1").arg(maskSecrets(classId));
     setCurClassId(classId);
-    QMutexLocker lock(&m_mutex);
-    m_launchKind = RestartIntoClass;
+    m_launchKind.set(RestartIntoClass);
 }
 
 void AppRestart::parseWebLaunch(const QString &argument)
@@ -34,49 +32,39 @@ void AppRestart::parseWebLaunch(const QString &argument)
     // The token is a credential: log only that it is there.
     qInfo().noquote() << QStringLiteral("token:%1, classId:%2")
                              .arg(token.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>"), classId);
-    {
-        QMutexLocker lock(&m_mutex);
-        m_token = token;
-    }
+    m_token.set(token);
     setCurClassId(classId);
-    QMutexLocker lock(&m_mutex);
-    m_launchKind = WebLaunch;
+    m_launchKind.set(WebLaunch);
 }
 
 void AppRestart::setAppRestart(bool value)
 {
     qInfo().noquote() << QStringLiteral("setAppRestart, value:%1").arg(value ? 1 : 0);
-    QMutexLocker lock(&m_mutex);
-    m_restart = value;
+    m_restart.set(value);
 }
 
 void AppRestart::setCurClassId(const QString &classId)
 {
     qInfo().noquote() << QStringLiteral("setCurClassId, classId:%1").arg(maskSecrets(classId));
-    QMutexLocker lock(&m_mutex);
-    m_curClassId = classId;
+    m_curClassId.set(classId);
 }
 
 bool AppRestart::isAppRestart() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_restart;
+    return m_restart.get();
 }
 
 int AppRestart::launchKind() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_launchKind;
+    return m_launchKind.get();
 }
 
 QString AppRestart::token() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_token;
+    return m_token.get();
 }
 
 QString AppRestart::curClassId() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_curClassId;
+    return m_curClassId.get();
 }

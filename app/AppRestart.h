@@ -1,9 +1,9 @@
 // How this run was started (plain, web launch, restart into a class) and the class to re-enter.
 #pragma once
 
+#include "core/Guarded.h"
 #include "core/Singleton.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -32,9 +32,9 @@ public:
 private:
     AppRestart() = default;
 
-    mutable QMutex m_mutex;
-    int m_launchKind = PlainStart;
-    QString m_token;
-    QString m_curClassId;
-    bool m_restart = false;
+    // Set and read from any thread.
+    Guarded<int> m_launchKind {PlainStart};
+    Guarded<QString> m_token;
+    Guarded<QString> m_curClassId;
+    Guarded<bool> m_restart;
 };

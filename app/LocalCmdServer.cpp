@@ -155,14 +155,17 @@ void LocalCmdServer::slot_newConnection()
     }
 }
 
-void LocalCmdServer::dropClient()
+void LocalCmdServer::dropClient(bool abort)
 {
     if (!m_client)
         return;
     QLocalSocket *old = m_client;
     m_client = nullptr;
     disconnect(old, nullptr, this, nullptr);
-    old->abort();
+    if (abort)
+        old->abort();
+    else
+        old->close();
     old->deleteLater();
 }
 
@@ -181,13 +184,8 @@ void LocalCmdServer::discardIncoming()
 
 void LocalCmdServer::slot_clientDisConnected()
 {
-    if (!m_client || sender() != m_client)
-        return;
-    QLocalSocket *old = m_client;
-    m_client = nullptr;
-    disconnect(old, nullptr, this, nullptr);
-    old->close();
-    old->deleteLater();
+    if (sender() == m_client)
+        dropClient(false);
 }
 
 void LocalCmdServer::requestLogUpload()

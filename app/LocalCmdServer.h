@@ -81,7 +81,8 @@ private:
     int writeFrame(quint32 command, const QByteArray &payload);
     // Reopens the logs so that the names sent are the ones in use.
     void reopenLogsForUpload();
-    void dropClient();
+    // Lets the held connection go; a replaced one is aborted, one the helper ended is closed.
+    void dropClient(bool abort = true);
     // The helper sends nothing we act on: whatever arrives is read and dropped, so that a peer
     // that keeps writing cannot make the client's memory grow.
     void discardIncoming();

@@ -18,6 +18,14 @@ QString folderIn(const QString &base, const QString &name)
     return path;
 }
 
+// A folder only the user may read: what the helper uploads.
+QString privateFolderIn(const QString &base, const QString &name)
+{
+    const QString path = joinPath(base, name);
+    PrivateFile::makeDir(path);
+    return path;
+}
+
 } // namespace
 
 QString applicationDir()
@@ -83,9 +91,7 @@ QString launcherPath()
 QString logDir()
 {
     // The helper uploads the logs; nobody else on the machine reads them.
-    const QString path = joinPath(dataRootDir(), QStringLiteral("log2"));
-    PrivateFile::makeDir(path);
-    return path;
+    return privateFolderIn(dataRootDir(), QStringLiteral("log2"));
 }
 
 QString cutImageDir()
@@ -111,9 +117,7 @@ QString installerDownloadDir()
 QString mouseLogDir()
 {
     // Speaking-time records of a class, uploaded like the logs: the user's alone.
-    const QString path = joinPath(dataRootDir(), QStringLiteral("MouseLog"));
-    PrivateFile::makeDir(path);
-    return path;
+    return privateFolderIn(dataRootDir(), QStringLiteral("MouseLog"));
 }
 
 QString tencentLogsDir()

@@ -76,38 +76,27 @@ ValueFit readValue(const QJsonValue &value, int &field)
     }
 }
 
+// A field that takes one JSON kind only: absent leaves it, null and any other kind reset it.
+template<typename T, typename Get> ValueFit readExact(const QJsonValue &value, T &field, QJsonValue::Type kind, Get get)
+{
+    if (value.isUndefined())
+        return ValueFit::Absent;
+    if (value.type() == kind) {
+        field = get(value);
+        return ValueFit::Read;
+    }
+    field = T {};
+    return value.isNull() ? ValueFit::Null : ValueFit::Mismatch;
+}
+
 ValueFit readValue(const QJsonValue &value, double &field)
 {
-    switch (value.type()) {
-    case QJsonValue::Undefined:
-        return ValueFit::Absent;
-    case QJsonValue::Null:
-        field = 0.0;
-        return ValueFit::Null;
-    case QJsonValue::Double:
-        field = value.toDouble();
-        return ValueFit::Read;
-    default:
-        field = 0.0;
-        return ValueFit::Mismatch;
-    }
+    return readExact(value, field, QJsonValue::Double, [](const QJsonValue &v) { return v.toDouble(); });
 }
 
 ValueFit readValue(const QJsonValue &value, bool &field)
 {
-    switch (value.type()) {
-    case QJsonValue::Undefined:
-        return ValueFit::Absent;
-    case QJsonValue::Null:
-        field = false;
-        return ValueFit::Null;
-    case QJsonValue::Bool:
-        field = value.toBool();
-        return ValueFit::Read;
-    default:
-        field = false;
-        return ValueFit::Mismatch;
-    }
+    return readExact(value, field, QJsonValue::Bool, [](const QJsonValue &v) { return v.toBool(); });
 }
 
 ValueFit readValue(const QJsonValue &value, QString &field)

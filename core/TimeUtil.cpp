@@ -112,34 +112,26 @@ bool isSelfFormatDatetime()
     return s_selfFormat.load();
 }
 
+// The self-formatted text when that format is on and gives one, else Qt's.
+template<typename SelfText> QString formatted(const QDateTime &dateTime, const QString &pattern, SelfText selfText)
+{
+    const QString text = isSelfFormatDatetime() ? selfText() : QString();
+    return text.isEmpty() ? dateTime.toString(pattern) : text;
+}
+
 QString formatDateTime(const QDateTime &dateTime, const QString &pattern)
 {
-    if (isSelfFormatDatetime()) {
-        const QString text = selfDateTime(dateTime, pattern);
-        if (!text.isEmpty())
-            return text;
-    }
-    return dateTime.toString(pattern);
+    return formatted(dateTime, pattern, [&] { return selfDateTime(dateTime, pattern); });
 }
 
 QString formatDate(const QDateTime &dateTime, const QString &pattern)
 {
-    if (isSelfFormatDatetime()) {
-        const QString text = selfDate(dateTime.date(), pattern);
-        if (!text.isEmpty())
-            return text;
-    }
-    return dateTime.toString(pattern);
+    return formatted(dateTime, pattern, [&] { return selfDate(dateTime.date(), pattern); });
 }
 
 QString formatClock(const QDateTime &dateTime, const QString &pattern)
 {
-    if (isSelfFormatDatetime()) {
-        const QString text = selfClock(dateTime.time(), pattern);
-        if (!text.isEmpty())
-            return text;
-    }
-    return dateTime.toString(pattern);
+    return formatted(dateTime, pattern, [&] { return selfClock(dateTime.time(), pattern); });
 }
 
 QString formatBeijingMillis(const QString &pattern, qint64 ms)

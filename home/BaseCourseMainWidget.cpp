@@ -9,6 +9,7 @@
 #include "core/LogEventMgr.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
+#include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "core/TimeUtil.h"
@@ -63,46 +64,10 @@
 
 namespace {
 
-BaseCourseMainWidget::SingleShot &singleShot()
+// The hooks tests set on the window; an empty one leaves the window's own behaviour.
+template<typename Fn> Fn &hook()
 {
-    static BaseCourseMainWidget::SingleShot current;
-    return current;
-}
-
-BaseCourseMainWidget::Clock &nowSource()
-{
-    static BaseCourseMainWidget::Clock current;
-    return current;
-}
-
-BaseCourseMainWidget::DeviceCheck &deviceCheck()
-{
-    static BaseCourseMainWidget::DeviceCheck current;
-    return current;
-}
-
-BaseCourseMainWidget::RestartState &restartState()
-{
-    static BaseCourseMainWidget::RestartState current;
-    return current;
-}
-
-BaseCourseMainWidget::LoginWindowFactory &loginWindowFactory()
-{
-    static BaseCourseMainWidget::LoginWindowFactory current;
-    return current;
-}
-
-BaseCourseMainWidget::ExitHandler &exitHandler()
-{
-    static BaseCourseMainWidget::ExitHandler current;
-    return current;
-}
-
-BaseCourseMainWidget::UrlOpener &urlOpener()
-{
-    static BaseCourseMainWidget::UrlOpener current;
-    return current;
+    return processHook<BaseCourseMainWidget, Fn>();
 }
 
 QString &programDir()
@@ -130,8 +95,8 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
     connect(TencentIMSdk::instance(), &TencentIMSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     ClassJoinService::Hooks hooks;
     hooks.singleShot = [](int ms, QObject *context, std::function<void()> call) {
-        if (singleShot())
-            singleShot()(ms, context, std::move(call));
+        if (hook<SingleShot>())
+            hook<SingleShot>()(ms, context, std::move(call));
         else
             QTimer::singleShot(ms, context, std::move(call));
     };
@@ -166,7 +131,7 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
     qInfo("preGetAppconfig");
     requestPreAppConfig();
 
-    const int restart = restartState().kind ? restartState().kind() : -1;
+    const int restart = hook<RestartState>().kind ? hook<RestartState>().kind() : -1;
     if (restart >= 0) {
         if (restart == 3)
             joinRestartClass();
@@ -201,37 +166,37 @@ QString BaseCourseMainWidget::currentClassId() const
 
 void BaseCourseMainWidget::setSingleShot(SingleShot next)
 {
-    singleShot() = std::move(next);
+    hook<SingleShot>() = std::move(next);
 }
 
 void BaseCourseMainWidget::setClock(Clock next)
 {
-    nowSource() = std::move(next);
+    hook<Clock>() = std::move(next);
 }
 
 void BaseCourseMainWidget::setDeviceCheck(DeviceCheck next)
 {
-    deviceCheck() = std::move(next);
+    hook<DeviceCheck>() = std::move(next);
 }
 
 void BaseCourseMainWidget::setRestartState(RestartState next)
 {
-    restartState() = std::move(next);
+    hook<RestartState>() = std::move(next);
 }
 
 void BaseCourseMainWidget::setLoginWindowFactory(LoginWindowFactory next)
 {
-    loginWindowFactory() = std::move(next);
+    hook<LoginWindowFactory>() = std::move(next);
 }
 
 void BaseCourseMainWidget::setExitHandler(ExitHandler next)
 {
-    exitHandler() = std::move(next);
+    hook<ExitHandler>() = std::move(next);
 }
 
 void BaseCourseMainWidget::setUrlOpener(UrlOpener next)
 {
-    urlOpener() = std::move(next);
+    hook<UrlOpener>() = std::move(next);
 }
 
 bool BaseCourseMainWidget::openWebPage(const QUrl &url)
@@ -240,8 +205,8 @@ bool BaseCourseMainWidget::openWebPage(const QUrl &url)
         qWarning("web page refused: not a web address");
         return false;
     }
-    if (urlOpener()) {
-        urlOpener()(url);
+    if (hook<UrlOpener>()) {
+        hook<UrlOpener>()(url);
         return true;
     }
     return QDesktopServices::openUrl(url);
@@ -254,15 +219,15 @@ void BaseCourseMainWidget::setProgramDir(const QString &dir)
 
 void BaseCourseMainWidget::schedule(int ms, std::function<void()> call)
 {
-    if (singleShot())
-        singleShot()(ms, this, std::move(call));
+    if (hook<SingleShot>())
+        hook<SingleShot>()(ms, this, std::move(call));
     else
         QTimer::singleShot(ms, this, std::move(call));
 }
 
 qint64 BaseCourseMainWidget::nowMs()
 {
-    return nowSource() ? nowSource()() : QDateTime::currentMSecsSinceEpoch();
+    return hookOr<BaseCourseMainWidget, Clock>(&QDateTime::currentMSecsSinceEpoch);
 }
 
 QWidget *BaseCourseMainWidget::settingWidget()
@@ -295,7 +260,8 @@ bool BaseCourseMainWidget::isDeviceCheckOpen() const
 
 bool BaseCourseMainWidget::devicesUsable(QString &message) const
 {
-    return deviceCheck() ? deviceCheck()(message) : DeviceDetectingUtil::instance()->hasUseableDevices(message);
+    return hook<DeviceCheck>() ? hook<DeviceCheck>()(message)
+                               : DeviceDetectingUtil::instance()->hasUseableDevices(message);
 }
 
 void BaseCourseMainWidget::openDeviceCheckByRole()
@@ -508,18 +474,18 @@ void BaseCourseMainWidget::logLoginOkEvent()
 
 void BaseCourseMainWidget::joinRestartClass()
 {
-    const QString classId = restartState().classId ? restartState().classId() : QString();
+    const QString classId = hook<RestartState>().classId ? hook<RestartState>().classId() : QString();
     qInfo().noquote() << "<AppRestart> joinRestartClass classId:" << classId;
     if (!classId.isEmpty())
         joinClass(classId);
-    if (restartState().clear)
-        restartState().clear();
+    if (hook<RestartState>().clear)
+        hook<RestartState>().clear();
 }
 
 void BaseCourseMainWidget::checkWebLauncherToken()
 {
-    const QString token = restartState().token ? restartState().token() : QString();
-    const QString classId = restartState().classId ? restartState().classId() : QString();
+    const QString token = hook<RestartState>().token ? hook<RestartState>().token() : QString();
+    const QString classId = hook<RestartState>().classId ? hook<RestartState>().classId() : QString();
     // The token itself is a credential: the line says only whether there is one.
     qInfo().noquote() << QStringLiteral("checkWebLauncherToken, token:%1, classId:%2")
                              .arg(token.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>"), classId);
@@ -544,8 +510,8 @@ void BaseCourseMainWidget::slot_onFailure_checkWebLauncherToken(BaseEntity baseE
     qCritical().noquote() << QStringLiteral("slot_onFailure_checkWebLauncherToken, %1").arg(baseEntity.toString());
     MessageBoxGate::information(
         this, translated("Pelto"), translated("checkTokenForWebLaunch"), QMessageBox::Ok, QMessageBox::Ok);
-    if (restartState().clear)
-        restartState().clear();
+    if (hook<RestartState>().clear)
+        hook<RestartState>().clear();
 }
 
 void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol)
@@ -616,8 +582,8 @@ void BaseCourseMainWidget::slot_restartApp()
 {
     qInfo() << "<AppRestart> slot_restartApp";
     QApplication::closeAllWindows();
-    if (exitHandler())
-        exitHandler()(kRestartExitCode);
+    if (hook<ExitHandler>())
+        hook<ExitHandler>()(kRestartExitCode);
     else
         QCoreApplication::exit(kRestartExitCode);
 }
@@ -635,7 +601,7 @@ bool BaseCourseMainWidget::logout()
         ConfigFile::setValue(ConfigKeys::kLoginRecord,
             QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), ConfigKeys::kGroupUser);
     }
-    QWidget *login = loginWindowFactory() ? loginWindowFactory()() : nullptr;
+    QWidget *login = hook<LoginWindowFactory>() ? hook<LoginWindowFactory>()() : nullptr;
     if (!login) {
         qCritical(isStudentRole() ? "basestudentloginwidget is null." : "baseloginwidget is null.");
         return false;
@@ -740,8 +706,8 @@ void BaseCourseMainWidget::slot_onSuccess_getMemberCenterUrl(QString response)
         qWarning("memberCenter url refused: not a web address");
         return;
     }
-    if (urlOpener())
-        urlOpener()(url);
+    if (hook<UrlOpener>())
+        hook<UrlOpener>()(url);
     else
         QDesktopServices::openUrl(url);
 }

@@ -18,14 +18,9 @@ CourseCompleteItem::CourseCompleteItem(QWidget *parent)
     m_btnMicroClass = addButton("btn_micro_class", 0, 3, QString());
     m_btnScreenRecord = addButton("btnScreenRecord", 1, 1, tr("查看录屏"));
     m_btnPreview = addButton("btn_preview", 1, 3, tr("预习"));
-    m_labCurseLabel = new QLabel(this);
-    m_labCurseLabel->setObjectName(QStringLiteral("labCurseLabel"));
-    m_labCurseLabel->setGeometry(18, -2, 80, 80);
-    m_labCurseLabel->raise();
+    m_labCurseLabel = addBadge("labCurseLabel", 18);
 
-    m_btnMicroClass->setEnabled(true);
-    connect(m_btnPreview, &QPushButton::clicked, this, &CourseCompleteItem::on_btnPreview_clicked);
-    connect(m_btnMicroClass, &QPushButton::clicked, this, &CourseCompleteItem::on_btnMicroClass_clicked);
+    connectCardButtons();
     connect(m_btnScreenRecord, &QPushButton::clicked, this, &CourseCompleteItem::on_btnScreenRecord_clicked);
 }
 

@@ -4,6 +4,7 @@
 #include "home/ClassJoinService.h"
 #include "home/CourseMicroClass.h"
 #include "home/CourseScheduleLists.h"
+#include "home/ReplySlots.h"
 #include "home/StudentHomePage.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
@@ -281,13 +282,9 @@ void CourseMainWidget::requestBookedCourseDetails()
     }
     bookedCoursesReply = StudentApis::instance()->getBookedClass(this, dayStart);
     bookedCoursesReply->setAutoDelete(true);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onStart, this,
-        &CourseMainWidget::slot_onStart_getBookedCourseDetails);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &CourseMainWidget::slot_onFinish_getBookedCourseDetails);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &CourseMainWidget::slot_onSuccess_getBookedCourseDetails);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(bookedCoursesReply, this, &CourseMainWidget::slot_onStart_getBookedCourseDetails,
+        &CourseMainWidget::slot_onFinish_getBookedCourseDetails,
+        &CourseMainWidget::slot_onSuccess_getBookedCourseDetails,
         &CourseMainWidget::slot_onFailure_getBookedCourseDetails);
 }
 

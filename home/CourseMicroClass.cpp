@@ -8,6 +8,7 @@
 #include "core/Translatelanguage.h"
 #include "home/CourseMainWidget.h"
 #include "home/CourseScheduleLists.h"
+#include "home/ReplySlots.h"
 #include "media/MicroClassWidget.h"
 #include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -97,13 +98,8 @@ void CourseMicroClass::slot_getMicroClassInfo()
     infoReply
         = StudentApis::instance()->getMicroLesson(window, clicked.materials.mid, QStringLiteral("12"), appVersion());
     infoReply->setAutoDelete(true);
-    connect(
-        infoReply, &EntityNetworkReplyHolder::signal_onStart, this, &CourseMicroClass::slot_onStart_getMicroClassInfo);
-    connect(infoReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &CourseMicroClass::slot_onFinish_getMicroClassInfo);
-    connect(infoReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &CourseMicroClass::slot_onSuccess_getMicroClassInfo);
-    connect(infoReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(infoReply, this, &CourseMicroClass::slot_onStart_getMicroClassInfo,
+        &CourseMicroClass::slot_onFinish_getMicroClassInfo, &CourseMicroClass::slot_onSuccess_getMicroClassInfo,
         &CourseMicroClass::slot_onFailure_getMicroClassInfo);
 }
 

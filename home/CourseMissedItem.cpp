@@ -17,14 +17,9 @@ CourseMissedItem::CourseMissedItem(QWidget *parent)
     addButton("btnPlaceholder", 0, 3, QString());
     m_btnPreview = addButton("btn_preview", 1, 1, tr("预习"));
     m_btnMicroClass = addButton("btn_micro_class", 1, 3, tr("微课堂"));
-    m_labCourseStatus = new QLabel(this);
-    m_labCourseStatus->setObjectName(QStringLiteral("labCourseStatus"));
-    m_labCourseStatus->setGeometry(228, -2, 80, 80);
-    m_labCourseStatus->raise();
+    m_labCourseStatus = addBadge("labCourseStatus", 228);
 
-    m_btnMicroClass->setEnabled(true);
-    connect(m_btnPreview, &QPushButton::clicked, this, &CourseMissedItem::on_btnPreview_clicked);
-    connect(m_btnMicroClass, &QPushButton::clicked, this, &CourseMissedItem::on_btnMicroClass_clicked);
+    connectCardButtons();
 }
 
 void CourseMissedItem::setCourseInfo(const BookedCourseDetail &courseInfo)

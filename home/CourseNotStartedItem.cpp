@@ -3,6 +3,7 @@
 #include "core/SignalQueueMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/PreviewChannel.h"
+#include "home/ReplySlots.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "widgets/StyleSheetUtil.h"
@@ -58,13 +59,8 @@ void CourseNotStartedItem::setCourseInfo(const BookedCourseDetail &courseInfo)
     if (m_coverHolder)
         m_coverHolder->abort(true);
     m_coverHolder = downloadImage(this, courseInfo.materials.cover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &CourseNotStartedItem::onStart_download_CouserCover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &CourseNotStartedItem::onFinish_download_CouserCover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &CourseNotStartedItem::onSuccess_download_CouserCover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+    connectReply(m_coverHolder, this, &CourseNotStartedItem::onStart_download_CouserCover,
+        &CourseNotStartedItem::onFinish_download_CouserCover, &CourseNotStartedItem::onSuccess_download_CouserCover,
         &CourseNotStartedItem::onFailure_download_CouserCover);
 }
 

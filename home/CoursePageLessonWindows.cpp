@@ -2,15 +2,15 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "core/ProcessHook.h"
 #include "core/Translatelanguage.h"
+#include "home/ClassPageWindows.h"
 #include "home/MicroClassOpener.h"
 #include "home/StudentPreview.h"
 #include "media/MicroClassWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
 #include "widgets/MessageBoxGate.h"
-#include "widgets/WebWindowHooks.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,22 +18,16 @@
 
 namespace {
 
-CoursePageLessonWindows::Clock &pinnedClock()
-{
-    static CoursePageLessonWindows::Clock current;
-    return current;
-}
-
 qint64 nowMs()
 {
-    return pinnedClock() ? pinnedClock()() : QDateTime::currentMSecsSinceEpoch();
+    return hookOr<CoursePageLessonWindows, CoursePageLessonWindows::Clock>(&QDateTime::currentMSecsSinceEpoch);
 }
 
 } // namespace
 
 void CoursePageLessonWindows::setClockForTesting(Clock clock)
 {
-    pinnedClock() = std::move(clock);
+    processHook<CoursePageLessonWindows, Clock>() = std::move(clock);
 }
 
 CoursePageLessonWindows::CoursePageLessonWindows(QWidget *page, TabSource tabSource)
@@ -52,9 +46,7 @@ CoursePageLessonWindows::~CoursePageLessonWindows()
     m_oldPreviewWindows.clear();
     for (const QPointer<StudentPreview> &w : previews)
         delete w.data();
-    if (m_homeTestingWindow)
-        m_homeTestingWindow->deleteLater();
-    m_homeTestingWindow = nullptr;
+    ClassPageWindows::release(m_homeTestingWindow);
 }
 
 bool CoursePageLessonWindows::isMicroClassIdle() const
@@ -128,15 +120,9 @@ void CoursePageLessonWindows::onSuccess_getOldPreviewData(
     const QString &classId, int courseType, const QString &response)
 {
     m_oldPreviewRequests.remove(classId);
-    OldPreviewMaterials materials;
-    parseOldPreviewMaterialsResponse(response, materials);
-    if (materials.isEmpty()) {
-        qCritical("Old preview details empty.");
+    StudentPreview *preview = newOldPreviewWindow(classId, courseType, response);
+    if (!preview)
         return;
-    }
-    auto *preview = new StudentPreview;
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setCourseInfo(classId, materials, courseType);
     m_oldPreviewWindows.insert(classId, preview);
     connect(preview, &StudentPreview::signalPreviewClosed, this, &CoursePageLessonWindows::slot_onOldPreviewClosed);
     // A window closed another way than by its close button reports nothing: its entry goes as it closes.
@@ -163,16 +149,10 @@ void CoursePageLessonWindows::slot_onOldPreviewClosed(QString classid)
 
 void CoursePageLessonWindows::slot_openHomeTesting(QString id, QString url)
 {
-    if (m_homeTestingWindow) {
-        m_homeTestingWindow->showNormal();
-        m_homeTestingWindow->raise();
+    if (ClassPageWindows::raise(m_homeTestingWindow))
         return;
-    }
-    QPointer<CoursePageLessonWindows> self(this);
-    m_homeTestingWindow = WebWindowHooks::openClassPage(id, kHomeTestingTitle, url, [self](const QString &classId) {
-        if (self)
-            self->slot_openHomeTestingClosed(classId);
-    });
+    ClassPageWindows::open(
+        m_homeTestingWindow, this, &CoursePageLessonWindows::slot_openHomeTestingClosed, id, kHomeTestingTitle, url);
     ActionLog::instance()->actionClick(
         QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(id, url));
 }
@@ -180,7 +160,5 @@ void CoursePageLessonWindows::slot_openHomeTesting(QString id, QString url)
 void CoursePageLessonWindows::slot_openHomeTestingClosed(QString id)
 {
     Q_UNUSED(id)
-    if (m_homeTestingWindow)
-        m_homeTestingWindow->deleteLater();
-    m_homeTestingWindow = nullptr;
+    ClassPageWindows::release(m_homeTestingWindow);
 }

@@ -3,6 +3,7 @@
 #include "core/SignalQueueMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/PreviewChannel.h"
+#include "home/ReplySlots.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 
@@ -10,6 +11,7 @@
 
 #include <QDebug>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTcpSocket>
 
@@ -46,6 +48,22 @@ QPushButton *CourseRecordCardBase::addButton(const char *name, int row, int colu
     return button;
 }
 
+QLabel *CourseRecordCardBase::addBadge(const char *name, int x)
+{
+    auto *badge = new QLabel(this);
+    badge->setObjectName(QLatin1String(name));
+    badge->setGeometry(x, -2, 80, 80);
+    badge->raise();
+    return badge;
+}
+
+void CourseRecordCardBase::connectCardButtons()
+{
+    m_btnMicroClass->setEnabled(true);
+    connect(m_btnPreview, &QPushButton::clicked, this, &CourseRecordCardBase::on_btnPreview_clicked);
+    connect(m_btnMicroClass, &QPushButton::clicked, this, &CourseRecordCardBase::on_btnMicroClass_clicked);
+}
+
 void CourseRecordCardBase::fillNames(const BookedCourseDetail &courseInfo)
 {
     ui->label_complete_class_level->setText(courseInfo.materials.cname);
@@ -74,13 +92,8 @@ void CourseRecordCardBase::loadCover(const QString &url)
     if (m_coverHolder)
         m_coverHolder->abort(true);
     m_coverHolder = downloadImage(this, url);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &CourseRecordCardBase::onStart_download_ClassCover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &CourseRecordCardBase::onFinish_download_ClassCover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &CourseRecordCardBase::onSuccess_download_ClassCover);
-    connect(m_coverHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+    connectReply(m_coverHolder, this, &CourseRecordCardBase::onStart_download_ClassCover,
+        &CourseRecordCardBase::onFinish_download_ClassCover, &CourseRecordCardBase::onSuccess_download_ClassCover,
         &CourseRecordCardBase::onFailure_download_ClassCover);
 }
 

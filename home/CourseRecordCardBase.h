@@ -14,6 +14,7 @@ namespace Ui {
 class CourseRecordCardBase;
 }
 class NetWorkDownloadReplyHolder;
+class QLabel;
 class QPushButton;
 
 class CourseRecordCardBase : public QWidget
@@ -46,6 +47,10 @@ protected:
 
     // A button of the card's grid; its look comes from the sheet by its name.
     QPushButton *addButton(const char *name, int row, int column, const QString &text);
+    // A badge over the card's upper edge at x; its picture comes from the sheet by its name.
+    QLabel *addBadge(const char *name, int x);
+    // Enables the micro class button and connects it and the preview button, once both are added.
+    void connectCardButtons();
     void fillNames(const BookedCourseDetail &courseInfo);
     void fillTime(const QDateTime &start);
     void setTimeText(const QString &text);

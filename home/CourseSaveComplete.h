@@ -1,18 +1,13 @@
 // A row of completed or missed lesson cards, packed to the left.
 #pragma once
 
-#include <QWidget>
+#include "home/LessonCardRow.h"
 
-class QHBoxLayout;
-
-class CourseSaveComplete : public QWidget
+class CourseSaveComplete : public LessonCardRow
 {
     Q_OBJECT
 public:
     explicit CourseSaveComplete(QWidget *parent = nullptr);
 
     void addCourseItem(QWidget *item);
-
-private:
-    QHBoxLayout *m_layout = nullptr;
 };

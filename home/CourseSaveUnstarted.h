@@ -1,18 +1,13 @@
 // A row of upcoming lesson cards side by side.
 #pragma once
 
-#include <QWidget>
+#include "home/LessonCardRow.h"
 
-class QHBoxLayout;
-
-class CourseSaveUnstarted : public QWidget
+class CourseSaveUnstarted : public LessonCardRow
 {
     Q_OBJECT
 public:
     explicit CourseSaveUnstarted(QWidget *parent = nullptr);
 
     void addCard(QWidget *item);
-
-private:
-    QHBoxLayout *m_layout = nullptr;
 };

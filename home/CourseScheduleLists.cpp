@@ -11,6 +11,7 @@
 #include "home/CourseNotStartedItem.h"
 #include "home/CourseSaveComplete.h"
 #include "home/CourseSaveUnstarted.h"
+#include "home/ReplySlots.h"
 #include "home/WidgetNoCourseToBegin.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
@@ -84,13 +85,9 @@ void CourseScheduleLists::loadScheduleLists()
     }
     unstartedReply = api->getClassList(window);
     unstartedReply->setAutoDelete(true);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onStart, this,
-        &CourseScheduleLists::slot_onStart_getUnstartClassList);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &CourseScheduleLists::slot_onFinish_getUnstartClassList);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &CourseScheduleLists::slot_onSuccess_getUnstartClassList);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(unstartedReply, this, &CourseScheduleLists::slot_onStart_getUnstartClassList,
+        &CourseScheduleLists::slot_onFinish_getUnstartClassList,
+        &CourseScheduleLists::slot_onSuccess_getUnstartClassList,
         &CourseScheduleLists::slot_onFailure_getUnstartClassList);
 
     tabs[selectedTab()].cache.clear();
@@ -138,22 +135,14 @@ void CourseScheduleLists::requestPage(Tab tab, int page)
 void CourseScheduleLists::connectTab(Tab tab, EntityNetworkReplyHolder *holder)
 {
     if (tab == Completed) {
-        connect(holder, &EntityNetworkReplyHolder::signal_onStart, this,
-            &CourseScheduleLists::slot_onStart_getCompleteClassList);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFinish, this,
-            &CourseScheduleLists::slot_onFinish_getCompleteClassList);
-        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &CourseScheduleLists::slot_onSuccess_getCompleteClassList);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+        connectReply(holder, this, &CourseScheduleLists::slot_onStart_getCompleteClassList,
+            &CourseScheduleLists::slot_onFinish_getCompleteClassList,
+            &CourseScheduleLists::slot_onSuccess_getCompleteClassList,
             &CourseScheduleLists::slot_onFailure_getCompleteClassList);
     } else {
-        connect(holder, &EntityNetworkReplyHolder::signal_onStart, this,
-            &CourseScheduleLists::slot_onStart_getMissedClassList);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFinish, this,
-            &CourseScheduleLists::slot_onFinish_getMissedClassList);
-        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &CourseScheduleLists::slot_onSuccess_getMissedClassList);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
+        connectReply(holder, this, &CourseScheduleLists::slot_onStart_getMissedClassList,
+            &CourseScheduleLists::slot_onFinish_getMissedClassList,
+            &CourseScheduleLists::slot_onSuccess_getMissedClassList,
             &CourseScheduleLists::slot_onFailure_getMissedClassList);
     }
 }

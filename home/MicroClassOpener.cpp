@@ -7,6 +7,7 @@
 #include "core/LogMask.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
+#include "home/ReplySlots.h"
 #include "media/MicroClassWidget.h"
 #include "net/Downloads.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -72,13 +73,8 @@ void MicroClassOpener::slot_getMicroClassInfo()
     m_request
         = StudentApis::instance()->getMicroLesson(this, m_lesson.materials.mid, QStringLiteral("12"), appVersion());
     m_request->setAutoDelete(true);
-    connect(
-        m_request, &EntityNetworkReplyHolder::signal_onStart, this, &MicroClassOpener::slot_onStart_getMicroClassInfo);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &MicroClassOpener::slot_onFinish_getMicroClassInfo);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &MicroClassOpener::slot_onSuccess_getMicroClassInfo);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(m_request, this, &MicroClassOpener::slot_onStart_getMicroClassInfo,
+        &MicroClassOpener::slot_onFinish_getMicroClassInfo, &MicroClassOpener::slot_onSuccess_getMicroClassInfo,
         &MicroClassOpener::slot_onFailure_getMicroClassInfo);
     qInfo().noquote() << "slot_getMicroClassInfo classId:" << m_lesson.id;
     EventRecord(321, QStringLiteral("user_join_room_request")).id(QStringLiteral("room"), m_lesson.id).write();
@@ -143,13 +139,9 @@ void MicroClassOpener::slot_onSuccess_getMicroClassInfo(QString response)
         m_coverDownload->abort(true);
     }
     m_coverDownload = downloadImage(this, m_info.video_list.first().poster);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &MicroClassOpener::slot_onStart_download_MicroVideoCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &MicroClassOpener::slot_onFinish_download_MicroVideoCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &MicroClassOpener::slot_onSuccess_download_MicroVideoCover);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+    connectReply(m_coverDownload, this, &MicroClassOpener::slot_onStart_download_MicroVideoCover,
+        &MicroClassOpener::slot_onFinish_download_MicroVideoCover,
+        &MicroClassOpener::slot_onSuccess_download_MicroVideoCover,
         &MicroClassOpener::slot_onFailure_download_MicroVideoCover);
 }
 

@@ -3,6 +3,7 @@
 #include "ui_PreviewVideoItem.h"
 
 #include "core/LogMask.h"
+#include "home/ReplySlots.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "widgets/StyleSheetUtil.h"
@@ -27,13 +28,8 @@ void PreviewVideoItem::setVideoInfo(const OldPreviewVideo &video)
     if (m_coverUrl.isEmpty())
         return;
     m_coverDownload = downloadImage(this, m_coverUrl);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &PreviewVideoItem::slot_onStart_getVideoFilePath);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &PreviewVideoItem::slot_onFinish_getVideoFilePath);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &PreviewVideoItem::slot_onSuccess_getVideoFilePath);
-    connect(m_coverDownload, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+    connectReply(m_coverDownload, this, &PreviewVideoItem::slot_onStart_getVideoFilePath,
+        &PreviewVideoItem::slot_onFinish_getVideoFilePath, &PreviewVideoItem::slot_onSuccess_getVideoFilePath,
         &PreviewVideoItem::slot_onFailure_getVideoFilePath);
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
+#include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
+#include "home/ClassPageWindows.h"
 #include "home/GlobalAppMgr.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"
@@ -11,7 +13,6 @@
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
-#include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentCompleteCoursItem.h"
 
@@ -55,51 +56,28 @@ const std::array<StepTexts, 4> kSteps {{
             "Send to video replay event response process error"}},
 }};
 
-StudentCompleteCoursItem::Clock &pinnedClock()
-{
-    static StudentCompleteCoursItem::Clock current;
-    return current;
-}
+using Item = StudentCompleteCoursItem;
 
 qint64 nowMs()
 {
-    return pinnedClock() ? pinnedClock()() : QDateTime::currentMSecsSinceEpoch();
+    return hookOr<Item, Item::Clock>(&QDateTime::currentMSecsSinceEpoch);
 }
 
-StudentCompleteCoursItem::DialogHandler &dialogHandler()
+Item::DialogHandler &dialogHandler()
 {
-    static StudentCompleteCoursItem::DialogHandler handler;
-    return handler;
+    return processHook<Item, Item::DialogHandler>();
 }
 
-StudentCompleteCoursItem::RandomSource &randomSource()
+Item::RandomSource &randomSource()
 {
-    static StudentCompleteCoursItem::RandomSource source;
-    return source;
-}
-
-// Raises an open window; false when there is none.
-bool raiseOpen(QWidget *window)
-{
-    if (!window)
-        return false;
-    window->showNormal();
-    window->raise();
-    return true;
-}
-
-void releaseWindow(QPointer<QWidget> &window)
-{
-    if (window)
-        window->deleteLater();
-    window = nullptr;
+    return processHook<Item, Item::RandomSource>();
 }
 
 } // namespace
 
 void StudentCompleteCoursItem::setClockForTesting(Clock clock)
 {
-    pinnedClock() = std::move(clock);
+    processHook<Item, Clock>() = std::move(clock);
 }
 
 void StudentCompleteCoursItem::setDialogHandler(DialogHandler handler)
@@ -145,10 +123,10 @@ StudentCompleteCoursItem::StudentCompleteCoursItem(QWidget *parent)
 
 StudentCompleteCoursItem::~StudentCompleteCoursItem()
 {
-    releaseWindow(m_previewWindow);
-    releaseWindow(m_replayWindow);
-    releaseWindow(m_exerciseWindow);
-    releaseWindow(m_homeTestingWindow);
+    ClassPageWindows::release(m_previewWindow);
+    ClassPageWindows::release(m_replayWindow);
+    ClassPageWindows::release(m_exerciseWindow);
+    ClassPageWindows::release(m_homeTestingWindow);
 }
 
 void StudentCompleteCoursItem::setCourseDetail(BookedCourseDetail detail, bool completedList)
@@ -289,14 +267,10 @@ void StudentCompleteCoursItem::slot_onStudyClicked()
 
 void StudentCompleteCoursItem::slot_onPreviewClicked()
 {
-    if (raiseOpen(m_previewWindow))
+    if (ClassPageWindows::raise(m_previewWindow))
         return;
-    QPointer<StudentCompleteCoursItem> self(this);
-    m_previewWindow = WebWindowHooks::openClassPage(
-        m_detail.id, QStringLiteral("互动预习"), m_detail.preview_url, [self](const QString &classId) {
-            if (self)
-                self->slot_onH5PreviewClosed(classId);
-        });
+    ClassPageWindows::open(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
+        QStringLiteral("互动预习"), m_detail.preview_url);
     if (!m_detail.lesson_state.h5_preview_status)
         m_previewStartMs = nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_h5_preview"),
@@ -307,7 +281,7 @@ void StudentCompleteCoursItem::slot_onPreviewClicked()
 void StudentCompleteCoursItem::slot_onH5PreviewClosed(QString id)
 {
     Q_UNUSED(id)
-    releaseWindow(m_previewWindow);
+    ClassPageWindows::release(m_previewWindow);
     const qint64 openMs = m_previewStartMs < 0 ? 0 : nowMs() - m_previewStartMs;
     if (!m_detail.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
         saveStep(H5Preview);
@@ -320,14 +294,10 @@ void StudentCompleteCoursItem::slot_onVideoReplayClicked()
         showGenerating(QStringLiteral("录屏生成中，请耐心等待哦！"));
         return;
     }
-    if (raiseOpen(m_replayWindow))
+    if (ClassPageWindows::raise(m_replayWindow))
         return;
-    QPointer<StudentCompleteCoursItem> self(this);
-    m_replayWindow = WebWindowHooks::openClassPage(
-        m_detail.id, QStringLiteral("录屏回放"), m_detail.play_back_url, [self](const QString &classId) {
-            if (self)
-                self->slot_onReplayViewClosed(classId);
-        });
+    ClassPageWindows::open(m_replayWindow, this, &Item::slot_onReplayViewClosed, m_detail.id,
+        QStringLiteral("录屏回放"), m_detail.play_back_url);
     if (!m_detail.lesson_state.watch_lesson_rec_video_status)
         saveStep(VideoReplay);
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_video_replay"),
@@ -338,27 +308,23 @@ void StudentCompleteCoursItem::slot_onVideoReplayClicked()
 void StudentCompleteCoursItem::slot_onReplayViewClosed(QString id)
 {
     Q_UNUSED(id)
-    releaseWindow(m_replayWindow);
+    ClassPageWindows::release(m_replayWindow);
     writeEvent(443);
 }
 
 void StudentCompleteCoursItem::slot_onHomeTestedClicked()
 {
-    if (raiseOpen(m_homeTestingWindow))
+    if (ClassPageWindows::raise(m_homeTestingWindow))
         return;
-    QPointer<StudentCompleteCoursItem> self(this);
-    m_homeTestingWindow = WebWindowHooks::openClassPage(
-        m_detail.id, QStringLiteral("出门闯关"), m_detail.cmc, [self](const QString &classId) {
-            if (self)
-                self->slot_onHomeTestingViewClosed(classId);
-        });
+    ClassPageWindows::open(m_homeTestingWindow, this, &Item::slot_onHomeTestingViewClosed, m_detail.id,
+        QStringLiteral("出门闯关"), m_detail.cmc);
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_homeTesting"),
         QStringLiteral("classid:%1, :%2").arg(m_detail.id, m_detail.cmc));
 }
 
 void StudentCompleteCoursItem::slot_onHomeTestingViewClosed(QString id)
 {
-    releaseWindow(m_homeTestingWindow);
+    ClassPageWindows::release(m_homeTestingWindow);
     qInfo().noquote() << QStringLiteral("Close out of testing widget, class id:%1").arg(id);
 }
 
@@ -368,14 +334,10 @@ void StudentCompleteCoursItem::slot_onExerciseClicked()
         showGenerating(QStringLiteral("课后练习生成中，请耐心等待哦！"));
         return;
     }
-    if (raiseOpen(m_exerciseWindow))
+    if (ClassPageWindows::raise(m_exerciseWindow))
         return;
-    QPointer<StudentCompleteCoursItem> self(this);
-    m_exerciseWindow = WebWindowHooks::openMediaClassPage(
-        m_detail.id, QStringLiteral("课后练习"), m_detail.homework_url, [self](const QString &classId) {
-            if (self)
-                self->slot_onHomeworkViewClosed(classId);
-        });
+    ClassPageWindows::open(m_exerciseWindow, this, &Item::slot_onHomeworkViewClosed, m_detail.id,
+        QStringLiteral("课后练习"), m_detail.homework_url, true);
     if (m_exerciseWindow)
         m_exerciseWindow->setFixedSize(1024, 666);
     ActionLog::instance()->actionClick(QStringLiteral("click_cours_page_homework"),
@@ -385,7 +347,7 @@ void StudentCompleteCoursItem::slot_onExerciseClicked()
 void StudentCompleteCoursItem::slot_onHomeworkViewClosed(QString id)
 {
     Q_UNUSED(id)
-    releaseWindow(m_exerciseWindow);
+    ClassPageWindows::release(m_exerciseWindow);
     writeEvent(444);
 }
 

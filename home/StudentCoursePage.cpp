@@ -10,6 +10,7 @@
 #include "home/CourseSaveUnstarted.h"
 #include "home/GlobalAppMgr.h"
 #include "home/LessonCardFormat.h"
+#include "home/ReplySlots.h"
 #include "home/StudentCompleteCoursItem.h"
 #include "home/StudentMinorPage.h"
 #include "home/StudentNotStartCourseItem.h"
@@ -134,13 +135,8 @@ void StudentCoursePage::requestSchedule()
         connectProbe(missedReply);
     }
     unstartedReply = api->getClassList(this);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onStart, this,
-        &StudentCoursePage::slot_onStart_getUnstartClassList);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &StudentCoursePage::slot_onFinish_getUnstartClassList);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentCoursePage::slot_onSuccess_getUnstartClassList);
-    connect(unstartedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(unstartedReply, this, &StudentCoursePage::slot_onStart_getUnstartClassList,
+        &StudentCoursePage::slot_onFinish_getUnstartClassList, &StudentCoursePage::slot_onSuccess_getUnstartClassList,
         &StudentCoursePage::slot_onFailure_getUnstartClassList);
     if (showingCompleted) {
         allCompleted.clear();
@@ -157,23 +153,14 @@ EntityNetworkReplyHolder *StudentCoursePage::requestHistory(bool completed, int 
     EntityNetworkReplyHolder *reply = nullptr;
     if (completed) {
         reply = api->getClassHistory(this, page);
-        connect(reply, &EntityNetworkReplyHolder::signal_onStart, this,
-            &StudentCoursePage::slot_onStart_getCompleteClassList);
-        connect(reply, &EntityNetworkReplyHolder::signal_onFinish, this,
-            &StudentCoursePage::slot_onFinish_getCompleteClassList);
-        connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCoursePage::slot_onSuccess_getCompleteClassList);
-        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        connectReply(reply, this, &StudentCoursePage::slot_onStart_getCompleteClassList,
+            &StudentCoursePage::slot_onFinish_getCompleteClassList,
+            &StudentCoursePage::slot_onSuccess_getCompleteClassList,
             &StudentCoursePage::slot_onFailure_getCompleteClassList);
     } else {
         reply = api->getMakeUpLessons(this, page);
-        connect(reply, &EntityNetworkReplyHolder::signal_onStart, this,
-            &StudentCoursePage::slot_onStart_getMissedClassList);
-        connect(reply, &EntityNetworkReplyHolder::signal_onFinish, this,
-            &StudentCoursePage::slot_onFinish_getMissedClassList);
-        connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &StudentCoursePage::slot_onSuccess_getMissedClassList);
-        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        connectReply(reply, this, &StudentCoursePage::slot_onStart_getMissedClassList,
+            &StudentCoursePage::slot_onFinish_getMissedClassList, &StudentCoursePage::slot_onSuccess_getMissedClassList,
             &StudentCoursePage::slot_onFailure_getMissedClassList);
     }
     return reply;

@@ -10,6 +10,7 @@
 #include "home/ClassJoinService.h"
 #include "home/GlobalAppMgr.h"
 #include "home/NoviceGuidWidget.h"
+#include "home/ReplySlots.h"
 #include "home/StudentCoursePage.h"
 #include "home/StudentMinorPage.h"
 #include "net/ApiHost.h"
@@ -256,13 +257,9 @@ void StudentHomePage::slot_onSuccess_getAppBgImgs(QString response)
         bgDownloadReply->abort(true);
     }
     bgDownloadReply = downloadImage(this, picture.toString());
-    connect(bgDownloadReply, &NetWorkDownloadReplyHolder::signal_onStart, this,
-        &StudentHomePage::onStart_download_BackgroundImageCover);
-    connect(bgDownloadReply, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-        &StudentHomePage::onFinish_download_BackgroundImageCover);
-    connect(bgDownloadReply, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-        &StudentHomePage::onSuccess_download_BackgroundImageCover);
-    connect(bgDownloadReply, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+    connectReply(bgDownloadReply, this, &StudentHomePage::onStart_download_BackgroundImageCover,
+        &StudentHomePage::onFinish_download_BackgroundImageCover,
+        &StudentHomePage::onSuccess_download_BackgroundImageCover,
         &StudentHomePage::onFailure_download_BackgroundImageCover);
 }
 
@@ -545,14 +542,9 @@ void StudentHomePage::requestBookedCourseDetails(uint dayStart)
     bookedCoursesReply = StudentApis::instance()->getBookedClass(this, dayStart);
     if (NetWorkReplyHolder *holder = bookedCoursesReply->replyHolder())
         holder->armTimeout(kRequestTimeoutMs);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onStart, this,
-        &StudentHomePage::slot_onStart_getBookedCourseDetails);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentHomePage::slot_onSuccess_getBookedCourseDetails);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(bookedCoursesReply, this, &StudentHomePage::slot_onStart_getBookedCourseDetails,
+        &StudentHomePage::slot_onFinish_getBookedCourseDetails, &StudentHomePage::slot_onSuccess_getBookedCourseDetails,
         &StudentHomePage::slot_onFailure_getBookedCourseDetails);
-    connect(bookedCoursesReply, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &StudentHomePage::slot_onFinish_getBookedCourseDetails);
 }
 
 void StudentHomePage::slot_onStart_getBookedCourseDetails()

@@ -4,18 +4,20 @@
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
+#include "home/ClassPageWindows.h"
 #include "home/GlobalAppMgr.h"
 #include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
 #include "home/LessonCoverLoader.h"
 #include "home/LessonStepTracker.h"
 #include "home/MicroClassOpener.h"
+#include "home/ReplySlots.h"
 #include "home/StudentPreview.h"
 #include "media/MicroClassWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/GetHomePageData.h"
-#include "net/OldPreviewMaterials.h"
 #include "net/StudentApis.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
@@ -49,26 +51,19 @@ constexpr int kH5PreviewType = 102;
 
 StudentMinorPage::DialogHandler &dialogHandler()
 {
-    static StudentMinorPage::DialogHandler handler;
-    return handler;
-}
-
-StudentMinorPage::Clock &pinnedClock()
-{
-    static StudentMinorPage::Clock current;
-    return current;
+    return processHook<StudentMinorPage, StudentMinorPage::DialogHandler>();
 }
 
 QDateTime now()
 {
-    return pinnedClock() ? pinnedClock()() : QDateTime::currentDateTime();
+    return hookOr<StudentMinorPage, StudentMinorPage::Clock>(&QDateTime::currentDateTime);
 }
 
 } // namespace
 
 void StudentMinorPage::setClockForTesting(Clock clock)
 {
-    pinnedClock() = std::move(clock);
+    processHook<StudentMinorPage, Clock>() = std::move(clock);
 }
 
 void StudentMinorPage::setDialogHandler(DialogHandler handler)
@@ -391,28 +386,17 @@ void StudentMinorPage::requestOldPreviewData()
     m_oldPreviewClassId = m_course.id;
     m_oldPreviewRequest = StudentApis::instance()->getOldVersionPreviewMaterials(this, m_course.materials.mid.toInt());
     m_oldPreviewRequest->setAutoDelete(true);
-    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onStart, this,
-        &StudentMinorPage::slot_onStart_getOldPreviewData);
-    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &StudentMinorPage::slot_onFinish_getOldPreviewData);
-    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &StudentMinorPage::slot_onSuccess_getOldPreviewData);
-    connect(m_oldPreviewRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
+    connectReply(m_oldPreviewRequest, this, &StudentMinorPage::slot_onStart_getOldPreviewData,
+        &StudentMinorPage::slot_onFinish_getOldPreviewData, &StudentMinorPage::slot_onSuccess_getOldPreviewData,
         &StudentMinorPage::slot_onFailure_getOldPreviewData);
 }
 
 void StudentMinorPage::slot_onSuccess_getOldPreviewData(QString response)
 {
     m_oldPreviewRequest = nullptr;
-    OldPreviewMaterials materials;
-    parseOldPreviewMaterialsResponse(response, materials);
-    if (materials.isEmpty()) {
-        qCritical("Old preview details empty.");
+    StudentPreview *preview = newOldPreviewWindow(m_oldPreviewClassId, 0, response);
+    if (!preview)
         return;
-    }
-    auto *preview = new StudentPreview;
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setCourseInfo(m_oldPreviewClassId, materials, 0);
     connect(preview, &StudentPreview::signalPreviewClosed, this, &StudentMinorPage::slot_onOldPreviewClosed);
     m_oldPreviewWindow = preview;
     preview->show();
@@ -444,17 +428,10 @@ void StudentMinorPage::slot_onPreviewClicked()
 {
     qDebug().noquote() << QStringLiteral("Enter minor page preview process, classid: %1, mid: %2")
                               .arg(m_course.id, m_course.materials.mid);
-    if (m_h5PreviewWindow) {
-        m_h5PreviewWindow->showNormal();
-        m_h5PreviewWindow->raise();
+    if (ClassPageWindows::raise(m_h5PreviewWindow))
         return;
-    }
-    QPointer<StudentMinorPage> self(this);
-    m_h5PreviewWindow = WebWindowHooks::openClassPage(
-        m_course.id, QStringLiteral("互动预习"), m_course.preview_url, [self](const QString &classId) {
-            if (self)
-                self->slot_onH5PreviewClosed(classId);
-        });
+    ClassPageWindows::open(m_h5PreviewWindow, this, &StudentMinorPage::slot_onH5PreviewClosed, m_course.id,
+        QStringLiteral("互动预习"), m_course.preview_url);
     if (!m_course.lesson_state.h5_preview_status)
         m_h5PreviewStartMs = now().toMSecsSinceEpoch();
     ActionLog::instance()->actionClick(QStringLiteral("click_minor_page_h5_preview"),
@@ -469,9 +446,7 @@ void StudentMinorPage::slot_onH5PreviewClosed(QString id)
     m_h5PreviewStartMs = -1;
     if (!m_course.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
         saveH5PreviewEvent();
-    if (m_h5PreviewWindow)
-        m_h5PreviewWindow->deleteLater();
-    m_h5PreviewWindow = nullptr;
+    ClassPageWindows::release(m_h5PreviewWindow);
 }
 
 // ---- recorded steps ----

@@ -1,7 +1,9 @@
 #include "home/StudentNotStartCourseItem.h"
 
 #include "core/ActionLog.h"
+#include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
+#include "home/ClassPageWindows.h"
 #include "home/GlobalAppMgr.h"
 #include "home/LessonCancelRequest.h"
 #include "home/LessonCardFormat.h"
@@ -10,7 +12,6 @@
 #include "home/PreviewChannel.h"
 #include "widgets/StepFlag.h"
 #include "widgets/StyleSheetUtil.h"
-#include "widgets/WebWindowHooks.h"
 
 #include "ui_StudentNotStartCourseItem.h"
 
@@ -42,21 +43,16 @@ const std::array<StepTexts, 3> kSteps {{
             "MinorPage Save h5 event response process error"}},
 }};
 
-StudentNotStartCourseItem::Clock &pinnedClock()
-{
-    static StudentNotStartCourseItem::Clock current;
-    return current;
-}
+using Item = StudentNotStartCourseItem;
 
 qint64 nowMs()
 {
-    return pinnedClock() ? pinnedClock()() : QDateTime::currentMSecsSinceEpoch();
+    return hookOr<Item, Item::Clock>(&QDateTime::currentMSecsSinceEpoch);
 }
 
-StudentNotStartCourseItem::DialogHandler &dialogHandler()
+Item::DialogHandler &dialogHandler()
 {
-    static StudentNotStartCourseItem::DialogHandler handler;
-    return handler;
+    return processHook<Item, Item::DialogHandler>();
 }
 
 bool isTestLesson(const BookedCourseDetail &detail)
@@ -68,7 +64,7 @@ bool isTestLesson(const BookedCourseDetail &detail)
 
 void StudentNotStartCourseItem::setClockForTesting(Clock clock)
 {
-    pinnedClock() = std::move(clock);
+    processHook<Item, Clock>() = std::move(clock);
 }
 
 void StudentNotStartCourseItem::setDialogHandler(DialogHandler handler)
@@ -182,17 +178,10 @@ void StudentNotStartCourseItem::slot_onH5Preview()
 {
     qDebug().noquote()
         << QStringLiteral("Enter preview process; classid: %1, mid: %2").arg(m_detail.id, m_detail.materials.mid);
-    if (m_previewWindow) {
-        m_previewWindow->showNormal();
-        m_previewWindow->raise();
+    if (ClassPageWindows::raise(m_previewWindow))
         return;
-    }
-    QPointer<StudentNotStartCourseItem> self(this);
-    m_previewWindow = WebWindowHooks::openClassPage(
-        m_detail.id, QStringLiteral("互动预习"), m_detail.preview_url, [self](const QString &classId) {
-            if (self)
-                self->slot_onH5PreviewClosed(classId);
-        });
+    ClassPageWindows::open(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
+        QStringLiteral("互动预习"), m_detail.preview_url);
     if (!isTestLesson(m_detail) && !m_detail.lesson_state.h5_preview_status)
         m_previewStartMs = nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_unstart_h5_preview"),
@@ -203,9 +192,7 @@ void StudentNotStartCourseItem::slot_onH5Preview()
 void StudentNotStartCourseItem::slot_onH5PreviewClosed(QString id)
 {
     Q_UNUSED(id)
-    if (m_previewWindow)
-        m_previewWindow->deleteLater();
-    m_previewWindow = nullptr;
+    ClassPageWindows::release(m_previewWindow);
     const qint64 openMs = m_previewStartMs < 0 ? 0 : nowMs() - m_previewStartMs;
     if (!m_detail.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
         saveStep(H5Preview);

@@ -626,3 +626,17 @@ void StudentPreview::checkGuideComplete()
     }
     ConfigFile::setValue(ConfigKeys::kOldPreviewGuid, 0, ConfigKeys::kGroupCourseMaterial);
 }
+
+StudentPreview *newOldPreviewWindow(const QString &classId, int courseType, const QString &response)
+{
+    OldPreviewMaterials materials;
+    parseOldPreviewMaterialsResponse(response, materials);
+    if (materials.isEmpty()) {
+        qCritical("Old preview details empty.");
+        return nullptr;
+    }
+    auto *preview = new StudentPreview;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setCourseInfo(classId, materials, courseType);
+    return preview;
+}

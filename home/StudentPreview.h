@@ -155,3 +155,7 @@ private:
     QMap<QString, QPointer<NetWorkDownloadReplyHolder>> m_voiceDownloads;
     QPointer<PreviewAudioItem> m_waitingAudioItem;
 };
+
+// A window that deletes itself on close for a class's old preview answer, not shown yet; null, with a log line,
+// when the answer holds no materials.
+StudentPreview *newOldPreviewWindow(const QString &classId, int courseType, const QString &response);

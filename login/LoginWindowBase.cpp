@@ -453,12 +453,7 @@ void LoginWindowBase::slot_returnLoginFromRegister(const QString &phone, const Q
 
 void LoginWindowBase::slot_closeRegister()
 {
-    if (!m_register)
-        return;
-    WidgetRegister *dialog = m_register;
-    m_register = nullptr;
-    dialog->close();
-    close();
+    closeWithDialog(m_register);
 }
 
 void LoginWindowBase::slot_returnLoginFromResetPassword(const QString &phone, const QString &password)
@@ -469,10 +464,5 @@ void LoginWindowBase::slot_returnLoginFromResetPassword(const QString &phone, co
 
 void LoginWindowBase::slot_closeRestPassword()
 {
-    if (!m_resetPassword)
-        return;
-    WidgetResetPassword *dialog = m_resetPassword;
-    m_resetPassword = nullptr;
-    dialog->close();
-    close();
+    closeWithDialog(m_resetPassword);
 }

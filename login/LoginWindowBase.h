@@ -154,6 +154,16 @@ protected:
 private:
     void onPasswordEdited(const QString &text);
     void returnFromDialog(QWidget *dialog, const QString &phone, const QString &password);
+    // Closes the kept dialog and this window; the pointer is cleared before the dialog closes.
+    template<typename Dialog> void closeWithDialog(QPointer<Dialog> &kept)
+    {
+        if (!kept)
+            return;
+        Dialog *dialog = kept;
+        kept = nullptr;
+        dialog->close();
+        close();
+    }
 
     QPointer<WidgetRegister> m_register;
     QPointer<WidgetResetPassword> m_resetPassword;

@@ -1,21 +1,16 @@
 #include "session/StudentCurrentUser.h"
 
-#include <QMutexLocker>
-
 void StudentCurrentUser::setUserInfo(const StudentUserInfo &info)
 {
-    QMutexLocker lock(&m_mutex);
-    m_info = info;
+    m_info.set(info);
 }
 
 StudentUserInfo StudentCurrentUser::userInfo() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_info;
+    return m_info.get();
 }
 
 QString StudentCurrentUser::avatar() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_info.avatar;
+    return m_info.get().avatar;
 }

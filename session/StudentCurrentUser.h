@@ -1,11 +1,10 @@
 // The logged-in student's record, filled at each successful login and read by every window and manager.
 #pragma once
 
+#include "core/Guarded.h"
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 #include "session/StudentUserInfo.h"
-
-#include <QMutex>
 
 class StudentCurrentUser : public SingletonMgrBase
 {
@@ -21,6 +20,5 @@ private:
     StudentCurrentUser() = default;
 
     // The transports and frame observers read the id from their own threads.
-    mutable QMutex m_mutex;
-    StudentUserInfo m_info;
+    Guarded<StudentUserInfo> m_info;
 };

@@ -1,11 +1,10 @@
 // The logged-in teacher's record, filled at each successful login and read by every window and manager.
 #pragma once
 
+#include "core/Guarded.h"
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
 #include "session/TeacherUserInfo.h"
-
-#include <QMutex>
 
 class TeacherCurrentUser : public SingletonMgrBase
 {
@@ -20,6 +19,5 @@ private:
     TeacherCurrentUser() = default;
 
     // The transports and frame observers read the id from their own threads.
-    mutable QMutex m_mutex;
-    TeacherUserInfo m_info;
+    Guarded<TeacherUserInfo> m_info;
 };

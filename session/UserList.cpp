@@ -65,6 +65,13 @@ UserInfo UserList::at(int index) const
     return m_userInfos.at(index);
 }
 
+Utility::UserInfo *UserList::memberOf(const QString &uid, const QString &foundLine, const QString &notFoundLine)
+{
+    const int i = indexOf(uid);
+    qInfo().noquote() << (i < 0 ? notFoundLine : foundLine);
+    return i < 0 ? nullptr : &m_userInfos[i];
+}
+
 int UserList::indexOf(const QString &uid) const
 {
     for (int i = 0; i < m_userInfos.size(); ++i) {
@@ -127,75 +134,58 @@ bool UserList::getVideoReadyForPlaying(const QString &uid) const
 void UserList::setIsInChannel(const QString &uid, bool value)
 {
     qInfo().noquote() << uidLine("setIsInChannel uid:%s, value:%d", uid, value);
-    const int i = indexOf(uid);
-    if (i < 0) {
-        qInfo() << "not found";
+    Utility::UserInfo *info = memberOf(uid, QStringLiteral("found it"), QStringLiteral("not found"));
+    if (!info)
         return;
-    }
-    qInfo() << "found it";
-    UserInfo &info = m_userInfos[i];
-    info.inChannel = value;
-    qInfo().noquote() << uidLine("setIsInChannel, uid:%s, value:%d", info.uid, value);
+    info->inChannel = value;
+    qInfo().noquote() << uidLine("setIsInChannel, uid:%s, value:%d", info->uid, value);
 }
 
 void UserList::setVideoReadyForPlaying(const QString &uid, bool value)
 {
     qInfo().noquote() << uidLine("setVideoReadyForPlaying uid:%s, value:%d", uid, value);
-    const int i = indexOf(uid);
-    if (i < 0) {
-        qInfo() << "not found";
+    Utility::UserInfo *info = memberOf(uid, QStringLiteral("found it"), QStringLiteral("not found"));
+    if (!info)
         return;
-    }
-    qInfo() << "found it";
-    m_userInfos[i].videoReadyForPlaying = value;
+    info->videoReadyForPlaying = value;
 }
 
 void UserList::setAwardVersionCapability(const QString &uid, int value)
 {
     qInfo().noquote() << uidLine("setAwardVersionCapability uid:%s, value:%d", uid, value);
-    const int i = indexOf(uid);
-    if (i < 0) {
-        qInfo() << "setAwardVersionCapability:not found";
+    Utility::UserInfo *info = memberOf(uid, QStringLiteral("setAwardVersionCapability:found it"),
+        QStringLiteral("setAwardVersionCapability:not found"));
+    if (!info)
         return;
-    }
-    qInfo() << "setAwardVersionCapability:found it";
-    m_userInfos[i].awardVersion = value;
+    info->awardVersion = value;
 }
 
 void UserList::setImProtocolVersion(const QString &uid, int version)
 {
     qInfo().noquote() << uidLine("entermsg:setImProtocolVersion uid:%s, version:%d", uid, version);
-    const int i = indexOf(uid);
-    if (i < 0) {
-        qInfo() << "entermsg:not found";
+    Utility::UserInfo *info = memberOf(uid, QStringLiteral("entermsg:found it"), QStringLiteral("entermsg:not found"));
+    if (!info)
         return;
-    }
-    qInfo() << "entermsg:found it";
-    m_userInfos[i].imProtocolVersion = version;
+    info->imProtocolVersion = version;
 }
 
 void UserList::setVideoLocalPlayCapability(const QString &uid, int value)
 {
     qInfo().noquote() << uidLine("entermsg:setVideoLocalPlayCapability uid:%s, value:%d", uid, value);
-    const int i = indexOf(uid);
-    if (i < 0) {
-        qInfo() << "entermsg:not found";
+    Utility::UserInfo *info = memberOf(uid, QStringLiteral("entermsg:found it"), QStringLiteral("entermsg:not found"));
+    if (!info)
         return;
-    }
-    qInfo() << "entermsg:found it";
-    m_userInfos[i].videoLocalPlayCapability = value;
+    info->videoLocalPlayCapability = value;
 }
 
 void UserList::setMutedRemoteAudio(const QString &uid, bool value)
 {
     qInfo().noquote() << uidLine("setMutedRemoteAudio uid:%s, version:%d", uid, value);
-    const int i = indexOf(uid);
-    if (i < 0) {
-        qInfo().noquote() << QStringLiteral("not found user:") + uid;
+    Utility::UserInfo *info
+        = memberOf(uid, QStringLiteral("entermsg:found it"), QStringLiteral("not found user:") + uid);
+    if (!info)
         return;
-    }
-    qInfo() << "entermsg:found it";
-    m_userInfos[i].mutedRemoteAudio = value;
+    info->mutedRemoteAudio = value;
 }
 
 bool UserList::fillUserByUid(const UserInfo &info)

@@ -85,6 +85,8 @@ public:
 
 private:
     int indexOf(const QString &uid) const;
+    // The member of uid after the setter's found line; null after its not-found line.
+    Utility::UserInfo *memberOf(const QString &uid, const QString &foundLine, const QString &notFoundLine);
 
     QVector<Utility::UserInfo> m_userInfos;
     int m_teacherIdx = -1;
