@@ -1,11 +1,14 @@
 #include "bench/BenchHarness.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/GlobalDataMgr.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
+#include "signal/MqttImSdk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -205,6 +208,39 @@ void printDetail(const QString &text)
 {
     std::printf("DETAIL\t%s\n", text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+bool waitFor(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+bool joinClassTransport(const QString &brokerUri, const QString &classId, const QString &uid)
+{
+    MqttImSdk *sdk = MqttImSdk::instance();
+    GlobalDataMgr::instance()->setMqttAddrList({brokerUri});
+    GlobalDataMgr::instance()->initMqttAddr();
+    sdk->init(uid);
+    int logins = 0;
+    int joins = 0;
+    QObject context;
+    QObject::connect(sdk, &MqttImSdk::signal_loginSuccess, &context, [&logins] { ++logins; });
+    QObject::connect(sdk, &MqttImSdk::signal_joinChannelSuccess, &context, [&joins] { ++joins; });
+    sdk->login(classId, uid, QStringLiteral("bench-cookie"));
+    if (!waitFor([&] { return logins > 0; })) {
+        std::fprintf(stderr, "the transport did not log in\n");
+        return false;
+    }
+    sdk->joinChannel(classId, uid);
+    if (!waitFor([&] { return joins >= 2; })) {
+        std::fprintf(stderr, "the transport did not join the class topics\n");
+        return false;
+    }
+    return true;
 }
 
 } // namespace bench

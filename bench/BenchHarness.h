@@ -52,6 +52,13 @@ void useRole(const QString &folder, bool student, const QString &uid);
 // Log lines are still formatted by their callers but go nowhere: the terminal would be the bottleneck.
 void quietLogs();
 
+// Runs the event loop until done() is true or limitMs passed; the last answer of done().
+bool waitFor(const std::function<bool()> &done, int limitMs = 10000);
+
+// Logs the program's MQTT transport into the broker as uid and joins the class's topics, as a member
+// entering the class does; false, with a line on stderr, when either does not happen in time.
+bool joinClassTransport(const QString &brokerUri, const QString &classId, const QString &uid);
+
 // One row of the table: path, our figure, the baseline figure, ratio, goal, met ("yes", "no" or "-").
 void printRow(const QString &path, const QString &ours, const QString &baseline, const QString &ratio,
     const QString &goal, const QString &met);

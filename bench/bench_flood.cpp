@@ -34,15 +34,6 @@ const int kTickMs = 20;
 
 std::atomic<qint64> s_logBytes {0};
 
-bool waitFor(const std::function<bool()> &done, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
-
 QByteArray envelope(int type, int number, const QJsonObject &data)
 {
     const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), number},
@@ -87,24 +78,9 @@ int main(int argc, char *argv[])
 
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
     hub->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+    if (!bench::joinClassTransport(broker.uri(), kClassId, kOwnUid))
+        return 1;
     MqttImSdk *sdk = MqttImSdk::instance();
-    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
-    GlobalDataMgr::instance()->initMqttAddr();
-    sdk->init(kOwnUid);
-    int logins = 0;
-    int joins = 0;
-    QObject::connect(sdk, &MqttImSdk::signal_loginSuccess, &app, [&logins] { ++logins; });
-    QObject::connect(sdk, &MqttImSdk::signal_joinChannelSuccess, &app, [&joins] { ++joins; });
-    sdk->login(kClassId, kOwnUid, QStringLiteral("bench-cookie"));
-    if (!waitFor([&] { return logins > 0; })) {
-        std::fprintf(stderr, "the transport did not log in\n");
-        return 1;
-    }
-    sdk->joinChannel(kClassId, kOwnUid);
-    if (!waitFor([&] { return joins >= 2; })) {
-        std::fprintf(stderr, "the transport did not join the class topics\n");
-        return 1;
-    }
     BarePahoClient flooder(QStringLiteral("client_student_") + kFlooder);
     if (!flooder.connectTo(broker.uri())) {
         std::fprintf(stderr, "the flooding client could not connect\n");
@@ -133,7 +109,7 @@ int main(int argc, char *argv[])
     int number = 0;
     for (const Family &family : families) {
         // The level before the flood, with the event loop idle.
-        waitFor([] { return false; }, 300);
+        bench::waitFor([] { return false; }, 300);
         const qint64 before = bench::residentKib();
         const qint64 logBefore = s_logBytes;
         qint64 peak = before;
@@ -160,10 +136,10 @@ int main(int argc, char *argv[])
             sent = true;
         });
         number += count;
-        waitFor([&] { return sent.load(); }, floodMs * 4);
+        bench::waitFor([&] { return sent.load(); }, floodMs * 4);
         publisher.join();
         // Handled once the event loop has been idle for a while.
-        waitFor([] { return false; }, 2000);
+        bench::waitFor([] { return false; }, 2000);
         tick.stop();
         const qint64 after = bench::residentKib();
 

@@ -35,15 +35,6 @@ const QByteArray kBareReply("bench/bare/p2p");
 const int kQos = 1; // what the transport publishes and subscribes with
 const int kMaxWaitMs = 5000;
 
-bool waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,24 +58,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    if (!bench::joinClassTransport(broker.uri(), kClassId, kOwnUid))
+        return 1;
     MqttImSdk *sdk = MqttImSdk::instance();
-    GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
-    GlobalDataMgr::instance()->initMqttAddr();
-    sdk->init(kOwnUid);
-    int logins = 0;
-    int joins = 0;
-    QObject::connect(sdk, &MqttImSdk::signal_loginSuccess, &app, [&logins] { ++logins; });
-    QObject::connect(sdk, &MqttImSdk::signal_joinChannelSuccess, &app, [&joins] { ++joins; });
-    sdk->login(kClassId, kOwnUid, QStringLiteral("bench-cookie"));
-    if (!waitFor([&] { return logins > 0; })) {
-        std::fprintf(stderr, "the transport did not log in\n");
-        return 1;
-    }
-    sdk->joinChannel(kClassId, kOwnUid);
-    if (!waitFor([&] { return joins >= 2; })) {
-        std::fprintf(stderr, "the transport did not join the class topics\n");
-        return 1;
-    }
 
     // The echo client: another member's program answering on the sender's own topic, with its own id
     // as the sender (the transport drops its own messages).
