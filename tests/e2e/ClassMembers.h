@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <initializer_list>
+
 #include <functional>
 #include <memory>
 
@@ -165,6 +167,17 @@ private:
 };
 
 // The broker, the API server and the members' shared settings.
+// Called from a test's cleanup(): when the step that just ran failed, shows what the members logged last.
+inline void showLogsOfFailedStep(std::initializer_list<const Member *> members)
+{
+    if (!QTest::currentTestFailed())
+        return;
+    for (const Member *member : members) {
+        if (member)
+            qWarning().noquote() << member->errorLog();
+    }
+}
+
 class ClassServers
 {
 public:

@@ -130,6 +130,7 @@ class TestClassBoard : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void pageFillsTheBoard_data();
     void pageFillsTheBoard();
     void teacherStrokeAndUndo();
@@ -182,14 +183,14 @@ void TestClassBoard::initTestCase()
     QCOMPARE(pageOf(m_student->awaitState(QStringLiteral("ready"), ready(kTeacherUid))), 1);
 }
 
+void TestClassBoard::cleanup()
+{
+    // The members stay for the next step; a failed one shows what they logged last.
+    showLogsOfFailedStep({m_teacher.get(), m_student.get()});
+}
+
 void TestClassBoard::cleanupTestCase()
 {
-    if (QTest::currentTestFailed()) {
-        for (const auto *m : {m_teacher.get(), m_student.get()}) {
-            if (m)
-                qWarning().noquote() << m->errorLog();
-        }
-    }
     m_student.reset();
     m_teacher.reset();
     m_servers.stop();

@@ -29,6 +29,7 @@ class TestClassH5 : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void pageTurn();
 
 private:
@@ -51,14 +52,14 @@ void TestClassH5::initTestCase()
     QVERIFY(m_student);
 }
 
+void TestClassH5::cleanup()
+{
+    // The members stay for the next step; a failed one shows what they logged last.
+    showLogsOfFailedStep({m_teacher.get(), m_student.get()});
+}
+
 void TestClassH5::cleanupTestCase()
 {
-    if (QTest::currentTestFailed()) {
-        for (const auto *m : {m_teacher.get(), m_student.get()}) {
-            if (m)
-                qWarning().noquote() << m->errorLog();
-        }
-    }
     m_student.reset();
     m_teacher.reset();
     m_servers.stop();

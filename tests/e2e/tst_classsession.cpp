@@ -83,13 +83,7 @@ void TestClassSession::cleanupTestCase()
 
 void TestClassSession::cleanup()
 {
-    // A failed step shows what the members logged last.
-    if (QTest::currentTestFailed()) {
-        for (const auto *member : {m_teacher.get(), m_student.get()}) {
-            if (member)
-                qWarning().noquote() << member->errorLog();
-        }
-    }
+    showLogsOfFailedStep({m_teacher.get(), m_student.get()});
     m_student.reset();
     m_teacher.reset();
 }
