@@ -17,9 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <initializer_list>
-
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace e2e {
