@@ -25,6 +25,13 @@ public:
         return m_value;
     }
 
+    // What read(value) gives, under the lock: one field without copying the whole value.
+    template<typename Read> auto read(Read read) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return read(m_value);
+    }
+
 private:
     mutable QMutex m_mutex;
     T m_value;

@@ -7,6 +7,6 @@
 QString GlobalCurrentUser::uid()
 {
     if (isStudentRole())
-        return StudentCurrentUser::instance()->userInfo().id;
-    return TeacherCurrentUser::instance()->userInfo().id;
+        return StudentCurrentUser::instance()->id();
+    return TeacherCurrentUser::instance()->id();
 }

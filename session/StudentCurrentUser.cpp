@@ -10,7 +10,12 @@ StudentUserInfo StudentCurrentUser::userInfo() const
     return m_info.get();
 }
 
+QString StudentCurrentUser::id() const
+{
+    return m_info.read([](const StudentUserInfo &info) { return info.id; });
+}
+
 QString StudentCurrentUser::avatar() const
 {
-    return m_info.get().avatar;
+    return m_info.read([](const StudentUserInfo &info) { return info.avatar; });
 }

@@ -14,6 +14,8 @@ class StudentCurrentUser : public SingletonMgrBase
 public:
     void setUserInfo(const StudentUserInfo &info);
     StudentUserInfo userInfo() const;
+    // The id alone, read often (each message checks its sender against it).
+    QString id() const;
     QString avatar() const;
 
 private:

@@ -9,3 +9,8 @@ TeacherUserInfo TeacherCurrentUser::userInfo() const
 {
     return m_info.get();
 }
+
+QString TeacherCurrentUser::id() const
+{
+    return m_info.read([](const TeacherUserInfo &info) { return info.id; });
+}

@@ -14,6 +14,8 @@ class TeacherCurrentUser : public SingletonMgrBase
 public:
     void setUserInfo(const TeacherUserInfo &info);
     TeacherUserInfo userInfo() const;
+    // The id alone, read often (each message checks its sender against it).
+    QString id() const;
 
 private:
     TeacherCurrentUser() = default;
