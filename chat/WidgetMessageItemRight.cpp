@@ -24,9 +24,7 @@ WidgetMessageItemRight::WidgetMessageItemRight(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetMessageItemRight>())
 {
     ui->setupUi(this);
-    ui->labelMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->labelSendState->installEventFilter(this);
-    ui->labelName->setWordWrap(false);
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
     connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendError, this,
         &WidgetMessageItemRight::slot_onMessageSendError);
