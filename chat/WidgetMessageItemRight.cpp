@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kTextMessage = 1;
 constexpr int kPictureMessage = 2;
+constexpr int kLoadingFrames = 12;
+constexpr int kLoadingIntervalMs = 300;
 
 // One frame number for every row of the program, so all sending rows turn together.
 int s_loadingFrame = 1;

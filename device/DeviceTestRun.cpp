@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kVolumeIntervalMs = 50;
+
 QString noDeviceText(int kind)
 {
     return Translatelanguage::instance()

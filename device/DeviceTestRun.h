@@ -33,7 +33,6 @@ class DeviceTestRun : public QObject
 public:
     static constexpr int kRecordSeconds = 5;
     static constexpr int kRecordTickMs = 1000;
-    static constexpr int kVolumeIntervalMs = 50;
     static constexpr int kNoDeviceToastSeconds = 3;
     static constexpr int kRecordToastSeconds = 2;
 

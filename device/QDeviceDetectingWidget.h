@@ -19,9 +19,6 @@ class QDeviceDetectingWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kRecordSeconds = DeviceTestRun::kRecordSeconds;
-    static constexpr int kRecordTickMs = DeviceTestRun::kRecordTickMs;
-
     explicit QDeviceDetectingWidget(QWidget *parent = nullptr);
     ~QDeviceDetectingWidget() override;
 
