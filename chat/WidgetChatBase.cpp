@@ -8,11 +8,11 @@
 #include "protocol/ChatMessage.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -104,12 +104,8 @@ void WidgetChatBase::slot_releaseUserList()
 
 void WidgetChatBase::setSendActive(bool active)
 {
-    QPushButton *button = sendButton();
-    if (button == nullptr)
-        return;
-    button->setProperty("active", active);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
+    if (QPushButton *button = sendButton())
+        StyleSheetUtil::setLook(button, "active", active);
 }
 
 void WidgetChatBase::clearPhraseChoice()
