@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr double kZoomStep = 0.2;
+constexpr double kMinZoom = 0.2;
+constexpr double kMaxZoom = 4.0;
 // Pictures come from other people: a huge one is refused rather than decoded, and the shown copy stays
 // within what a screen can use.
 constexpr qint64 kMaxImagePixels = 64LL * 1024 * 1024;

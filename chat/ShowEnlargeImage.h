@@ -13,10 +13,6 @@ class ShowEnlargeImage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kZoomStep = 0.2;
-    static constexpr double kMinZoom = 0.2;
-    static constexpr double kMaxZoom = 4.0;
-
     explicit ShowEnlargeImage(QWidget *parent = nullptr);
     ~ShowEnlargeImage() override;
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kPageSize = 10;
+
 // An unset or unreadable finish time shows no date (0 would otherwise read as today).
 QString finishDate(const QString &finishTime)
 {

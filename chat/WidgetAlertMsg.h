@@ -22,7 +22,6 @@ class WidgetAlertMsg : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kPageSize = 10;
     // User-role data of the list items.
     static constexpr int kProblemRow = 0;
     static constexpr int kMoreRow = 1;

@@ -3,22 +3,16 @@
 #include "core/GlobalDataMgr.h"
 #include "protocol/ChatMessage.h"
 #include "session/UserList.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include "ui_WidgetChat.h"
 
 #include <QFontMetrics>
-#include <QStyle>
 #include <QtDebug>
 
 namespace {
 
 constexpr int kNameWidth = 60;
-
-void repolish(QWidget *widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
 
 } // namespace
 
@@ -86,10 +80,8 @@ void WidgetChat::setStudentChosen(int which, bool chosen)
 {
     QWidget *circle = which == 1 ? ui->widget_stuone : ui->widget_stutwo;
     QLabel *name = which == 1 ? ui->labelNameOne : ui->labelNameTwo;
-    for (QWidget *widget : {circle, static_cast<QWidget *>(name)}) {
-        widget->setProperty("chosen", chosen);
-        repolish(widget);
-    }
+    for (QWidget *widget : {circle, static_cast<QWidget *>(name)})
+        StyleSheetUtil::setLook(widget, "chosen", chosen);
 }
 
 void WidgetChat::setStudentInfo(QString avatarUrl, QString nickname, int index)

@@ -8,11 +8,11 @@
 #include "protocol/ChatMessage.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
+#include "widgets/StyleSheetUtil.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -29,6 +29,40 @@ bool isHeadPicUrl(const QString &url)
         qWarning().noquote() << QStringLiteral("newchat: head picture not fetched, not https");
     return false;
 }
+
+// The download slots of one head picture.
+struct HeadPicSlots
+{
+    void (WidgetChatBase::*start)();
+    void (WidgetChatBase::*finish)();
+    void (WidgetChatBase::*success)(QString, QString);
+    void (WidgetChatBase::*failure)(int);
+};
+
+// The teacher's picture, then the first and the second student's.
+const HeadPicSlots kHeadPicSlots[] = {
+    {&WidgetChatBase::slot_onStart_getTchPicFilePath, &WidgetChatBase::slot_onFinish_getTchPicFilePath,
+        &WidgetChatBase::slot_onSuccess_getTchPicFilePath, &WidgetChatBase::slot_onFailure_getTchPicFilePath},
+    {&WidgetChatBase::slot_onStart_getStuOnePicFilePath, &WidgetChatBase::slot_onFinish_getStuOnePicFilePath,
+        &WidgetChatBase::slot_onSuccess_getStuOnePicFilePath, &WidgetChatBase::slot_onFailure_getStuOnePicFilePath},
+    {&WidgetChatBase::slot_onStart_getStuTwoPicFilePath, &WidgetChatBase::slot_onFinish_getStuTwoPicFilePath,
+        &WidgetChatBase::slot_onSuccess_getStuTwoPicFilePath, &WidgetChatBase::slot_onFailure_getStuTwoPicFilePath},
+};
+
+// The log lines of the first and the second student's picture.
+struct StudentPicLog
+{
+    const char *arrived;
+    const char *missing;
+    const char *failed;
+};
+
+const StudentPicLog kStudentPicLogs[] = {
+    {"newchat: the first student pic filepath %1, url: %2", "newchat: m_classInfo.students.size is less than 0",
+        "newchat: get the first student PicFilePath errorCode:"},
+    {"newchat: the second student pic filepath %1, url: %2", "newchat: m_classInfo.students.size is less than 2",
+        "newchat: get the second student PicFilePath errorCode:"},
+};
 
 } // namespace
 
@@ -70,12 +104,8 @@ void WidgetChatBase::slot_releaseUserList()
 
 void WidgetChatBase::setSendActive(bool active)
 {
-    QPushButton *button = sendButton();
-    if (button == nullptr)
-        return;
-    button->setProperty("active", active);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
+    if (QPushButton *button = sendButton())
+        StyleSheetUtil::setLook(button, "active", active);
 }
 
 void WidgetChatBase::clearPhraseChoice()
@@ -146,45 +176,23 @@ void WidgetChatBase::closePanel()
 void WidgetChatBase::setClassInfo(const ClassInfoEntity &classInfo)
 {
     m_classInfo = classInfo;
-    if (isHeadPicUrl(m_classInfo.teacher.pic)) {
-        m_tchHolder = downloadImage(this, m_classInfo.teacher.pic);
-        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-            &WidgetChatBase::slot_onStart_getTchPicFilePath);
-        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-            &WidgetChatBase::slot_onFinish_getTchPicFilePath);
-        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-            &WidgetChatBase::slot_onSuccess_getTchPicFilePath);
-        connect(m_tchHolder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-            &WidgetChatBase::slot_onFailure_getTchPicFilePath);
-    }
+    fetchHeadPic(m_classInfo.teacher.pic, 0);
     // The panels know a first and a second student only: further students get no download.
-    for (int i = 0; i < m_classInfo.students.size() && i < 2; ++i) {
-        const QString url = m_classInfo.students.at(i).pic;
-        if (!isHeadPicUrl(url))
-            continue;
-        NetWorkDownloadReplyHolder *holder = downloadImage(this, url);
-        if (i == 0) {
-            m_stuOneHolder = holder;
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-                &WidgetChatBase::slot_onStart_getStuOnePicFilePath);
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-                &WidgetChatBase::slot_onFinish_getStuOnePicFilePath);
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-                &WidgetChatBase::slot_onSuccess_getStuOnePicFilePath);
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-                &WidgetChatBase::slot_onFailure_getStuOnePicFilePath);
-        } else {
-            m_stuTwoHolder = holder;
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this,
-                &WidgetChatBase::slot_onStart_getStuTwoPicFilePath);
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this,
-                &WidgetChatBase::slot_onFinish_getStuTwoPicFilePath);
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-                &WidgetChatBase::slot_onSuccess_getStuTwoPicFilePath);
-            connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-                &WidgetChatBase::slot_onFailure_getStuTwoPicFilePath);
-        }
-    }
+    for (int i = 0; i < m_classInfo.students.size() && i < 2; ++i)
+        fetchHeadPic(m_classInfo.students.at(i).pic, i + 1);
+}
+
+void WidgetChatBase::fetchHeadPic(const QString &url, int picture)
+{
+    if (!isHeadPicUrl(url))
+        return;
+    // The holder is a child of the panel and goes with it.
+    NetWorkDownloadReplyHolder *holder = downloadImage(this, url);
+    const HeadPicSlots &handlers = kHeadPicSlots[picture];
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this, handlers.start);
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, this, handlers.finish);
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this, handlers.success);
+    connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this, handlers.failure);
 }
 
 QString WidgetChatBase::getHeadPicPath(const QString &uid) const
@@ -206,6 +214,10 @@ void WidgetChatBase::addHeadPic(const QString &uid, const QString &name, const Q
 void WidgetChatBase::slot_onStart_getTchPicFilePath() { }
 void WidgetChatBase::slot_onFinish_getTchPicFilePath() { }
 void WidgetChatBase::slot_onFailure_getTchPicFilePath(int) { }
+void WidgetChatBase::slot_onStart_getStuOnePicFilePath() { }
+void WidgetChatBase::slot_onFinish_getStuOnePicFilePath() { }
+void WidgetChatBase::slot_onStart_getStuTwoPicFilePath() { }
+void WidgetChatBase::slot_onFinish_getStuTwoPicFilePath() { }
 
 void WidgetChatBase::slot_onSuccess_getTchPicFilePath(QString url, QString filePath)
 {
@@ -213,46 +225,38 @@ void WidgetChatBase::slot_onSuccess_getTchPicFilePath(QString url, QString fileP
     addHeadPic(m_classInfo.teacher.tid, m_classInfo.teacher.nickname, filePath);
 }
 
-void WidgetChatBase::studentPicArrived(int index, const QString &filePath)
-{
-    const ClassUserInfo &student = m_classInfo.students.at(index);
-    addHeadPic(student.sid, student.nickname, filePath);
-    setStudentHeadPic(filePath, student.nickname);
-    SignalQueueMgr::instance()->signalUpdateStudentAvatar(student.sid, filePath);
-}
-
-void WidgetChatBase::slot_onStart_getStuOnePicFilePath() { }
-void WidgetChatBase::slot_onFinish_getStuOnePicFilePath() { }
-
 void WidgetChatBase::slot_onSuccess_getStuOnePicFilePath(QString url, QString filePath)
 {
-    qInfo().noquote() << QStringLiteral("newchat: the first student pic filepath %1, url: %2").arg(filePath, url);
-    if (m_classInfo.students.size() >= 1)
-        studentPicArrived(0, filePath);
-    else
-        qCritical() << "newchat: m_classInfo.students.size is less than 0";
+    studentPicArrived(0, url, filePath);
+}
+
+void WidgetChatBase::slot_onSuccess_getStuTwoPicFilePath(QString url, QString filePath)
+{
+    studentPicArrived(1, url, filePath);
 }
 
 void WidgetChatBase::slot_onFailure_getStuOnePicFilePath(int errorCode)
 {
-    qCritical().noquote() << QStringLiteral("newchat: get the first student PicFilePath errorCode:") << errorCode;
-}
-
-void WidgetChatBase::slot_onStart_getStuTwoPicFilePath() { }
-void WidgetChatBase::slot_onFinish_getStuTwoPicFilePath() { }
-
-void WidgetChatBase::slot_onSuccess_getStuTwoPicFilePath(QString url, QString filePath)
-{
-    qInfo().noquote() << QStringLiteral("newchat: the second student pic filepath %1, url: %2").arg(filePath, url);
-    if (m_classInfo.students.size() >= 2)
-        studentPicArrived(1, filePath);
-    else
-        qCritical() << "newchat: m_classInfo.students.size is less than 2";
+    qCritical().noquote() << QLatin1String(kStudentPicLogs[0].failed) << errorCode;
 }
 
 void WidgetChatBase::slot_onFailure_getStuTwoPicFilePath(int errorCode)
 {
-    qCritical().noquote() << QStringLiteral("newchat: get the second student PicFilePath errorCode:") << errorCode;
+    qCritical().noquote() << QLatin1String(kStudentPicLogs[1].failed) << errorCode;
+}
+
+void WidgetChatBase::studentPicArrived(int index, const QString &url, const QString &filePath)
+{
+    const StudentPicLog &lines = kStudentPicLogs[index];
+    qInfo().noquote() << QString::fromLatin1(lines.arrived).arg(filePath, url);
+    if (m_classInfo.students.size() <= index) {
+        qCritical() << lines.missing;
+        return;
+    }
+    const ClassUserInfo &student = m_classInfo.students.at(index);
+    addHeadPic(student.sid, student.nickname, filePath);
+    setStudentHeadPic(filePath, student.nickname);
+    SignalQueueMgr::instance()->signalUpdateStudentAvatar(student.sid, filePath);
 }
 
 // ---- dragging ----

@@ -11,7 +11,6 @@
 #include <QWidget>
 
 struct ChatMessage;
-class NetWorkDownloadReplyHolder;
 class QPushButton;
 class QVBoxLayout;
 class UserList;
@@ -107,11 +106,11 @@ protected:
 
 private:
     void addHeadPic(const QString &uid, const QString &name, const QString &filePath);
-    void studentPicArrived(int index, const QString &filePath);
+    // Starts one head picture's download; picture 0 is the teacher's, 1 and 2 the first and second student's.
+    void fetchHeadPic(const QString &url, int picture);
+    // index 0 is the first student, 1 the second.
+    void studentPicArrived(int index, const QString &url, const QString &filePath);
 
-    QPointer<NetWorkDownloadReplyHolder> m_tchHolder;
-    QPointer<NetWorkDownloadReplyHolder> m_stuOneHolder;
-    QPointer<NetWorkDownloadReplyHolder> m_stuTwoHolder;
     QVector<ChatHeadPic> m_headPics;
     bool m_pressed = false;
     QPoint m_dragOffset;

@@ -162,15 +162,11 @@ void WidgetMessage::slot_send()
     const QString text = ui->textInput->toPlainText();
     if (text.isEmpty())
         return;
-    auto *row = new WidgetMessageItemRight(ui->listMessage);
-    const Utility::UserInfo self = m_userList->getCurrentUser();
     TextMessage message;
-    message.nickname = self.name;
+    message.nickname = m_userList->getCurrentUser().name;
     message.classid = m_classId;
     message.content = text;
-    const QString msgId = sendTextMsg(message);
-    row->bindData(text, kTextMessage, self.avatar, msgId);
-    addMessageRow(row);
+    addOwnRow(text, kTextMessage, sendTextMsg(message));
     ui->textInput->clear();
     activateWindow();
 }
@@ -246,17 +242,20 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
         qWarning().noquote() << QStringLiteral("newchat: picture not sent, the upload answer has no url: ") + filePath;
         return;
     }
-    auto *row = new WidgetMessageItemRight(ui->listMessage);
-    const Utility::UserInfo self = m_userList->getCurrentUser();
     ImageMessage message;
-    message.nickname = self.name;
+    message.nickname = m_userList->getCurrentUser().name;
     message.classid = m_classId;
     message.type = filePath.right(4);
     message.url = answer.url;
-    const QString msgId = sendImageMsg(message);
-    row->bindData(filePath, kPictureMessage, self.avatar, msgId);
-    addMessageRow(row);
+    addOwnRow(filePath, kPictureMessage, sendImageMsg(message));
     qInfo().noquote() << QStringLiteral("slot_onSuccess_getChatPicUrl url:") + answer.url;
+}
+
+void WidgetMessage::addOwnRow(const QString &content, int type, const QString &msgId)
+{
+    auto *row = new WidgetMessageItemRight(ui->listMessage);
+    row->bindData(content, type, m_userList->getCurrentUser().avatar, msgId);
+    addMessageRow(row);
 }
 
 // ---- window controls ----

@@ -83,6 +83,8 @@ private:
     void addPeerRow(const QString &content, int type, const QString &avatar, const QString &name);
     // Sends the picture of filePath once its upload answered.
     void sendUploadedPicture(const QString &filePath, const QString &response);
+    // A row of the user's own message, following the delivery of msgId.
+    void addOwnRow(const QString &content, int type, const QString &msgId);
 
     std::unique_ptr<Ui::WidgetMessage> ui;
     UserList *m_userList = nullptr;

@@ -17,10 +17,7 @@ public:
     explicit WidgetMessageItemHelpdesk(QWidget *parent = nullptr);
     ~WidgetMessageItemHelpdesk() override;
 
-    // The status text and colour of a status number (empty for an unknown one).
-    static QString statusText(int status);
-    static QString statusColor(int status);
-
+    // status 2 solved, 3 being dealt with; any other shows no status text.
     void setData(const QString &classInfo, const QString &issue, int status);
 
 private:

@@ -27,8 +27,6 @@ WidgetMessageItemLeft::WidgetMessageItemLeft(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetMessageItemLeft>())
 {
     ui->setupUi(this);
-    ui->labelMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ui->labelName->setWordWrap(false);
 }
 
 WidgetMessageItemLeft::~WidgetMessageItemLeft() = default;

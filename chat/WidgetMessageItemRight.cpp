@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kTextMessage = 1;
 constexpr int kPictureMessage = 2;
+constexpr int kLoadingFrames = 12;
+constexpr int kLoadingIntervalMs = 300;
 
 // One frame number for every row of the program, so all sending rows turn together.
 int s_loadingFrame = 1;
@@ -24,9 +26,7 @@ WidgetMessageItemRight::WidgetMessageItemRight(QWidget *parent)
     , ui(std::make_unique<Ui::WidgetMessageItemRight>())
 {
     ui->setupUi(this);
-    ui->labelMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->labelSendState->installEventFilter(this);
-    ui->labelName->setWordWrap(false);
     SendAndReceiveMsg *dispatcher = SendAndReceiveMsg::instance();
     connect(dispatcher, &SendAndReceiveMsg::signal_onMessageSendError, this,
         &WidgetMessageItemRight::slot_onMessageSendError);

@@ -21,8 +21,6 @@ public:
         Failed = 1,
         Sent = 2,
     };
-    static constexpr int kLoadingFrames = 12;
-    static constexpr int kLoadingIntervalMs = 300;
 
     explicit WidgetMessageItemRight(QWidget *parent = nullptr);
     ~WidgetMessageItemRight() override;

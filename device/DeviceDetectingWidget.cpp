@@ -4,7 +4,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
-#include "rtc/DeviceDetectingUtil.h"
 #include "session/AppContext2.h"
 #include "widgets/StyleSheetUtil.h"
 #include "widgets/TranslatedText.h"
@@ -44,21 +43,14 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
 
     m_run = std::make_unique<DeviceTestRun>(
         DeviceTestRun::Controls {this, ui->AiBoxPlayer, ui->AiBoxMicrophone, ui->AiBoxVideo, ui->progressBarSpeaker,
-            ui->widgetVideo, ui->labelVideoLoading},
+            ui->widgetVideo, ui->labelVideoLoading, ui->btnRecording},
         true);
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    connect(registry, &DeviceDetectingUtil::signal_currentAudioVolume, this,
-        &DeviceDetectingWidget::slot_currentAudioVolume);
-    connect(registry, &DeviceDetectingUtil::signal_deviceStateChange, this,
-        &DeviceDetectingWidget::slot_deviceStateChanged);
-    connect(m_run->recordTimer(), &QTimer::timeout, this, &DeviceDetectingWidget::slot_recording);
+    m_run->connectPage(this);
     connect(m_run.get(), &DeviceTestRun::signal_testSoundToggled, this, &DeviceDetectingWidget::showTestSound);
     connect(m_run.get(), &DeviceTestRun::signal_countdown, this,
         [this](int secondsLeft) { ui->btnRecording->setText(translated("recording").arg(secondsLeft)); });
-    connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, this, [this] {
-        ui->btnRecording->setText(translated("startRecording"));
-        ui->btnRecording->setEnabled(true);
-    });
+    connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, this,
+        [this] { ui->btnRecording->setText(translated("startRecording")); });
 }
 
 DeviceDetectingWidget::~DeviceDetectingWidget() = default;
@@ -149,13 +141,8 @@ void DeviceDetectingWidget::on_AiBoxMicrophone_currentIndexChanged(int index)
 {
     if (index < 0)
         return;
-    DeviceTestState &state = m_run->state();
-    if (state.inRecording)
-        m_run->stopRecordingTest();
-    if (state.inTestingSpeaker)
-        state.stopTestSound();
-    ui->progressBarSpeaker->setValue(0);
-    state.chooseDevice(PELTO_DEVICE_MICROPHONE, index);
+    m_run->stopAudioTests();
+    m_run->state().chooseDevice(PELTO_DEVICE_MICROPHONE, index);
 }
 
 void DeviceDetectingWidget::on_AiBoxVideo_currentIndexChanged(int index)
@@ -165,8 +152,7 @@ void DeviceDetectingWidget::on_AiBoxVideo_currentIndexChanged(int index)
 
 void DeviceDetectingWidget::on_btnRecording_clicked()
 {
-    if (m_run->startRecordingTest())
-        ui->btnRecording->setEnabled(false);
+    m_run->startRecordingTest();
 }
 
 void DeviceDetectingWidget::slot_recording()

@@ -21,11 +21,6 @@ class DeviceDetectingWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kRecordSeconds = DeviceTestRun::kRecordSeconds;
-    static constexpr int kRecordTickMs = DeviceTestRun::kRecordTickMs;
-    static constexpr int kNoDeviceToastSeconds = DeviceTestRun::kNoDeviceToastSeconds;
-    static constexpr int kRecordToastSeconds = DeviceTestRun::kRecordToastSeconds;
-
     explicit DeviceDetectingWidget(QWidget *parent = nullptr);
     ~DeviceDetectingWidget() override;
 

@@ -7,6 +7,7 @@
 #include "rtc/DeviceDetectingUtil.h"
 #include "widgets/promptMessageWidget.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDebug>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 namespace {
+
+constexpr int kVolumeIntervalMs = 50;
 
 QString noDeviceText(int kind)
 {
@@ -161,6 +164,8 @@ bool DeviceTestRun::startRecordingTest()
     emit signal_countdown(m_countdown);
     m_recordTimer->start(kRecordTickMs);
     m_state.startRecording(kVolumeIntervalMs);
+    if (m_controls.recordButton)
+        m_controls.recordButton->setEnabled(false);
     return true;
 }
 
@@ -178,7 +183,19 @@ void DeviceTestRun::stopRecordingTest()
 {
     m_state.stopRecording();
     m_recordTimer->stop();
+    if (m_controls.recordButton)
+        m_controls.recordButton->setEnabled(true);
     emit signal_recordingStopped();
+}
+
+void DeviceTestRun::stopAudioTests()
+{
+    if (m_state.inRecording)
+        stopRecordingTest();
+    if (m_state.inTestingSpeaker)
+        m_state.stopTestSound();
+    if (m_controls.volumeBar)
+        m_controls.volumeBar->setValue(0);
 }
 
 void DeviceTestRun::completeStep(int kind, bool ok)

@@ -5,15 +5,17 @@
 
 #include "device/DeviceTestState.h"
 #include "rtc/AVSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
 
 #include <QObject>
+#include <QTimer>
 
 class DeviceEntryList;
 class DeviceTestVideoView;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QProgressBar;
-class QTimer;
 class QWidget;
 
 // Fills the box with the list's display names and makes the stored choice current (else the
@@ -31,7 +33,6 @@ class DeviceTestRun : public QObject
 public:
     static constexpr int kRecordSeconds = 5;
     static constexpr int kRecordTickMs = 1000;
-    static constexpr int kVolumeIntervalMs = 50;
     static constexpr int kNoDeviceToastSeconds = 3;
     static constexpr int kRecordToastSeconds = 2;
 
@@ -44,6 +45,7 @@ public:
         QProgressBar *volumeBar = nullptr;
         DeviceTestVideoView *preview = nullptr;
         QLabel *previewLoading = nullptr;
+        QAbstractButton *recordButton = nullptr; // disabled while a recording runs
     };
 
     // writeSetEvents: a stored choice also writes event 212 with the kind's list.
@@ -54,6 +56,15 @@ public:
     const DeviceTestState &state() const { return m_state; }
     QTimer *recordTimer() const { return m_recordTimer; }
     int countdown() const { return m_countdown; }
+
+    // The page's own slots hear the registry's volume and device changes and the record timer.
+    template<class Page> void connectPage(Page *page)
+    {
+        DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+        connect(registry, &DeviceDetectingUtil::signal_currentAudioVolume, page, &Page::slot_currentAudioVolume);
+        connect(registry, &DeviceDetectingUtil::signal_deviceStateChange, page, &Page::slot_deviceStateChanged);
+        connect(m_recordTimer, &QTimer::timeout, page, &Page::slot_recording);
+    }
 
     QComboBox *comboFor(int kind) const;
     // Refills the kind's box; a kind without devices logs and shows the "nodevice" toast.
@@ -68,6 +79,8 @@ public:
     // One second of the recording; at zero the recording stops and is played back.
     void countDown();
     void stopRecordingTest();
+    // The recording and the test sound stop, and the volume bar drops to zero.
+    void stopAudioTests();
 
     // The kind's answer is stored with its chosen device; the tests of its step stop, and the
     // next step's list is filled and its test started.

@@ -99,20 +99,9 @@ void NetLinkSetting::slot_updateNetSignalStrength()
 
 QLabel *NetLinkSetting::signalLabel(int netLink) const
 {
-    switch (netLink) {
-    case 0:
-        return ui->labelSignal_1;
-    case 1:
-        return ui->labelSignal_2;
-    case 2:
-        return ui->labelSignal_3;
-    case 3:
-        return ui->labelSignal_4;
-    case 4:
-        return ui->labelSignal_5;
-    default:
-        return nullptr;
-    }
+    QLabel *const labels[kLineCount]
+        = {ui->labelSignal_1, ui->labelSignal_2, ui->labelSignal_3, ui->labelSignal_4, ui->labelSignal_5};
+    return (netLink >= 0 && netLink < kLineCount) ? labels[netLink] : nullptr;
 }
 
 void NetLinkSetting::slot_currentNetworkDelay(NETLINK_TYPE _netLink, int signalNum)

@@ -20,8 +20,6 @@ class NetLinkSetting : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kLineCount = 5;
-
     explicit NetLinkSetting(QWidget *parent = nullptr);
     ~NetLinkSetting() override;
 
@@ -41,6 +39,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static constexpr int kLineCount = 5;
+
     void chooseLine(NETLINK_TYPE netLink);
     QLabel *signalLabel(int netLink) const;
 

@@ -2,7 +2,6 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/SignalQueueMgr.h"
-#include "rtc/DeviceDetectingUtil.h"
 #include "widgets/QPeltoShadeWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
@@ -11,6 +10,8 @@
 #include <QListView>
 #include <QPixmap>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -49,13 +50,9 @@ QDeviceDetectingWidget::QDeviceDetectingWidget(QWidget *parent)
     ui->setupUi(this);
     m_run = std::make_unique<DeviceTestRun>(
         DeviceTestRun::Controls {this, ui->hearComboBox, ui->microComboBox, ui->cameraComboBox, ui->microProgressBar,
-            ui->cameraWidgetVedio, ui->labelVideoLoading},
+            ui->cameraWidgetVedio, ui->labelVideoLoading, ui->microPlayButton},
         false);
-    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
-    connect(registry, &DeviceDetectingUtil::signal_currentAudioVolume, this,
-        &QDeviceDetectingWidget::slot_currentAudioVolume);
-    connect(registry, &DeviceDetectingUtil::signal_deviceStateChange, this,
-        &QDeviceDetectingWidget::slot_deviceStateChanged);
+    m_run->connectPage(this);
     initAppearance();
     connectSignals();
     for (int kind : {PELTO_DEVICE_SPEAKER, PELTO_DEVICE_MICROPHONE, PELTO_DEVICE_CAMERA})
@@ -107,22 +104,23 @@ void QDeviceDetectingWidget::showStepHeader()
 void QDeviceDetectingWidget::connectSignals()
 {
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &QDeviceDetectingWidget::setTabCurrentIndex);
-    connect(ui->hearPlayButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedHearSpeakerPlay);
-    connect(
-        ui->hearWarningPushButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedHearSpeakerWarningBtn);
-    connect(ui->hearOkPushButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedHearSpeakerOkBtn);
-    connect(ui->microPlayButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedMicroPlayButton);
-    connect(ui->microWarningButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedMicrophoneWarningBtn);
-    connect(ui->microOkButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedMicrophoneOkBtn);
-    connect(ui->cameraWarningButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedCameraWarningBtn);
-    connect(ui->camraOkBtn, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedCameraOkBtn);
-    connect(ui->testReportBtn, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedTestReportBtn);
-    connect(ui->testReportSureButton, &QPushButton::pressed, this, &QDeviceDetectingWidget::clickedSureReportBtn);
-    connect(m_run->recordTimer(), &QTimer::timeout, this, &QDeviceDetectingWidget::slot_recording);
+    // Every button of the wizard acts on press.
+    const std::pair<QPushButton *, void (QDeviceDetectingWidget::*)()> presses[] = {
+        {ui->hearPlayButton, &QDeviceDetectingWidget::clickedHearSpeakerPlay},
+        {ui->hearWarningPushButton, &QDeviceDetectingWidget::clickedHearSpeakerWarningBtn},
+        {ui->hearOkPushButton, &QDeviceDetectingWidget::clickedHearSpeakerOkBtn},
+        {ui->microPlayButton, &QDeviceDetectingWidget::clickedMicroPlayButton},
+        {ui->microWarningButton, &QDeviceDetectingWidget::clickedMicrophoneWarningBtn},
+        {ui->microOkButton, &QDeviceDetectingWidget::clickedMicrophoneOkBtn},
+        {ui->cameraWarningButton, &QDeviceDetectingWidget::clickedCameraWarningBtn},
+        {ui->camraOkBtn, &QDeviceDetectingWidget::clickedCameraOkBtn},
+        {ui->testReportBtn, &QDeviceDetectingWidget::clickedTestReportBtn},
+        {ui->testReportSureButton, &QDeviceDetectingWidget::clickedSureReportBtn},
+    };
+    for (const auto &[button, handler] : presses)
+        connect(button, &QPushButton::pressed, this, handler);
     connect(m_run.get(), &DeviceTestRun::signal_testSoundToggled, this,
         [this](bool playing) { ui->hearPlayButton->setStyleSheet(playing ? kPauseStyle : kPlayStyle); });
-    connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, ui->microPlayButton,
-        [this] { ui->microPlayButton->setEnabled(true); });
 }
 
 void QDeviceDetectingWidget::setTabCurrentIndex(int index)
@@ -131,12 +129,7 @@ void QDeviceDetectingWidget::setTabCurrentIndex(int index)
     showStepHeader();
     if (index < 0)
         return;
-    DeviceTestState &state = m_run->state();
-    if (state.inRecording)
-        m_run->stopRecordingTest();
-    if (state.inTestingSpeaker)
-        state.stopTestSound();
-    ui->microProgressBar->setValue(0);
+    m_run->stopAudioTests();
 }
 
 void QDeviceDetectingWidget::clickedHearSpeakerPlay()
@@ -158,17 +151,22 @@ void QDeviceDetectingWidget::clickedHearSpeakerOkBtn()
 void QDeviceDetectingWidget::answerSpeakerTest(int result)
 {
     ui->microPlayButton->setEnabled(true);
-    completeStep(0, result != 0);
-    m_currentStep = 1;
-    m_answers[0] = result;
-    ui->tabWidget->setCurrentIndex(1);
+    recordAnswer(0, result);
     ui->microProgressBar->setValue(0);
+}
+
+void QDeviceDetectingWidget::recordAnswer(int step, int result)
+{
+    completeStep(step, result != 0);
+    // The next step first: the tab change is held to it.
+    m_currentStep = step + 1;
+    m_answers[step] = result;
+    ui->tabWidget->setCurrentIndex(step + 1);
 }
 
 void QDeviceDetectingWidget::clickedMicroPlayButton()
 {
-    if (m_run->startRecordingTest())
-        ui->microPlayButton->setEnabled(false);
+    m_run->startRecordingTest();
 }
 
 void QDeviceDetectingWidget::slot_recording()
@@ -176,30 +174,19 @@ void QDeviceDetectingWidget::slot_recording()
     m_run->countDown();
 }
 
-void QDeviceDetectingWidget::answerMicrophoneTest(int result)
-{
-    completeStep(1, result != 0);
-    m_currentStep = 2;
-    m_answers[1] = result;
-    ui->tabWidget->setCurrentIndex(2);
-}
-
 void QDeviceDetectingWidget::clickedMicrophoneWarningBtn()
 {
-    answerMicrophoneTest(0);
+    recordAnswer(1, 0);
 }
 
 void QDeviceDetectingWidget::clickedMicrophoneOkBtn()
 {
-    answerMicrophoneTest(1);
+    recordAnswer(1, 1);
 }
 
 void QDeviceDetectingWidget::answerCameraTest(int result)
 {
-    completeStep(2, result != 0);
-    m_currentStep = 3;
-    m_answers[2] = result;
-    ui->tabWidget->setCurrentIndex(3);
+    recordAnswer(2, result);
     showTestReport();
 }
 

@@ -19,9 +19,6 @@ class QDeviceDetectingWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kRecordSeconds = DeviceTestRun::kRecordSeconds;
-    static constexpr int kRecordTickMs = DeviceTestRun::kRecordTickMs;
-
     explicit QDeviceDetectingWidget(QWidget *parent = nullptr);
     ~QDeviceDetectingWidget() override;
 
@@ -53,8 +50,9 @@ public slots:
 
 private:
     void answerSpeakerTest(int result);
-    void answerMicrophoneTest(int result);
     void answerCameraTest(int result);
+    // Stores a step's answer (1 ok, 0 not) and moves on to the next step.
+    void recordAnswer(int step, int result);
     void completeStep(int step, bool ok);
     void showTestReport();
     void initAppearance();

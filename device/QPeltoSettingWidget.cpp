@@ -9,6 +9,7 @@
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
+#include "widgets/StyleSheetUtil.h"
 #include "widgets/TranslatedText.h"
 
 #include <QDebug>
@@ -16,8 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStyle>
 #include <QUrl>
+
+#include <initializer_list>
 
 namespace {
 
@@ -54,8 +56,7 @@ QPeltoSettingWidget::QPeltoSettingWidget(QWidget *parent)
     setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/upgrade.qss")));
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFileWidgetsVisible(false);
-    setVersionWidgetsVisible(false);
+    showPageWidgets(false, false);
 
     connect(ui->fileMgrButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_fileMgrBtn);
     connect(ui->verInforButton, &QPushButton::pressed, this, &QPeltoSettingWidget::slot_verInforBtn);
@@ -79,34 +80,24 @@ void QPeltoSettingWidget::setHttpCacheClearer(std::function<void()> clearer)
     httpCacheClearer() = std::move(clearer);
 }
 
-void QPeltoSettingWidget::setSelected(QWidget *widget, const char *property, bool selected)
+void QPeltoSettingWidget::showPageWidgets(bool files, bool version)
 {
-    widget->setProperty(property, selected);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
-void QPeltoSettingWidget::setFileWidgetsVisible(bool visible)
-{
-    for (QWidget *widget : {static_cast<QWidget *>(ui->filePathEdit), static_cast<QWidget *>(ui->filePathLabel),
-             static_cast<QWidget *>(ui->openDirButton), static_cast<QWidget *>(ui->clearDirButton)})
-        widget->setVisible(visible);
-}
-
-void QPeltoSettingWidget::setVersionWidgetsVisible(bool visible)
-{
-    for (QWidget *widget : {static_cast<QWidget *>(ui->verInforLabel), static_cast<QWidget *>(ui->rightLabel),
-             static_cast<QWidget *>(ui->copyrightLabel), static_cast<QWidget *>(ui->updateButton)})
-        widget->setVisible(visible);
+    const std::initializer_list<QWidget *> fileWidgets
+        = {ui->filePathEdit, ui->filePathLabel, ui->openDirButton, ui->clearDirButton};
+    const std::initializer_list<QWidget *> versionWidgets
+        = {ui->verInforLabel, ui->rightLabel, ui->copyrightLabel, ui->updateButton};
+    for (QWidget *widget : fileWidgets)
+        widget->setVisible(files);
+    for (QWidget *widget : versionWidgets)
+        widget->setVisible(version);
 }
 
 void QPeltoSettingWidget::showPage(bool files)
 {
-    setSelected(ui->fileMgrButton, "selected", files);
-    setSelected(ui->verInforButton, "selected", !files);
+    StyleSheetUtil::setLook(ui->fileMgrButton, "selected", files);
+    StyleSheetUtil::setLook(ui->verInforButton, "selected", !files);
     ui->welcomeLabel->hide();
-    setFileWidgetsVisible(files);
-    setVersionWidgetsVisible(!files);
+    showPageWidgets(files, !files);
 }
 
 void QPeltoSettingWidget::slot_fileMgrBtn()
@@ -123,8 +114,8 @@ void QPeltoSettingWidget::slot_verInforBtn()
 
 void QPeltoSettingWidget::slot_openDir()
 {
-    setSelected(ui->openDirButton, "chosen", true);
-    setSelected(ui->clearDirButton, "chosen", false);
+    StyleSheetUtil::setLook(ui->openDirButton, "chosen", true);
+    StyleSheetUtil::setLook(ui->clearDirButton, "chosen", false);
     const QString dirName = ui->filePathEdit->text();
     if (!QFileInfo(dirName).isDir())
         downloadResourceDir(); // creates the course resource folder
@@ -135,8 +126,8 @@ void QPeltoSettingWidget::slot_openDir()
 
 void QPeltoSettingWidget::slot_clearDir()
 {
-    setSelected(ui->clearDirButton, "chosen", true);
-    setSelected(ui->openDirButton, "chosen", false);
+    StyleSheetUtil::setLook(ui->clearDirButton, "chosen", true);
+    StyleSheetUtil::setLook(ui->openDirButton, "chosen", false);
     // Only the course resource folder is ever emptied, whatever the edit was changed to.
     const QString dirName = downloadResourceDir();
     if (!dirName.isEmpty()) {

@@ -31,9 +31,8 @@ public slots:
     void slot_on_no_new_version();
 
 private:
-    void setSelected(QWidget *widget, const char *property, bool selected);
-    void setFileWidgetsVisible(bool visible);
-    void setVersionWidgetsVisible(bool visible);
+    // The file page's and the version page's widgets share one area; hidden both before a page is chosen.
+    void showPageWidgets(bool files, bool version);
     // The file page or the version page, its button marked; the welcome text goes for good.
     void showPage(bool files);
 

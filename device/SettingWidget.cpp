@@ -38,6 +38,16 @@
 
 namespace {
 
+constexpr int kEchoCount = 4;
+constexpr int kChannelTimeoutMs = 15000;
+// Engine reports skipped after a start with the Agora-kind engine (its first ones are warm-up).
+constexpr int kIgnoredAgoraReports = 4;
+// Result bits of the three nodes.
+constexpr int kLocalNodeBit = 1;
+constexpr int kLoginNodeBit = 2;
+constexpr int kChannelNodeBit = 4;
+constexpr int kAllNodes = kLocalNodeBit | kLoginNodeBit | kChannelNodeBit;
+
 constexpr int kEngineAgora = 1;
 constexpr int kPageFile = 1;
 constexpr int kPageAbout = 2;

@@ -28,16 +28,6 @@ class SettingWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kEchoCount = 4;
-    static constexpr int kChannelTimeoutMs = 15000;
-    // Engine reports skipped after a start with the Agora-kind engine (its first ones are warm-up).
-    static constexpr int kIgnoredAgoraReports = 4;
-    // Result bits of the three nodes.
-    static constexpr int kLocalNodeBit = 1;
-    static constexpr int kLoginNodeBit = 2;
-    static constexpr int kChannelNodeBit = 4;
-    static constexpr int kAllNodes = kLocalNodeBit | kLoginNodeBit | kChannelNodeBit;
-
     // Opens a folder with the desktop's opener; tests put a fake in its place.
     using FolderOpener = std::function<bool(const QUrl &)>;
     static void setFolderOpenerForTesting(FolderOpener opener);

@@ -119,8 +119,8 @@ void TestDeviceTestPage::initTestCase()
 {
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
     AVSDK::registerSdkMetaTypes();
-    QCOMPARE(DeviceDetectingWidget::kRecordTickMs, 1000);
-    QCOMPARE(DeviceDetectingWidget::kRecordSeconds, 5);
+    QCOMPARE(DeviceTestRun::kRecordTickMs, 1000);
+    QCOMPARE(DeviceTestRun::kRecordSeconds, 5);
 }
 
 TestDeviceTestPage::Page TestDeviceTestPage::openPage(bool student)
@@ -254,7 +254,7 @@ void TestDeviceTestPage::emptyKindStoresNothingChosen()
     click(p.page, "pushButtonSpeakerOn");
     const QString toast = uiText("nodevice").arg(DeviceDetectingUtil::deviceTypeName(PELTO_DEVICE_CAMERA));
     QVERIFY(DeviceFixture::toasts(p.page).contains(toast));
-    QCOMPARE(DeviceFixture::toastSeconds(p.page, toast), DeviceDetectingWidget::kNoDeviceToastSeconds);
+    QCOMPARE(DeviceFixture::toastSeconds(p.page, toast), DeviceTestRun::kNoDeviceToastSeconds);
     QCOMPARE(child<QComboBox>(p.page, "AiBoxVideo")->count(), 0);
 
     click(p.page, "pushButtonVideoOn");
@@ -336,7 +336,7 @@ void TestDeviceTestPage::recordingWithoutMicrophone()
     auto *button = child<QPushButton>(p.page, "btnRecording");
     button->click();
     const QString toast = uiText("nodevice").arg(DeviceDetectingUtil::deviceTypeName(PELTO_DEVICE_MICROPHONE));
-    QCOMPARE(DeviceFixture::toastSeconds(p.page, toast), DeviceDetectingWidget::kRecordToastSeconds);
+    QCOMPARE(DeviceFixture::toastSeconds(p.page, toast), DeviceTestRun::kRecordToastSeconds);
     QVERIFY(button->isEnabled());
     QVERIFY(!p.page->recordTimer()->isActive());
     QVERIFY(p.fixture->recorder->recordings.isEmpty());

@@ -82,7 +82,7 @@ void TestDeviceWizard::initTestCase()
 {
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
     AVSDK::registerSdkMetaTypes();
-    QCOMPARE(QDeviceDetectingWidget::kRecordTickMs, 1000);
+    QCOMPARE(DeviceTestRun::kRecordTickMs, 1000);
 }
 
 void TestDeviceWizard::init()
