@@ -27,15 +27,7 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     ui->widgetRoot->setAttribute(Qt::WA_StyledBackground);
 
     m_player = new QMediaPlayer(this);
-    m_controlUtil.setParent(this);
-    connect(
-        &m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPlay, this, &ListItemTeacherAudio::slot_onPlay);
-    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPause, this,
-        &ListItemTeacherAudio::slot_onPause);
-    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onResume, this,
-        &ListItemTeacherAudio::slot_onResume);
-    connect(&m_controlUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onFinished, this,
-        &ListItemTeacherAudio::slot_onFinished);
+    followControl(m_controlUtil, this);
     m_controlUtil.init(m_player, ui->btnPlay, ui->sliderMedia, ui->labelCurTime, ui->labelWholeTime);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
         &ListItemTeacherAudio::slot_list_widget_closed);

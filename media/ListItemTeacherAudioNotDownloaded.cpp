@@ -48,23 +48,14 @@ void ListItemTeacherAudioNotDownloaded::bindData(
     qInfo("bindData audioUrl_:%s", qUtf8Printable(maskSecrets(voice.voice)));
     m_folderName = folderName;
     m_item = item;
-    m_id = voice.id;
-    m_voice = voice.voice;
-    m_sort = voice.sort;
-    m_voiceMd5 = voice.voice_md5;
-    m_name = voice.name;
+    m_voice = voice;
     m_duration = durationMs;
     ui->labelAudioName->setText(voice.name);
 }
 
-VoiceMaterial ListItemTeacherAudioNotDownloaded::material() const
-{
-    return {m_id, m_voice, m_sort, m_voiceMd5, m_name};
-}
-
 void ListItemTeacherAudioNotDownloaded::writeEvent(int state) const
 {
-    MaterialDownloadRow::writeEvent(2, state, m_voice);
+    MaterialDownloadRow::writeEvent(2, state, m_voice.voice);
 }
 
 void ListItemTeacherAudioNotDownloaded::on_btnDownload_clicked()
@@ -75,10 +66,10 @@ void ListItemTeacherAudioNotDownloaded::on_btnDownload_clicked()
         m_holder->abort(true);
         m_holder = nullptr;
     }
-    m_holder = downloadTeacherAudio(this, m_voice, m_folderName);
+    m_holder = downloadTeacherAudio(this, m_voice.voice, m_folderName);
     // The checksum from the class answer decides whether the file is whole; a mismatch never gets the final name.
-    if (!m_voiceMd5.isEmpty())
-        m_holder->setExpectedMd5(m_voiceMd5);
+    if (!m_voice.voice_md5.isEmpty())
+        m_holder->setExpectedMd5(m_voice.voice_md5);
     connect(m_holder.data(), &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
         &ListItemTeacherAudioNotDownloaded::slot_downloadProgress);
     connect(m_holder.data(), &NetWorkDownloadReplyHolder::signal_onSuccess, this,
@@ -108,7 +99,7 @@ void ListItemTeacherAudioNotDownloaded::slot_onSuccess(QString url, QString file
     qInfo("ListItemTeacherAudioNotDownloaded url:%s ok", qUtf8Printable(maskSecrets(url)));
     writeEvent(2);
     // The file is named after the material's URL, also when it came over a plain-http retry.
-    emit signal_onDownloadOk(m_item, material(), m_voice, m_duration);
+    emit signal_onDownloadOk(m_item, m_voice, m_voice.voice, m_duration);
 }
 
 void ListItemTeacherAudioNotDownloaded::slot_onFailure(int errorCode)

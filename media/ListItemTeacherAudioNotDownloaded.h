@@ -42,17 +42,12 @@ public slots:
     void slot_onFinish();
 
 private:
-    VoiceMaterial material() const;
     void writeEvent(int state) const;
 
     std::unique_ptr<Ui::ListItemTeacherAudioNotDownloaded> ui;
     QListWidgetItem *m_item = nullptr;
     QPointer<NetWorkDownloadReplyHolder> m_holder;
-    QString m_id;
-    QString m_voice;
-    QString m_sort;
-    QString m_voiceMd5;
-    QString m_name;
+    VoiceMaterial m_voice;
     QString m_folderName;
     int m_duration = 1;
 };

@@ -50,12 +50,7 @@ void ListItemTeacherVideoNotDownloaded::bindData(
 {
     qInfo("bindData audioUrl_:%s", qUtf8Printable(maskSecrets(video.video)));
     m_item = item;
-    m_id = video.id;
-    m_video = video.video;
-    m_videoSm = video.video_sm;
-    m_pic = video.pic;
-    m_name = video.name;
-    m_voice = video.voice;
+    m_video = video;
     m_folderName = folderName;
     ui->labelName->setText(video.name);
     if (!video.pic.isEmpty())
@@ -63,14 +58,9 @@ void ListItemTeacherVideoNotDownloaded::bindData(
             this, video.pic, ui->widgetRoot, QStringLiteral("QWidget#widgetRoot"), true, true, QString(), QString());
 }
 
-VideoMaterial ListItemTeacherVideoNotDownloaded::material() const
-{
-    return {m_id, m_video, m_videoSm, m_pic, m_name, m_voice};
-}
-
 void ListItemTeacherVideoNotDownloaded::writeEvent(int state) const
 {
-    MaterialDownloadRow::writeEvent(3, state, m_video);
+    MaterialDownloadRow::writeEvent(3, state, m_video.video);
 }
 
 void ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked()
@@ -91,10 +81,10 @@ void ListItemTeacherVideoNotDownloaded::on_btnDownload_clicked()
         &ListItemTeacherVideoNotDownloaded::slot_onSuccess);
     // Every material file lives in the resource download folder itself, where the panel looks.
     QList<QPair<QString, QString>> files;
-    if (!m_voice.isEmpty())
-        files.append({m_voice, QString()});
-    if (!m_video.isEmpty())
-        files.append({m_video, QString()});
+    if (!m_video.voice.isEmpty())
+        files.append({m_video.voice, QString()});
+    if (!m_video.video.isEmpty())
+        files.append({m_video.video, QString()});
     m_downloader->download(files);
 }
 
@@ -116,5 +106,5 @@ void ListItemTeacherVideoNotDownloaded::slot_onSuccess()
     qInfo("slot_onSuccess download");
     writeEvent(2);
     // The panel replaces this tile; nothing of it is touched after the signal.
-    emit signal_onDownloadOk(m_item, material());
+    emit signal_onDownloadOk(m_item, m_video);
 }

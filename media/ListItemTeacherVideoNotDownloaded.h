@@ -41,17 +41,11 @@ public slots:
     void slot_downloadProgress(double percent);
 
 private:
-    VideoMaterial material() const;
     void writeEvent(int state) const;
 
     std::unique_ptr<Ui::ListItemTeacherVideoNotDownloaded> ui;
     QListWidgetItem *m_item = nullptr;
-    QString m_id;
-    QString m_video;
-    QString m_videoSm;
-    QString m_pic;
-    QString m_name;
-    QString m_voice;
+    VideoMaterial m_video;
     QString m_folderName;
     QPointer<MultiFilesDownloadUtil> m_downloader;
 };

@@ -17,9 +17,6 @@ void MaterialListPanelForm::setupUi(BaseMainWidget *panel, const QString &title,
     // A plain widget paints its sheet's background only when asked to.
     form.widgetRoot->setAttribute(Qt::WA_StyledBackground);
     form.labelTitle->setText(title);
-    widgetRoot = form.widgetRoot;
-    labelTitle = form.labelTitle;
-    closePushButton = form.closePushButton;
     widgetContent = form.widgetContent;
     vlayoutContent = form.vlayoutContent;
     listWidget = form.listWidget;

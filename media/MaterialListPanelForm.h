@@ -5,9 +5,7 @@
 #include <QString>
 
 class BaseMainWidget;
-class QLabel;
 class QListWidget;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -17,9 +15,7 @@ public:
     // Builds the form on panel; outerLayoutName keeps each panel's own layout name.
     void setupUi(BaseMainWidget *panel, const QString &title, const QString &outerLayoutName);
 
-    QWidget *widgetRoot = nullptr;
-    QLabel *labelTitle = nullptr;
-    QPushButton *closePushButton = nullptr;
+    // What the panels reach after the set-up: the content area, its layout and the list.
     QWidget *widgetContent = nullptr;
     QVBoxLayout *vlayoutContent = nullptr;
     QListWidget *listWidget = nullptr;

@@ -72,14 +72,3 @@ protected:
     int m_endGuardIntervalMs = kEndGuardIntervalMs;
     int m_endGuardMarginMs = kEndGuardMarginMs;
 };
-
-// A video window and its control: the control becomes the window's child, and its four transitions
-// reach the window's slot_onPlay, slot_onPause, slot_onResume and slot_onFinished.
-template<typename Window> void followControl(MediaControlUtil &control, Window *window)
-{
-    control.setParent(window);
-    QObject::connect(&control, &MediaPlayPauseControlUtil::signal_onPlay, window, &Window::slot_onPlay);
-    QObject::connect(&control, &MediaPlayPauseControlUtil::signal_onPause, window, &Window::slot_onPause);
-    QObject::connect(&control, &MediaPlayPauseControlUtil::signal_onResume, window, &Window::slot_onResume);
-    QObject::connect(&control, &MediaControlUtil::signal_onFinished, window, &Window::slot_onFinished);
-}

@@ -44,3 +44,14 @@ protected:
     QString m_playImage;
     QString m_pauseImage;
 };
+
+// A player window and its control (video or audio): the control becomes the window's child, and its four
+// transitions reach the window's slot_onPlay, slot_onPause, slot_onResume and slot_onFinished.
+template<typename Control, typename Window> void followControl(Control &control, Window *window)
+{
+    control.setParent(window);
+    QObject::connect(&control, &MediaPlayPauseControlUtil::signal_onPlay, window, &Window::slot_onPlay);
+    QObject::connect(&control, &MediaPlayPauseControlUtil::signal_onPause, window, &Window::slot_onPause);
+    QObject::connect(&control, &MediaPlayPauseControlUtil::signal_onResume, window, &Window::slot_onResume);
+    QObject::connect(&control, &Control::signal_onFinished, window, &Window::slot_onFinished);
+}

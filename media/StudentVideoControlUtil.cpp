@@ -53,25 +53,15 @@ void StudentVideoControlUtil::slot_receiveVideoControl(const ImMsgInfo &, const 
             qUtf8Printable(m_classInfo.class_id));
         return;
     }
-    switch (protocol.type) {
-    case VideoControlMessages::VIDEO_INIT:
+    if (protocol.type == VideoControlMessages::VIDEO_INIT) {
         onVideoInit(protocol);
         return;
-    case VideoControlMessages::VIDEO_PLAY:
-        qInfo("onVideoPlay");
-        break;
-    case VideoControlMessages::VIDEO_PAUSE:
-        qInfo("onVideoPause");
-        break;
-    case VideoControlMessages::VIDEO_RESUME:
-        qInfo("onVideoResume");
-        break;
-    case VideoControlMessages::VIDEO_FINISHED:
-        qInfo("onVideoFinished");
-        break;
-    default:
-        return;
     }
+    // Play, pause, resume and finished follow each other from 1.
+    static const char *const kLogLines[] = {"onVideoPlay", "onVideoPause", "onVideoResume", "onVideoFinished"};
+    if (protocol.type < VideoControlMessages::VIDEO_PLAY || protocol.type > VideoControlMessages::VIDEO_FINISHED)
+        return;
+    qInfo("%s", kLogLines[protocol.type - VideoControlMessages::VIDEO_PLAY]);
     if (!m_playerWidget) {
         qCritical("playerWidget is empty");
         return;

@@ -6,22 +6,12 @@
 
 QString VideoControlMessages::typeName(int type)
 {
-    switch (type) {
-    case VIDEO_PLAY:
-        return QStringLiteral("VIDEO_PLAY");
-    case VIDEO_PAUSE:
-        return QStringLiteral("VIDEO_PAUSE");
-    case VIDEO_RESUME:
-        return QStringLiteral("VIDEO_RESUME");
-    case VIDEO_FINISHED:
-        return QStringLiteral("VIDEO_FINISHED");
-    case VIDEO_INIT:
-        return QStringLiteral("VIDEO_INIT");
-    case VIDEO_STUDENT_READY:
-        return QStringLiteral("VIDEO_STUDENT_READY");
-    default:
-        return QStringLiteral("unknown");
-    }
+    // Indexed by type - 1.
+    static const char *const kNames[]
+        = {"VIDEO_PLAY", "VIDEO_PAUSE", "VIDEO_RESUME", "VIDEO_FINISHED", "VIDEO_INIT", "VIDEO_STUDENT_READY"};
+    if (type >= VIDEO_PLAY && type <= VIDEO_STUDENT_READY)
+        return QLatin1String(kNames[type - VIDEO_PLAY]);
+    return QStringLiteral("unknown");
 }
 
 QString VideoControlMessages::toString(const ProtocolVideoControl &p)

@@ -14,6 +14,8 @@
 #include <QNetworkCookie>
 #include <QNetworkRequest>
 
+#include <iterator>
+
 namespace {
 
 // Header values that carry credentials are never written out.
@@ -301,18 +303,9 @@ QString networkErrorName(int code)
 
 QString networkErrorText(int code)
 {
-    switch (code) {
-    case 1:
-        return QStringLiteral("连接被拒绝");
-    case 2:
-        return QStringLiteral("远程主机关闭");
-    case 3:
-        return QStringLiteral("无法连接服务器");
-    case 4:
-        return QStringLiteral("连接超时");
-    case 5:
-        return QStringLiteral("操作被取消");
-    default:
-        return networkErrorName(code);
-    }
+    // Codes 1 to 5 (refused, remote closed, host not found, time-out, cancelled) have a text of their own.
+    static const char *const kTexts[] = {"连接被拒绝", "远程主机关闭", "无法连接服务器", "连接超时", "操作被取消"};
+    if (code >= 1 && code <= int(std::size(kTexts)))
+        return QString::fromUtf8(kTexts[code - 1]);
+    return networkErrorName(code);
 }

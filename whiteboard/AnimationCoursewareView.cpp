@@ -457,31 +457,31 @@ bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QStrin
     return true;
 }
 
+bool AnimationCoursewareView::takeDrawing(const ImMsgInfo &info, const QString &msgClassId, int type, int page)
+{
+    if (!acceptsDrawing(info, msgClassId, type))
+        return false;
+    if (!isTeacher() && isTeacherSender(info))
+        gotoPage(page - 1, true);
+    return true;
+}
+
 void AnimationCoursewareView::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)
 {
-    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw))
-        return;
-    if (!isTeacher() && isTeacherSender(info))
-        gotoPage(drawData.atPage - 1, true);
-    paintBoard->slot_receiveDrawMsg(info, drawData);
+    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw, drawData.atPage))
+        paintBoard->slot_receiveDrawMsg(info, drawData);
 }
 
 void AnimationCoursewareView::slot_receiveNewDrawMsg(const ImMsgInfo &info, const DrawUnitEntity &drawData)
 {
-    if (!acceptsDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New))
-        return;
-    if (!isTeacher() && isTeacherSender(info))
-        gotoPage(drawData.page - 1, true);
-    paintBoard->slot_receiveNewDrawMsg(info, drawData);
+    if (takeDrawing(info, drawData.classid, SendAndReceiveMsg::MsgType_WBDraw_New, drawData.page))
+        paintBoard->slot_receiveNewDrawMsg(info, drawData);
 }
 
 void AnimationCoursewareView::slot_receiveWBTextMsg(const ImMsgInfo &info, const WBTextData &textData)
 {
-    if (!acceptsDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText))
-        return;
-    if (!isTeacher() && isTeacherSender(info))
-        gotoPage(textData.page - 1, true);
-    paintBoard->slot_receiveWBTextMsg(info, textData);
+    if (takeDrawing(info, textData.classid, SendAndReceiveMsg::MsgType_WBText, textData.page))
+        paintBoard->slot_receiveWBTextMsg(info, textData);
 }
 
 void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)

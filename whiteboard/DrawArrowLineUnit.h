@@ -6,7 +6,7 @@
 class DrawArrowLineUnit : public DrawUnit
 {
 public:
-    DrawArrowLineUnit(int penWidth, const QColor &color, const QString &ownerId);
+    using DrawUnit::DrawUnit;
 
     void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override;
     void addPoint(int x, int y, int width, int height) override;

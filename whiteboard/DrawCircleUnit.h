@@ -6,7 +6,7 @@
 class DrawCircleUnit : public DrawEllipseUnit
 {
 public:
-    DrawCircleUnit(int penWidth, const QColor &color, const QString &ownerId);
+    using DrawEllipseUnit::DrawEllipseUnit;
 
     void addPoint(int x, int y, int width, int height) override;
     int type() const override { return DRAW_CIRCLE; }

@@ -1,7 +1,5 @@
 #include "whiteboard/DrawRectUnit.h"
 
-#include <QPainter>
-
 DrawRectUnit::DrawRectUnit(int penWidth, const QColor &color, const QString &ownerId, bool fill)
     : DrawUnit(penWidth, color, ownerId)
     , m_fill(fill)
@@ -14,16 +12,11 @@ void DrawRectUnit::addPoint(int x, int y, int width, int height)
 
 void DrawRectUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height)
 {
-    if (!isValid()) {
-        logInvalid("DrawRectUnit points are not valid, point count:");
-        return;
-    }
-    QPainter painter(target);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(pen());
-    if (isFill())
-        painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
-    // Not normalised: the corners are drawn as they were dragged.
-    painter.drawRect(
-        QRect(absolutePoint(0, offsetX, offsetY, width, height), absolutePoint(1, offsetX, offsetY, width, height)));
+    paintTwoPoints(target, offsetX, offsetY, width, height, "DrawRectUnit points are not valid, point count:",
+        [this](QPainter &painter, const QPoint &start, const QPoint &end) {
+            if (isFill())
+                painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+            // Not normalised: the corners are drawn as they were dragged.
+            painter.drawRect(QRect(start, end));
+        });
 }

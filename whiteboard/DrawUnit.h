@@ -3,6 +3,7 @@
 
 #include "whiteboard/DrawLayer.h"
 
+#include <QPainter>
 #include <QPen>
 #include <QVector>
 
@@ -40,6 +41,22 @@ protected:
     QPoint absolutePoint(int index, int offsetX, int offsetY, int width, int height) const;
     // The critical line of a shape that cannot be painted.
     void logInvalid(const char *text) const;
+    // A shape of the start and the end point: logs invalidText when the unit is not valid, else calls
+    // paint(painter, start, end) with the points on the target and the unit's pen, antialiased.
+    template<typename Paint>
+    void paintTwoPoints(QPaintDevice *target, int offsetX, int offsetY, int width, int height, const char *invalidText,
+        Paint paint) const
+    {
+        if (!isValid()) {
+            logInvalid(invalidText);
+            return;
+        }
+        QPainter painter(target);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(pen());
+        paint(painter, absolutePoint(0, offsetX, offsetY, width, height),
+            absolutePoint(1, offsetX, offsetY, width, height));
+    }
 
     int m_penWidth;
     QVector<QPoint> m_points;

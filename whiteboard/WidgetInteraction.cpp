@@ -2,6 +2,7 @@
 
 #include "whiteboard/IClassWindowTools.h"
 #include "whiteboard/IDrawingBoard.h"
+#include "whiteboard/SignalBrushMgr.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -72,6 +73,8 @@ QRect WidgetInteraction::penBtnGlobalRect()
 void WidgetInteraction::setButtons(const Buttons &buttons)
 {
     m_buttons = buttons;
+    m_buttons.pen->installEventFilter(this);
+    m_buttons.erase->installEventFilter(this);
 }
 
 IClassWindowTools *WidgetInteraction::classWindow() const
@@ -85,6 +88,8 @@ void WidgetInteraction::connectClassWindowButtons()
     QWidget *context = m_parentWidget.data();
     if (!host)
         return;
+    connect(SignalBrushMgr::instance(), &SignalBrushMgr::signal_setBrushObject, this,
+        &WidgetInteraction::slot_setBrushObject);
     connect(m_buttons.pen, &QPushButton::clicked, context, [host] { host->on_btnPen_clicked(); });
     connect(this, &WidgetInteraction::signal_btnPen_hovered_changed, context,
         [host](bool hovered) { host->on_btnPen_hovered_changed(hovered); });
@@ -100,7 +105,7 @@ void WidgetInteraction::setPenHoverWatch(bool on)
         m_buttons.pen->removeEventFilter(this);
 }
 
-void WidgetInteraction::routeDrawButtons(CourseMaterialType type)
+void WidgetInteraction::slot_setBrushObject(CourseMaterialType type)
 {
     IClassWindowTools *host = classWindow();
     if (!host || (type != COURSE_MATERIAL_PDF && type != COURSE_MATERIAL_ANIMATION))

@@ -34,6 +34,8 @@ public slots:
     virtual void slot_setEnablePenBtn(bool enable);
     virtual void slot_setEnableTextBtn(bool enable);
     virtual void slot_setColorBtnImg(int idx) = 0;
+    // Points the drawing buttons at the board of the material type, away from the other board.
+    void slot_setBrushObject(CourseMaterialType type);
 
 public:
     virtual void setPenBtnActiveLook(bool active);
@@ -54,16 +56,16 @@ protected:
         QPushButton *chat = nullptr;
     };
 
+    // Also watches the pen and the eraser for the pointer.
     void setButtons(const Buttons &buttons);
     const Buttons &buttons() const { return m_buttons; }
     // The class window that made this tool bar, or null when the parent is something else.
     IClassWindowTools *classWindow() const;
     QWidget *classWindowWidget() const { return m_parentWidget.data(); }
-    // The class window's buttons shared by both kinds: pen click and hover, colour and chat.
+    // What both kinds connect when made by a class window: the brush target, pen click and hover,
+    // colour and chat.
     void connectClassWindowButtons();
     void setPenHoverWatch(bool on);
-    // Points the drawing buttons at the board of the material type, away from the other board.
-    void routeDrawButtons(CourseMaterialType type);
     // The student's disabled pen reports no hovering; the teacher's does.
     virtual bool reportsDisabledPenHover() const = 0;
 

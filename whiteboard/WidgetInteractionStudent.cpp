@@ -1,7 +1,6 @@
 #include "whiteboard/WidgetInteractionStudent.h"
 
 #include "whiteboard/IClassWindowTools.h"
-#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 
 #include "ui_WidgetInteractionStudent.h"
@@ -20,13 +19,6 @@ WidgetInteractionStudent::WidgetInteractionStudent(QWidget *parent)
     tools.color = ui->btnColor;
     tools.chat = ui->btnChat;
     setButtons(tools);
-    ui->btnPen->installEventFilter(this);
-    ui->btnErase->installEventFilter(this);
-
-    if (!classWindow())
-        return;
-    connect(SignalBrushMgr::instance(), &SignalBrushMgr::signal_setBrushObject, this,
-        &WidgetInteractionStudent::slot_setBrushObject);
     connectClassWindowButtons();
 }
 
@@ -66,9 +58,4 @@ void WidgetInteractionStudent::slot_setColorBtnImg(int idx)
     const int paletteType = host && host->getCurrentUserPaletteType() == 2 ? 2 : 1;
     ui->btnColor->setStyleSheet(QStringLiteral("border-image: url(:/image/class/colorSign/")
         + QLatin1String(WidgetColorPallet::entry(paletteType, idx).studentButton) + QStringLiteral(")"));
-}
-
-void WidgetInteractionStudent::slot_setBrushObject(CourseMaterialType type)
-{
-    routeDrawButtons(type);
 }

@@ -23,7 +23,6 @@ public:
 public slots:
     void slot_setEnablePenBtn(bool enable) override;
     void slot_setColorBtnImg(int idx) override;
-    void slot_setBrushObject(CourseMaterialType type);
 
 protected:
     bool reportsDisabledPenHover() const override { return false; }

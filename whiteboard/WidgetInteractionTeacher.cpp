@@ -1,7 +1,6 @@
 #include "whiteboard/WidgetInteractionTeacher.h"
 
 #include "whiteboard/ITeacherClassWindowTools.h"
-#include "whiteboard/SignalBrushMgr.h"
 #include "whiteboard/WidgetColorPallet.h"
 
 #include "ui_WidgetInteractionTeacher.h"
@@ -22,8 +21,6 @@ WidgetInteractionTeacher::WidgetInteractionTeacher(QWidget *parent)
     tools.chat = ui->btnChat;
     setButtons(tools);
     ui->btnTeachingDesktop->hide();
-    ui->btnPen->installEventFilter(this);
-    ui->btnErase->installEventFilter(this);
     for (QPushButton *button : teachingButtons())
         button->installEventFilter(this);
     connect(ui->btnTeachingPlan, &QPushButton::clicked, this, &WidgetInteractionTeacher::on_btnTeachingPlan_clicked);
@@ -34,8 +31,6 @@ WidgetInteractionTeacher::WidgetInteractionTeacher(QWidget *parent)
     if (!host)
         return;
     QWidget *context = classWindowWidget();
-    connect(SignalBrushMgr::instance(), &SignalBrushMgr::signal_setBrushObject, this,
-        &WidgetInteractionTeacher::slot_setBrushObject);
     connectClassWindowButtons();
     connect(ui->btnTrophy, &QPushButton::clicked, context, [host] { host->on_btnTrophy_clicked(); });
 
@@ -98,11 +93,6 @@ void WidgetInteractionTeacher::on_btnTeachingAudio_clicked()
 }
 
 void WidgetInteractionTeacher::on_btnTeachingTrophy_clicked() { }
-
-void WidgetInteractionTeacher::slot_setBrushObject(CourseMaterialType type)
-{
-    routeDrawButtons(type);
-}
 
 void WidgetInteractionTeacher::slot_setColorBtnImg(int idx)
 {

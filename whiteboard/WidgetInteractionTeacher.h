@@ -35,7 +35,6 @@ public slots:
     void on_btnTeachingVideo_clicked();
     void on_btnTeachingAudio_clicked();
     void on_btnTeachingTrophy_clicked();
-    void slot_setBrushObject(CourseMaterialType type);
     void slot_setColorBtnImg(int idx) override;
 
 protected:
