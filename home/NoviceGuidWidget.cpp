@@ -3,6 +3,7 @@
 #include "ui_NoviceGuidWidget.h"
 
 #include "home/AnimationBanner.h"
+#include "home/GuideSnapshot.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -93,20 +94,7 @@ QRect NoviceGuidWidget::highlightRect() const
 
 QPixmap NoviceGuidWidget::grabTarget() const
 {
-    if (!m_target)
-        return QPixmap();
-    QWidget *window = m_target->window();
-    const QRect area(m_target->mapTo(window, QPoint(0, 0)), m_guideRect.size());
-    QPixmap picture;
-    if (m_grabber) {
-        picture = m_grabber(window, area);
-    } else if (m_screen) {
-        picture = m_screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height());
-    }
-    // Offscreen and Wayland screens give no picture: the widget draws itself instead, so the overlay is never blank.
-    if (picture.isNull())
-        picture = m_target->grab(QRect(QPoint(0, 0), m_guideRect.size()));
-    return picture;
+    return grabGuideTarget(m_target, m_guideRect.size(), m_screen, m_grabber);
 }
 
 void NoviceGuidWidget::captureBackground()

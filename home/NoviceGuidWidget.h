@@ -2,6 +2,8 @@
 // and a speech panel that walks through the window step by step.
 #pragma once
 
+#include "home/GuideSnapshot.h"
+
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -35,8 +37,7 @@ public:
         QRect highlight; // empty: nothing highlighted
     };
 
-    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
-    using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
+    using WindowGrabber = GuideWindowGrabber;
 
     NoviceGuidWidget(QWidget *parent, int mode);
     ~NoviceGuidWidget() override;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -43,30 +44,13 @@ quint16 &portOverride()
     return port;
 }
 
-QString previewEventName(int eventId)
+// The event names of the preview and recorded-lesson windows' enter and leave records.
+QString eventName(int eventId)
 {
-    switch (eventId) {
-    case 422:
-        return QStringLiteral("video_preview_class_enter");
-    case 424:
-        return QStringLiteral("h5_preview_class_enter");
-    case 425:
-        return QStringLiteral("h5_preview_class_leave");
-    default:
-        return QString();
-    }
-}
-
-QString recordEventName(int eventId)
-{
-    switch (eventId) {
-    case 442:
-        return QStringLiteral("look_record_video_enter");
-    case 443:
-        return QStringLiteral("look_record_video_leave");
-    default:
-        return QString();
-    }
+    static const QHash<int, QString> names {{422, QStringLiteral("video_preview_class_enter")},
+        {424, QStringLiteral("h5_preview_class_enter")}, {425, QStringLiteral("h5_preview_class_leave")},
+        {442, QStringLiteral("look_record_video_enter")}, {443, QStringLiteral("look_record_video_leave")}};
+    return names.value(eventId);
 }
 
 } // namespace
@@ -159,7 +143,7 @@ bool PreviewChannel::readClosedReply(QTcpSocket *socket)
 
 QString PreviewChannel::previewEventBody(int eventId, const BookedCourseDetail &lesson, int source)
 {
-    EventRecord record(eventId, previewEventName(eventId));
+    EventRecord record(eventId, eventName(eventId));
     record.id(QStringLiteral("room"), lesson.id);
     record.id(QStringLiteral("mid"), lesson.materials.mid);
     record.text(QStringLiteral("source"), QString::number(source));
@@ -168,7 +152,7 @@ QString PreviewChannel::previewEventBody(int eventId, const BookedCourseDetail &
 
 QString PreviewChannel::recordEventBody(int eventId, const BookedCourseDetail &lesson)
 {
-    return EventRecord(eventId, recordEventName(eventId)).text(QStringLiteral("room"), lesson.id).body();
+    return EventRecord(eventId, eventName(eventId)).text(QStringLiteral("room"), lesson.id).body();
 }
 
 void PreviewChannel::writePreviewEvent(int eventId, const BookedCourseDetail &lesson, int source)

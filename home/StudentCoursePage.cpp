@@ -222,40 +222,33 @@ void StudentCoursePage::slot_onSuccess_getUnstartClassList(QString response)
 
 void StudentCoursePage::slot_onSuccess_getCompleteClassList(QString response)
 {
-    qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
-    if (dropWhileFailed(true))
-        return;
-    ClassListPageResponse page;
-    if (!readPage(response, page)) {
-        slot_onFailure_getCompleteClassList(BaseEntity());
-        return;
-    }
-    completedResponse = response;
-    if (appendingPage || headerKept) {
-        showHistoryList(true);
-        return;
-    }
-    completedReceived = true;
-    if (unstartedReceived)
-        emit signal_setAllCourse();
+    onHistoryPage(true, response);
 }
 
 void StudentCoursePage::slot_onSuccess_getMissedClassList(QString response)
+{
+    onHistoryPage(false, response);
+}
+
+void StudentCoursePage::onHistoryPage(bool completed, const QString &response)
 {
     qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
     if (dropWhileFailed(true))
         return;
     ClassListPageResponse page;
     if (!readPage(response, page)) {
-        slot_onFailure_getMissedClassList(BaseEntity());
+        if (completed)
+            slot_onFailure_getCompleteClassList(BaseEntity());
+        else
+            slot_onFailure_getMissedClassList(BaseEntity());
         return;
     }
-    missedResponse = response;
+    (completed ? completedResponse : missedResponse) = response;
     if (appendingPage || headerKept) {
-        showHistoryList(false);
+        showHistoryList(completed);
         return;
     }
-    missedReceived = true;
+    (completed ? completedReceived : missedReceived) = true;
     if (unstartedReceived)
         emit signal_setAllCourse();
 }
@@ -291,17 +284,19 @@ void StudentCoursePage::slot_onFailure_getUnstartClassList(BaseEntity baseEntity
 
 void StudentCoursePage::slot_onFailure_getCompleteClassList(BaseEntity baseEntity)
 {
-    completedReceived = false;
-    qCritical("slot_onFailure_getCompleteClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
-        qUtf8Printable(baseEntity.errorMsg));
-    showLoadFailed();
-    historyLoading = false;
+    onHistoryFailure(true, baseEntity);
 }
 
 void StudentCoursePage::slot_onFailure_getMissedClassList(BaseEntity baseEntity)
 {
-    missedReceived = false;
-    qCritical("slot_onFailure_getMissedClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+    onHistoryFailure(false, baseEntity);
+}
+
+void StudentCoursePage::onHistoryFailure(bool completed, const BaseEntity &baseEntity)
+{
+    (completed ? completedReceived : missedReceived) = false;
+    qCritical("%s failed, errorCode:%d, errorMsg:%s",
+        completed ? "slot_onFailure_getCompleteClassList" : "slot_onFailure_getMissedClassList", baseEntity.errorCode,
         qUtf8Printable(baseEntity.errorMsg));
     showLoadFailed();
     historyLoading = false;

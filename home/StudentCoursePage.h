@@ -102,6 +102,9 @@ private:
     void showUnstartedList();
     void addUnstartedCards(const QVector<BookedCourseDetail> &lessons);
     void showHistoryList(bool completed);
+    // The answer of a completed (true) or make-up page.
+    void onHistoryPage(bool completed, const QString &response);
+    void onHistoryFailure(bool completed, const BaseEntity &baseEntity);
     void applyPendingHistory();
     void addHistoryHeader();
     void addHistoryCards(const QVector<BookedCourseDetail> &lessons);

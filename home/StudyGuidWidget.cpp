@@ -3,6 +3,7 @@
 #include "ui_StudyGuidWidget.h"
 
 #include "home/AnimationBanner.h"
+#include "home/GuideSnapshot.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -56,22 +57,7 @@ void StudyGuidWidget::setGuideRect(const QRect &rect)
 
 QPixmap StudyGuidWidget::captureTarget() const
 {
-    if (!m_target)
-        return QPixmap();
-    // The target's own area of its window: the overlay lies over the target, so the frozen picture lines up
-    // with what it covers (the whole window would sit shifted by the title bar).
-    QWidget *window = m_target->window();
-    const QRect area(m_target->mapTo(window, QPoint(0, 0)), m_targetRect.size());
-    QPixmap picture;
-    if (m_grabber)
-        picture = m_grabber(window, area);
-    else if (m_screen)
-        picture = m_screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height());
-    // Offscreen and Wayland screens give no picture: the target draws itself instead, so the overlay is never
-    // blank.
-    if (picture.isNull())
-        picture = m_target->grab(QRect(QPoint(0, 0), m_targetRect.size()));
-    return picture;
+    return grabGuideTarget(m_target, m_targetRect.size(), m_screen, m_grabber);
 }
 
 void StudyGuidWidget::showStep(int textStep, int highlightStep)

@@ -2,6 +2,8 @@
 // bright rounded areas over the tabs and a speech bubble explaining them, one step per overlay.
 #pragma once
 
+#include "home/GuideSnapshot.h"
+
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -35,8 +37,7 @@ public:
     static constexpr int kStepCount = 4;
     static constexpr int kCornerRadius = 30;
 
-    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
-    using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
+    using WindowGrabber = GuideWindowGrabber;
 
     explicit StudyGuidWidget(QWidget *parent);
     ~StudyGuidWidget() override;

@@ -155,6 +155,28 @@ void TeacherCourseMainWidget::armTimeout(EntityNetworkReplyHolder *reply)
         reply->replyHolder()->armTimeout(requestTimeout());
 }
 
+void TeacherCourseMainWidget::holdReply(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply)
+{
+    // A newer request replaces the one still running: the older answer must not land.
+    if (held) {
+        held->disconnect(this);
+        held->abort();
+        held->deleteLater();
+    }
+    held = reply;
+    held->setAutoDelete(true);
+}
+
+template<typename Success, typename Failure>
+void TeacherCourseMainWidget::sendRequest(
+    QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply, Success onSuccess, Failure onFailure)
+{
+    holdReply(held, reply);
+    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, onSuccess);
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, onFailure);
+    armTimeout(reply);
+}
+
 void TeacherCourseMainWidget::setLinesVisible(bool visible)
 {
     m_upperLine->setVisible(visible);
@@ -165,18 +187,9 @@ void TeacherCourseMainWidget::loadClassList(bool flag)
 {
     const uint date = zeroTimestamp();
     qInfo() << "loadData dateTime:" << date;
-    if (m_listReply) {
-        m_listReply->disconnect(this);
-        m_listReply->abort();
-        m_listReply->deleteLater();
-    }
-    m_listReply = StudentApis::instance()->getScheduleByDay(this, date);
-    m_listReply->setAutoDelete(true);
-    connect(m_listReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList);
-    connect(m_listReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    sendRequest(m_listReply, StudentApis::instance()->getScheduleByDay(this, date),
+        &TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList,
         &TeacherCourseMainWidget::slot_onFailure_getTeacherCourseList);
-    armTimeout(m_listReply);
     m_showLoading = flag;
     if (flag)
         classLoadingWidget->setState(LoadingWidget::Loading);
@@ -316,18 +329,9 @@ void TeacherCourseMainWidget::slot_currentItemChanged(QListWidgetItem *current, 
 void TeacherCourseMainWidget::loadClassDetails(int classId)
 {
     qInfo() << "loadClassDetails classId:" << classId;
-    if (m_detailsReply) {
-        m_detailsReply->disconnect(this);
-        m_detailsReply->abort();
-        m_detailsReply->deleteLater();
-    }
-    m_detailsReply = StudentApis::instance()->getTeacherClassInfo(this, classId);
-    m_detailsReply->setAutoDelete(true);
-    connect(m_detailsReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList);
-    connect(m_detailsReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    sendRequest(m_detailsReply, StudentApis::instance()->getTeacherClassInfo(this, classId),
+        &TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList,
         &TeacherCourseMainWidget::slot_onFailure_getCourseDetailsList);
-    armTimeout(m_detailsReply);
     if (m_showLoading)
         classLoadingWidget->setState(LoadingWidget::Loading);
     setLinesVisible(false);
@@ -523,13 +527,7 @@ void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
 
 void TeacherCourseMainWidget::slot_goTo_memberCenter()
 {
-    if (m_memberCenterReply) {
-        m_memberCenterReply->disconnect(this);
-        m_memberCenterReply->abort();
-        m_memberCenterReply->deleteLater();
-    }
-    m_memberCenterReply = StudentApis::instance()->getWebUrl(this);
-    m_memberCenterReply->setAutoDelete(true);
+    holdReply(m_memberCenterReply, StudentApis::instance()->getWebUrl(this));
     connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [](const QString &response) {
         WebUrlEntity page;
         if (!parseWebUrlResponse(response, page)) {
@@ -675,18 +673,9 @@ QString TeacherCourseMainWidget::helpdeskGroup()
 
 void TeacherCourseMainWidget::requestLatestHelpdeskMsg()
 {
-    if (m_helpdeskReply) {
-        m_helpdeskReply->disconnect(this);
-        m_helpdeskReply->abort();
-        m_helpdeskReply->deleteLater();
-    }
-    m_helpdeskReply = StudentApis::instance()->getHelpDeskList(this, 1, 1);
-    m_helpdeskReply->setAutoDelete(true);
-    connect(m_helpdeskReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::onHelpdeskMsgListSuccess);
-    connect(m_helpdeskReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    sendRequest(m_helpdeskReply, StudentApis::instance()->getHelpDeskList(this, 1, 1),
+        &TeacherCourseMainWidget::onHelpdeskMsgListSuccess,
         &TeacherCourseMainWidget::slot_onFailure_getHelpdeskMsgList);
-    armTimeout(m_helpdeskReply);
 }
 
 void TeacherCourseMainWidget::onHelpdeskMsgListSuccess(QString response)
@@ -741,18 +730,8 @@ void TeacherCourseMainWidget::on_pushButtonMeterial_clicked()
 
 void TeacherCourseMainWidget::getMemoUrl(const QString &classId, const QString &type)
 {
-    if (m_linkReply) {
-        m_linkReply->disconnect(this);
-        m_linkReply->abort();
-        m_linkReply->deleteLater();
-    }
-    m_linkReply = StudentApis::instance()->getWebUrlForClass(this, classId, type);
-    m_linkReply->setAutoDelete(true);
-    connect(m_linkReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onSuccess_getMemoUrl);
-    connect(m_linkReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &TeacherCourseMainWidget::slot_onFailure_getMemoUrl);
-    armTimeout(m_linkReply);
+    sendRequest(m_linkReply, StudentApis::instance()->getWebUrlForClass(this, classId, type),
+        &TeacherCourseMainWidget::slot_onSuccess_getMemoUrl, &TeacherCourseMainWidget::slot_onFailure_getMemoUrl);
 }
 
 void TeacherCourseMainWidget::slot_onSuccess_getMemoUrl(QString response)

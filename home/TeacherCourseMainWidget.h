@@ -123,6 +123,11 @@ private:
     void restartRefreshTimer();
     // Arms the window's request time-out (list, details, helpdesk and link requests).
     static void armTimeout(EntityNetworkReplyHolder *reply);
+    void holdReply(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply);
+    // Holds the reply, connects its answer and arms the time-out.
+    template<typename Success, typename Failure>
+    void sendRequest(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply, Success onSuccess,
+        Failure onFailure);
     static uint zeroTimestamp();
 
     void initResourceDownload();

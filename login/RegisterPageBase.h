@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+class LineEditWithIcon;
 class LoadingIconWidget;
 class QLabel;
 
@@ -41,7 +42,12 @@ protected:
     bool passesChecks(std::initializer_list<Check> checks);
     void showError(const QString &message);
     void clearError();
+    // The spinner over the page above its bottom buttons, hidden until a call starts.
+    void createSpinner();
+    void startSpinner();
     void stopSpinner();
+    // The pages' plain input look: no icon, 16 px grey text.
+    static void setUpPlainEdit(LineEditWithIcon *edit, const QString &placeholder);
     // Routes the start, success and failure of a call to the page's reply slots.
     template<typename Page>
     void watch(EntityNetworkReplyHolder *holder, void (Page::*onStart)(), void (Page::*onSuccess)(const QString &),

@@ -30,10 +30,7 @@ WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     ui->setupUi(this);
     m_birthday = ui->lineEdit_birthday;
     m_referrer = ui->widget_recommend;
-    m_referrer->setPlaceholderText(QStringLiteral("推荐人手机号(选填)"));
-    m_referrer->hideIcon();
-    m_referrer->setFontSize(16);
-    m_referrer->setTextColor(QStringLiteral("#646464"));
+    setUpPlainEdit(m_referrer, QStringLiteral("推荐人手机号(选填)"));
     connect(m_birthday, &LineEditEx::clicked, this, &WidgetRegisterFirst::on_birthday_clicked);
     setUpPage(
         {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
@@ -76,8 +73,7 @@ bool WidgetRegisterFirst::checkInput(
 void WidgetRegisterFirst::slot_onStart_registerCheck()
 {
     m_spinner->show();
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetRegisterFirst::slot_onSuccess_registerCheck(const QString &response)

@@ -8,7 +8,6 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpUtil.h"
 #include "net/StudentApis.h"
-#include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
 #include <QLabel>
@@ -22,15 +21,6 @@ const QString kSendCodeText = QStringLiteral("发送验证码");
 const QString kCountDownText = QStringLiteral("%1s后重新获取");
 constexpr int kCountdownSeconds = 60;
 constexpr int kTickMs = 1000;
-
-void setUpPasswordEdit(LineEditWithIcon *edit, const QString &placeholder)
-{
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setPlaceholderText(placeholder);
-    edit->hideIcon();
-    edit->setFontSize(16);
-    edit->setTextColor(QStringLiteral("#646464"));
-}
 
 } // namespace
 
@@ -55,14 +45,14 @@ WidgetRegisterSecond::~WidgetRegisterSecond() = default;
 void WidgetRegisterSecond::init(int mode)
 {
     m_mode = mode;
-    setUpPasswordEdit(m_password, QStringLiteral("请设置6-12位密码"));
-    setUpPasswordEdit(m_secondPass, QStringLiteral("请再次输入密码"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_secondPass->setEchoMode(QLineEdit::Password);
+    setUpPlainEdit(m_password, QStringLiteral("请设置6-12位密码"));
+    setUpPlainEdit(m_secondPass, QStringLiteral("请再次输入密码"));
     m_labelWarning->hide();
     connect(m_timer, &QTimer::timeout, this, &WidgetRegisterSecond::on_btnValidateCode_update);
 
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->setGeometry(0, 0, width(), height() - 55);
-    m_spinner->hide();
+    createSpinner();
 }
 
 void WidgetRegisterSecond::slot_phoneNum(const QString &phone)
@@ -88,8 +78,7 @@ void WidgetRegisterSecond::sendIndentifyCode(const QString &phone, const QString
 
 void WidgetRegisterSecond::slot_onStart_sendIndentifyCode()
 {
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode(const QString &response)
@@ -162,8 +151,7 @@ void WidgetRegisterSecond::on_btnSubmit_clicked()
 
 void WidgetRegisterSecond::slot_onStart_registerSubmit()
 {
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response)

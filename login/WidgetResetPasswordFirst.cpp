@@ -4,7 +4,6 @@
 
 #include "core/LogMask.h"
 #include "net/StudentApis.h"
-#include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
 WidgetResetPasswordFirst::WidgetResetPasswordFirst(QWidget *parent)
@@ -36,8 +35,7 @@ void WidgetResetPasswordFirst::on_btnNextStep_clicked()
 
 void WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck()
 {
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck(const QString &response)
