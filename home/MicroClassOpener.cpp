@@ -57,7 +57,7 @@ MicroClassWidget *MicroClassOpener::anyWindow() const
 
 void MicroClassOpener::open(const BookedCourseDetail &lesson)
 {
-    m_startedMs = lesson.lesson_state.micro_lesson_status ? -1 : m_clock();
+    m_startedMs = !m_clock || lesson.lesson_state.micro_lesson_status ? -1 : m_clock();
     m_lesson = lesson;
     slot_getMicroClassInfo();
 }
@@ -77,7 +77,12 @@ void MicroClassOpener::slot_getMicroClassInfo()
         &MicroClassOpener::slot_onFinish_getMicroClassInfo, &MicroClassOpener::slot_onSuccess_getMicroClassInfo,
         &MicroClassOpener::slot_onFailure_getMicroClassInfo);
     qInfo().noquote() << "slot_getMicroClassInfo classId:" << m_lesson.id;
-    EventRecord(321, QStringLiteral("user_join_room_request")).id(QStringLiteral("room"), m_lesson.id).write();
+    EventRecord join(321, QStringLiteral("user_join_room_request"));
+    if (m_joinRoomQuoted)
+        join.text(QStringLiteral("room"), m_lesson.id);
+    else
+        join.id(QStringLiteral("room"), m_lesson.id);
+    join.write();
 }
 
 void MicroClassOpener::slot_onStart_getMicroClassInfo()
@@ -179,7 +184,7 @@ void MicroClassOpener::slot_onFailure_getMicroClassInfo(BaseEntity baseEntity)
                                  .arg(baseEntity.errorMsg);
     ActionLog::instance()->actionError(QStringLiteral("get_MicroClassInfo_failure"),
         QStringLiteral("{classid:%1,code:%2,errMsg:%3}")
-            .arg(m_lesson.id)
+            .arg(m_failureClassId ? m_failureClassId() : m_lesson.id)
             .arg(baseEntity.errorCode)
             .arg(baseEntity.errorMsg));
     closeLoadingPane();

@@ -24,7 +24,8 @@ class MicroClassOpener : public QObject
 {
     Q_OBJECT
 public:
-    // Milliseconds on the caller's clock; the stopwatches read it.
+    // Milliseconds on the caller's clock; the stopwatches read it. Without one no stopwatch runs and no
+    // completion is reported.
     using Clock = std::function<qint64()>;
     // The source a new window is given (1 completed, 2 make-up); none leaves the window's own.
     using SourceProvider = std::function<int()>;
@@ -42,6 +43,10 @@ public:
     ~MicroClassOpener() override;
 
     void setSourceProvider(SourceProvider provider) { m_source = std::move(provider); }
+    // The class id the failure's action line names; none names the lesson's.
+    void setFailureClassId(std::function<QString()> provider) { m_failureClassId = std::move(provider); }
+    // Whether the join request record writes the room as quoted text, or as a number when it is one.
+    void setJoinRoomQuoted(bool quoted) { m_joinRoomQuoted = quoted; }
 
     // Clicks are taken only while no request runs.
     bool isIdle() const { return m_idle; }
@@ -83,6 +88,8 @@ private:
     QWidget *m_page;
     Clock m_clock;
     SourceProvider m_source;
+    std::function<QString()> m_failureClassId;
+    bool m_joinRoomQuoted = false;
     bool m_idle = true;
     BookedCourseDetail m_lesson;
     qint64 m_startedMs = -1;
