@@ -5,6 +5,7 @@
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <initializer_list>
@@ -48,11 +49,14 @@ protected:
     void stopSpinner();
     // The pages' plain input look: no icon, 16 px grey text.
     static void setUpPlainEdit(LineEditWithIcon *edit, const QString &placeholder);
-    // Routes the start, success and failure of a call to the page's reply slots.
+    // The new call takes the place of the one held (deleted unanswered) and its start, success and failure
+    // go to the page's reply slots.
     template<typename Page>
-    void watch(EntityNetworkReplyHolder *holder, void (Page::*onStart)(), void (Page::*onSuccess)(const QString &),
-        void (Page::*onFailure)(const BaseEntity &))
+    void watch(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *holder, void (Page::*onStart)(),
+        void (Page::*onSuccess)(const QString &), void (Page::*onFailure)(const BaseEntity &))
     {
+        delete held.data();
+        held = holder;
         auto *page = static_cast<Page *>(this);
         connect(holder, &EntityNetworkReplyHolder::signal_onStart, page, onStart);
         connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, page, onSuccess);

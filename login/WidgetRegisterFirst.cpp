@@ -53,10 +53,9 @@ void WidgetRegisterFirst::on_btnNextStep_clicked()
     const QString referrer = m_referrer->text();
     if (!checkInput(phone, birthday, code, referrer))
         return;
-    delete m_checkHolder.data();
-    m_checkHolder = StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer);
-    watch(m_checkHolder.data(), &WidgetRegisterFirst::slot_onStart_registerCheck,
-        &WidgetRegisterFirst::slot_onSuccess_registerCheck, &WidgetRegisterFirst::slot_onFailure_registerCheck);
+    watch(m_checkHolder, StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer),
+        &WidgetRegisterFirst::slot_onStart_registerCheck, &WidgetRegisterFirst::slot_onSuccess_registerCheck,
+        &WidgetRegisterFirst::slot_onFailure_registerCheck);
 }
 
 bool WidgetRegisterFirst::checkInput(

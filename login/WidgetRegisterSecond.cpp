@@ -69,10 +69,8 @@ void WidgetRegisterSecond::on_btnValidateCode_clicked()
 void WidgetRegisterSecond::sendIndentifyCode(const QString &phone, const QString &action)
 {
     qInfo("sendIndentifyCode, phoneNum:%s, action:%s", qUtf8Printable(maskMobileNumber(phone)), qUtf8Printable(action));
-    delete m_codeHolder.data();
-    m_codeHolder = StudentApis::instance()->sentIdentifyCode(this, phone, action);
-    watch(m_codeHolder.data(), &WidgetRegisterSecond::slot_onStart_sendIndentifyCode,
-        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode,
+    watch(m_codeHolder, StudentApis::instance()->sentIdentifyCode(this, phone, action),
+        &WidgetRegisterSecond::slot_onStart_sendIndentifyCode, &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode,
         &WidgetRegisterSecond::slot_onFailure_sendIndentifyCode);
 }
 
@@ -133,20 +131,14 @@ void WidgetRegisterSecond::on_btnSubmit_clicked()
     const QString digest = md5Hex(password);
     // Neither the digest nor the SMS code goes to the log.
     qInfo("on_btnSubmit_clicked, mode:%d", m_mode);
-    QPointer<EntityNetworkReplyHolder> *slot = nullptr;
-    if (m_mode == RegisterMode) {
-        delete m_registerHolder.data();
-        m_registerHolder = StudentApis::instance()->registerSubmit(this, digest, code);
-        slot = &m_registerHolder;
-    } else if (m_mode == ResetMode) {
-        delete m_resetHolder.data();
-        m_resetHolder = StudentApis::instance()->resetPasswordSubmit(this, digest, code);
-        slot = &m_resetHolder;
-    } else {
+    if (m_mode != RegisterMode && m_mode != ResetMode)
         return;
-    }
-    watch(slot->data(), &WidgetRegisterSecond::slot_onStart_registerSubmit,
-        &WidgetRegisterSecond::slot_onSuccess_registerSubmit, &WidgetRegisterSecond::slot_onFailure_registerSubmit);
+    const bool registering = m_mode == RegisterMode;
+    StudentApis *api = StudentApis::instance();
+    watch(registering ? m_registerHolder : m_resetHolder,
+        registering ? api->registerSubmit(this, digest, code) : api->resetPasswordSubmit(this, digest, code),
+        &WidgetRegisterSecond::slot_onStart_registerSubmit, &WidgetRegisterSecond::slot_onSuccess_registerSubmit,
+        &WidgetRegisterSecond::slot_onFailure_registerSubmit);
 }
 
 void WidgetRegisterSecond::slot_onStart_registerSubmit()

@@ -26,9 +26,8 @@ void WidgetResetPasswordFirst::on_btnNextStep_clicked()
             {!code.isEmpty(), "请输入正确的验证码"},
         }))
         return;
-    delete m_checkHolder.data();
-    m_checkHolder = StudentApis::instance()->resetPasswordCheck(this, phone, code);
-    watch(m_checkHolder.data(), &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck,
+    watch(m_checkHolder, StudentApis::instance()->resetPasswordCheck(this, phone, code),
+        &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck,
         &WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck,
         &WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck);
 }
