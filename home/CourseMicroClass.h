@@ -14,7 +14,7 @@ class CourseMicroClass : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kNoMicroClassText = QStringLiteral("该节课无微课堂");
+    static inline const QString kNoMicroClassText = MicroClassOpener::kNoMicroClassText;
     static inline const QString kEnterFailedText = MicroClassOpener::kEnterFailedText;
 
     explicit CourseMicroClass(CourseMainWidget *window);
@@ -31,7 +31,6 @@ public slots:
 private:
     // 1 from the completed lessons, 2 from the make-up lessons.
     int source() const;
-    void writeEnterEvent(const BookedCourseDetail &lesson);
 
     CourseMainWidget *window;
     MicroClassOpener *opener;

@@ -62,6 +62,28 @@ void MicroClassOpener::open(const BookedCourseDetail &lesson)
     slot_getMicroClassInfo();
 }
 
+void MicroClassOpener::click(bool hasMicroClass, const BookedCourseDetail &lesson, int source,
+    const std::function<void(MicroClassWidget *)> &reopen)
+{
+    if (!hasMicroClass) {
+        MessageBoxGate::about(
+            m_page, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0), kNoMicroClassText);
+        return;
+    }
+    if (!m_idle)
+        return;
+    if (MicroClassWidget *w = window(lesson.id)) {
+        reopen(w);
+        return;
+    }
+    EventRecord(420, QStringLiteral("micro_class_enter"))
+        .id(QStringLiteral("room"), lesson.id)
+        .id(QStringLiteral("mid"), lesson.materials.mid)
+        .number(QStringLiteral("source"), source)
+        .write();
+    open(lesson);
+}
+
 void MicroClassOpener::slot_getMicroClassInfo()
 {
     m_idle = false;

@@ -30,6 +30,7 @@ public:
     // The source a new window is given (1 completed, 2 make-up); none leaves the window's own.
     using SourceProvider = std::function<int()>;
 
+    static inline const QString kNoMicroClassText = QStringLiteral("该节课无微课堂");
     static inline const QString kEnterFailedText = QStringLiteral("进入微课堂失败");
     // The error code whose message the server means to be shown as it stands.
     static constexpr int kShownMessageCode = 410;
@@ -60,6 +61,10 @@ public:
     // Starts the stopwatch unless the lesson's micro class is done, then requests it. The caller has
     // checked that no request runs and no window of the lesson is open.
     void open(const BookedCourseDetail &lesson);
+    // A lesson card's micro-class click: the "no micro class" box for a lesson without one; nothing while a
+    // request runs; the lesson's open window handed to reopen; else the enter record with source, then open.
+    void click(bool hasMicroClass, const BookedCourseDetail &lesson, int source,
+        const std::function<void(MicroClassWidget *)> &reopen);
 
 signals:
     void signal_windowOpened(MicroClassWidget *window);
