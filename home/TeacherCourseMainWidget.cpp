@@ -183,6 +183,14 @@ void TeacherCourseMainWidget::setLinesVisible(bool visible)
     m_lowerLine->setVisible(visible);
 }
 
+void TeacherCourseMainWidget::showRequestRunning()
+{
+    if (m_showLoading)
+        classLoadingWidget->setState(LoadingWidget::Loading);
+    // The frame lines come back with the answer.
+    setLinesVisible(false);
+}
+
 void TeacherCourseMainWidget::loadClassList(bool flag)
 {
     const uint date = zeroTimestamp();
@@ -191,9 +199,7 @@ void TeacherCourseMainWidget::loadClassList(bool flag)
         &TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList,
         &TeacherCourseMainWidget::slot_onFailure_getTeacherCourseList);
     m_showLoading = flag;
-    if (flag)
-        classLoadingWidget->setState(LoadingWidget::Loading);
-    setLinesVisible(false);
+    showRequestRunning();
 }
 
 void TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList(QString response)
@@ -332,9 +338,7 @@ void TeacherCourseMainWidget::loadClassDetails(int classId)
     sendRequest(m_detailsReply, StudentApis::instance()->getTeacherClassInfo(this, classId),
         &TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList,
         &TeacherCourseMainWidget::slot_onFailure_getCourseDetailsList);
-    if (m_showLoading)
-        classLoadingWidget->setState(LoadingWidget::Loading);
-    setLinesVisible(false);
+    showRequestRunning();
 }
 
 void TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList(QString response)

@@ -123,6 +123,8 @@ private:
     void restartRefreshTimer();
     // Arms the window's request time-out (list, details, helpdesk and link requests).
     static void armTimeout(EntityNetworkReplyHolder *reply);
+    // A list or details request runs: the loading panel when the list load asked for it.
+    void showRequestRunning();
     void holdReply(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply);
     // Holds the reply, connects its answer and arms the time-out.
     template<typename Success, typename Failure>
