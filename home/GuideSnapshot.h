@@ -1,19 +1,42 @@
-// The frozen picture a guide overlay shows under itself.
+// The frozen picture a guide overlay shows under itself: the target's area of its window, as taken and under
+// a dark veil.
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
+#include <QWidget>
 
 #include <functional>
 
 class QScreen;
-class QWidget;
 
-// Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
-using GuideWindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
+class GuideSnapshot
+{
+public:
+    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
+    using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
 
-// The target's own area of its window, size wide and high from its top left: the overlay lies over the
-// target, so the picture lines up with what it covers (the whole window would sit shifted by the title bar).
-// The grabber wins over the screen; without a picture from either the target draws itself. Null without a
-// target.
-QPixmap grabGuideTarget(QWidget *target, const QSize &size, QScreen *screen, const GuideWindowGrabber &grabber);
+    // Pictures come from the primary screen unless a grabber is set.
+    GuideSnapshot();
+
+    void setTarget(QWidget *target) { m_target = target; }
+    // Only the size counts: the picture is taken from the target's top left.
+    void setRect(const QRect &rect) { m_rect = rect; }
+    void setWindowGrabber(WindowGrabber grabber) { m_grabber = std::move(grabber); }
+
+    // Takes the picture again and its copy under a black veil of dimAlpha; both null without a target.
+    void capture(int dimAlpha);
+    const QPixmap &clean() const { return m_clean; }
+    const QPixmap &dimmed() const { return m_dimmed; }
+
+private:
+    QPixmap grab() const;
+
+    QPointer<QWidget> m_target;
+    QRect m_rect;
+    QScreen *m_screen = nullptr;
+    WindowGrabber m_grabber;
+    QPixmap m_clean;
+    QPixmap m_dimmed;
+};

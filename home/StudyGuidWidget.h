@@ -6,7 +6,6 @@
 
 #include <QPixmap>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -16,7 +15,6 @@
 
 class QLabel;
 class QPushButton;
-class QScreen;
 
 namespace Ui {
 class StudyGuidWidget;
@@ -37,7 +35,7 @@ public:
     static constexpr int kStepCount = 4;
     static constexpr int kCornerRadius = 30;
 
-    using WindowGrabber = GuideWindowGrabber;
+    using WindowGrabber = GuideSnapshot::WindowGrabber;
 
     explicit StudyGuidWidget(QWidget *parent);
     ~StudyGuidWidget() override;
@@ -53,8 +51,8 @@ public:
     int highlightStep() const { return m_highlightStep; }
     // The areas painted bright, in paint order.
     QVector<QRect> highlights() const;
-    const QPixmap &cleanCapture() const { return m_cleanCapture; }
-    const QPixmap &dimmedCapture() const { return m_dimmedCapture; }
+    const QPixmap &cleanCapture() const { return m_capture.clean(); }
+    const QPixmap &dimmedCapture() const { return m_capture.dimmed(); }
     QWidget *bubble() const;
     QPushButton *nextButton() const;
     QLabel *messageLabel() const;
@@ -63,7 +61,7 @@ public:
     static QPixmap roundedPixmap(const QPixmap &picture, int radius = kCornerRadius);
 
     // Tests: replaces the screen capture (an empty grabber restores it).
-    void setWindowGrabber(WindowGrabber grabber) { m_grabber = std::move(grabber); }
+    void setWindowGrabber(WindowGrabber grabber) { m_capture.setWindowGrabber(std::move(grabber)); }
 
 signals:
     void signal_completeGuid(int index);
@@ -75,19 +73,13 @@ private slots:
     void on_btnNext_clicked();
 
 private:
-    QPixmap captureTarget() const;
     void paintHighlight(QPainter &painter, const QRect &area);
 
     std::unique_ptr<Ui::StudyGuidWidget> ui;
-    QPixmap m_dimmedCapture;
-    QPixmap m_cleanCapture;
+    GuideSnapshot m_capture;
     QRect m_workRect;
-    QScreen *m_screen = nullptr;
-    QPointer<QWidget> m_target;
-    QRect m_targetRect;
     QVector<Step> m_steps;
     const Step *m_currentStep = nullptr;
     int m_textStep = 0;
     int m_highlightStep = 0;
-    WindowGrabber m_grabber;
 };
