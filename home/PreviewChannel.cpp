@@ -21,27 +21,24 @@ constexpr char kRetriesLeft[] = "peltoRetriesLeft";
 // How long after a start a refused connection still means "not listening yet".
 constexpr qint64 kStartGraceMs = 10000;
 
-QElapsedTimer &sinceStart()
+// The channel's process-wide state: the last start of the program, and what tests put in place of the
+// program and the port (empty and 0: the defaults).
+struct ChannelState
 {
-    static QElapsedTimer timer;
-    return timer;
+    QElapsedTimer sinceStart;
+    QString programPath;
+    quint16 port = 0;
+};
+
+ChannelState &state()
+{
+    static ChannelState channel;
+    return channel;
 }
 
 void connectSocket(QTcpSocket *socket)
 {
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), PreviewChannel::port(), QIODevice::ReadWrite);
-}
-
-QString &programPathOverride()
-{
-    static QString path;
-    return path;
-}
-
-quint16 &portOverride()
-{
-    static quint16 port = 0;
-    return port;
 }
 
 // The event names of the preview and recorded-lesson windows' enter and leave records.
@@ -62,27 +59,27 @@ QString PreviewChannel::programExeName()
 
 QString PreviewChannel::programPath()
 {
-    if (!programPathOverride().isEmpty())
-        return programPathOverride();
+    if (!state().programPath.isEmpty())
+        return state().programPath;
     return QDir::fromNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/H5/")
         + platform::executableName(QStringLiteral("peltoPreview")));
 }
 
 quint16 PreviewChannel::port()
 {
-    return portOverride() != 0 ? portOverride() : kDefaultPort;
+    return state().port != 0 ? state().port : kDefaultPort;
 }
 
 void PreviewChannel::setProgramPathForTesting(const QString &path)
 {
-    programPathOverride() = path;
+    state().programPath = path;
     // Another program: no start of the last one counts.
-    sinceStart().invalidate();
+    state().sinceStart.invalidate();
 }
 
 void PreviewChannel::setPortForTesting(quint16 port)
 {
-    portOverride() = port;
+    state().port = port;
 }
 
 void PreviewChannel::ensureProgramRunning()
@@ -90,7 +87,7 @@ void PreviewChannel::ensureProgramRunning()
     ProcessUtil util;
     if (!util.isProcessRunning(programExeName())) {
         util.startDetached(programPath());
-        sinceStart().start();
+        state().sinceStart.start();
     }
 }
 
@@ -113,7 +110,7 @@ QTcpSocket *PreviewChannel::openConnection()
 
 void PreviewChannel::connectToProgram(QTcpSocket *socket)
 {
-    const bool justStarted = sinceStart().isValid() && sinceStart().elapsed() < kStartGraceMs;
+    const bool justStarted = state().sinceStart.isValid() && state().sinceStart.elapsed() < kStartGraceMs;
     socket->setProperty(kRetriesLeft, justStarted ? startRetries() : 0);
     connectSocket(socket);
 }
