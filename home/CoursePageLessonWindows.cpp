@@ -132,10 +132,9 @@ void CoursePageLessonWindows::slot_onOldPreviewClosed(QString classid)
 
 void CoursePageLessonWindows::slot_openHomeTesting(QString id, QString url)
 {
-    if (ClassPageWindows::raise(m_homeTestingWindow))
+    if (!ClassPageWindows::openOrRaise(m_homeTestingWindow, this, &CoursePageLessonWindows::slot_openHomeTestingClosed,
+            id, kHomeTestingTitle, url))
         return;
-    ClassPageWindows::open(
-        m_homeTestingWindow, this, &CoursePageLessonWindows::slot_openHomeTestingClosed, id, kHomeTestingTitle, url);
     ActionLog::instance()->actionClick(
         QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(id, url));
 }

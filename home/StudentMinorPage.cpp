@@ -428,10 +428,9 @@ void StudentMinorPage::slot_onPreviewClicked()
 {
     qDebug().noquote() << QStringLiteral("Enter minor page preview process, classid: %1, mid: %2")
                               .arg(m_course.id, m_course.materials.mid);
-    if (ClassPageWindows::raise(m_h5PreviewWindow))
+    if (!ClassPageWindows::openOrRaise(m_h5PreviewWindow, this, &StudentMinorPage::slot_onH5PreviewClosed, m_course.id,
+            QStringLiteral("互动预习"), m_course.preview_url))
         return;
-    ClassPageWindows::open(m_h5PreviewWindow, this, &StudentMinorPage::slot_onH5PreviewClosed, m_course.id,
-        QStringLiteral("互动预习"), m_course.preview_url);
     if (!m_course.lesson_state.h5_preview_status)
         m_h5PreviewStartMs = now().toMSecsSinceEpoch();
     ActionLog::instance()->actionClick(QStringLiteral("click_minor_page_h5_preview"),

@@ -178,10 +178,9 @@ void StudentNotStartCourseItem::slot_onH5Preview()
 {
     qDebug().noquote()
         << QStringLiteral("Enter preview process; classid: %1, mid: %2").arg(m_detail.id, m_detail.materials.mid);
-    if (ClassPageWindows::raise(m_previewWindow))
+    if (!ClassPageWindows::openOrRaise(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
+            QStringLiteral("互动预习"), m_detail.preview_url))
         return;
-    ClassPageWindows::open(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
-        QStringLiteral("互动预习"), m_detail.preview_url);
     if (!isTestLesson(m_detail) && !m_detail.lesson_state.h5_preview_status)
         m_previewStartMs = nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_unstart_h5_preview"),
