@@ -1,6 +1,6 @@
 // One call for the usual wiring of a network reply (an API call or a download): its start, finish, success and
 // failure each go to the receiver's slot of that step. disconnectReply undoes just those four, for a holder
-// that carries other answers too.
+// that carries other answers too; dropReply and holdReply replace a request still running.
 #pragma once
 
 #include <QObject>
@@ -37,4 +37,23 @@ void disconnectReply(
 {
     forEachReplyStep<Holder>(onStart, onFinish, onSuccess, onFailure,
         [&](auto signal, auto slot) { QObject::disconnect(holder, signal, receiver, slot); });
+}
+
+// Drops the request held: its answer no longer reaches receiver, and it is aborted and deleted.
+template<typename Holder> void dropReply(QPointer<Holder> &held, QObject *receiver)
+{
+    if (!held)
+        return;
+    held->disconnect(receiver);
+    held->abort();
+    held->deleteLater();
+    held = nullptr;
+}
+
+// A newer request takes the place of the one held, which is dropped; the new one deletes itself when done.
+template<typename Holder> void holdReply(QPointer<Holder> &held, Holder *reply, QObject *receiver)
+{
+    dropReply(held, receiver);
+    held = reply;
+    held->setAutoDelete(true);
 }

@@ -35,17 +35,6 @@ constexpr int kToastLowerPart = 2;
 const QSize kHistoryNoticeSize(871, 128);
 const QSize kUnstartedNoticeSize(910, 128);
 
-// Forgets a request: its late answer must not reach the page.
-void dropReply(QPointer<EntityNetworkReplyHolder> &reply, QObject *receiver)
-{
-    if (!reply)
-        return;
-    reply->disconnect(receiver);
-    reply->abort();
-    reply->deleteLater();
-    reply = nullptr;
-}
-
 // A row of upcoming cards: the cards sit edge to edge from the left, each in its share of the row, so four
 // whole cards fit beside the way home (the last row's extra width stays on the right).
 CourseSaveUnstarted *newCardRow(QWidget *list)

@@ -14,6 +14,7 @@
 #include "home/ClassListItem.h"
 #include "home/ClassTimeItem.h"
 #include "home/NextGenClientSwitch.h"
+#include "home/ReplySlots.h"
 #include "home/StudentsInfoItem.h"
 #include "home/TeacherMaterialDownloads.h"
 #include "home/WidgetAllClassDownloadResource.h"
@@ -155,23 +156,11 @@ void TeacherCourseMainWidget::armTimeout(EntityNetworkReplyHolder *reply)
         reply->replyHolder()->armTimeout(requestTimeout());
 }
 
-void TeacherCourseMainWidget::holdReply(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply)
-{
-    // A newer request replaces the one still running: the older answer must not land.
-    if (held) {
-        held->disconnect(this);
-        held->abort();
-        held->deleteLater();
-    }
-    held = reply;
-    held->setAutoDelete(true);
-}
-
 template<typename Success, typename Failure>
 void TeacherCourseMainWidget::sendRequest(
     QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply, Success onSuccess, Failure onFailure)
 {
-    holdReply(held, reply);
+    holdReply(held, reply, this);
     connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, onSuccess);
     connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, onFailure);
     armTimeout(reply);
@@ -531,7 +520,7 @@ void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
 
 void TeacherCourseMainWidget::slot_goTo_memberCenter()
 {
-    holdReply(m_memberCenterReply, StudentApis::instance()->getWebUrl(this));
+    holdReply(m_memberCenterReply, StudentApis::instance()->getWebUrl(this), this);
     connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [](const QString &response) {
         WebUrlEntity page;
         if (!parseWebUrlResponse(response, page)) {

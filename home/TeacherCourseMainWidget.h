@@ -125,8 +125,7 @@ private:
     static void armTimeout(EntityNetworkReplyHolder *reply);
     // A list or details request runs: the loading panel when the list load asked for it.
     void showRequestRunning();
-    void holdReply(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply);
-    // Holds the reply, connects its answer and arms the time-out.
+    // Holds the reply in place of the one held, connects its answer and arms the time-out.
     template<typename Success, typename Failure>
     void sendRequest(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply, Success onSuccess,
         Failure onFailure);
