@@ -77,7 +77,7 @@ void showPicture(QObject *owner, const QString &address, QWidget *target, const 
 {
     if (address.isEmpty())
         return;
-    if (!StudentsInfoItem::isWebAddress(QUrl(address))) {
+    if (!WebPageOpener::isWebPage(QUrl(address))) {
         qWarning("teacher schedule: %s is not a web address, default picture kept", what);
         return;
     }
@@ -528,7 +528,7 @@ void TeacherCourseMainWidget::slot_goTo_memberCenter()
             return;
         }
         const QUrl url(page.url);
-        if (!StudentsInfoItem::isWebAddress(url)) {
+        if (!WebPageOpener::isWebPage(url)) {
             qWarning("memberCenter url is not a web address");
             return;
         }
