@@ -22,6 +22,7 @@
 #include <QTime>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -109,12 +110,12 @@ StudentCompleteCoursItem::StudentCompleteCoursItem(QWidget *parent)
     ui->label_class_level->adjustSize();
     ui->label_class_unit->adjustSize();
     ui->labCompleteMsg->hide();
-    connect(ui->frmStuday, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onStudyClicked);
-    connect(ui->frmPreview, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onPreviewClicked);
-    connect(ui->frmVideoReplay, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onVideoReplayClicked);
-    connect(ui->frmHomeTested, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onHomeTestedClicked);
-    connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onMicroClassClicked);
-    connect(ui->frmExercise, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onExerciseClicked);
+    const std::pair<QFrameEx *, void (Item::*)()> steps[] = {{ui->frmStuday, &Item::slot_onStudyClicked},
+        {ui->frmPreview, &Item::slot_onPreviewClicked}, {ui->frmVideoReplay, &Item::slot_onVideoReplayClicked},
+        {ui->frmHomeTested, &Item::slot_onHomeTestedClicked}, {ui->frmMicroClass, &Item::slot_onMicroClassClicked},
+        {ui->frmExercise, &Item::slot_onExerciseClicked}};
+    for (const auto &[frame, onClicked] : steps)
+        connect(frame, &QFrameEx::Clicked, this, onClicked);
     m_steps = new LessonStepTracker(this);
     connect(m_steps, &LessonStepTracker::signal_stepSaved, this,
         [this](int step, const QString &, bool lessonDone) { onStepSaved(step, lessonDone); });

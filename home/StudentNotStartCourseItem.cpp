@@ -18,6 +18,7 @@
 #include <QDebug>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -81,10 +82,11 @@ StudentNotStartCourseItem::StudentNotStartCourseItem(QWidget *parent)
         ui->label_class_pic, {"schedule page", "onFailure_download_CouserCover", QtWarningMsg}, this);
     ui->label_class_level->adjustSize();
     ui->label_class_unit->adjustSize();
-    connect(ui->frmStuday, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onOldPreview);
-    connect(ui->frmPreview, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onH5Preview);
-    connect(ui->frmClass, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onJoinClass);
-    connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onMicroClass);
+    const std::pair<QFrameEx *, void (Item::*)()> steps[]
+        = {{ui->frmStuday, &Item::slot_onOldPreview}, {ui->frmPreview, &Item::slot_onH5Preview},
+            {ui->frmClass, &Item::slot_onJoinClass}, {ui->frmMicroClass, &Item::slot_onMicroClass}};
+    for (const auto &[frame, onClicked] : steps)
+        connect(frame, &QFrameEx::Clicked, this, onClicked);
     connect(ui->labClassCancel, &QLabelEx::clicked, this, &StudentNotStartCourseItem::slot_onClassCancel_clicked);
     m_cancel = new LessonCancelRequest(this);
     connect(m_cancel, &LessonCancelRequest::signal_cancelled, this, [this] { emit signal_cancelClassItem(); });
