@@ -1,16 +1,11 @@
 #include "daemon/CLocalCmdService.h"
 
 #include "core/LocalCmdFrame.h"
+#include "core/LocalSocketDir.h"
 #include "daemon/CLocalCmdHandler.h"
 #include "daemon/IObserver.h"
 
 #include <QTimer>
-
-#ifdef Q_OS_LINUX
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -18,16 +13,7 @@ namespace {
 // server of our own user: another user could create the socket before the main program does.
 bool isServerOfSameUser(QLocalSocket *socket)
 {
-#ifdef Q_OS_LINUX
-    ucred cred = {};
-    socklen_t len = sizeof(cred);
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
-#else
-    Q_UNUSED(socket)
-    return true;
-#endif
+    return LocalSocketDir::isPeerOfSameUser(socket->socketDescriptor());
 }
 
 } // namespace

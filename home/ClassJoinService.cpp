@@ -10,6 +10,7 @@
 #include "core/SignalQueueMgr.h"
 #include "core/TimeUtil.h"
 #include "core/Translatelanguage.h"
+#include "home/ReplySlots.h"
 #include "net/AppConfigData.h"
 #include "net/BaseEntity.h"
 #include "net/ClassInfoEntity.h"
@@ -387,15 +388,9 @@ void ClassJoinService::onClassInfoFailure(const BaseEntity &baseEntity)
 
 void ClassJoinService::checkSupervision(int timeoutMs)
 {
-    if (m_supervisionReply) {
-        m_supervisionReply->disconnect(this);
-        m_supervisionReply->abort();
-        m_supervisionReply->deleteLater();
-    }
     // The token goes to the server only; it is never logged.
-    m_supervisionReply
-        = StudentApis::instance()->hasPermissionSupervise(getSupervisionToken(), getSupervisionClassId(), this);
-    m_supervisionReply->setAutoDelete(true);
+    holdReply(m_supervisionReply,
+        StudentApis::instance()->hasPermissionSupervise(getSupervisionToken(), getSupervisionClassId(), this), this);
     if (NetWorkReplyHolder *holder = timeoutMs > 0 ? m_supervisionReply->replyHolder() : nullptr)
         holder->armTimeout(timeoutMs);
     connect(m_supervisionReply, &EntityNetworkReplyHolder::signal_onSuccess, this,

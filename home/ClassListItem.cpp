@@ -6,6 +6,7 @@
 #include "net/TeacherRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace {
 
@@ -39,23 +40,11 @@ QString ClassListItem::typeLetter(const QString &pubClsId, const QString &freeTr
     const qlonglong publicId = pubClsId.trimmed().toLongLong(&ok);
     if (ok && publicId != 0)
         return QStringLiteral("P");
+    // The lesson kinds of free_try; a public lesson id wins over them.
+    static const QHash<int, QString> letters {{0, QStringLiteral("R")}, {1, QStringLiteral("F")},
+        {2, QStringLiteral("E")}, {3, QStringLiteral("P")}, {100, QStringLiteral("T")}};
     const int kind = freeTry.trimmed().toInt(&ok);
-    if (!ok)
-        return QString();
-    switch (kind) {
-    case 0:
-        return QStringLiteral("R");
-    case 1:
-        return QStringLiteral("F");
-    case 2:
-        return QStringLiteral("E");
-    case 3:
-        return QStringLiteral("P");
-    case 100:
-        return QStringLiteral("T");
-    default:
-        return QString();
-    }
+    return ok ? letters.value(kind) : QString();
 }
 
 void ClassListItem::setClassInfo(const TeacherClassDetail &detail)

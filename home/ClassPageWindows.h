@@ -20,11 +20,14 @@ inline bool raise(QWidget *window)
     return true;
 }
 
-// Opens the page and keeps it in `window`; `media`: a page that may use the camera and microphone.
+// Raises the kept window, or opens the page and keeps it in `window`; true when it opened the page.
+// `media`: a page that may use the camera and microphone.
 template<typename Owner>
-void open(QPointer<QWidget> &window, Owner *owner, void (Owner::*onClosed)(QString), const QString &classId,
+bool openOrRaise(QPointer<QWidget> &window, Owner *owner, void (Owner::*onClosed)(QString), const QString &classId,
     const QString &title, const QString &url, bool media = false)
 {
+    if (raise(window))
+        return false;
     QPointer<Owner> self(owner);
     const auto closed = [self, onClosed](const QString &id) {
         if (self)
@@ -32,6 +35,7 @@ void open(QPointer<QWidget> &window, Owner *owner, void (Owner::*onClosed)(QStri
     };
     window = media ? WebWindowHooks::openMediaClassPage(classId, title, url, closed)
                    : WebWindowHooks::openClassPage(classId, title, url, closed);
+    return true;
 }
 
 // Lets the kept window go once it has closed.

@@ -67,12 +67,8 @@ void CourseCompleteItem::on_btnScreenRecord_clicked()
         return;
     }
     qInfo("Start playback video.");
-    PreviewChannel::ensureProgramRunning();
-    m_videoSocket = PreviewChannel::openConnection();
-    connect(m_videoSocket, &QTcpSocket::connected, this, &CourseCompleteItem::slot_videoConnected);
-    connect(m_videoSocket, &QTcpSocket::disconnected, this, &CourseCompleteItem::slot_videoDisConnected);
-    connect(m_videoSocket, &QTcpSocket::readyRead, this, &CourseCompleteItem::slot_videoReceiveMsg);
-    PreviewChannel::connectToProgram(m_videoSocket);
+    m_videoSocket = PreviewChannel::startViewing(this, &CourseCompleteItem::slot_videoConnected,
+        &CourseCompleteItem::slot_videoDisConnected, &CourseCompleteItem::slot_videoReceiveMsg);
     PreviewChannel::writeRecordEvent(442, m_courseInfo);
 }
 

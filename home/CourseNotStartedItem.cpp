@@ -81,12 +81,8 @@ void CourseNotStartedItem::on_btnPreview_clicked()
     qDebug("Enter preview process; classid: %s, mid: %s", qUtf8Printable(m_courseInfo.id),
         qUtf8Printable(m_courseInfo.materials.mid));
     if (m_hasH5Preview) {
-        PreviewChannel::ensureProgramRunning();
-        m_previewSocket = PreviewChannel::openConnection();
-        connect(m_previewSocket, &QTcpSocket::connected, this, &CourseNotStartedItem::slot_Connected);
-        connect(m_previewSocket, &QTcpSocket::disconnected, this, &CourseNotStartedItem::slot_disConnected);
-        connect(m_previewSocket, &QTcpSocket::readyRead, this, &CourseNotStartedItem::slot_receiveMsg);
-        PreviewChannel::connectToProgram(m_previewSocket);
+        m_previewSocket = PreviewChannel::startViewing(this, &CourseNotStartedItem::slot_Connected,
+            &CourseNotStartedItem::slot_disConnected, &CourseNotStartedItem::slot_receiveMsg);
         PreviewChannel::writePreviewEvent(424, m_courseInfo, PreviewChannel::UpcomingCard);
         return;
     }

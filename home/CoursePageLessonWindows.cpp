@@ -1,16 +1,13 @@
 #include "home/CoursePageLessonWindows.h"
 
 #include "core/ActionLog.h"
-#include "core/EventRecord.h"
 #include "core/ProcessHook.h"
-#include "core/Translatelanguage.h"
 #include "home/ClassPageWindows.h"
 #include "home/MicroClassOpener.h"
 #include "home/StudentPreview.h"
 #include "media/MicroClassWidget.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
-#include "widgets/MessageBoxGate.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -66,24 +63,10 @@ StudentPreview *CoursePageLessonWindows::oldPreviewWindow(const QString &classId
 
 void CoursePageLessonWindows::slot_clickedMicroClass(bool hasMicroClass, BookedCourseDetail courseInfo)
 {
-    if (!hasMicroClass) {
-        MessageBoxGate::about(
-            m_page, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0), kNoMicroClassText);
-        return;
-    }
-    if (!m_micro->isIdle())
-        return;
-    if (MicroClassWidget *open = m_micro->window(courseInfo.id)) {
+    m_micro->click(hasMicroClass, courseInfo, m_tabSource ? m_tabSource() : 1, [](MicroClassWidget *open) {
         open->showNormal();
         open->raise();
-        return;
-    }
-    EventRecord(420, QStringLiteral("micro_class_enter"))
-        .id(QStringLiteral("room"), courseInfo.id)
-        .id(QStringLiteral("mid"), courseInfo.materials.mid)
-        .number(QStringLiteral("source"), m_tabSource ? m_tabSource() : 1)
-        .write();
-    m_micro->open(courseInfo);
+    });
 }
 
 void CoursePageLessonWindows::slot_onOldPreView(QString classID, QString mid, int courseType)
@@ -149,10 +132,9 @@ void CoursePageLessonWindows::slot_onOldPreviewClosed(QString classid)
 
 void CoursePageLessonWindows::slot_openHomeTesting(QString id, QString url)
 {
-    if (ClassPageWindows::raise(m_homeTestingWindow))
+    if (!ClassPageWindows::openOrRaise(m_homeTestingWindow, this, &CoursePageLessonWindows::slot_openHomeTestingClosed,
+            id, kHomeTestingTitle, url))
         return;
-    ClassPageWindows::open(
-        m_homeTestingWindow, this, &CoursePageLessonWindows::slot_openHomeTestingClosed, id, kHomeTestingTitle, url);
     ActionLog::instance()->actionClick(
         QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(id, url));
 }

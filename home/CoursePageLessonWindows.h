@@ -4,6 +4,7 @@
 // window is raised when asked for again.
 #pragma once
 
+#include "home/MicroClassOpener.h"
 #include "net/BaseEntity.h"
 #include "net/BookedCourseDetail.h"
 
@@ -15,7 +16,6 @@
 #include <functional>
 
 class EntityNetworkReplyHolder;
-class MicroClassOpener;
 class MicroClassWidget;
 class StudentPreview;
 class QWidget;
@@ -30,7 +30,7 @@ public:
     using Clock = std::function<qint64()>;
     static void setClockForTesting(Clock clock);
 
-    static inline const QString kNoMicroClassText = QStringLiteral("该节课无微课堂");
+    static inline const QString kNoMicroClassText = MicroClassOpener::kNoMicroClassText;
     static inline const QString kHomeTestingTitle = QStringLiteral("出门闯关");
 
     // The page is the parent, carries the loading pane and the message boxes.

@@ -100,12 +100,8 @@ void CourseRecordCardBase::loadCover(const QString &url)
 void CourseRecordCardBase::on_btnPreview_clicked()
 {
     if (m_hasH5Preview) {
-        PreviewChannel::ensureProgramRunning();
-        m_previewSocket = PreviewChannel::openConnection();
-        connect(m_previewSocket, &QTcpSocket::connected, this, &CourseRecordCardBase::slot_Connected);
-        connect(m_previewSocket, &QTcpSocket::disconnected, this, &CourseRecordCardBase::slot_disConnected);
-        connect(m_previewSocket, &QTcpSocket::readyRead, this, &CourseRecordCardBase::slot_receiveMsg);
-        PreviewChannel::connectToProgram(m_previewSocket);
+        m_previewSocket = PreviewChannel::startViewing(this, &CourseRecordCardBase::slot_Connected,
+            &CourseRecordCardBase::slot_disConnected, &CourseRecordCardBase::slot_receiveMsg);
         beforePreviewEvent();
         PreviewChannel::writePreviewEvent(424, m_courseInfo, m_source);
         return;

@@ -34,6 +34,23 @@ QString sizeLine(CourseScheduleLists::Tab tab, int count)
                                                  : QStringLiteral("schedule page: missed course size: %1").arg(count);
 }
 
+// The four page slots of each tab, by Tab.
+struct PageSlots
+{
+    void (CourseScheduleLists::*start)();
+    void (CourseScheduleLists::*finish)();
+    void (CourseScheduleLists::*success)(QString);
+    void (CourseScheduleLists::*failure)(BaseEntity);
+};
+const PageSlots kPageSlots[] = {
+    {&CourseScheduleLists::slot_onStart_getCompleteClassList, &CourseScheduleLists::slot_onFinish_getCompleteClassList,
+        &CourseScheduleLists::slot_onSuccess_getCompleteClassList,
+        &CourseScheduleLists::slot_onFailure_getCompleteClassList},
+    {&CourseScheduleLists::slot_onStart_getMissedClassList, &CourseScheduleLists::slot_onFinish_getMissedClassList,
+        &CourseScheduleLists::slot_onSuccess_getMissedClassList,
+        &CourseScheduleLists::slot_onFailure_getMissedClassList},
+};
+
 } // namespace
 
 CourseScheduleLists::CourseScheduleLists(CourseMainWidget *owner, QListWidget *courseList)
@@ -134,17 +151,8 @@ void CourseScheduleLists::requestPage(Tab tab, int page)
 
 void CourseScheduleLists::connectTab(Tab tab, EntityNetworkReplyHolder *holder)
 {
-    if (tab == Completed) {
-        connectReply(holder, this, &CourseScheduleLists::slot_onStart_getCompleteClassList,
-            &CourseScheduleLists::slot_onFinish_getCompleteClassList,
-            &CourseScheduleLists::slot_onSuccess_getCompleteClassList,
-            &CourseScheduleLists::slot_onFailure_getCompleteClassList);
-    } else {
-        connectReply(holder, this, &CourseScheduleLists::slot_onStart_getMissedClassList,
-            &CourseScheduleLists::slot_onFinish_getMissedClassList,
-            &CourseScheduleLists::slot_onSuccess_getMissedClassList,
-            &CourseScheduleLists::slot_onFailure_getMissedClassList);
-    }
+    const PageSlots &page = kPageSlots[tab];
+    connectReply(holder, this, page.start, page.finish, page.success, page.failure);
 }
 
 void CourseScheduleLists::disconnectTab(Tab tab)
@@ -153,25 +161,8 @@ void CourseScheduleLists::disconnectTab(Tab tab)
     if (!holder)
         return;
     // Only the page slots: the same holder may still carry the make-up check's answer.
-    if (tab == Completed) {
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onStart, this,
-            &CourseScheduleLists::slot_onStart_getCompleteClassList);
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onFinish, this,
-            &CourseScheduleLists::slot_onFinish_getCompleteClassList);
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &CourseScheduleLists::slot_onSuccess_getCompleteClassList);
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &CourseScheduleLists::slot_onFailure_getCompleteClassList);
-    } else {
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onStart, this,
-            &CourseScheduleLists::slot_onStart_getMissedClassList);
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onFinish, this,
-            &CourseScheduleLists::slot_onFinish_getMissedClassList);
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this,
-            &CourseScheduleLists::slot_onSuccess_getMissedClassList);
-        disconnect(holder, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &CourseScheduleLists::slot_onFailure_getMissedClassList);
-    }
+    const PageSlots &page = kPageSlots[tab];
+    disconnectReply(holder, this, page.start, page.finish, page.success, page.failure);
 }
 
 void CourseScheduleLists::disconnectCheck()
@@ -195,15 +186,21 @@ bool CourseScheduleLists::readPage(const QString &response, ClassListPage &page,
     return true;
 }
 
+bool CourseScheduleLists::droppedWhileFailed(const QString &response)
+{
+    logResponse(response);
+    if (!loadFailed)
+        return false;
+    qCritical("schedule page: course request failed");
+    return true;
+}
+
 // ---- the make-up check ----
 
 void CourseScheduleLists::slot_onSuccess_CheckMissedClass(QString response)
 {
-    logResponse(response);
-    if (loadFailed) {
-        qCritical("schedule page: course request failed");
+    if (droppedWhileFailed(response))
         return;
-    }
     ClassListPageResponse answer;
     if (!parseClassListPageResponse(response, answer)) {
         // An unreadable check counts as a failed one.
@@ -227,11 +224,8 @@ void CourseScheduleLists::slot_onFailure_CheckMissedClasst(BaseEntity baseEntity
 
 void CourseScheduleLists::slot_onSuccess_getUnstartClassList(QString response)
 {
-    logResponse(response);
-    if (loadFailed) {
-        qCritical("schedule page: course request failed");
+    if (droppedWhileFailed(response))
         return;
-    }
     ClassListPage page;
     if (!readPage(response, page, "upcoming")) {
         showScheduleLoadFail();
@@ -275,9 +269,7 @@ void CourseScheduleLists::slot_onSuccess_getMissedClassList(QString response)
 
 void CourseScheduleLists::onPage(Tab tab, const QString &response)
 {
-    logResponse(response);
-    if (loadFailed) {
-        qCritical("schedule page: course request failed");
+    if (droppedWhileFailed(response)) {
         loading = false;
         return;
     }

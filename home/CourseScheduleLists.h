@@ -106,6 +106,8 @@ private:
     void addCompleteCard(const BookedCourseDetail &lesson);
     void newCompleteContainer();
     void refillCompleteTab();
+    // Logs the answer; true when it is dropped because the failure row shows.
+    bool droppedWhileFailed(const QString &response);
     // A list answer that is not a page: logged, then the failure row.
     bool readPage(const QString &response, ClassListPage &page, const char *what);
     static QString emptyText(Tab tab);

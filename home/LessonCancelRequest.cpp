@@ -1,5 +1,6 @@
 #include "home/LessonCancelRequest.h"
 
+#include "home/ReplySlots.h"
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
@@ -82,15 +83,8 @@ EntityNetworkReplyHolder *LessonCancelRequest::request() const
 
 void LessonCancelRequest::send(const QString &classId)
 {
-    if (m_request) {
-        m_request->disconnect(this);
-        m_request->abort();
-        m_request->deleteLater();
-        m_request = nullptr;
-    }
     m_answered = false;
-    m_request = StudentApis::instance()->cancelClass(this, classId);
-    m_request->setAutoDelete(true);
+    holdReply(m_request, StudentApis::instance()->cancelClass(this, classId), this);
     // The reply holder reports a refusal as a failure: the server's envelope tells it from a lost connection.
     connect(m_request, &EntityNetworkReplyHolder::signal_onRawSuccess, this, [this](const QString &response) {
         BaseEntity envelope;

@@ -57,9 +57,31 @@ MicroClassWidget *MicroClassOpener::anyWindow() const
 
 void MicroClassOpener::open(const BookedCourseDetail &lesson)
 {
-    m_startedMs = lesson.lesson_state.micro_lesson_status ? -1 : m_clock();
+    m_startedMs = !m_clock || lesson.lesson_state.micro_lesson_status ? -1 : m_clock();
     m_lesson = lesson;
     slot_getMicroClassInfo();
+}
+
+void MicroClassOpener::click(bool hasMicroClass, const BookedCourseDetail &lesson, int source,
+    const std::function<void(MicroClassWidget *)> &reopen)
+{
+    if (!hasMicroClass) {
+        MessageBoxGate::about(
+            m_page, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0), kNoMicroClassText);
+        return;
+    }
+    if (!m_idle)
+        return;
+    if (MicroClassWidget *w = window(lesson.id)) {
+        reopen(w);
+        return;
+    }
+    EventRecord(420, QStringLiteral("micro_class_enter"))
+        .id(QStringLiteral("room"), lesson.id)
+        .id(QStringLiteral("mid"), lesson.materials.mid)
+        .number(QStringLiteral("source"), source)
+        .write();
+    open(lesson);
 }
 
 void MicroClassOpener::slot_getMicroClassInfo()
@@ -77,7 +99,12 @@ void MicroClassOpener::slot_getMicroClassInfo()
         &MicroClassOpener::slot_onFinish_getMicroClassInfo, &MicroClassOpener::slot_onSuccess_getMicroClassInfo,
         &MicroClassOpener::slot_onFailure_getMicroClassInfo);
     qInfo().noquote() << "slot_getMicroClassInfo classId:" << m_lesson.id;
-    EventRecord(321, QStringLiteral("user_join_room_request")).id(QStringLiteral("room"), m_lesson.id).write();
+    EventRecord join(321, QStringLiteral("user_join_room_request"));
+    if (m_joinRoomQuoted)
+        join.text(QStringLiteral("room"), m_lesson.id);
+    else
+        join.id(QStringLiteral("room"), m_lesson.id);
+    join.write();
 }
 
 void MicroClassOpener::slot_onStart_getMicroClassInfo()
@@ -179,7 +206,7 @@ void MicroClassOpener::slot_onFailure_getMicroClassInfo(BaseEntity baseEntity)
                                  .arg(baseEntity.errorMsg);
     ActionLog::instance()->actionError(QStringLiteral("get_MicroClassInfo_failure"),
         QStringLiteral("{classid:%1,code:%2,errMsg:%3}")
-            .arg(m_lesson.id)
+            .arg(m_failureClassId ? m_failureClassId() : m_lesson.id)
             .arg(baseEntity.errorCode)
             .arg(baseEntity.errorMsg));
     closeLoadingPane();

@@ -24,11 +24,13 @@ class MicroClassOpener : public QObject
 {
     Q_OBJECT
 public:
-    // Milliseconds on the caller's clock; the stopwatches read it.
+    // Milliseconds on the caller's clock; the stopwatches read it. Without one no stopwatch runs and no
+    // completion is reported.
     using Clock = std::function<qint64()>;
     // The source a new window is given (1 completed, 2 make-up); none leaves the window's own.
     using SourceProvider = std::function<int()>;
 
+    static inline const QString kNoMicroClassText = QStringLiteral("该节课无微课堂");
     static inline const QString kEnterFailedText = QStringLiteral("进入微课堂失败");
     // The error code whose message the server means to be shown as it stands.
     static constexpr int kShownMessageCode = 410;
@@ -42,6 +44,10 @@ public:
     ~MicroClassOpener() override;
 
     void setSourceProvider(SourceProvider provider) { m_source = std::move(provider); }
+    // The class id the failure's action line names; none names the lesson's.
+    void setFailureClassId(std::function<QString()> provider) { m_failureClassId = std::move(provider); }
+    // Whether the join request record writes the room as quoted text, or as a number when it is one.
+    void setJoinRoomQuoted(bool quoted) { m_joinRoomQuoted = quoted; }
 
     // Clicks are taken only while no request runs.
     bool isIdle() const { return m_idle; }
@@ -55,6 +61,10 @@ public:
     // Starts the stopwatch unless the lesson's micro class is done, then requests it. The caller has
     // checked that no request runs and no window of the lesson is open.
     void open(const BookedCourseDetail &lesson);
+    // A lesson card's micro-class click: the "no micro class" box for a lesson without one; nothing while a
+    // request runs; the lesson's open window handed to reopen; else the enter record with source, then open.
+    void click(bool hasMicroClass, const BookedCourseDetail &lesson, int source,
+        const std::function<void(MicroClassWidget *)> &reopen);
 
 signals:
     void signal_windowOpened(MicroClassWidget *window);
@@ -83,6 +93,8 @@ private:
     QWidget *m_page;
     Clock m_clock;
     SourceProvider m_source;
+    std::function<QString()> m_failureClassId;
+    bool m_joinRoomQuoted = false;
     bool m_idle = true;
     BookedCourseDetail m_lesson;
     qint64 m_startedMs = -1;

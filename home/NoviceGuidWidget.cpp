@@ -3,10 +3,9 @@
 #include "ui_NoviceGuidWidget.h"
 
 #include "home/AnimationBanner.h"
+#include "home/GuideSnapshot.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 
@@ -27,7 +26,6 @@ NoviceGuidWidget::NoviceGuidWidget(QWidget *parent, int mode)
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     ui->guidwidget->hide();
-    m_screen = QGuiApplication::primaryScreen();
 
     const QString next = QStringLiteral("下一步");
     m_steps = {
@@ -62,12 +60,12 @@ NoviceGuidWidget::~NoviceGuidWidget() = default;
 
 void NoviceGuidWidget::setTarget(QWidget *target)
 {
-    m_target = target;
+    m_snapshot.setTarget(target);
 }
 
 void NoviceGuidWidget::setGuideRect(const QRect &rect)
 {
-    m_guideRect = rect;
+    m_snapshot.setRect(rect);
     setFixedSize(rect.width(), rect.height());
 }
 
@@ -91,34 +89,9 @@ QRect NoviceGuidWidget::highlightRect() const
     return m_index == 1 ? QRect() : m_currentStep->highlight;
 }
 
-QPixmap NoviceGuidWidget::grabTarget() const
-{
-    if (!m_target)
-        return QPixmap();
-    QWidget *window = m_target->window();
-    const QRect area(m_target->mapTo(window, QPoint(0, 0)), m_guideRect.size());
-    QPixmap picture;
-    if (m_grabber) {
-        picture = m_grabber(window, area);
-    } else if (m_screen) {
-        picture = m_screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height());
-    }
-    // Offscreen and Wayland screens give no picture: the widget draws itself instead, so the overlay is never blank.
-    if (picture.isNull())
-        picture = m_target->grab(QRect(QPoint(0, 0), m_guideRect.size()));
-    return picture;
-}
-
 void NoviceGuidWidget::captureBackground()
 {
-    m_snapshot = grabTarget();
-    m_background = m_snapshot;
-    if (!m_background.isNull()) {
-        QPixmap dim(m_guideRect.size());
-        dim.fill(QColor(0, 0, 0, kDimAlpha));
-        QPainter painter(&m_background);
-        painter.drawPixmap(0, 0, dim);
-    }
+    m_snapshot.capture(kDimAlpha);
     update();
 }
 
@@ -126,11 +99,11 @@ void NoviceGuidWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(0, 0, m_background);
+    painter.drawPixmap(0, 0, m_snapshot.dimmed());
     if (m_index != 1) {
         m_highlight = m_currentStep->highlight;
-        if (!m_highlight.isEmpty() && !m_snapshot.isNull()) {
-            const QPixmap area = AnimationBanner::roundedPixmap(m_snapshot.copy(m_highlight));
+        if (!m_highlight.isEmpty() && !m_snapshot.clean().isNull()) {
+            const QPixmap area = AnimationBanner::roundedPixmap(m_snapshot.clean().copy(m_highlight));
             if (!area.isNull())
                 painter.drawPixmap(m_highlight.topLeft(), area.scaled(m_highlight.size()));
         }

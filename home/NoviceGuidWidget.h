@@ -2,9 +2,10 @@
 // and a speech panel that walks through the window step by step.
 #pragma once
 
+#include "home/GuideSnapshot.h"
+
 #include <QPixmap>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -12,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-class QScreen;
 
 namespace Ui {
 class NoviceGuidWidget;
@@ -35,8 +34,7 @@ public:
         QRect highlight; // empty: nothing highlighted
     };
 
-    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
-    using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
+    using WindowGrabber = GuideSnapshot::WindowGrabber;
 
     NoviceGuidWidget(QWidget *parent, int mode);
     ~NoviceGuidWidget() override;
@@ -54,11 +52,11 @@ public:
     const Step &currentStep() const { return *m_currentStep; }
     // The bright area of the step on screen; empty while nothing is highlighted.
     QRect highlightRect() const;
-    const QPixmap &snapshot() const { return m_snapshot; }
-    const QPixmap &background() const { return m_background; }
+    const QPixmap &snapshot() const { return m_snapshot.clean(); }
+    const QPixmap &background() const { return m_snapshot.dimmed(); }
 
     // Tests and screens without a grab: replaces the screen grab (an empty grabber restores it).
-    void setWindowGrabber(WindowGrabber grabber) { m_grabber = std::move(grabber); }
+    void setWindowGrabber(WindowGrabber grabber) { m_snapshot.setWindowGrabber(std::move(grabber)); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -74,19 +72,13 @@ signals:
 
 private:
     void showStep(const Step &step);
-    QPixmap grabTarget() const;
 
     std::unique_ptr<Ui::NoviceGuidWidget> ui;
-    QPixmap m_snapshot;
-    QPixmap m_background;
+    GuideSnapshot m_snapshot;
     QRect m_highlight;
-    QScreen *m_screen = nullptr;
-    QPointer<QWidget> m_target;
-    QRect m_guideRect;
     QVector<Step> m_steps;
     Step m_courseStep;
     const Step *m_currentStep = nullptr;
     int m_index = 0;
     int m_mode = kHomeMode;
-    WindowGrabber m_grabber;
 };

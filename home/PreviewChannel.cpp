@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -20,10 +21,19 @@ constexpr char kRetriesLeft[] = "peltoRetriesLeft";
 // How long after a start a refused connection still means "not listening yet".
 constexpr qint64 kStartGraceMs = 10000;
 
-QElapsedTimer &sinceStart()
+// The channel's process-wide state: the last start of the program, and what tests put in place of the
+// program and the port (empty and 0: the defaults).
+struct ChannelState
 {
-    static QElapsedTimer timer;
-    return timer;
+    QElapsedTimer sinceStart;
+    QString programPath;
+    quint16 port = 0;
+};
+
+ChannelState &state()
+{
+    static ChannelState channel;
+    return channel;
 }
 
 void connectSocket(QTcpSocket *socket)
@@ -31,42 +41,13 @@ void connectSocket(QTcpSocket *socket)
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), PreviewChannel::port(), QIODevice::ReadWrite);
 }
 
-QString &programPathOverride()
+// The event names of the preview and recorded-lesson windows' enter and leave records.
+QString eventName(int eventId)
 {
-    static QString path;
-    return path;
-}
-
-quint16 &portOverride()
-{
-    static quint16 port = 0;
-    return port;
-}
-
-QString previewEventName(int eventId)
-{
-    switch (eventId) {
-    case 422:
-        return QStringLiteral("video_preview_class_enter");
-    case 424:
-        return QStringLiteral("h5_preview_class_enter");
-    case 425:
-        return QStringLiteral("h5_preview_class_leave");
-    default:
-        return QString();
-    }
-}
-
-QString recordEventName(int eventId)
-{
-    switch (eventId) {
-    case 442:
-        return QStringLiteral("look_record_video_enter");
-    case 443:
-        return QStringLiteral("look_record_video_leave");
-    default:
-        return QString();
-    }
+    static const QHash<int, QString> names {{422, QStringLiteral("video_preview_class_enter")},
+        {424, QStringLiteral("h5_preview_class_enter")}, {425, QStringLiteral("h5_preview_class_leave")},
+        {442, QStringLiteral("look_record_video_enter")}, {443, QStringLiteral("look_record_video_leave")}};
+    return names.value(eventId);
 }
 
 } // namespace
@@ -78,27 +59,27 @@ QString PreviewChannel::programExeName()
 
 QString PreviewChannel::programPath()
 {
-    if (!programPathOverride().isEmpty())
-        return programPathOverride();
+    if (!state().programPath.isEmpty())
+        return state().programPath;
     return QDir::fromNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/H5/")
         + platform::executableName(QStringLiteral("peltoPreview")));
 }
 
 quint16 PreviewChannel::port()
 {
-    return portOverride() != 0 ? portOverride() : kDefaultPort;
+    return state().port != 0 ? state().port : kDefaultPort;
 }
 
 void PreviewChannel::setProgramPathForTesting(const QString &path)
 {
-    programPathOverride() = path;
+    state().programPath = path;
     // Another program: no start of the last one counts.
-    sinceStart().invalidate();
+    state().sinceStart.invalidate();
 }
 
 void PreviewChannel::setPortForTesting(quint16 port)
 {
-    portOverride() = port;
+    state().port = port;
 }
 
 void PreviewChannel::ensureProgramRunning()
@@ -106,7 +87,7 @@ void PreviewChannel::ensureProgramRunning()
     ProcessUtil util;
     if (!util.isProcessRunning(programExeName())) {
         util.startDetached(programPath());
-        sinceStart().start();
+        state().sinceStart.start();
     }
 }
 
@@ -129,7 +110,7 @@ QTcpSocket *PreviewChannel::openConnection()
 
 void PreviewChannel::connectToProgram(QTcpSocket *socket)
 {
-    const bool justStarted = sinceStart().isValid() && sinceStart().elapsed() < kStartGraceMs;
+    const bool justStarted = state().sinceStart.isValid() && state().sinceStart.elapsed() < kStartGraceMs;
     socket->setProperty(kRetriesLeft, justStarted ? startRetries() : 0);
     connectSocket(socket);
 }
@@ -159,7 +140,7 @@ bool PreviewChannel::readClosedReply(QTcpSocket *socket)
 
 QString PreviewChannel::previewEventBody(int eventId, const BookedCourseDetail &lesson, int source)
 {
-    EventRecord record(eventId, previewEventName(eventId));
+    EventRecord record(eventId, eventName(eventId));
     record.id(QStringLiteral("room"), lesson.id);
     record.id(QStringLiteral("mid"), lesson.materials.mid);
     record.text(QStringLiteral("source"), QString::number(source));
@@ -168,7 +149,7 @@ QString PreviewChannel::previewEventBody(int eventId, const BookedCourseDetail &
 
 QString PreviewChannel::recordEventBody(int eventId, const BookedCourseDetail &lesson)
 {
-    return EventRecord(eventId, recordEventName(eventId)).text(QStringLiteral("room"), lesson.id).body();
+    return EventRecord(eventId, eventName(eventId)).text(QStringLiteral("room"), lesson.id).body();
 }
 
 void PreviewChannel::writePreviewEvent(int eventId, const BookedCourseDetail &lesson, int source)

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 
-class QTcpSocket;
 struct BookedCourseDetail;
 
 class PreviewChannel
@@ -38,6 +38,20 @@ public:
     // up to startRetries() times: a program just started is not listening yet.
     static void connectToProgram(QTcpSocket *socket);
     static constexpr int startRetries() { return 25; }
+    // One viewing of a card: starts the program when needed and opens a connection whose connected,
+    // disconnected and readyRead go to the card's three slots.
+    template<typename Card>
+    static QTcpSocket *startViewing(
+        Card *card, void (Card::*onConnected)(), void (Card::*onDisconnected)(), void (Card::*onReadyRead)())
+    {
+        ensureProgramRunning();
+        QTcpSocket *socket = openConnection();
+        QObject::connect(socket, &QTcpSocket::connected, card, onConnected);
+        QObject::connect(socket, &QTcpSocket::disconnected, card, onDisconnected);
+        QObject::connect(socket, &QTcpSocket::readyRead, card, onReadyRead);
+        connectToProgram(socket);
+        return socket;
+    }
     static constexpr int retryIntervalMs() { return 200; }
     // The URL as its UTF-8 bytes in one write, nothing else.
     static void writePayload(QTcpSocket *socket, const QString &url);

@@ -22,6 +22,7 @@
 #include <QTime>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -109,12 +110,12 @@ StudentCompleteCoursItem::StudentCompleteCoursItem(QWidget *parent)
     ui->label_class_level->adjustSize();
     ui->label_class_unit->adjustSize();
     ui->labCompleteMsg->hide();
-    connect(ui->frmStuday, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onStudyClicked);
-    connect(ui->frmPreview, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onPreviewClicked);
-    connect(ui->frmVideoReplay, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onVideoReplayClicked);
-    connect(ui->frmHomeTested, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onHomeTestedClicked);
-    connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onMicroClassClicked);
-    connect(ui->frmExercise, &QFrameEx::Clicked, this, &StudentCompleteCoursItem::slot_onExerciseClicked);
+    const std::pair<QFrameEx *, void (Item::*)()> steps[] = {{ui->frmStuday, &Item::slot_onStudyClicked},
+        {ui->frmPreview, &Item::slot_onPreviewClicked}, {ui->frmVideoReplay, &Item::slot_onVideoReplayClicked},
+        {ui->frmHomeTested, &Item::slot_onHomeTestedClicked}, {ui->frmMicroClass, &Item::slot_onMicroClassClicked},
+        {ui->frmExercise, &Item::slot_onExerciseClicked}};
+    for (const auto &[frame, onClicked] : steps)
+        connect(frame, &QFrameEx::Clicked, this, onClicked);
     m_steps = new LessonStepTracker(this);
     connect(m_steps, &LessonStepTracker::signal_stepSaved, this,
         [this](int step, const QString &, bool lessonDone) { onStepSaved(step, lessonDone); });
@@ -267,10 +268,9 @@ void StudentCompleteCoursItem::slot_onStudyClicked()
 
 void StudentCompleteCoursItem::slot_onPreviewClicked()
 {
-    if (ClassPageWindows::raise(m_previewWindow))
+    if (!ClassPageWindows::openOrRaise(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
+            QStringLiteral("互动预习"), m_detail.preview_url))
         return;
-    ClassPageWindows::open(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
-        QStringLiteral("互动预习"), m_detail.preview_url);
     if (!m_detail.lesson_state.h5_preview_status)
         m_previewStartMs = nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_h5_preview"),
@@ -294,10 +294,9 @@ void StudentCompleteCoursItem::slot_onVideoReplayClicked()
         showGenerating(QStringLiteral("录屏生成中，请耐心等待哦！"));
         return;
     }
-    if (ClassPageWindows::raise(m_replayWindow))
+    if (!ClassPageWindows::openOrRaise(m_replayWindow, this, &Item::slot_onReplayViewClosed, m_detail.id,
+            QStringLiteral("录屏回放"), m_detail.play_back_url))
         return;
-    ClassPageWindows::open(m_replayWindow, this, &Item::slot_onReplayViewClosed, m_detail.id,
-        QStringLiteral("录屏回放"), m_detail.play_back_url);
     if (!m_detail.lesson_state.watch_lesson_rec_video_status)
         saveStep(VideoReplay);
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_video_replay"),
@@ -314,10 +313,9 @@ void StudentCompleteCoursItem::slot_onReplayViewClosed(QString id)
 
 void StudentCompleteCoursItem::slot_onHomeTestedClicked()
 {
-    if (ClassPageWindows::raise(m_homeTestingWindow))
+    if (!ClassPageWindows::openOrRaise(m_homeTestingWindow, this, &Item::slot_onHomeTestingViewClosed, m_detail.id,
+            QStringLiteral("出门闯关"), m_detail.cmc))
         return;
-    ClassPageWindows::open(m_homeTestingWindow, this, &Item::slot_onHomeTestingViewClosed, m_detail.id,
-        QStringLiteral("出门闯关"), m_detail.cmc);
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_homeTesting"),
         QStringLiteral("classid:%1, :%2").arg(m_detail.id, m_detail.cmc));
 }
@@ -334,10 +332,9 @@ void StudentCompleteCoursItem::slot_onExerciseClicked()
         showGenerating(QStringLiteral("课后练习生成中，请耐心等待哦！"));
         return;
     }
-    if (ClassPageWindows::raise(m_exerciseWindow))
+    if (!ClassPageWindows::openOrRaise(m_exerciseWindow, this, &Item::slot_onHomeworkViewClosed, m_detail.id,
+            QStringLiteral("课后练习"), m_detail.homework_url, true))
         return;
-    ClassPageWindows::open(m_exerciseWindow, this, &Item::slot_onHomeworkViewClosed, m_detail.id,
-        QStringLiteral("课后练习"), m_detail.homework_url, true);
     if (m_exerciseWindow)
         m_exerciseWindow->setFixedSize(1024, 666);
     ActionLog::instance()->actionClick(QStringLiteral("click_cours_page_homework"),

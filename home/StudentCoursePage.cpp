@@ -35,17 +35,6 @@ constexpr int kToastLowerPart = 2;
 const QSize kHistoryNoticeSize(871, 128);
 const QSize kUnstartedNoticeSize(910, 128);
 
-// Forgets a request: its late answer must not reach the page.
-void dropReply(QPointer<EntityNetworkReplyHolder> &reply, QObject *receiver)
-{
-    if (!reply)
-        return;
-    reply->disconnect(receiver);
-    reply->abort();
-    reply->deleteLater();
-    reply = nullptr;
-}
-
 // A row of upcoming cards: the cards sit edge to edge from the left, each in its share of the row, so four
 // whole cards fit beside the way home (the last row's extra width stays on the right).
 CourseSaveUnstarted *newCardRow(QWidget *list)
@@ -127,24 +116,20 @@ void StudentCoursePage::reloadSchedule()
 void StudentCoursePage::requestSchedule()
 {
     dropReply(unstartedReply, this);
-    dropReply(completedReply, this);
-    dropReply(missedReply, this);
+    dropReply(completedHistory.reply, this);
+    dropReply(missedHistory.reply, this);
     StudentApis *api = StudentApis::instance();
     if (showingCompleted) {
-        missedReply = api->getMakeUpLessons(this, 1);
-        connectProbe(missedReply);
+        missedHistory.reply = api->getMakeUpLessons(this, 1);
+        connectProbe(missedHistory.reply);
     }
     unstartedReply = api->getClassList(this);
     connectReply(unstartedReply, this, &StudentCoursePage::slot_onStart_getUnstartClassList,
         &StudentCoursePage::slot_onFinish_getUnstartClassList, &StudentCoursePage::slot_onSuccess_getUnstartClassList,
         &StudentCoursePage::slot_onFailure_getUnstartClassList);
-    if (showingCompleted) {
-        allCompleted.clear();
-        completedReply = requestHistory(true, 1);
-    } else {
-        allMissed.clear();
-        missedReply = requestHistory(false, 1);
-    }
+    History &shown = history(showingCompleted);
+    shown.lessons.clear();
+    shown.reply = requestHistory(showingCompleted, 1);
 }
 
 EntityNetworkReplyHolder *StudentCoursePage::requestHistory(bool completed, int page)
@@ -176,11 +161,11 @@ void StudentCoursePage::connectProbe(EntityNetworkReplyHolder *reply)
 
 void StudentCoursePage::disconnectProbe()
 {
-    if (!missedReply)
+    if (!missedHistory.reply)
         return;
-    disconnect(missedReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+    disconnect(missedHistory.reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
         &StudentCoursePage::slot_onSuccess_CheckMissedClass);
-    disconnect(missedReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    disconnect(missedHistory.reply, &EntityNetworkReplyHolder::signal_onFailure, this,
         &StudentCoursePage::slot_onFailure_CheckMissedClasst);
 }
 
@@ -216,46 +201,39 @@ void StudentCoursePage::slot_onSuccess_getUnstartClassList(QString response)
     }
     unstartedResponse = response;
     unstartedReceived = true;
-    if (showingCompleted ? completedReceived : missedReceived)
+    if (history(showingCompleted).received)
         emit signal_setAllCourse();
 }
 
 void StudentCoursePage::slot_onSuccess_getCompleteClassList(QString response)
 {
-    qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
-    if (dropWhileFailed(true))
-        return;
-    ClassListPageResponse page;
-    if (!readPage(response, page)) {
-        slot_onFailure_getCompleteClassList(BaseEntity());
-        return;
-    }
-    completedResponse = response;
-    if (appendingPage || headerKept) {
-        showHistoryList(true);
-        return;
-    }
-    completedReceived = true;
-    if (unstartedReceived)
-        emit signal_setAllCourse();
+    onHistoryPage(true, response);
 }
 
 void StudentCoursePage::slot_onSuccess_getMissedClassList(QString response)
+{
+    onHistoryPage(false, response);
+}
+
+void StudentCoursePage::onHistoryPage(bool completed, const QString &response)
 {
     qInfo().noquote() << QStringLiteral("schedule page: response: %1").arg(maskSecrets(response));
     if (dropWhileFailed(true))
         return;
     ClassListPageResponse page;
     if (!readPage(response, page)) {
-        slot_onFailure_getMissedClassList(BaseEntity());
+        if (completed)
+            slot_onFailure_getCompleteClassList(BaseEntity());
+        else
+            slot_onFailure_getMissedClassList(BaseEntity());
         return;
     }
-    missedResponse = response;
+    history(completed).response = response;
     if (appendingPage || headerKept) {
-        showHistoryList(false);
+        showHistoryList(completed);
         return;
     }
-    missedReceived = true;
+    history(completed).received = true;
     if (unstartedReceived)
         emit signal_setAllCourse();
 }
@@ -291,17 +269,19 @@ void StudentCoursePage::slot_onFailure_getUnstartClassList(BaseEntity baseEntity
 
 void StudentCoursePage::slot_onFailure_getCompleteClassList(BaseEntity baseEntity)
 {
-    completedReceived = false;
-    qCritical("slot_onFailure_getCompleteClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
-        qUtf8Printable(baseEntity.errorMsg));
-    showLoadFailed();
-    historyLoading = false;
+    onHistoryFailure(true, baseEntity);
 }
 
 void StudentCoursePage::slot_onFailure_getMissedClassList(BaseEntity baseEntity)
 {
-    missedReceived = false;
-    qCritical("slot_onFailure_getMissedClassList failed, errorCode:%d, errorMsg:%s", baseEntity.errorCode,
+    onHistoryFailure(false, baseEntity);
+}
+
+void StudentCoursePage::onHistoryFailure(bool completed, const BaseEntity &baseEntity)
+{
+    history(completed).received = false;
+    qCritical("%s failed, errorCode:%d, errorMsg:%s",
+        completed ? "slot_onFailure_getCompleteClassList" : "slot_onFailure_getMissedClassList", baseEntity.errorCode,
         qUtf8Printable(baseEntity.errorMsg));
     showLoadFailed();
     historyLoading = false;
@@ -355,17 +335,12 @@ void StudentCoursePage::resetListState()
     bUnStartCourseMsg = false;
     headerKept = false;
     unstartedReceived = false;
-    completedReceived = false;
-    missedReceived = false;
+    completedHistory.received = false;
+    missedHistory.received = false;
     appendingPage = false;
     loadFailedShown = false;
-    if (showingCompleted) {
-        completedPage = 0;
-        completedPageCount = 0;
-    } else {
-        missedPage = 0;
-        missedPageCount = 0;
-    }
+    history(showingCompleted).page = 0;
+    history(showingCompleted).pageCount = 0;
 }
 
 void StudentCoursePage::showUnstartedList()
@@ -431,7 +406,8 @@ void StudentCoursePage::showHistoryList(bool completed)
 {
     const char *word = completed ? "completed" : "missed";
     ClassListPageResponse page;
-    parseClassListPageResponse(completed ? completedResponse : missedResponse, page);
+    History &list = history(completed);
+    parseClassListPageResponse(list.response, page);
     if (!bUnStartCourseMsg) {
         qCritical("schedule page: bUnStartCourseMsg is false.");
         pendingHistory = page;
@@ -439,18 +415,15 @@ void StudentCoursePage::showHistoryList(bool completed)
         historyLoading = false;
         return;
     }
-    QVector<BookedCourseDetail> &cache = completed ? allCompleted : allMissed;
-    int &pageNo = completed ? completedPage : missedPage;
-    int &pageCount = completed ? completedPageCount : missedPageCount;
-    pageNo = page.data.page;
-    pageCount = page.data.total_page;
-    cache += page.data.result;
-    qInfo("schedule page: nCurSchedulePageIndex: %d, nTotalSchedulePage: %d", pageNo, pageCount);
+    list.page = page.data.page;
+    list.pageCount = page.data.total_page;
+    list.lessons += page.data.result;
+    qInfo("schedule page: nCurSchedulePageIndex: %d, nTotalSchedulePage: %d", list.page, list.pageCount);
     if (!appendingPage) {
         if (!headerKept)
             addHistoryHeader();
         headerKept = false;
-        if (cache.isEmpty()) {
+        if (list.lessons.isEmpty()) {
             qWarning("schedule page: %s course size: %d", word, int(page.data.result.size()));
             showNoHistory();
             historyLoading = false;
@@ -464,8 +437,8 @@ void StudentCoursePage::showHistoryList(bool completed)
 
 void StudentCoursePage::applyPendingHistory()
 {
-    (showingCompleted ? completedPage : missedPage) = pendingHistory.data.page;
-    (showingCompleted ? completedPageCount : missedPageCount) = pendingHistory.data.total_page;
+    history(showingCompleted).page = pendingHistory.data.page;
+    history(showingCompleted).pageCount = pendingHistory.data.total_page;
     addHistoryHeader();
     if (!pendingHistory.data.result.isEmpty()) {
         addHistoryCards(pendingHistory.data.result);
@@ -527,13 +500,12 @@ void StudentCoursePage::onSliderChanged(int value)
 
 bool StudentCoursePage::showNextCachedPage()
 {
-    const QVector<BookedCourseDetail> &cache = showingCompleted ? allCompleted : allMissed;
-    int &pageNo = showingCompleted ? completedPage : missedPage;
-    const int first = kPageSize * pageNo;
-    if (cache.size() <= first)
+    History &shown = history(showingCompleted);
+    const int first = kPageSize * shown.page;
+    if (shown.lessons.size() <= first)
         return false;
-    const QVector<BookedCourseDetail> next = cache.mid(first, kPageSize);
-    ++pageNo;
+    const QVector<BookedCourseDetail> next = shown.lessons.mid(first, kPageSize);
+    ++shown.page;
     appendingPage = true;
     addHistoryCards(next);
     return true;
@@ -543,11 +515,11 @@ void StudentCoursePage::onUpdateSchedule()
 {
     if (showNextCachedPage())
         return;
-    const int next = (showingCompleted ? completedPage : missedPage) + 1;
-    if (next <= (showingCompleted ? completedPageCount : missedPageCount)) {
-        QPointer<EntityNetworkReplyHolder> &reply = showingCompleted ? completedReply : missedReply;
-        dropReply(reply, this);
-        reply = requestHistory(showingCompleted, next);
+    History &shown = history(showingCompleted);
+    const int next = shown.page + 1;
+    if (next <= shown.pageCount) {
+        dropReply(shown.reply, this);
+        shown.reply = requestHistory(showingCompleted, next);
         appendingPage = true;
     }
     if (appendingPage)
@@ -591,16 +563,15 @@ void StudentCoursePage::slot_UnstartCompleteCourceSwitch(int idx)
 void StudentCoursePage::restoreSwitchedList()
 {
     headerKept = true;
-    const QVector<BookedCourseDetail> &cache = showingCompleted ? allCompleted : allMissed;
-    if (cache.isEmpty()) {
-        dropReply(showingCompleted ? missedReply : completedReply, this);
-        QPointer<EntityNetworkReplyHolder> &reply = showingCompleted ? completedReply : missedReply;
-        dropReply(reply, this);
-        reply = requestHistory(showingCompleted, 1);
+    History &shown = history(showingCompleted);
+    if (shown.lessons.isEmpty()) {
+        dropReply(history(!showingCompleted).reply, this);
+        dropReply(shown.reply, this);
+        shown.reply = requestHistory(showingCompleted, 1);
     } else {
-        addHistoryCards(cache.mid(0, kPageSize));
+        addHistoryCards(shown.lessons.mid(0, kPageSize));
     }
-    (showingCompleted ? completedPage : missedPage) = 1;
+    shown.page = 1;
 }
 
 // ---- failure ----

@@ -49,8 +49,8 @@ public:
     // A further history page has been asked for and is not shown yet.
     bool isAppendingPage() const { return appendingPage; }
     bool hasMissed() const { return hasMissedLessons; }
-    int shownPage() const { return showingCompleted ? completedPage : missedPage; }
-    int cachedCount(bool completed) const { return completed ? allCompleted.size() : allMissed.size(); }
+    int shownPage() const { return history(showingCompleted).page; }
+    int cachedCount(bool completed) const { return history(completed).lessons.size(); }
     CourseCompleteHeader *historyHeader() const;
     int historyHeaderRow() const { return headerRow; }
 
@@ -90,6 +90,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One history list: its request, the pages shown of it, its lessons fetched so far and its last answer.
+    struct History
+    {
+        QPointer<EntityNetworkReplyHolder> reply;
+        int page = 0;
+        int pageCount = 0;
+        QVector<BookedCourseDetail> lessons;
+        QString response;
+        bool received = false;
+    };
+    History &history(bool completed) { return completed ? completedHistory : missedHistory; }
+    const History &history(bool completed) const { return completed ? completedHistory : missedHistory; }
+
     void requestSchedule();
     EntityNetworkReplyHolder *requestHistory(bool completed, int page);
     void connectProbe(EntityNetworkReplyHolder *reply);
@@ -102,6 +115,9 @@ private:
     void showUnstartedList();
     void addUnstartedCards(const QVector<BookedCourseDetail> &lessons);
     void showHistoryList(bool completed);
+    // The answer of a completed (true) or make-up page.
+    void onHistoryPage(bool completed, const QString &response);
+    void onHistoryFailure(bool completed, const BaseEntity &baseEntity);
     void applyPendingHistory();
     void addHistoryHeader();
     void addHistoryCards(const QVector<BookedCourseDetail> &lessons);
@@ -115,8 +131,6 @@ private:
     std::unique_ptr<Ui::StudentCoursePage> ui;
     int m_wheelRemainder = 0; // part of a wheel notch not yet scrolled (fine-grained wheels and touchpads)
     QPointer<EntityNetworkReplyHolder> unstartedReply;
-    QPointer<EntityNetworkReplyHolder> completedReply;
-    QPointer<EntityNetworkReplyHolder> missedReply;
     QPointer<CourseSaveUnstarted> curUnstartCourseObj;
     // The lessons' micro class, old preview and home testing windows.
     CoursePageLessonWindows *m_lessonWindows = nullptr;
@@ -127,10 +141,6 @@ private:
     ClassListPageResponse pendingHistory;
     bool historyPending = false;
     bool bUnStartCourseMsg = false;
-    int completedPage = 0;
-    int completedPageCount = 0;
-    int missedPage = 0;
-    int missedPageCount = 0;
     bool appendingPage = false;
     bool loadFailedShown = false;
     bool showingCompleted = true;
@@ -138,12 +148,10 @@ private:
     bool headerKept = false;
     bool historyLoading = false;
     bool isDoingFreeListWidget = false;
-    QVector<BookedCourseDetail> allCompleted;
-    QVector<BookedCourseDetail> allMissed;
     QString unstartedResponse;
-    QString completedResponse;
-    QString missedResponse;
     bool unstartedReceived = false;
-    bool completedReceived = false;
-    bool missedReceived = false;
+    // The completed list and the make-up list; the make-up list's request also carries the check whether
+    // there are make-up lessons.
+    History completedHistory;
+    History missedHistory;
 };

@@ -29,6 +29,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace {
 
 struct ContentEntry
@@ -106,23 +108,27 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
         [this](int type, const QString &classId, bool) { onStepSaved(type, classId); });
     requestHomePageData();
 
-    connect(ui->frmStudy, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onStudyClicked);
-    connect(ui->frmPreview, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onPreviewClicked);
-    connect(ui->frmClass, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onJoinClassClicked);
-    connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentMinorPage::slot_onMircoClassClicked);
+    using Page = StudentMinorPage;
+    const std::pair<QFrameEx *, void (Page::*)()> steps[]
+        = {{ui->frmStudy, &Page::slot_onStudyClicked}, {ui->frmPreview, &Page::slot_onPreviewClicked},
+            {ui->frmClass, &Page::slot_onJoinClassClicked}, {ui->frmMicroClass, &Page::slot_onMircoClassClicked}};
+    for (const auto &[frame, onClicked] : steps)
+        connect(frame, &QFrameEx::Clicked, this, onClicked);
     connect(ui->labClassCancel, &QLabelEx::clicked, this, &StudentMinorPage::slot_onClassCancel_clicked);
     // The cards' pictures leave their title plates empty: each card names its content there.
     const std::array<QPushButton *, 5> contentButtons {
         ui->btnNaturalSpelling, ui->btnLiveBrodcast, ui->btnSleepStory, ui->btnEnglishSong, ui->btnParentChildedu};
     for (size_t i = 0; i < contentButtons.size(); ++i)
         contentButtons[i]->setText(QString::fromUtf8(kEntries[i].title));
-    connect(ui->btnNaturalSpelling, &QPushButton::clicked, this, &StudentMinorPage::on_btnNaturalSpelling_clicked);
-    connect(ui->btnLiveBrodcast, &QPushButton::clicked, this, &StudentMinorPage::on_btnLiveBrodcast_clicked);
-    connect(ui->btnSleepStory, &QPushButton::clicked, this, &StudentMinorPage::on_btnSleepStory_clicked);
-    connect(ui->btnEnglishSong, &QPushButton::clicked, this, &StudentMinorPage::on_btnEnglishSong_clicked);
-    connect(ui->btnParentChildedu, &QPushButton::clicked, this, &StudentMinorPage::on_btnParentChildedu_clicked);
-    connect(ui->btnTestCourse, &QPushButton::clicked, this, &StudentMinorPage::on_btnTestCourse_clicked);
-    connect(ui->btnScheduleEnter, &QPushButton::clicked, this, &StudentMinorPage::on_btnScheduleEnter_clicked);
+    const std::pair<QPushButton *, void (Page::*)()> buttons[] = {
+        {ui->btnNaturalSpelling, &Page::on_btnNaturalSpelling_clicked},
+        {ui->btnLiveBrodcast, &Page::on_btnLiveBrodcast_clicked}, {ui->btnSleepStory, &Page::on_btnSleepStory_clicked},
+        {ui->btnEnglishSong, &Page::on_btnEnglishSong_clicked},
+        {ui->btnParentChildedu, &Page::on_btnParentChildedu_clicked},
+        {ui->btnTestCourse, &Page::on_btnTestCourse_clicked},
+        {ui->btnScheduleEnter, &Page::on_btnScheduleEnter_clicked}};
+    for (const auto &[button, onClicked] : buttons)
+        connect(button, &QPushButton::clicked, this, onClicked);
 }
 
 StudentMinorPage::~StudentMinorPage()
@@ -428,10 +434,9 @@ void StudentMinorPage::slot_onPreviewClicked()
 {
     qDebug().noquote() << QStringLiteral("Enter minor page preview process, classid: %1, mid: %2")
                               .arg(m_course.id, m_course.materials.mid);
-    if (ClassPageWindows::raise(m_h5PreviewWindow))
+    if (!ClassPageWindows::openOrRaise(m_h5PreviewWindow, this, &StudentMinorPage::slot_onH5PreviewClosed, m_course.id,
+            QStringLiteral("互动预习"), m_course.preview_url))
         return;
-    ClassPageWindows::open(m_h5PreviewWindow, this, &StudentMinorPage::slot_onH5PreviewClosed, m_course.id,
-        QStringLiteral("互动预习"), m_course.preview_url);
     if (!m_course.lesson_state.h5_preview_status)
         m_h5PreviewStartMs = now().toMSecsSinceEpoch();
     ActionLog::instance()->actionClick(QStringLiteral("click_minor_page_h5_preview"),

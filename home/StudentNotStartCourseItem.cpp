@@ -18,6 +18,7 @@
 #include <QDebug>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -81,10 +82,11 @@ StudentNotStartCourseItem::StudentNotStartCourseItem(QWidget *parent)
         ui->label_class_pic, {"schedule page", "onFailure_download_CouserCover", QtWarningMsg}, this);
     ui->label_class_level->adjustSize();
     ui->label_class_unit->adjustSize();
-    connect(ui->frmStuday, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onOldPreview);
-    connect(ui->frmPreview, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onH5Preview);
-    connect(ui->frmClass, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onJoinClass);
-    connect(ui->frmMicroClass, &QFrameEx::Clicked, this, &StudentNotStartCourseItem::slot_onMicroClass);
+    const std::pair<QFrameEx *, void (Item::*)()> steps[]
+        = {{ui->frmStuday, &Item::slot_onOldPreview}, {ui->frmPreview, &Item::slot_onH5Preview},
+            {ui->frmClass, &Item::slot_onJoinClass}, {ui->frmMicroClass, &Item::slot_onMicroClass}};
+    for (const auto &[frame, onClicked] : steps)
+        connect(frame, &QFrameEx::Clicked, this, onClicked);
     connect(ui->labClassCancel, &QLabelEx::clicked, this, &StudentNotStartCourseItem::slot_onClassCancel_clicked);
     m_cancel = new LessonCancelRequest(this);
     connect(m_cancel, &LessonCancelRequest::signal_cancelled, this, [this] { emit signal_cancelClassItem(); });
@@ -178,10 +180,9 @@ void StudentNotStartCourseItem::slot_onH5Preview()
 {
     qDebug().noquote()
         << QStringLiteral("Enter preview process; classid: %1, mid: %2").arg(m_detail.id, m_detail.materials.mid);
-    if (ClassPageWindows::raise(m_previewWindow))
+    if (!ClassPageWindows::openOrRaise(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
+            QStringLiteral("互动预习"), m_detail.preview_url))
         return;
-    ClassPageWindows::open(m_previewWindow, this, &Item::slot_onH5PreviewClosed, m_detail.id,
-        QStringLiteral("互动预习"), m_detail.preview_url);
     if (!isTestLesson(m_detail) && !m_detail.lesson_state.h5_preview_status)
         m_previewStartMs = nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_unstart_h5_preview"),

@@ -126,11 +126,16 @@ bool StudentStartupAnswers::applyClassMsgForStudent(const QString &response)
     ClassMsgListResponse answer;
     if (!parseClassMsgForStudentResponse(response, answer))
         return false;
-    CommonMsgList phrases;
-    for (const ClassMsgEntity &entity : answer.data)
-        phrases.append({entity.content_cn, entity.content_en});
-    GlobalDataMgr::instance()->setMsgForStudentList(phrases);
+    GlobalDataMgr::instance()->setMsgForStudentList(chatPhrases(answer.data));
     return true;
+}
+
+CommonMsgList StudentStartupAnswers::chatPhrases(const QVector<ClassMsgEntity> &entities)
+{
+    CommonMsgList phrases;
+    for (const ClassMsgEntity &entity : entities)
+        phrases.append({entity.content_cn, entity.content_en});
+    return phrases;
 }
 
 void StudentStartupAnswers::clickedJoinClass(BaseCourseMainWidget *window, const BookedCourseDetail &courseInfo)

@@ -5,12 +5,16 @@
 #include "net/BookedCourseDetail.h"
 #include "net/EntityNetworkReplyHolder.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
 class BaseCourseMainWidget;
+struct ClassMsgEntity;
 class QJsonDocument;
 class QWidget;
 
@@ -33,6 +37,8 @@ public:
     static bool applyLoginCsTs(const QString &response, qint64 nowMs);
     static bool applyLateCountDown(const QString &response);
     static bool applyClassMsgForStudent(const QString &response);
+    // The chat phrases of a phrase list answer (the student's or the teacher's), Chinese and English.
+    static QList<QPair<QString, QString>> chatPhrases(const QVector<ClassMsgEntity> &entities);
 
     // The student's picture on the window's button; only a web address is fetched.
     static void showAvatar(QObject *owner, const QString &avatar, QWidget *button, const QString &section);

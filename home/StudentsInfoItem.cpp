@@ -4,16 +4,10 @@
 
 #include "net/TeacherRecords.h"
 #include "widgets/NetworkImageReplyHolder.h"
+#include "widgets/WebPageOpener.h"
 
 #include <QLabel>
 #include <QUrl>
-
-bool StudentsInfoItem::isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
-}
 
 StudentsInfoItem::StudentsInfoItem(QWidget *parent)
     : QWidget(parent)
@@ -48,7 +42,7 @@ void StudentsInfoItem::setStudentInfo(const TeacherStudentInfo &student)
     const QUrl avatar(student.avatar);
     if (student.avatar.isEmpty())
         return;
-    if (!isWebAddress(avatar)) {
+    if (!WebPageOpener::isWebPage(avatar)) {
         qWarning("student avatar is not a web address, gender picture kept, student:%s", qUtf8Printable(student.id));
         return;
     }

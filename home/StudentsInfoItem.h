@@ -10,7 +10,6 @@ namespace Ui {
 class StudentsInfoItem;
 }
 struct TeacherStudentInfo;
-class QUrl;
 
 class StudentsInfoItem : public QWidget
 {
@@ -25,9 +24,6 @@ public:
     // Shows the wishes area with the first three wishes; the rest are dropped.
     void setProposals(const QStringList &proposals);
     void hideProposals();
-
-    // Pictures named by the server are fetched only from http(s) addresses with a host.
-    static bool isWebAddress(const QUrl &url);
 
 private:
     std::unique_ptr<Ui::StudentsInfoItem> ui;

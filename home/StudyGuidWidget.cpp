@@ -3,10 +3,9 @@
 #include "ui_StudyGuidWidget.h"
 
 #include "home/AnimationBanner.h"
+#include "home/GuideSnapshot.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 
@@ -27,7 +26,6 @@ StudyGuidWidget::StudyGuidWidget(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // The first paint shows the bubble, over the capture.
     ui->guidwidget->hide();
-    m_screen = QGuiApplication::primaryScreen();
 
     const QString done = QStringLiteral("完 成");
     m_steps = {
@@ -45,45 +43,18 @@ StudyGuidWidget::~StudyGuidWidget() = default;
 
 void StudyGuidWidget::setTarget(QWidget *target)
 {
-    m_target = target;
+    m_capture.setTarget(target);
 }
 
 void StudyGuidWidget::setGuideRect(const QRect &rect)
 {
-    m_targetRect = rect;
+    m_capture.setRect(rect);
     setFixedSize(rect.size());
-}
-
-QPixmap StudyGuidWidget::captureTarget() const
-{
-    if (!m_target)
-        return QPixmap();
-    // The target's own area of its window: the overlay lies over the target, so the frozen picture lines up
-    // with what it covers (the whole window would sit shifted by the title bar).
-    QWidget *window = m_target->window();
-    const QRect area(m_target->mapTo(window, QPoint(0, 0)), m_targetRect.size());
-    QPixmap picture;
-    if (m_grabber)
-        picture = m_grabber(window, area);
-    else if (m_screen)
-        picture = m_screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height());
-    // Offscreen and Wayland screens give no picture: the target draws itself instead, so the overlay is never
-    // blank.
-    if (picture.isNull())
-        picture = m_target->grab(QRect(QPoint(0, 0), m_targetRect.size()));
-    return picture;
 }
 
 void StudyGuidWidget::showStep(int textStep, int highlightStep)
 {
-    m_cleanCapture = captureTarget();
-    m_dimmedCapture = m_cleanCapture;
-    if (!m_dimmedCapture.isNull()) {
-        QPixmap dim(m_targetRect.size());
-        dim.fill(QColor(0, 0, 0, kDimAlpha));
-        QPainter painter(&m_dimmedCapture);
-        painter.drawPixmap(0, 0, dim);
-    }
+    m_capture.capture(kDimAlpha);
     // An index outside the steps would leave nothing to show: the nearest step stands in.
     m_textStep = qBound(0, textStep, kStepCount - 1);
     m_highlightStep = qBound(0, highlightStep, kStepCount - 1);
@@ -125,7 +96,7 @@ QPixmap StudyGuidWidget::roundedPixmap(const QPixmap &picture, int radius)
 void StudyGuidWidget::paintHighlight(QPainter &painter, const QRect &area)
 {
     m_workRect = area;
-    const QPixmap bright = roundedPixmap(m_cleanCapture.copy(m_workRect));
+    const QPixmap bright = roundedPixmap(m_capture.clean().copy(m_workRect));
     if (!bright.isNull())
         painter.drawPixmap(m_workRect, bright.scaled(m_workRect.size(), Qt::IgnoreAspectRatio));
 }
@@ -134,8 +105,8 @@ void StudyGuidWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(0, 0, m_dimmedCapture);
-    if (!m_cleanCapture.isNull()) {
+    painter.drawPixmap(0, 0, m_capture.dimmed());
+    if (!m_capture.clean().isNull()) {
         for (const QRect &area : highlights())
             paintHighlight(painter, area);
     }

@@ -2,9 +2,10 @@
 // bright rounded areas over the tabs and a speech bubble explaining them, one step per overlay.
 #pragma once
 
+#include "home/GuideSnapshot.h"
+
 #include <QPixmap>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -14,7 +15,6 @@
 
 class QLabel;
 class QPushButton;
-class QScreen;
 
 namespace Ui {
 class StudyGuidWidget;
@@ -35,8 +35,7 @@ public:
     static constexpr int kStepCount = 4;
     static constexpr int kCornerRadius = 30;
 
-    // Takes a picture of an area of a top-level window; a null picture when the screen cannot give one.
-    using WindowGrabber = std::function<QPixmap(QWidget *window, const QRect &area)>;
+    using WindowGrabber = GuideSnapshot::WindowGrabber;
 
     explicit StudyGuidWidget(QWidget *parent);
     ~StudyGuidWidget() override;
@@ -52,8 +51,8 @@ public:
     int highlightStep() const { return m_highlightStep; }
     // The areas painted bright, in paint order.
     QVector<QRect> highlights() const;
-    const QPixmap &cleanCapture() const { return m_cleanCapture; }
-    const QPixmap &dimmedCapture() const { return m_dimmedCapture; }
+    const QPixmap &cleanCapture() const { return m_capture.clean(); }
+    const QPixmap &dimmedCapture() const { return m_capture.dimmed(); }
     QWidget *bubble() const;
     QPushButton *nextButton() const;
     QLabel *messageLabel() const;
@@ -62,7 +61,7 @@ public:
     static QPixmap roundedPixmap(const QPixmap &picture, int radius = kCornerRadius);
 
     // Tests: replaces the screen capture (an empty grabber restores it).
-    void setWindowGrabber(WindowGrabber grabber) { m_grabber = std::move(grabber); }
+    void setWindowGrabber(WindowGrabber grabber) { m_capture.setWindowGrabber(std::move(grabber)); }
 
 signals:
     void signal_completeGuid(int index);
@@ -74,19 +73,13 @@ private slots:
     void on_btnNext_clicked();
 
 private:
-    QPixmap captureTarget() const;
     void paintHighlight(QPainter &painter, const QRect &area);
 
     std::unique_ptr<Ui::StudyGuidWidget> ui;
-    QPixmap m_dimmedCapture;
-    QPixmap m_cleanCapture;
+    GuideSnapshot m_capture;
     QRect m_workRect;
-    QScreen *m_screen = nullptr;
-    QPointer<QWidget> m_target;
-    QRect m_targetRect;
     QVector<Step> m_steps;
     const Step *m_currentStep = nullptr;
     int m_textStep = 0;
     int m_highlightStep = 0;
-    WindowGrabber m_grabber;
 };

@@ -14,6 +14,7 @@
 #include "home/ClassListItem.h"
 #include "home/ClassTimeItem.h"
 #include "home/NextGenClientSwitch.h"
+#include "home/ReplySlots.h"
 #include "home/StudentsInfoItem.h"
 #include "home/TeacherMaterialDownloads.h"
 #include "home/WidgetAllClassDownloadResource.h"
@@ -76,7 +77,7 @@ void showPicture(QObject *owner, const QString &address, QWidget *target, const 
 {
     if (address.isEmpty())
         return;
-    if (!StudentsInfoItem::isWebAddress(QUrl(address))) {
+    if (!WebPageOpener::isWebPage(QUrl(address))) {
         qWarning("teacher schedule: %s is not a web address, default picture kept", what);
         return;
     }
@@ -155,32 +156,39 @@ void TeacherCourseMainWidget::armTimeout(EntityNetworkReplyHolder *reply)
         reply->replyHolder()->armTimeout(requestTimeout());
 }
 
+template<typename Success, typename Failure>
+void TeacherCourseMainWidget::sendRequest(
+    QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply, Success onSuccess, Failure onFailure)
+{
+    holdReply(held, reply, this);
+    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, onSuccess);
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, onFailure);
+    armTimeout(reply);
+}
+
 void TeacherCourseMainWidget::setLinesVisible(bool visible)
 {
     m_upperLine->setVisible(visible);
     m_lowerLine->setVisible(visible);
 }
 
+void TeacherCourseMainWidget::showRequestRunning()
+{
+    if (m_showLoading)
+        classLoadingWidget->setState(LoadingWidget::Loading);
+    // The frame lines come back with the answer.
+    setLinesVisible(false);
+}
+
 void TeacherCourseMainWidget::loadClassList(bool flag)
 {
     const uint date = zeroTimestamp();
     qInfo() << "loadData dateTime:" << date;
-    if (m_listReply) {
-        m_listReply->disconnect(this);
-        m_listReply->abort();
-        m_listReply->deleteLater();
-    }
-    m_listReply = StudentApis::instance()->getScheduleByDay(this, date);
-    m_listReply->setAutoDelete(true);
-    connect(m_listReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList);
-    connect(m_listReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    sendRequest(m_listReply, StudentApis::instance()->getScheduleByDay(this, date),
+        &TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList,
         &TeacherCourseMainWidget::slot_onFailure_getTeacherCourseList);
-    armTimeout(m_listReply);
     m_showLoading = flag;
-    if (flag)
-        classLoadingWidget->setState(LoadingWidget::Loading);
-    setLinesVisible(false);
+    showRequestRunning();
 }
 
 void TeacherCourseMainWidget::slot_onSuccess_getTeacherCourseList(QString response)
@@ -316,21 +324,10 @@ void TeacherCourseMainWidget::slot_currentItemChanged(QListWidgetItem *current, 
 void TeacherCourseMainWidget::loadClassDetails(int classId)
 {
     qInfo() << "loadClassDetails classId:" << classId;
-    if (m_detailsReply) {
-        m_detailsReply->disconnect(this);
-        m_detailsReply->abort();
-        m_detailsReply->deleteLater();
-    }
-    m_detailsReply = StudentApis::instance()->getTeacherClassInfo(this, classId);
-    m_detailsReply->setAutoDelete(true);
-    connect(m_detailsReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList);
-    connect(m_detailsReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    sendRequest(m_detailsReply, StudentApis::instance()->getTeacherClassInfo(this, classId),
+        &TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList,
         &TeacherCourseMainWidget::slot_onFailure_getCourseDetailsList);
-    armTimeout(m_detailsReply);
-    if (m_showLoading)
-        classLoadingWidget->setState(LoadingWidget::Loading);
-    setLinesVisible(false);
+    showRequestRunning();
 }
 
 void TeacherCourseMainWidget::slot_onSuccess_getCourseDetailsList(QString response)
@@ -523,13 +520,7 @@ void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
 
 void TeacherCourseMainWidget::slot_goTo_memberCenter()
 {
-    if (m_memberCenterReply) {
-        m_memberCenterReply->disconnect(this);
-        m_memberCenterReply->abort();
-        m_memberCenterReply->deleteLater();
-    }
-    m_memberCenterReply = StudentApis::instance()->getWebUrl(this);
-    m_memberCenterReply->setAutoDelete(true);
+    holdReply(m_memberCenterReply, StudentApis::instance()->getWebUrl(this), this);
     connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [](const QString &response) {
         WebUrlEntity page;
         if (!parseWebUrlResponse(response, page)) {
@@ -537,7 +528,7 @@ void TeacherCourseMainWidget::slot_goTo_memberCenter()
             return;
         }
         const QUrl url(page.url);
-        if (!StudentsInfoItem::isWebAddress(url)) {
+        if (!WebPageOpener::isWebPage(url)) {
             qWarning("memberCenter url is not a web address");
             return;
         }
@@ -675,18 +666,9 @@ QString TeacherCourseMainWidget::helpdeskGroup()
 
 void TeacherCourseMainWidget::requestLatestHelpdeskMsg()
 {
-    if (m_helpdeskReply) {
-        m_helpdeskReply->disconnect(this);
-        m_helpdeskReply->abort();
-        m_helpdeskReply->deleteLater();
-    }
-    m_helpdeskReply = StudentApis::instance()->getHelpDeskList(this, 1, 1);
-    m_helpdeskReply->setAutoDelete(true);
-    connect(m_helpdeskReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::onHelpdeskMsgListSuccess);
-    connect(m_helpdeskReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+    sendRequest(m_helpdeskReply, StudentApis::instance()->getHelpDeskList(this, 1, 1),
+        &TeacherCourseMainWidget::onHelpdeskMsgListSuccess,
         &TeacherCourseMainWidget::slot_onFailure_getHelpdeskMsgList);
-    armTimeout(m_helpdeskReply);
 }
 
 void TeacherCourseMainWidget::onHelpdeskMsgListSuccess(QString response)
@@ -741,18 +723,8 @@ void TeacherCourseMainWidget::on_pushButtonMeterial_clicked()
 
 void TeacherCourseMainWidget::getMemoUrl(const QString &classId, const QString &type)
 {
-    if (m_linkReply) {
-        m_linkReply->disconnect(this);
-        m_linkReply->abort();
-        m_linkReply->deleteLater();
-    }
-    m_linkReply = StudentApis::instance()->getWebUrlForClass(this, classId, type);
-    m_linkReply->setAutoDelete(true);
-    connect(m_linkReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
-        &TeacherCourseMainWidget::slot_onSuccess_getMemoUrl);
-    connect(m_linkReply, &EntityNetworkReplyHolder::signal_onFailure, this,
-        &TeacherCourseMainWidget::slot_onFailure_getMemoUrl);
-    armTimeout(m_linkReply);
+    sendRequest(m_linkReply, StudentApis::instance()->getWebUrlForClass(this, classId, type),
+        &TeacherCourseMainWidget::slot_onSuccess_getMemoUrl, &TeacherCourseMainWidget::slot_onFailure_getMemoUrl);
 }
 
 void TeacherCourseMainWidget::slot_onSuccess_getMemoUrl(QString response)

@@ -123,6 +123,12 @@ private:
     void restartRefreshTimer();
     // Arms the window's request time-out (list, details, helpdesk and link requests).
     static void armTimeout(EntityNetworkReplyHolder *reply);
+    // A list or details request runs: the loading panel when the list load asked for it.
+    void showRequestRunning();
+    // Holds the reply in place of the one held, connects its answer and arms the time-out.
+    template<typename Success, typename Failure>
+    void sendRequest(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *reply, Success onSuccess,
+        Failure onFailure);
     static uint zeroTimestamp();
 
     void initResourceDownload();

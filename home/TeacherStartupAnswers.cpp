@@ -92,10 +92,7 @@ bool TeacherStartupAnswers::applyClassMsgForTeacher(const QString &response)
     ClassMsgListResponse answer;
     if (!parseClassMsgForTeacherResponse(response, answer))
         return false;
-    CommonMsgList phrases;
-    for (const ClassMsgEntity &entity : answer.data)
-        phrases.append({entity.content_cn, entity.content_en});
-    GlobalDataMgr::instance()->setMsgForTeacherList(phrases);
+    GlobalDataMgr::instance()->setMsgForTeacherList(StudentStartupAnswers::chatPhrases(answer.data));
     return true;
 }
 

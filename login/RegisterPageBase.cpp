@@ -1,5 +1,6 @@
 #include "login/RegisterPageBase.h"
 
+#include "login/LineEditWithIcon.h"
 #include "login/LoginWindowBase.h"
 #include "login/RegisterPageLook.h"
 #include "widgets/LoadingIconWidget.h"
@@ -31,6 +32,27 @@ void RegisterPageBase::showError(const QString &message)
 void RegisterPageBase::clearError()
 {
     RegisterPageLook::clearError(m_labelWarning, m_labelError);
+}
+
+void RegisterPageBase::createSpinner()
+{
+    m_spinner = new LoadingIconWidget(QString(), QString(), this);
+    m_spinner->setGeometry(0, 0, width(), height() - 55);
+    m_spinner->hide();
+}
+
+void RegisterPageBase::startSpinner()
+{
+    m_spinner->raise();
+    m_spinner->setLoadingState(0);
+}
+
+void RegisterPageBase::setUpPlainEdit(LineEditWithIcon *edit, const QString &placeholder)
+{
+    edit->setPlaceholderText(placeholder);
+    edit->hideIcon();
+    edit->setFontSize(16);
+    edit->setTextColor(QStringLiteral("#646464"));
 }
 
 void RegisterPageBase::stopSpinner()

@@ -5,10 +5,12 @@
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <initializer_list>
 
+class LineEditWithIcon;
 class LoadingIconWidget;
 class QLabel;
 
@@ -41,12 +43,20 @@ protected:
     bool passesChecks(std::initializer_list<Check> checks);
     void showError(const QString &message);
     void clearError();
+    // The spinner over the page above its bottom buttons, hidden until a call starts.
+    void createSpinner();
+    void startSpinner();
     void stopSpinner();
-    // Routes the start, success and failure of a call to the page's reply slots.
+    // The pages' plain input look: no icon, 16 px grey text.
+    static void setUpPlainEdit(LineEditWithIcon *edit, const QString &placeholder);
+    // The new call takes the place of the one held (deleted unanswered) and its start, success and failure
+    // go to the page's reply slots.
     template<typename Page>
-    void watch(EntityNetworkReplyHolder *holder, void (Page::*onStart)(), void (Page::*onSuccess)(const QString &),
-        void (Page::*onFailure)(const BaseEntity &))
+    void watch(QPointer<EntityNetworkReplyHolder> &held, EntityNetworkReplyHolder *holder, void (Page::*onStart)(),
+        void (Page::*onSuccess)(const QString &), void (Page::*onFailure)(const BaseEntity &))
     {
+        delete held.data();
+        held = holder;
         auto *page = static_cast<Page *>(this);
         connect(holder, &EntityNetworkReplyHolder::signal_onStart, page, onStart);
         connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, page, onSuccess);

@@ -4,7 +4,6 @@
 #include "login/RegisterPageLook.h"
 #include "login/VerifyCode.h"
 #include "net/NetWorkDownloadReplyHolder.h"
-#include "widgets/LoadingIconWidget.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,15 +21,10 @@ void RegisterPhonePage::setUpPage(const PhoneParts &parts)
     m_phone = parts.phone;
     m_code = parts.code;
     m_btnCode = parts.codeButton;
-    m_phone->setPlaceholderText(QStringLiteral("输入手机号"));
-    m_phone->hideIcon();
-    m_phone->setFontSize(16);
-    m_phone->setTextColor(QStringLiteral("#646464"));
+    setUpPlainEdit(m_phone, QStringLiteral("输入手机号"));
     m_labelWarning->hide();
 
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->setGeometry(0, 0, width(), height() - 55);
-    m_spinner->hide();
+    createSpinner();
 
     getVerifyCode();
 }

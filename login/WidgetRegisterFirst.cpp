@@ -30,10 +30,7 @@ WidgetRegisterFirst::WidgetRegisterFirst(QWidget *parent)
     ui->setupUi(this);
     m_birthday = ui->lineEdit_birthday;
     m_referrer = ui->widget_recommend;
-    m_referrer->setPlaceholderText(QStringLiteral("推荐人手机号(选填)"));
-    m_referrer->hideIcon();
-    m_referrer->setFontSize(16);
-    m_referrer->setTextColor(QStringLiteral("#646464"));
+    setUpPlainEdit(m_referrer, QStringLiteral("推荐人手机号(选填)"));
     connect(m_birthday, &LineEditEx::clicked, this, &WidgetRegisterFirst::on_birthday_clicked);
     setUpPage(
         {ui->widget_bg, ui->label_warning, ui->label_phone_errMsg, ui->widget_phone, ui->lineEdit_code, ui->btnCode});
@@ -56,10 +53,9 @@ void WidgetRegisterFirst::on_btnNextStep_clicked()
     const QString referrer = m_referrer->text();
     if (!checkInput(phone, birthday, code, referrer))
         return;
-    delete m_checkHolder.data();
-    m_checkHolder = StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer);
-    watch(m_checkHolder.data(), &WidgetRegisterFirst::slot_onStart_registerCheck,
-        &WidgetRegisterFirst::slot_onSuccess_registerCheck, &WidgetRegisterFirst::slot_onFailure_registerCheck);
+    watch(m_checkHolder, StudentApis::instance()->registerCheck(this, phone, code, birthday, referrer),
+        &WidgetRegisterFirst::slot_onStart_registerCheck, &WidgetRegisterFirst::slot_onSuccess_registerCheck,
+        &WidgetRegisterFirst::slot_onFailure_registerCheck);
 }
 
 bool WidgetRegisterFirst::checkInput(
@@ -76,8 +72,7 @@ bool WidgetRegisterFirst::checkInput(
 void WidgetRegisterFirst::slot_onStart_registerCheck()
 {
     m_spinner->show();
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetRegisterFirst::slot_onSuccess_registerCheck(const QString &response)

@@ -8,7 +8,6 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpUtil.h"
 #include "net/StudentApis.h"
-#include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
 #include <QLabel>
@@ -22,15 +21,6 @@ const QString kSendCodeText = QStringLiteral("发送验证码");
 const QString kCountDownText = QStringLiteral("%1s后重新获取");
 constexpr int kCountdownSeconds = 60;
 constexpr int kTickMs = 1000;
-
-void setUpPasswordEdit(LineEditWithIcon *edit, const QString &placeholder)
-{
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setPlaceholderText(placeholder);
-    edit->hideIcon();
-    edit->setFontSize(16);
-    edit->setTextColor(QStringLiteral("#646464"));
-}
 
 } // namespace
 
@@ -55,14 +45,14 @@ WidgetRegisterSecond::~WidgetRegisterSecond() = default;
 void WidgetRegisterSecond::init(int mode)
 {
     m_mode = mode;
-    setUpPasswordEdit(m_password, QStringLiteral("请设置6-12位密码"));
-    setUpPasswordEdit(m_secondPass, QStringLiteral("请再次输入密码"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_secondPass->setEchoMode(QLineEdit::Password);
+    setUpPlainEdit(m_password, QStringLiteral("请设置6-12位密码"));
+    setUpPlainEdit(m_secondPass, QStringLiteral("请再次输入密码"));
     m_labelWarning->hide();
     connect(m_timer, &QTimer::timeout, this, &WidgetRegisterSecond::on_btnValidateCode_update);
 
-    m_spinner = new LoadingIconWidget(QString(), QString(), this);
-    m_spinner->setGeometry(0, 0, width(), height() - 55);
-    m_spinner->hide();
+    createSpinner();
 }
 
 void WidgetRegisterSecond::slot_phoneNum(const QString &phone)
@@ -79,17 +69,14 @@ void WidgetRegisterSecond::on_btnValidateCode_clicked()
 void WidgetRegisterSecond::sendIndentifyCode(const QString &phone, const QString &action)
 {
     qInfo("sendIndentifyCode, phoneNum:%s, action:%s", qUtf8Printable(maskMobileNumber(phone)), qUtf8Printable(action));
-    delete m_codeHolder.data();
-    m_codeHolder = StudentApis::instance()->sentIdentifyCode(this, phone, action);
-    watch(m_codeHolder.data(), &WidgetRegisterSecond::slot_onStart_sendIndentifyCode,
-        &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode,
+    watch(m_codeHolder, StudentApis::instance()->sentIdentifyCode(this, phone, action),
+        &WidgetRegisterSecond::slot_onStart_sendIndentifyCode, &WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode,
         &WidgetRegisterSecond::slot_onFailure_sendIndentifyCode);
 }
 
 void WidgetRegisterSecond::slot_onStart_sendIndentifyCode()
 {
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetRegisterSecond::slot_onSuccess_sendIndentifyCode(const QString &response)
@@ -144,26 +131,19 @@ void WidgetRegisterSecond::on_btnSubmit_clicked()
     const QString digest = md5Hex(password);
     // Neither the digest nor the SMS code goes to the log.
     qInfo("on_btnSubmit_clicked, mode:%d", m_mode);
-    QPointer<EntityNetworkReplyHolder> *slot = nullptr;
-    if (m_mode == RegisterMode) {
-        delete m_registerHolder.data();
-        m_registerHolder = StudentApis::instance()->registerSubmit(this, digest, code);
-        slot = &m_registerHolder;
-    } else if (m_mode == ResetMode) {
-        delete m_resetHolder.data();
-        m_resetHolder = StudentApis::instance()->resetPasswordSubmit(this, digest, code);
-        slot = &m_resetHolder;
-    } else {
+    if (m_mode != RegisterMode && m_mode != ResetMode)
         return;
-    }
-    watch(slot->data(), &WidgetRegisterSecond::slot_onStart_registerSubmit,
-        &WidgetRegisterSecond::slot_onSuccess_registerSubmit, &WidgetRegisterSecond::slot_onFailure_registerSubmit);
+    const bool registering = m_mode == RegisterMode;
+    StudentApis *api = StudentApis::instance();
+    watch(registering ? m_registerHolder : m_resetHolder,
+        registering ? api->registerSubmit(this, digest, code) : api->resetPasswordSubmit(this, digest, code),
+        &WidgetRegisterSecond::slot_onStart_registerSubmit, &WidgetRegisterSecond::slot_onSuccess_registerSubmit,
+        &WidgetRegisterSecond::slot_onFailure_registerSubmit);
 }
 
 void WidgetRegisterSecond::slot_onStart_registerSubmit()
 {
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetRegisterSecond::slot_onSuccess_registerSubmit(const QString &response)

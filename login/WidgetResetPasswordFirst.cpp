@@ -4,7 +4,6 @@
 
 #include "core/LogMask.h"
 #include "net/StudentApis.h"
-#include "widgets/LoadingIconWidget.h"
 #include "widgets/StyleSheetUtil.h"
 
 WidgetResetPasswordFirst::WidgetResetPasswordFirst(QWidget *parent)
@@ -27,17 +26,15 @@ void WidgetResetPasswordFirst::on_btnNextStep_clicked()
             {!code.isEmpty(), "请输入正确的验证码"},
         }))
         return;
-    delete m_checkHolder.data();
-    m_checkHolder = StudentApis::instance()->resetPasswordCheck(this, phone, code);
-    watch(m_checkHolder.data(), &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck,
+    watch(m_checkHolder, StudentApis::instance()->resetPasswordCheck(this, phone, code),
+        &WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck,
         &WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck,
         &WidgetResetPasswordFirst::slot_onFailure_resetPasswordCheck);
 }
 
 void WidgetResetPasswordFirst::slot_onStart_resetPasswordCheck()
 {
-    m_spinner->raise();
-    m_spinner->setLoadingState(0);
+    startSpinner();
 }
 
 void WidgetResetPasswordFirst::slot_onSuccess_resetPasswordCheck(const QString &response)
