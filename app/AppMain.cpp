@@ -206,6 +206,11 @@ void applyScreenScaleFactors(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR") || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
         || qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS"))
         return;
+    // The virtual platforms have one fixed 800x600 screen, which never takes a factor: no probe
+    // application for them.
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (platformName.startsWith("offscreen") || platformName.startsWith("minimal"))
+        return;
     QList<QSize> sizes;
     {
         // A temporary application only to query the screens.

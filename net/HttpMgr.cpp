@@ -108,6 +108,15 @@ private:
 
 HttpMgr::HttpMgr() = default;
 
+QNetworkAccessManager &HttpMgr::manager()
+{
+    // Made on the first request rather than at start-up: a network access manager loads the
+    // bearer plugins when it is made, which would delay the first window for nothing.
+    if (!m_manager)
+        m_manager = std::make_unique<QNetworkAccessManager>(this);
+    return *m_manager;
+}
+
 HttpMgr::~HttpMgr() = default;
 
 void HttpMgr::init()
@@ -171,7 +180,7 @@ NetWorkReplyHolder *HttpMgr::get(const QString &url, QMap<QString, QString> &par
     qInfo().noquote() << maskSecrets(requestUrl.toString(QUrl::FullyEncoded));
     followRedirects(request);
     prepareRequest(request);
-    return wrap(m_manager.get(request), HttpRequestType::kGet, url, params, timeoutMs);
+    return wrap(manager().get(request), HttpRequestType::kGet, url, params, timeoutMs);
 }
 
 NetWorkReplyHolder *HttpMgr::post(const QString &url, QMap<QString, QString> &params, int timeoutMs)
@@ -195,12 +204,12 @@ NetWorkReplyHolder *HttpMgr::postForm(const QString &url, QMap<QString, QString>
     const QByteArray body = queryOf(params).toString(QUrl::FullyEncoded).toUtf8();
     qDebug("postData:%s", qUtf8Printable(maskSecrets(QString::fromUtf8(body))));
     if (!once)
-        return wrap(m_manager.post(request, body), HttpRequestType::kPost, url, params, timeoutMs);
+        return wrap(manager().post(request, body), HttpRequestType::kPost, url, params, timeoutMs);
     // Streamed as it is read, so Qt keeps no copy it could send again.
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     auto *device = new OneReadBody(body);
-    QNetworkReply *reply = m_manager.post(request, device);
+    QNetworkReply *reply = manager().post(request, device);
     if (reply == nullptr) {
         delete device;
         return wrap(nullptr, HttpRequestType::kPost, url, params, timeoutMs);
@@ -237,7 +246,7 @@ NetWorkReplyHolder *HttpMgr::upload(
 
     QNetworkRequest request {QUrl(url, QUrl::TolerantMode)};
     prepareRequest(request);
-    QNetworkReply *reply = m_manager.post(request, multiPart);
+    QNetworkReply *reply = manager().post(request, multiPart);
     if (!reply) {
         delete multiPart;
         return wrap(nullptr, HttpRequestType::kUpload, url, params, -1);
@@ -286,7 +295,7 @@ NetWorkReplyHolder *HttpMgr::download(const QString &url, const QString &dirPath
     request.setRawHeader("Accept-Encoding", acceptEncodingFor(url));
     prepareRequest(request);
 
-    NetWorkReplyHolder *holder = wrap(m_manager.get(request), HttpRequestType::kDownload, url, params, -1);
+    NetWorkReplyHolder *holder = wrap(manager().get(request), HttpRequestType::kDownload, url, params, -1);
     if (holder)
         holder->setDownloadPath(dirPath);
     return holder;
@@ -312,7 +321,7 @@ NetWorkReplyHolder *HttpMgr::downloadWithContinue(
     prepareRequest(request);
 
     NetWorkReplyHolder *holder
-        = wrap(m_manager.get(request), HttpRequestType::kDownload, url, QMap<QString, QString>(), -1);
+        = wrap(manager().get(request), HttpRequestType::kDownload, url, QMap<QString, QString>(), -1);
     if (holder)
         holder->setDownloadPath(dirPath);
     return holder;
@@ -354,7 +363,7 @@ void HttpMgr::restorePhpSessionId()
     qInfo().noquote() << QStringLiteral("verify_code_login: sessid= ") + loggableCookieValue(bytes)
             + QStringLiteral(", str= ") + loggableCookieValue(bytes);
 
-    QNetworkCookieJar *jar = m_manager.cookieJar();
+    QNetworkCookieJar *jar = manager().cookieJar();
     if (!jar)
         return;
     // The jar matches a cookie's domain against the bare host name, so a base URL with a port (a

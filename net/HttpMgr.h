@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class NetWorkReplyHolder;
 class QNetworkRequest;
 class QUrl;
@@ -58,17 +60,18 @@ public:
     void restoreSessionAfterRestart(bool isAppRestart);
 
     QString guessFileContentType(const QString &filePath) const;
-    QNetworkAccessManager *networkAccessManager() { return &m_manager; }
+    QNetworkAccessManager *networkAccessManager() { return &manager(); }
 
 private:
     HttpMgr();
+    QNetworkAccessManager &manager();
     void restorePhpSessionId();
     void prepareRequest(QNetworkRequest &request) const;
     NetWorkReplyHolder *postForm(const QString &url, QMap<QString, QString> &params, int timeoutMs, bool once);
     NetWorkReplyHolder *wrap(
         QNetworkReply *reply, int requestType, const QString &url, const QMap<QString, QString> &params, int timeoutMs);
 
-    QNetworkAccessManager m_manager;
+    std::unique_ptr<QNetworkAccessManager> m_manager; // see manager()
     QMap<QString, QString> m_contentTypes;
     QString m_phpSessionId;
     QNetworkAccessManager *m_trackManager = nullptr; // child; made on the first tracking GET

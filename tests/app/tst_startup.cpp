@@ -268,6 +268,8 @@ void TestStartup::scaleFactors_data()
     QTest::newRow("last screen small decides") << QList<QSize> {{3840, 2160}, {1920, 1080}} << 1.5 << QString();
     QTest::newRow("last screen large decides") << QList<QSize> {{1920, 1080}, {3840, 2160}} << 1.0 << "1;1.5;";
     QTest::newRow("no screens") << QList<QSize> {} << 1.0 << QString();
+    // The offscreen and minimal platforms' one screen: why start-up skips the probe for them.
+    QTest::newRow("virtual 800x600 at any dpi") << QList<QSize> {{800, 600}} << 2.0 << QString();
 }
 
 void TestStartup::scaleFactors()
