@@ -46,6 +46,9 @@ void ModelWidgetVideo::setSelected(bool flag)
     if (isStudentRole())
         return;
     m_selected = flag;
+    // An unpolished widget keeps the style rules of its former sheet: the panel sets the look before the
+    // tile is first shown.
+    ui->widget_data->ensurePolished();
     const char *text = flag ? "#ffffff" : "#666666";
     ui->widget_data->setStyleSheet(flag ? QStringLiteral("QWidget#widget_data{background-color:#f06450;}")
                                         : QStringLiteral("QWidget#widget_data{background-color:#ffffff;}"));
