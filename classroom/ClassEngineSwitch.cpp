@@ -29,21 +29,6 @@ constexpr int kSwitchReplyType = 683;
 constexpr int kTencentKind = 5;
 constexpr int kRtmKind = 1;
 
-// Clears or sets the video bit of one roster member and writes the record back.
-void setVideoBit(UserList *roster, const QString &uid, bool enable)
-{
-    Utility::UserInfo member;
-    if (roster == nullptr || !roster->getUserByUid(uid, member))
-        return;
-    const int before = member.disabledFunctions;
-    if (enable)
-        member.disabledFunctions &= ~int(FunctionControl::kCameraVideo);
-    else
-        member.disabledFunctions |= FunctionControl::kCameraVideo;
-    if (member.disabledFunctions != before)
-        roster->fillUserByUid(member);
-}
-
 } // namespace
 
 ClassEngineSwitch::ClassEngineSwitch(ClassWidget &window)
@@ -82,7 +67,7 @@ void ClassEngineSwitch::clearOwnVideoBlock()
         return;
     qInfo() << "slot_onReceiveSwitchSdkCmd enable local video.";
     SDKProxy::instance()->enableLocalVideoDataSend(true);
-    setVideoBit(m_w.userList(), own.uid, true);
+    ClassFunctionControl::setMemberBits(m_w.userList(), own.uid, FunctionControl::kCameraVideo, true);
 }
 
 bool ClassEngineSwitch::switchImLogin(int sdkType)

@@ -57,17 +57,21 @@ void ClassFunctionControl::setBit(const QString &uid, int bit, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
+    setMemberBits(roster, uid, bit, enable);
+}
+
+void ClassFunctionControl::setMemberBits(UserList *roster, const QString &uid, int bits, bool enable)
+{
     Utility::UserInfo member;
-    if (!roster->getUserByUid(uid, member))
+    if (roster == nullptr || !roster->getUserByUid(uid, member))
         return;
-    if (enable) {
-        if ((member.disabledFunctions & bit) == 0)
-            return;
-        member.disabledFunctions &= ~bit;
-    } else {
-        member.disabledFunctions |= bit;
-    }
-    roster->fillUserByUid(member);
+    const int before = member.disabledFunctions;
+    if (enable)
+        member.disabledFunctions &= ~bits;
+    else
+        member.disabledFunctions |= bits;
+    if (member.disabledFunctions != before)
+        roster->fillUserByUid(member);
 }
 
 void ClassFunctionControl::setDrawFlag(const QString &uid, bool enable)
@@ -145,10 +149,7 @@ void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
             continue;
         if (!member.isMutedRemoteAudio())
             tile->setAudioMuted(false);
-        if ((member.disabledFunctions & FunctionControl::kMicrophone) != 0) {
-            member.disabledFunctions &= ~int(FunctionControl::kMicrophone);
-            roster->fillUserByUid(member);
-        }
+        setMemberBits(roster, shown.uid, FunctionControl::kMicrophone, true);
     }
 }
 

@@ -5,11 +5,16 @@
 #include <QString>
 
 class ClassWidget;
+class UserList;
 
 class ClassFunctionControl
 {
 public:
     explicit ClassFunctionControl(ClassWidget &window);
+
+    // One member's record in the roster: enable clears the function bits, disable sets them. Nothing for a
+    // missing roster or an unknown member.
+    static void setMemberBits(UserList *roster, const QString &uid, int bits, bool enable);
 
     // The own camera switched on the own tile, told to the whole class (684).
     void sendOwnVideoMuted(bool enable);

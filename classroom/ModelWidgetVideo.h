@@ -4,15 +4,18 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
-class QLabel;
-class QVBoxLayout;
+#include <memory>
+
+namespace Ui {
+class ModelWidgetVideo;
+}
 
 class ModelWidgetVideo : public QWidget
 {
     Q_OBJECT
 public:
     explicit ModelWidgetVideo(QWidget *parent = nullptr);
+    ~ModelWidgetVideo() override;
 
     void addVideoItem(QWidget *item);
     void setNickname(const QString &name);
@@ -30,12 +33,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QWidget *m_videoArea = nullptr;
-    QVBoxLayout *m_videoLayout = nullptr;
-    QWidget *m_strip = nullptr;
-    QLabel *m_nickname = nullptr;
-    QLabel *m_likePicture = nullptr;
-    QLabel *m_likeNum = nullptr;
+    std::unique_ptr<Ui::ModelWidgetVideo> ui;
     QString m_uid;
     bool m_selected = true;
 };

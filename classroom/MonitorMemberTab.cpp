@@ -4,10 +4,12 @@
 #include "widgets/UserCheckBox.h"
 
 #include <QGroupBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-MonitorMemberTab::MonitorMemberTab(QWidget *parent)
+MonitorMemberTab::MonitorMemberTab(QWidget *parent, bool withMemberType)
     : QWidget(parent)
+    , m_withMemberType(withMemberType)
 {
     auto *column = new QVBoxLayout(this);
     auto *members = new QGroupBox(tr("Members"), this);
@@ -16,7 +18,7 @@ MonitorMemberTab::MonitorMemberTab(QWidget *parent)
     column->addWidget(members);
 }
 
-void MonitorMemberTab::addMemberBoxes(UserList *roster, const QString &classId, bool withMemberType)
+void MonitorMemberTab::setUsers(UserList *roster, const QString &classId)
 {
     m_classId = classId;
     if (roster == nullptr)
@@ -25,9 +27,27 @@ void MonitorMemberTab::addMemberBoxes(UserList *roster, const QString &classId, 
         auto *box = new UserCheckBox(member.uid + QStringLiteral(" - ") + member.name, this);
         box->setObjectName(QStringLiteral("checkMember_") + member.uid);
         box->setUid(member.uid);
-        if (withMemberType)
+        if (m_withMemberType)
             box->setUserType(member.type);
         m_memberLayout->addWidget(box);
         m_boxes.append(box);
     }
+}
+
+QList<UserCheckBox *> MonitorMemberTab::checkedBoxes() const
+{
+    QList<UserCheckBox *> checked;
+    for (UserCheckBox *box : m_boxes) {
+        if (box->checkState() == Qt::Checked)
+            checked.append(box);
+    }
+    return checked;
+}
+
+QPushButton *MonitorMemberTab::addSendButton()
+{
+    auto *button = new QPushButton(tr("Send"), this);
+    button->setObjectName(QStringLiteral("btnSendMsg"));
+    layout()->addWidget(button);
+    return button;
 }

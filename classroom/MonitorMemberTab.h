@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
 class QVBoxLayout;
 class UserCheckBox;
 class UserList;
@@ -13,14 +14,20 @@ class MonitorMemberTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MonitorMemberTab(QWidget *parent = nullptr);
+    // withMemberType: the boxes also carry the member's type.
+    explicit MonitorMemberTab(QWidget *parent = nullptr, bool withMemberType = false);
+
+    // Stores the class id and adds one box per roster member in roster order; earlier boxes stay.
+    void setUsers(UserList *roster, const QString &classId);
 
     QString classId() const { return m_classId; }
     QList<UserCheckBox *> memberBoxes() const { return m_boxes; }
 
 protected:
-    // Stores the class id and adds one box per roster member in roster order; earlier boxes stay.
-    void addMemberBoxes(UserList *roster, const QString &classId, bool withMemberType);
+    // The boxes checked now, in list order.
+    QList<UserCheckBox *> checkedBoxes() const;
+    // Adds the tab's send button below what the tab laid out so far.
+    QPushButton *addSendButton();
     // The form's layout that holds the boxes.
     QVBoxLayout *memberLayout() const { return m_memberLayout; }
 
@@ -29,4 +36,5 @@ protected:
 
 private:
     QVBoxLayout *m_memberLayout = nullptr;
+    bool m_withMemberType = false;
 };

@@ -5,6 +5,7 @@
 #include <QPropertyAnimation>
 #include <QTime>
 
+#include <iterator>
 #include <random>
 
 namespace PraiseFlowers {
@@ -29,32 +30,23 @@ quint64 defaultDraw()
 
 } // namespace
 
-const QVector<Entry> &tableA()
+const QVector<Entry> &tableB()
 {
-    static const QVector<Entry> table = {
-        {QStringLiteral(":/image/class/flower1.png"), QSize(18, 10)},
-        {QStringLiteral(":/image/class/flower2.png"), QSize(28, 41)},
-        {QStringLiteral(":/image/class/flower3.png"), QSize(28, 41)},
-        {QStringLiteral(":/image/class/flower4.png"), QSize(11, 39)},
-        {QStringLiteral(":/image/class/flower5.png"), QSize(18, 60)},
-        {QStringLiteral(":/image/class/flower6.png"), QSize(42, 47)},
-        {QStringLiteral(":/image/class/flower7.png"), QSize(64, 71)},
-    };
+    // The Nth size is that of flowerN.png.
+    static const QVector<Entry> table = [] {
+        const QSize sizes[] = {{18, 10}, {28, 41}, {28, 41}, {11, 39}, {18, 60}, {42, 47}, {64, 71}, {29, 16}, {36, 18},
+            {21, 21}, {33, 32}, {34, 33}, {22, 21}, {41, 39}};
+        QVector<Entry> entries;
+        for (int i = 0; i < int(std::size(sizes)); ++i)
+            entries.append({QStringLiteral(":/image/class/flower%1.png").arg(i + 1), sizes[i]});
+        return entries;
+    }();
     return table;
 }
 
-const QVector<Entry> &tableB()
+const QVector<Entry> &tableA()
 {
-    static const QVector<Entry> table = tableA()
-        + QVector<Entry> {
-            {QStringLiteral(":/image/class/flower8.png"), QSize(29, 16)},
-            {QStringLiteral(":/image/class/flower9.png"), QSize(36, 18)},
-            {QStringLiteral(":/image/class/flower10.png"), QSize(21, 21)},
-            {QStringLiteral(":/image/class/flower11.png"), QSize(33, 32)},
-            {QStringLiteral(":/image/class/flower12.png"), QSize(34, 33)},
-            {QStringLiteral(":/image/class/flower13.png"), QSize(22, 21)},
-            {QStringLiteral(":/image/class/flower14.png"), QSize(41, 39)},
-        };
+    static const QVector<Entry> table = tableB().mid(0, 7);
     return table;
 }
 

@@ -3,6 +3,7 @@
 #include "classroom/ClassController.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
+#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
@@ -193,14 +194,9 @@ void StudentClassWidget::slot_setEnableAudio(QString uid, bool enable)
 
 void StudentClassWidget::setOwnDrawBit(bool enabled)
 {
-    Utility::UserInfo own = m_userList->getCurrentUser();
-    if (own.uid.isEmpty())
-        return;
-    if (enabled)
-        own.disabledFunctions &= ~int(FunctionControl::kDraw);
-    else
-        own.disabledFunctions |= FunctionControl::kDraw;
-    m_userList->fillUserByUid(own);
+    const QString ownUid = m_userList->getCurrentUser().uid;
+    if (!ownUid.isEmpty())
+        ClassFunctionControl::setMemberBits(m_userList, ownUid, FunctionControl::kDraw, enabled);
 }
 
 void StudentClassWidget::restoreMicrophone()

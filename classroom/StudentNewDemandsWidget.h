@@ -4,8 +4,13 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
-class QPushButton;
+
+namespace Ui {
+class StudentNewDemandsWidget;
+}
 
 // Frameless and translucent: drawn inside the class window, which creates it and removes it once noted.
 // GUI thread only.
@@ -14,6 +19,7 @@ class StudentNewDemandsWidget : public QWidget
     Q_OBJECT
 public:
     explicit StudentNewDemandsWidget(QWidget *parent = nullptr);
+    ~StudentNewDemandsWidget() override;
 
     // Items 1 to 3 fill the rows and show their bullets; further items are ignored.
     void setDemands(const QVector<QString> &demands);
@@ -27,7 +33,7 @@ private slots:
     void on_btnNoted_clicked();
 
 private:
-    QPushButton *m_btnNoted = nullptr;
+    std::unique_ptr<Ui::StudentNewDemandsWidget> ui;
     QLabel *m_dots[3] = {};
     QLabel *m_messages[3] = {};
     QVector<QString> m_demands;

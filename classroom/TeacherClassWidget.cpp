@@ -1,5 +1,6 @@
 #include "classroom/TeacherClassWidget.h"
 
+#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
@@ -277,10 +278,7 @@ void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const Prot
     Utility::UserInfo member;
     if (!m_userList->getUserByUid(info.uid, member) || member.type != kStudentType)
         return;
-    if (member.disabledFunctions & FunctionControl::kCameraVideo) {
-        member.disabledFunctions &= ~int(FunctionControl::kCameraVideo);
-        m_userList->fillUserByUid(member);
-    }
+    ClassFunctionControl::setMemberBits(m_userList, info.uid, FunctionControl::kCameraVideo, true);
 }
 
 void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
@@ -439,14 +437,7 @@ void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
-    Utility::UserInfo member;
-    if (!m_userList->getUserByUid(uid, member))
-        return;
-    if (enable)
-        member.disabledFunctions &= ~int(FunctionControl::kMicrophone);
-    else
-        member.disabledFunctions |= FunctionControl::kMicrophone;
-    m_userList->fillUserByUid(member);
+    ClassFunctionControl::setMemberBits(m_userList, uid, FunctionControl::kMicrophone, enable);
 }
 
 // ---- roster checks ----
@@ -582,19 +573,29 @@ void TeacherClassWidget::slot_close_audio()
     resetTeachingBtns();
 }
 
-void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
+template<typename Tool, typename Setup>
+void TeacherClassWidget::toggleToolWindow(
+    QPointer<Tool> &tool, QPushButton *btn, Setup setup, void (TeacherClassWidget::*onClosed)())
 {
-    qInfo() << "slot_video_btn_clicked";
-    if (m_videoList != nullptr) {
-        m_videoList->close();
+    if (tool != nullptr) {
+        tool->close();
         return;
     }
     enableOnlyTeachingBtn(btn);
-    m_videoList = new TeacherVideoListWidget(this);
-    m_videoList->setAttribute(Qt::WA_DeleteOnClose);
-    m_videoList->bindData(state().classInfo, state().classInfo.material.videos);
-    connect(m_videoList, &TeacherVideoListWidget::signal_close, this, &TeacherClassWidget::slot_close_video);
-    showToolWindow(m_videoList);
+    tool = new Tool(this);
+    tool->setAttribute(Qt::WA_DeleteOnClose);
+    setup(tool.data());
+    connect(tool.data(), &Tool::signal_close, this, onClosed);
+    showToolWindow(tool);
+}
+
+void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
+{
+    qInfo() << "slot_video_btn_clicked";
+    toggleToolWindow(
+        m_videoList, btn,
+        [this](TeacherVideoListWidget *list) { list->bindData(state().classInfo, state().classInfo.material.videos); },
+        &TeacherClassWidget::slot_close_video);
 }
 
 void TeacherClassWidget::slot_close_video()
@@ -607,16 +608,10 @@ void TeacherClassWidget::slot_close_video()
 void TeacherClassWidget::slot_plan_btn_clicked(QPushButton *btn)
 {
     qInfo() << "slot_plan_btn_clicked";
-    if (m_planWidget != nullptr) {
-        m_planWidget->close();
-        return;
-    }
-    enableOnlyTeachingBtn(btn);
-    m_planWidget = new TeacherTeachingPlanWidget(this);
-    m_planWidget->setAttribute(Qt::WA_DeleteOnClose);
-    m_planWidget->setPlanUrl(state().classInfo.material.tch_mainurl);
-    connect(m_planWidget, &TeacherTeachingPlanWidget::signal_close, this, &TeacherClassWidget::slot_close_plan);
-    showToolWindow(m_planWidget);
+    toggleToolWindow(
+        m_planWidget, btn,
+        [this](TeacherTeachingPlanWidget *plan) { plan->setPlanUrl(state().classInfo.material.tch_mainurl); },
+        &TeacherClassWidget::slot_close_plan);
 }
 
 void TeacherClassWidget::slot_close_plan()

@@ -99,6 +99,9 @@ private:
     void resetTeachingBtns() const;
     // A teaching tool window opened beside the bar, on top.
     void showToolWindow(QWidget *tool);
+    // Closes the tool window that is open, or opens a new one (deleted on close) that setup fills first.
+    template<typename Tool, typename Setup>
+    void toggleToolWindow(QPointer<Tool> &tool, QPushButton *btn, Setup setup, void (TeacherClassWidget::*onClosed)());
     void sendHighlight(const QString &uid, int highlight);
     void sendSharing(int status, int width, int height);
     // The current page again for the class: the H5 view's or the whiteboard's, 1-based.

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 WidgetReEnter::WidgetReEnter(QWidget *parent)
-    : MonitorMemberTab(parent)
+    : MonitorMemberTab(parent, true)
 {
     setObjectName(QStringLiteral("WidgetReEnter"));
     m_radioReEnter = new QRadioButton(tr("Re-enter the class"), this);
@@ -20,19 +20,12 @@ WidgetReEnter::WidgetReEnter(QWidget *parent)
     m_radioRestart->setObjectName(QStringLiteral("radioRestart"));
     // One choice is always selected, so a send always has a type and a text.
     m_radioReEnter->setChecked(true);
-    m_btnSendMsg = new QPushButton(tr("Send"), this);
-    m_btnSendMsg->setObjectName(QStringLiteral("btnSendMsg"));
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->addWidget(m_radioReEnter);
     column->addWidget(m_radioRestart);
-    column->addWidget(m_btnSendMsg);
+    QPushButton *send = addSendButton();
     column->addStretch();
-    connect(m_btnSendMsg, &QPushButton::clicked, this, &WidgetReEnter::on_btnSendMsg_clicked);
-}
-
-void WidgetReEnter::setUsers(UserList *roster, const QString &classId)
-{
-    addMemberBoxes(roster, classId, true);
+    connect(send, &QPushButton::clicked, this, &WidgetReEnter::on_btnSendMsg_clicked);
 }
 
 QString WidgetReEnter::alertText(int type, int memberType)
@@ -57,9 +50,7 @@ void WidgetReEnter::on_btnSendMsg_clicked()
     const int type = m_radioReEnter->isChecked() ? 2 : m_radioRestart->isChecked() ? 3 : 0;
     if (type == 0)
         return;
-    for (UserCheckBox *box : qAsConst(m_boxes)) {
-        if (box->checkState() != Qt::Checked)
-            continue;
+    for (UserCheckBox *box : checkedBoxes()) {
         RefreshApp data;
         data.classid = m_classId;
         data.uid = box->getUid();

@@ -4,7 +4,6 @@
 #include "classroom/MonitorMemberTab.h"
 
 class QRadioButton;
-class QPushButton;
 
 class WidgetReEnter : public MonitorMemberTab
 {
@@ -12,7 +11,6 @@ class WidgetReEnter : public MonitorMemberTab
 public:
     explicit WidgetReEnter(QWidget *parent = nullptr);
 
-    void setUsers(UserList *roster, const QString &classId);
     // The text shown with a command of that type (2 re-enter, 3 restart) to a member of that type.
     static QString alertText(int type, int memberType);
 
@@ -22,5 +20,4 @@ public slots:
 private:
     QRadioButton *m_radioReEnter = nullptr;
     QRadioButton *m_radioRestart = nullptr;
-    QPushButton *m_btnSendMsg = nullptr;
 };

@@ -29,20 +29,13 @@ WidgetSendSysMsg::WidgetSendSysMsg(QWidget *parent)
     m_textMessage = new QPlainTextEdit(this);
     m_textMessage->setObjectName(QStringLiteral("textMessage"));
     m_textMessage->setPlainText(m_phrases.value(m_comboPhrase->currentText()));
-    m_btnSendMsg = new QPushButton(tr("Send"), this);
-    m_btnSendMsg->setObjectName(QStringLiteral("btnSendMsg"));
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->addWidget(m_comboPhrase);
     column->addWidget(m_textMessage);
-    column->addWidget(m_btnSendMsg);
+    QPushButton *send = addSendButton();
     connect(m_comboPhrase, qOverload<int>(&QComboBox::currentIndexChanged), this,
         [this](int index) { on_comboBox_phrase_currentIndexChanged(m_comboPhrase->itemText(index)); });
-    connect(m_btnSendMsg, &QPushButton::clicked, this, &WidgetSendSysMsg::on_btnSendMsg_clicked);
-}
-
-void WidgetSendSysMsg::setUsers(UserList *roster, const QString &classId)
-{
-    addMemberBoxes(roster, classId, false);
+    connect(send, &QPushButton::clicked, this, &WidgetSendSysMsg::on_btnSendMsg_clicked);
 }
 
 void WidgetSendSysMsg::on_comboBox_phrase_currentIndexChanged(const QString &arg1)
@@ -55,9 +48,7 @@ void WidgetSendSysMsg::on_comboBox_phrase_currentIndexChanged(const QString &arg
 void WidgetSendSysMsg::on_btnSendMsg_clicked()
 {
     qInfo() << "on_btnSendMsg_clicked";
-    for (UserCheckBox *box : qAsConst(m_boxes)) {
-        if (box->checkState() != Qt::Checked)
-            continue;
+    for (UserCheckBox *box : checkedBoxes()) {
         SendSysMsg data;
         data.classid = m_classId;
         data.uid = box->getUid();

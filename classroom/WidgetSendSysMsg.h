@@ -7,15 +7,12 @@
 
 class QComboBox;
 class QPlainTextEdit;
-class QPushButton;
 
 class WidgetSendSysMsg : public MonitorMemberTab
 {
     Q_OBJECT
 public:
     explicit WidgetSendSysMsg(QWidget *parent = nullptr);
-
-    void setUsers(UserList *roster, const QString &classId);
 
 public slots:
     void on_btnSendMsg_clicked();
@@ -24,6 +21,5 @@ public slots:
 private:
     QComboBox *m_comboPhrase = nullptr;
     QPlainTextEdit *m_textMessage = nullptr;
-    QPushButton *m_btnSendMsg = nullptr;
     QMap<QString, QString> m_phrases;
 };

@@ -27,20 +27,13 @@ WidgetSetVideoProfile::WidgetSetVideoProfile(QWidget *parent)
         m_comboDpi->addItem(profile.first);
     }
     m_videoProfile = m_profiles.value(m_comboDpi->currentText());
-    m_btnSendMsg = new QPushButton(tr("Send"), this);
-    m_btnSendMsg->setObjectName(QStringLiteral("btnSendMsg"));
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->addWidget(m_comboDpi);
-    column->addWidget(m_btnSendMsg);
+    QPushButton *send = addSendButton();
     column->addStretch();
     connect(m_comboDpi, qOverload<int>(&QComboBox::currentIndexChanged), this,
         [this](int index) { on_comboBox_dpi_currentIndexChanged(m_comboDpi->itemText(index)); });
-    connect(m_btnSendMsg, &QPushButton::clicked, this, &WidgetSetVideoProfile::on_btnSendMsg_clicked);
-}
-
-void WidgetSetVideoProfile::setUsers(UserList *roster, const QString &classId)
-{
-    addMemberBoxes(roster, classId, false);
+    connect(send, &QPushButton::clicked, this, &WidgetSetVideoProfile::on_btnSendMsg_clicked);
 }
 
 void WidgetSetVideoProfile::on_comboBox_dpi_currentIndexChanged(const QString &arg1)
@@ -51,9 +44,7 @@ void WidgetSetVideoProfile::on_comboBox_dpi_currentIndexChanged(const QString &a
 void WidgetSetVideoProfile::on_btnSendMsg_clicked()
 {
     qInfo() << "on_btnSendMsg_clicked";
-    for (UserCheckBox *box : qAsConst(m_boxes)) {
-        if (box->checkState() != Qt::Checked)
-            continue;
+    for (UserCheckBox *box : checkedBoxes()) {
         qInfo("content:%s", qUtf8Printable(QString::number(m_videoProfile)));
         SetVideoProfileMsg data;
         data.classid = m_classId;

@@ -6,7 +6,6 @@
 #include <QMap>
 
 class QComboBox;
-class QPushButton;
 
 class WidgetSetVideoProfile : public MonitorMemberTab
 {
@@ -14,7 +13,6 @@ class WidgetSetVideoProfile : public MonitorMemberTab
 public:
     explicit WidgetSetVideoProfile(QWidget *parent = nullptr);
 
-    void setUsers(UserList *roster, const QString &classId);
     int videoProfile() const { return m_videoProfile; }
 
 public slots:
@@ -23,7 +21,6 @@ public slots:
 
 private:
     QComboBox *m_comboDpi = nullptr;
-    QPushButton *m_btnSendMsg = nullptr;
     QMap<QString, int> m_profiles;
     int m_videoProfile = 0;
 };

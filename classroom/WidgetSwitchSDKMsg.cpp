@@ -9,6 +9,19 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace {
+
+// The engines the tab offers, in the list's order, with the kind number the switch command carries.
+struct SdkKind
+{
+    const char *name;
+    int kind;
+};
+
+constexpr SdkKind kSdkKinds[] = {{"agora", 1}, {"agora_lbdc", 4}, {"tencent", 5}};
+
+} // namespace
+
 WidgetSwitchSDKMsg::WidgetSwitchSDKMsg(QWidget *parent)
     : QWidget(parent)
 {
@@ -40,32 +53,28 @@ WidgetSwitchSDKMsg::WidgetSwitchSDKMsg(QWidget *parent)
 
 QStringList WidgetSwitchSDKMsg::sdkNames()
 {
-    return {QStringLiteral("agora"), QStringLiteral("agora_lbdc"), QStringLiteral("tencent")};
+    QStringList names;
+    for (const SdkKind &sdk : kSdkKinds)
+        names.append(QLatin1String(sdk.name));
+    return names;
 }
 
 int WidgetSwitchSDKMsg::sdkKindOf(const QString &name)
 {
-    if (name == QLatin1String("agora"))
-        return 1;
-    if (name == QLatin1String("agora_lbdc"))
-        return 4;
-    if (name == QLatin1String("tencent"))
-        return 5;
+    for (const SdkKind &sdk : kSdkKinds) {
+        if (name == QLatin1String(sdk.name))
+            return sdk.kind;
+    }
     return 0;
 }
 
 QString WidgetSwitchSDKMsg::sdkNameOf(int kind)
 {
-    switch (kind) {
-    case 1:
-        return QStringLiteral("agora");
-    case 4:
-        return QStringLiteral("agora_lbdc");
-    case 5:
-        return QStringLiteral("tencent");
-    default:
-        return QString();
+    for (const SdkKind &sdk : kSdkKinds) {
+        if (kind == sdk.kind)
+            return QLatin1String(sdk.name);
     }
+    return QString();
 }
 
 void WidgetSwitchSDKMsg::appendLog(const QString &text)

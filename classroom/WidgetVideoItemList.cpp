@@ -49,33 +49,28 @@ void WidgetVideoItemList::addWidgets(UserList *users, QWidget *parent)
     }
 }
 
-WidgetVideoItem *WidgetVideoItemList::at(int idx) const
+WidgetVideoItem *WidgetVideoItemList::itemAt(int idx, const QString &complaint) const
 {
     if (idx < 0 || idx >= m_items.size()) {
-        qCritical().noquote() << QStringLiteral("idx is incorrect. idx:%1").arg(idx);
+        qCritical().noquote() << complaint.arg(idx);
         return nullptr;
     }
     return m_items.at(idx);
 }
 
+WidgetVideoItem *WidgetVideoItemList::at(int idx) const
+{
+    return itemAt(idx, QStringLiteral("idx is incorrect. idx:%1"));
+}
+
 WidgetVideoItem *WidgetVideoItemList::getTeacherItem() const
 {
-    if (m_teacherIdx < 0 || m_teacherIdx >= m_items.size()) {
-        qCritical().noquote()
-            << QStringLiteral("teacherIdx is incorrect, you may not initialized. teacheIdx:%1").arg(m_teacherIdx);
-        return nullptr;
-    }
-    return m_items.at(m_teacherIdx);
+    return itemAt(m_teacherIdx, QStringLiteral("teacherIdx is incorrect, you may not initialized. teacheIdx:%1"));
 }
 
 WidgetVideoItem *WidgetVideoItemList::getCurUserItem() const
 {
-    if (m_curUserIdx < 0 || m_curUserIdx >= m_items.size()) {
-        qCritical().noquote()
-            << QStringLiteral("curUserIdx is incorrect, you may not initialized. curUserIdx:%1").arg(m_curUserIdx);
-        return nullptr;
-    }
-    return m_items.at(m_curUserIdx);
+    return itemAt(m_curUserIdx, QStringLiteral("curUserIdx is incorrect, you may not initialized. curUserIdx:%1"));
 }
 
 WidgetVideoItem *WidgetVideoItemList::getItemByUid(const QString &uid) const

@@ -25,6 +25,9 @@ public:
     void setStudentItemsVisible(bool visible);
 
 private:
+    // Null, with the complaint (%1: the index) logged, for an index outside the list.
+    WidgetVideoItem *itemAt(int idx, const QString &complaint) const;
+
     QVector<WidgetVideoItem *> m_items;
     int m_teacherIdx = -1;
     int m_curUserIdx = -1;

@@ -1,7 +1,7 @@
 // A one-button message card on the dimmed overlay; the button and the close button both close it.
 #pragma once
 
-#include "widgets/IMaskWidget.h"
+#include "widgets/MessageCard.h"
 
 #include <memory>
 
@@ -9,17 +9,12 @@ namespace Ui {
 class CustomMessageDialog;
 }
 
-class CustomMessageDialog : public IMaskWidget
+class CustomMessageDialog : public MessageCard
 {
     Q_OBJECT
 public:
     explicit CustomMessageDialog(QWidget *parent = nullptr);
     ~CustomMessageDialog() override;
-
-    // Plain or rich text.
-    void setText(const QString &text);
-    void setButtonText(const QString &text);
-    void setCenterAligned(bool centered);
 
 private slots:
     void on_btnClose_clicked();

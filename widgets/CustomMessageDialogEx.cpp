@@ -3,30 +3,14 @@
 #include "ui_CustomMessageDialogEx.h"
 
 CustomMessageDialogEx::CustomMessageDialogEx(QWidget *parent)
-    : IMaskWidget(parent)
+    : MessageCard(parent)
     , ui(std::make_unique<Ui::CustomMessageDialogEx>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    bindForm(ui->labMsg, ui->btnOk);
 }
 
 CustomMessageDialogEx::~CustomMessageDialogEx() = default;
-
-void CustomMessageDialogEx::setText(const QString &text)
-{
-    ui->labMsg->setText(text);
-}
-
-void CustomMessageDialogEx::setButtonText(const QString &text)
-{
-    ui->btnOk->setText(text);
-}
-
-void CustomMessageDialogEx::setCenterAligned(bool centered)
-{
-    ui->labMsg->setAlignment(centered ? Qt::AlignCenter : Qt::AlignLeft);
-}
 
 void CustomMessageDialogEx::on_btnClose_clicked()
 {

@@ -1,7 +1,7 @@
 // A yes / no card on the dimmed overlay that reports the answer; closing it with its close button answers nothing.
 #pragma once
 
-#include "widgets/IMaskWidget.h"
+#include "widgets/MessageCard.h"
 
 #include <memory>
 
@@ -9,17 +9,12 @@ namespace Ui {
 class CustomMessageDialogEx;
 }
 
-class CustomMessageDialogEx : public IMaskWidget
+class CustomMessageDialogEx : public MessageCard
 {
     Q_OBJECT
 public:
     explicit CustomMessageDialogEx(QWidget *parent = nullptr);
     ~CustomMessageDialogEx() override;
-
-    // Plain or rich text.
-    void setText(const QString &text);
-    void setButtonText(const QString &text);
-    void setCenterAligned(bool centered);
 
 signals:
     void signal_SelectResult(bool result);

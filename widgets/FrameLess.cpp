@@ -6,6 +6,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// The sides a zone moves: a corner moves two.
+int edgesOf(int zone)
+{
+    switch (zone) {
+    case FrameLess::TopLeft:
+        return FrameLess::Top | FrameLess::Left;
+    case FrameLess::TopRight:
+        return FrameLess::Top | FrameLess::Right;
+    case FrameLess::BottomLeft:
+        return FrameLess::Bottom | FrameLess::Left;
+    case FrameLess::BottomRight:
+        return FrameLess::Bottom | FrameLess::Right;
+    default:
+        return zone;
+    }
+}
+
+} // namespace
+
 FrameLess::FrameLess(QWidget *widget)
     : QObject(widget)
     , m_widget(widget)
@@ -52,22 +73,18 @@ int FrameLess::zoneAt(const QPoint &globalPos) const
     const bool middleRow = within(py, y + b, y + h - b);
 
     // The edge bands include their ends, so they are tested before the corners.
-    if (leftBand && middleRow)
-        return Left;
-    if (rightBand && middleRow)
-        return Right;
-    if (middleColumn && bottomBand)
-        return Bottom;
-    if (middleColumn && topBand)
-        return Top;
-    if (leftBand && bottomBand)
-        return BottomLeft;
-    if (rightBand && bottomBand)
-        return BottomRight;
-    if (rightBand && topBand)
-        return TopRight;
-    if (leftBand && topBand)
-        return TopLeft;
+    const struct
+    {
+        bool column;
+        bool row;
+        Zone zone;
+    } zones[] = {{leftBand, middleRow, Left}, {rightBand, middleRow, Right}, {middleColumn, bottomBand, Bottom},
+        {middleColumn, topBand, Top}, {leftBand, bottomBand, BottomLeft}, {rightBand, bottomBand, BottomRight},
+        {rightBand, topBand, TopRight}, {leftBand, topBand, TopLeft}};
+    for (const auto &candidate : zones) {
+        if (candidate.column && candidate.row)
+            return candidate.zone;
+    }
     return None;
 }
 
@@ -189,38 +206,15 @@ void FrameLess::dragResize(const QPoint &globalPos)
     int top = m_rubberBand.top();
     int right = m_rubberBand.right();
     int bottom = m_rubberBand.bottom();
-    switch (m_pressZone) {
-    case Left:
+    const int edges = edgesOf(m_pressZone);
+    if (edges & Left)
         left = globalPos.x();
-        break;
-    case Top:
+    if (edges & Top)
         top = globalPos.y();
-        break;
-    case Right:
+    if (edges & Right)
         right = globalPos.x();
-        break;
-    case Bottom:
+    if (edges & Bottom)
         bottom = globalPos.y();
-        break;
-    case TopLeft:
-        top = globalPos.y();
-        left = globalPos.x();
-        break;
-    case TopRight:
-        right = globalPos.x();
-        top = globalPos.y();
-        break;
-    case BottomLeft:
-        bottom = globalPos.y();
-        left = globalPos.x();
-        break;
-    case BottomRight:
-        bottom = globalPos.y();
-        right = globalPos.x();
-        break;
-    default:
-        break;
-    }
     const QRect wanted(QPoint(left, top), QPoint(right, bottom));
     // Only one side is corrected per step; the window keeps its minimum size for the other.
     if (wanted.width() < m_widget->minimumWidth())

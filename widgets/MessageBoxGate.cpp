@@ -3,17 +3,19 @@
 #include <QPushButton>
 
 namespace {
-MessageBoxGate::Handler &handler()
+
+struct Handlers
 {
-    static MessageBoxGate::Handler current;
-    return current;
+    MessageBoxGate::Handler ask;
+    MessageBoxGate::ChoiceHandler choice;
+};
+
+Handlers &handlers()
+{
+    static Handlers installed;
+    return installed;
 }
 
-MessageBoxGate::ChoiceHandler &choiceHandler()
-{
-    static MessageBoxGate::ChoiceHandler current;
-    return current;
-}
 } // namespace
 
 QMessageBox::StandardButton MessageBoxGate::warning(QWidget *parent, const QString &title, const QString &text,
@@ -50,8 +52,8 @@ int MessageBoxGate::warningChoice(
     QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int defaultIndex)
 {
     const Request request {Warning, parent, title, text, QMessageBox::NoButton, QMessageBox::NoButton, {}};
-    if (choiceHandler())
-        return choiceHandler()(request, buttons, defaultIndex);
+    if (handlers().choice)
+        return handlers().choice(request, buttons, defaultIndex);
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     QList<QPushButton *> added;
     for (const QString &label : buttons)
@@ -64,18 +66,18 @@ int MessageBoxGate::warningChoice(
 
 void MessageBoxGate::setChoiceHandler(ChoiceHandler next)
 {
-    choiceHandler() = std::move(next);
+    handlers().choice = std::move(next);
 }
 
 void MessageBoxGate::setHandler(Handler next)
 {
-    handler() = std::move(next);
+    handlers().ask = std::move(next);
 }
 
 QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
 {
-    if (handler())
-        return handler()(request);
+    if (handlers().ask)
+        return handlers().ask(request);
     if (!request.buttonTexts.isEmpty() && request.kind == Warning) {
         QMessageBox box(QMessageBox::Warning, request.title, request.text, request.buttons, request.parent);
         if (request.defaultButton != QMessageBox::NoButton)

@@ -1,5 +1,6 @@
 #include "widgets/PopupPlacement.h"
 
+#include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -21,6 +22,15 @@ void centreOverWindow(QWidget *popup, const QWidget *anchor)
         place.moveTop(std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - place.height() + 1)));
     }
     popup->move(place.topLeft());
+}
+
+void centreOnPrimaryScreen(QWidget *window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(
+            area.left() + (area.width() - window->width()) / 2, area.top() + (area.height() - window->height()) / 2);
+    }
 }
 
 } // namespace PopupPlacement

@@ -4,11 +4,10 @@
 
 #include "widgets/CustomWebEnginePage.h"
 #include "widgets/CustomWebEngineView.h"
+#include "widgets/PopupPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWebEngineSettings>
 
 WebPageViewForm::WebPageViewForm(MinorTypeEnum type, QWidget *parent)
@@ -28,10 +27,7 @@ WebPageViewForm::WebPageViewForm(MinorTypeEnum type, QWidget *parent)
     ui->verticalLayout->insertWidget(1, m_view);
     ui->verticalSpacer->changeSize(0, 5);
     setFixedSize(kWidth, kHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    PopupPlacement::centreOnPrimaryScreen(this);
 }
 
 WebPageViewForm::~WebPageViewForm()

@@ -3,13 +3,12 @@
 #include "ui_WebVideoPlayForm.h"
 
 #include "widgets/MessageBoxGate.h"
+#include "widgets/PopupPlacement.h"
 #include "widgets/WebEnginePageEx.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -45,10 +44,7 @@ WebVideoPlayForm::WebVideoPlayForm(const QString &classId, bool media, QWidget *
     m_btnClose->setCursor(Qt::PointingHandCursor);
     connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
     setMinimumSize(kMinWidth, kMinHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    PopupPlacement::centreOnPrimaryScreen(this);
 }
 
 WebVideoPlayForm::~WebVideoPlayForm()

@@ -4,73 +4,60 @@
 
 namespace {
 
-WebWindowHooks::ContentOpener &contentOpener()
+struct Openers
 {
-    static WebWindowHooks::ContentOpener opener;
-    return opener;
+    WebWindowHooks::ContentOpener content;
+    WebWindowHooks::PageOpener page;
+    WebWindowHooks::PageOpener mediaPage;
+};
+
+Openers &openers()
+{
+    static Openers installed;
+    return installed;
 }
 
-WebWindowHooks::PageOpener &pageOpener()
+// Takes the opener by value: the copy runs, so an opener may install its successor while it runs.
+template<typename Opener, typename... Args> QWidget *runOpener(Opener opener, const char *kind, const Args &...args)
 {
-    static WebWindowHooks::PageOpener opener;
-    return opener;
-}
-
-WebWindowHooks::PageOpener &mediaPageOpener()
-{
-    static WebWindowHooks::PageOpener opener;
-    return opener;
+    if (!opener) {
+        qWarning("web windows: no %s window opener installed", kind);
+        return nullptr;
+    }
+    return opener(args...);
 }
 
 } // namespace
 
 void WebWindowHooks::setContentOpener(ContentOpener opener)
 {
-    contentOpener() = std::move(opener);
+    openers().content = std::move(opener);
 }
 
 void WebWindowHooks::setPageOpener(PageOpener opener)
 {
-    pageOpener() = std::move(opener);
+    openers().page = std::move(opener);
 }
 
 void WebWindowHooks::setMediaPageOpener(PageOpener opener)
 {
-    mediaPageOpener() = std::move(opener);
+    openers().mediaPage = std::move(opener);
 }
 
 QWidget *WebWindowHooks::openContentPage(
     MinorTypeEnum type, const QString &title, const QString &url, const ContentClosed &onClosed)
 {
-    if (!contentOpener()) {
-        qWarning("web windows: no content window opener installed");
-        return nullptr;
-    }
-    // A copy runs, so an opener may install its successor while it runs.
-    const auto opener = contentOpener();
-    return opener(type, title, url, onClosed);
+    return runOpener(openers().content, "content", type, title, url, onClosed);
 }
 
 QWidget *WebWindowHooks::openClassPage(
     const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed)
 {
-    if (!pageOpener()) {
-        qWarning("web windows: no class page window opener installed");
-        return nullptr;
-    }
-    // A copy runs, so an opener may install its successor while it runs.
-    const auto opener = pageOpener();
-    return opener(classId, title, url, onClosed);
+    return runOpener(openers().page, "class page", classId, title, url, onClosed);
 }
 
 QWidget *WebWindowHooks::openMediaClassPage(
     const QString &classId, const QString &title, const QString &url, const PageClosed &onClosed)
 {
-    if (!mediaPageOpener()) {
-        qWarning("web windows: no media page window opener installed");
-        return nullptr;
-    }
-    // A copy runs, so an opener may install its successor while it runs.
-    const auto opener = mediaPageOpener();
-    return opener(classId, title, url, onClosed);
+    return runOpener(openers().mediaPage, "media page", classId, title, url, onClosed);
 }

@@ -114,6 +114,31 @@ private slots:
         QCOMPARE(selected.count(), 2); // other buttons change nothing
     }
 
+    // The panel sets the look of a new tile before it is first shown; the strip must show that look.
+    void awardTileLookBeforeFirstShow_data()
+    {
+        QTest::addColumn<QList<bool>>("looks");
+        QTest::addColumn<QColor>("strip");
+        QTest::newRow("selected") << QList<bool> {true} << QColor(0xf0, 0x64, 0x50);
+        QTest::newRow("deselected") << QList<bool> {false} << QColor(Qt::white);
+        QTest::newRow("deselected, then selected") << QList<bool> {false, true} << QColor(0xf0, 0x64, 0x50);
+    }
+    void awardTileLookBeforeFirstShow()
+    {
+        QFETCH(QList<bool>, looks);
+        QFETCH(QColor, strip);
+        useRoleSettings(m_tmp.path(), false);
+        QWidget host;
+        auto *tile = new ModelWidgetVideo(&host);
+        for (const bool look : looks)
+            tile->setSelected(look);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Left of the name label, inside the strip's left margin.
+        const QImage shown = tile->grab().toImage();
+        QCOMPARE(shown.pixelColor(5, tile->height() - 20), strip);
+    }
+
     void awardTileTexts()
     {
         ModelWidgetVideo tile;
