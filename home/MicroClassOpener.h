@@ -24,8 +24,6 @@ class MicroClassOpener : public QObject
 {
     Q_OBJECT
 public:
-    // Milliseconds on the caller's clock; the stopwatches read it.
-    using Clock = std::function<qint64()>;
     // The source a new window is given (1 completed, 2 make-up); none leaves the window's own.
     using SourceProvider = std::function<int()>;
 
@@ -36,8 +34,8 @@ public:
     static constexpr qint64 kWatchedMs = 480000;
 
     // The loading pane covers page, and message boxes sit over it; a null parent makes the opener the
-    // page's child.
-    MicroClassOpener(QWidget *page, Clock clock, QObject *parent = nullptr);
+    // page's child. The stopwatches read the program's clock.
+    explicit MicroClassOpener(QWidget *page, QObject *parent = nullptr);
     // The windows still open go with the page.
     ~MicroClassOpener() override;
 
@@ -81,7 +79,6 @@ private:
     void closeLoadingPane();
 
     QWidget *m_page;
-    Clock m_clock;
     SourceProvider m_source;
     bool m_idle = true;
     BookedCourseDetail m_lesson;
