@@ -432,7 +432,7 @@ void ClassTimers::classCancel()
 
 void ClassTimers::loadClassDuration()
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = nowSecs();
     const qint64 offset = AppContext::instance()->timeOffset() / 1000;
     if (m_w.state().realBeginTime == 0) {
         qCritical() << "classduration:nRealBeginTime is 0, return";
