@@ -4,6 +4,7 @@
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/CourseMaterialType.h"
 #include "core/EventRecord.h"
 #include "core/FrozenDetectorMgr.h"
@@ -100,6 +101,8 @@ bool cannedResponsesWanted()
 const std::vector<ServiceRow> &serviceRows()
 {
     static const std::vector<ServiceRow> rows = {
+        // The program's clock, read by every row below.
+        PELTO_SERVICE_ROW(Clock),
         // Reached by the constructors of the rows below.
         PELTO_SERVICE_ROW(SignalQueueMgr),
         PELTO_SERVICE_ROW(SignalBrushMgr),

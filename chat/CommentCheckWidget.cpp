@@ -1,11 +1,11 @@
 #include "chat/CommentCheckWidget.h"
 
+#include "core/Clock.h"
 #include "widgets/FrameLess.h"
 
 #include "ui_CommentCheckWidget.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -20,12 +20,6 @@ CommentCheckWidget::ExecHandler &execHandler()
 {
     static CommentCheckWidget::ExecHandler handler;
     return handler;
-}
-
-CommentCheckWidget::Clock &clockSource()
-{
-    static CommentCheckWidget::Clock source;
-    return source;
 }
 
 } // namespace
@@ -118,7 +112,8 @@ void CommentCheckWidget::setSoundPath(const QString &path)
 
 void CommentCheckWidget::generateDigits()
 {
-    const qint64 now = clockSource() ? clockSource()() : QDateTime::currentMSecsSinceEpoch();
+    // The digits are drawn from the time in milliseconds.
+    const qint64 now = Clock::program().nowMs();
     const std::array<int, 3> drawn = drawDigits(quint32(quint64(now) & 0xffffffffu));
     m_digit1 = drawn[0];
     m_digit2 = drawn[1];
@@ -247,9 +242,4 @@ int CommentCheckWidget::exec()
 void CommentCheckWidget::setExecHandler(ExecHandler handler)
 {
     execHandler() = std::move(handler);
-}
-
-void CommentCheckWidget::setClock(Clock clock_)
-{
-    clockSource() = std::move(clock_);
 }

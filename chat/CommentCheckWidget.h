@@ -25,8 +25,6 @@ class CommentCheckWidget : public QDialog
 public:
     // Answers exec in place of the modal loop; an empty handler restores it.
     using ExecHandler = std::function<int(CommentCheckWidget *)>;
-    // Milliseconds since the epoch; the digits are drawn from it.
-    using Clock = std::function<qint64()>;
 
     static constexpr int kShakeIntervalMs = 20;
     static constexpr int kRestX = 40;
@@ -37,7 +35,6 @@ public:
     int exec() override;
 
     static void setExecHandler(ExecHandler handler);
-    static void setClock(Clock clock);
 
     static QString capitalNumeral(int digit);
     // The three digits drawn from a seed, in order.

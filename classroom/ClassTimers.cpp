@@ -5,6 +5,7 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/JsonText.h"
 #include "core/TimeUtil.h"
 #include "net/BaseEntity.h"
@@ -99,14 +100,9 @@ void ClassTimers::startBeijingClock()
         beijingClockTimer.start(kBeijingClockMs);
 }
 
-void ClassTimers::setClock(std::function<qint64()> nowMs)
-{
-    m_clock = std::move(nowMs);
-}
-
 qint64 ClassTimers::nowMs() const
 {
-    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+    return Clock::program().nowMs();
 }
 
 int ClassTimers::heartbeatIntervalMs() const
@@ -436,7 +432,7 @@ void ClassTimers::classCancel()
 
 void ClassTimers::loadClassDuration()
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = nowSecs();
     const qint64 offset = AppContext::instance()->timeOffset() / 1000;
     if (m_w.state().realBeginTime == 0) {
         qCritical() << "classduration:nRealBeginTime is 0, return";

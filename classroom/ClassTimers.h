@@ -3,8 +3,6 @@
 
 #include <QTimer>
 
-#include <functional>
-
 class ClassWidget;
 class QString;
 class BaseEntity;
@@ -32,8 +30,7 @@ public:
     QTimer *studentClockTimer = nullptr; // never started: the student's clock has no interval
     QTimer beijingClockTimer; // teacher role only, started by init
 
-    // The one clock every decision of the class window reads (epoch milliseconds); tests set their own.
-    void setClock(std::function<qint64()> nowMs);
+    // The one clock every decision of the class window reads (epoch milliseconds): the program's.
     qint64 nowMs() const;
     qint64 nowSecs() const { return nowMs() / 1000; }
     // 0 keeps the class context's heartbeat interval.
@@ -82,6 +79,5 @@ private:
     void stopTeacherCountdown();
 
     ClassWidget &m_w;
-    std::function<qint64()> m_clock;
     int m_heartbeatIntervalMs = 0;
 };

@@ -2,9 +2,9 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
-#include "core/TimeUtil.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "ui_WidgetVideoToolStudentRole.h"
@@ -12,10 +12,9 @@
 #include <QTimer>
 #include <QtDebug>
 
-WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(QWidget *parent, std::function<qint64()> clockSecs)
+WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(QWidget *parent)
     : WidgetVideoTool(parent)
     , ui(std::make_unique<Ui::WidgetVideoToolStudentRole>())
-    , m_clockSecs(clockSecs ? std::move(clockSecs) : std::function<qint64()>(&currentSecsSinceEpoch))
 {
     ui->setupUi(this);
     ui->btnVideo->hide();
@@ -171,7 +170,7 @@ void WidgetVideoToolStudentRole::on_btnZoom_clicked()
 void WidgetVideoToolStudentRole::waitForEncourageTimeout()
 {
     if (!m_encourageStarted) {
-        if (m_clockSecs() < m_classBegin)
+        if (Clock::program().nowSecs() < m_classBegin)
             return;
         m_encourageStarted = true;
     }

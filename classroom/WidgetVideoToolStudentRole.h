@@ -4,7 +4,6 @@
 
 #include "classroom/WidgetVideoTool.h"
 
-#include <functional>
 #include <memory>
 
 class QTimer;
@@ -19,8 +18,7 @@ class WidgetVideoToolStudentRole : public WidgetVideoTool
 public:
     static constexpr int kEncourageLimit = 300;
 
-    // clockSecs answers the current time in whole seconds; tests pass their own.
-    explicit WidgetVideoToolStudentRole(QWidget *parent = nullptr, std::function<qint64()> clockSecs = {});
+    explicit WidgetVideoToolStudentRole(QWidget *parent = nullptr);
     ~WidgetVideoToolStudentRole() override;
 
     void setVolume(int volume) override;
@@ -69,5 +67,4 @@ private:
     int m_encourageCount = 0;
     QTimer *m_encourageTimer = nullptr;
     qint64 m_classBegin = 0;
-    std::function<qint64()> m_clockSecs;
 };

@@ -1,10 +1,8 @@
-// The clock the three logs stamp their lines with; tests fix it to check exact lines and names.
+// The clock the three logs stamp their lines with.
 #pragma once
 
 #include <QtGlobal>
 
-// Milliseconds since the epoch: the wall clock, or the fixed instant set for a test.
+// Milliseconds since the epoch by the program's clock; the system's while no program clock exists
+// (lines written before the service owner makes it or after it is gone).
 qint64 logClockMs();
-
-// Tests only: every later logClockMs() answers ms; a negative value restores the wall clock.
-void setLogClockForTesting(qint64 ms);

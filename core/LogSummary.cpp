@@ -1,8 +1,9 @@
 #include "core/LogSummary.h"
 
+#include "core/Clock.h"
+
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QStringBuilder>
 #include <QStringRef>
 #include <QTimer>
@@ -45,19 +46,9 @@ LogSummary::~LogSummary()
         flush();
 }
 
-void LogSummary::setClockForTesting(Clock clock)
-{
-    m_clock = std::move(clock);
-}
-
 qint64 LogSummary::now() const
 {
-    if (m_clock)
-        return m_clock();
-    static QElapsedTimer monotonic;
-    if (!monotonic.isValid())
-        monotonic.start();
-    return monotonic.elapsed();
+    return Clock::program().monotonicMs();
 }
 
 bool LogSummary::admit(const QString &kind, const QString &sender)

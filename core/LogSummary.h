@@ -7,17 +7,12 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
 class QTimer;
 
 class LogSummary : public QObject
 {
     Q_OBJECT
 public:
-    // Milliseconds of a monotonic clock; tests give their own.
-    using Clock = std::function<qint64()>;
-
     // Lines of one kind and sender written in full in each second before they are only counted.
     static constexpr int kFullLinesPerSecond = 5;
     static constexpr qint64 kWindowMs = 1000;
@@ -28,8 +23,6 @@ public:
     // what names the lines in the summary ("received message"); level is the summary's level.
     explicit LogSummary(const QString &what, QtMsgType level = QtInfoMsg, QObject *parent = nullptr);
     ~LogSummary() override;
-
-    void setClockForTesting(Clock clock);
 
     // True when the caller should write its line for this kind and sender now; false when the line is
     // only counted. A window that ends with lines counted is reported by one summary line, at the
@@ -55,7 +48,6 @@ private:
 
     QString m_what;
     QtMsgType m_level;
-    Clock m_clock;
     QHash<QString, Entry> m_entries;
     QTimer *m_flushTimer = nullptr;
 };

@@ -1,32 +1,12 @@
 #include "device/NetworkingTestThread.h"
 
 #include "core/ActionLog.h"
+#include "core/Clock.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 
-#include <QDateTime>
 #include <QtDebug>
-
-namespace {
-
-NetworkingTestThread::Clock &testClock()
-{
-    static NetworkingTestThread::Clock clock;
-    return clock;
-}
-
-qint64 nowMs()
-{
-    return testClock() ? testClock()() : QDateTime::currentMSecsSinceEpoch();
-}
-
-} // namespace
-
-void NetworkingTestThread::setClockForTesting(Clock clock)
-{
-    testClock() = std::move(clock);
-}
 
 NetworkingTestThread::NetworkingTestThread(NETLINK_TYPE netLink, QObject *parent)
     : QThread(parent)
@@ -60,7 +40,7 @@ void NetworkingTestThread::sendRequest()
         m_reply->deleteLater();
     }
     m_reply = StudentApis::instance()->testNetLink(this, m_netLink, m_timeoutMs);
-    m_sentMs = nowMs();
+    m_sentMs = Clock::program().nowMs();
     if (!m_reply)
         return;
     connect(m_reply.data(), &EntityNetworkReplyHolder::signal_onStart, this,
@@ -85,7 +65,7 @@ void NetworkingTestThread::slot_onNetworkingTestFinish()
 
 void NetworkingTestThread::slot_onNetworkingTestSuccess()
 {
-    m_receivedMs = nowMs();
+    m_receivedMs = Clock::program().nowMs();
     const qint64 elapsed = qMax<qint64>(0, m_receivedMs - m_sentMs);
     const int signalNum = int(qMin<qint64>(elapsed / kSignalStepMs, kWorstSignal));
     emit signal_currentNetworkDelay(m_netLink, signalNum);

@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <functional>
-
 class BaseEntity;
 class EntityNetworkReplyHolder;
 
@@ -32,10 +30,6 @@ public:
     static constexpr int kMaxRetries = 3;
     static constexpr int kSignalStepMs = 300;
     static constexpr int kWorstSignal = 2;
-
-    // Milliseconds since the epoch; tests give their own.
-    using Clock = std::function<qint64()>;
-    static void setClockForTesting(Clock clock);
 
     // Sends the first test request at once.
     NetworkingTestThread(NETLINK_TYPE netLink, QObject *parent);

@@ -2,6 +2,7 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/ConfigFile.h"
 #include "core/DevConfig.h"
 #include "core/EventRecord.h"
@@ -47,7 +48,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -100,7 +100,6 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
         else
             QTimer::singleShot(ms, context, std::move(call));
     };
-    hooks.now = &BaseCourseMainWidget::nowMs;
     hooks.devicesUsable = [this](QString &message) { return devicesUsable(message); };
     hooks.deviceCheckOpen = [this] { return isDeviceCheckOpen(); };
     m_join = new ClassJoinService(this, std::move(hooks));
@@ -169,11 +168,6 @@ void BaseCourseMainWidget::setSingleShot(SingleShot next)
     hook<SingleShot>() = std::move(next);
 }
 
-void BaseCourseMainWidget::setClock(Clock next)
-{
-    hook<Clock>() = std::move(next);
-}
-
 void BaseCourseMainWidget::setDeviceCheck(DeviceCheck next)
 {
     hook<DeviceCheck>() = std::move(next);
@@ -227,7 +221,7 @@ void BaseCourseMainWidget::schedule(int ms, std::function<void()> call)
 
 qint64 BaseCourseMainWidget::nowMs()
 {
-    return hookOr<BaseCourseMainWidget, Clock>(&QDateTime::currentMSecsSinceEpoch);
+    return Clock::program().nowMs();
 }
 
 QWidget *BaseCourseMainWidget::settingWidget()

@@ -44,7 +44,6 @@ public:
     static constexpr int kRestartExitCode = 773;
 
     using SingleShot = std::function<void(int ms, QObject *context, std::function<void()> call)>;
-    using Clock = std::function<qint64()>;
     // How this run was started, as the composition root keeps it.
     struct RestartState
     {
@@ -108,8 +107,7 @@ public:
     static QThread *runningWebPlayerCopy();
 
     static void setSingleShot(SingleShot singleShot);
-    static void setClock(Clock clock);
-    // Now in milliseconds since the epoch, by the clock in force.
+    // Now in milliseconds since the epoch, by the program's clock.
     static qint64 nowMs();
     // The composition root registers how this run was started.
     static void setRestartState(RestartState state);

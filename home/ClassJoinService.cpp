@@ -3,6 +3,7 @@
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
@@ -107,7 +108,7 @@ ClassJoinService::~ClassJoinService()
 
 qint64 ClassJoinService::nowMs() const
 {
-    return m_hooks.now ? m_hooks.now() : QDateTime::currentMSecsSinceEpoch();
+    return Clock::program().nowMs();
 }
 
 void ClassJoinService::schedule(int ms, std::function<void()> call)

@@ -32,8 +32,6 @@ public:
     {
         // Runs a call later; QTimer's single shot when empty.
         std::function<void(int ms, QObject *context, std::function<void()> call)> singleShot;
-        // Now in milliseconds since the epoch; the system clock when empty.
-        std::function<qint64()> now;
         // Whether the devices are usable, with the message naming the missing ones.
         std::function<bool(QString &message)> devicesUsable;
         // The window's device check is on screen now.

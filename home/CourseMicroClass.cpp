@@ -8,8 +8,9 @@ CourseMicroClass::CourseMicroClass(CourseMainWidget *owner)
     : QObject(owner)
     , window(owner)
     // The schedule window reports no watched micro class: its opener runs no stopwatch.
-    , opener(new MicroClassOpener(owner, nullptr, this))
+    , opener(new MicroClassOpener(owner, this))
 {
+    opener->setStopwatch(false);
     opener->setSourceProvider([this] { return source(); });
     opener->setFailureClassId([this] { return window->currentClassId(); });
     opener->setJoinRoomQuoted(true);

@@ -1,7 +1,6 @@
 #include "home/CoursePageLessonWindows.h"
 
 #include "core/ActionLog.h"
-#include "core/ProcessHook.h"
 #include "home/ClassPageWindows.h"
 #include "home/MicroClassOpener.h"
 #include "home/StudentPreview.h"
@@ -9,30 +8,14 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QWidget>
-
-namespace {
-
-qint64 nowMs()
-{
-    return hookOr<CoursePageLessonWindows, CoursePageLessonWindows::Clock>(&QDateTime::currentMSecsSinceEpoch);
-}
-
-} // namespace
-
-void CoursePageLessonWindows::setClockForTesting(Clock clock)
-{
-    processHook<CoursePageLessonWindows, Clock>() = std::move(clock);
-}
 
 CoursePageLessonWindows::CoursePageLessonWindows(QWidget *page, TabSource tabSource)
     : QObject(page)
     , m_page(page)
     , m_tabSource(std::move(tabSource))
-    , m_micro(new MicroClassOpener(
-          page, [] { return nowMs(); }, this))
+    , m_micro(new MicroClassOpener(page, this))
 {
     m_micro->setSourceProvider([this] { return m_tabSource ? m_tabSource() : 1; });
 }

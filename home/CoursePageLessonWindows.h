@@ -26,9 +26,6 @@ class CoursePageLessonWindows : public QObject
 public:
     // Which history tab the page shows: 1 completed, 2 make-up.
     using TabSource = std::function<int()>;
-    // Milliseconds since the epoch; the micro class stopwatch reads it.
-    using Clock = std::function<qint64()>;
-    static void setClockForTesting(Clock clock);
 
     static inline const QString kNoMicroClassText = MicroClassOpener::kNoMicroClassText;
     static inline const QString kHomeTestingTitle = QStringLiteral("出门闯关");

@@ -2,6 +2,7 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
@@ -21,10 +22,9 @@
 #include <QJsonDocument>
 #include <QWidget>
 
-MicroClassOpener::MicroClassOpener(QWidget *page, Clock clock, QObject *parent)
+MicroClassOpener::MicroClassOpener(QWidget *page, QObject *parent)
     : QObject(parent ? parent : page)
     , m_page(page)
-    , m_clock(std::move(clock))
 { }
 
 MicroClassOpener::~MicroClassOpener()
@@ -57,7 +57,7 @@ MicroClassWidget *MicroClassOpener::anyWindow() const
 
 void MicroClassOpener::open(const BookedCourseDetail &lesson)
 {
-    m_startedMs = !m_clock || lesson.lesson_state.micro_lesson_status ? -1 : m_clock();
+    m_startedMs = !m_stopwatch || lesson.lesson_state.micro_lesson_status ? -1 : Clock::program().nowMs();
     m_lesson = lesson;
     slot_getMicroClassInfo();
 }
@@ -229,7 +229,7 @@ void MicroClassOpener::slot_microClassWClosed(BookedCourseDetail courseDetail)
         return;
     const qint64 startedMs = found->startedMs;
     m_windows.erase(found);
-    const qint64 watchedMs = startedMs < 0 ? 0 : m_clock() - startedMs;
+    const qint64 watchedMs = startedMs < 0 ? 0 : Clock::program().nowMs() - startedMs;
     if (!courseDetail.lesson_state.micro_lesson_status && watchedMs >= kWatchedMs)
         SignalQueueMgr::instance()->signalMicroClassFinished(courseDetail.id);
 }

@@ -24,9 +24,6 @@ class MicroClassOpener : public QObject
 {
     Q_OBJECT
 public:
-    // Milliseconds on the caller's clock; the stopwatches read it. Without one no stopwatch runs and no
-    // completion is reported.
-    using Clock = std::function<qint64()>;
     // The source a new window is given (1 completed, 2 make-up); none leaves the window's own.
     using SourceProvider = std::function<int()>;
 
@@ -38,12 +35,14 @@ public:
     static constexpr qint64 kWatchedMs = 480000;
 
     // The loading pane covers page, and message boxes sit over it; a null parent makes the opener the
-    // page's child.
-    MicroClassOpener(QWidget *page, Clock clock, QObject *parent = nullptr);
+    // page's child. The stopwatches read the program's clock.
+    explicit MicroClassOpener(QWidget *page, QObject *parent = nullptr);
     // The windows still open go with the page.
     ~MicroClassOpener() override;
 
     void setSourceProvider(SourceProvider provider) { m_source = std::move(provider); }
+    // Without the stopwatch no watching time is measured and no completion is reported.
+    void setStopwatch(bool on) { m_stopwatch = on; }
     // The class id the failure's action line names; none names the lesson's.
     void setFailureClassId(std::function<QString()> provider) { m_failureClassId = std::move(provider); }
     // Whether the join request record writes the room as quoted text, or as a number when it is one.
@@ -91,10 +90,10 @@ private:
     void closeLoadingPane();
 
     QWidget *m_page;
-    Clock m_clock;
     SourceProvider m_source;
     std::function<QString()> m_failureClassId;
     bool m_joinRoomQuoted = false;
+    bool m_stopwatch = true;
     bool m_idle = true;
     BookedCourseDetail m_lesson;
     qint64 m_startedMs = -1;

@@ -1,6 +1,7 @@
 #include "home/StudentCompleteCoursItem.h"
 
 #include "core/ActionLog.h"
+#include "core/Clock.h"
 #include "core/EventRecord.h"
 #include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
@@ -16,7 +17,6 @@
 
 #include "ui_StudentCompleteCoursItem.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QRandomGenerator>
 #include <QTime>
@@ -59,11 +59,6 @@ const std::array<StepTexts, 4> kSteps {{
 
 using Item = StudentCompleteCoursItem;
 
-qint64 nowMs()
-{
-    return hookOr<Item, Item::Clock>(&QDateTime::currentMSecsSinceEpoch);
-}
-
 Item::DialogHandler &dialogHandler()
 {
     return processHook<Item, Item::DialogHandler>();
@@ -75,11 +70,6 @@ Item::RandomSource &randomSource()
 }
 
 } // namespace
-
-void StudentCompleteCoursItem::setClockForTesting(Clock clock)
-{
-    processHook<Item, Clock>() = std::move(clock);
-}
 
 void StudentCompleteCoursItem::setDialogHandler(DialogHandler handler)
 {
@@ -272,7 +262,7 @@ void StudentCompleteCoursItem::slot_onPreviewClicked()
             QStringLiteral("互动预习"), m_detail.preview_url))
         return;
     if (!m_detail.lesson_state.h5_preview_status)
-        m_previewStartMs = nowMs();
+        m_previewStartMs = Clock::program().nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_course_page_h5_preview"),
         QStringLiteral("classid:%1, previewUrl:%2").arg(m_detail.id, m_detail.preview_url));
     writeEvent(424);
@@ -282,7 +272,7 @@ void StudentCompleteCoursItem::slot_onH5PreviewClosed(QString id)
 {
     Q_UNUSED(id)
     ClassPageWindows::release(m_previewWindow);
-    const qint64 openMs = m_previewStartMs < 0 ? 0 : nowMs() - m_previewStartMs;
+    const qint64 openMs = m_previewStartMs < 0 ? 0 : Clock::program().nowMs() - m_previewStartMs;
     if (!m_detail.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
         saveStep(H5Preview);
     writeEvent(425);

@@ -24,9 +24,6 @@ class StudentCompleteCoursItem : public QWidget
 {
     Q_OBJECT
 public:
-    // Milliseconds since the epoch; the interactive preview's stopwatch reads it.
-    using Clock = std::function<qint64()>;
-    static void setClockForTesting(Clock clock);
     // How long the interactive preview must stay open to count as done.
     static constexpr qint64 kPreviewDoneMs = 300000;
     // The one-button "being generated" messages; a handler replaces the dialog, none restores it.

@@ -1,6 +1,7 @@
 #include "home/StudentMinorPage.h"
 
 #include "core/ActionLog.h"
+#include "core/Clock.h"
 #include "core/EventRecord.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
@@ -56,17 +57,7 @@ StudentMinorPage::DialogHandler &dialogHandler()
     return processHook<StudentMinorPage, StudentMinorPage::DialogHandler>();
 }
 
-QDateTime now()
-{
-    return hookOr<StudentMinorPage, StudentMinorPage::Clock>(&QDateTime::currentDateTime);
-}
-
 } // namespace
-
-void StudentMinorPage::setClockForTesting(Clock clock)
-{
-    processHook<StudentMinorPage, Clock>() = std::move(clock);
-}
 
 void StudentMinorPage::setDialogHandler(DialogHandler handler)
 {
@@ -92,7 +83,7 @@ StudentMinorPage::StudentMinorPage(QWidget *parent)
     setPageMode(0);
     ui->btnTestCourse->hide();
     ui->labWebTest->hide();
-    m_microClass = new MicroClassOpener(this, [] { return now().toMSecsSinceEpoch(); });
+    m_microClass = new MicroClassOpener(this);
     m_cover = new LessonCoverLoader(
         ui->label_class_pic, {"Minor page", "onFailure_download_CouserCover", QtWarningMsg}, this);
     connect(m_cover, &LessonCoverLoader::signal_shown, this, [this](const QString &file) { m_coverFile = file; });
@@ -238,7 +229,7 @@ void StudentMinorPage::showCourseDetail(const BookedCourseDetail &course)
     ui->labClassUnit->setText(course.materials.mname);
     ui->labTeacherName->setText(course.teacher.nickname);
 
-    LessonCardFormat::showUpcomingTime(ui->label_date, ui->label_hms, course.begin_time, now().date());
+    LessonCardFormat::showUpcomingTime(ui->label_date, ui->label_hms, course.begin_time, Clock::program().now().date());
 
     ui->frmClass->setVisible(course.can_enter_class);
     const bool test = course.free_try == QLatin1String("100");
@@ -438,7 +429,7 @@ void StudentMinorPage::slot_onPreviewClicked()
             QStringLiteral("互动预习"), m_course.preview_url))
         return;
     if (!m_course.lesson_state.h5_preview_status)
-        m_h5PreviewStartMs = now().toMSecsSinceEpoch();
+        m_h5PreviewStartMs = Clock::program().nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_minor_page_h5_preview"),
         QStringLiteral("classid:%1, previewUrl:%2").arg(m_course.id, m_course.preview_url));
     EventRecord(430, QStringLiteral("homepage_click_class_preview")).id(QStringLiteral("room"), m_course.id).write();
@@ -447,7 +438,7 @@ void StudentMinorPage::slot_onPreviewClicked()
 void StudentMinorPage::slot_onH5PreviewClosed(QString id)
 {
     Q_UNUSED(id)
-    const qint64 openMs = m_h5PreviewStartMs < 0 ? 0 : now().toMSecsSinceEpoch() - m_h5PreviewStartMs;
+    const qint64 openMs = m_h5PreviewStartMs < 0 ? 0 : Clock::program().nowMs() - m_h5PreviewStartMs;
     m_h5PreviewStartMs = -1;
     if (!m_course.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
         saveH5PreviewEvent();

@@ -6,7 +6,6 @@
 #include "net/BookedCourseDetail.h"
 #include "widgets/MinorTypeEnum.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -31,9 +30,6 @@ class StudentMinorPage : public QWidget
 {
     Q_OBJECT
 public:
-    // The local time "today" is taken from; tests pin it.
-    using Clock = std::function<QDateTime()>;
-    static void setClockForTesting(Clock clock);
     // How long the interactive preview must stay open to count as done.
     static constexpr qint64 kPreviewDoneMs = 300000;
 

@@ -1,6 +1,7 @@
 #include "home/StudentNotStartCourseItem.h"
 
 #include "core/ActionLog.h"
+#include "core/Clock.h"
 #include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
 #include "home/ClassPageWindows.h"
@@ -46,11 +47,6 @@ const std::array<StepTexts, 3> kSteps {{
 
 using Item = StudentNotStartCourseItem;
 
-qint64 nowMs()
-{
-    return hookOr<Item, Item::Clock>(&QDateTime::currentMSecsSinceEpoch);
-}
-
 Item::DialogHandler &dialogHandler()
 {
     return processHook<Item, Item::DialogHandler>();
@@ -62,11 +58,6 @@ bool isTestLesson(const BookedCourseDetail &detail)
 }
 
 } // namespace
-
-void StudentNotStartCourseItem::setClockForTesting(Clock clock)
-{
-    processHook<Item, Clock>() = std::move(clock);
-}
 
 void StudentNotStartCourseItem::setDialogHandler(DialogHandler handler)
 {
@@ -114,8 +105,7 @@ void StudentNotStartCourseItem::setCourseDetail(BookedCourseDetail detail)
     ui->label_class_unit->setText(d.materials.mname);
     ui->label_teacher_name->setText(d.teacher.nickname);
 
-    LessonCardFormat::showUpcomingTime(
-        ui->label_date, ui->label_hms, d.begin_time, QDateTime::fromMSecsSinceEpoch(nowMs()).date());
+    LessonCardFormat::showUpcomingTime(ui->label_date, ui->label_hms, d.begin_time, Clock::program().now().date());
 
     const bool test = isTestLesson(d);
     LessonCardFormat::showStep(
@@ -184,7 +174,7 @@ void StudentNotStartCourseItem::slot_onH5Preview()
             QStringLiteral("互动预习"), m_detail.preview_url))
         return;
     if (!isTestLesson(m_detail) && !m_detail.lesson_state.h5_preview_status)
-        m_previewStartMs = nowMs();
+        m_previewStartMs = Clock::program().nowMs();
     ActionLog::instance()->actionClick(QStringLiteral("click_unstart_h5_preview"),
         QStringLiteral("classId:%1, previewUrl:%2").arg(m_detail.id, m_detail.preview_url));
     writePreviewEvent(424);
@@ -194,7 +184,7 @@ void StudentNotStartCourseItem::slot_onH5PreviewClosed(QString id)
 {
     Q_UNUSED(id)
     ClassPageWindows::release(m_previewWindow);
-    const qint64 openMs = m_previewStartMs < 0 ? 0 : nowMs() - m_previewStartMs;
+    const qint64 openMs = m_previewStartMs < 0 ? 0 : Clock::program().nowMs() - m_previewStartMs;
     if (!m_detail.lesson_state.h5_preview_status && openMs >= kPreviewDoneMs)
         saveStep(H5Preview);
     writePreviewEvent(425);

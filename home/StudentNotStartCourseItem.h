@@ -5,7 +5,6 @@
 
 #include "net/BookedCourseDetail.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -25,9 +24,6 @@ class StudentNotStartCourseItem : public QWidget
 {
     Q_OBJECT
 public:
-    // Milliseconds since the epoch; "today" and the preview stopwatch read it.
-    using Clock = std::function<qint64()>;
-    static void setClockForTesting(Clock clock);
     // How long the interactive preview must stay open to count as done.
     static constexpr qint64 kPreviewDoneMs = 300000;
 

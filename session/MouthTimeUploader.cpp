@@ -1,6 +1,7 @@
 #include "session/MouthTimeUploader.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/Paths.h"
 #include "core/PrivateFile.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -8,7 +9,6 @@
 #include "session/Supervision.h"
 #include "session/UploadReply.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QTimerEvent>
@@ -140,11 +140,6 @@ void MouthTimeUploader::tick()
     m_level = 0;
 }
 
-void MouthTimeUploader::setClock(std::function<qint64()> nowMs)
-{
-    m_clock = std::move(nowMs);
-}
-
 void MouthTimeUploader::onUploadSuccess(UploadReply *reply, const QString &response)
 {
     qInfo().noquote() << QStringLiteral("update success:") + response;
@@ -203,7 +198,7 @@ void MouthTimeUploader::killTimerIfRunning()
 
 qint64 MouthTimeUploader::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+    return Clock::program().nowMs();
 }
 
 bool MouthTimeUploader::isUploadPending(const QString &path) const

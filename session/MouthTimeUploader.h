@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
-
 class UploadReply;
 
 // GUI thread only. One file per upload period in MouseLog, named "<class id>-<uid>-<ms>.log" and holding
@@ -37,9 +35,8 @@ public:
     // One second of recording; the timer calls it.
     void tick();
 
-    // Tests run the recorder on their own time: a clock giving milliseconds since the epoch (null for
-    // the system clock), the timer period (taken at the next start) and the upload period.
-    void setClock(std::function<qint64()> nowMs);
+    // Tests run the recorder on their own time: the timer period (taken at the next start) and the
+    // upload period.
     void setTickInterval(int ms) { m_tickIntervalMs = ms; }
     int tickInterval() const { return m_tickIntervalMs; }
     void setUploadInterval(qint64 ms) { m_uploadIntervalMs = ms; }
@@ -69,7 +66,6 @@ private:
     QString m_filePath;
     QSet<UploadReply *> m_pendingUploads;
 
-    std::function<qint64()> m_clock;
     int m_tickIntervalMs = kTickIntervalMs;
     qint64 m_uploadIntervalMs = kUploadIntervalMs;
 };

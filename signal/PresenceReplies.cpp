@@ -1,23 +1,10 @@
 #include "signal/PresenceReplies.h"
 
-#include <QElapsedTimer>
-
-#include <memory>
-#include <utility>
-
-PresenceReplies::PresenceReplies(Clock clock)
-    : m_clock(std::move(clock))
-{
-    if (!m_clock) {
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        m_clock = [started] { return started->elapsed(); };
-    }
-}
+#include "core/Clock.h"
 
 bool PresenceReplies::mayAnswer(const QString &uid)
 {
-    const qint64 now = m_clock();
+    const qint64 now = Clock::program().monotonicMs();
     const auto it = m_answered.constFind(uid);
     if (it != m_answered.constEnd() && now - it.value() < kIntervalMs)
         return false;

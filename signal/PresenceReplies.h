@@ -6,8 +6,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
 class PresenceReplies
 {
 public:
@@ -15,14 +13,10 @@ public:
     static constexpr qint64 kIntervalMs = 2000;
     static constexpr int kMaxTracked = 256;
 
-    // Milliseconds of a monotonic clock; the default is the process's own, tests give theirs.
-    using Clock = std::function<qint64()>;
-    explicit PresenceReplies(Clock clock = {});
-
     // True, and remembered, when the sender's notice is to be answered now.
     bool mayAnswer(const QString &uid);
 
 private:
+    // Monotonic milliseconds of the program's clock at each sender's last answer.
     QHash<QString, qint64> m_answered;
-    Clock m_clock;
 };

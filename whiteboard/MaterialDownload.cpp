@@ -1,9 +1,9 @@
 #include "whiteboard/MaterialDownload.h"
 
 #include "core/ActionLog.h"
+#include "core/Clock.h"
 #include "core/EventRecord.h"
 #include "core/LogMask.h"
-#include "core/TimeUtil.h"
 #include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "net/Downloads.h"
@@ -57,7 +57,7 @@ MaterialDownload::~MaterialDownload()
 
 qint64 MaterialDownload::now() const
 {
-    return m_clock ? m_clock() : currentSecsSinceEpoch();
+    return Clock::program().nowSecs();
 }
 
 void MaterialDownload::setMaterialUrls(const QString &mainUrl, const QString &backupUrl)

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 class LoadingWidget;
 class NetWorkDownloadReplyHolder;
 
@@ -17,9 +15,6 @@ class MaterialDownload : public QObject
 {
     Q_OBJECT
 public:
-    // Seconds since the epoch.
-    using Clock = std::function<qint64()>;
-
     // The kind's own lines and action names; a null line is not written.
     struct Texts
     {
@@ -45,8 +40,7 @@ public:
     void setExpectedMd5(const QString &md5) { m_expectedMd5 = md5; }
     QString mainUrl() const { return m_mainUrl; }
 
-    // Tests give their own clock and tick.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Tests give their own tick.
     void setStallCheckInterval(int ms) { m_stallTimer.setInterval(ms); }
 
     bool findDownloadedMaterial(QString &path) const;
@@ -89,7 +83,6 @@ private:
     LoadingWidget *m_panel;
     const Texts &m_texts;
     QString (*m_folder)();
-    Clock m_clock;
 
     QString m_mainUrl;
     QString m_backupUrl;

@@ -1,16 +1,10 @@
 #include "widgets/StyleSheetHelper.h"
 
+#include "core/Clock.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
-
-namespace {
-std::function<QTime()> &clockOverride()
-{
-    static std::function<QTime()> clock;
-    return clock;
-}
-} // namespace
 
 void StyleSheetHelper::init()
 {
@@ -33,13 +27,7 @@ bool StyleSheetHelper::isDayHour(int hour)
 
 QTime StyleSheetHelper::localTime()
 {
-    const auto &clock = clockOverride();
-    return clock ? clock() : QTime::currentTime();
-}
-
-void StyleSheetHelper::setClockForTesting(std::function<QTime()> clock)
-{
-    clockOverride() = std::move(clock);
+    return Clock::program().localTime();
 }
 
 QString StyleSheetHelper::dayNightSheetPath(bool day)

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QTime>
 
-#include <functional>
-
 class StyleSheetHelper : public SingletonMgrBase
 {
     Q_OBJECT
@@ -22,10 +20,8 @@ public:
 
     // 06:00 to 17:59 is day.
     static bool isDayHour(int hour);
-    // Local time of day: the wall clock, or the one a test set.
+    // Local time of day by the program's clock.
     static QTime localTime();
-    // Tests only: an empty function restores the wall clock.
-    static void setClockForTesting(std::function<QTime()> clock);
 
     static QString dayNightSheetPath(bool day);
     // The resource's UTF-8 text; empty when it cannot be read.

@@ -135,7 +135,6 @@ void TestHelpdeskStudent::init()
     m_form->show();
     // No dialog of these tests plays its sound.
     CommentCheckWidget::setSoundPath(m_dir.filePath(QStringLiteral("no-such-sound.mp3")));
-    CommentCheckWidget::setClock({});
 }
 
 void TestHelpdeskStudent::cleanup()
@@ -144,7 +143,7 @@ void TestHelpdeskStudent::cleanup()
     m_form = nullptr;
     SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr);
     CommentCheckWidget::setSoundPath(QString());
-    CommentCheckWidget::setClock({});
+    TestServices::clock().followSystem();
     TestDevConfig::reset();
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (qobject_cast<promptMessageWidget *>(top))
@@ -374,19 +373,19 @@ void TestHelpdeskStudent::numerals()
 void TestHelpdeskStudent::sameMillisecondSameDigits()
 {
     const qint64 now = Q_INT64_C(0x1234'5678'9abc);
-    CommentCheckWidget::setClock([now] { return now; });
+    TestServices::clock().set(now);
     CommentCheckWidget first(nullptr);
     CommentCheckWidget second(nullptr);
     QCOMPARE(first.digits(), second.digits());
     // Only the low 32 bits of the time seed the draw.
     QCOMPARE(first.digits(), CommentCheckWidget::drawDigits(quint32(now & 0xffffffff)));
-    CommentCheckWidget::setClock([now] { return now + (Q_INT64_C(1) << 32); });
+    TestServices::clock().set(now + (Q_INT64_C(1) << 32));
     QCOMPARE(CommentCheckWidget(nullptr).digits(), first.digits());
 }
 
 void TestHelpdeskStudent::keypadAndDelete()
 {
-    CommentCheckWidget::setClock([] { return qint64(1); });
+    TestServices::clock().set(1);
     CommentCheckWidget check(nullptr);
     const std::array<int, 3> digits = check.digits();
     const int wrong = (digits[0] + 1) % 10;
@@ -449,7 +448,7 @@ void TestHelpdeskStudent::shake()
             break;
         ++seed;
     }
-    CommentCheckWidget::setClock([seed] { return seed; });
+    TestServices::clock().set(seed);
     CommentCheckWidget check(nullptr);
     QCOMPARE(check.digits()[0], check.digits()[2]);
     const std::array<int, 3> digits = check.digits();

@@ -123,10 +123,7 @@ private:
         m_f.useRole(role, uid);
         return m_f.open<Window>(info);
     }
-    void setClock(ClassWidget *window, qint64 secs)
-    {
-        window->controller().timers()->setClock([secs] { return secs * 1000; });
-    }
+    void setClock(qint64 secs) { TestServices::clock().set(secs * 1000); }
 
     RoleWindowFixture m_f;
     std::unique_ptr<ActionEventLogFiles> m_logs;
@@ -148,6 +145,7 @@ void TestClassInteraction::cleanup()
             delete window;
     }
     m_logs.reset();
+    TestServices::clock().followSystem();
 }
 
 void TestClassInteraction::deviceReport()
@@ -407,7 +405,7 @@ void TestClassInteraction::closeQuestion()
         analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=t&classId=50001"));
     m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), teacher ? kTeacherUid : kMiaUid);
     QVERIFY(m_f.open<ClassWidget>(info));
-    setClock(m_f.room->classWidget(), kBegin + localElapsed);
+    setClock(kBegin + localElapsed);
     AppContext::instance()->setTimeOffset(offsetSecs * 1000);
     QList<MessageBoxGate::Request> asked;
     MessageBoxGate::setHandler([&](const MessageBoxGate::Request &r) {
@@ -847,7 +845,7 @@ void TestClassInteraction::exitChallengeButton()
     ClassInfoEntity info = sampleClass();
     info.cmc = QStringLiteral("https://127.0.0.1:1/homework/50001");
     StudentClassWidget *window = openAs<StudentClassWidget>(QStringLiteral("student"), kMiaUid, info);
-    setClock(window, kBegin + localElapsed);
+    setClock(kBegin + localElapsed);
     AppContext::instance()->setTimeOffset(offsetSecs * 1000);
     QSignalSpy open(window, &ClassWidget::signal_openHomeTesting);
     auto *button = window->findChild<QPushButton *>(QStringLiteral("btnHelpdesk"));

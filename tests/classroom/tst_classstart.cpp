@@ -190,6 +190,7 @@ void TestClassStart::cleanup()
     m_server.reset();
     m_logs.reset();
     TestDevConfig::reset();
+    TestServices::clock().followSystem();
 }
 
 void TestClassStart::engineKinds_data()
@@ -436,7 +437,8 @@ void TestClassStart::teacherTipsAndDuration()
     // A teacher coming back: the time away since the last leave is added to the stored total.
     ProbeClassWidget *probe = nullptr;
     Q_UNUSED(probe)
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    TestServices::clock().stop();
+    const qint64 now = TestServices::clock().nowSecs();
     info.real_begin_time = int(now - 900);
     m_room.reset();
     m_room = std::make_unique<WidgetClassRoom>();
@@ -446,7 +448,7 @@ void TestClassStart::teacherTipsAndDuration()
     window->state().runData->setValue(QStringLiteral("last-leave"), now - 100);
     window->state().runData->setValue(QStringLiteral("total-leave"), 50);
     window->controller().timers()->loadClassDuration();
-    QVERIFY(window->state().totalLeaveTime >= 150);
+    QCOMPARE(window->state().totalLeaveTime, qint64(150));
     QCOMPARE(
         window->state().runData->value(QStringLiteral("total-leave")).toLongLong(), window->state().totalLeaveTime);
 }

@@ -133,12 +133,11 @@ private:
     // A started window of the role on the fake clock; tiles built, channel joined by the fake engine.
     // Entered an hour before the begin time unless said: the clock's own tick asks the real begin time.
     ProbeClassWidget *openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt = kBegin - 3600);
-    void setNow(qint64 secs) { m_nowMs = secs * 1000; }
+    void setNow(qint64 secs) { TestServices::clock().set(secs * 1000); }
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
     std::unique_ptr<WidgetClassRoom> m_room;
-    qint64 m_nowMs = 0;
 };
 
 void TestClassTimers::initTestCase()
@@ -162,7 +161,7 @@ void TestClassTimers::init()
     FakeSdkEngine::registerFactories(m_script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
     SDKProxy::instance()->switchSDK(1); // false when kind 1 is already in force
-    m_nowMs = kBegin * 1000;
+    TestServices::clock().set(kBegin * 1000);
 }
 
 void TestClassTimers::cleanup()
@@ -183,20 +182,20 @@ void TestClassTimers::cleanup()
     resetSupervisionForTesting();
     m_server.reset();
     TestDevConfig::reset();
+    TestServices::clock().followSystem();
 }
 
 ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassInfoEntity &info, qint64 enteredAt)
 {
-    const qint64 nowMs = m_nowMs;
+    const qint64 nowMs = TestServices::clock().nowMs();
     setNow(enteredAt);
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
-    window->controller().timers()->setClock([this] { return m_nowMs; });
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
-    m_nowMs = nowMs;
+    TestServices::clock().set(nowMs);
     // The class start's own clock work is not under test here.
     for (QTimer *timer :
         {window->controller().timers()->teacherClockTimer, window->controller().timers()->lateCountdownTimer})
@@ -447,7 +446,6 @@ void TestClassTimers::classCancel()
     info.students << leo;
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
-    window->controller().timers()->setClock([this] { return m_nowMs; });
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
@@ -525,9 +523,8 @@ void TestClassTimers::serverOffset()
     useOnlineRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
     m_room = std::make_unique<WidgetClassRoom>();
     // The clock is set before the window asks, so the answer is read on it.
-    m_nowMs = 1700000000000;
+    TestServices::clock().set(1700000000000);
     auto *window = new ProbeClassWidget(m_room.get());
-    window->controller().timers()->setClock([this] { return m_nowMs; });
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(window->state().serverTimeOffsetMs, offset, kWait);
     QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));
@@ -536,7 +533,7 @@ void TestClassTimers::serverOffset()
 void TestClassTimers::beijingClock()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
-    m_nowMs = 3600000; // 01:00:00 UTC, 09:00:00 in Beijing
+    TestServices::clock().set(3600000); // 01:00:00 UTC, 09:00:00 in Beijing
     window->controller().timers()->onServerTime(QStringLiteral(
         R"({"errorCode":200,"data":{"client_local_ts":3600000,"server_local_ts":3604000,"server_delay":0}})"));
     QCOMPARE(window->state().serverTimeOffsetMs, qint64(4000));

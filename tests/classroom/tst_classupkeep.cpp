@@ -164,7 +164,6 @@ private:
     std::unique_ptr<ActionEventLogFiles> m_logs;
     std::unique_ptr<WidgetClassRoom> m_room;
     QTemporaryDir m_dir;
-    qint64 m_nowMs = 0;
 };
 
 void TestClassUpkeep::initTestCase()
@@ -191,7 +190,7 @@ void TestClassUpkeep::init()
     m_loopback = std::make_unique<LoopbackSignalling>();
     AgoraIMRtmMgr::instance()->init(m_dir.filePath(QStringLiteral("rtm.log")));
     TencentIMSdk::instance()->init(m_dir.path());
-    m_nowMs = kBegin * 1000;
+    TestServices::clock().set(kBegin * 1000);
 }
 
 void TestClassUpkeep::cleanup()
@@ -212,6 +211,7 @@ void TestClassUpkeep::cleanup()
     m_server.reset();
     m_logs.reset();
     TestDevConfig::reset();
+    TestServices::clock().followSystem();
 }
 
 ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker)
@@ -219,7 +219,6 @@ ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = new ProbeClassWidget(m_room.get());
-    window->controller().timers()->setClock([this] { return m_nowMs; });
     window->init();
     const ClassInfoEntity info = classInfo();
     m_room->initUserList(info);
@@ -411,7 +410,7 @@ void TestClassUpkeep::memberEvents()
     m_script->journal.clear();
 
     // The teacher joins before the begin time: the tile shows the video, the count-down stops.
-    m_nowMs = (kBegin - 10) * 1000;
+    TestServices::clock().set((kBegin - 10) * 1000);
     window->slot_onChannelUserJoined(kTeacherUid);
     QVERIFY(m_script->journal.contains(QStringLiteral("1:setupRemoteVideo(%1,view)").arg(kTeacherUid)));
     QVERIFY(teacher->isJoined());
@@ -518,7 +517,7 @@ void TestClassUpkeep::networkToasts()
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     QStringList seen;
     for (int i = 0; i < rtimes.size(); ++i) {
-        m_nowMs = (kBegin + atSeconds.at(i)) * 1000;
+        TestServices::clock().set((kBegin + atSeconds.at(i)) * 1000);
         const int before = toasts(window).size();
         window->engineEvents()->slot_onLocalNetworkQuality(rtimes.at(i));
         if (toasts(window).size() > before) {

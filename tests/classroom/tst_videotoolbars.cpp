@@ -46,6 +46,7 @@ private slots:
         setBuiltinSettingsFileForTesting(QString());
         GlobalDataMgr::instance()->setSdkType(1);
         AppContext::instance()->setClassMaterialType(0);
+        pelto::test::TestServices::clock().followSystem();
     }
 
     void audioSprite_data()
@@ -245,14 +246,15 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setClassBeginTime(1000);
         AppContext::instance()->setTimeOffset(0);
-        qint64 now = 990;
-        WidgetVideoToolStudentRole bar(nullptr, [&now] { return now; });
+        pelto::test::FakeClock &clock = pelto::test::TestServices::clock();
+        clock.set(990 * 1000);
+        WidgetVideoToolStudentRole bar(nullptr);
         QSignalSpy tip(&bar, &WidgetVideoToolStudentRole::signal_notifyToShowPriseTip);
         QVERIFY(bar.encourageTimer()->isActive());
         for (int i = 0; i < 20; ++i)
             bar.waitForEncourageTimeout(); // before the begin: no count
         QCOMPARE(bar.encourageCount(), 0);
-        now = 1000;
+        clock.set(1000 * 1000);
         for (int i = 0; i < 299; ++i)
             bar.waitForEncourageTimeout();
         QCOMPARE(tip.size(), 0);

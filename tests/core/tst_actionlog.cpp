@@ -1,6 +1,5 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
-#include "core/LogClock.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
@@ -64,14 +63,14 @@ private:
 void TestActionLog::init()
 {
     QFile::remove(path());
-    setLogClockForTesting(kInstant);
+    pelto::test::TestServices::clock().set(kInstant);
     QVERIFY(ActionLog::instance()->open(path()));
 }
 
 void TestActionLog::cleanup()
 {
     ActionLog::instance()->close();
-    setLogClockForTesting(-1);
+    pelto::test::TestServices::clock().followSystem();
 }
 
 void TestActionLog::linesByKind_data()

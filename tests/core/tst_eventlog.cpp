@@ -1,7 +1,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
-#include "core/LogClock.h"
 #include "core/LogEventMgr.h"
 #include "tests/support/TestMain.h"
 
@@ -70,7 +69,7 @@ private:
 void TestEventLog::init()
 {
     QFile::remove(path());
-    setLogClockForTesting(kInstant);
+    pelto::test::TestServices::clock().set(kInstant);
     QVERIFY(DottingLog::instance()->open(path()));
 }
 
@@ -78,7 +77,7 @@ void TestEventLog::cleanup()
 {
     DottingLog::instance()->close();
     DottingLog::instance()->setTimeOffset(0);
-    setLogClockForTesting(-1);
+    pelto::test::TestServices::clock().followSystem();
     setBuiltinSettingsFileForTesting(QString());
 }
 

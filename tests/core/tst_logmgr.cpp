@@ -3,7 +3,6 @@
 #include "core/ConfigFile.h"
 #include "core/DottingLog.h"
 #include "core/FindFiles.h"
-#include "core/LogClock.h"
 #include "core/LogMgr.h"
 #include "core/Paths.h"
 #include "core/TimeUtil.h"
@@ -133,7 +132,7 @@ void TestLogMgr::init()
 {
     QDir(logDir()).removeRecursively();
     ConfigFile::removeValue(ConfigKeys::kPossibleId, ConfigKeys::kGroupUser);
-    setLogClockForTesting(kInstant);
+    pelto::test::TestServices::clock().set(kInstant);
 }
 
 void TestLogMgr::cleanup()
@@ -143,7 +142,7 @@ void TestLogMgr::cleanup()
     ActionLog::instance()->close();
     DottingLog::instance()->close();
     DottingLog::instance()->setTimeOffset(0);
-    setLogClockForTesting(-1);
+    pelto::test::TestServices::clock().followSystem();
     setBuiltinSettingsFileForTesting(QString());
 }
 
@@ -446,7 +445,7 @@ void TestLogMgr::findFilesMatchesWildcards()
 
 void TestLogMgr::concurrentLinesStayWhole()
 {
-    setLogClockForTesting(-1);
+    pelto::test::TestServices::clock().followSystem();
     LogMgr::instance()->init();
 
     constexpr int kThreads = 8;

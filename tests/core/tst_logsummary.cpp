@@ -5,7 +5,9 @@
 
 #include <QtTest>
 
+using pelto::test::FakeClock;
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
 
 // A line is (time in ms, kind, sender).
 struct Line
@@ -20,6 +22,7 @@ class TestLogSummary : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { TestServices::clock().followSystem(); }
     void admits_data();
     void admits();
     void inventedSendersShareOneEntry();
@@ -73,12 +76,14 @@ void TestLogSummary::admits()
     QFETCH(int, written);
     QFETCH(QStringList, summaries);
 
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
     qint64 now = 0;
     LogSummary summary(QStringLiteral("t"));
-    summary.setClockForTesting([&now] { return now; });
     MessageCapture capture;
     int admitted = 0;
     for (const Line &line : lines) {
+        clock.advance(line.time - now);
         now = line.time;
         admitted += summary.admit(line.kind, line.sender) ? 1 : 0;
     }
@@ -92,9 +97,9 @@ void TestLogSummary::admits()
 
 void TestLogSummary::inventedSendersShareOneEntry()
 {
-    qint64 now = 0;
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
     LogSummary summary(QStringLiteral("t"));
-    summary.setClockForTesting([&now] { return now; });
     MessageCapture capture;
     int admitted = 0;
     for (int i = 0; i < 20000; ++i)
@@ -106,10 +111,10 @@ void TestLogSummary::inventedSendersShareOneEntry()
     QCOMPARE(summary.trackedKeys(), 0);
 
     // Once their second has passed, the table has room for new senders again.
-    now += LogSummary::kWindowMs;
+    clock.advance(LogSummary::kWindowMs);
     for (int i = 0; i < LogSummary::kMaxKeys; ++i)
         summary.admit(QStringLiteral("111"), QString::number(i));
-    now += LogSummary::kWindowMs;
+    clock.advance(LogSummary::kWindowMs);
     QVERIFY(summary.admit(QStringLiteral("111"), QStringLiteral("newcomer")));
     for (int i = 0; i < LogSummary::kFullLinesPerSecond; ++i)
         summary.admit(QStringLiteral("111"), QStringLiteral("newcomer"));
@@ -119,15 +124,15 @@ void TestLogSummary::inventedSendersShareOneEntry()
 
 void TestLogSummary::flushReportsTheLastWindow()
 {
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
     LogSummary summary(QStringLiteral("received"), QtWarningMsg);
-    qint64 now = 0;
-    summary.setClockForTesting([&now] { return now; });
     MessageCapture capture;
     for (int i = 0; i < LogSummary::kFullLinesPerSecond + 3; ++i)
         summary.admit(QStringLiteral("631"), QStringLiteral("5"));
     QVERIFY(capture.messages().isEmpty());
     // The flood stops: the count still reaches the log, once, at the summary's level.
-    now += LogSummary::kWindowMs;
+    clock.advance(LogSummary::kWindowMs);
     QTRY_COMPARE(capture.messages(QtWarningMsg).size(), 1);
     QCOMPARE(capture.messages(QtWarningMsg).first(),
         QStringLiteral("received: 3 more lines of kind 631 from sender 5 not written"));

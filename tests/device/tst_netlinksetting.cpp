@@ -49,11 +49,11 @@ private slots:
     void panelStartsFiveProbesOnce();
 
 private:
-    // Clock readings handed out in turn: send times and receive times of the probes.
-    void scriptClock(QList<qint64> readings);
+    // The probe's path answers each request after the next of the delays (on the program's clock,
+    // stopped for the test), refusing the first failures.
+    void answerAfter(int failures, QList<qint64> delaysMs);
 
     std::unique_ptr<LocalHttpServer> m_server;
-    std::shared_ptr<QList<qint64>> m_readings;
     std::unique_ptr<ActionEventLogFiles> m_logs;
 };
 
@@ -73,7 +73,7 @@ void TestNetLinkSetting::init()
 
 void TestNetLinkSetting::cleanup()
 {
-    NetworkingTestThread::setClockForTesting(nullptr);
+    TestServices::clock().followSystem();
     setNetLinkType(0);
     m_logs.reset();
     TestServices::reset<HttpMgr>();
@@ -81,11 +81,14 @@ void TestNetLinkSetting::cleanup()
     TestDevConfig::reset();
 }
 
-void TestNetLinkSetting::scriptClock(QList<qint64> readings)
+void TestNetLinkSetting::answerAfter(int failures, QList<qint64> delaysMs)
 {
-    m_readings = std::make_shared<QList<qint64>>(std::move(readings));
-    auto readings_ = m_readings;
-    NetworkingTestThread::setClockForTesting([readings_] { return readings_->isEmpty() ? 0 : readings_->takeFirst(); });
+    TestServices::clock().set(50000);
+    auto served = std::make_shared<int>(0);
+    m_server->route(kTestPath, [served, failures, delaysMs](const HttpRecordedRequest &) {
+        TestServices::clock().advance(delaysMs.value(*served));
+        return HttpCannedAnswer::json((*served)++ < failures ? kRefused : kOk);
+    });
 }
 
 void TestNetLinkSetting::startsOnLineOneEveryRun()
@@ -134,8 +137,7 @@ void TestNetLinkSetting::signalFromTiming()
     QFETCH(int, elapsedMs);
     QFETCH(QString, image);
     QFETCH(QString, delay);
-    m_server->reply(kTestPath, kOk);
-    scriptClock({50000, 50000 + elapsedMs});
+    answerAfter(0, {elapsedMs});
     NetLinkSetting panel;
     auto *probe = new NetworkingTestThread(NETLINK_REGION_2, &panel);
     connect(
@@ -159,7 +161,7 @@ void TestNetLinkSetting::retriesUntilAnswered_data()
     QTest::addColumn<int>("failures");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("sheet");
-    // Send times 0, 100, 1000, 1100; the answer at 1299: 299 ms after the third request.
+    // Sent at 0, 100, 1000 and 1100 ms; the answer 299 ms after the third request.
     QTest::newRow("two failures, then an answer") << 2 << 3 << "border-image: url(:/image/login/signalStrong.png)";
     QTest::newRow("four failures") << 4 << 4 << "border-image: url(:/image/login/noSignal.png);";
 }
@@ -169,11 +171,7 @@ void TestNetLinkSetting::retriesUntilAnswered()
     QFETCH(int, failures);
     QFETCH(int, requests);
     QFETCH(QString, sheet);
-    auto served = std::make_shared<int>(0);
-    m_server->route(kTestPath, [served, failures](const HttpRecordedRequest &) {
-        return HttpCannedAnswer::json((*served)++ < failures ? kRefused : kOk);
-    });
-    scriptClock(requests == 3 ? QList<qint64> {0, 100, 1000, 1299} : QList<qint64> {0, 100, 1000, 1100, 1299});
+    answerAfter(failures, {100, 900, requests == 3 ? 299 : 100, 199});
     NetLinkSetting panel;
     auto *probe = new NetworkingTestThread(NETLINK_MAIN, &panel);
     connect(

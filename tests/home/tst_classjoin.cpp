@@ -107,7 +107,6 @@ private:
     QList<MessageBoxGate::Request> m_boxes;
     QMessageBox::StandardButton m_boxAnswer = QMessageBox::Ok;
     bool m_devicesUsable = true;
-    qint64 m_now = 1400;
 };
 
 void TestClassJoin::initTestCase()
@@ -117,7 +116,6 @@ void TestClassJoin::initTestCase()
     BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
         m_scheduled.append({ms, std::move(call)});
     });
-    BaseCourseMainWidget::setClock([this] { return m_now; });
     BaseCourseMainWidget::setDeviceCheck([this](QString &message) {
         if (!m_devicesUsable)
             message = QStringLiteral("camera missing");
@@ -143,7 +141,7 @@ void TestClassJoin::init()
     m_boxes.clear();
     m_boxAnswer = QMessageBox::Ok;
     m_devicesUsable = true;
-    m_now = 1400;
+    TestServices::clock().set(1400);
 }
 
 void TestClassJoin::cleanup()
@@ -159,6 +157,7 @@ void TestClassJoin::cleanup()
     m_server.reset();
     TestDevConfig::reset();
     resetSupervisionForTesting();
+    TestServices::clock().followSystem();
 }
 
 std::unique_ptr<BaseCourseMainWidget> TestClassJoin::makeWindow(const QString &role)

@@ -217,13 +217,11 @@ private:
     QList<Opened> m_opened;
     QStringList m_dialogs;
     quint32 m_draw = 0;
-    qint64 m_nowMs = 0;
 };
 
 void TestCoursePage::initTestCase()
 {
     pelto::test::trustTestCa();
-    StudentCompleteCoursItem::setClockForTesting([this] { return m_nowMs; });
     StudentCompleteCoursItem::setDialogHandler([this](const QString &text) { m_dialogs << text; });
     StudentCompleteCoursItem::setRandomSourceForTesting([this] { return m_draw; });
     const auto opener = [this](bool media) {
@@ -253,7 +251,7 @@ void TestCoursePage::init()
     m_opened.clear();
     m_dialogs.clear();
     m_draw = 0;
-    m_nowMs = QDateTime(QDate(2026, 12, 14), QTime(12, 0)).toMSecsSinceEpoch();
+    TestServices::clock().set(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
     m_server->reply(kSavePath, answer(QJsonObject {{QStringLiteral("status"), false}}));
 }
 
@@ -267,6 +265,7 @@ void TestCoursePage::cleanup()
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();
+    TestServices::clock().followSystem();
 }
 
 StudentCoursePage *TestCoursePage::makePage()
@@ -675,7 +674,7 @@ void TestCoursePage::cardSteps()
     // Every step pressed once; those not produced yet answer with their dialog instead of a window.
     card->slot_onStudyClicked();
     card->slot_onPreviewClicked();
-    m_nowMs += StudentCompleteCoursItem::kPreviewDoneMs;
+    TestServices::clock().advance(StudentCompleteCoursItem::kPreviewDoneMs);
     card->previewWindow()->close();
     if (completedList)
         card->slot_onVideoReplayClicked();
@@ -776,7 +775,7 @@ void TestCoursePage::loopCompleteOnce()
     // A later reply leaves the praise as it is.
     m_draw = 2;
     card->slot_onPreviewClicked();
-    m_nowMs += StudentCompleteCoursItem::kPreviewDoneMs;
+    TestServices::clock().advance(StudentCompleteCoursItem::kPreviewDoneMs);
     card->previewWindow()->close();
     QTRY_COMPARE_WITH_TIMEOUT(child<QWidget>(card, "labPreviewFlag")->geometry(), kDoneFlag, 10000);
     QCOMPARE(message->text(), StudentCompleteCoursItem::praiseTexts().at(1));

@@ -191,15 +191,12 @@ private:
     QList<QPair<QString, bool>> m_dialogs;
     QList<MessageBoxGate::Request> m_boxes;
     bool m_confirm = true;
-    qint64 m_nowMs = 0;
     int m_posters = 0;
 };
 
 void TestLessonWindows::initTestCase()
 {
     pelto::test::trustTestCa();
-    StudentMinorPage::setClockForTesting([this] { return QDateTime::fromMSecsSinceEpoch(m_nowMs); });
-    CoursePageLessonWindows::setClockForTesting([this] { return m_nowMs; });
     StudentMinorPage::setDialogHandler([this](const QString &text, bool question) {
         m_dialogs << qMakePair(text, question);
         return m_confirm;
@@ -233,7 +230,7 @@ void TestLessonWindows::init()
     m_boxes.clear();
     m_confirm = true;
     m_tab = 1;
-    m_nowMs = kNow.toMSecsSinceEpoch();
+    TestServices::clock().set(kNow);
 }
 
 void TestLessonWindows::cleanup()
@@ -252,6 +249,7 @@ void TestLessonWindows::cleanup()
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();
+    TestServices::clock().followSystem();
 }
 
 void TestLessonWindows::makePage(Page page, const BookedCourseDetail &shown)
@@ -451,7 +449,7 @@ void TestLessonWindows::watchedTime()
     clickMicroClass(p, l);
     QTRY_VERIFY_WITH_TIMEOUT(opener(p)->window(l.id), 10000);
     QPointer<MicroClassWidget> window = opener(p)->window(l.id);
-    m_nowMs += openMs;
+    TestServices::clock().advance(openMs);
     window->close();
     QTRY_VERIFY(window.isNull());
     QCOMPARE(opener(p)->windowCount(), 0);
@@ -470,10 +468,10 @@ void TestLessonWindows::eachWindowKeepsItsStopwatch()
     m_course->slot_clickedMicroClass(true, lesson(QStringLiteral("50301")));
     QTRY_VERIFY_WITH_TIMEOUT(m_course->microClassWindow(QStringLiteral("50301")), 10000);
     // Another lesson opened seven minutes later does not shorten the first one's time.
-    m_nowMs += 420000;
+    TestServices::clock().advance(420000);
     m_course->slot_clickedMicroClass(true, lesson(QStringLiteral("50302")));
     QTRY_VERIFY_WITH_TIMEOUT(m_course->microClassWindow(QStringLiteral("50302")), 10000);
-    m_nowMs += 60000;
+    TestServices::clock().advance(60000);
     m_course->microClassWindow(QStringLiteral("50301"))->close();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toString(), QStringLiteral("50301"));
@@ -607,7 +605,7 @@ void TestLessonWindows::h5Preview()
     QCOMPARE(m_logs->actions(QStringLiteral("click_minor_page_h5_preview")),
         QStringList {QStringLiteral("click|classid:50190, previewUrl:") + l.preview_url});
     QCOMPARE(events(430).size(), 1);
-    m_nowMs += openMs;
+    TestServices::clock().advance(openMs);
     const int holders = m_minor->findChildren<EntityNetworkReplyHolder *>().size();
     m_opened.first().window->close();
     QVERIFY(!m_minor->h5PreviewWindow());

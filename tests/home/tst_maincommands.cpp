@@ -177,7 +177,7 @@ void TestMainCommands::initTestCase()
     BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
         m_scheduled.append({ms, std::move(call)});
     });
-    BaseCourseMainWidget::setClock([] { return qint64(1400); });
+    TestServices::clock().set(1400);
     BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
     BaseCourseMainWidget::setExitHandler([this](int code) { m_exits.append(code); });
     BaseCourseMainWidget::setUrlOpener([this](const QUrl &url) { m_opened.append(url); });

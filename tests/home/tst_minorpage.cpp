@@ -199,14 +199,11 @@ private:
     QList<Opened> m_opened;
     QList<QPair<QString, bool>> m_dialogs;
     bool m_confirm = true;
-    qint64 m_nowMs = 0;
 };
 
 void TestMinorPage::initTestCase()
 {
     pelto::test::trustTestCa();
-    StudentMinorPage::setClockForTesting([] { return kNow; });
-    StudentNotStartCourseItem::setClockForTesting([this] { return m_nowMs; });
     StudentNotStartCourseItem::setDialogHandler([this](const QString &text, bool question) {
         m_dialogs << qMakePair(text, question);
         return m_confirm;
@@ -243,7 +240,7 @@ void TestMinorPage::init()
     m_opened.clear();
     m_dialogs.clear();
     m_confirm = true;
-    m_nowMs = kNow.toMSecsSinceEpoch();
+    TestServices::clock().set(kNow);
 }
 
 void TestMinorPage::cleanup()
@@ -256,6 +253,7 @@ void TestMinorPage::cleanup()
     m_server.reset();
     TestDevConfig::reset();
     m_logs.reset();
+    TestServices::clock().followSystem();
 }
 
 StudentMinorPage *TestMinorPage::makePage(const QByteArray &firstAnswer)
@@ -790,7 +788,7 @@ void TestMinorPage::h5Preview()
     QCOMPARE(m_opened.first().title, QStringLiteral("互动预习"));
     QCOMPARE(m_opened.first().url, l.preview_url);
     QCOMPARE(card->previewWindow(), m_opened.first().window.data());
-    m_nowMs += openMs;
+    TestServices::clock().advance(openMs);
     m_opened.first().window->close();
     QVERIFY(!card->previewWindow());
 
@@ -813,7 +811,7 @@ void TestMinorPage::h5Preview()
     // Done once, a later long viewing records nothing more: no new request is made.
     const QList<EntityNetworkReplyHolder *> before = card->findChildren<EntityNetworkReplyHolder *>();
     click(child<QWidget>(card, "frmPreview"));
-    m_nowMs += 600000;
+    TestServices::clock().advance(600000);
     m_opened.last().window->close();
     for (EntityNetworkReplyHolder *request : card->findChildren<EntityNetworkReplyHolder *>())
         QVERIFY(before.contains(request));
@@ -823,14 +821,14 @@ void TestMinorPage::previewRaiseOnly()
 {
     StudentNotStartCourseItem *card = makeCard(lesson());
     click(child<QWidget>(card, "frmPreview"));
-    const qint64 started = m_nowMs;
-    m_nowMs += 200000;
+    const qint64 started = TestServices::clock().nowMs();
+    TestServices::clock().advance(200000);
     click(child<QWidget>(card, "frmPreview"));
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(events(424).size(), 1);
     QCOMPARE(m_logs->actions(QStringLiteral("click_unstart_h5_preview")).size(), 1);
     // The stopwatch kept running from the first opening: 100 s more makes 300 s.
-    m_nowMs = started + 300000;
+    TestServices::clock().set(started + 300000);
     m_server->reply(kSavePath, answer(QJsonObject {{QStringLiteral("status"), true}}));
     m_opened.first().window->close();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kSavePath).size(), 1, 10000);

@@ -131,7 +131,6 @@ private:
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<ScopedTimeZone> m_zone;
-    qint64 m_nowMs = 0;
     QList<MessageBoxGate::Request> m_boxes;
     QStringList m_choicesShown;
     int m_choice = 2;
@@ -143,7 +142,6 @@ void TestStudentHomePage::initTestCase()
     pelto::test::trustTestCa();
     m_zone = std::make_unique<ScopedTimeZone>("UTC");
     BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
-    BaseCourseMainWidget::setClock([this] { return m_nowMs; });
     BaseCourseMainWidget::setUrlOpener([](const QUrl &) {});
     BaseCourseMainWidget::setLoginWindowFactory([this]() -> QWidget * {
         ++m_loginWindows;
@@ -198,11 +196,12 @@ void TestStudentHomePage::cleanup()
     TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
+    TestServices::clock().followSystem();
 }
 
 void TestStudentHomePage::setNow(int hour, int minute)
 {
-    m_nowMs = QDateTime(QDate(2026, 3, 10), QTime(hour, minute)).toMSecsSinceEpoch();
+    TestServices::clock().set(QDateTime(QDate(2026, 3, 10), QTime(hour, minute)));
 }
 
 std::unique_ptr<StudentHomePage> TestStudentHomePage::makeHome()

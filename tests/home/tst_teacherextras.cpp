@@ -258,7 +258,7 @@ void TestTeacherExtras::cleanup()
     ConfigFile::openStore()->clear();
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(NextGenClientLocator::kSettingsScope))
         .clear();
-    BaseCourseMainWidget::setClock({});
+    TestServices::clock().followSystem();
     TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
@@ -775,7 +775,7 @@ void TestTeacherExtras::clockOffset()
     QFETCH(double, server);
     QFETCH(qint64, now);
     QFETCH(qint64, offset);
-    BaseCourseMainWidget::setClock([now] { return now; });
+    TestServices::clock().set(now);
     m_time = answer(200,
         QJsonObject {{QStringLiteral("client_local_ts"), client}, {QStringLiteral("server_delay"), delay},
             {QStringLiteral("server_local_ts"), server}});

@@ -128,14 +128,12 @@ private:
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeCredentialEntries> m_secrets;
-    int m_hour = 10;
 };
 
 void TestRegister::initTestCase()
 {
     trustTestCa();
     setLoginUrlOpener([](const QUrl &) { return true; });
-    StyleSheetHelper::setClockForTesting([this] { return QTime(m_hour, 30); });
 }
 
 void TestRegister::init()
@@ -149,7 +147,8 @@ void TestRegister::init()
     m_secrets->available = false;
     auto secrets = m_secrets;
     RememberedLogin::setSecretStoreFactory([secrets] { return std::make_unique<FakeCredentialStore>(secrets); });
-    m_hour = 10;
+    // Day: the windows pick the day skin.
+    TestServices::clock().setLocalTime(QTime(10, 30));
 }
 
 void TestRegister::cleanup()
@@ -166,6 +165,7 @@ void TestRegister::cleanup()
     TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
+    TestServices::clock().followSystem();
 }
 
 void TestRegister::firstPageChecks_data()

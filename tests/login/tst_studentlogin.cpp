@@ -55,6 +55,12 @@ const QString kInfoPath = QStringLiteral("/PTV1/PcStudents/info");
 const QString kSendCodePath = QStringLiteral("/PTV1/Sms/sendVerificationCode4Login");
 const QString kPicturePath = QStringLiteral("/PTV1/Public/verify");
 
+// Half past the hour, today: the skin follows the hour.
+void setHour(int hour)
+{
+    TestServices::clock().setLocalTime(QTime(hour, 30));
+}
+
 QByteArray answer(int code, const QString &message, const QJsonObject &data = {})
 {
     const QJsonObject object {
@@ -174,7 +180,6 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeCredentialEntries> m_secrets;
     bool m_restart = false;
-    int m_hour = 10;
 };
 
 void TestStudentLogin::initTestCase()
@@ -183,7 +188,6 @@ void TestStudentLogin::initTestCase()
     setLoginUrlOpener([](const QUrl &) { return true; });
     LoginWindowBase::setRestartQuery([this] { return m_restart; });
     LoginWindowBase::setRestartClear([this] { m_restart = false; });
-    StyleSheetHelper::setClockForTesting([this] { return QTime(m_hour, 30); });
 }
 
 void TestStudentLogin::init()
@@ -202,7 +206,7 @@ void TestStudentLogin::init()
     auto secrets = m_secrets;
     RememberedLogin::setSecretStoreFactory([secrets] { return std::make_unique<FakeCredentialStore>(secrets); });
     m_restart = false;
-    m_hour = 10;
+    setHour(10);
 }
 
 void TestStudentLogin::cleanup()
@@ -218,6 +222,7 @@ void TestStudentLogin::cleanup()
     TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
+    TestServices::clock().followSystem();
 }
 
 studentloginwidget *TestStudentLogin::makeWindow(bool deleteOnClose)
@@ -391,7 +396,7 @@ void TestStudentLogin::countDown()
 {
     QFETCH(int, hour);
     QFETCH(QString, colour);
-    m_hour = hour;
+    setHour(hour);
     auto *w = makeWindow(false);
     fillSms(w, kMobile, QStringLiteral("ab12"), QString());
     QPushButton *send = button(w, "btnSendVerifyCodeReq");
@@ -454,7 +459,7 @@ void TestStudentLogin::modeSwitch()
     QLineEdit *password = edit(w, "editPassword");
     password->setText(QStringLiteral("typed-1"));
 
-    m_hour = 20; // the clock crossed into the night meanwhile
+    setHour(20); // the clock crossed into the night meanwhile
     QTest::mouseClick(button(w, "btnLoginMode"), Qt::LeftButton);
     QVERIFY(w->isSmsMode());
     QVERIFY(!w->isDay());

@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     // The sheet the program starts with: students get the day or the night skin.
     const bool night = qEnvironmentVariableIsSet("PELTO_PICTURES_NIGHT");
     // The windows that pick their pictures by the hour see noon or eight in the evening.
-    StyleSheetHelper::setClockForTesting([night] { return QTime(night ? 20 : 12, 0); });
+    TestServices::clock().setLocalTime(QTime(night ? 20 : 12, 0));
     app.setStyleSheet(StyleSheetHelper::readSheet(
         isStudentRole() ? StyleSheetHelper::dayNightSheetPath(!night) : QStringLiteral(":/qss/main.qss")));
 

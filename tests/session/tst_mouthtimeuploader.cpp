@@ -79,13 +79,12 @@ private slots:
 
 private:
     MouthTimeUploader *uploader() const { return MouthTimeUploader::instance(); }
-    // Manual ticks on the injected clock, uploads every five minutes.
+    // Manual ticks on the program's clock, stopped at kStartMs; uploads every five minutes.
     void useManualTime();
-    void advance(qint64 ms) { m_now += ms; }
+    void advance(qint64 ms) { TestServices::clock().advance(ms); }
 
     std::unique_ptr<LocalHttpServer> m_server;
     QList<HttpCannedAnswer> m_answers; // answered in order; ok() once used up
-    qint64 m_now = kStartMs;
 };
 
 void TestMouthTimeUploader::initTestCase()
@@ -103,7 +102,6 @@ void TestMouthTimeUploader::init()
     TestDevConfig::pointAt(m_server->baseUrl());
     HttpMgr::instance()->init();
     QVERIFY(QDir(mouseLogDir()).removeRecursively());
-    m_now = kStartMs;
 }
 
 void TestMouthTimeUploader::cleanup()
@@ -112,11 +110,12 @@ void TestMouthTimeUploader::cleanup()
     m_server.reset();
     TestDevConfig::reset();
     resetSupervisionForTesting();
+    TestServices::clock().followSystem();
 }
 
 void TestMouthTimeUploader::useManualTime()
 {
-    uploader()->setClock([this] { return m_now; });
+    TestServices::clock().set(kStartMs);
     uploader()->setTickInterval(kManualTicks);
 }
 
@@ -252,7 +251,7 @@ void TestMouthTimeUploader::uploadAfterFiveMinutes()
 
     advance(1000);
     uploader()->tick();
-    QCOMPARE(mouseLogFiles(), QStringList {QStringLiteral("1234-5678-%1.log").arg(m_now)});
+    QCOMPARE(mouseLogFiles(), QStringList {QStringLiteral("1234-5678-%1.log").arg(TestServices::clock().nowMs())});
 }
 
 void TestMouthTimeUploader::failedUploadGoesAgainWithNewerFiles()

@@ -9,36 +9,32 @@ class TestPresenceReplies : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { clock().stop(); }
+    void cleanup() { clock().followSystem(); }
     void eachSenderOnceInAWhile();
     void inventedSendersAreBounded();
 
 private:
-    qint64 m_now = 0;
-    PresenceReplies::Clock clock()
-    {
-        return [this] { return m_now; };
-    }
+    static pelto::test::FakeClock &clock() { return pelto::test::TestServices::clock(); }
 };
 
 void TestPresenceReplies::eachSenderOnceInAWhile()
 {
-    m_now = 1000;
-    PresenceReplies replies(clock());
+    PresenceReplies replies;
     QVERIFY(replies.mayAnswer(QStringLiteral("7")));
     QVERIFY(!replies.mayAnswer(QStringLiteral("7")));
     QVERIFY(replies.mayAnswer(QStringLiteral("8")));
 
-    m_now += PresenceReplies::kIntervalMs - 1;
+    clock().advance(PresenceReplies::kIntervalMs - 1);
     QVERIFY(!replies.mayAnswer(QStringLiteral("7")));
-    m_now += 1;
+    clock().advance(1);
     QVERIFY(replies.mayAnswer(QStringLiteral("7")));
     QVERIFY(!replies.mayAnswer(QStringLiteral("7")));
 }
 
 void TestPresenceReplies::inventedSendersAreBounded()
 {
-    m_now = 0;
-    PresenceReplies replies(clock());
+    PresenceReplies replies;
     for (int i = 0; i < PresenceReplies::kMaxTracked; ++i)
         QVERIFY(replies.mayAnswer(QString::number(i)));
     // Full of senders answered lately: a new one is a flood of invented ids and is not answered.
@@ -46,7 +42,7 @@ void TestPresenceReplies::inventedSendersAreBounded()
     QVERIFY(!replies.mayAnswer(QStringLiteral("0")));
 
     // Once they are no longer recent, their places are free again.
-    m_now += PresenceReplies::kIntervalMs;
+    clock().advance(PresenceReplies::kIntervalMs);
     QVERIFY(replies.mayAnswer(QStringLiteral("new")));
     QVERIFY(replies.mayAnswer(QStringLiteral("0")));
 }

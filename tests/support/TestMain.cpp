@@ -26,11 +26,19 @@ void initTestEnvironment()
 
 namespace {
 TestServices *s_current = nullptr;
+
+// Made ahead of the owner, which then keeps it as the program's clock.
+void installFakeClock()
+{
+    Singleton<Clock>::destroy();
+    Singleton<Clock>::create(std::make_unique<FakeClock>());
+}
 } // namespace
 
 TestServices::TestServices()
 {
     singleton::setOnMissing(singleton::OnMissing::CreateAgain);
+    installFakeClock();
     m_owner = std::make_unique<ServiceOwner>();
     s_current = this;
 }
@@ -46,7 +54,18 @@ void TestServices::resetAll()
     if (!s_current)
         return;
     s_current->m_owner.reset();
+    installFakeClock();
     s_current->m_owner = std::make_unique<ServiceOwner>();
+}
+
+FakeClock &TestServices::clock()
+{
+    auto *fake = dynamic_cast<FakeClock *>(Singleton<Clock>::existing());
+    if (!fake) {
+        installFakeClock();
+        fake = static_cast<FakeClock *>(Singleton<Clock>::existing());
+    }
+    return *fake;
 }
 
 int finishTestRun(int qtestResult)

@@ -4,6 +4,7 @@
 
 #include "app/StartOrder.h"
 #include "core/Singleton.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <QApplication>
@@ -20,7 +21,8 @@ int finishTestRun(int qtestResult);
 
 // Every service of the program, created as its start order creates them (without their start-up,
 // which a test runs where it needs it) before the test object, and deleted after it while the
-// application still exists. A service a test resets by hand (Singleton<T>::destroy) is made again,
+// application still exists. The program's clock is a FakeClock: the system's time until a test
+// sets it through clock(). A service a test resets by hand (Singleton<T>::destroy) is made again,
 // fresh, at its next use (made plainly: a service whose constructor takes what start-up hands down
 // gets that only from the owner, so tests use reset<T>() for those).
 class TestServices
@@ -31,8 +33,10 @@ public:
     TestServices(const TestServices &) = delete;
     TestServices &operator=(const TestServices &) = delete;
 
-    // Deletes every service and makes them all again, fresh.
+    // Deletes every service and makes them all again, fresh, the clock following the system again.
     static void resetAll();
+    // The program's clock; put back in place if a test deleted it.
+    static FakeClock &clock();
     // Deletes the given services and makes them again, fresh and as the program's owner makes
     // them, in the order given.
     template<typename... Service> static void reset() { (resetOne<Service>(), ...); }

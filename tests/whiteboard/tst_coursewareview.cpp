@@ -201,7 +201,6 @@ private:
     AnimationCoursewareView *m_view = nullptr;
     UserList m_roster;
     std::shared_ptr<QStringList> m_sent;
-    qint64 m_now = 1000000;
 };
 
 void TestCoursewareView::initTestCase()
@@ -215,6 +214,8 @@ void TestCoursewareView::initTestCase()
 
 void TestCoursewareView::init()
 {
+    // The downloads' stall checks compare seconds on the program's clock, which only the test moves on.
+    TestServices::clock().stop();
     m_server->clearAnswers();
     m_server->clearRequests();
     QDir(downloadResourceDir()).removeRecursively();
@@ -231,6 +232,7 @@ void TestCoursewareView::cleanup()
     Singleton<SendAndReceiveMsg>::destroy();
     resetSupervisionForTesting();
     setBuiltinSettingsFileForTesting(QString());
+    TestServices::clock().followSystem();
 }
 
 void TestCoursewareView::configure(const QString &proxyServer, const QString &stagnateTimeout)
@@ -249,7 +251,6 @@ AnimationCoursewareView *TestCoursewareView::makeView(bool student, const QStrin
     m_window->resize(1000, 600);
     m_view = new AnimationCoursewareView(m_window.get());
     m_view->setGeometry(0, 0, 1000, 600);
-    m_view->download()->setClock([this] { return m_now; });
     // The class record may name plain http: every attempt still goes over https.
     QString mainUrl = m_server->url(QStringLiteral("/files/lesson.zip"));
     mainUrl.replace(QStringLiteral("https://"), QStringLiteral("http://"));
@@ -713,13 +714,13 @@ void TestCoursewareView::stalledProxyDoesNotSwitch()
     QSignalSpy switched(m_view, &AnimationCoursewareView::signal_switchMaterial);
     m_view->loadAnimationMaterial();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->download()->lastBytesReceived() > 0, kWait);
-    m_now += 2;
+    TestServices::clock().advance(2 * 1000);
     m_view->download()->slot_checkDownloadding();
     QVERIFY(m_view->download()->isUsingProxy());
     // The retry counts its bytes from 0.
     QCOMPARE(m_view->download()->lastBytesReceived(), qint64(0));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->download()->lastBytesReceived() > 0, kWait);
-    m_now += 2;
+    TestServices::clock().advance(2 * 1000);
     m_view->download()->slot_checkDownloadding();
     QCOMPARE(m_view->getLoadingWidget()->state(), 1);
     QVERIFY(!m_view->download()->isStallTimerActive());

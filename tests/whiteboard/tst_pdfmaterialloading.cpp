@@ -85,7 +85,6 @@ private:
     std::unique_ptr<QWidget> m_window;
     WidgetWhiteBoard *m_board = nullptr;
     PdfMaterialLoader *m_loader = nullptr;
-    qint64 m_now = 1000000;
     QByteArray m_pdf;
 };
 
@@ -102,6 +101,8 @@ void TestPdfMaterialLoading::initTestCase()
 
 void TestPdfMaterialLoading::init()
 {
+    // The downloads' stall checks compare seconds on the program's clock, which only the test moves on.
+    TestServices::clock().stop();
     m_server->clearAnswers();
     m_server->clearRequests();
     QDir resources(courseResourceDir());
@@ -116,6 +117,7 @@ void TestPdfMaterialLoading::cleanup()
     m_board = nullptr;
     m_loader = nullptr;
     setBuiltinSettingsFileForTesting(QString());
+    TestServices::clock().followSystem();
 }
 
 void TestPdfMaterialLoading::configure(const QString &proxyServer, const QString &stagnateTimeout)
@@ -135,7 +137,6 @@ WidgetWhiteBoard *TestPdfMaterialLoading::makeBoard(bool student, const QString 
     m_board->setGeometry(0, 0, 800, 500);
     m_window->show();
     m_loader = m_board->materialLoader();
-    m_loader->setClock([this] { return m_now; });
     // The class record may name plain http: every attempt still goes over https.
     QString mainUrl = m_server->url(QStringLiteral("/files/main.pdf"));
     mainUrl.replace(QStringLiteral("https://"), QStringLiteral("http://"));
@@ -248,7 +249,7 @@ void TestPdfMaterialLoading::stallJumpsToTheProxy()
     // Not yet stalled: nothing changes.
     m_loader->slot_checkDownloadding();
     QCOMPARE(m_loader->downloadAttempts(), 1);
-    m_now += 2;
+    TestServices::clock().advance(2 * 1000);
     m_loader->slot_checkDownloadding();
     QVERIFY(m_loader->isUsingProxy());
     QTRY_COMPARE_WITH_TIMEOUT(m_board->pageCount(), 2, 10000);
@@ -268,13 +269,13 @@ void TestPdfMaterialLoading::stalledProxyGivesUp()
     makeBoard(true);
     m_board->loadPdfMaterial();
     QTRY_VERIFY_WITH_TIMEOUT(m_loader->lastBytesReceived() > 0, 10000);
-    m_now += 2;
+    TestServices::clock().advance(2 * 1000);
     m_loader->slot_checkDownloadding();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_loader->lastBytesReceived(), qint64(50000), 10000);
     QVERIFY(shownCaption().startsWith(
         Translatelanguage::instance()->translate(QStringLiteral("proxyDownloadingMaterial"), 0)));
-    m_now += 2;
+    TestServices::clock().advance(2 * 1000);
     m_loader->slot_checkDownloadding();
     QCOMPARE(panelState(), int(LoadingWidget::Failed));
     QVERIFY(!m_loader->isStallTimerActive());
@@ -292,19 +293,19 @@ void TestPdfMaterialLoading::retryBelowTheOldCountStillProgresses()
     m_server->reply(QStringLiteral("/backup.pdf"), stalling(bodyOf(20000), Kind::Stall));
     connect(m_server.get(), &LocalHttpServer::requestReceived, this, [this](const HttpRecordedRequest &request) {
         if (request.path == QLatin1String("/backup.pdf"))
-            m_now += 10;
+            TestServices::clock().advance(10 * 1000);
     });
     makeBoard(true);
     m_board->loadPdfMaterial();
     QTRY_COMPARE_WITH_TIMEOUT(m_loader->downloadAttempts(), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_loader->lastBytesReceived(), qint64(10000), 10000);
     // 10 s since the back-up's bytes, 20 s since it started: below the 15 s time-out only when its bytes counted.
-    m_now += 10;
+    TestServices::clock().advance(10 * 1000);
     m_loader->slot_checkDownloadding();
     QVERIFY(!m_loader->isUsingProxy());
     QVERIFY(m_loader->isDownloading());
     QCOMPARE(requestedPaths(), (QStringList {"/files/main.pdf", "/backup.pdf"}));
-    m_now += 6;
+    TestServices::clock().advance(6 * 1000);
     m_loader->slot_checkDownloadding();
     QVERIFY(m_loader->isUsingProxy());
     disconnect(m_server.get(), &LocalHttpServer::requestReceived, this, nullptr);

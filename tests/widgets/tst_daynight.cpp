@@ -18,7 +18,7 @@ QString resourceText(const QString &path)
 
 void setClock(const QTime &time)
 {
-    StyleSheetHelper::setClockForTesting([time] { return time; });
+    pelto::test::TestServices::clock().setLocalTime(time);
 }
 
 const QString kMarker = QStringLiteral("QLabel#labelMarker { color: red; }");
@@ -39,7 +39,7 @@ private slots:
 
 void TestDayNight::cleanup()
 {
-    StyleSheetHelper::setClockForTesting({});
+    pelto::test::TestServices::clock().followSystem();
     Singleton<StyleSheetHelper>::destroy();
     qApp->setStyleSheet(QString());
 }
