@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <mutex>
 
@@ -31,42 +32,62 @@ void Translatelanguage::loadFileForTesting(const QString &path)
 
 void Translatelanguage::loadFile(const QString &path)
 {
-    m_doc = QDomDocument();
+    m_entries.clear();
+    m_loaded = false;
     qInfo().noquote() << "filePath:" << path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qInfo().noquote() << QStringLiteral("文件打开失败:") + path;
         return;
     }
-    QString message;
-    int line = 0;
-    int column = 0;
-    QDomDocument doc;
-    if (!doc.setContent(&file, false, &message, &line, &column)) {
-        qInfo().noquote() << "parse file failed at line" << line << ",column" << column << "," << message;
+    // One pass builds the lookup table: entries are the root's child elements; the first entry of
+    // an identifier wins, and in it the first "en" and "cn" child.
+    QHash<QString, Entry> entries;
+    QXmlStreamReader xml(&file);
+    if (xml.readNextStartElement()) {
+        while (xml.readNextStartElement()) {
+            // An entry without an id answers the empty identifier.
+            const QString id = xml.attributes().value(QLatin1String("id")).toString();
+            Entry entry;
+            bool hasEn = false;
+            bool hasCn = false;
+            while (xml.readNextStartElement()) {
+                const bool isEn = !hasEn && xml.name() == QLatin1String("en");
+                const bool isCn = !hasCn && xml.name() == QLatin1String("cn");
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (isEn)
+                    entry.en = text;
+                else if (isCn)
+                    entry.cn = text;
+                hasEn = hasEn || isEn;
+                hasCn = hasCn || isCn;
+            }
+            if (!entries.contains(id))
+                entries.insert(id, entry);
+        }
+    }
+    // What follows the root must still be well formed, as a whole-document parse requires.
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError()) {
+        qInfo().noquote() << "parse file failed at line" << xml.lineNumber() << ",column" << xml.columnNumber() << ","
+                          << xml.errorString();
         return;
     }
-    m_doc = doc;
+    m_entries = std::move(entries);
+    m_loaded = true;
 }
 
 QString Translatelanguage::translate(const QString &id, int language) const
 {
-    if (m_doc.isNull() || m_doc.documentElement().isNull()) {
+    if (!m_loaded) {
         qInfo().noquote() << QStringLiteral("xml文件加载失败");
         return QString();
     }
     if (language == 0)
         language = isStudentRole() ? 2 : 1;
-    const QString tag = language == 1 ? QStringLiteral("en") : QStringLiteral("cn");
-
-    for (QDomNode node = m_doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
-        const QDomElement element = node.toElement();
-        if (element.attribute(QStringLiteral("id")) != id)
-            continue;
-        const QDomElement text = element.firstChildElement(tag);
-        return text.isNull() ? QString() : text.text();
-    }
-    return QString();
+    const auto found = m_entries.constFind(id);
+    if (found == m_entries.constEnd())
+        return QString();
+    return language == 1 ? found->en : found->cn;
 }

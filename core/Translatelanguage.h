@@ -1,7 +1,7 @@
 // Texts looked up by identifier in the XML string table shipped beside the program.
 #pragma once
 
-#include <QDomDocument>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -23,5 +23,13 @@ private:
     Translatelanguage() = default;
     void loadFile(const QString &path);
 
-    QDomDocument m_doc;
+    // The texts of one identifier; a language the entry lacks is a null string.
+    struct Entry
+    {
+        QString en;
+        QString cn;
+    };
+    // The table's first entry of each identifier, read once; empty when the file did not parse.
+    QHash<QString, Entry> m_entries;
+    bool m_loaded = false;
 };

@@ -57,6 +57,7 @@ void TestTranslatelanguage::initTestCase()
                    "  <string id=\"pelto\"><en>lower</en><cn>小</cn></string>\n"
                    "  <string id=\"Pelto\"><en>Upper</en><cn>大</cn></string>\n"
                    "  <item><en>no id</en></item>\n"
+                   "  <string id=\"nested\"><en>one <b>two</b> three</en><cn/></string>\n"
                    "</root>\n"));
 }
 
@@ -81,6 +82,8 @@ void TestTranslatelanguage::lookup_data()
     QTest::newRow("first duplicate wins") << true << "dup" << 0 << QStringLiteral("first");
     QTest::newRow("case lower") << true << "pelto" << 0 << QStringLiteral("lower");
     QTest::newRow("case upper") << true << "Pelto" << 0 << QStringLiteral("Upper");
+    QTest::newRow("text inside markup") << true << "nested" << 0 << QStringLiteral("one two three");
+    QTest::newRow("empty text") << false << "nested" << 0 << QString();
     QTest::newRow("unknown id") << false << "nothing" << 0 << QString();
     // A missing id attribute reads as empty.
     QTest::newRow("empty id matches an id-less element") << true << "" << 0 << QStringLiteral("no id");
@@ -100,6 +103,7 @@ void TestTranslatelanguage::brokenTables_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::newRow("malformed") << QByteArray("<root><string id=\"cancel\"><en>Cancel</en></root>");
     QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a second root") << QByteArray("<root><string id=\"cancel\"><en>Cancel</en></string></root><root/>");
 }
 
 void TestTranslatelanguage::brokenTables()
