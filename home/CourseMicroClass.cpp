@@ -13,7 +13,6 @@ CourseMicroClass::CourseMicroClass(CourseMainWidget *owner)
     opener->setStopwatch(false);
     opener->setSourceProvider([this] { return source(); });
     opener->setFailureClassId([this] { return window->currentClassId(); });
-    opener->setJoinRoomQuoted(true);
 }
 
 int CourseMicroClass::source() const

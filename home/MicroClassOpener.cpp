@@ -99,12 +99,8 @@ void MicroClassOpener::slot_getMicroClassInfo()
         &MicroClassOpener::slot_onFinish_getMicroClassInfo, &MicroClassOpener::slot_onSuccess_getMicroClassInfo,
         &MicroClassOpener::slot_onFailure_getMicroClassInfo);
     qInfo().noquote() << "slot_getMicroClassInfo classId:" << m_lesson.id;
-    EventRecord join(321, QStringLiteral("user_join_room_request"));
-    if (m_joinRoomQuoted)
-        join.text(QStringLiteral("room"), m_lesson.id);
-    else
-        join.id(QStringLiteral("room"), m_lesson.id);
-    join.write();
+    // Unlike the micro class's own records (420 to 425), the request names the room as quoted text.
+    EventRecord(321, QStringLiteral("user_join_room_request")).text(QStringLiteral("room"), m_lesson.id).write();
 }
 
 void MicroClassOpener::slot_onStart_getMicroClassInfo()

@@ -45,8 +45,6 @@ public:
     void setStopwatch(bool on) { m_stopwatch = on; }
     // The class id the failure's action line names; none names the lesson's.
     void setFailureClassId(std::function<QString()> provider) { m_failureClassId = std::move(provider); }
-    // Whether the join request record writes the room as quoted text, or as a number when it is one.
-    void setJoinRoomQuoted(bool quoted) { m_joinRoomQuoted = quoted; }
 
     // Clicks are taken only while no request runs.
     bool isIdle() const { return m_idle; }
@@ -92,7 +90,6 @@ private:
     QWidget *m_page;
     SourceProvider m_source;
     std::function<QString()> m_failureClassId;
-    bool m_joinRoomQuoted = false;
     bool m_stopwatch = true;
     bool m_idle = true;
     BookedCourseDetail m_lesson;

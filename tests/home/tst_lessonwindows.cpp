@@ -799,7 +799,8 @@ void TestLessonWindows::eventRecords()
     QCOMPARE(events(321).size(), 1);
     const QJsonObject join = parsedEvent(events(321).first());
     QCOMPARE(join.value(QStringLiteral("event_name")).toString(), QStringLiteral("user_join_room_request"));
-    QCOMPARE(join.value(QStringLiteral("attribute")).toObject().value(QStringLiteral("room")), room);
+    // The request's room is quoted text even where the micro class's own records write a number.
+    QCOMPARE(join.value(QStringLiteral("attribute")).toObject().value(QStringLiteral("room")), QJsonValue(classId));
 
     makePage(Minor, lesson(classId, mid));
     click(m_minor->findChild<QWidget *>(QStringLiteral("frmStudy")));
