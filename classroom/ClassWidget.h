@@ -93,15 +93,6 @@ public:
     virtual void openHelpUrl();
     virtual void muteVideo(const QString &uid, bool bMute);
 
-    // The class start's steps.
-
-    // Material: one of the board (0) and the H5 courseware view (1) is wired and shown.
-    // A student's click in the H5 courseware (702) as the teacher's window received it.
-    // The pen popup and the palette drive the board (0) or the courseware view (1).
-    // A Yes / No information box over the window; the button pressed.
-
-    // Member function control.
-    // Count plus one and the praise animation of one member.
     // The class leave's first step: heartbeat, engine channel, own tile.
     void leaveVideoChannel();
     // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
@@ -172,12 +163,6 @@ public slots:
 
     void slot_releaseUserList();
     void slot_resetOriginVideoWidget();
-    // Chat and helpdesk messages.
-    // Engine events.
-    // Reports to the log service.
-    // Tiles, demands, praise and pens.
-    // Material and page.
-    // Screen cut for the chat: nothing connects these yet.
 
 public:
     // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.

@@ -1,4 +1,4 @@
-// Process-wide replaceable functions: the clocks, dialogs and random draws that tests pin on a class. One slot per
+// Process-wide replaceable functions: the dialogs and random draws that tests pin on a class. One slot per
 // owner class and function type; an empty slot means the owner's own default.
 #pragma once
 
