@@ -79,6 +79,22 @@ bool readString(const QByteArray &json, int &at, QString *key)
 
 } // namespace
 
+namespace {
+
+// The bytes the scan stops at; everything else (numbers, names, blanks, colons) is passed over in a tight loop.
+struct StopBytes
+{
+    bool stop[256] {};
+    constexpr StopBytes()
+    {
+        for (const char c : {'"', '{', '}', '[', ']', ','})
+            stop[uchar(c)] = true;
+    }
+};
+constexpr StopBytes kStopBytes;
+
+} // namespace
+
 bool jsonHasDuplicateKeys(const QByteArray &json)
 {
     // Keys of plain ASCII without escapes, nearly every key there is, are compared as runs of the
@@ -96,24 +112,39 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
     std::vector<Level> levels;
     levels.reserve(16);
     std::vector<std::pair<int, int>> plainKeys; // offset and length in the text
-    const char *data = json.constData();
+    plainKeys.reserve(64);
+    const char *const data = json.constData();
+    const int size = json.size();
     int at = 0;
-    while (at < json.size()) {
-        const char c = json.at(at);
+    while (at < size) {
+        while (at < size && !kStopBytes.stop[uchar(data[at])])
+            ++at;
+        if (at == size)
+            break;
+        const char c = data[at];
         if (c == '"') {
             const bool isKey = !levels.empty() && levels.back().isObject && levels.back().expectsKey;
             const int start = at;
-            if (!readString(json, at, nullptr))
-                return false;
+            // Most strings hold no escape: their end is the next quote. One with an escape is read with its rules.
+            bool plain = true;
+            int end = at + 1;
+            while (end < size && data[end] != '"' && data[end] != '\\') {
+                plain = plain && uchar(data[end]) < 0x80;
+                ++end;
+            }
+            if (end < size && data[end] == '"') {
+                at = end + 1;
+            } else {
+                plain = false;
+                if (!readString(json, at, nullptr))
+                    return false;
+            }
             if (!isKey)
                 continue;
             Level &level = levels.back();
             level.expectsKey = false;
             const int keyStart = start + 1;
             const int length = at - 1 - keyStart;
-            bool plain = true;
-            for (int i = keyStart; i < keyStart + length && plain; ++i)
-                plain = data[i] != '\\' && uchar(data[i]) < 0x80;
             if (plain && !level.hashed) {
                 for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {
                     if (plainKeys[i].second == length
@@ -157,11 +188,9 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
             plainKeys.resize(size_t(levels.back().plainStart));
             levels.pop_back();
             break;
-        case ',':
+        default: // ','
             if (!levels.empty() && levels.back().isObject)
                 levels.back().expectsKey = true;
-            break;
-        default:
             break;
         }
         ++at;
@@ -171,22 +200,6 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
 
 QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
 {
-    // A classroom message is read twice in a row on the GUI thread (the transport reads its envelope,
-    // then the dispatcher the whole message): the last good result of a text of message size is kept
-    // per thread and answered for the same text again.
-    constexpr int kMaxRememberedSize = 256 * 1024;
-    struct Remembered
-    {
-        QByteArray text;
-        QJsonDocument document;
-        QJsonParseError error {};
-    };
-    thread_local Remembered last;
-    if (!last.text.isNull() && last.text == json) {
-        if (error)
-            *error = last.error;
-        return last.document;
-    }
     if (jsonHasDuplicateKeys(json)) {
         qWarning("json text refused: an object holds one key twice");
         if (error) {
@@ -195,14 +208,5 @@ QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
         }
         return QJsonDocument();
     }
-    QJsonParseError result {};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &result);
-    if (error)
-        *error = result;
-    if (result.error == QJsonParseError::NoError && json.size() <= kMaxRememberedSize) {
-        last.text = json;
-        last.document = document;
-        last.error = result;
-    }
-    return document;
+    return QJsonDocument::fromJson(json, error);
 }

@@ -349,9 +349,11 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
 
 void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function<void(const QString &)> &slotLine)
 {
-    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody. The MQTT transport has
-    // read it already, and that parse is used again.
-    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(text);
+    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody. The MQTT transport lends
+    // the parse it made.
+    const ImMsgParsing::ParsedMsg *lent = ImMsgParsing::LentParse::find(text);
+    const ImMsgParsing::ParsedMsg own = lent ? ImMsgParsing::ParsedMsg() : ImMsgParsing::parseMsg(text);
+    const ImMsgParsing::ParsedMsg &parsed = lent ? *lent : own;
     const ImMsgHeader &header = parsed.header;
     const QJsonObject &message = parsed.object;
     const int parseError = parsed.error;
@@ -396,7 +398,7 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     }
 
     // 9.
-    dispatch(header.type, message, text, info);
+    dispatch(header.type, message, info);
 }
 
 bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int points)
@@ -413,7 +415,7 @@ bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int point
     return false;
 }
 
-void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info)
+void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const ImMsgInfo &info)
 {
     QString reason;
     const QJsonObject data = message.value(QLatin1String("data")).toObject();
@@ -438,9 +440,9 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
         break;
     case MsgType_EnterClass:
     case MsgType_ExitClass: {
-        // Read from the text itself; a text that does not parse leaves the payload at its defaults.
+        // Only a text that parsed has a type: the message read already is the whole text.
         ImMsg<ProtocolEnterOrLeaveClass> msg;
-        ImMsg<ProtocolEnterOrLeaveClass>::fromJsonString(text, msg);
+        ImMsg<ProtocolEnterOrLeaveClass>::fromJson(message, msg);
         if (type == MsgType_EnterClass)
             emit signal_receiveEnterClass(info, msg.data);
         else
