@@ -81,14 +81,19 @@ bool readString(const QByteArray &json, int &at, QString *key)
 
 namespace {
 
-// The bytes the scan stops at; everything else (numbers, names, blanks, colons) is passed over in a tight loop.
+// The bytes the scan stops at; everything else (numbers, names, blanks, colons) is passed over in a tight loop. In an
+// array a comma means nothing, so a list of numbers is passed over whole.
 struct StopBytes
 {
-    bool stop[256] {};
+    bool inObject[256] {};
+    bool inArray[256] {};
     constexpr StopBytes()
     {
-        for (const char c : {'"', '{', '}', '[', ']', ','})
-            stop[uchar(c)] = true;
+        for (const char c : {'"', '{', '}', '[', ']'}) {
+            inObject[uchar(c)] = true;
+            inArray[uchar(c)] = true;
+        }
+        inObject[uchar(',')] = true;
     }
 };
 constexpr StopBytes kStopBytes;
@@ -117,7 +122,8 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
     const int size = json.size();
     int at = 0;
     while (at < size) {
-        while (at < size && !kStopBytes.stop[uchar(data[at])])
+        const bool *stop = !levels.empty() && !levels.back().isObject ? kStopBytes.inArray : kStopBytes.inObject;
+        while (at < size && !stop[uchar(data[at])])
             ++at;
         if (at == size)
             break;
