@@ -98,6 +98,21 @@ struct StopBytes
 };
 constexpr StopBytes kStopBytes;
 
+// Whether eight bytes hold none of the bytes an array's scan stops at: a quote, a bracket or a brace. A list of
+// points is most of a stroke, and is passed over eight bytes at a time.
+bool arrayWordIsPlain(const char *bytes)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](quint64 v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    quint64 word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    // Setting bit 5 turns '[' into '{' and ']' into '}', and no other byte into either.
+    const quint64 folded = word | (kOnes * 0x20);
+    return !hasZeroByte(word ^ (kOnes * '"')) && !hasZeroByte(folded ^ (kOnes * '{'))
+        && !hasZeroByte(folded ^ (kOnes * '}'));
+}
+
 } // namespace
 
 bool jsonHasDuplicateKeys(const QByteArray &json)
@@ -122,7 +137,12 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
     const int size = json.size();
     int at = 0;
     while (at < size) {
-        const bool *stop = !levels.empty() && !levels.back().isObject ? kStopBytes.inArray : kStopBytes.inObject;
+        const bool inArray = !levels.empty() && !levels.back().isObject;
+        if (inArray) {
+            while (at + 8 <= size && arrayWordIsPlain(data + at))
+                at += 8;
+        }
+        const bool *stop = inArray ? kStopBytes.inArray : kStopBytes.inObject;
         while (at < size && !stop[uchar(data[at])])
             ++at;
         if (at == size)

@@ -116,9 +116,8 @@ void RecentUuids::removeFromTable(int position)
     m_table[gap] = 0;
 }
 
-void RecentUuids::insert(const QString &uuid)
+void RecentUuids::insert(const Key &key)
 {
-    const Key key = keyOf(uuid);
     if (findKey(key) >= 0)
         return;
     if (m_count == m_capacity) {

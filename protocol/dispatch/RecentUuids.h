@@ -14,17 +14,6 @@ public:
     // Enough for several classes of strokes, yet a bounded memory whatever peers send.
     static constexpr int kDefaultCapacity = 100000;
 
-    explicit RecentUuids(int capacity = kDefaultCapacity);
-
-    bool contains(const QString &uuid) const { return findKey(keyOf(uuid)) >= 0; }
-    // Adds a uuid not held yet, forgetting the oldest one when full.
-    void insert(const QString &uuid);
-    int size() const { return m_count; }
-    int capacity() const { return m_capacity; }
-    // Forgets the oldest ones beyond the new capacity (at least 1).
-    void setCapacity(int capacity);
-
-private:
     // A uuid as our packer writes it (lower-case, with dashes) is kept as its 128 bits; any other text, whatever its
     // length, as the first 128 bits of its SHA-256 digest, so each entry stays small whatever a peer writes.
     struct Key
@@ -38,7 +27,22 @@ private:
         }
     };
 
+    // Made once per message for its look-up and its insert.
     static Key keyOf(const QString &uuid);
+
+    explicit RecentUuids(int capacity = kDefaultCapacity);
+
+    bool contains(const QString &uuid) const { return contains(keyOf(uuid)); }
+    bool contains(const Key &key) const { return findKey(key) >= 0; }
+    // Adds a uuid not held yet, forgetting the oldest one when full.
+    void insert(const QString &uuid) { insert(keyOf(uuid)); }
+    void insert(const Key &key);
+    int size() const { return m_count; }
+    int capacity() const { return m_capacity; }
+    // Forgets the oldest ones beyond the new capacity (at least 1).
+    void setCapacity(int capacity);
+
+private:
     static size_t hashOf(const Key &key);
     // The ring position holding the key, or -1.
     int findKey(const Key &key) const;

@@ -370,7 +370,8 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     }
 
     // 2. Already handled through another transport.
-    if (!header.uuid.isEmpty() && m_seenUuids.contains(header.uuid))
+    const RecentUuids::Key uuidKey = RecentUuids::keyOf(header.uuid);
+    if (!header.uuid.isEmpty() && m_seenUuids.contains(uuidKey))
         return;
 
     // 3. Our own message coming back from a channel or topic. Before login there is no own id to match.
@@ -383,7 +384,7 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     emit signal_protocolVersion(info, header.version);
     if (header.video_local_play_capability == 1)
         emit signal_receiveVideoLocalCapability(info);
-    m_seenUuids.insert(header.uuid);
+    m_seenUuids.insert(uuidKey);
 
     // 8.
     if (logged) {
