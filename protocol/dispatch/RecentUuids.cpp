@@ -74,39 +74,61 @@ size_t RecentUuids::hashOf(const Key &key)
     return size_t(h) ^ size_t(key.digest);
 }
 
-int RecentUuids::findKey(const Key &key) const
+namespace {
+
+// A table entry: the key's hash in the high half, so that probing and moving entries seldom read the ring, and the
+// ring position + 1 in the low half.
+quint64 entryOf(int position, size_t hash)
+{
+    return (quint64(quint32(hash)) << 32) | quint64(quint32(position + 1));
+}
+
+int positionOf(quint64 entry)
+{
+    return int(quint32(entry)) - 1;
+}
+
+size_t hashBitsOf(quint64 entry)
+{
+    return size_t(entry >> 32);
+}
+
+} // namespace
+
+int RecentUuids::findKey(const Key &key, size_t hash) const
 {
     if (m_table.empty())
         return -1;
     const size_t mask = m_table.size() - 1;
-    for (size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
-        const qint32 entry = m_table[slot];
+    const quint32 bits = quint32(hash);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const quint64 entry = m_table[slot];
         if (entry == 0)
             return -1;
-        if (m_ring[size_t(entry - 1)] == key)
-            return entry - 1;
+        if (quint32(hashBitsOf(entry)) == bits && m_ring[size_t(positionOf(entry))] == key)
+            return positionOf(entry);
     }
 }
 
-void RecentUuids::addToTable(int position)
+void RecentUuids::addToTable(int position, size_t hash)
 {
     const size_t mask = m_table.size() - 1;
-    size_t slot = hashOf(m_ring[size_t(position)]) & mask;
+    size_t slot = hash & mask;
     while (m_table[slot] != 0)
         slot = (slot + 1) & mask;
-    m_table[slot] = position + 1;
+    m_table[slot] = entryOf(position, hash);
 }
 
 void RecentUuids::removeFromTable(int position)
 {
     const size_t mask = m_table.size() - 1;
     size_t slot = hashOf(m_ring[size_t(position)]) & mask;
-    while (m_table[slot] != position + 1)
+    while (positionOf(m_table[slot]) != position)
         slot = (slot + 1) & mask;
     // Backward shift: the entries after the gap that hash at or before it move into it, so probes never stop early.
     size_t gap = slot;
     for (size_t next = (gap + 1) & mask; m_table[next] != 0; next = (next + 1) & mask) {
-        const size_t home = hashOf(m_ring[size_t(m_table[next] - 1)]) & mask;
+        const size_t home = hashBitsOf(m_table[next]) & mask;
         const bool movable = gap <= next ? (home <= gap || home > next) : (home <= gap && home > next);
         if (movable) {
             m_table[gap] = m_table[next];
@@ -118,13 +140,14 @@ void RecentUuids::removeFromTable(int position)
 
 void RecentUuids::insert(const Key &key)
 {
-    if (findKey(key) >= 0)
+    const size_t hash = hashOf(key);
+    if (findKey(key, hash) >= 0)
         return;
     if (m_count == m_capacity) {
         // Full: the oldest entry's place takes the new one.
         removeFromTable(m_head);
         m_ring[size_t(m_head)] = key;
-        addToTable(m_head);
+        addToTable(m_head, hash);
         m_head = (m_head + 1) % m_capacity;
         return;
     }
@@ -133,7 +156,7 @@ void RecentUuids::insert(const Key &key)
     if (size_t(m_count) * 2 > m_table.size())
         layOutTable();
     else
-        addToTable(m_count - 1);
+        addToTable(m_count - 1, hash);
 }
 
 void RecentUuids::setCapacity(int capacity)
@@ -162,5 +185,5 @@ void RecentUuids::layOutTable()
         tableSize *= 2;
     m_table.assign(tableSize, 0);
     for (int i = 0; i < m_count; ++i)
-        addToTable(i);
+        addToTable(i, hashOf(m_ring[size_t(i)]));
 }

@@ -33,7 +33,7 @@ public:
     explicit RecentUuids(int capacity = kDefaultCapacity);
 
     bool contains(const QString &uuid) const { return contains(keyOf(uuid)); }
-    bool contains(const Key &key) const { return findKey(key) >= 0; }
+    bool contains(const Key &key) const { return findKey(key, hashOf(key)) >= 0; }
     // Adds a uuid not held yet, forgetting the oldest one when full.
     void insert(const QString &uuid) { insert(keyOf(uuid)); }
     void insert(const Key &key);
@@ -45,8 +45,8 @@ public:
 private:
     static size_t hashOf(const Key &key);
     // The ring position holding the key, or -1.
-    int findKey(const Key &key) const;
-    void addToTable(int position);
+    int findKey(const Key &key, size_t hash) const;
+    void addToTable(int position, size_t hash);
     void removeFromTable(int position);
     // A table a quarter full for the entries held.
     void layOutTable();
@@ -58,6 +58,7 @@ private:
     std::vector<Key> m_ring;
     int m_head = 0;
     int m_count = 0;
-    // Open addressing with linear probing: ring position + 1, 0 for an empty slot; a power of two, at most half full.
-    std::vector<qint32> m_table;
+    // Open addressing with linear probing: the key's hash and ring position + 1, 0 for an empty slot; a power of two,
+    // at most half full.
+    std::vector<quint64> m_table;
 };
