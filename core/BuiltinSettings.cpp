@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QSettings>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -18,6 +19,8 @@ const QString kResourcePath = QStringLiteral(":/Quillora.ini");
 QMutex s_mutex;
 QString s_path = kResourcePath;
 std::unique_ptr<QSettings> s_settings;
+// The role is fixed for a build and asked for on every received message: read once, -1 until then.
+std::atomic<int> s_studentRole {-1};
 
 QString builtinValue(const QString &key, const QString &defaultValue)
 {
@@ -42,8 +45,16 @@ int apiEnvType()
 
 bool isStudentRole()
 {
-    const QString role = builtinValue(QStringLiteral("EnvConfig/role"), QStringLiteral("student"));
-    return role.compare(QLatin1String("student"), Qt::CaseInsensitive) == 0;
+    const int known = s_studentRole.load(std::memory_order_acquire);
+    if (known >= 0)
+        return known == 1;
+    QMutexLocker lock(&s_mutex);
+    if (!s_settings)
+        s_settings = std::make_unique<QSettings>(s_path, QSettings::IniFormat);
+    const QString role = s_settings->value(QStringLiteral("EnvConfig/role"), QStringLiteral("student")).toString();
+    const bool student = role.compare(QLatin1String("student"), Qt::CaseInsensitive) == 0;
+    s_studentRole.store(student ? 1 : 0, std::memory_order_release);
+    return student;
 }
 
 bool isOneFileLog()
@@ -119,4 +130,5 @@ void setBuiltinSettingsFileForTesting(const QString &path)
     QMutexLocker lock(&s_mutex);
     s_path = path.isEmpty() ? kResourcePath : path;
     s_settings.reset();
+    s_studentRole.store(-1, std::memory_order_release);
 }

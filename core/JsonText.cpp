@@ -79,6 +79,42 @@ bool readString(const QByteArray &json, int &at, QString *key)
 
 } // namespace
 
+namespace {
+
+// The bytes the scan stops at; everything else (numbers, names, blanks, colons) is passed over in a tight loop. In an
+// array a comma means nothing, so a list of numbers is passed over whole.
+struct StopBytes
+{
+    bool inObject[256] {};
+    bool inArray[256] {};
+    constexpr StopBytes()
+    {
+        for (const char c : {'"', '{', '}', '[', ']'}) {
+            inObject[uchar(c)] = true;
+            inArray[uchar(c)] = true;
+        }
+        inObject[uchar(',')] = true;
+    }
+};
+constexpr StopBytes kStopBytes;
+
+// Whether eight bytes hold none of the bytes an array's scan stops at: a quote, a bracket or a brace. A list of
+// points is most of a stroke, and is passed over eight bytes at a time.
+bool arrayWordIsPlain(const char *bytes)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](quint64 v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    quint64 word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    // Setting bit 5 turns '[' into '{' and ']' into '}', and no other byte into either.
+    const quint64 folded = word | (kOnes * 0x20);
+    return !hasZeroByte(word ^ (kOnes * '"')) && !hasZeroByte(folded ^ (kOnes * '{'))
+        && !hasZeroByte(folded ^ (kOnes * '}'));
+}
+
+} // namespace
+
 bool jsonHasDuplicateKeys(const QByteArray &json)
 {
     // Keys of plain ASCII without escapes, nearly every key there is, are compared as runs of the
@@ -96,24 +132,45 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
     std::vector<Level> levels;
     levels.reserve(16);
     std::vector<std::pair<int, int>> plainKeys; // offset and length in the text
-    const char *data = json.constData();
+    plainKeys.reserve(64);
+    const char *const data = json.constData();
+    const int size = json.size();
     int at = 0;
-    while (at < json.size()) {
-        const char c = json.at(at);
+    while (at < size) {
+        const bool inArray = !levels.empty() && !levels.back().isObject;
+        if (inArray) {
+            while (at + 8 <= size && arrayWordIsPlain(data + at))
+                at += 8;
+        }
+        const bool *stop = inArray ? kStopBytes.inArray : kStopBytes.inObject;
+        while (at < size && !stop[uchar(data[at])])
+            ++at;
+        if (at == size)
+            break;
+        const char c = data[at];
         if (c == '"') {
             const bool isKey = !levels.empty() && levels.back().isObject && levels.back().expectsKey;
             const int start = at;
-            if (!readString(json, at, nullptr))
-                return false;
+            // Most strings hold no escape: their end is the next quote. One with an escape is read with its rules.
+            bool plain = true;
+            int end = at + 1;
+            while (end < size && data[end] != '"' && data[end] != '\\') {
+                plain = plain && uchar(data[end]) < 0x80;
+                ++end;
+            }
+            if (end < size && data[end] == '"') {
+                at = end + 1;
+            } else {
+                plain = false;
+                if (!readString(json, at, nullptr))
+                    return false;
+            }
             if (!isKey)
                 continue;
             Level &level = levels.back();
             level.expectsKey = false;
             const int keyStart = start + 1;
             const int length = at - 1 - keyStart;
-            bool plain = true;
-            for (int i = keyStart; i < keyStart + length && plain; ++i)
-                plain = data[i] != '\\' && uchar(data[i]) < 0x80;
             if (plain && !level.hashed) {
                 for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {
                     if (plainKeys[i].second == length
@@ -157,11 +214,9 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
             plainKeys.resize(size_t(levels.back().plainStart));
             levels.pop_back();
             break;
-        case ',':
+        default: // ','
             if (!levels.empty() && levels.back().isObject)
                 levels.back().expectsKey = true;
-            break;
-        default:
             break;
         }
         ++at;
@@ -171,22 +226,6 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
 
 QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
 {
-    // A classroom message is read twice in a row on the GUI thread (the transport reads its envelope,
-    // then the dispatcher the whole message): the last good result of a text of message size is kept
-    // per thread and answered for the same text again.
-    constexpr int kMaxRememberedSize = 256 * 1024;
-    struct Remembered
-    {
-        QByteArray text;
-        QJsonDocument document;
-        QJsonParseError error {};
-    };
-    thread_local Remembered last;
-    if (!last.text.isNull() && last.text == json) {
-        if (error)
-            *error = last.error;
-        return last.document;
-    }
     if (jsonHasDuplicateKeys(json)) {
         qWarning("json text refused: an object holds one key twice");
         if (error) {
@@ -195,14 +234,5 @@ QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
         }
         return QJsonDocument();
     }
-    QJsonParseError result {};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &result);
-    if (error)
-        *error = result;
-    if (result.error == QJsonParseError::NoError && json.size() <= kMaxRememberedSize) {
-        last.text = json;
-        last.document = document;
-        last.error = result;
-    }
-    return document;
+    return QJsonDocument::fromJson(json, error);
 }

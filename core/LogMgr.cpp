@@ -15,7 +15,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QTextStream>
+#include <QStringBuilder>
+#include <QTextCodec>
 #include <QThread>
 
 #include <algorithm>
@@ -193,9 +194,10 @@ QString LogMgr::formatLine(
     const int paren = function.indexOf(QLatin1Char('('));
     if (paren >= 0)
         function.truncate(paren);
-    QString line = QStringLiteral("%1 %2 - %3 - %4 - %5:%6 - %7")
-                       .arg(QString::number(ms), lineTime(ms), levelText(type), QString::number(threadId), function,
-                           QString::number(context.line), message);
+    // Built in one allocation: a line is formatted for every message the program logs.
+    QString line = QString::number(ms) % QLatin1Char(' ') % lineTime(ms) % QLatin1String(" - ") % levelText(type)
+        % QLatin1String(" - ") % QString::number(threadId) % QLatin1String(" - ") % function % QLatin1Char(':')
+        % QString::number(context.line) % QLatin1String(" - ") % message;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line;
 }
@@ -208,9 +210,10 @@ void LogMgr::writeLogLine(QtMsgType type, const QMessageLogContext &context, con
         s_writeHook();
     // Writing to an unopened device raises a Qt warning, so a closed log drops the line.
     if (m_file && m_file->isOpen()) {
-        QTextStream out(m_file.get());
-        out << Qt::endl << line;
-        out.flush();
+        // The line break goes before the line, in the locale's encoding as a text stream would write it; one write and
+        // one flush per line, so that a line is in the file as soon as it is logged.
+        m_file->write(QTextCodec::codecForLocale()->fromUnicode(QLatin1Char('\n') + line));
+        m_file->flush();
     }
 }
 

@@ -21,9 +21,11 @@ QString DrawObjectDetail::toJsonString() const
 
 void DrawObjectDetail::fromJson(const QJsonValue &value, DrawObjectDetail &detail)
 {
-    RecordReader in(value, QStringLiteral("DrawObjectDetail"));
-    in.read("version", detail.version);
-    const QJsonValue element = in.take("element");
+    // Looked up in place: a record reader would take the keys out of a copy of the whole stroke.
+    const QString record = QStringLiteral("DrawObjectDetail");
+    const QJsonObject object = RecordReaders::objectOf(value, record);
+    PayloadFields::read(object, record, "version", detail.version);
+    const QJsonValue element = object.value(QLatin1String("element"));
     if (!element.isUndefined())
         DrawObjectElement::fromJson(element, detail.element);
 }

@@ -3,9 +3,7 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QThread>
 
 namespace ImMsgParsing {
 
@@ -30,22 +28,39 @@ bool parseObject(const QString &text, QJsonObject &object)
     return true;
 }
 
+namespace {
+// The innermost lent parse of this thread.
+thread_local const LentParse *t_lent = nullptr;
+} // namespace
+
+LentParse::LentParse(const QString &text, const ParsedMsg &parsed)
+    : m_text(text)
+    , m_parsed(parsed)
+    , m_outer(t_lent)
+{
+    t_lent = this;
+}
+
+LentParse::~LentParse()
+{
+    t_lent = m_outer;
+}
+
+const ParsedMsg *LentParse::find(const QString &text)
+{
+    // A copy shares the text's data, and the lender's text keeps that data from being freed or changed in place:
+    // the same data is the same text.
+    for (const LentParse *lent = t_lent; lent; lent = lent->m_outer) {
+        if (!lent->m_text.isNull() && lent->m_text.isSharedWith(text))
+            return &lent->m_parsed;
+    }
+    return nullptr;
+}
+
 ParsedMsg parseMsg(const QString &text)
 {
-    struct Last
-    {
-        QString text;
-        ParsedMsg parsed;
-    };
-    // Messages are received on the GUI thread; the last one is kept there, in a holder never deleted because
-    // messages may still be read while the program's statics go.
-    static Last *const last = new Last;
-    const QCoreApplication *app = QCoreApplication::instance();
-    const bool keeps = app && QThread::currentThread() == app->thread();
-    // A copy shares the text's data, and the kept copy keeps that data from being freed or changed in place: the
-    // same data is the same text.
-    if (keeps && !last->text.isNull() && last->text.isSharedWith(text))
-        return last->parsed;
+    if (const ParsedMsg *lent = LentParse::find(text))
+        return *lent;
     ParsedMsg parsed;
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
@@ -53,10 +68,6 @@ ParsedMsg parseMsg(const QString &text)
     if (error.error == QJsonParseError::NoError) {
         parsed.object = document.object();
         ImMsgHeader::fromJson(parsed.object, parsed.header);
-    }
-    if (keeps) {
-        last->text = text;
-        last->parsed = parsed;
     }
     return parsed;
 }

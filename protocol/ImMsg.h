@@ -27,9 +27,29 @@ struct ParsedMsg
     ImMsgHeader header; // numbers 0 and texts empty when the text does not parse
     int error = 0; // the parser's error number, 0 when it parsed
 };
-// Parses the text and reads its envelope, without a log line. The same text object, or a copy of it, asked for
-// again on the same thread is answered from the last result instead of being read again.
+// Parses the text and reads its envelope, without a log line. A text that a LentParse on this thread holds, or a
+// copy of it, is answered from that parse instead of being read again.
 ParsedMsg parseMsg(const QString &text);
+
+// Lends the parse of a text to every parseMsg() of the same text on this thread while it lives: the transport lends
+// its parse for the synchronous hand-off to the dispatcher. Nothing is kept once the message has been handled, so a
+// received message holds no memory after it.
+class LentParse
+{
+public:
+    LentParse(const QString &text, const ParsedMsg &parsed);
+    ~LentParse();
+    LentParse(const LentParse &) = delete;
+    LentParse &operator=(const LentParse &) = delete;
+
+    // The parse lent for this text (or a copy sharing its data) on this thread; null when none is.
+    static const ParsedMsg *find(const QString &text);
+
+private:
+    const QString &m_text;
+    const ParsedMsg &m_parsed;
+    const LentParse *m_outer;
+};
 } // namespace ImMsgParsing
 
 // T is a payload record with toJson() and a static fromJson(const QJsonValue &, T &).

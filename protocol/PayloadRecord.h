@@ -5,6 +5,8 @@
 #include "core/RecordReaders.h"
 #include "protocol/PayloadReaders.h"
 
+#include <QCborArray>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QVector>
 
+#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -70,13 +73,24 @@ inline RecordReader readerOf(const QString &record, const char *key, const QJson
 // element is anything else.
 inline bool readWholeNumbers(const QJsonArray &array, QVector<int> &list)
 {
-    QVector<int> numbers;
-    numbers.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        int number = 0;
-        if (RecordReaders::readValue(element, number) == RecordReaders::ValueFit::Mismatch)
-            return false;
-        numbers.append(number);
+    // Read through the array's CBOR form, which shares its storage: a stroke has hundreds of points, and a
+    // QJsonValue made for each of them would cost more than the rest of the message.
+    const QCborArray cbor = QCborArray::fromJsonArray(array);
+    const qsizetype count = cbor.size();
+    QVector<int> numbers(int(count), 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QCborValue element = cbor.at(i);
+        if (element.isInteger()) {
+            const qint64 number = element.toInteger();
+            if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+                return false;
+            numbers[int(i)] = int(number);
+        } else {
+            int number = 0;
+            if (RecordReaders::readValue(element.toJsonValue(), number) == RecordReaders::ValueFit::Mismatch)
+                return false;
+            numbers[int(i)] = number;
+        }
     }
     list = std::move(numbers);
     return true;

@@ -720,7 +720,6 @@ void MqttImSdk::drainArrivals()
 
 void MqttImSdk::slot_messageArrived(const QString &strMsg)
 {
-    // The dispatcher reads the same parse again when it gets the text.
     const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(strMsg);
     const ImMsgHeader &info = parsed.header;
     if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
@@ -755,6 +754,8 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
     default:
         break;
     }
+    // The dispatcher, connected directly, reads this parse instead of parsing the text again.
+    const ImMsgParsing::LentParse lent(strMsg, parsed);
     emit signal_messageArrived(strMsg);
 }
 

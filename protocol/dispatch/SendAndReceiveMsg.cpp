@@ -28,10 +28,9 @@ const int kMaxTrackedMsgs = 200;
 const int kMaxPendingTokens = 1000;
 
 // The payload of a received message, read from its "data" over the record's defaults.
-template<typename T> T readPayload(const QJsonObject &message)
+template<typename T> T readPayload(const QJsonValue &value)
 {
     T data {};
-    const QJsonValue value = message.value(QLatin1String("data"));
     if (!value.isUndefined())
         T::fromJson(value, data);
     return data;
@@ -349,9 +348,11 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
 
 void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function<void(const QString &)> &slotLine)
 {
-    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody. The MQTT transport has
-    // read it already, and that parse is used again.
-    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(text);
+    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody. The MQTT transport lends
+    // the parse it made.
+    const ImMsgParsing::ParsedMsg *lent = ImMsgParsing::LentParse::find(text);
+    const ImMsgParsing::ParsedMsg own = lent ? ImMsgParsing::ParsedMsg() : ImMsgParsing::parseMsg(text);
+    const ImMsgParsing::ParsedMsg &parsed = lent ? *lent : own;
     const ImMsgHeader &header = parsed.header;
     const QJsonObject &message = parsed.object;
     const int parseError = parsed.error;
@@ -368,7 +369,8 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     }
 
     // 2. Already handled through another transport.
-    if (!header.uuid.isEmpty() && m_seenUuids.contains(header.uuid))
+    const RecentUuids::Key uuidKey = RecentUuids::keyOf(header.uuid);
+    if (!header.uuid.isEmpty() && m_seenUuids.contains(uuidKey))
         return;
 
     // 3. Our own message coming back from a channel or topic. Before login there is no own id to match.
@@ -381,7 +383,7 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     emit signal_protocolVersion(info, header.version);
     if (header.video_local_play_capability == 1)
         emit signal_receiveVideoLocalCapability(info);
-    m_seenUuids.insert(header.uuid);
+    m_seenUuids.insert(uuidKey);
 
     // 8.
     if (logged) {
@@ -396,7 +398,7 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     }
 
     // 9.
-    dispatch(header.type, message, text, info);
+    dispatch(header.type, message, info);
 }
 
 bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int points)
@@ -413,11 +415,12 @@ bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int point
     return false;
 }
 
-void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info)
+void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const ImMsgInfo &info)
 {
     QString reason;
-    const QJsonObject data = message.value(QLatin1String("data")).toObject();
-    if (!m_commandCheck.allows(type, data, info.uid, &reason)) {
+    // Looked up once for the sender check and the payload.
+    const QJsonValue payload = message.value(QLatin1String("data"));
+    if (!m_commandCheck.allows(type, payload.toObject(), info.uid, &reason)) {
         if (m_refusedLog.admit(QString::number(type), info.uid))
             qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-"
                        << qPrintable(reason);
@@ -426,21 +429,21 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
 
     switch (type) {
     case MsgType_Text:
-        emit signal_receiveTextMsg(info, readPayload<TextMessage>(message));
+        emit signal_receiveTextMsg(info, readPayload<TextMessage>(payload));
         emit signal_receiveMessageWarn();
         break;
     case MsgType_Picture:
-        emit signal_receiveImageMsg(info, readPayload<ImageMessage>(message));
+        emit signal_receiveImageMsg(info, readPayload<ImageMessage>(payload));
         emit signal_receiveMessageWarn();
         break;
     case MsgType_Chat:
-        emit signal_receiveChatMsg(info, readPayload<ChatMessage>(message));
+        emit signal_receiveChatMsg(info, readPayload<ChatMessage>(payload));
         break;
     case MsgType_EnterClass:
     case MsgType_ExitClass: {
-        // Read from the text itself; a text that does not parse leaves the payload at its defaults.
+        // Only a text that parsed has a type: the message read already is the whole text.
         ImMsg<ProtocolEnterOrLeaveClass> msg;
-        ImMsg<ProtocolEnterOrLeaveClass>::fromJsonString(text, msg);
+        ImMsg<ProtocolEnterOrLeaveClass>::fromJson(message, msg);
         if (type == MsgType_EnterClass)
             emit signal_receiveEnterClass(info, msg.data);
         else
@@ -449,13 +452,13 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
     }
     case MsgType_JoinChannel:
     case MsgType_UserJoin:
-        emit signal_receiveJoinChannelMsg(info, readPayload<JoinChannelEntity>(message));
+        emit signal_receiveJoinChannelMsg(info, readPayload<JoinChannelEntity>(payload));
         break;
     case MsgType_KickOutClass:
-        emit signal_receiveClassKickOutMsg(info, readPayload<ClassKickOut>(message));
+        emit signal_receiveClassKickOutMsg(info, readPayload<ClassKickOut>(payload));
         break;
     case MsgType_WBDraw: {
-        const DrawUnitData draw = readPayload<DrawUnitData>(message);
+        const DrawUnitData draw = readPayload<DrawUnitData>(payload);
         DrawObjectDetail detail;
         const bool hasDetail = DrawObjectDetail::fromJsonString(draw.objectdetail, detail);
         if (!acceptsStroke(type, info, detail.element.ptArray.size()))
@@ -465,16 +468,16 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
         break;
     }
     case MsgType_WBPage:
-        emit signal_receiveTurnToPageMsg(info, readPayload<TurnToPageData>(message));
+        emit signal_receiveTurnToPageMsg(info, readPayload<TurnToPageData>(payload));
         break;
     case MsgType_WBErasure:
-        emit signal_receiveErasureMsg(info, readPayload<ErasureData>(message));
+        emit signal_receiveErasureMsg(info, readPayload<ErasureData>(payload));
         break;
     case MsgType_WBText:
-        emit signal_receiveWBTextMsg(info, readPayload<WBTextData>(message));
+        emit signal_receiveWBTextMsg(info, readPayload<WBTextData>(payload));
         break;
     case MsgType_WBDraw_New: {
-        const DrawUnitEntity draw = readPayload<DrawUnitEntity>(message);
+        const DrawUnitEntity draw = readPayload<DrawUnitEntity>(payload);
         if (!acceptsStroke(type, info, draw.ptArray.size()))
             break;
         emit signal_receiveNewDrawMsg(info, draw);
@@ -482,77 +485,77 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const QSt
         break;
     }
     case MsgType_WBUndo:
-        emit signal_receiveUndoDrawMsg(info, readPayload<UndoDrawData>(message));
+        emit signal_receiveUndoDrawMsg(info, readPayload<UndoDrawData>(payload));
         break;
     case MsgType_ShareingDesktop:
-        emit signal_receiveSharingDesktopMsg(info, readPayload<SharingDesktop>(message));
+        emit signal_receiveSharingDesktopMsg(info, readPayload<SharingDesktop>(payload));
         break;
     case MsgType_FunctionControl:
-        emit signal_receiveFunctionControl(info, readPayload<FunctionControl>(message));
+        emit signal_receiveFunctionControl(info, readPayload<FunctionControl>(payload));
         break;
     case MsgType_Encourage:
-        emit signal_receiveEncourageMsg(info, readPayload<EncourageMessage>(message));
+        emit signal_receiveEncourageMsg(info, readPayload<EncourageMessage>(payload));
         break;
     case MsgType_HighlightPerson:
-        emit signal_receiveHighlightPerson(info, readPayload<HighlightPerson>(message));
+        emit signal_receiveHighlightPerson(info, readPayload<HighlightPerson>(payload));
         break;
     case MsgType_Prize:
-        emit signal_receiveAwardControl(info, readPayload<PrizeModelAwardControl>(message));
+        emit signal_receiveAwardControl(info, readPayload<PrizeModelAwardControl>(payload));
         break;
     case MsgType_ClassMode:
-        emit signal_receiveClassModelControl(info, readPayload<ClassModelControl>(message));
+        emit signal_receiveClassModelControl(info, readPayload<ClassModelControl>(payload));
         break;
     case MsgType_EnlargeVideo:
-        emit signal_receiveEnlargeVideoMsg(info, readPayload<EnlargeVideoPerson>(message));
+        emit signal_receiveEnlargeVideoMsg(info, readPayload<EnlargeVideoPerson>(payload));
         break;
     case MsgType_VideoControl:
-        emit signal_receiveVideoControl(info, readPayload<ProtocolVideoControl>(message));
+        emit signal_receiveVideoControl(info, readPayload<ProtocolVideoControl>(payload));
         break;
     case MsgType_SendSysMsg:
-        emit signal_receiveSendSysMsg(info, readPayload<SendSysMsg>(message));
+        emit signal_receiveSendSysMsg(info, readPayload<SendSysMsg>(payload));
         break;
     case MsgType_RefreshApp: {
-        const RefreshApp refresh = readPayload<RefreshApp>(message);
+        const RefreshApp refresh = readPayload<RefreshApp>(payload);
         qInfo().noquote() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(refresh.type);
         emit signal_receiveRefreshApp(info, refresh);
         break;
     }
     case MsgType_RequestDeivceInfo:
-        emit signal_receiveRequestDeivceInfo(info, readPayload<RequestDeivceInfo>(message));
+        emit signal_receiveRequestDeivceInfo(info, readPayload<RequestDeivceInfo>(payload));
         break;
     case MsgType_ResponseDeviceInfo:
-        emit signal_receiveResponseDeviceInfo(info, readPayload<ResponseDeviceInfo>(message));
+        emit signal_receiveResponseDeviceInfo(info, readPayload<ResponseDeviceInfo>(payload));
         break;
     case MsgType_SwitchDevice:
-        emit signal_receiveSwitchDevice(info, readPayload<SwitchDevice>(message));
+        emit signal_receiveSwitchDevice(info, readPayload<SwitchDevice>(payload));
         break;
     case MsgType_SetVideoProfile:
-        emit signal_receiveSetVideoProfileMsg(info, readPayload<SetVideoProfileMsg>(message));
+        emit signal_receiveSetVideoProfileMsg(info, readPayload<SetVideoProfileMsg>(payload));
         break;
     case MsgType_HelpdeskTeacher:
-        emit signal_receiveHelpdeskTeacherMsg(info, readPayload<HelpdeskTeacherEntiry>(message));
+        emit signal_receiveHelpdeskTeacherMsg(info, readPayload<HelpdeskTeacherEntiry>(payload));
         break;
     case MsgType_TeacherTruant:
-        emit signal_receiveClassCancelMsg(info, readPayload<ClassCancelHint>(message));
+        emit signal_receiveClassCancelMsg(info, readPayload<ClassCancelHint>(payload));
         break;
     case MsgType_Vistrel_Helpdesk:
-        emit signal_receiveVistrelHelpdeskMsg(info, readPayload<VistrelHelpdeskEntity>(message));
+        emit signal_receiveVistrelHelpdeskMsg(info, readPayload<VistrelHelpdeskEntity>(payload));
         emit signal_receiveMessageWarn();
         break;
     case MsgType_SdkSwitchCmd:
-        emit signal_receiveSdkSwitchCmd(info, readPayload<ProtocolSdkSwitchCmd>(message));
+        emit signal_receiveSdkSwitchCmd(info, readPayload<ProtocolSdkSwitchCmd>(payload));
         break;
     case MsgType_SdkSwitchReply:
-        emit signal_receiveSdkSwitchReply(info, readPayload<ProtocolSdkSwitchReply>(message));
+        emit signal_receiveSdkSwitchReply(info, readPayload<ProtocolSdkSwitchReply>(payload));
         break;
     case MsgType_UserVideoMuted:
-        emit signal_receiveVideoMuted(info, readPayload<ProtocolUserVideoMuted>(message));
+        emit signal_receiveVideoMuted(info, readPayload<ProtocolUserVideoMuted>(payload));
         break;
     case MsgType_SwitchMaterial:
-        emit signal_receiveMaterialSwitchMsg(info, readPayload<ClassMaterialSwitch>(message));
+        emit signal_receiveMaterialSwitchMsg(info, readPayload<ClassMaterialSwitch>(payload));
         break;
     case MsgType_WebPageTrigger:
-        emit signal_receiveClickElementMsg(info, readPayload<ClassClickElement>(message));
+        emit signal_receiveClickElementMsg(info, readPayload<ClassClickElement>(payload));
         break;
     default:
         // 0, the declared-only types, 112 (the MQTT transport acts on it), 612, 630 and numbers outside the

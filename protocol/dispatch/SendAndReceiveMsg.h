@@ -282,7 +282,7 @@ private:
     // False, with a summarised warning, for a stroke with more points than a board takes.
     bool acceptsStroke(int type, const ImMsgInfo &info, int points);
     // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.
-    void dispatch(int type, const QJsonObject &message, const QString &text, const ImMsgInfo &info);
+    void dispatch(int type, const QJsonObject &message, const ImMsgInfo &info);
 
     MsgPacker m_packer;
     RecentUuids m_seenUuids;

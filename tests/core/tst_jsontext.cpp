@@ -36,6 +36,14 @@ void TestJsonText::duplicateKeys_data()
     QTest::newRow("escaped quote, other key") << QByteArray(R"({"a\"b":1,"a":2})") << false;
     QTest::newRow("non-ASCII key twice") << QByteArray("{\"\xe8\xaf\xbe\":1,\"\\u8bfe\":2}") << true;
     QTest::newRow("escaped spelling first") << QByteArray(R"({"\u0061":1,"b":2,"a":3})") << true;
+    // Long number lists are passed over in steps of several bytes: what follows them must still be seen.
+    QTest::newRow("twice in an object after a long list")
+        << QByteArray(R"({"a":[1111111,2222222,3333333,{"b":1,"b":2}]})") << true;
+    QTest::newRow("key again after a list with strings")
+        << QByteArray(R"({"a":[11111111111,"x\"],{y",22222222,{"k":1}],"a":0})") << true;
+    QTest::newRow("list with brackets in a string")
+        << QByteArray(R"({"a":[11111111111,"x\"],{y",22222222,{"k":1}],"b":0})") << false;
+    QTest::newRow("nested lists") << QByteArray(R"({"p":[[12345678,[87654321]],123456789],"q":1,"p":2})") << true;
     QByteArray many = "{";
     for (int i = 0; i < 40; ++i)
         many += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";

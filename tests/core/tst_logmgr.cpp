@@ -214,17 +214,19 @@ void TestLogMgr::qtMessagesBecomeWholeLines()
     QMessageLogger(nullptr, 0, nullptr).warning() << "two"
                                                   << "words\nand a feed";
     qCritical("printf %d form", 5);
+    QMessageLogger(nullptr, 0, nullptr).info().noquote() << QStringLiteral("\u8001\u5e08 \u00e9t\u00e9");
 
     const QString tid = threadNumber();
     const QString head = QStringLiteral("1588302000123 20200501 11:00:00.123 - ");
     const QStringList lines = linesOf(mainLogPath());
     // Each entry starts with a line break: the file begins with an empty line and ends without one.
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.at(0), QString());
     QCOMPARE(lines.at(1), head + QStringLiteral("I - %1 - :0 - open file:C:/x").arg(tid));
     QCOMPARE(lines.at(2), head + QStringLiteral("W - %1 - :0 - two words and a feed").arg(tid));
     QVERIFY2(lines.at(3).startsWith(head + QStringLiteral("E - %1 - ").arg(tid)), qPrintable(lines.at(3)));
     QVERIFY(lines.at(3).endsWith(QLatin1String(" - printf 5 form")));
+    QCOMPARE(lines.at(4), head + QStringLiteral("I - %1 - :0 - \u8001\u5e08 \u00e9t\u00e9").arg(tid));
     QVERIFY(!readAll(mainLogPath()).endsWith('\n'));
 }
 

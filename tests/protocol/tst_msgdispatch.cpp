@@ -13,6 +13,7 @@
 #include "tests/support/TestRoles.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 using namespace pelto::test;
@@ -111,6 +112,9 @@ private slots:
     void receipt();
     void uuidCapacity();
     void recentUuidsStayBounded();
+    void recentUuidsKeepTextsApart_data();
+    void recentUuidsKeepTextsApart();
+    void recentUuidsMatchAQueue();
     void mqttArrivalIsReadOnce();
 
 private:
@@ -272,6 +276,66 @@ void TestMsgDispatch::recentUuidsStayBounded()
     QVERIFY(uuids.contains(huge));
     QVERIFY(!uuids.contains(huge + QLatin1Char('b')));
     QCOMPARE(RecentUuids().capacity(), RecentUuids::kDefaultCapacity);
+}
+
+void TestMsgDispatch::recentUuidsKeepTextsApart_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("other");
+    const QString canonical = QStringLiteral("5b7f3c1e-9a2d-4c1b-8e3f-0123456789ab");
+    QTest::newRow("upper case") << canonical << canonical.toUpper();
+    QTest::newRow("braces") << canonical << QLatin1Char('{') + canonical + QLatin1Char('}');
+    QTest::newRow("one digit apart") << canonical << QStringLiteral("5b7f3c1e-9a2d-4c1b-8e3f-0123456789ac");
+    QTest::newRow("dash moved") << canonical << QStringLiteral("5b7f3c1e9-a2d-4c1b-8e3f-0123456789ab");
+    QTest::newRow("short ids") << QStringLiteral("c1") << QStringLiteral("c2");
+    QTest::newRow("empty and blank") << QString() << QStringLiteral(" ");
+    // Both are "?" in UTF-8.
+    QTest::newRow("lone surrogates") << QString(QChar(0xd800)) << QString(QChar(0xd801));
+    QTest::newRow("long texts") << QString(300, QLatin1Char('a')) << QString(300, QLatin1Char('a')) + QLatin1Char('b');
+}
+
+void TestMsgDispatch::recentUuidsKeepTextsApart()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, other);
+    RecentUuids uuids(10);
+    uuids.insert(held);
+    QVERIFY(uuids.contains(held));
+    QVERIFY(uuids.contains(QString(held.constData(), held.size()))); // an equal text, not a copy
+    QVERIFY(!uuids.contains(other));
+    uuids.insert(held);
+    QCOMPARE(uuids.size(), 1);
+}
+
+// Random arrivals, repeats and capacity changes against a plain queue of the newest texts.
+void TestMsgDispatch::recentUuidsMatchAQueue()
+{
+    QRandomGenerator random(87);
+    RecentUuids uuids(50);
+    QStringList queue;
+    int capacity = 50;
+    for (int step = 0; step < 20000; ++step) {
+        if (step % 3000 == 2999) {
+            capacity = random.bounded(1, 120);
+            uuids.setCapacity(capacity);
+            while (queue.size() > capacity)
+                queue.removeFirst();
+        }
+        const int n = random.bounded(400);
+        const QString uuid = n % 2 ? uuidOf(n) : QStringLiteral("id-%1").arg(n);
+        QCOMPARE(uuids.contains(uuid), queue.contains(uuid));
+        uuids.insert(uuid);
+        if (!queue.contains(uuid)) {
+            queue.append(uuid);
+            if (queue.size() > capacity)
+                queue.removeFirst();
+        }
+        QCOMPARE(uuids.size(), queue.size());
+    }
+    for (int n = 0; n < 400; ++n) {
+        QCOMPARE(uuids.contains(uuidOf(n)), queue.contains(uuidOf(n)));
+        QCOMPARE(uuids.contains(QStringLiteral("id-%1").arg(n)), queue.contains(QStringLiteral("id-%1").arg(n)));
+    }
 }
 
 void TestMsgDispatch::mqttArrivalIsReadOnce()
