@@ -247,6 +247,8 @@ void StudentCoursePage::slot_onSuccess_CheckMissedClass(QString response)
     }
     hasMissedLessons = !page.data.result.isEmpty();
     disconnectProbe();
+    // The probe may answer after the history list has built its header.
+    showMissedState();
 }
 
 void StudentCoursePage::slot_onStart_getCompleteClassList()
@@ -294,6 +296,7 @@ void StudentCoursePage::slot_onFailure_CheckMissedClasst(BaseEntity baseEntity)
     showLoadFailed();
     hasMissedLessons = false;
     disconnectProbe();
+    showMissedState();
 }
 
 // ---- building the list ----
@@ -456,6 +459,15 @@ void StudentCoursePage::addHistoryHeader()
         &StudentCoursePage::slot_UnstartCompleteCourceSwitch);
     addRow(completedHeader, QSize(list->width() - 40, 74));
     headerRow = list->count() - 1;
+    showMissedState();
+    if (GlobalAppMgr::instance()->hasUserBook())
+        completedHeader->setMakeUpVisible(false);
+}
+
+void StudentCoursePage::showMissedState()
+{
+    if (!completedHeader)
+        return;
     if (hasMissedLessons) {
         completedHeader->setState(3);
         if (!showingCompleted)
@@ -463,8 +475,6 @@ void StudentCoursePage::addHistoryHeader()
     } else {
         completedHeader->setState(2);
     }
-    if (GlobalAppMgr::instance()->hasUserBook())
-        completedHeader->setMakeUpVisible(false);
 }
 
 void StudentCoursePage::addHistoryCards(const QVector<BookedCourseDetail> &lessons)

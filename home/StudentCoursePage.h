@@ -119,6 +119,8 @@ private:
     void onHistoryPage(bool completed, const QString &response);
     void onHistoryFailure(bool completed, const BaseEntity &baseEntity);
     void applyPendingHistory();
+    // The header's make-up tab as the probe found it.
+    void showMissedState();
     void addHistoryHeader();
     void addHistoryCards(const QVector<BookedCourseDetail> &lessons);
     void showNoHistory();

@@ -193,6 +193,7 @@ private slots:
     void failures();
     void failedRowDropsRepliesAndReloads();
     void tabs();
+    void lateProbeEnablesTheTab();
     void returnHome();
     void lessonWindowsWired();
 
@@ -553,6 +554,22 @@ void TestCoursePage::failedRowDropsRepliesAndReloads()
     QVERIFY(!page->isLoadFailedShown());
     QCOMPARE(m_server->requests(kUpcomingPath).size(), 1);
     QVERIFY(list->findChildren<CourseLoadFail *>().isEmpty());
+}
+
+void TestCoursePage::lateProbeEnablesTheTab()
+{
+    // The make-up probe answers after the history list has built its header: the tab still follows it.
+    m_server->reply(kUpcomingPath, pageAnswer(lessonsFrom(62001, 1)));
+    m_server->reply(kHistoryPath, pageAnswer(lessonsFrom(61001, 2)));
+    m_server->reply(kMakeUpPath, HttpCannedAnswer::json(pageAnswer(lessonsFrom(63001, 1))).delayed(600));
+    GlobalAppMgr::instance()->setUserBook(false);
+    StudentCoursePage *page = makePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->historyHeader() && !page->isHistoryLoading(), 10000);
+    QVERIFY(!page->hasMissed());
+    auto *makeUpTab = page->historyHeader()->findChild<QLabel *>(QStringLiteral("labMakeUpLesson"));
+    QVERIFY(!makeUpTab->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(page->hasMissed(), 10000);
+    QVERIFY(makeUpTab->isEnabled());
 }
 
 void TestCoursePage::tabs()
