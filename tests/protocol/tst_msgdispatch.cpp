@@ -111,6 +111,8 @@ private slots:
     void receipt();
     void uuidCapacity();
     void recentUuidsStayBounded();
+    void recentUuidsTellTextsApart_data();
+    void recentUuidsTellTextsApart();
     void mqttArrivalIsReadOnce();
 
 private:
@@ -272,6 +274,40 @@ void TestMsgDispatch::recentUuidsStayBounded()
     QVERIFY(uuids.contains(huge));
     QVERIFY(!uuids.contains(huge + QLatin1Char('b')));
     QCOMPARE(RecentUuids().capacity(), RecentUuids::kDefaultCapacity);
+}
+
+// Entries are kept compact (a uuid as its value, other texts as a digest): only the very same text matches.
+void TestMsgDispatch::recentUuidsTellTextsApart_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("seen");
+    const QString uuid = QStringLiteral("0f8e2c1a-5b3d-4e7f-9a10-b2c3d4e5f607");
+    QTest::newRow("same uuid") << uuid << uuid << true;
+    QTest::newRow("last digit differs") << uuid << QStringLiteral("0f8e2c1a-5b3d-4e7f-9a10-b2c3d4e5f608") << false;
+    QTest::newRow("first digit differs") << uuid << QStringLiteral("1f8e2c1a-5b3d-4e7f-9a10-b2c3d4e5f607") << false;
+    QTest::newRow("upper case of it") << uuid << uuid.toUpper() << false;
+    QTest::newRow("upper case kept, same asked") << uuid.toUpper() << uuid.toUpper() << true;
+    QTest::newRow("in braces") << uuid << QStringLiteral("{%1}").arg(uuid) << false;
+    QTest::newRow("hyphens moved") << uuid << QStringLiteral("0f8e2c1a5-b3d-4e7f-9a10-b2c3d4e5f607") << false;
+    QTest::newRow("short text") << QStringLiteral("m-1") << QStringLiteral("m-1") << true;
+    QTest::newRow("short texts differ") << QStringLiteral("m-1") << QStringLiteral("m-2") << false;
+    QTest::newRow("non-Latin text") << QStringLiteral("\u7b14\u753b-1") << QStringLiteral("\u7b14\u753b-2") << false;
+    QTest::newRow("empty") << QString() << QString() << true;
+}
+
+void TestMsgDispatch::recentUuidsTellTextsApart()
+{
+    QFETCH(QString, kept);
+    QFETCH(QString, asked);
+    QFETCH(bool, seen);
+    RecentUuids uuids(10);
+    uuids.insert(kept);
+    QVERIFY(uuids.contains(kept));
+    QCOMPARE(uuids.contains(asked), seen);
+    // Inserting the other text adds an entry exactly when it was not seen.
+    uuids.insert(asked);
+    QCOMPARE(uuids.size(), seen ? 1 : 2);
 }
 
 void TestMsgDispatch::mqttArrivalIsReadOnce()
