@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QSizeF>
+#include <QThread>
 #include <QWidget>
 
 #include <libyuv.h>
@@ -110,6 +111,15 @@ void releaseBuffer(void *buffer)
     BufferPool::instance().give(static_cast<BufferPool::Buffer *>(buffer));
 }
 
+// A widget's size in device pixels, read on its thread; invalid for other views.
+QSize shownSizeOf(const QObject *view)
+{
+    if (!view->isWidgetType())
+        return QSize();
+    const auto *widget = static_cast<const QWidget *>(view);
+    return (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
+}
+
 QSize convertedSize(const QSize &frame, const QSize &shownSize)
 {
     if (shownSize.width() <= 0 || shownSize.height() <= 0)
@@ -205,20 +215,32 @@ void VideoFrameHandOff::turn180(uint32_t *pixels, int width, int height)
     std::reverse(pixels, pixels + qint64(width) * height);
 }
 
+std::shared_ptr<VideoFrameHandOff::Mailbox> VideoFrameHandOff::mailboxFor(QObject *view)
+{
+    QMutexLocker lock(&m_boxesMutex);
+    auto &slot = m_boxes[view];
+    if (!slot) {
+        slot = std::make_shared<Mailbox>();
+        // Looked up once per view: a call by name would parse the signature every frame.
+        const QMetaObject *type = view->metaObject();
+        slot->slot = type->method(type->indexOfMethod("setVideoImage(QImage)"));
+    }
+    return slot;
+}
+
+void VideoFrameHandOff::noteShownSize(QObject *view)
+{
+    if (view == nullptr || !view->isWidgetType() || view->thread() != QThread::currentThread())
+        return;
+    const QSize shown = shownSizeOf(view);
+    const std::shared_ptr<Mailbox> box = mailboxFor(view);
+    QMutexLocker lock(&box->mutex);
+    box->shownSize = shown;
+}
+
 void VideoFrameHandOff::post(QObject *view, const QImage &image)
 {
-    std::shared_ptr<Mailbox> box;
-    {
-        QMutexLocker lock(&m_boxesMutex);
-        auto &slot = m_boxes[view];
-        if (!slot) {
-            slot = std::make_shared<Mailbox>();
-            // Looked up once per view: a call by name would parse the signature every frame.
-            const QMetaObject *type = view->metaObject();
-            slot->slot = type->method(type->indexOfMethod("setVideoImage(QImage)"));
-        }
-        box = slot;
-    }
+    const std::shared_ptr<Mailbox> box = mailboxFor(view);
     QMutexLocker lock(&box->mutex);
     box->image = image;
     if (box->inFlight)
@@ -229,11 +251,7 @@ void VideoFrameHandOff::post(QObject *view, const QImage &image)
         view,
         [view, box] {
             // Read on the view's thread; the frames after this one are converted at this size.
-            QSize shown;
-            if (view->isWidgetType()) {
-                const auto *widget = static_cast<const QWidget *>(view);
-                shown = (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
-            }
+            const QSize shown = shownSizeOf(view);
             QImage next;
             {
                 QMutexLocker boxLock(&box->mutex);

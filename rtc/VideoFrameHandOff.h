@@ -53,9 +53,12 @@ public:
     void post(QObject *view, const QImage &image);
     // Drops the pending image of a view that leaves; nothing more reaches it from here.
     void drop(QObject *view);
-    // The view's size in device pixels when it took its last image, or an invalid size before its first
-    // image and for views that are not widgets.
+    // The view's size in device pixels when it was registered or took its last image; invalid before
+    // either and for views that are not widgets.
     QSize shownSize(QObject *view);
+    // Reads a widget view's size now when called on its thread (a registration from the GUI thread), so
+    // that its first frame is converted at that size too; does nothing elsewhere.
+    void noteShownSize(QObject *view);
 
     // At most one true per key in every warning interval.
     bool mayWarn(qint64 key);
@@ -77,6 +80,8 @@ private:
         // The view's "setVideoImage(QImage)", found when the mailbox is made; invalid without one.
         QMetaMethod slot;
     };
+
+    std::shared_ptr<Mailbox> mailboxFor(QObject *view);
 
     QMutex m_boxesMutex;
     QHash<QObject *, std::shared_ptr<Mailbox>> m_boxes;

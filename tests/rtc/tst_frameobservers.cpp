@@ -474,8 +474,8 @@ private slots:
         QVERIFY(kept.constBits() != freed);
     }
 
-    // A view smaller than the frame gets frames at its own size once it has taken one (it stretches
-    // whatever it gets over its area); a larger view gets the whole frame, also after it grew.
+    // A view smaller than the frame gets frames at its own size (it stretches whatever it gets over its
+    // area); a larger view gets the whole frame, also after it grew.
     void framesConvertedAtTheShownSize_data()
     {
         QTest::addColumn<bool>("tencent");
@@ -510,9 +510,7 @@ private slots:
                 QVERIFY(agora.onRenderVideoFrame(5, halves.agora));
             QCoreApplication::processEvents();
         };
-        show(); // before the view took a frame its size is not known
-        QCOMPARE(widget.images.last().size(), frame);
-        show();
+        show(); // registered on its thread: its size is known from the first frame on
         const QImage image = widget.images.last();
         QCOMPARE(image.size(), converted);
         const bool turned = rotation == 180;
