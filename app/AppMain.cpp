@@ -15,6 +15,7 @@
 #include "core/WorkThread.h"
 #include "platform/im/ImBackend.h"
 #include "platform/media/QtMultimediaBackend.h"
+#include "platform/os/AllocatorTuning.h"
 #include "platform/os/ProcessTable.h"
 #include "platform/os/QuitSignalNotifier.h"
 #include "platform/os/ScreenDpi.h"
@@ -253,6 +254,7 @@ void onApplicationQuit(int exitCode)
 
 int run(int argc, char *argv[])
 {
+    platform::tuneAllocator();
     // No RTM or IM service exists for this platform's builds: both stand-ins answer as unavailable,
     // and every classroom message travels over MQTT.
     rtmstandin::installRtmBackend(nullptr);

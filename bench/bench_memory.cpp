@@ -9,6 +9,7 @@
 #include "bench/LessonPdf.h"
 #include "classroom/PrizemodelwidgetStu.h"
 #include "classroom/WidgetVideo.h"
+#include "platform/os/AllocatorTuning.h"
 #include "platform/rtc/synthetic/SyntheticPattern.h"
 #include "protocol/MsgPacker.h"
 #include "protocol/StrokeCodec.h"
@@ -45,6 +46,8 @@ struct Tile
 
 int main(int argc, char *argv[])
 {
+    // The program sets its allocator up first thing; this process does not go through its main.
+    platform::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     pelto::test::TempDataRoot home;

@@ -87,6 +87,7 @@ int main(int argc, char *argv[])
     for (const FrameRow &row : {FrameRow {"1280x720", 1280, 720}, FrameRow {"320x240", 320, 240}}) {
         Frame frame(row.width, row.height, 7);
         WidgetVideo view; // not shown: the paint itself is the twelve-tile figure below
+        view.resize(row.width, row.height); // as large as the frame, which is then converted whole
         observer.setView(7, &view);
         qint64 shown = 0;
         const auto ours = [&] {

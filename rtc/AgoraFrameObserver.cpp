@@ -64,7 +64,7 @@ bool AgoraFrameObserver::showFrame(unsigned int uid, QObject *view, const VideoF
         return true;
     }
     QImage image;
-    if (!VideoFrameHandOff::toArgb(planes, turnUpsideDown, &image)) {
+    if (!VideoFrameHandOff::toArgb(planes, turnUpsideDown, &image, m_views.handOff().shownSize(view))) {
         qCritical() << "convYuvToARGB data failed.";
         return true;
     }

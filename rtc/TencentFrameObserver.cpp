@@ -48,7 +48,7 @@ void TencentFrameObserver::onRenderVideoFrame(const char *userId, TRTCVideoStrea
     const auto planes
         = VideoFrameHandOff::contiguousPlanes(reinterpret_cast<const uint8_t *>(frame->data), int(width), int(height));
     QImage image;
-    if (!VideoFrameHandOff::toArgb(planes, false, &image)) {
+    if (!VideoFrameHandOff::toArgb(planes, false, &image, m_views.handOff().shownSize(view))) {
         qCritical() << "TencentFrameObserver::convYuvToARGB is failed!";
         return;
     }

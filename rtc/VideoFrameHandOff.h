@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QMetaMethod>
 #include <QMutex>
+#include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,8 +41,11 @@ public:
     static qint64 contiguousLength(int width, int height);
     static I420Planes contiguousPlanes(const uint8_t *data, int width, int height);
     // Converts into a buffer of its own; it goes back to a pool of frame buffers when the last copy of the
-    // image goes, and no other image gets it before. False when libyuv refuses.
-    static bool toArgb(const I420Planes &planes, bool turn180, QImage *out);
+    // image goes, and no other image gets it before. With a valid shown size (device pixels) a side longer
+    // than the view's is scaled down to it first; a frame is never scaled up. False when libyuv refuses.
+    static bool toArgb(const I420Planes &planes, bool turn180, QImage *out, const QSize &shownSize = QSize());
+    // Bytes of free frame buffers kept for reuse.
+    static size_t pooledBytes();
     // Turns a packed 32-bit image by 180 degrees in place; every pixel moves once.
     static void turn180(uint32_t *pixels, int width, int height);
 
@@ -48,6 +53,12 @@ public:
     void post(QObject *view, const QImage &image);
     // Drops the pending image of a view that leaves; nothing more reaches it from here.
     void drop(QObject *view);
+    // The view's size in device pixels when it was registered or took its last image; invalid before
+    // either and for views that are not widgets.
+    QSize shownSize(QObject *view);
+    // Reads a widget view's size now when called on its thread (a registration from the GUI thread), so
+    // that its first frame is converted at that size too; does nothing elsewhere.
+    void noteShownSize(QObject *view);
 
     // At most one true per key in every warning interval.
     bool mayWarn(qint64 key);
@@ -65,9 +76,12 @@ private:
         QImage image;
         bool inFlight = false;
         bool dropped = false;
+        QSize shownSize;
         // The view's "setVideoImage(QImage)", found when the mailbox is made; invalid without one.
         QMetaMethod slot;
     };
+
+    std::shared_ptr<Mailbox> mailboxFor(QObject *view);
 
     QMutex m_boxesMutex;
     QHash<QObject *, std::shared_ptr<Mailbox>> m_boxes;

@@ -16,9 +16,10 @@ void VideoViewMap::setView(qint64 uid, QObject *view)
 {
     QMutexLocker lock(&m_mutex);
     QObject *old = m_views.value(uid, nullptr);
-    if (view != nullptr)
+    if (view != nullptr) {
         m_views.insert(uid, view);
-    else
+        m_handOff.noteShownSize(view);
+    } else
         m_views.remove(uid);
     // A view shown for another uid too keeps its mailbox.
     if (old != nullptr && old != view && !m_views.values().contains(old))

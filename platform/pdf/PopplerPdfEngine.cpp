@@ -83,8 +83,21 @@ bool PopplerPdfEngine::render(int page, MuPdfRenderInfo *out, float scale)
     QImage image = pdfPage->renderToImage(dpi, dpi);
     if (image.isNull())
         return false;
-    // In place where the formats differ only in the alpha byte: no second page-sized buffer.
-    m_rendered = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    if (image.format() == QImage::Format_RGB32 && image.bytesPerLine() == image.width() * 4) {
+        // An opaque page is the same bytes once each alpha byte is set. Qt converts in place only buffers
+        // it made itself and would copy the renderer's: set them on it instead, so that a render (often a
+        // neighbour page, on its own thread, while the class is on) needs no second page-sized buffer.
+        auto *owner = new QImage(std::move(image));
+        auto *pixels = reinterpret_cast<quint32 *>(owner->bits());
+        const qint64 count = qint64(owner->width()) * owner->height();
+        for (qint64 i = 0; i < count; ++i)
+            pixels[i] |= 0xff000000u;
+        m_rendered = QImage(
+            owner->bits(), owner->width(), owner->height(), owner->bytesPerLine(), QImage::Format_ARGB32,
+            [](void *held) { delete static_cast<QImage *>(held); }, owner);
+    } else {
+        m_rendered = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    }
     if (m_rendered.isNull() || m_rendered.bytesPerLine() != m_rendered.width() * 4)
         return false;
     out->width = m_rendered.width();

@@ -64,6 +64,20 @@ void TestPdfEngineLibrary::pluginOpensAndRenders()
     QImage page;
     QVERIFY(doc.renderPage(1, 50, &page));
     QVERIFY(!page.isNull());
+    // Poppler's picture of a page is opaque: every alpha byte set, so that the board keeps it at
+    // three bytes a pixel.
+    QCOMPARE(page.format(), QImage::Format_ARGB32);
+    QCOMPARE(page.pixel(2, 2), qRgb(0, 0, 0)); // the black square in the corner
+    QCOMPARE(page.pixel(page.width() - 1, page.height() - 1), qRgb(255, 255, 255)); // the paper
+    bool opaque = true;
+    for (int y = 0; y < page.height() && opaque; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        for (int x = 0; x < page.width() && opaque; ++x)
+            opaque = qAlpha(line[x]) == 255;
+    }
+    QVERIFY(opaque);
+    QVERIFY(doc.renderPage(0, 50, &page, true));
+    QCOMPARE(page.format(), QImage::Format_RGB888);
 }
 
 PELTO_QTEST_MAIN(TestPdfEngineLibrary)

@@ -288,6 +288,7 @@ void TestMsgDispatch::recentUuidsKeepTextsApart_data()
     QTest::newRow("one digit apart") << canonical << QStringLiteral("5b7f3c1e-9a2d-4c1b-8e3f-0123456789ac");
     QTest::newRow("dash moved") << canonical << QStringLiteral("5b7f3c1e9-a2d-4c1b-8e3f-0123456789ab");
     QTest::newRow("short ids") << QStringLiteral("c1") << QStringLiteral("c2");
+    QTest::newRow("non-Latin texts") << QStringLiteral("\u7b14\u753b-1") << QStringLiteral("\u7b14\u753b-2");
     QTest::newRow("empty and blank") << QString() << QStringLiteral(" ");
     // Both are "?" in UTF-8.
     QTest::newRow("lone surrogates") << QString(QChar(0xd800)) << QString(QChar(0xd801));

@@ -1,4 +1,5 @@
-// Frame observers: I420 conversion, the half turn, view lookup, bad frames and the bounded hand-over.
+// Frame observers: I420 conversion, the half turn, view lookup, bad frames, the bounded hand-over and
+// conversion at the shown size.
 #include "rtc/AgoraFrameObserver.h"
 #include "rtc/TencentFrameObserver.h"
 #include "session/StudentCurrentUser.h"
@@ -8,6 +9,7 @@
 
 #include <QAtomicInt>
 #include <QThread>
+#include <QWidget>
 #include <QtTest>
 
 #include <vector>
@@ -18,6 +20,16 @@ const char kNoViewLine[] = "AgoraFrameObserver::onCaptureVideoFrame: local view 
 
 // Stands for a view: counts and keeps what reaches its slot.
 class RecordingView : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QImage> images;
+public slots:
+    void setVideoImage(QImage image) { images.append(image); }
+};
+
+// A widget view: its size is what frames are converted to once it has taken one.
+class RecordingWidget : public QWidget
 {
     Q_OBJECT
 public:
@@ -89,6 +101,45 @@ struct NumberedFrame
         frame.uBuffer = u.data();
         frame.vBuffer = v.data();
         frame.rotation = rotation;
+    }
+};
+
+// A contiguous I420 frame whose left half is red and right half blue, as both engine kinds hand it over.
+struct HalvesFrame
+{
+    std::vector<char> data;
+    agora::media::IVideoFrameObserver::VideoFrame agora;
+    TRTCVideoFrame trtc;
+
+    HalvesFrame(int w, int h, int rotation)
+    {
+        const int cw = w / 2;
+        const int ch = h / 2;
+        data.resize(size_t(w * h + 2 * cw * ch));
+        char *y = data.data();
+        char *u = y + w * h;
+        char *v = u + cw * ch;
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                y[row * w + col] = char(kBlocks[col < w / 2 ? 0 : 1].y);
+        for (int row = 0; row < ch; ++row)
+            for (int col = 0; col < cw; ++col) {
+                u[row * cw + col] = char(kBlocks[col < cw / 2 ? 0 : 1].u);
+                v[row * cw + col] = char(kBlocks[col < cw / 2 ? 0 : 1].v);
+            }
+        agora.width = w;
+        agora.height = h;
+        agora.yStride = w;
+        agora.uStride = cw;
+        agora.vStride = cw;
+        agora.yBuffer = y;
+        agora.uBuffer = u;
+        agora.vBuffer = v;
+        agora.rotation = rotation;
+        trtc.data = data.data();
+        trtc.length = uint32_t(data.size());
+        trtc.width = uint32_t(w);
+        trtc.height = uint32_t(h);
     }
 };
 
@@ -421,6 +472,78 @@ private slots:
         // The image still held kept its own pixels through all of it.
         QVERIFY(showsBlocks(kept));
         QVERIFY(kept.constBits() != freed);
+    }
+
+    // A view smaller than the frame gets frames at its own size (it stretches whatever it gets over its
+    // area); a larger view gets the whole frame, also after it grew.
+    void framesConvertedAtTheShownSize_data()
+    {
+        QTest::addColumn<bool>("tencent");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("converted");
+        QTest::newRow("tile smaller than the frame") << false << QSize(64, 48) << QSize(32, 24) << 0 << QSize(32, 24);
+        QTest::newRow("turned, in a smaller tile") << false << QSize(64, 48) << QSize(32, 24) << 180 << QSize(32, 24);
+        QTest::newRow("view larger than the frame") << false << QSize(64, 48) << QSize(128, 96) << 0 << QSize(64, 48);
+        QTest::newRow("narrower and taller view") << false << QSize(64, 48) << QSize(40, 96) << 0 << QSize(40, 48);
+        QTest::newRow("Tencent kind, smaller tile") << true << QSize(64, 48) << QSize(32, 24) << 0 << QSize(32, 24);
+    }
+    void framesConvertedAtTheShownSize()
+    {
+        QFETCH(bool, tencent);
+        QFETCH(QSize, frame);
+        QFETCH(QSize, view);
+        QFETCH(int, rotation);
+        QFETCH(QSize, converted);
+        AgoraFrameObserver agora;
+        TencentFrameObserver trtc;
+        RecordingWidget widget;
+        widget.resize(view);
+        agora.setView(5, &widget);
+        trtc.setView(5, &widget);
+        HalvesFrame halves(frame.width(), frame.height(), rotation);
+        const auto show = [&] {
+            if (tencent)
+                trtc.onRenderVideoFrame("5", TRTCVideoStreamTypeBig, &halves.trtc);
+            else
+                QVERIFY(agora.onRenderVideoFrame(5, halves.agora));
+            QCoreApplication::processEvents();
+        };
+        show(); // registered on its thread: its size is known from the first frame on
+        const QImage image = widget.images.last();
+        QCOMPARE(image.size(), converted);
+        const bool turned = rotation == 180;
+        const int middle = image.height() / 2;
+        QVERIFY(near(image.pixel(2, middle), kBlocks[turned ? 1 : 0].rgb));
+        QVERIFY(near(image.pixel(image.width() - 3, middle), kBlocks[turned ? 0 : 1].rgb));
+
+        // Enlarged: the frame that tells the view's new size is still the old one's, the next is whole.
+        widget.resize(frame * 2);
+        show();
+        show();
+        QCOMPARE(widget.images.last().size(), frame);
+    }
+
+    // A stream that changed its size (or ended) leaves no buffers of its old size kept for reuse.
+    void bufferPoolDropsSizesNoLongerShown()
+    {
+        AgoraFrameObserver observer;
+        RecordingView view;
+        observer.setView(11, &view);
+        NumberedFrame large(640, 480, 0);
+        QVERIFY(observer.onRenderVideoFrame(11, large.frame));
+        QCoreApplication::processEvents();
+        view.images.clear();
+        const size_t largeBytes = 640 * 480 * 4;
+        QVERIFY(VideoFrameHandOff::pooledBytes() >= largeBytes);
+        PaddedFrame small(4, 2);
+        for (int i = 0; i < 1000; ++i) {
+            QVERIFY(observer.onRenderVideoFrame(11, small.frame));
+            QCoreApplication::processEvents();
+            view.images.clear();
+        }
+        QVERIFY(VideoFrameHandOff::pooledBytes() < largeBytes);
     }
 
     void viewDeletedWhileFramesFlow()
