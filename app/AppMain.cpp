@@ -14,7 +14,7 @@
 #include "core/Singleton.h"
 #include "core/WorkThread.h"
 #include "platform/im/ImBackend.h"
-#include "platform/media/QtMultimediaBackend.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "platform/os/AllocatorTuning.h"
 #include "platform/os/ProcessTable.h"
 #include "platform/os/QuitSignalNotifier.h"
@@ -284,7 +284,7 @@ int run(int argc, char *argv[])
         // The web engine of the H5 courseware and web pages needs contexts shared before the application exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
         // Every player, sound effects and class videos included, is then made without blocking.
-        QtAV::QtMultimediaBackend::useSurfaceOutputOnly();
+        platform::useSurfaceVideoOutputOnly();
 
         auto qapp = std::make_unique<QApplication>(argc, argv);
         // The end of a desktop session or a closed terminal quits like a closed last window, so

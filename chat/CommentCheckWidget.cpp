@@ -1,6 +1,8 @@
 #include "chat/CommentCheckWidget.h"
 
 #include "core/Clock.h"
+#include "platform/media/MultimediaLibrary.h"
+#include "platform/media/SoundPlayer.h"
 #include "widgets/FrameLess.h"
 
 #include "ui_CommentCheckWidget.h"
@@ -8,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimerEvent>
@@ -125,7 +126,7 @@ void CommentCheckWidget::generateDigits()
 
 void CommentCheckWidget::playSound()
 {
-    m_sound = new QMediaPlayer(this);
+    m_sound = platform::createSoundPlayer(this);
     const QString path = soundPath();
     // The dialog works the same without its sound.
     if (!QFileInfo(path).isFile()) {

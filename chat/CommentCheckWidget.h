@@ -15,9 +15,11 @@ namespace Ui {
 class CommentCheckWidget;
 }
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QWidget;
+namespace platform {
+class ISoundPlayer;
+}
 
 class CommentCheckWidget : public QDialog
 {
@@ -50,7 +52,7 @@ public:
     QPushButton *keyButton(int digit) const;
     QWidget *bigPic() const;
     int shakeTimerId() const { return m_shakeTimerId; }
-    QMediaPlayer *soundPlayer() const { return m_sound; }
+    platform::ISoundPlayer *soundPlayer() const { return m_sound; }
 
 public slots:
     void on_delBtn_clicked();
@@ -76,6 +78,6 @@ private:
     int m_shakeTick = 0;
     bool m_shakeLeft = false;
 
-    QMediaPlayer *m_sound = nullptr;
+    platform::ISoundPlayer *m_sound = nullptr;
     QList<QPushButton *> m_keys;
 };

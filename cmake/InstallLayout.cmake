@@ -15,7 +15,7 @@ install(CODE "
 ")
 install(TARGETS pelto Wardeno RUNTIME DESTINATION ${PELTO_VERSION_DIR})
 # The plugins pelto loads on demand, beside it.
-install(TARGETS pelto_webengine pelto_livemedia pelto_pdf LIBRARY DESTINATION ${PELTO_VERSION_DIR})
+install(TARGETS pelto_webengine pelto_livemedia pelto_pdf pelto_multimedia LIBRARY DESTINATION ${PELTO_VERSION_DIR})
 # The stand-in preview program, where the lesson cards look for it.
 install(TARGETS peltoPreview RUNTIME DESTINATION ${PELTO_VERSION_DIR}/H5)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/language/languagesdoc.xml DESTINATION ${PELTO_VERSION_DIR}/language)

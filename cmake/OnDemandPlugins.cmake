@@ -26,7 +26,7 @@ function(pelto_add_plugin name)
     # The client's headers and defines, without its archive: those symbols come from the program.
     target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:pelto_client,INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:pelto_client,INTERFACE_COMPILE_DEFINITIONS>)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Widgets Qt5::Network Qt5::Xml Qt5::Multimedia pelto_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Widgets Qt5::Network Qt5::Xml pelto_warnings)
     foreach(lib ${ARG_OBJECTS})
         add_dependencies(${name} ${lib})
     endforeach()

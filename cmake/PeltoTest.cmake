@@ -22,6 +22,8 @@ function(pelto_add_qtest folder topic)
     else()
         pelto_link_pdf_engine(${target})
     endif()
+    # Players and recorders come from the multimedia plugin beside the programs.
+    add_dependencies(${target} pelto_multimedia)
     # Only a test with the client's flags can reuse the shared precompiled headers.
     # (-pthread everywhere: some tests add GStreamer, which brings it, and a header compiled without it
     # would not be used.)

@@ -28,6 +28,8 @@
 #include "net/LogTrack.h"
 #include "net/MaterialRecords.h"
 #include "net/StudentApis.h"
+#include "platform/media/MultimediaLibrary.h"
+#include "platform/media/SoundPlayer.h"
 #include "protocol/ClassKickOut.h"
 #include "protocol/RefreshApp.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -56,7 +58,6 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QMenu>
-#include <QSound>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -522,7 +523,8 @@ void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const C
     if (isStudentRole()) {
         const QString path = programBase() + QStringLiteral("/resources/kickoutclass.wav");
         qInfo().noquote() << "verify_login: audiopath= " + path;
-        kickOutSound = new QSound(path, this);
+        kickOutSound = platform::createSoundPlayer(this);
+        kickOutSound->setMedia(QUrl::fromLocalFile(path));
         kickOutSound->play();
     }
 }

@@ -21,13 +21,15 @@ class QMenu;
 class QPeltoSettingWidget;
 class QPeltoShadeWidget;
 class QPeltoUpdateWidget;
-class QSound;
 class QThread;
 class QTimer;
 class QUrl;
 class SettingWidget;
 class WidgetClassRoom;
 class BaseEntity;
+namespace platform {
+class ISoundPlayer;
+}
 struct ClassKickOut;
 struct ImMsgInfo;
 struct RefreshApp;
@@ -172,7 +174,7 @@ protected:
     QPointer<EntityNetworkReplyHolder> memberCenterReply;
     SettingWidget *settingWindow = nullptr;
     QPointer<DeviceDetectingWidget> deviceDetectingWidget;
-    QSound *kickOutSound = nullptr;
+    platform::ISoundPlayer *kickOutSound = nullptr;
     QPointer<EntityNetworkReplyHolder> deviceLogReply;
     QPeltoShadeWidget *shade = nullptr;
     QDeviceDetectingWidget *deviceCheckPopup = nullptr;

@@ -1,5 +1,7 @@
 #include "home/PreviewClipPlayer.h"
 
+#include "platform/media/MultimediaLibrary.h"
+
 #include <QUrl>
 
 namespace {
@@ -9,9 +11,9 @@ class MediaClipPlayer : public PreviewClipPlayer
 public:
     explicit MediaClipPlayer(QObject *parent)
         : PreviewClipPlayer(parent)
-        , m_player(new QMediaPlayer(this))
+        , m_player(platform::createSoundPlayer(this))
     {
-        connect(m_player, &QMediaPlayer::stateChanged, this, &PreviewClipPlayer::stateChanged);
+        connect(m_player, &platform::ISoundPlayer::stateChanged, this, &PreviewClipPlayer::stateChanged);
     }
 
     void setVolume(int volume) override { m_player->setVolume(volume); }
@@ -20,7 +22,7 @@ public:
     void stop() override { m_player->stop(); }
 
 private:
-    QMediaPlayer *m_player;
+    platform::ISoundPlayer *m_player;
 };
 
 PreviewClipPlayer::Factory &testFactory()

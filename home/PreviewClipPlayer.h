@@ -1,8 +1,9 @@
 // The voice clip player of the old preview window: plays one local file at a time and reports its state.
-// The program's plays through QMediaPlayer; tests put in a player of their own.
+// The program's plays through a sound player; tests put in a player of their own.
 #pragma once
 
-#include <QMediaPlayer>
+#include "platform/media/SoundPlayer.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,9 +15,9 @@ class PreviewClipPlayer : public QObject
 public:
     using Factory = std::function<PreviewClipPlayer *(QObject *parent)>;
 
-    // A player owned by parent: the test factory's when one is set, else the QMediaPlayer one.
+    // A player owned by parent: the test factory's when one is set, else the sound player one.
     static PreviewClipPlayer *create(QObject *parent);
-    // An empty factory restores the QMediaPlayer one.
+    // An empty factory restores the sound player one.
     static void setFactoryForTesting(Factory factory);
 
     using QObject::QObject;
@@ -27,5 +28,5 @@ public:
     virtual void stop() = 0;
 
 signals:
-    void stateChanged(QMediaPlayer::State state);
+    void stateChanged(platform::ISoundPlayer::State state);
 };

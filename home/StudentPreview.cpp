@@ -382,10 +382,10 @@ void StudentPreview::onVoiceFailed(const QString &voice, int errorCode)
     }
 }
 
-void StudentPreview::slot_onStateChanged(QMediaPlayer::State state)
+void StudentPreview::slot_onStateChanged(platform::ISoundPlayer::State state)
 {
     // The flag and the item stay: after a clip ends by itself the next click on it only clears them.
-    if (state == QMediaPlayer::StoppedState && m_currentAudioItem)
+    if (state == platform::ISoundPlayer::StoppedState && m_currentAudioItem)
         m_currentAudioItem->setPlaying(false);
 }
 

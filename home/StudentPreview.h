@@ -7,10 +7,10 @@
 #include "media/PeltoVideoPlayer.h"
 #include "media/ReviewMaterialWidget.h"
 #include "net/OldPreviewMaterials.h"
+#include "platform/media/SoundPlayer.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QMap>
-#include <QMediaPlayer>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -104,7 +104,7 @@ public slots:
     void slot_onPreviewClosed(QString url);
     void slot_onCompleteGuid(int index);
     void slot_onShowGuidForm();
-    void slot_onStateChanged(QMediaPlayer::State state);
+    void slot_onStateChanged(platform::ISoundPlayer::State state);
     void on_btnEnlarge_clicked();
     void slot_onReviewWindowClosed();
     void slot_onPdfViewFormClosed();

@@ -14,7 +14,7 @@ AudioMediaControlUtil::AudioMediaControlUtil(QObject *parent)
 { }
 
 void AudioMediaControlUtil::init(
-    QMediaPlayer *player, QWidget *playButton, QSlider *slider, QLabel *curTimeLabel, QLabel *totalTimeLabel)
+    platform::ISoundPlayer *player, QWidget *playButton, QSlider *slider, QLabel *curTimeLabel, QLabel *totalTimeLabel)
 {
     m_mediaPlayer = player;
     m_playButton = playButton;
@@ -24,13 +24,13 @@ void AudioMediaControlUtil::init(
     if (slider)
         slider->setMinimum(1);
     if (player) {
-        connect(player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-            &AudioMediaControlUtil::slot_mediaplayer_error, Qt::UniqueConnection);
-        connect(player, &QMediaPlayer::positionChanged, this, &AudioMediaControlUtil::slot_positionChanged,
+        connect(player, &platform::ISoundPlayer::errorOccurred, this, &AudioMediaControlUtil::slot_mediaplayer_error,
             Qt::UniqueConnection);
-        connect(player, &QMediaPlayer::mediaStatusChanged, this, &AudioMediaControlUtil::slot_mediaStatusChanged,
+        connect(player, &platform::ISoundPlayer::positionChanged, this, &AudioMediaControlUtil::slot_positionChanged,
             Qt::UniqueConnection);
-        connect(player, &QMediaPlayer::durationChanged, this, &AudioMediaControlUtil::slot_durationChanged,
+        connect(player, &platform::ISoundPlayer::mediaStatusChanged, this,
+            &AudioMediaControlUtil::slot_mediaStatusChanged, Qt::UniqueConnection);
+        connect(player, &platform::ISoundPlayer::durationChanged, this, &AudioMediaControlUtil::slot_durationChanged,
             Qt::UniqueConnection);
     }
     connect(RequestAudioInfos::instance(), &RequestAudioInfos::signal_onCurAudioSuccess, this,
@@ -103,10 +103,10 @@ void AudioMediaControlUtil::slot_positionChanged(qlonglong position)
     }
 }
 
-void AudioMediaControlUtil::slot_mediaStatusChanged(QMediaPlayer::MediaStatus status)
+void AudioMediaControlUtil::slot_mediaStatusChanged(QtAV::MediaStatus status)
 {
     qInfo("slot_mediaStatusChanged status:%d", int(status));
-    if (status == QMediaPlayer::EndOfMedia) {
+    if (status == QtAV::EndOfMedia) {
         qInfo("reach the end");
         qInfo("mediaPlayer:EndOfMedia");
         finishSteps();
@@ -118,7 +118,7 @@ void AudioMediaControlUtil::slot_durationChanged(qlonglong duration)
     Q_UNUSED(duration)
 }
 
-void AudioMediaControlUtil::slot_mediaplayer_error(QMediaPlayer::Error error)
+void AudioMediaControlUtil::slot_mediaplayer_error(platform::ISoundPlayer::Error error)
 {
     qCritical("slot_mediaplayer_error error:%d", int(error));
 }

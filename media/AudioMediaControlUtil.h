@@ -1,9 +1,9 @@
-// An audio row's state, button, progress slider and time labels over a QMediaPlayer.
+// An audio row's state, button, progress slider and time labels over a sound player.
 #pragma once
 
 #include "media/AudioMediaPlayPauseControlUtil.h"
+#include "platform/media/SoundPlayer.h"
 
-#include <QMediaPlayer>
 #include <QPointer>
 
 class QLabel;
@@ -16,7 +16,8 @@ public:
     explicit AudioMediaControlUtil(QObject *parent = nullptr);
 
     // Before any transition; the transitions use the player.
-    void init(QMediaPlayer *player, QWidget *playButton, QSlider *slider, QLabel *curTimeLabel, QLabel *totalTimeLabel);
+    void init(platform::ISoundPlayer *player, QWidget *playButton, QSlider *slider, QLabel *curTimeLabel,
+        QLabel *totalTimeLabel);
     void reset();
     void onWholeDuation(int durationMs);
 
@@ -31,9 +32,9 @@ public slots:
     void onResume() override;
 
     void slot_positionChanged(qlonglong position);
-    void slot_mediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void slot_mediaStatusChanged(QtAV::MediaStatus status);
     void slot_durationChanged(qlonglong duration);
-    void slot_mediaplayer_error(QMediaPlayer::Error error);
+    void slot_mediaplayer_error(platform::ISoundPlayer::Error error);
     void slot_onCurAudioSuccess_getAudioInfos(const QString &voiceId, int duration);
 
 protected:
@@ -44,7 +45,7 @@ protected:
     QPointer<QLabel> m_curTimeLabel;
     QPointer<QLabel> m_totalTimeLabel;
     int m_wholeDuration = 1;
-    QPointer<QMediaPlayer> m_mediaPlayer;
+    QPointer<platform::ISoundPlayer> m_mediaPlayer;
     QString m_audioUrl;
     // The handle colour last written, so a position update reparses the sheet only on a change.
     QString m_handleColour;

@@ -4,6 +4,8 @@
 #include "core/SignalQueueMgr.h"
 #include "media/TeacherAudioListWidget.h"
 #include "net/ElapsedTimeLog.h"
+#include "platform/media/MultimediaLibrary.h"
+#include "platform/media/SoundPlayer.h"
 #include "rtc/SDKEventsBus.h"
 #include "widgets/StyleSheetUtil.h"
 
@@ -11,7 +13,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
@@ -26,7 +27,7 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     ui->widgetRoot->setAttribute(Qt::WA_StyledBackground);
 
-    m_player = new QMediaPlayer(this);
+    m_player = platform::createSoundPlayer(this);
     followControl(m_controlUtil, this);
     m_controlUtil.init(m_player, ui->btnPlay, ui->sliderMedia, ui->labelCurTime, ui->labelWholeTime);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
@@ -75,7 +76,7 @@ void ListItemTeacherAudio::bindData(
     m_controlUtil.onWholeDuation(durationMs);
     ui->labelName->setText(voice.name);
     // A row bound again while it plays keeps its media.
-    if (m_audioFilePath != filePath || m_player->media().isNull()) {
+    if (m_audioFilePath != filePath || m_player->media().isEmpty()) {
         m_player->setMedia(QUrl::fromLocalFile(filePath));
         m_player->setMuted(true);
     }

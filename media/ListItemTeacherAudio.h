@@ -14,7 +14,9 @@ class ListItemTeacherAudio;
 }
 class QLabel;
 class QListWidgetItem;
-class QMediaPlayer;
+namespace platform {
+class ISoundPlayer;
+}
 class QPushButton;
 class QSlider;
 
@@ -31,7 +33,7 @@ public:
     QListWidgetItem *item() const { return m_item; }
     QString audioFilePath() const { return m_audioFilePath; }
     AudioMediaWithAgoraMixingControlUtil *controlUtil() { return &m_controlUtil; }
-    QMediaPlayer *player() const { return m_player; }
+    platform::ISoundPlayer *player() const { return m_player; }
     QPushButton *playButton() const;
     QLabel *nameLabel() const;
     QSlider *slider() const;
@@ -58,7 +60,7 @@ private:
 
     std::unique_ptr<Ui::ListItemTeacherAudio> ui;
     AudioMediaWithAgoraMixingControlUtil m_controlUtil;
-    QMediaPlayer *m_player = nullptr;
+    platform::ISoundPlayer *m_player = nullptr;
     QListWidgetItem *m_item = nullptr;
     QString m_classId;
     QString m_audioFilePath;

@@ -1,11 +1,10 @@
 #include "rtc/AgoraDeviceMgr.h"
 
 #include "core/Paths.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "rtc/AgoraDeviceQuery.h"
 
-#include <QAudioRecorder>
 #include <QDebug>
-#include <QVideoEncoderSettings>
 
 namespace {
 
@@ -59,20 +58,18 @@ class QtMicRecorder final : public IMicRecorder
 {
 public:
     explicit QtMicRecorder(QObject *owner)
-        : m_recorder(new QAudioRecorder(owner))
+        : m_recorder(platform::createAudioRecorder(owner))
     {
         // A recording that cannot start must not look like one that runs.
-        QObject::connect(m_recorder, QOverload<QMediaRecorder::Error>::of(&QMediaRecorder::error), owner,
-            [recorder = m_recorder](QMediaRecorder::Error) {
-                qWarning().noquote()
-                    << QStringLiteral("<DeviceManager> recording failed: %1").arg(recorder->errorString());
-            });
+        QObject::connect(m_recorder, &platform::IAudioRecorder::errorOccurred, owner, [recorder = m_recorder]() {
+            qWarning().noquote() << QStringLiteral("<DeviceManager> recording failed: %1").arg(recorder->errorString());
+        });
     }
     void record(const MicRecording &recording) override
     {
         m_recorder->setOutputLocation(recording.outputLocation);
         m_recorder->setAudioInput(recording.audioInput);
-        m_recorder->setEncodingSettings(recording.audioSettings, QVideoEncoderSettings(), recording.container);
+        m_recorder->setEncodingSettings(recording.audioSettings, recording.container);
         m_recorder->record();
     }
     void stop() override { m_recorder->stop(); }
@@ -85,7 +82,7 @@ public:
     }
 
 private:
-    QAudioRecorder *m_recorder; // a child of the microphone manager
+    platform::IAudioRecorder *m_recorder; // a child of the microphone manager
 };
 
 } // namespace
@@ -155,13 +152,13 @@ MicRecording MicrophoneMgr::recordingSettings()
 {
     MicRecording recording;
     recording.outputLocation = QUrl::fromLocalFile(recordingFilePath());
-    QAudioEncoderSettings audio;
-    audio.setCodec(QStringLiteral("audio/pcm"));
-    audio.setSampleRate(44100);
-    audio.setBitRate(32000);
-    audio.setChannelCount(1);
-    audio.setQuality(static_cast<QMultimedia::EncodingQuality>(60));
-    audio.setEncodingMode(QMultimedia::ConstantQualityEncoding);
+    platform::AudioEncoderSettings audio;
+    audio.codec = QStringLiteral("audio/pcm");
+    audio.sampleRate = 44100;
+    audio.bitRate = 32000;
+    audio.channelCount = 1;
+    audio.quality = 60;
+    audio.encodingMode = platform::AudioEncoderSettings::ConstantQualityEncoding;
     recording.audioSettings = audio;
     recording.container = QStringLiteral("audio/x-wav");
     return recording;

@@ -2,10 +2,10 @@
 // device check's test recording.
 #pragma once
 
+#include "platform/media/AudioRecorder.h"
 #include "platform/rtc/agora/IAgoraDeviceFwd.h"
 #include "rtc/DeviceEntry.h"
 
-#include <QAudioEncoderSettings>
 #include <QObject>
 #include <QPair>
 #include <QUrl>
@@ -49,7 +49,7 @@ struct MicRecording
 {
     QUrl outputLocation;
     QString audioInput; // empty: the default input
-    QAudioEncoderSettings audioSettings;
+    platform::AudioEncoderSettings audioSettings;
     QString container;
 };
 

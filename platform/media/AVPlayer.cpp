@@ -2,7 +2,7 @@
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/IAVPlayerBackend.h"
-#include "platform/media/QtMultimediaBackend.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "platform/media/VideoOutput.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ std::unique_ptr<IAVPlayerBackend> makeBackend()
 {
     if (installedFactory())
         return installedFactory()();
-    return std::make_unique<QtMultimediaBackend>();
+    return platform::createAVPlayerBackend();
 }
 
 void registerTypes()

@@ -1,5 +1,7 @@
 #include "platform/media/QtMultimediaBackend.h"
 
+#include "platform/media/MultimediaLibrary.h"
+
 #include <QUrl>
 #include <QtGlobal>
 
@@ -24,17 +26,9 @@ bool FrameSurface::present(const QVideoFrame &frame)
     return true;
 }
 
-void QtMultimediaBackend::useSurfaceOutputOnly()
-{
-    for (const char *name : {"QT_GSTREAMER_WINDOW_VIDEOSINK", "QT_GSTREAMER_WIDGET_VIDEOSINK"}) {
-        if (qEnvironmentVariableIsEmpty(name))
-            qputenv(name, kNoWindowSink);
-    }
-}
-
 QObject *QtMultimediaBackend::playerParentWithoutWindowSinks()
 {
-    useSurfaceOutputOnly();
+    platform::useSurfaceVideoOutputOnly();
     return nullptr;
 }
 

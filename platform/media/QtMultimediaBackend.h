@@ -1,5 +1,6 @@
 // The player back-end over QMediaPlayer (GStreamer on Linux). Pictures reach the player through a
 // video surface of our own, so no window-system or GL sink is ever opened and it runs offscreen.
+// Part of the multimedia plugin (platform/media/MultimediaLibrary.h).
 #pragma once
 
 #include "platform/media/IAVPlayerBackend.h"
@@ -30,14 +31,6 @@ class QtMultimediaBackend : public IAVPlayerBackend
 public:
     QtMultimediaBackend();
     ~QtMultimediaBackend() override;
-
-    // Frames reach us through our own surface, so the player needs no window or widget sink. Unless
-    // the user names one, names none: choosing one probes the window system's sinks (GL, DRM,
-    // Wayland), which blocks the creating thread for seconds where no graphics device answers.
-    // Runs before the first player; the program calls it at start-up, before any thread reads the
-    // environment.
-    static void useSurfaceOutputOnly();
-    static constexpr char kNoWindowSink[] = "none";
 
     void load(const QString &localFile) override;
     void play() override;

@@ -4,6 +4,7 @@
 #include "chat/WidgetHelpdeskStudent.h"
 #include "chat/WidgetReview.h"
 #include "net/BaseEntity.h"
+#include "platform/media/SoundPlayer.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "signal/MqttImSdk.h"
@@ -22,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -485,7 +485,7 @@ void TestHelpdeskStudent::sound()
     // Missing: the dialog works the same without it.
     CommentCheckWidget silent(nullptr);
     QVERIFY(silent.soundPlayer());
-    QVERIFY(silent.soundPlayer()->media().isNull());
+    QVERIFY(silent.soundPlayer()->media().isEmpty());
     for (int digit : silent.digits())
         clickKey(silent, digit);
     QCOMPARE(silent.result(), int(QDialog::Accepted));
@@ -497,7 +497,7 @@ void TestHelpdeskStudent::sound()
     sound.close();
     CommentCheckWidget::setSoundPath(file);
     CommentCheckWidget sounding(nullptr);
-    QCOMPARE(sounding.soundPlayer()->media().request().url(), QUrl::fromLocalFile(file));
+    QCOMPARE(sounding.soundPlayer()->media(), QUrl::fromLocalFile(file));
     QCOMPARE(sounding.soundPlayer()->volume(), 80);
     // Beside the program unless set.
     CommentCheckWidget::setSoundPath(QString());

@@ -16,6 +16,7 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/StudentApis.h"
+#include "platform/media/SoundPlayer.h"
 #include "protocol/ClassKickOut.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/RefreshApp.h"
@@ -46,7 +47,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSound>
 #include <QtTest>
 
 #include <memory>
@@ -374,10 +374,10 @@ void TestMainCommands::kickOut()
         QCOMPARE(w->classRoom(), room.data());
         QVERIFY(capture.contains(QStringLiteral("The kicked out classid is not correct")));
     }
-    QSound *sound = w->findChild<QSound *>();
+    const platform::ISoundPlayer *sound = w->findChild<platform::ISoundPlayer *>();
     QCOMPARE(sound != nullptr, kicked && role == QLatin1String("student"));
     if (sound)
-        QVERIFY(sound->fileName().endsWith(QStringLiteral("/resources/kickoutclass.wav")));
+        QVERIFY(sound->media().toLocalFile().endsWith(QStringLiteral("/resources/kickoutclass.wav")));
 }
 
 void TestMainCommands::loginElsewhere()

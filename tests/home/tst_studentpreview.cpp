@@ -53,9 +53,9 @@ public:
     using PreviewClipPlayer::PreviewClipPlayer;
     void setVolume(int v) override { volume = v; }
     void setMedia(const QString &filePath) override { media << filePath; }
-    void play() override { setState(QMediaPlayer::PlayingState); }
-    void stop() override { setState(QMediaPlayer::StoppedState); }
-    void setState(QMediaPlayer::State next)
+    void play() override { setState(platform::ISoundPlayer::PlayingState); }
+    void stop() override { setState(platform::ISoundPlayer::StoppedState); }
+    void setState(platform::ISoundPlayer::State next)
     {
         if (next == state)
             return;
@@ -65,7 +65,7 @@ public:
 
     int volume = -1;
     QStringList media;
-    QMediaPlayer::State state = QMediaPlayer::StoppedState;
+    platform::ISoundPlayer::State state = platform::ISoundPlayer::StoppedState;
 };
 
 QByteArray pngBytes()
@@ -370,13 +370,13 @@ void TestStudentPreview::audioClicks()
     QVERIFY(!item(0)->isPlaying());
     QVERIFY(item(1)->isPlaying());
     QCOMPARE(p->media.last(), item(1)->voice());
-    QCOMPARE(p->state, QMediaPlayer::PlayingState);
+    QCOMPARE(p->state, platform::ISoundPlayer::PlayingState);
     QCOMPARE(w->currentAudioItem(), item(1));
 
     // The playing item again: it stops, nothing plays.
     emit list->itemClicked(list->item(1));
     QVERIFY(!item(1)->isPlaying());
-    QCOMPARE(p->state, QMediaPlayer::StoppedState);
+    QCOMPARE(p->state, platform::ISoundPlayer::StoppedState);
     QVERIFY(!w->isAudioPlaying());
     QVERIFY(!w->currentAudioItem());
     QCOMPARE(p->media.size(), 2);
@@ -396,7 +396,7 @@ void TestStudentPreview::tabSwitchStopsAudio()
     QVERIFY(!item->isPlaying());
     QVERIFY(!w->isAudioPlaying());
     QVERIFY(!w->currentAudioItem());
-    QCOMPARE(player(w)->state, QMediaPlayer::StoppedState);
+    QCOMPARE(player(w)->state, platform::ISoundPlayer::StoppedState);
 }
 
 void TestStudentPreview::naturalEnd()
@@ -406,7 +406,7 @@ void TestStudentPreview::naturalEnd()
     auto *item = qobject_cast<PreviewAudioItem *>(list->itemWidget(list->item(0)));
     emit list->itemClicked(list->item(0));
     RecordingClipPlayer *p = player(w);
-    p->setState(QMediaPlayer::StoppedState);
+    p->setState(platform::ISoundPlayer::StoppedState);
     QVERIFY(!item->isPlaying());
     QVERIFY(w->isAudioPlaying());
     // The next click only clears; the one after plays again.
@@ -436,7 +436,7 @@ void TestStudentPreview::remoteVoiceFetchedOnce()
     QVERIFY(fetched.open(QIODevice::ReadOnly));
     QCOMPARE(fetched.readAll(), QByteArray("ID3 a short song"));
     QVERIFY(item->isPlaying());
-    QCOMPARE(p->state, QMediaPlayer::PlayingState);
+    QCOMPARE(p->state, platform::ISoundPlayer::PlayingState);
 
     emit list->itemClicked(list->item(0));
     emit list->itemClicked(list->item(0));

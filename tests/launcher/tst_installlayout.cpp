@@ -36,7 +36,8 @@ void TestInstallLayout::layout()
     QVERIFY(isProgram(version + QStringLiteral("/pelto")));
     QVERIFY(isProgram(version + QStringLiteral("/Wardeno")));
     // The plugins pelto loads on demand sit beside it, where it looks for them.
-    for (const char *plugin : {"libpelto_webengine.so", "libpelto_livemedia.so", "libpelto_pdf.so"})
+    for (const char *plugin :
+        {"libpelto_webengine.so", "libpelto_livemedia.so", "libpelto_pdf.so", "libpelto_multimedia.so"})
         QVERIFY2(QFileInfo(root.filePath(version + QLatin1Char('/') + QLatin1String(plugin))).isFile(), plugin);
     QVERIFY(QFileInfo(root.filePath(version + QStringLiteral("/language/languagesdoc.xml"))).isFile());
     QVERIFY(QFileInfo(root.filePath(version + QStringLiteral("/deploy.s"))).isFile());

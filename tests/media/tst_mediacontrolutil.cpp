@@ -4,6 +4,8 @@
 #include "media/MediaWithAgoraMixingControlUtil.h"
 #include "net/RequestAudioInfos.h"
 #include "platform/media/AVPlayer.h"
+#include "platform/media/MultimediaLibrary.h"
+#include "platform/media/SoundPlayer.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
@@ -30,6 +32,12 @@ using pelto::test::MessageCapture;
 using pelto::test::TestServices;
 
 namespace {
+
+// A real sound player, as the audio rows make.
+std::unique_ptr<platform::ISoundPlayer> makeSoundPlayer()
+{
+    return std::unique_ptr<platform::ISoundPlayer>(platform::createSoundPlayer(nullptr));
+}
 
 const QString kConfig = QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})");
 const QString kToolPlay = QStringLiteral("url(:/image/class/tool_start.png)");
@@ -231,7 +239,7 @@ void TestMediaControlUtil::threePresses()
     startProxy(engine);
 
     VideoRig rig;
-    QMediaPlayer audioPlayer;
+    const auto audioPlayer = makeSoundPlayer();
     std::unique_ptr<QObject> util;
     QStringList signalsSeen;
     std::function<void()> press;
@@ -264,11 +272,11 @@ void TestMediaControlUtil::threePresses()
     } else {
         auto *u = new AudioMediaWithAgoraMixingControlUtil;
         util.reset(u);
-        u->init(&audioPlayer, &rig.w.button, &rig.w.slider, &rig.w.cur, &rig.w.total);
+        u->init(audioPlayer.get(), &rig.w.button, &rig.w.slider, &rig.w.cur, &rig.w.total);
         u->setAudioFile(QStringLiteral("https://files.test/a.mp3"), file);
         watch(u);
-        audioPlayer.setMuted(true);
-        muted = [&] { return audioPlayer.isMuted(); };
+        audioPlayer->setMuted(true);
+        muted = [&] { return audioPlayer->isMuted(); };
     }
 
     MessageCapture capture;
@@ -396,9 +404,9 @@ void TestMediaControlUtil::positionZeroChangesNothing()
     video.init(rig.player.get(), nullptr, &rig.w.slider, &rig.w.cur, nullptr);
     video.updateWholeTime(60000);
     Widgets aw;
-    QMediaPlayer audioPlayer;
+    const auto audioPlayer = makeSoundPlayer();
     AudioMediaControlUtil audio;
-    audio.init(&audioPlayer, nullptr, &aw.slider, &aw.cur, nullptr);
+    audio.init(audioPlayer.get(), nullptr, &aw.slider, &aw.cur, nullptr);
     for (auto *w : {&rig.w, &aw}) {
         w->cur.setText(QStringLiteral("12:34"));
         w->slider.setRange(0, 100);
@@ -437,9 +445,9 @@ void TestMediaControlUtil::sliderRanges()
 
     // Audio: milliseconds, maximum the whole duration.
     Widgets aw;
-    QMediaPlayer audioPlayer;
+    const auto audioPlayer = makeSoundPlayer();
     AudioMediaControlUtil audio;
-    audio.init(&audioPlayer, nullptr, &aw.slider, &aw.cur, &aw.total);
+    audio.init(audioPlayer.get(), nullptr, &aw.slider, &aw.cur, &aw.total);
     QCOMPARE(aw.slider.minimum(), 1);
     audio.onWholeDuation(30000);
     QCOMPARE(aw.slider.maximum(), 30000);
@@ -455,9 +463,9 @@ void TestMediaControlUtil::sliderRanges()
 void TestMediaControlUtil::audioHandleColourOnlyOnChange()
 {
     Widgets aw;
-    QMediaPlayer audioPlayer;
+    const auto audioPlayer = makeSoundPlayer();
     AudioMediaControlUtil audio;
-    audio.init(&audioPlayer, nullptr, &aw.slider, nullptr, nullptr);
+    audio.init(audioPlayer.get(), nullptr, &aw.slider, nullptr, nullptr);
     audio.onWholeDuation(60000);
     audio.slot_positionChanged(1000);
     QCOMPARE(handleColour(aw.slider), QStringLiteral("#ff8278"));
@@ -503,10 +511,10 @@ void TestMediaControlUtil::playerErrorsAreLogged()
         QStringLiteral("slot_mediaplayer_error code:1, description:cannot open file: /nonexistent/v.mp4")));
     QVERIFY(util.isPlaying());
 
-    QMediaPlayer audioPlayer;
+    const auto audioPlayer = makeSoundPlayer();
     AudioMediaControlUtil audio;
-    audio.init(&audioPlayer, nullptr, nullptr, nullptr, nullptr);
-    emit audioPlayer.error(QMediaPlayer::FormatError);
+    audio.init(audioPlayer.get(), nullptr, nullptr, nullptr, nullptr);
+    emit audioPlayer->errorOccurred(platform::ISoundPlayer::FormatError);
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("slot_mediaplayer_error error:2")));
 }
 
@@ -558,9 +566,9 @@ void TestMediaControlUtil::avinfoDurations()
 void TestMediaControlUtil::serviceDurationForOwnFileOnly()
 {
     Widgets aw;
-    QMediaPlayer audioPlayer;
+    const auto audioPlayer = makeSoundPlayer();
     AudioMediaWithAgoraMixingControlUtil audio;
-    audio.init(&audioPlayer, nullptr, &aw.slider, nullptr, &aw.total);
+    audio.init(audioPlayer.get(), nullptr, &aw.slider, nullptr, &aw.total);
     const QString url = QStringLiteral("https://files.test/own.mp3");
     audio.setAudioFile(url, QStringLiteral("/m/own.mp3"));
     emit RequestAudioInfos::instance()->signal_onCurAudioSuccess(QStringLiteral("https://files.test/other.mp3"), 9000);

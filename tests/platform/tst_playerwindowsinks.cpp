@@ -1,7 +1,8 @@
 // Making a player on a real window system must not probe the window system's video sinks: on a
 // machine without a graphics device each probe blocks the GUI thread for seconds. The player
 // draws through its own surface, so no window-system sink plugin may even be loaded.
-#include "platform/media/QtMultimediaBackend.h"
+#include "platform/media/IAVPlayerBackend.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "tests/support/TestMain.h"
 
 #include <QGuiApplication>
@@ -52,12 +53,12 @@ void TestPlayerWindowSinks::playersProbeNoWindowSink()
     gst_init(nullptr, nullptr);
     const QStringList before = loadedVideoSinkPlugins();
     {
-        QtAV::QtMultimediaBackend first;
-        QtAV::QtMultimediaBackend second;
+        const auto first = platform::createAVPlayerBackend();
+        const auto second = platform::createAVPlayerBackend();
     }
     QCOMPARE(loadedVideoSinkPlugins(), before);
     for (const char *name : {"QT_GSTREAMER_WINDOW_VIDEOSINK", "QT_GSTREAMER_WIDGET_VIDEOSINK"})
-        QCOMPARE(qgetenv(name), QByteArray(QtAV::QtMultimediaBackend::kNoWindowSink));
+        QCOMPARE(qgetenv(name), QByteArray(platform::kNoWindowSink));
 }
 
 PELTO_QTEST_MAIN(TestPlayerWindowSinks)

@@ -2,7 +2,7 @@
 // Without the GStreamer plugins the tests skip locally and fail in CI.
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AudioOutput.h"
-#include "platform/media/QtMultimediaBackend.h"
+#include "platform/media/IAVPlayerBackend.h"
 #include "platform/media/VideoOutput.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
@@ -98,7 +98,7 @@ QString TestQtMultimediaBackend::playToEnd(AVPlayer &player, const QString &file
 void TestQtMultimediaBackend::playsToTheEndWithRisingPositions()
 {
     AVPlayer player;
-    QVERIFY(qobject_cast<QtAV::QtMultimediaBackend *>(player.backend()) != nullptr);
+    QCOMPARE(player.backend()->metaObject()->className(), "QtAV::QtMultimediaBackend");
     QtAV::VideoOutput output;
     player.setRenderer(&output);
     player.setNotifyInterval(200);

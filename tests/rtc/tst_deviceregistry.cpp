@@ -2,6 +2,8 @@
 // reports from the bus, and the per-kind managers.
 #include "core/ConfigFile.h"
 #include "core/Translatelanguage.h"
+#include "platform/media/AudioRecorder.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "rtc/AVSDK.h"
 #include "rtc/AgoraDeviceMgr.h"
 #include "rtc/DeviceDetectingUtil.h"
@@ -14,7 +16,6 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
-#include <QAudioDeviceInfo>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -388,18 +389,19 @@ void TestDeviceRegistry::recordingSettings()
     QCOMPARE(file.dir().dirName(), QStringLiteral("recording"));
     QVERIFY(file.dir().exists());
     QVERIFY(r.audioInput.isEmpty());
-    QCOMPARE(r.audioSettings.codec(), QStringLiteral("audio/pcm"));
-    QCOMPARE(r.audioSettings.sampleRate(), 44100);
-    QCOMPARE(r.audioSettings.bitRate(), 32000);
-    QCOMPARE(r.audioSettings.channelCount(), 1);
-    QCOMPARE(int(r.audioSettings.quality()), 60);
-    QCOMPARE(r.audioSettings.encodingMode(), QMultimedia::ConstantQualityEncoding);
+    QCOMPARE(r.audioSettings.codec, QStringLiteral("audio/pcm"));
+    QCOMPARE(r.audioSettings.sampleRate, 44100);
+    QCOMPARE(r.audioSettings.bitRate, 32000);
+    QCOMPARE(r.audioSettings.channelCount, 1);
+    QCOMPARE(r.audioSettings.quality, 60);
+    QCOMPARE(r.audioSettings.encodingMode, platform::AudioEncoderSettings::ConstantQualityEncoding);
     QCOMPARE(r.container, QStringLiteral("audio/x-wav"));
 }
 
 void TestDeviceRegistry::realRecording()
 {
-    if (QAudioDeviceInfo::availableDevices(QAudio::AudioInput).isEmpty())
+    const std::unique_ptr<platform::IAudioRecorder> probe(platform::createAudioRecorder(nullptr));
+    if (probe->audioInputs().isEmpty())
         QSKIP("no audio input device on this machine");
     const QString path = MicrophoneMgr::recordingSettings().outputLocation.toLocalFile();
     QFile::remove(path);

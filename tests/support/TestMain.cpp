@@ -2,6 +2,7 @@
 
 #include "app/StartOrder.h"
 #include "core/Singleton.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "tests/support/WarningGuard.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ void initTestEnvironment()
     if (TempDataRoot::current())
         TempDataRoot::current()->applySettingsPaths();
     WarningGuard::install();
+    // Each test runs in a folder of its own; the plugin is built beside the programs.
+    platform::setMultimediaPluginDirForTesting(QStringLiteral(PELTO_MULTIMEDIA_PLUGIN_DIR));
 }
 
 namespace {

@@ -1,0 +1,53 @@
+// A recorder of an audio input into a file, so that callers need not link the multimedia library: the
+// program makes one through createAudioRecorder (platform/media/MultimediaLibrary.h).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace platform {
+
+// How a recording is encoded; -1 leaves a value to the encoder. quality and encodingMode carry the
+// multimedia library's numbers.
+struct AudioEncoderSettings
+{
+    enum EncodingMode
+    {
+        ConstantQualityEncoding = 0,
+        ConstantBitRateEncoding = 1,
+        AverageBitRateEncoding = 2,
+        TwoPassEncoding = 3,
+    };
+
+    QString codec;
+    int sampleRate = -1;
+    int bitRate = -1;
+    int channelCount = -1;
+    int quality = 2; // normal
+    EncodingMode encodingMode = ConstantQualityEncoding;
+};
+
+class IAudioRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void setOutputLocation(const QUrl &location) = 0;
+    // Empty: the default input.
+    virtual void setAudioInput(const QString &name) = 0;
+    virtual void setEncodingSettings(const AudioEncoderSettings &settings, const QString &container) = 0;
+    virtual void record() = 0;
+    virtual void stop() = 0;
+    virtual QStringList audioInputs() const = 0;
+    virtual QString audioInputDescription(const QString &name) const = 0;
+    virtual QString errorString() const = 0;
+
+signals:
+    // A recording could not start or broke off; errorString says why.
+    void errorOccurred();
+};
+
+} // namespace platform
