@@ -601,14 +601,17 @@ void TestCoursePage::tabs()
         GlobalAppMgr::instance()->setUserBook(c.userBook);
         m_server->reply(kMakeUpPath, c.makeUp);
         const int asked = m_server->requests(kUpcomingPath).size();
+        const int probed = m_server->requests(kMakeUpPath).size();
         page->reloadSchedule();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kUpcomingPath).size(), asked + 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(page->historyHeader() && !page->isHistoryLoading()
                 && page->listWidget()->findChildren<StudentCompleteCoursItem *>().size() == 2,
             10000);
-        QCOMPARE(page->hasMissed(), c.enabled);
+        // The probe runs beside the history list and may answer after its header is built.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kMakeUpPath).size(), probed + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->hasMissed(), c.enabled, 10000);
         auto *makeUpTab = page->historyHeader()->findChild<QLabel *>(QStringLiteral("labMakeUpLesson"));
-        QVERIFY2(makeUpTab->isEnabled() == c.enabled, c.name);
+        QTRY_VERIFY2_WITH_TIMEOUT(makeUpTab->isEnabled() == c.enabled, c.name, 10000);
         QVERIFY2(makeUpTab->isVisibleTo(page->historyHeader()) == !c.userBook, c.name);
     }
 
