@@ -2,6 +2,7 @@
 
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "protocol/StrokeMessageReader.h"
 
 #include <QDebug>
 
@@ -62,6 +63,12 @@ ParsedMsg parseMsg(const QString &text)
     if (const ParsedMsg *lent = LentParse::find(text))
         return *lent;
     ParsedMsg parsed;
+    DrawUnitEntity stroke;
+    if (StrokeMessageReader::read(text, parsed.header, stroke)) {
+        parsed.stroke = std::move(stroke);
+        return parsed;
+    }
+    parsed.header = ImMsgHeader();
     QJsonParseError error;
     const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
     parsed.error = int(error.error);

@@ -1,12 +1,15 @@
 // One whole classroom message in memory: the envelope fields and the payload record of its type.
 #pragma once
 
+#include "protocol/DrawUnitEntity.h"
 #include "protocol/ImMsgHeader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QString>
+
+#include <optional>
 
 namespace ImMsgParsing {
 // The longest message text accepted from any transport, in bytes of UTF-8 (or characters of a text already
@@ -23,9 +26,11 @@ bool parseObject(const QString &text, QJsonObject &object);
 // share one parse.
 struct ParsedMsg
 {
-    QJsonObject object; // empty when the text is not a JSON object
+    QJsonObject object; // empty when the text is not a JSON object, or when stroke holds its payload
     ImMsgHeader header; // numbers 0 and texts empty when the text does not parse
     int error = 0; // the parser's error number, 0 when it parsed
+    // A whole stroke read straight from the text (see StrokeMessageReader), without a JSON object.
+    std::optional<DrawUnitEntity> stroke;
 };
 // Parses the text and reads its envelope, without a log line. A text that a LentParse on this thread holds, or a
 // copy of it, is answered from that parse instead of being read again.

@@ -7,6 +7,7 @@
 #include "core/LogMask.h"
 #include "protocol/ImMsg.h"
 #include "protocol/StrokeCodec.h"
+#include "protocol/StrokeMessageReader.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "session/GlobalCurrentUser.h"
 #include "signal/AgoraIMRtmMgr.h"
@@ -26,6 +27,9 @@ const int kRtmSdkType = 1;
 // Chat messages kept for a re-send, and MQTT results waited for.
 const int kMaxTrackedMsgs = 200;
 const int kMaxPendingTokens = 1000;
+
+static_assert(
+    StrokeMessageReader::kStrokeType == SendAndReceiveMsg::MsgType_WBDraw_New, "strokes read from their text");
 
 // The payload of a received message, read from its "data" over the record's defaults.
 template<typename T> T readPayload(const QJsonValue &value)
@@ -354,7 +358,6 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     const ImMsgParsing::ParsedMsg own = lent ? ImMsgParsing::ParsedMsg() : ImMsgParsing::parseMsg(text);
     const ImMsgParsing::ParsedMsg &parsed = lent ? *lent : own;
     const ImMsgHeader &header = parsed.header;
-    const QJsonObject &message = parsed.object;
     const int parseError = parsed.error;
 
     // Every line about this message, the slot's included, is written only while its kind and sender are not
@@ -398,7 +401,7 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     }
 
     // 9.
-    dispatch(header.type, message, info);
+    dispatch(header.type, parsed, info);
 }
 
 bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int points)
@@ -415,11 +418,12 @@ bool SendAndReceiveMsg::acceptsStroke(int type, const ImMsgInfo &info, int point
     return false;
 }
 
-void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const ImMsgInfo &info)
+void SendAndReceiveMsg::dispatch(int type, const ImMsgParsing::ParsedMsg &parsed, const ImMsgInfo &info)
 {
     QString reason;
-    // Looked up once for the sender check and the payload.
-    const QJsonValue payload = message.value(QLatin1String("data"));
+    // Looked up once for the sender check and the payload. A stroke read straight from its text has no object;
+    // strokes are no command, so the check needs none.
+    const QJsonValue payload = parsed.object.value(QLatin1String("data"));
     if (!m_commandCheck.allows(type, payload.toObject(), info.uid, &reason)) {
         if (m_refusedLog.admit(QString::number(type), info.uid))
             qWarning() << "refused command, type:" << type << "sender:" << info.uid.left(64) << "-"
@@ -443,7 +447,7 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const ImM
     case MsgType_ExitClass: {
         // Only a text that parsed has a type: the message read already is the whole text.
         ImMsg<ProtocolEnterOrLeaveClass> msg;
-        ImMsg<ProtocolEnterOrLeaveClass>::fromJson(message, msg);
+        ImMsg<ProtocolEnterOrLeaveClass>::fromJson(parsed.object, msg);
         if (type == MsgType_EnterClass)
             emit signal_receiveEnterClass(info, msg.data);
         else
@@ -477,7 +481,7 @@ void SendAndReceiveMsg::dispatch(int type, const QJsonObject &message, const ImM
         emit signal_receiveWBTextMsg(info, readPayload<WBTextData>(payload));
         break;
     case MsgType_WBDraw_New: {
-        const DrawUnitEntity draw = readPayload<DrawUnitEntity>(payload);
+        const DrawUnitEntity draw = parsed.stroke ? *parsed.stroke : readPayload<DrawUnitEntity>(payload);
         if (!acceptsStroke(type, info, draw.ptArray.size()))
             break;
         emit signal_receiveNewDrawMsg(info, draw);

@@ -52,6 +52,9 @@
 #include <memory>
 
 class MsgTransports;
+namespace ImMsgParsing {
+struct ParsedMsg;
+}
 
 // Everything runs on the GUI thread. The transports are connected once, in the constructor; the MQTT
 // transport packs its own presence and heartbeat messages with this object's packer, so the whole run
@@ -282,7 +285,7 @@ private:
     // False, with a summarised warning, for a stroke with more points than a board takes.
     bool acceptsStroke(int type, const ImMsgInfo &info, int points);
     // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.
-    void dispatch(int type, const QJsonObject &message, const ImMsgInfo &info);
+    void dispatch(int type, const ImMsgParsing::ParsedMsg &parsed, const ImMsgInfo &info);
 
     MsgPacker m_packer;
     RecentUuids m_seenUuids;

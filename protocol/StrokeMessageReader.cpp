@@ -1,0 +1,271 @@
+#include "protocol/StrokeMessageReader.h"
+
+#include <QChar>
+
+#include <cstring>
+#include <limits>
+
+namespace StrokeMessageReader {
+
+namespace {
+
+// Whole numbers up to 2^53 are exact as doubles, as the JSON parser gives them to the colour field.
+constexpr qint64 kMaxExactWhole = qint64(1) << 53;
+
+class Scanner
+{
+public:
+    explicit Scanner(const QString &text)
+        : m_at(text.utf16())
+        , m_end(m_at + text.size())
+    { }
+
+    void skipSpace()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    bool take(char c)
+    {
+        skipSpace();
+        if (m_at < m_end && *m_at == ushort(c)) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool atEnd()
+    {
+        skipSpace();
+        return m_at == m_end;
+    }
+
+    // A string of printable ASCII without escapes: its first character and length, the quotes left out.
+    bool plainString(const ushort *&begin, int &length)
+    {
+        if (!take('"'))
+            return false;
+        begin = m_at;
+        while (m_at < m_end) {
+            const ushort c = *m_at;
+            if (c == '"') {
+                length = int(m_at - begin);
+                ++m_at;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x7f || c == '\\')
+                return false;
+            ++m_at;
+        }
+        return false;
+    }
+
+    bool text(QString &field)
+    {
+        const ushort *begin = nullptr;
+        int length = 0;
+        if (!plainString(begin, length))
+            return false;
+        field = QString(reinterpret_cast<const QChar *>(begin), length);
+        return true;
+    }
+
+    // -?(0|[1-9][0-9]*) with no fraction or exponent after it, at most 2^53 in size; "-0" is left to the parser.
+    bool whole(qint64 &number)
+    {
+        skipSpace();
+        const bool negative = m_at < m_end && *m_at == '-';
+        if (negative)
+            ++m_at;
+        if (m_at >= m_end || *m_at < '0' || *m_at > '9')
+            return false;
+        qint64 value = 0;
+        if (*m_at == '0') {
+            ++m_at;
+            if (negative)
+                return false;
+        } else {
+            while (m_at < m_end && *m_at >= '0' && *m_at <= '9') {
+                value = value * 10 + (*m_at - '0');
+                if (value > kMaxExactWhole)
+                    return false;
+                ++m_at;
+            }
+        }
+        if (m_at < m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E' || (*m_at >= '0' && *m_at <= '9')))
+            return false;
+        number = negative ? -value : value;
+        return true;
+    }
+
+    bool whole(int &field)
+    {
+        qint64 number = 0;
+        if (!whole(number) || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return false;
+        field = int(number);
+        return true;
+    }
+
+    bool real(double &field)
+    {
+        qint64 number = 0;
+        if (!whole(number))
+            return false;
+        field = double(number);
+        return true;
+    }
+
+    bool wholeList(QVector<int> &list)
+    {
+        if (!take('['))
+            return false;
+        QVector<int> numbers;
+        if (take(']')) {
+            list = numbers;
+            return true;
+        }
+        // Packed points are mostly eight to ten characters with their comma.
+        numbers.reserve(int((m_end - m_at) / 9) + 1);
+        do {
+            int number = 0;
+            if (!whole(number))
+                return false;
+            numbers.append(number);
+        } while (take(','));
+        if (!take(']'))
+            return false;
+        list = std::move(numbers);
+        return true;
+    }
+
+    // The next key of an object, as an index into keys; -1 for a key not among them or one already seen.
+    template<int N> int key(const char *const (&keys)[N], unsigned &seen)
+    {
+        const ushort *begin = nullptr;
+        int length = 0;
+        if (!plainString(begin, length) || !take(':'))
+            return -1;
+        for (int i = 0; i < N; ++i) {
+            if (int(std::strlen(keys[i])) != length || !sameText(begin, keys[i], length))
+                continue;
+            if (seen & (1u << i))
+                return -1;
+            seen |= 1u << i;
+            return i;
+        }
+        return -1;
+    }
+
+private:
+    static bool sameText(const ushort *text, const char *latin1, int length)
+    {
+        for (int i = 0; i < length; ++i) {
+            if (text[i] != ushort(uchar(latin1[i])))
+                return false;
+        }
+        return true;
+    }
+
+    const ushort *m_at;
+    const ushort *m_end;
+};
+
+const char *const kDataKeys[] = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill"};
+
+bool readData(Scanner &in, DrawUnitEntity &stroke)
+{
+    if (!in.take('{'))
+        return false;
+    if (in.take('}'))
+        return true;
+    unsigned seen = 0;
+    do {
+        bool ok = false;
+        switch (in.key(kDataKeys, seen)) {
+        case 0:
+            ok = in.text(stroke.classid);
+            break;
+        case 1:
+            ok = in.text(stroke.mtlid);
+            break;
+        case 2:
+            ok = in.whole(stroke.page);
+            break;
+        case 3:
+            ok = in.whole(stroke.size);
+            break;
+        case 4:
+            ok = in.real(stroke.color);
+            break;
+        case 5:
+            ok = in.whole(stroke.type);
+            break;
+        case 6:
+            ok = in.wholeList(stroke.ptArray);
+            break;
+        case 7:
+            ok = in.whole(stroke.isFill);
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return false;
+    } while (in.take(','));
+    return in.take('}');
+}
+
+const char *const kEnvelopeKeys[]
+    = {"version", "sequence", "type", "src", "sender", "uuid", "video_local_play_capability", "data"};
+
+} // namespace
+
+bool read(const QString &text, ImMsgHeader &header, DrawUnitEntity &stroke)
+{
+    Scanner in(text);
+    if (!in.take('{'))
+        return false;
+    unsigned seen = 0;
+    do {
+        bool ok = false;
+        switch (in.key(kEnvelopeKeys, seen)) {
+        case 0:
+            ok = in.whole(header.version);
+            break;
+        case 1:
+            ok = in.whole(header.sequence);
+            break;
+        case 2:
+            // Read on only while it can still be a stroke.
+            ok = in.whole(header.type) && header.type == kStrokeType;
+            break;
+        case 3:
+            ok = in.whole(header.src);
+            break;
+        case 4:
+            ok = in.text(header.sender);
+            break;
+        case 5:
+            ok = in.text(header.uuid);
+            break;
+        case 6:
+            ok = in.whole(header.video_local_play_capability);
+            break;
+        case 7:
+            ok = readData(in, stroke);
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return false;
+    } while (in.take(','));
+    // The type and the payload must both be there: without them the text is some other message.
+    const unsigned typeAndData = (1u << 2) | (1u << 7);
+    return in.take('}') && in.atEnd() && (seen & typeAndData) == typeAndData;
+}
+
+} // namespace StrokeMessageReader
