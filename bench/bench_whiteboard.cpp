@@ -120,11 +120,11 @@ int main(int argc, char *argv[])
     }
 
     // Erasing one member's strokes, half of the page's: the list work, before the repaint.
+    // The two sizes take turns, so that what else the machine does meets both alike.
     const std::vector<int> eraseCounts {10000 / scale, 80000 / scale};
-    std::map<int, double> eraseNs;
-    for (int strokes : eraseCounts) {
-        std::vector<double> times;
-        for (int run = 0; run < (options.smoke ? 1 : 5); ++run) {
+    std::map<int, std::vector<double>> eraseRuns;
+    for (int run = 0; run < (options.smoke ? 1 : 9); ++run) {
+        for (int strokes : eraseCounts) {
             WidgetWhiteBoard board(nullptr, false);
             for (int i = 0; i < strokes; ++i)
                 board.addUnit(
@@ -132,8 +132,11 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
             board.clearUserUnits(QStringLiteral("8"), 0);
-            times.push_back(double(timer.nsecsElapsed()));
+            eraseRuns[strokes].push_back(double(timer.nsecsElapsed()));
         }
+    }
+    std::map<int, double> eraseNs;
+    for (auto &[strokes, times] : eraseRuns) {
         std::sort(times.begin(), times.end());
         eraseNs[strokes] = times[times.size() / 2];
     }
