@@ -127,8 +127,7 @@ public:
             list = numbers;
             return true;
         }
-        // Packed points are mostly eight to ten characters with their comma.
-        numbers.reserve(int((m_end - m_at) / 9) + 1);
+        numbers.reserve(elementsAhead());
         do {
             int number = 0;
             if (!whole(number))
@@ -160,6 +159,21 @@ public:
     }
 
 private:
+    // The elements of the list that starts here, counted by its commas up to the first character no list of whole
+    // numbers holds: the list is allocated once and holds no spare room, whatever follows it in the text.
+    int elementsAhead() const
+    {
+        int count = 1;
+        for (const ushort *at = m_at; at < m_end; ++at) {
+            const ushort c = *at;
+            if (c == ',')
+                ++count;
+            else if (!((c >= '0' && c <= '9') || c == '-' || c == ' ' || c == '\n' || c == '\r' || c == '\t'))
+                break;
+        }
+        return count;
+    }
+
     static bool sameText(const ushort *text, const char *latin1, int length)
     {
         for (int i = 0; i < length; ++i) {

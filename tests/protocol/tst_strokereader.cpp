@@ -131,6 +131,8 @@ void TestStrokeReader::takenTextsReadAsTheRulesRead_data()
     QTest::newRow("empty payload") << QStringLiteral(R"({"data":{},"type":305})");
     QTest::newRow("largest colour") << variant("4278190335", "9007199254740992");
     QTest::newRow("negative colour") << variant("4278190335", "-1");
+    QTest::newRow("long text after the points")
+        << variant("0b9f2c1e-5d3a-4f60-8e21-7a4c9d0b1e23", QByteArray(100000, 'u').constData());
 }
 
 void TestStrokeReader::takenTextsReadAsTheRulesRead()
@@ -141,6 +143,8 @@ void TestStrokeReader::takenTextsReadAsTheRulesRead()
     MessageCapture capture;
     const Records rules = readByTheRules(text);
     QCOMPARE(differences(direct, rules), QString());
+    // A stroke holds its points without spare room, however long the text after them.
+    QCOMPARE(direct.stroke.ptArray.capacity(), direct.stroke.ptArray.size());
     // The texts taken are those the rules read without a word.
     QCOMPARE(capture.messages(QtWarningMsg), QStringList());
 
