@@ -15,8 +15,9 @@ constexpr qint64 kMaxExactWhole = qint64(1) << 53;
 class Scanner
 {
 public:
+    // constData(), not utf16(): the latter may copy a string made over raw data, changing the caller's text.
     explicit Scanner(const QString &text)
-        : m_at(text.utf16())
+        : m_at(reinterpret_cast<const ushort *>(text.constData()))
         , m_end(m_at + text.size())
     { }
 
