@@ -188,49 +188,48 @@ private:
     const ushort *m_end;
 };
 
-const char *const kDataKeys[] = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill"};
-
-bool readData(Scanner &in, DrawUnitEntity &stroke)
+// An object of the given keys, each at most once; readValue(i) reads the value of keys[i]. An empty object is
+// one; seen marks the keys that were there.
+template<int N, typename ReadValue>
+bool readObject(Scanner &in, const char *const (&keys)[N], unsigned &seen, ReadValue readValue)
 {
     if (!in.take('{'))
         return false;
     if (in.take('}'))
         return true;
-    unsigned seen = 0;
     do {
-        bool ok = false;
-        switch (in.key(kDataKeys, seen)) {
-        case 0:
-            ok = in.text(stroke.classid);
-            break;
-        case 1:
-            ok = in.text(stroke.mtlid);
-            break;
-        case 2:
-            ok = in.whole(stroke.page);
-            break;
-        case 3:
-            ok = in.whole(stroke.size);
-            break;
-        case 4:
-            ok = in.real(stroke.color);
-            break;
-        case 5:
-            ok = in.whole(stroke.type);
-            break;
-        case 6:
-            ok = in.wholeList(stroke.ptArray);
-            break;
-        case 7:
-            ok = in.whole(stroke.isFill);
-            break;
-        default:
-            break;
-        }
-        if (!ok)
+        const int key = in.key(keys, seen);
+        if (key < 0 || !readValue(key))
             return false;
     } while (in.take(','));
     return in.take('}');
+}
+
+const char *const kDataKeys[] = {"classid", "mtlid", "page", "size", "color", "type", "ptArray", "isFill"};
+
+bool readData(Scanner &in, DrawUnitEntity &stroke)
+{
+    unsigned seen = 0;
+    return readObject(in, kDataKeys, seen, [&](int key) {
+        switch (key) {
+        case 0:
+            return in.text(stroke.classid);
+        case 1:
+            return in.text(stroke.mtlid);
+        case 2:
+            return in.whole(stroke.page);
+        case 3:
+            return in.whole(stroke.size);
+        case 4:
+            return in.real(stroke.color);
+        case 5:
+            return in.whole(stroke.type);
+        case 6:
+            return in.wholeList(stroke.ptArray);
+        default:
+            return in.whole(stroke.isFill);
+        }
+    });
 }
 
 const char *const kEnvelopeKeys[]
@@ -241,46 +240,31 @@ const char *const kEnvelopeKeys[]
 bool read(const QString &text, ImMsgHeader &header, DrawUnitEntity &stroke)
 {
     Scanner in(text);
-    if (!in.take('{'))
-        return false;
     unsigned seen = 0;
-    do {
-        bool ok = false;
-        switch (in.key(kEnvelopeKeys, seen)) {
+    const bool read = readObject(in, kEnvelopeKeys, seen, [&](int key) {
+        switch (key) {
         case 0:
-            ok = in.whole(header.version);
-            break;
+            return in.whole(header.version);
         case 1:
-            ok = in.whole(header.sequence);
-            break;
+            return in.whole(header.sequence);
         case 2:
             // Read on only while it can still be a stroke.
-            ok = in.whole(header.type) && header.type == kStrokeType;
-            break;
+            return in.whole(header.type) && header.type == kStrokeType;
         case 3:
-            ok = in.whole(header.src);
-            break;
+            return in.whole(header.src);
         case 4:
-            ok = in.text(header.sender);
-            break;
+            return in.text(header.sender);
         case 5:
-            ok = in.text(header.uuid);
-            break;
+            return in.text(header.uuid);
         case 6:
-            ok = in.whole(header.video_local_play_capability);
-            break;
-        case 7:
-            ok = readData(in, stroke);
-            break;
+            return in.whole(header.video_local_play_capability);
         default:
-            break;
+            return readData(in, stroke);
         }
-        if (!ok)
-            return false;
-    } while (in.take(','));
+    });
     // The type and the payload must both be there: without them the text is some other message.
     const unsigned typeAndData = (1u << 2) | (1u << 7);
-    return in.take('}') && in.atEnd() && (seen & typeAndData) == typeAndData;
+    return read && in.atEnd() && (seen & typeAndData) == typeAndData;
 }
 
 } // namespace StrokeMessageReader
