@@ -38,6 +38,7 @@
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
 #include <memory>
 
 namespace AppMain {
@@ -92,22 +93,26 @@ void startLauncherFor(int exitCode, const ExitDecision &decision)
         QProcess::startDetached(launcherPath(), decision.launcherArguments);
 }
 
+// Another process of this very program: the same executable file when both paths can be read (a pelto
+// of another install root, another build or an unrelated program that shares the name is none of
+// ours), the same name only where this process cannot read its own path.
+bool isSameProgram(const platform::ProcessEntry &self, const platform::ProcessEntry &other)
+{
+    if (!self.exePath.isEmpty())
+        return !other.exePath.isEmpty() && QFileInfo(other.exePath) == QFileInfo(self.exePath);
+    return other.exeName.compare(self.exeName, Qt::CaseInsensitive) == 0;
+}
+
 qint64 findPreviousInstance()
 {
     auto &table = platform::processTable();
     const qint64 self = QCoreApplication::applicationPid();
-    QString ownName;
     const auto all = table.processes();
-    for (const auto &pe : all) {
-        if (pe.pid == self) {
-            ownName = pe.exeName;
-            break;
-        }
-    }
+    const auto own = std::find_if(all.cbegin(), all.cend(), [self](const auto &pe) { return pe.pid == self; });
     qint64 previous = -1;
-    if (!ownName.isEmpty()) {
+    if (own != all.cend() && !own->exeName.isEmpty()) {
         for (const auto &pe : all) {
-            if (pe.pid != self && pe.exeName.compare(ownName, Qt::CaseInsensitive) == 0 && table.isRunning(pe.pid)) {
+            if (pe.pid != self && isSameProgram(*own, pe) && table.isRunning(pe.pid)) {
                 previous = pe.pid;
                 break;
             }
@@ -268,12 +273,16 @@ int run(int argc, char *argv[])
         const QString firstArg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         const qint64 previous = findPreviousInstance();
         if (previous != -1) {
-            if (argc < 2)
-                return -1;
-            if (firstArg.contains(QLatin1String("webLauncher/"))) {
+            const bool webLaunch = firstArg.contains(QLatin1String("webLauncher/"));
+            const bool restart
+                = firstArg.contains(QLatin1String("AppRestart:")) || firstArg.contains(QLatin1String("UpgradeRestart"));
+            if (webLaunch) {
                 askPreviousInstanceToQuit(previous);
-            } else if (!firstArg.contains(QLatin1String("AppRestart:"))
-                && !firstArg.contains(QLatin1String("UpgradeRestart"))) {
+            } else if (!restart) {
+                // A start that ends without a word looks like a crash. Before the log opens this
+                // goes to the console; in a rerun, to the log.
+                qWarning().noquote()
+                    << QStringLiteral("this program is already running (pid %1); this start ends").arg(previous);
                 return -1;
             }
         }

@@ -12,12 +12,27 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 scripts/install-deps.sh
-build_dir=${PELTO_BUILD_DIR:-build-dev}
+# Each role has a build folder of its own (the teacher's is the one scripts/try-class.sh uses), so
+# switching role never rebuilds everything, and a plain run is always the student's.
+role=student
+for arg in "$@"; do
+    case $arg in
+    -DPELTO_ROLE=* | -DPELTO_ROLE:*=*) role=${arg#*=} ;;
+    esac
+done
+case $role in
+student) build_dir=${PELTO_BUILD_DIR:-build-dev} ;;
+teacher) build_dir=${PELTO_BUILD_DIR:-build-dev-teacher} ;;
+*)
+    echo "PELTO_ROLE must be student or teacher" >&2
+    exit 1
+    ;;
+esac
 # The stand-in media engine wants an application id like any deployment; a local run has none
 # issued, so it gets a placeholder (an -DPELTO_AGORA_APP_ID= of the caller's wins).
 dev_app_id=00000000000000000000000000000001
 PELTO_BUILD_DIR=$build_dir scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF \
-    -DPELTO_AGORA_APP_ID="$dev_app_id" "$@"
+    -DPELTO_AGORA_APP_ID="$dev_app_id" -DPELTO_ROLE="$role" "$@"
 
 # --- Live media (PELTO_LIVE_MEDIA=1): everything in a private network ---------------------------
 # The media server gathers no ICE candidates on a loopback-flagged interface, so a live run starts

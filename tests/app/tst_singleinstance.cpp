@@ -15,6 +15,7 @@ private slots:
     void initTestCase();
     void secondPlainStartExitsAtOnce();
     void webLaunchAsksTheFirstToQuit();
+    void sameNameElsewhereIsAnotherProgram();
 
 private:
     bool startFirst(QProcess &first);
@@ -60,6 +61,7 @@ void TestSingleInstance::secondPlainStartExitsAtOnce()
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 255);
+    QVERIFY2(second.readAllStandardError().contains("already running"), "the start says why it ends");
     QCOMPARE(first.state(), QProcess::Running);
 
     first.kill();
@@ -85,6 +87,40 @@ void TestSingleInstance::webLaunchAsksTheFirstToQuit()
     QCOMPARE(second.state(), QProcess::Running);
     second.kill();
     second.waitForFinished(5000);
+}
+
+// A program of the same file name in another folder (another install root, another build) is not
+// the previous instance: neither start ends the other.
+void TestSingleInstance::sameNameElsewhereIsAnotherProgram()
+{
+    QProcess first;
+    QVERIFY(startFirst(first));
+
+    QTemporaryDir otherRoot;
+    QVERIFY(otherRoot.isValid());
+    const QString otherDir = otherRoot.filePath(QStringLiteral("1.3.7.3"));
+    QVERIFY(QDir().mkpath(otherDir));
+    const QString other = otherDir + QLatin1Char('/') + QFileInfo(m_program).fileName();
+    QVERIFY(QFile::copy(QStringLiteral(PELTO_BINARY), other));
+    const QString otherSocket = BaseApplication::quitServerName(QFileInfo(otherRoot.path()).canonicalFilePath());
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(other, QStringList());
+    QVERIFY(second.waitForStarted(5000));
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(otherSocket) && !deadline.hasExpired() && second.state() == QProcess::Running)
+        QTest::qWait(50);
+    QVERIFY2(QFile::exists(otherSocket), "the second program starts up");
+    QCOMPARE(second.state(), QProcess::Running);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    for (QProcess *p : {&second, &first}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    QFile::remove(otherSocket);
+    QFile::remove(m_quitSocket);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestSingleInstance)
