@@ -14,7 +14,7 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-benches=(bench_messages bench_video bench_mqtt bench_flood bench_whiteboard bench_chat bench_pdf bench_startup bench_memory bench_livemedia)
+benches=(bench_messages bench_video bench_mqtt bench_flood bench_whiteboard bench_chat bench_pdf bench_startup bench_memory bench_livemedia bench_webpage bench_logout)
 cmake --build "$build" -j"$jobs" --target "${benches[@]}" bench_empty_window pelto rtc_live_peer >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
@@ -23,7 +23,12 @@ trap 'rm -f "$out"' EXIT
 failed=0
 for b in "${benches[@]}"; do
     echo "running $b ..." >&2
-    if ! "$build/bin/$b" "$@" >>"$out" 2>/dev/null; then
+    # The web engine needs a display: a virtual one where there is none.
+    wrap=()
+    if [ "$b" = bench_webpage ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        wrap=(xvfb-run -a)
+    fi
+    if ! "${wrap[@]}" "$build/bin/$b" "$@" >>"$out" 2>/dev/null; then
         echo "$b failed" >&2
         failed=1
     fi
