@@ -389,7 +389,7 @@ void TestDeviceRegistry::recordingSettings()
     QCOMPARE(file.dir().dirName(), QStringLiteral("recording"));
     QVERIFY(file.dir().exists());
     QVERIFY(r.audioInput.isEmpty());
-    QCOMPARE(r.audioSettings.codec, QStringLiteral("audio/pcm"));
+    QCOMPARE(r.audioSettings.codec, QStringLiteral("audio/x-raw"));
     QCOMPARE(r.audioSettings.sampleRate, 44100);
     QCOMPARE(r.audioSettings.bitRate, 32000);
     QCOMPARE(r.audioSettings.channelCount, 1);
