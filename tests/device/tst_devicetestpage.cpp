@@ -100,6 +100,8 @@ private slots:
     void deviceListEventIsJson();
     void recordingCountsDownThenPlaysBack();
     void recordingWithoutMicrophone();
+    void failedRecordingFailsTheCheck_data();
+    void failedRecordingFailsTheCheck();
     void microphoneChangeStopsRecording();
     void recorderGetsTheChosenInput_data();
     void recorderGetsTheChosenInput();
@@ -319,6 +321,59 @@ void TestDeviceTestPage::recordingCountsDownThenPlaysBack()
     QCOMPARE(p.fixture->lastCall(QStringLiteral("testAudioOutput")), recordingFilePath());
     QVERIFY(p.page->state().inTestingSpeaker);
     QVERIFY(!p.page->state().inRecording);
+    delete p.page;
+}
+
+void TestDeviceTestPage::failedRecordingFailsTheCheck_data()
+{
+    QTest::addColumn<QString>("failAtStart");
+    QTest::addColumn<QString>("failAtStop");
+    QTest::addColumn<bool>("endOnStop");
+    QTest::addColumn<int>("ticks"); // countdown seconds run before the failure
+
+    QTest::newRow("cannot start") << "Could not open device" << QString() << true << 0;
+    QTest::newRow("nothing recorded") << QString() << "Nothing was recorded from the input" << true << 5;
+    QTest::newRow("file never written") << QString() << QString() << false << 5;
+}
+
+void TestDeviceTestPage::failedRecordingFailsTheCheck()
+{
+    QFETCH(QString, failAtStart);
+    QFETCH(QString, failAtStop);
+    QFETCH(bool, endOnStop);
+    QFETCH(int, ticks);
+    Page p = openPage();
+    click(p.page, "pushButtonStart");
+    click(p.page, "pushButtonPlayerOn");
+    auto *steps = child<QTabWidget>(p.page, "tabWidgetIn");
+    QCOMPARE(steps->currentIndex(), 2);
+    p.fixture->recorder->failAtStart = failAtStart;
+    p.fixture->recorder->failAtStop = failAtStop;
+    p.fixture->recorder->endOnStop = endOnStop;
+    p.page->writeTimer()->setInterval(10);
+    MessageCapture capture;
+
+    auto *button = child<QPushButton>(p.page, "btnRecording");
+    button->click();
+    for (int i = 0; i < ticks; ++i)
+        p.page->slot_recording();
+
+    // Told, answered no, and on to the camera: no question about a recording that does not exist.
+    QTRY_COMPARE(steps->currentIndex(), 3);
+    const QString toast = uiText("recordingFailed");
+    QVERIFY(!toast.isEmpty());
+    QVERIFY(DeviceFixture::toasts(p.page).contains(toast));
+    QCOMPARE(DeviceFixture::toastSeconds(p.page, toast), DeviceTestRun::kRecordFailedToastSeconds);
+    QVERIFY(!p.page->state().result(PELTO_DEVICE_MICROPHONE));
+    QVERIFY(!p.fixture->calls(QStringLiteral("testAudioOutput")).contains(recordingFilePath()));
+    QVERIFY(!p.page->state().inRecording);
+    QVERIFY(!p.page->state().inTestingSpeaker);
+    QVERIFY(!p.page->recordTimer()->isActive());
+    QVERIFY(!p.page->writeTimer()->isActive());
+    QCOMPARE(button->text(), uiText("startRecording"));
+    QVERIFY(button->isEnabled());
+    QVERIFY(capture.contains(QStringLiteral("<DeviceManager> microphone check failed:")));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_MICROPHONE), QStringLiteral("m1,Built-in Mic"));
     delete p.page;
 }
 
