@@ -66,6 +66,7 @@ DeviceTestRun::DeviceTestRun(const Controls &controls, bool writeSetEvents)
     registry->init();
     // Setting the recorder up takes seconds the first time: it starts now, off the GUI thread.
     registry->prepareRecord();
+    connect(registry, &DeviceDetectingUtil::signal_recordStarted, this, &DeviceTestRun::recordStarted);
     connect(registry, &DeviceDetectingUtil::signal_recordWritten, this, &DeviceTestRun::recordWritten);
     connect(registry, &DeviceDetectingUtil::signal_recordFailed, this, &DeviceTestRun::recordFailed);
     m_recordTimer = new QTimer(this);
@@ -176,8 +177,10 @@ bool DeviceTestRun::startRecordingTest()
     m_writeTimer->stop();
     if (m_controls.recordButton)
         m_controls.recordButton->setEnabled(false);
-    // Before the recorder is asked: it may report a failure at once.
+    // Before the recorder is asked: it may report its start or a failure at once.
     m_phase = Phase::Recording;
+    m_inputLive = false;
+    m_startWait = 0;
     m_state.startRecording(kVolumeIntervalMs);
     return true;
 }
@@ -186,6 +189,12 @@ void DeviceTestRun::countDown()
 {
     if (m_phase != Phase::Recording)
         return;
+    // Seconds before the input records would be missing from the recording.
+    if (!m_inputLive) {
+        if (++m_startWait >= kStartWaitSeconds)
+            recordFailed(QStringLiteral("The input was not recorded within %1 s").arg(kStartWaitSeconds));
+        return;
+    }
     --m_countdown;
     emit signal_countdown(m_countdown);
     if (m_countdown > 0)
@@ -217,6 +226,12 @@ void DeviceTestRun::endRecording()
         m_controls.recordButton->setEnabled(true);
     m_ending = false;
     emit signal_recordingStopped();
+}
+
+void DeviceTestRun::recordStarted()
+{
+    if (m_phase == Phase::Recording)
+        m_inputLive = true;
 }
 
 void DeviceTestRun::recordWritten()

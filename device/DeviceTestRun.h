@@ -38,6 +38,9 @@ public:
     static constexpr int kRecordFailedToastSeconds = 3;
     // How long a stopped recording may take to be written before the check counts it as failed.
     static constexpr int kWriteWaitMs = 5000;
+    // Seconds the countdown waits for the input to be recorded (the first recording sets the media
+    // framework up) before the check counts the recording as failed.
+    static constexpr int kStartWaitSeconds = 20;
 
     struct Controls
     {
@@ -80,8 +83,8 @@ public:
     void toggleTestSound();
     // False, with the toast, when there is no microphone to record from.
     bool startRecordingTest();
-    // One second of the recording; at zero the recording stops and is played back once its file is
-    // written.
+    // One second of the recording, counted once the input is being recorded; at zero the recording
+    // stops and is played back once its file is written.
     void countDown();
     // Ends the recording test on purpose: nothing is played back and no failure is reported.
     void stopRecordingTest();
@@ -110,6 +113,7 @@ private:
         Writing, // stopped at zero, waiting for the file
     };
     void endRecording();
+    void recordStarted();
     void recordWritten();
     void recordFailed(const QString &error);
 
@@ -120,5 +124,7 @@ private:
     QTimer *m_writeTimer = nullptr;
     int m_countdown = kRecordSeconds;
     Phase m_phase = Phase::Idle;
+    bool m_inputLive = false; // the input of the running recording is being recorded
+    int m_startWait = 0; // seconds waited for it
     bool m_ending = false;
 };

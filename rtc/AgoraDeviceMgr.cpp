@@ -64,6 +64,10 @@ public:
             if (ended)
                 ended(m_recorder->errorString());
         });
+        QObject::connect(m_recorder, &platform::IAudioRecorder::started, m_recorder, [this]() {
+            if (started)
+                started();
+        });
         QObject::connect(m_recorder, &platform::IAudioRecorder::finished, m_recorder, [this]() {
             if (ended)
                 ended(QString());
@@ -242,8 +246,10 @@ void MicrophoneMgr::stopRecord()
 void MicrophoneMgr::setRecorder(std::unique_ptr<IMicRecorder> recorder)
 {
     m_recorder = std::move(recorder);
-    if (m_recorder)
-        m_recorder->ended = [this](const QString &error) { recordEnded(error); };
+    if (!m_recorder)
+        return;
+    m_recorder->ended = [this](const QString &error) { recordEnded(error); };
+    m_recorder->started = [this] { emit signal_recordStarted(); };
 }
 
 CameraMgr::CameraMgr(agora::rtc::IRtcEngine *engine, QObject *parent)

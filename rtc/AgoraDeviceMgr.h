@@ -69,6 +69,8 @@ public:
     virtual QVector<QPair<QString, QString>> audioInputs() const { return {}; }
 
     Ended ended;
+    // Called once the input is being recorded. Set by the microphone manager.
+    std::function<void()> started;
 };
 
 class MicrophoneMgr : public AgoraDeviceMgr
@@ -83,8 +85,8 @@ public:
     // Sets the recorder up ahead of the first recording (it does so off the caller's thread).
     void prepareRecorder();
     // Records the chosen input (the default one unless setRecordInput found a match) into the
-    // recording file as 44.1 kHz mono WAV; the recording ends in signal_recordWritten after
-    // stopRecord, or in signal_recordFailed.
+    // recording file as 44.1 kHz mono WAV; signal_recordStarted once the input is being recorded,
+    // and the recording ends in signal_recordWritten after stopRecord, or in signal_recordFailed.
     void startRecord();
     void stopRecord();
     static MicRecording recordingSettings();
@@ -97,6 +99,7 @@ public:
     void setRecorder(std::unique_ptr<IMicRecorder> recorder);
 
 signals:
+    void signal_recordStarted();
     void signal_recordWritten();
     void signal_recordFailed(const QString &error);
 

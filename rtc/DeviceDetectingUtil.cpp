@@ -252,6 +252,8 @@ MicrophoneMgr *DeviceDetectingUtil::recordingManager()
 {
     auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE));
     if (mic) {
+        connect(mic, &MicrophoneMgr::signal_recordStarted, this, &DeviceDetectingUtil::signal_recordStarted,
+            Qt::UniqueConnection);
         connect(mic, &MicrophoneMgr::signal_recordWritten, this, &DeviceDetectingUtil::signal_recordWritten,
             Qt::UniqueConnection);
         connect(mic, &MicrophoneMgr::signal_recordFailed, this, &DeviceDetectingUtil::signal_recordFailed,

@@ -57,7 +57,8 @@ public:
 
     // The test recording's recorder is set up ahead of the first recording, off the GUI thread.
     void prepareRecord();
-    // A recording ends in signal_recordWritten (after stopRecord) or signal_recordFailed.
+    // signal_recordStarted once the input is being recorded; a recording ends in
+    // signal_recordWritten (after stopRecord) or signal_recordFailed.
     void startRecord();
     void stopRecord();
     // The test recording records the input matching this engine device name (the default input
@@ -82,6 +83,7 @@ signals:
     void signal_onAudioInputSwitch();
     void signal_deviceStateChange(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState);
     void signal_currentAudioVolume(int volum);
+    void signal_recordStarted();
     void signal_recordWritten();
     void signal_recordFailed(const QString &error);
 

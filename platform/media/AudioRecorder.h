@@ -49,6 +49,8 @@ public:
     virtual QString errorString() const = 0;
 
 signals:
+    // The input is being recorded: a recording's seconds count from here.
+    void started();
     // A recording could not start, broke off or recorded nothing; errorString says why.
     void errorOccurred();
     // The recording stopped and its file is written.

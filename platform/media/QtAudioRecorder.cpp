@@ -2,6 +2,7 @@
 
 #include <QAudioEncoderSettings>
 #include <QAudioRecorder>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -75,13 +76,16 @@ public:
 
 signals:
     void inputsFound(const QStringList &names, const QStringList &descriptions);
+    void recording(int serial);
     void ended(int serial, const QString &error);
 
 private:
     void statusChanged(QMediaRecorder::Status status)
     {
-        if (status == QMediaRecorder::RecordingStatus)
+        if (status == QMediaRecorder::RecordingStatus && m_active && !m_recorded) {
             m_recorded = true;
+            emit recording(m_serial);
+        }
         if (!m_active || !m_stopping
             || (status != QMediaRecorder::LoadedStatus && status != QMediaRecorder::UnloadedStatus))
             return;
@@ -112,6 +116,31 @@ private:
     QString m_file;
 };
 
+namespace {
+
+// The recording threads still running; those of recorders that live until the end of the program
+// are ended as the application object goes, so none runs into the library's teardown.
+QList<QThread *> &runningThreads()
+{
+    static QList<QThread *> threads;
+    return threads;
+}
+
+void endThread(QThread *thread)
+{
+    runningThreads().removeAll(thread);
+    thread->quit();
+    thread->wait();
+}
+
+void endRunningThreads()
+{
+    while (!runningThreads().isEmpty())
+        endThread(runningThreads().constFirst());
+}
+
+} // namespace
+
 QtAudioRecorder::QtAudioRecorder(QObject *parent)
     : IAudioRecorder(parent)
     , m_worker(new RecorderWorker)
@@ -120,16 +149,22 @@ QtAudioRecorder::QtAudioRecorder(QObject *parent)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &RecorderWorker::inputsFound, this, &QtAudioRecorder::takeInputs);
+    connect(m_worker, &RecorderWorker::recording, this, &QtAudioRecorder::takeStart);
     connect(m_worker, &RecorderWorker::ended, this, &QtAudioRecorder::takeEnd);
     m_thread.start();
     QMetaObject::invokeMethod(m_worker, &RecorderWorker::setUp, Qt::QueuedConnection);
+    static const bool cleanUpAdded = [] {
+        qAddPostRoutine(endRunningThreads);
+        return true;
+    }();
+    Q_UNUSED(cleanUpAdded)
+    runningThreads().append(&m_thread);
 }
 
 QtAudioRecorder::~QtAudioRecorder()
 {
     // The recorder closes its device on its own thread before the thread ends.
-    m_thread.quit();
-    m_thread.wait();
+    endThread(&m_thread);
 }
 
 void QtAudioRecorder::setOutputLocation(const QUrl &location)
@@ -186,6 +221,12 @@ void QtAudioRecorder::takeInputs(const QStringList &names, const QStringList &de
     m_descriptions.clear();
     for (int i = 0; i < names.size(); ++i)
         m_descriptions.insert(names.at(i), descriptions.value(i));
+}
+
+void QtAudioRecorder::takeStart(int serial)
+{
+    if (serial == m_serial)
+        emit started();
 }
 
 void QtAudioRecorder::takeEnd(int serial, const QString &error)

@@ -32,6 +32,7 @@ public:
 
 private:
     void takeInputs(const QStringList &names, const QStringList &descriptions);
+    void takeStart(int serial);
     void takeEnd(int serial, const QString &error);
 
     QThread m_thread;

@@ -28,6 +28,8 @@ public:
         recordings.append(recording);
         if (!failAtStart.isEmpty())
             ended(failAtStart);
+        else if (startOnRecord)
+            started();
     }
     void stop() override
     {
@@ -41,6 +43,7 @@ public:
     QList<MicRecording> recordings;
     int stops = 0;
     QString failAtStart; // fails at once with this text
+    bool startOnRecord = true; // false: the input is not recorded until started() is called
     QString failAtStop; // empty: written
     bool endOnStop = true; // false: the end never comes
 };

@@ -102,6 +102,7 @@ private slots:
     void recordingWithoutMicrophone();
     void failedRecordingFailsTheCheck_data();
     void failedRecordingFailsTheCheck();
+    void countdownWaitsForTheInput();
     void microphoneChangeStopsRecording();
     void recorderGetsTheChosenInput_data();
     void recorderGetsTheChosenInput();
@@ -329,11 +330,14 @@ void TestDeviceTestPage::failedRecordingFailsTheCheck_data()
     QTest::addColumn<QString>("failAtStart");
     QTest::addColumn<QString>("failAtStop");
     QTest::addColumn<bool>("endOnStop");
+    QTest::addColumn<bool>("inputRecords");
     QTest::addColumn<int>("ticks"); // countdown seconds run before the failure
 
-    QTest::newRow("cannot start") << "Could not open device" << QString() << true << 0;
-    QTest::newRow("nothing recorded") << QString() << "Nothing was recorded from the input" << true << 5;
-    QTest::newRow("file never written") << QString() << QString() << false << 5;
+    QTest::newRow("cannot start") << "Could not open device" << QString() << true << true << 0;
+    QTest::newRow("input never recorded")
+        << QString() << QString() << true << false << DeviceTestRun::kStartWaitSeconds;
+    QTest::newRow("nothing recorded") << QString() << "Nothing was recorded from the input" << true << true << 5;
+    QTest::newRow("file never written") << QString() << QString() << false << true << 5;
 }
 
 void TestDeviceTestPage::failedRecordingFailsTheCheck()
@@ -341,6 +345,7 @@ void TestDeviceTestPage::failedRecordingFailsTheCheck()
     QFETCH(QString, failAtStart);
     QFETCH(QString, failAtStop);
     QFETCH(bool, endOnStop);
+    QFETCH(bool, inputRecords);
     QFETCH(int, ticks);
     Page p = openPage();
     click(p.page, "pushButtonStart");
@@ -350,6 +355,7 @@ void TestDeviceTestPage::failedRecordingFailsTheCheck()
     p.fixture->recorder->failAtStart = failAtStart;
     p.fixture->recorder->failAtStop = failAtStop;
     p.fixture->recorder->endOnStop = endOnStop;
+    p.fixture->recorder->startOnRecord = inputRecords;
     p.page->writeTimer()->setInterval(10);
     MessageCapture capture;
 
@@ -374,6 +380,33 @@ void TestDeviceTestPage::failedRecordingFailsTheCheck()
     QVERIFY(button->isEnabled());
     QVERIFY(capture.contains(QStringLiteral("<DeviceManager> microphone check failed:")));
     QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_MICROPHONE), QStringLiteral("m1,Built-in Mic"));
+    delete p.page;
+}
+
+void TestDeviceTestPage::countdownWaitsForTheInput()
+{
+    // The first recording may wait seconds for the media framework: those seconds are not counted.
+    Page p = openPage();
+    click(p.page, "pushButtonStart");
+    click(p.page, "pushButtonPlayerOn");
+    p.fixture->recorder->startOnRecord = false;
+    auto *button = child<QPushButton>(p.page, "btnRecording");
+    button->click();
+    for (int i = 0; i < DeviceTestRun::kStartWaitSeconds - 1; ++i)
+        p.page->slot_recording();
+    QCOMPARE(button->text(), uiText("recording").arg(5));
+    QVERIFY(p.page->state().inRecording);
+    QCOMPARE(p.fixture->recorder->stops, 0);
+
+    p.fixture->recorder->started();
+    for (int left = 4; left >= 1; --left) {
+        p.page->slot_recording();
+        QCOMPARE(button->text(), uiText("recording").arg(left));
+    }
+    p.page->slot_recording();
+    QCOMPARE(p.fixture->recorder->stops, 1);
+    QCOMPARE(p.fixture->lastCall(QStringLiteral("testAudioOutput")), recordingFilePath());
+    QCOMPARE(child<QTabWidget>(p.page, "tabWidgetIn")->currentIndex(), 2);
     delete p.page;
 }
 
