@@ -116,6 +116,7 @@ private:
         QPointer<DeviceDetectingWidget> page;
     };
     Page openPage(bool student = false);
+    Page openOnMicrophoneStep();
 };
 
 void TestDeviceTestPage::initTestCase()
@@ -136,6 +137,16 @@ TestDeviceTestPage::Page TestDeviceTestPage::openPage(bool student)
     p.fixture->setDevices(PELTO_DEVICE_CAMERA, kCameras);
     p.fixture->start();
     p.page = new DeviceDetectingWidget;
+    return p;
+}
+
+TestDeviceTestPage::Page TestDeviceTestPage::openOnMicrophoneStep()
+{
+    Page p = openPage();
+    click(p.page, "pushButtonStart");
+    click(p.page, "pushButtonPlayerOn");
+    if (child<QTabWidget>(p.page, "tabWidgetIn")->currentIndex() != 2)
+        qFatal("not on the microphone step");
     return p;
 }
 
@@ -347,11 +358,8 @@ void TestDeviceTestPage::failedRecordingFailsTheCheck()
     QFETCH(bool, endOnStop);
     QFETCH(bool, inputRecords);
     QFETCH(int, ticks);
-    Page p = openPage();
-    click(p.page, "pushButtonStart");
-    click(p.page, "pushButtonPlayerOn");
+    Page p = openOnMicrophoneStep();
     auto *steps = child<QTabWidget>(p.page, "tabWidgetIn");
-    QCOMPARE(steps->currentIndex(), 2);
     p.fixture->recorder->failAtStart = failAtStart;
     p.fixture->recorder->failAtStop = failAtStop;
     p.fixture->recorder->endOnStop = endOnStop;
@@ -386,9 +394,7 @@ void TestDeviceTestPage::failedRecordingFailsTheCheck()
 void TestDeviceTestPage::countdownWaitsForTheInput()
 {
     // The first recording may wait seconds for the media framework: those seconds are not counted.
-    Page p = openPage();
-    click(p.page, "pushButtonStart");
-    click(p.page, "pushButtonPlayerOn");
+    Page p = openOnMicrophoneStep();
     p.fixture->recorder->startOnRecord = false;
     auto *button = child<QPushButton>(p.page, "btnRecording");
     button->click();

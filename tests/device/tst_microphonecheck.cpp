@@ -231,9 +231,7 @@ void TestMicrophoneCheck::withoutRecorderTheCheckFails()
 
 void TestMicrophoneCheck::recordsAndPlaysBack_data()
 {
-    QTest::addColumn<bool>("wizard");
-    QTest::newRow("student wizard") << true;
-    QTest::newRow("teacher page") << false;
+    withoutRecorderTheCheckFails_data();
 }
 
 void TestMicrophoneCheck::recordsAndPlaysBack()
