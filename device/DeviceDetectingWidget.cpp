@@ -51,6 +51,15 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
         [this](int secondsLeft) { ui->btnRecording->setText(translated("recording").arg(secondsLeft)); });
     connect(m_run.get(), &DeviceTestRun::signal_recordingStopped, this,
         [this] { ui->btnRecording->setText(translated("startRecording")); });
+    // A recording that failed answers the microphone step with no (no click line: nobody clicked).
+    // Queued: the recorder's report may come while the recording is being stopped.
+    connect(
+        m_run.get(), &DeviceTestRun::signal_recordingFailed, this,
+        [this] {
+            if (ui->tabWidgetIn->currentIndex() == 2)
+                answer(3, false, nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 DeviceDetectingWidget::~DeviceDetectingWidget() = default;

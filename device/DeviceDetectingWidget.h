@@ -26,6 +26,7 @@ public:
 
     const DeviceTestState &state() const { return m_run->state(); }
     QTimer *recordTimer() const { return m_run->recordTimer(); }
+    QTimer *writeTimer() const { return m_run->writeTimer(); }
     int countdown() const { return m_run->countdown(); }
 
 public slots:

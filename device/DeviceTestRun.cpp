@@ -62,9 +62,20 @@ DeviceTestRun::DeviceTestRun(const Controls &controls, bool writeSetEvents)
     : m_controls(controls)
     , m_writeSetEvents(writeSetEvents)
 {
-    DeviceDetectingUtil::instance()->init();
+    DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
+    registry->init();
+    // Setting the recorder up takes seconds the first time: it starts now, off the GUI thread.
+    registry->prepareRecord();
+    connect(registry, &DeviceDetectingUtil::signal_recordStarted, this, &DeviceTestRun::recordStarted);
+    connect(registry, &DeviceDetectingUtil::signal_recordWritten, this, &DeviceTestRun::recordWritten);
+    connect(registry, &DeviceDetectingUtil::signal_recordFailed, this, &DeviceTestRun::recordFailed);
     m_recordTimer = new QTimer(this);
     m_recordTimer->setInterval(kRecordTickMs);
+    m_writeTimer = new QTimer(this);
+    m_writeTimer->setSingleShot(true);
+    m_writeTimer->setInterval(kWriteWaitMs);
+    connect(m_writeTimer, &QTimer::timeout, this,
+        [this] { recordFailed(QStringLiteral("The recording was not written in time")); });
     if (m_controls.preview && m_controls.previewLoading) {
         connect(m_controls.preview, &DeviceTestVideoView::signal_firstFrame, m_controls.previewLoading, &QWidget::hide);
     }
@@ -163,35 +174,93 @@ bool DeviceTestRun::startRecordingTest()
     m_countdown = kRecordSeconds;
     emit signal_countdown(m_countdown);
     m_recordTimer->start(kRecordTickMs);
-    m_state.startRecording(kVolumeIntervalMs);
+    m_writeTimer->stop();
     if (m_controls.recordButton)
         m_controls.recordButton->setEnabled(false);
+    // Before the recorder is asked: it may report its start or a failure at once.
+    m_phase = Phase::Recording;
+    m_inputLive = false;
+    m_startWait = 0;
+    m_state.startRecording(kVolumeIntervalMs);
     return true;
 }
 
 void DeviceTestRun::countDown()
 {
+    if (m_phase != Phase::Recording)
+        return;
+    // Seconds before the input records would be missing from the recording.
+    if (!m_inputLive) {
+        if (++m_startWait >= kStartWaitSeconds)
+            recordFailed(QStringLiteral("The input was not recorded within %1 s").arg(kStartWaitSeconds));
+        return;
+    }
     --m_countdown;
     emit signal_countdown(m_countdown);
     if (m_countdown > 0)
         return;
-    stopRecordingTest();
-    m_state.playRecording();
+    // Played back only once the recorder has written the file; the end may be reported at once.
+    m_phase = Phase::Writing;
+    endRecording();
+    if (m_phase == Phase::Writing)
+        m_writeTimer->start();
 }
 
 void DeviceTestRun::stopRecordingTest()
 {
+    m_phase = Phase::Idle;
+    m_writeTimer->stop();
+    if (m_state.inRecording || m_recordTimer->isActive())
+        endRecording();
+}
+
+void DeviceTestRun::endRecording()
+{
+    // A recorder may report its end while it is being stopped.
+    if (m_ending)
+        return;
+    m_ending = true;
     m_state.stopRecording();
     m_recordTimer->stop();
     if (m_controls.recordButton)
         m_controls.recordButton->setEnabled(true);
+    m_ending = false;
     emit signal_recordingStopped();
+}
+
+void DeviceTestRun::recordStarted()
+{
+    if (m_phase == Phase::Recording)
+        m_inputLive = true;
+}
+
+void DeviceTestRun::recordWritten()
+{
+    if (m_phase != Phase::Writing)
+        return;
+    m_phase = Phase::Idle;
+    m_writeTimer->stop();
+    m_state.playRecording();
+}
+
+void DeviceTestRun::recordFailed(const QString &error)
+{
+    // The end of a recording stopped on purpose is no failure of the check.
+    if (m_phase == Phase::Idle)
+        return;
+    m_phase = Phase::Idle;
+    m_writeTimer->stop();
+    if (m_state.inRecording || m_recordTimer->isActive())
+        endRecording();
+    qWarning().noquote() << QStringLiteral("<DeviceManager> microphone check failed: %1").arg(error);
+    showPromptMessage(Translatelanguage::instance()->translate(QStringLiteral("recordingFailed"), 0), m_controls.page,
+        kRecordFailedToastSeconds);
+    emit signal_recordingFailed();
 }
 
 void DeviceTestRun::stopAudioTests()
 {
-    if (m_state.inRecording)
-        stopRecordingTest();
+    stopRecordingTest();
     if (m_state.inTestingSpeaker)
         m_state.stopTestSound();
     if (m_controls.volumeBar)
@@ -212,8 +281,7 @@ void DeviceTestRun::completeStep(int kind, bool ok)
     case PELTO_DEVICE_MICROPHONE:
         registry->stopTestAudioInput();
         // The whole recording test stops, timer included, so no playback starts on the camera step.
-        if (m_state.inRecording)
-            stopRecordingTest();
+        stopRecordingTest();
         if (m_state.inTestingSpeaker)
             m_state.stopTestSound();
         refreshDeviceList(PELTO_DEVICE_CAMERA);
@@ -237,7 +305,6 @@ void DeviceTestRun::stopAll()
     if (m_state.inTestingSpeaker)
         m_state.stopTestSound();
     registry->stopTestAudioInput();
-    if (m_state.inRecording)
-        stopRecordingTest();
+    stopRecordingTest();
     registry->stopTestVideo();
 }

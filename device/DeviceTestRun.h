@@ -35,6 +35,12 @@ public:
     static constexpr int kRecordTickMs = 1000;
     static constexpr int kNoDeviceToastSeconds = 3;
     static constexpr int kRecordToastSeconds = 2;
+    static constexpr int kRecordFailedToastSeconds = 3;
+    // How long a stopped recording may take to be written before the check counts it as failed.
+    static constexpr int kWriteWaitMs = 5000;
+    // Seconds the countdown waits for the input to be recorded (the first recording sets the media
+    // framework up) before the check counts the recording as failed.
+    static constexpr int kStartWaitSeconds = 20;
 
     struct Controls
     {
@@ -55,6 +61,7 @@ public:
     DeviceTestState &state() { return m_state; }
     const DeviceTestState &state() const { return m_state; }
     QTimer *recordTimer() const { return m_recordTimer; }
+    QTimer *writeTimer() const { return m_writeTimer; }
     int countdown() const { return m_countdown; }
 
     // The page's own slots hear the registry's volume and device changes and the record timer.
@@ -76,8 +83,10 @@ public:
     void toggleTestSound();
     // False, with the toast, when there is no microphone to record from.
     bool startRecordingTest();
-    // One second of the recording; at zero the recording stops and is played back.
+    // One second of the recording, counted once the input is being recorded; at zero the recording
+    // stops and is played back once its file is written.
     void countDown();
+    // Ends the recording test on purpose: nothing is played back and no failure is reported.
     void stopRecordingTest();
     // The recording and the test sound stop, and the volume bar drops to zero.
     void stopAudioTests();
@@ -92,11 +101,30 @@ signals:
     void signal_testSoundToggled(bool playing);
     void signal_countdown(int secondsLeft);
     void signal_recordingStopped();
+    // Nothing could be recorded: the user was told, and the microphone's answer is no. The page
+    // moves on as after that answer, so it never asks about a recording that does not exist.
+    void signal_recordingFailed();
 
 private:
+    enum class Phase
+    {
+        Idle,
+        Recording, // the countdown runs
+        Writing, // stopped at zero, waiting for the file
+    };
+    void endRecording();
+    void recordStarted();
+    void recordWritten();
+    void recordFailed(const QString &error);
+
     Controls m_controls;
     bool m_writeSetEvents = false;
     DeviceTestState m_state;
     QTimer *m_recordTimer = nullptr;
+    QTimer *m_writeTimer = nullptr;
     int m_countdown = kRecordSeconds;
+    Phase m_phase = Phase::Idle;
+    bool m_inputLive = false; // the input of the running recording is being recorded
+    int m_startWait = 0; // seconds waited for it
+    bool m_ending = false;
 };

@@ -102,11 +102,12 @@ EventRecord deviceTestSetEvent(int kind, const QString &selected, const DeviceEn
 
 void DeviceTestState::startRecording(int volumeIntervalMs)
 {
+    // Set first: a recorder that fails at once is stopped as a running one.
+    inRecording = true;
     DeviceDetectingUtil *registry = DeviceDetectingUtil::instance();
     registry->setRecordDevice(currentDevices.value(PELTO_DEVICE_MICROPHONE).deviceName);
     registry->testAudioInput(volumeIntervalMs);
     registry->startRecord();
-    inRecording = true;
 }
 
 void DeviceTestState::stopRecording()

@@ -121,6 +121,15 @@ void QDeviceDetectingWidget::connectSignals()
         connect(button, &QPushButton::pressed, this, handler);
     connect(m_run.get(), &DeviceTestRun::signal_testSoundToggled, this,
         [this](bool playing) { ui->hearPlayButton->setStyleSheet(playing ? kPauseStyle : kPlayStyle); });
+    // A recording that failed answers the microphone step with no. Queued: the recorder's report may
+    // come while the recording is being stopped.
+    connect(
+        m_run.get(), &DeviceTestRun::signal_recordingFailed, this,
+        [this] {
+            if (m_currentStep == 1)
+                recordAnswer(1, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void QDeviceDetectingWidget::setTabCurrentIndex(int index)

@@ -60,11 +60,23 @@ public:
     explicit QtMicRecorder(QObject *owner)
         : m_recorder(platform::createAudioRecorder(owner))
     {
-        // A recording that cannot start must not look like one that runs.
-        QObject::connect(m_recorder, &platform::IAudioRecorder::errorOccurred, owner, [recorder = m_recorder]() {
-            qWarning().noquote() << QStringLiteral("<DeviceManager> recording failed: %1").arg(recorder->errorString());
+        QObject::connect(m_recorder, &platform::IAudioRecorder::errorOccurred, m_recorder, [this]() {
+            if (ended)
+                ended(m_recorder->errorString());
+        });
+        QObject::connect(m_recorder, &platform::IAudioRecorder::started, m_recorder, [this]() {
+            if (started)
+                started();
+        });
+        QObject::connect(m_recorder, &platform::IAudioRecorder::finished, m_recorder, [this]() {
+            if (ended)
+                ended(QString());
         });
     }
+    // The recorder goes with it, also when a test replaces it.
+    ~QtMicRecorder() override { delete m_recorder; }
+    QtMicRecorder(const QtMicRecorder &) = delete;
+    QtMicRecorder &operator=(const QtMicRecorder &) = delete;
     void record(const MicRecording &recording) override
     {
         m_recorder->setOutputLocation(recording.outputLocation);
@@ -153,7 +165,8 @@ MicRecording MicrophoneMgr::recordingSettings()
     MicRecording recording;
     recording.outputLocation = QUrl::fromLocalFile(recordingFilePath());
     platform::AudioEncoderSettings audio;
-    audio.codec = QStringLiteral("audio/pcm");
+    // Plain samples in WAV: both come with the media framework's base plugins.
+    audio.codec = QStringLiteral("audio/x-raw");
     audio.sampleRate = 44100;
     audio.bitRate = 32000;
     audio.channelCount = 1;
@@ -167,8 +180,25 @@ MicRecording MicrophoneMgr::recordingSettings()
 IMicRecorder *MicrophoneMgr::recorder()
 {
     if (!m_recorder)
-        m_recorder = std::make_unique<QtMicRecorder>(this);
+        setRecorder(std::make_unique<QtMicRecorder>(this));
     return m_recorder.get();
+}
+
+void MicrophoneMgr::prepareRecorder()
+{
+    recorder();
+}
+
+void MicrophoneMgr::recordEnded(const QString &error)
+{
+    if (error.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("<DeviceManager> recording written");
+        emit signal_recordWritten();
+        return;
+    }
+    // A recording that cannot start must not look like one that runs.
+    qWarning().noquote() << QStringLiteral("<DeviceManager> recording failed: %1").arg(error);
+    emit signal_recordFailed(error);
 }
 
 void MicrophoneMgr::startRecord()
@@ -216,6 +246,10 @@ void MicrophoneMgr::stopRecord()
 void MicrophoneMgr::setRecorder(std::unique_ptr<IMicRecorder> recorder)
 {
     m_recorder = std::move(recorder);
+    if (!m_recorder)
+        return;
+    m_recorder->ended = [this](const QString &error) { recordEnded(error); };
+    m_recorder->started = [this] { emit signal_recordStarted(); };
 }
 
 CameraMgr::CameraMgr(agora::rtc::IRtcEngine *engine, QObject *parent)

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class AgoraDeviceMgr : public QObject
@@ -56,11 +57,20 @@ struct MicRecording
 class IMicRecorder
 {
 public:
+    // How a recording ended: an empty text when its file is written, else why nothing usable was
+    // recorded. Set by the microphone manager.
+    using Ended = std::function<void(const QString &error)>;
+
     virtual ~IMicRecorder() = default;
+    // Ends with one call of ended: after stop() once the file is written, or as soon as it fails.
     virtual void record(const MicRecording &recording) = 0;
     virtual void stop() = 0;
     // The inputs it can record from, each as (name, description).
     virtual QVector<QPair<QString, QString>> audioInputs() const { return {}; }
+
+    Ended ended;
+    // Called once the input is being recorded. Set by the microphone manager.
+    std::function<void()> started;
 };
 
 class MicrophoneMgr : public AgoraDeviceMgr
@@ -72,8 +82,11 @@ public:
     DeviceEntryList enumerateDevices() override;
     bool isValid() override;
 
+    // Sets the recorder up ahead of the first recording (it does so off the caller's thread).
+    void prepareRecorder();
     // Records the chosen input (the default one unless setRecordInput found a match) into the
-    // recording file as 44.1 kHz mono WAV.
+    // recording file as 44.1 kHz mono WAV; signal_recordStarted once the input is being recorded,
+    // and the recording ends in signal_recordWritten after stopRecord, or in signal_recordFailed.
     void startRecord();
     void stopRecord();
     static MicRecording recordingSettings();
@@ -85,7 +98,14 @@ public:
     // Tests: replaces the recorder.
     void setRecorder(std::unique_ptr<IMicRecorder> recorder);
 
+signals:
+    void signal_recordStarted();
+    void signal_recordWritten();
+    void signal_recordFailed(const QString &error);
+
 private:
+    void recordEnded(const QString &error);
+
     agora::rtc::IAudioDeviceManager *m_audioDeviceMgr = nullptr;
     IMicRecorder *recorder();
 

@@ -248,15 +248,37 @@ int DeviceDetectingUtil::stopTestAudioOutput()
     return SDKProxy::instance()->stopTestAudioOutput();
 }
 
+MicrophoneMgr *DeviceDetectingUtil::recordingManager()
+{
+    auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE));
+    if (mic) {
+        connect(mic, &MicrophoneMgr::signal_recordStarted, this, &DeviceDetectingUtil::signal_recordStarted,
+            Qt::UniqueConnection);
+        connect(mic, &MicrophoneMgr::signal_recordWritten, this, &DeviceDetectingUtil::signal_recordWritten,
+            Qt::UniqueConnection);
+        connect(mic, &MicrophoneMgr::signal_recordFailed, this, &DeviceDetectingUtil::signal_recordFailed,
+            Qt::UniqueConnection);
+    }
+    return mic;
+}
+
+void DeviceDetectingUtil::prepareRecord()
+{
+    if (MicrophoneMgr *mic = recordingManager())
+        mic->prepareRecorder();
+}
+
 void DeviceDetectingUtil::startRecord()
 {
-    if (auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE)))
+    if (MicrophoneMgr *mic = recordingManager())
         mic->startRecord();
+    else
+        emit signal_recordFailed(QStringLiteral("No microphone manager"));
 }
 
 void DeviceDetectingUtil::stopRecord()
 {
-    if (auto *mic = qobject_cast<MicrophoneMgr *>(getDeviceManager(PELTO_DEVICE_MICROPHONE)))
+    if (MicrophoneMgr *mic = recordingManager())
         mic->stopRecord();
 }
 

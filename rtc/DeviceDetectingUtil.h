@@ -13,6 +13,7 @@
 #include <QVector>
 
 class AgoraDeviceMgr;
+class MicrophoneMgr;
 class QWidget;
 
 // Vendor error codes the class window maps to a device kind, tested in this order.
@@ -54,6 +55,10 @@ public:
     int testAudioOutput(const QString &filePath);
     int stopTestAudioOutput();
 
+    // The test recording's recorder is set up ahead of the first recording, off the GUI thread.
+    void prepareRecord();
+    // signal_recordStarted once the input is being recorded; a recording ends in
+    // signal_recordWritten (after stopRecord) or signal_recordFailed.
     void startRecord();
     void stopRecord();
     // The test recording records the input matching this engine device name (the default input
@@ -78,9 +83,14 @@ signals:
     void signal_onAudioInputSwitch();
     void signal_deviceStateChange(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState);
     void signal_currentAudioVolume(int volum);
+    void signal_recordStarted();
+    void signal_recordWritten();
+    void signal_recordFailed(const QString &error);
 
 private:
     DeviceDetectingUtil();
+    // The microphone manager, its recording's end passed on; null without one.
+    MicrophoneMgr *recordingManager();
     void rebuild(int type, const QVector<AVSDK::DeviceInfo> &records);
     void numberList(int type);
     void listChanged(int type, const QVector<AVSDK::DeviceInfo> &records);

@@ -39,15 +39,22 @@ public:
     // Empty: the default input.
     virtual void setAudioInput(const QString &name) = 0;
     virtual void setEncodingSettings(const AudioEncoderSettings &settings, const QString &container) = 0;
+    // Each recording ends in exactly one of the two signals: finished after stop() once its file holds
+    // what was recorded, or errorOccurred as soon as it fails (also when stop() finds nothing recorded).
     virtual void record() = 0;
     virtual void stop() = 0;
+    // Empty until the recorder has looked at the inputs, which it may do after it was made.
     virtual QStringList audioInputs() const = 0;
     virtual QString audioInputDescription(const QString &name) const = 0;
     virtual QString errorString() const = 0;
 
 signals:
-    // A recording could not start or broke off; errorString says why.
+    // The input is being recorded: a recording's seconds count from here.
+    void started();
+    // A recording could not start, broke off or recorded nothing; errorString says why.
     void errorOccurred();
+    // The recording stopped and its file is written.
+    void finished();
 };
 
 } // namespace platform

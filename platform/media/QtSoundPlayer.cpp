@@ -1,10 +1,9 @@
 #include "platform/media/QtSoundPlayer.h"
 
 #include "platform/media/MultimediaLibrary.h"
+#include "platform/media/QtAudioRecorder.h"
 #include "platform/media/QtMultimediaBackend.h"
 
-#include <QAudioEncoderSettings>
-#include <QAudioRecorder>
 #include <QMediaPlayer>
 
 namespace platform {
@@ -99,61 +98,6 @@ ISoundPlayer::Error QtSoundPlayer::error() const
 QString QtSoundPlayer::errorString() const
 {
     return m_player->errorString();
-}
-
-QtAudioRecorder::QtAudioRecorder(QObject *parent)
-    : IAudioRecorder(parent)
-    , m_recorder(new QAudioRecorder(this))
-{
-    connect(m_recorder, QOverload<QMediaRecorder::Error>::of(&QMediaRecorder::error), this,
-        [this](QMediaRecorder::Error) { emit errorOccurred(); });
-}
-
-void QtAudioRecorder::setOutputLocation(const QUrl &location)
-{
-    m_recorder->setOutputLocation(location);
-}
-
-void QtAudioRecorder::setAudioInput(const QString &name)
-{
-    m_recorder->setAudioInput(name);
-}
-
-void QtAudioRecorder::setEncodingSettings(const AudioEncoderSettings &settings, const QString &container)
-{
-    QAudioEncoderSettings audio;
-    audio.setCodec(settings.codec);
-    audio.setSampleRate(settings.sampleRate);
-    audio.setBitRate(settings.bitRate);
-    audio.setChannelCount(settings.channelCount);
-    audio.setQuality(static_cast<QMultimedia::EncodingQuality>(settings.quality));
-    audio.setEncodingMode(static_cast<QMultimedia::EncodingMode>(settings.encodingMode));
-    m_recorder->setEncodingSettings(audio, QVideoEncoderSettings(), container);
-}
-
-void QtAudioRecorder::record()
-{
-    m_recorder->record();
-}
-
-void QtAudioRecorder::stop()
-{
-    m_recorder->stop();
-}
-
-QStringList QtAudioRecorder::audioInputs() const
-{
-    return m_recorder->audioInputs();
-}
-
-QString QtAudioRecorder::audioInputDescription(const QString &name) const
-{
-    return m_recorder->audioInputDescription(name);
-}
-
-QString QtAudioRecorder::errorString() const
-{
-    return m_recorder->errorString();
 }
 
 namespace {

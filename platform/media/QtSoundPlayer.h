@@ -1,10 +1,8 @@
-// The sound player and recorder over the multimedia library; part of its plugin.
+// The sound player over the multimedia library; part of its plugin.
 #pragma once
 
-#include "platform/media/AudioRecorder.h"
 #include "platform/media/SoundPlayer.h"
 
-class QAudioRecorder;
 class QMediaPlayer;
 
 namespace platform {
@@ -33,25 +31,6 @@ public:
 
 private:
     QMediaPlayer *m_player; // a child
-};
-
-class QtAudioRecorder final : public IAudioRecorder
-{
-    Q_OBJECT
-public:
-    explicit QtAudioRecorder(QObject *parent);
-
-    void setOutputLocation(const QUrl &location) override;
-    void setAudioInput(const QString &name) override;
-    void setEncodingSettings(const AudioEncoderSettings &settings, const QString &container) override;
-    void record() override;
-    void stop() override;
-    QStringList audioInputs() const override;
-    QString audioInputDescription(const QString &name) const override;
-    QString errorString() const override;
-
-private:
-    QAudioRecorder *m_recorder; // a child
 };
 
 } // namespace platform

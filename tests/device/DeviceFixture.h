@@ -18,17 +18,34 @@ namespace pelto::test {
 
 AVSDK::DeviceInfo deviceInfo(const QString &id, const QString &name);
 
-// Records what it was asked to record; offers the inputs it was given.
+// Records what it was asked to record; offers the inputs it was given. A recording ends as set: by
+// default its file is written when it is stopped.
 class FakeMicRecorder : public IMicRecorder
 {
 public:
-    void record(const MicRecording &recording) override { recordings.append(recording); }
-    void stop() override { ++stops; }
+    void record(const MicRecording &recording) override
+    {
+        recordings.append(recording);
+        if (!failAtStart.isEmpty())
+            ended(failAtStart);
+        else if (startOnRecord)
+            started();
+    }
+    void stop() override
+    {
+        ++stops;
+        if (endOnStop)
+            ended(failAtStop);
+    }
     QVector<QPair<QString, QString>> audioInputs() const override { return inputs; }
 
     QVector<QPair<QString, QString>> inputs;
     QList<MicRecording> recordings;
     int stops = 0;
+    QString failAtStart; // fails at once with this text
+    bool startOnRecord = true; // false: the input is not recorded until started() is called
+    QString failAtStop; // empty: written
+    bool endOnStop = true; // false: the end never comes
 };
 
 class DeviceFixture

@@ -100,6 +100,9 @@ private slots:
     void deviceListEventIsJson();
     void recordingCountsDownThenPlaysBack();
     void recordingWithoutMicrophone();
+    void failedRecordingFailsTheCheck_data();
+    void failedRecordingFailsTheCheck();
+    void countdownWaitsForTheInput();
     void microphoneChangeStopsRecording();
     void recorderGetsTheChosenInput_data();
     void recorderGetsTheChosenInput();
@@ -113,6 +116,7 @@ private:
         QPointer<DeviceDetectingWidget> page;
     };
     Page openPage(bool student = false);
+    Page openOnMicrophoneStep();
 };
 
 void TestDeviceTestPage::initTestCase()
@@ -133,6 +137,16 @@ TestDeviceTestPage::Page TestDeviceTestPage::openPage(bool student)
     p.fixture->setDevices(PELTO_DEVICE_CAMERA, kCameras);
     p.fixture->start();
     p.page = new DeviceDetectingWidget;
+    return p;
+}
+
+TestDeviceTestPage::Page TestDeviceTestPage::openOnMicrophoneStep()
+{
+    Page p = openPage();
+    click(p.page, "pushButtonStart");
+    click(p.page, "pushButtonPlayerOn");
+    if (child<QTabWidget>(p.page, "tabWidgetIn")->currentIndex() != 2)
+        qFatal("not on the microphone step");
     return p;
 }
 
@@ -319,6 +333,86 @@ void TestDeviceTestPage::recordingCountsDownThenPlaysBack()
     QCOMPARE(p.fixture->lastCall(QStringLiteral("testAudioOutput")), recordingFilePath());
     QVERIFY(p.page->state().inTestingSpeaker);
     QVERIFY(!p.page->state().inRecording);
+    delete p.page;
+}
+
+void TestDeviceTestPage::failedRecordingFailsTheCheck_data()
+{
+    QTest::addColumn<QString>("failAtStart");
+    QTest::addColumn<QString>("failAtStop");
+    QTest::addColumn<bool>("endOnStop");
+    QTest::addColumn<bool>("inputRecords");
+    QTest::addColumn<int>("ticks"); // countdown seconds run before the failure
+
+    QTest::newRow("cannot start") << "Could not open device" << QString() << true << true << 0;
+    QTest::newRow("input never recorded")
+        << QString() << QString() << true << false << DeviceTestRun::kStartWaitSeconds;
+    QTest::newRow("nothing recorded") << QString() << "Nothing was recorded from the input" << true << true << 5;
+    QTest::newRow("file never written") << QString() << QString() << false << true << 5;
+}
+
+void TestDeviceTestPage::failedRecordingFailsTheCheck()
+{
+    QFETCH(QString, failAtStart);
+    QFETCH(QString, failAtStop);
+    QFETCH(bool, endOnStop);
+    QFETCH(bool, inputRecords);
+    QFETCH(int, ticks);
+    Page p = openOnMicrophoneStep();
+    auto *steps = child<QTabWidget>(p.page, "tabWidgetIn");
+    p.fixture->recorder->failAtStart = failAtStart;
+    p.fixture->recorder->failAtStop = failAtStop;
+    p.fixture->recorder->endOnStop = endOnStop;
+    p.fixture->recorder->startOnRecord = inputRecords;
+    p.page->writeTimer()->setInterval(10);
+    MessageCapture capture;
+
+    auto *button = child<QPushButton>(p.page, "btnRecording");
+    button->click();
+    for (int i = 0; i < ticks; ++i)
+        p.page->slot_recording();
+
+    // Told, answered no, and on to the camera: no question about a recording that does not exist.
+    QTRY_COMPARE(steps->currentIndex(), 3);
+    const QString toast = uiText("recordingFailed");
+    QVERIFY(!toast.isEmpty());
+    QVERIFY(DeviceFixture::toasts(p.page).contains(toast));
+    QCOMPARE(DeviceFixture::toastSeconds(p.page, toast), DeviceTestRun::kRecordFailedToastSeconds);
+    QVERIFY(!p.page->state().result(PELTO_DEVICE_MICROPHONE));
+    QVERIFY(!p.fixture->calls(QStringLiteral("testAudioOutput")).contains(recordingFilePath()));
+    QVERIFY(!p.page->state().inRecording);
+    QVERIFY(!p.page->state().inTestingSpeaker);
+    QVERIFY(!p.page->recordTimer()->isActive());
+    QVERIFY(!p.page->writeTimer()->isActive());
+    QCOMPARE(button->text(), uiText("startRecording"));
+    QVERIFY(button->isEnabled());
+    QVERIFY(capture.contains(QStringLiteral("<DeviceManager> microphone check failed:")));
+    QCOMPARE(DeviceFixture::stored(PELTO_DEVICE_MICROPHONE), QStringLiteral("m1,Built-in Mic"));
+    delete p.page;
+}
+
+void TestDeviceTestPage::countdownWaitsForTheInput()
+{
+    // The first recording may wait seconds for the media framework: those seconds are not counted.
+    Page p = openOnMicrophoneStep();
+    p.fixture->recorder->startOnRecord = false;
+    auto *button = child<QPushButton>(p.page, "btnRecording");
+    button->click();
+    for (int i = 0; i < DeviceTestRun::kStartWaitSeconds - 1; ++i)
+        p.page->slot_recording();
+    QCOMPARE(button->text(), uiText("recording").arg(5));
+    QVERIFY(p.page->state().inRecording);
+    QCOMPARE(p.fixture->recorder->stops, 0);
+
+    p.fixture->recorder->started();
+    for (int left = 4; left >= 1; --left) {
+        p.page->slot_recording();
+        QCOMPARE(button->text(), uiText("recording").arg(left));
+    }
+    p.page->slot_recording();
+    QCOMPARE(p.fixture->recorder->stops, 1);
+    QCOMPARE(p.fixture->lastCall(QStringLiteral("testAudioOutput")), recordingFilePath());
+    QCOMPARE(child<QTabWidget>(p.page, "tabWidgetIn")->currentIndex(), 2);
     delete p.page;
 }
 
