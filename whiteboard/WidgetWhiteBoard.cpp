@@ -123,7 +123,8 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     ui->layoutLoading->insertWidget(1, m_loadingWidget);
     m_loadingWidget->setState(LoadingWidget::HiddenToo);
     m_loader = new PdfMaterialLoader(
-        m_loadingWidget, [this](const QString &path) { return openMaterialFile(path); }, !isStudentRole(), this);
+        m_loadingWidget, [this](const QString &path) { return openMaterialFile(path); },
+        [this] { return m_document->hasEngine(); }, !isStudentRole(), this);
     connect(m_loader, &PdfMaterialLoader::signal_completeDownload, this, &WidgetWhiteBoard::signal_completeDownload);
 
     connect(
