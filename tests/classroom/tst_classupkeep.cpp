@@ -44,6 +44,7 @@
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/ToastWidget.h"
+#include "widgets/promptMessageWidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +155,8 @@ private slots:
     void failedTrackUrls();
     void classEvent_data();
     void classEvent();
+    void everyBrokerRefused_data();
+    void everyBrokerRefused();
     void cameraBusy();
 
 private:
@@ -636,6 +639,37 @@ void TestClassUpkeep::classEvent()
     } else {
         QTest::qWait(300);
         QCOMPARE(sent(), 0);
+    }
+}
+
+void TestClassUpkeep::everyBrokerRefused_data()
+{
+    QTest::addColumn<QStringList>("brokers");
+    QTest::addColumn<bool>("told");
+    // 192.0.2.0/24 is reserved for documentation; no connection is tried to either address.
+    QTest::newRow("none may be used") << QStringList {"tcp://192.0.2.1:1883", "tcp://192.0.2.1:1883@127.0.0.1"} << true;
+    QTest::newRow("one may be used") << QStringList {"tcp://192.0.2.1:1883", "tcp://127.0.0.1:1"} << false;
+}
+
+void TestClassUpkeep::everyBrokerRefused()
+{
+    // A shipped build whose login answer names no broker it may use tells the user, once, instead of
+    // retrying in vain every two seconds.
+    QFETCH(QStringList, brokers);
+    QFETCH(bool, told);
+    ProbeClassWidget *window = openWindow(QStringLiteral("student"));
+    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
+    upkeep->setRetryDelayMs(60000);
+    TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("student"));
+    GlobalDataMgr::instance()->setMqttAddrList(brokers);
+    GlobalDataMgr::instance()->initMqttAddr();
+    const auto notices = [window] { return window->findChildren<promptMessageWidget *>(); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSignalSpy failed(MqttImSdk::instance(), &MqttImSdk::signal_loginFailure);
+        upkeep->slot_onMqttReconnectTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), kWait);
+        QCOMPARE(upkeep->mqttReconnectTimer().isActive(), !told);
+        QCOMPARE(notices().size(), told ? 1 : 0);
     }
 }
 
