@@ -48,9 +48,6 @@ bool isTlsUri(const QByteArray &uri)
     return uri.startsWith("ssl://") || uri.startsWith("mqtts://") || uri.startsWith("wss://");
 }
 
-namespace {
-
-// The part between "scheme://" and the path, as the client library reads it.
 QByteArray authorityOf(const QByteArray &uri)
 {
     QByteArray text = uri;
@@ -62,6 +59,8 @@ QByteArray authorityOf(const QByteArray &uri)
         text.truncate(path);
     return text;
 }
+
+namespace {
 
 // The host the client library connects to: the authority less its port.
 QString libraryHost(const QByteArray &uri)

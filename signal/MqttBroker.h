@@ -15,6 +15,9 @@ QString serverTopic();
 QString heartbeatTopic();
 
 bool isTlsUri(const QByteArray &uri);
+// The part of the address the client library connects to, "host:port", as the library reads it: what
+// follows "scheme://" (the scheme may be missing) up to the path.
+QByteArray authorityOf(const QByteArray &uri);
 // "scheme://user@host": the client library connects to another host than an address reader sees
 // ("tcp://host:1883@127.0.0.1" reads as 127.0.0.1 and goes to host in clear). Refused in every build.
 bool hasUserInfo(const QByteArray &uri);

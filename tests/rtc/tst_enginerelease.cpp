@@ -39,15 +39,15 @@ void TestEngineRelease::releaseAlwaysRuns_data()
 void TestEngineRelease::releaseAlwaysRuns()
 {
     QFETCH(QString, runner);
-    WorkThread::instance()->start();
-    auto *engine = new AgoraSDK(false);
-    engine->setAppId(QStringLiteral("0123456789abcdef0123456789abcdef"));
-    QCOMPARE(engine->init(QStringLiteral("{}")), 0);
-    QPointer<AgoraSDK> alive(engine);
+    // The thread the release is announced on: the one it ran on.
     std::atomic<QThread *> releasedOn {nullptr};
-    const auto watch = connect(
+    const QMetaObject::Connection watch = connect(
         SDKEventsBus::instance(), &SDKEventsBus::signal_onSDKReleased, this,
-        [&] { releasedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        [&releasedOn] { releasedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    WorkThread::instance()->start();
+    QPointer<AgoraSDK> alive(new AgoraSDK(false));
+    alive->setAppId(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QCOMPARE(alive->init(QStringLiteral("{}")), 0);
 
     // Stopping: the runner ends a long task (another engine's release) while this release is asked for.
     QSemaphore started;
@@ -66,7 +66,7 @@ void TestEngineRelease::releaseAlwaysRuns()
             stopper.join();
         }
     }
-    QCOMPARE(engine->release(false), 0);
+    QCOMPARE(alive->release(false), 0);
     if (runner == QLatin1String("running")) {
         QTRY_VERIFY(releasedOn.load() != nullptr);
         QVERIFY(releasedOn.load() != QThread::currentThread());
