@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kPdfClassEvent = 5001;
 constexpr int kAnimationClassEvent = 5002;
+// A teacher's class that opens on the H5 material.
+constexpr int kAnimationClassOpenEvent = 5101;
 
 // Connects or disconnects one signal-slot pair; a connection is made once however often the material changes.
 template<typename Sender, typename Signal, typename Receiver, typename Slot>
@@ -175,14 +177,12 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
     QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
         Qt::UniqueConnection);
     board->setUserList(m_window.userList(), classInfo.class_id);
+    // Every role's board shows the class's own pages; the teacher's copy with notes is the lesson plan's.
     const ClassMaterial &material = classInfo.material;
-    if (isStudentRole())
-        board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
-    else
-        board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
+    board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
     board->connectDrawMsgSignals(true);
     // A class record without any material has nothing for the board to show.
-    const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty();
+    const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty();
     if (AppContext::instance()->classMaterialType() != 0)
         return;
     if (!hasMaterial) {
@@ -205,6 +205,7 @@ void ClassMaterialChange::showAnimation()
         setZoomAndPageButtons(false);
     } else {
         m_window.form().btnTurnPageControll->hide();
+        m_window.logReports()->postClassEvent(kAnimationClassOpenEvent);
     }
 }
 
@@ -255,11 +256,8 @@ void ClassMaterialChange::loadBoardMaterial()
     if (board == nullptr || !board->materialFilePath().isEmpty())
         return;
     const ClassMaterial &material = m_window.state().classInfo.material;
-    if (isStudentRole())
-        board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
-    else
-        board->setMaterialInfo(material.mid, material.tch_mainurl, material.tch_backurl);
-    if (!material.mainurl.isEmpty() || !material.tch_mainurl.isEmpty())
+    board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
+    if (!material.mainurl.isEmpty())
         board->loadPdfMaterial();
 }
 

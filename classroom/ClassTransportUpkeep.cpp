@@ -2,6 +2,7 @@
 
 #include "classroom/ClassWidget.h"
 #include "core/ActionLog.h"
+#include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
@@ -9,8 +10,11 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/UserListRoster.h"
 #include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttBroker.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
+#include "widgets/TranslatedText.h"
+#include "widgets/promptMessageWidget.h"
 
 #include <QtDebug>
 
@@ -136,6 +140,16 @@ void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
     qCritical().noquote() << "newMqtt:slot_mqtt_loginFailure" << errCode << errMsg;
     if (m_reEnterPending) {
         qInfo() << "<reEnterClassroom> no reconnect while re-entering";
+        return;
+    }
+    // A shipped build that may use none of the login answer's brokers would retry in vain every few
+    // seconds: the user is told instead, once.
+    if (apiEnvType() != 0 && !MqttBroker::anyAllowed(GlobalDataMgr::instance()->mqttAddrList())) {
+        qCritical() << "newMqtt: every broker of the login answer is refused, no reconnect";
+        if (!m_brokersRefusedShown) {
+            m_brokersRefusedShown = true;
+            showPromptMessage(translated("messageServerRefused"), &m_w, kRefusedNoticeSeconds, false);
+        }
         return;
     }
     scheduleMqttReconnect();

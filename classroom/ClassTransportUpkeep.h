@@ -16,6 +16,8 @@ class ClassTransportUpkeep : public QObject
     Q_OBJECT
 public:
     static constexpr int kRetryDelayMs = 2000;
+    // How long the notice that no broker may be used stays.
+    static constexpr int kRefusedNoticeSeconds = 10;
 
     explicit ClassTransportUpkeep(ClassWidget &window);
     ~ClassTransportUpkeep() override;
@@ -99,6 +101,7 @@ private:
     QTimer m_simulatedLoss;
     int m_retryDelayMs = kRetryDelayMs;
     bool m_reEnterPending = false;
+    bool m_brokersRefusedShown = false;
     QVector<QMetaObject::Connection> m_rtmConnections;
     QVector<QMetaObject::Connection> m_tencentConnections;
 };

@@ -40,8 +40,8 @@ void WorkThread::start()
             return;
     }
     if (isRunning()) {
-        // A previous stop() timed out; the old loop still has to end before a restart. Waited
-        // for without the lock, which the ending loop's finished handler takes.
+        // A stop() on another thread is still ending the old loop, which has to end before a
+        // restart. Waited for without the lock, which the ending loop's finished handler takes.
         wait();
     }
     QMutexLocker lock(&m_mutex);
@@ -54,23 +54,35 @@ void WorkThread::start()
     QThread::start(QThread::InheritPriority);
 }
 
-void WorkThread::post(std::function<void(void)> task)
+bool WorkThread::post(std::function<void(void)> task)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_runner || !task)
-        return;
+        return false;
     TaskRunner *runner = m_runner;
     QMetaObject::invokeMethod(
         runner, [runner, task = std::move(task)] { runner->slot_task(task); }, Qt::QueuedConnection);
+    return true;
 }
 
 void WorkThread::stop(unsigned long waitMs)
 {
+    TaskRunner *runner = nullptr;
     {
         QMutexLocker lock(&m_mutex);
+        runner = m_runner;
         m_runner = nullptr;
     }
-    quit();
-    if (!wait(waitMs))
-        qWarning() << "WorkThread still busy after" << waitMs << "ms";
+    if (runner != nullptr) {
+        // Queued behind every task taken so far: each of them runs before the loop ends.
+        QMetaObject::invokeMethod(
+            runner, [this] { quit(); }, Qt::QueuedConnection);
+    } else {
+        quit();
+    }
+    if (wait(waitMs))
+        return;
+    qWarning() << "WorkThread still busy after" << waitMs << "ms, waiting for its task to end";
+    wait();
+    qInfo() << "WorkThread ended";
 }

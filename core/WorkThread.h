@@ -32,9 +32,12 @@ public:
     ~WorkThread() override;
 
     void start();
-    // Queues the task on the runner; dropped when the thread is not started.
-    void post(std::function<void(void)> task);
-    // Quits and waits at most waitMs for the thread to end.
+    // Queues the task on the runner. False when it was not taken (the thread is not started, or is
+    // stopping): the caller then runs it itself or lets it go, never assumes it ran.
+    bool post(std::function<void(void)> task);
+    // Runs what was posted before it, then ends the thread. Returns once no task runs any more: what
+    // a task touches may be destroyed right after. A task still busy after waitMs is logged, and
+    // waited for.
     void stop(unsigned long waitMs = 3000);
 
 private:

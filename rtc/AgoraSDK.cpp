@@ -277,12 +277,9 @@ int AgoraSDK::release(bool sync)
         QMetaObject::invokeMethod(this, "deleteLater", Qt::QueuedConnection);
         qInfo() << "end release agora sdk";
     };
-    WorkThread *runner = WorkThread::instance();
-    if (runner->isRunning()) {
-        runner->post(task);
-    } else {
-        // Without the task runner (shut-down) the release still completes, here.
-        qWarning() << "task runner not running, releasing agora sdk on this thread";
+    if (!WorkThread::instance()->post(task)) {
+        // The task runner is not there or is stopping (shut-down): the release still completes, here.
+        qWarning() << "task runner not taking tasks, releasing agora sdk on this thread";
         task();
     }
     return 0;

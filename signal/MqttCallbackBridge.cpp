@@ -1,5 +1,6 @@
 #include "signal/MqttCallbackBridge.h"
 
+#include "signal/MqttBroker.h"
 #include "signal/MqttImSdk.h"
 
 #include "platform/os/TcpNoDelay.h"
@@ -16,13 +17,7 @@ namespace {
 // ("127.0.0.1:1883", "ssl://host:8883", "ws://host:80/mqtt"); 0 when there is none.
 quint16 uriPort(const char *uri)
 {
-    QByteArray text(uri);
-    const int scheme = text.indexOf("://");
-    if (scheme >= 0)
-        text = text.mid(scheme + 3);
-    const int path = text.indexOf('/');
-    if (path >= 0)
-        text.truncate(path);
+    const QByteArray text = MqttBroker::authorityOf(QByteArray(uri));
     const int colon = text.lastIndexOf(':');
     if (colon < 0 || text.endsWith(']'))
         return 0;

@@ -150,7 +150,9 @@ void MqttImSdk::init(const QString &uid)
     releaseClient();
 
     m_serverUri = GlobalDataMgr::instance()->currentMqttAddr().toUtf8();
-    qInfo().noquote() << QStringLiteral("newMqtt:server_url:") + QString::fromUtf8(m_serverUri);
+    qInfo().noquote() << QStringLiteral("newMqtt:server_url:")
+            + (MqttBroker::hasUserInfo(m_serverUri) ? QStringLiteral("<with user information, not shown>")
+                                                    : QString::fromUtf8(m_serverUri));
 
     const QString clientId
         = (isStudentRole() ? QStringLiteral("client_student_") : QStringLiteral("client_teacher_")) + uid;
@@ -228,7 +230,10 @@ void MqttImSdk::loginImpl()
     m_isDoingLogin = true;
 
     int rc = kRefusedCode;
-    if (m_client && m_client->handle && !MqttBroker::isAllowed(m_client->serverUri)) {
+    if (m_client && m_client->handle && MqttBroker::hasUserInfo(m_client->serverUri)) {
+        // Not logged: user information may hold a password.
+        qCritical().noquote() << QStringLiteral("newMqtt: broker address with user information refused");
+    } else if (m_client && m_client->handle && !MqttBroker::isAllowed(m_client->serverUri)) {
         qCritical().noquote() << QStringLiteral(
             "newMqtt: clear-text broker refused, only ssl:// leaves this machine:%1")
                                      .arg(QString::fromUtf8(m_client->serverUri));

@@ -25,6 +25,8 @@ public:
     bool open(const QString &fileName, const QString &password);
     void close();
     bool isOpened() const { return m_opened; }
+    // False when the PDF engine could not be had: then no file opens, however sound.
+    bool hasEngine() const { return m_engine != nullptr; }
     int pageCount() const;
     // In points, the size at 100 %; (0, 0) when the engine has none.
     QPair<float, float> pageSize(int page) const;

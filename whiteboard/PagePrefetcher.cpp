@@ -27,13 +27,18 @@ PagePrefetcher::~PagePrefetcher()
 void PagePrefetcher::request(const QList<int> &pages, float scale)
 {
     const int generation = m_generation;
-    QMetaObject::invokeMethod(m_worker, [this, pages, scale, generation] {
+    const int ticket = ++m_latestRequest;
+    QMetaObject::invokeMethod(m_worker, [this, pages, scale, generation, ticket] {
+        const auto stale
+            = [this, generation, ticket] { return m_latestRequest != ticket || m_generation != generation; };
         for (int page : pages) {
+            // Checked before the lock is taken, so a superseded request never queues for it.
+            if (stale())
+                return;
             QImage image;
             {
                 QMutexLocker lock(m_documentLock);
-                if (m_generation != generation || !m_document->isOpened()
-                    || !m_document->renderPage(page, scale, &image, true))
+                if (stale() || !m_document->isOpened() || !m_document->renderPage(page, scale, &image, true))
                     continue;
             }
             QMetaObject::invokeMethod(
@@ -41,6 +46,11 @@ void PagePrefetcher::request(const QList<int> &pages, float scale)
                 Qt::QueuedConnection);
         }
     });
+}
+
+void PagePrefetcher::cancel()
+{
+    ++m_latestRequest;
 }
 
 void PagePrefetcher::reset()

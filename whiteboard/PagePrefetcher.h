@@ -21,9 +21,13 @@ public:
     PagePrefetcher(MaterialDoc *document, QMutex *documentLock, QObject *parent = nullptr);
     ~PagePrefetcher() override;
 
-    // Renders the pages at the scale, in order, after the requests already asked; a page beyond the
-    // document is skipped.
+    // Renders the pages at the scale, in order; a page beyond the document is skipped. A request
+    // replaces the ones before: their pages not rendered yet are never rendered (a zoom or a fast turn
+    // leaves them unwanted, and each render holds the document's lock).
     void request(const QList<int> &pages, float scale);
+    // Drops the requests asked so far: the owner is about to render on its own thread and should not
+    // wait for the document's lock behind renders no one will show.
+    void cancel();
     // The document was opened again or closed: requests asked before deliver nothing.
     void reset();
 
@@ -40,4 +44,6 @@ private:
     QMutex *const m_documentLock;
     // Which document the requests belong to; read on m_thread to skip renders no one will show.
     std::atomic<int> m_generation {0};
+    // The latest request; read on m_thread before each render to skip the pages of older ones.
+    std::atomic<int> m_latestRequest {0};
 };

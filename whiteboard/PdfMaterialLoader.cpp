@@ -1,6 +1,7 @@
 #include "whiteboard/PdfMaterialLoader.h"
 
 #include "core/Paths.h"
+#include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "widgets/LoadingWidget.h"
 
@@ -15,10 +16,12 @@ constexpr int kPanelHidden = 4;
 
 } // namespace
 
-PdfMaterialLoader::PdfMaterialLoader(LoadingWidget *panel, OpenFile openFile, bool teacher, QObject *parent)
+PdfMaterialLoader::PdfMaterialLoader(
+    LoadingWidget *panel, OpenFile openFile, HasEngine hasEngine, bool teacher, QObject *parent)
     : MaterialDownload(panel, kPdfTexts, &courseResourceDir, parent)
     , m_panel(panel)
     , m_openFile(std::move(openFile))
+    , m_hasEngine(std::move(hasEngine))
     , m_teacher(teacher)
 {
     connect(this, &MaterialDownload::signal_downloaded, this, [this](const QString &, const QString &filePath) {
@@ -33,7 +36,8 @@ void PdfMaterialLoader::loadPdfMaterial()
     QString path;
     if (findDownloadedMaterial(path)) {
         qInfo().noquote() << QStringLiteral("<MaterialDownload> already downloaded file, fileName:%1").arg(path);
-        if (openAndReport(path))
+        // Without an engine nothing opens: fetching again would only replace a sound file with itself.
+        if (openAndReport(path) != Opened::Damaged)
             return;
         // A damaged file would be found again at every load: it goes, and the material is fetched once more.
         qWarning().noquote()
@@ -44,13 +48,22 @@ void PdfMaterialLoader::loadPdfMaterial()
     startDownload(toHttpsUrl(mainUrl()));
 }
 
-bool PdfMaterialLoader::openAndReport(const QString &path)
+PdfMaterialLoader::Opened PdfMaterialLoader::openAndReport(const QString &path)
 {
     if (!m_openFile || !m_openFile(path)) {
-        qCritical().noquote() << QStringLiteral("<MaterialDownload> file does not open:%1").arg(path);
-        if (m_panel)
+        const bool noEngine = m_hasEngine && !m_hasEngine();
+        if (noEngine) {
+            qCritical().noquote() << QStringLiteral("<MaterialDownload> no PDF engine, the file stays:%1").arg(path);
+        } else {
+            qCritical().noquote() << QStringLiteral("<MaterialDownload> file does not open:%1").arg(path);
+        }
+        if (m_panel) {
+            if (noEngine)
+                m_panel->setStateText(
+                    Translatelanguage::instance()->translate(QStringLiteral("pdfEngineMissing"), 0), kPanelNothing);
             m_panel->setState(kPanelNothing);
-        return false;
+        }
+        return noEngine ? Opened::NoEngine : Opened::Damaged;
     }
     m_materialPath = path;
     if (m_panel)
@@ -59,5 +72,5 @@ bool PdfMaterialLoader::openAndReport(const QString &path)
         m_downloadComplete = true;
         emit signal_completeDownload();
     }
-    return true;
+    return Opened::Yes;
 }

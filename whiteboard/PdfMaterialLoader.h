@@ -12,8 +12,10 @@ class PdfMaterialLoader : public MaterialDownload
 public:
     // Opens a local PDF on the board; false when it does not open.
     using OpenFile = std::function<bool(const QString &path)>;
+    // Whether the board has a PDF engine to open files with.
+    using HasEngine = std::function<bool()>;
 
-    PdfMaterialLoader(LoadingWidget *panel, OpenFile openFile, bool teacher, QObject *parent);
+    PdfMaterialLoader(LoadingWidget *panel, OpenFile openFile, HasEngine hasEngine, bool teacher, QObject *parent);
 
     // Shows the material, from disk or by download.
     void loadPdfMaterial();
@@ -25,11 +27,20 @@ signals:
     void signal_completeDownload();
 
 private:
-    // Opens the file; a file that does not open leaves the nothing-to-show pane.
-    bool openAndReport(const QString &path);
+    enum class Opened
+    {
+        Yes,
+        Damaged,
+        // No engine to open it with: the file may well be sound and stays.
+        NoEngine,
+    };
+    // Opens the file; a file that does not open leaves the nothing-to-show pane, which says so when
+    // the engine is missing.
+    Opened openAndReport(const QString &path);
 
     LoadingWidget *m_panel;
     OpenFile m_openFile;
+    HasEngine m_hasEngine;
     bool m_teacher;
     bool m_downloadComplete = false;
     QString m_materialPath;

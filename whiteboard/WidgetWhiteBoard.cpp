@@ -123,7 +123,8 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     ui->layoutLoading->insertWidget(1, m_loadingWidget);
     m_loadingWidget->setState(LoadingWidget::HiddenToo);
     m_loader = new PdfMaterialLoader(
-        m_loadingWidget, [this](const QString &path) { return openMaterialFile(path); }, !isStudentRole(), this);
+        m_loadingWidget, [this](const QString &path) { return openMaterialFile(path); },
+        [this] { return m_document->hasEngine(); }, !isStudentRole(), this);
     connect(m_loader, &PdfMaterialLoader::signal_completeDownload, this, &WidgetWhiteBoard::signal_completeDownload);
 
     connect(
@@ -219,6 +220,7 @@ void WidgetWhiteBoard::resetBoard()
         m_document->close();
     }
     m_pageCount = 0;
+    m_pageSizes.clear();
     m_renderedPages.clear();
     clearBoard();
 }
@@ -244,6 +246,10 @@ bool WidgetWhiteBoard::showPageAt(int page, float scale, bool force)
         .write();
     if (!force && page == m_currentPage && scale == m_scalePercent)
         return true;
+    // A board showing its page whole shows the next one whole too, whatever its shape: a portrait page
+    // after a landscape one would come out taller than the board.
+    if (!force && page != m_currentPage && scale == m_scalePercent && scale == fitScale())
+        scale = fitScaleOf(page);
 
     QImage image = renderedPage(page, scale, force);
     if (image.isNull())
@@ -271,6 +277,9 @@ QImage WidgetWhiteBoard::renderedPage(int page, float scale, bool fresh)
         }
     }
     QImage image;
+    // Pages asked ahead are not wanted before this one: the lock is not waited for behind them.
+    if (m_prefetcher)
+        m_prefetcher->cancel();
     {
         QMutexLocker lock(&m_documentLock);
         if (!m_document->renderPage(page, scale, &image, true))
@@ -329,6 +338,7 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
         QMutexLocker lock(&m_documentLock);
         const bool opened = m_document->open(path, QString());
         m_pageCount = m_document->isOpened() ? m_document->pageCount() : 0;
+        m_pageSizes.clear();
         if (!opened)
             return false;
         // Pages rendered ahead for the document before are not shown for this one.
@@ -337,18 +347,28 @@ bool WidgetWhiteBoard::openMaterialFile(const QString &path)
     }
     m_materialPath = path;
     // A new document is always rendered, even at the page and scale of the old one.
-    return showPageAt(0, fitScale(), true);
+    return showPageAt(0, fitScaleOf(0), true);
 }
 
-float WidgetWhiteBoard::fitScale() const
+float WidgetWhiteBoard::fitScaleOf(int page) const
 {
-    QMutexLocker lock(&m_documentLock);
-    const auto size = m_document->pageSize(m_currentPage);
-    lock.unlock();
+    // Asked at every turn and resize: a page's size is read from the document once, since reading it
+    // waits for the document's lock.
+    auto known = m_pageSizes.constFind(page);
+    if (known == m_pageSizes.constEnd()) {
+        if (m_prefetcher)
+            m_prefetcher->cancel();
+        QMutexLocker lock(&m_documentLock);
+        const auto size = m_document->pageSize(page);
+        lock.unlock();
+        known = m_pageSizes.insert(page, QSizeF(double(size.first), double(size.second)));
+    }
+    const float pageWidth = float(known->width());
+    const float pageHeight = float(known->height());
     // Nothing to fit to: the scale stays as it is.
-    if (size.first <= 0 || size.second <= 0 || width() <= 0 || height() <= 0)
+    if (pageWidth <= 0 || pageHeight <= 0 || width() <= 0 || height() <= 0)
         return m_scalePercent;
-    return std::min(float(width()) / size.first, float(height()) / size.second) * 100.0f;
+    return std::min(float(width()) / pageWidth, float(height()) / pageHeight) * 100.0f;
 }
 
 void WidgetWhiteBoard::on_btnZoomIn_clicked()

@@ -6,8 +6,10 @@
 #include "whiteboard/IDrawingBoard.h"
 #include "whiteboard/MaterialDoc.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSizeF>
 
 #include <memory>
 
@@ -127,7 +129,9 @@ private:
     bool showPageAt(int page, float scale, bool force);
     // Places the image in the board and sets the scroll bars.
     void placePage();
-    float fitScale() const;
+    // The scale at which the page fills the board in width or height.
+    float fitScale() const { return fitScaleOf(m_currentPage); }
+    float fitScaleOf(int page) const;
     bool acceptsKeys() const;
     template<typename T> void sendToClass(const T &data, int type);
     // The page at the scale, from the last rendered ones or rendered now; fresh drops them first
@@ -142,6 +146,8 @@ private:
     mutable QMutex m_documentLock;
     // Read once at open, so that the GUI thread never waits for a render to learn it.
     int m_pageCount = 0;
+    // The sizes of the pages read so far, in points; emptied with the document.
+    mutable QHash<int, QSizeF> m_pageSizes;
     struct RenderedPage
     {
         int page;

@@ -410,7 +410,7 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
     ClassInfoEntity info = classInfo();
     info.material.mid = QStringLiteral("701");
-    info.material.tch_mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    info.material.mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
     AppContext::instance()->setClassMaterialType(0);
     goOnline(QStringLiteral("teacher"), kTeacherUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);

@@ -31,8 +31,10 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPdf.h"
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
+#include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +134,8 @@ private slots:
     void leave_data();
     void leave();
     void teacherTipsAndDuration();
+    void boardShowsTheClassPages_data();
+    void boardShowsTheClassPages();
 
 private:
     // A room with its roster filled and a class window of the role; not shown, not started.
@@ -451,6 +455,42 @@ void TestClassStart::teacherTipsAndDuration()
     QCOMPARE(window->state().totalLeaveTime, qint64(150));
     QCOMPARE(
         window->state().runData->value(QStringLiteral("total-leave")).toLongLong(), window->state().totalLeaveTime);
+}
+
+void TestClassStart::boardShowsTheClassPages_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("teacher") << QStringLiteral("teacher");
+    QTest::newRow("student") << QStringLiteral("student");
+}
+
+void TestClassStart::boardShowsTheClassPages()
+{
+    // Every role's board shows the class's pages, also where the record names a teacher copy: one without
+    // the copy would leave the teacher's board empty while the students see the page.
+    QFETCH(QString, role);
+    const QString pdfPath = m_dir.filePath(QStringLiteral("class.pdf"));
+    QVERIFY(writeTestPdf(pdfPath, {QSizeF(600, 400), QSizeF(600, 400), QSizeF(400, 600)}));
+    QFile pdf(pdfPath);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    // Named per role: a file downloaded before is not fetched again.
+    const QString classPath = QStringLiteral("/files/class-%1.pdf").arg(role);
+    m_server->reply(classPath, HttpCannedAnswer::file(pdf.readAll()));
+    ClassInfoEntity info = classInfo(1);
+    info.material.mid = QStringLiteral("701");
+    info.material.mainurl = m_server->url(classPath);
+    info.material.backurl = m_server->url(classPath);
+    info.material.tch_mainurl = m_server->url(QStringLiteral("/files/teacher.pdf"));
+    info.material.tch_backurl = info.material.tch_mainurl;
+    AppContext::instance()->setClassMaterialType(0);
+    useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
+    m_room = std::make_unique<WidgetClassRoom>();
+    m_room->startClass(info);
+    auto *board = m_room->classWidget()->findChild<WidgetWhiteBoard *>();
+    QVERIFY(board);
+    QTRY_COMPARE_WITH_TIMEOUT(board->pageCount(), 3, kWait);
+    QCOMPARE(m_server->requests(classPath).size(), 1);
+    QVERIFY(m_server->requests(QStringLiteral("/files/teacher.pdf")).isEmpty());
 }
 
 PELTO_QTEST_MAIN(TestClassStart)

@@ -44,6 +44,7 @@
 #include "tests/support/TestRoles.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/ToastWidget.h"
+#include "widgets/promptMessageWidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,7 +153,10 @@ private slots:
     void networkToasts();
     void pingProbe();
     void failedTrackUrls();
+    void classEvent_data();
     void classEvent();
+    void everyBrokerRefused_data();
+    void everyBrokerRefused();
     void cameraBusy();
 
 private:
@@ -601,16 +605,72 @@ void TestClassUpkeep::failedTrackUrls()
     QCOMPARE(window->state().failedTrackUrls.first(), m_server->url(QStringLiteral("/t?n=3")));
 }
 
+void TestClassUpkeep::classEvent_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("materialType");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("teacher, H5 lesson") << QStringLiteral("teacher") << 1 << true;
+    QTest::newRow("teacher, PDF lesson") << QStringLiteral("teacher") << 0 << false;
+    QTest::newRow("student, H5 lesson") << QStringLiteral("student") << 1 << false;
+}
+
 void TestClassUpkeep::classEvent()
 {
+    // A teacher's class opening on the H5 material says so to the log service.
+    QFETCH(QString, role);
+    QFETCH(int, materialType);
+    QFETCH(bool, reported);
+    AppContext::instance()->setClassMaterialType(materialType);
+    openWindow(role);
+    const QString uid = role == QLatin1String("teacher") ? kTeacherUid : kMiaUid;
+    const QByteArray opened
+        = QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5101&__topic__=prod-ani2pdf")
+              .arg(kEventPath, kClassId, uid)
+              .toUtf8();
+    const auto sent = [this, &opened] {
+        int count = 0;
+        for (const HttpRecordedRequest &request : m_server->requests(kEventPath))
+            count += request.target == opened ? 1 : 0;
+        return count;
+    };
+    if (reported) {
+        QTRY_COMPARE_WITH_TIMEOUT(sent(), 1, kWait);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(sent(), 0);
+    }
+}
+
+void TestClassUpkeep::everyBrokerRefused_data()
+{
+    QTest::addColumn<QStringList>("brokers");
+    QTest::addColumn<bool>("told");
+    // 192.0.2.0/24 is reserved for documentation; no connection is tried to either address.
+    QTest::newRow("none may be used") << QStringList {"tcp://192.0.2.1:1883", "tcp://192.0.2.1:1883@127.0.0.1"} << true;
+    QTest::newRow("one may be used") << QStringList {"tcp://192.0.2.1:1883", "tcp://127.0.0.1:1"} << false;
+}
+
+void TestClassUpkeep::everyBrokerRefused()
+{
+    // A shipped build whose login answer names no broker it may use tells the user, once, instead of
+    // retrying in vain every two seconds.
+    QFETCH(QStringList, brokers);
+    QFETCH(bool, told);
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    window->logReports()->postClassEvent(5101);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kEventPath).size(), 1, kWait);
-    // The fixed source and user type, also from a student's window.
-    QCOMPARE(m_server->requests(kEventPath).first().target,
-        QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5101&__topic__=prod-ani2pdf")
-            .arg(kEventPath, kClassId, kMiaUid)
-            .toUtf8());
+    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
+    upkeep->setRetryDelayMs(60000);
+    TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("student"));
+    GlobalDataMgr::instance()->setMqttAddrList(brokers);
+    GlobalDataMgr::instance()->initMqttAddr();
+    const auto notices = [window] { return window->findChildren<promptMessageWidget *>(); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSignalSpy failed(MqttImSdk::instance(), &MqttImSdk::signal_loginFailure);
+        upkeep->slot_onMqttReconnectTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), kWait);
+        QCOMPARE(upkeep->mqttReconnectTimer().isActive(), !told);
+        QCOMPARE(notices().size(), told ? 1 : 0);
+    }
 }
 
 void TestClassUpkeep::cameraBusy()

@@ -15,10 +15,9 @@ private slots:
     void cleanup();
     void runsInOrderOffTheGuiThread();
     void tasksFromTwoThreadsNeverOverlap();
-    void postedBeforeStartOrAfterStopIsDropped();
-    void stopWaitsForBusyThreadAtMostTheLimit();
+    void postedBeforeStartOrAfterStopIsRefused();
+    void stopEndsOnlyWhenNoTaskRuns();
     void restartAfterStop();
-    void restartWaitsForTheOldLoopToEnd();
 };
 
 void TestWorkThread::cleanup()
@@ -79,38 +78,53 @@ void TestWorkThread::tasksFromTwoThreadsNeverOverlap()
     QCOMPARE(maxRunning.load(), 1);
 }
 
-void TestWorkThread::postedBeforeStartOrAfterStopIsDropped()
+void TestWorkThread::postedBeforeStartOrAfterStopIsRefused()
 {
     std::atomic<int> ran {0};
-    WorkThread::instance()->post([&] { ++ran; });
+    QVERIFY(!WorkThread::instance()->post([&] { ++ran; }));
     WorkThread::instance()->start();
     QSemaphore marker;
-    WorkThread::instance()->post([&] { marker.release(); });
+    QVERIFY(WorkThread::instance()->post([&] { marker.release(); }));
     QVERIFY(marker.tryAcquire(1, 10000));
     QCOMPARE(ran.load(), 0);
 
     WorkThread::instance()->stop();
     QVERIFY(!WorkThread::instance()->isRunning());
-    WorkThread::instance()->post([&] { ++ran; });
+    QVERIFY(!WorkThread::instance()->post([&] { ++ran; }));
     QTest::qWait(50);
     QCOMPARE(ran.load(), 0);
 }
 
-void TestWorkThread::stopWaitsForBusyThreadAtMostTheLimit()
+void TestWorkThread::stopEndsOnlyWhenNoTaskRuns()
 {
+    // A task busy past the limit (an engine's release) and one queued behind it: stop() returns after
+    // both, so that its caller may destroy what they use. While it waits, posts are refused.
     WorkThread::instance()->start();
     QSemaphore started;
     QSemaphore release;
-    WorkThread::instance()->post([&] {
+    std::atomic<bool> busyEnded {false};
+    std::atomic<bool> queuedRan {false};
+    QVERIFY(WorkThread::instance()->post([&] {
         started.release();
         release.acquire();
-    });
+        QThread::msleep(50);
+        busyEnded = true;
+    }));
+    QVERIFY(WorkThread::instance()->post([&] { queuedRan = true; }));
     QVERIFY(started.tryAcquire(1, 10000));
-    WorkThread::instance()->stop(50);
-    // Still busy: stop() returned anyway and the thread is left to finish its task.
-    QVERIFY(WorkThread::instance()->isRunning());
+    std::atomic<bool> stopped {false};
+    std::thread stopper([&] {
+        WorkThread::instance()->stop(20);
+        stopped = true;
+    });
+    QTRY_VERIFY(!WorkThread::instance()->post([] {}));
+    QTest::qWait(100); // well past the limit
+    QVERIFY(!stopped);
     release.release();
-    QVERIFY(WorkThread::instance()->wait(10000));
+    stopper.join();
+    QVERIFY(busyEnded);
+    QVERIFY(queuedRan);
+    QVERIFY(!WorkThread::instance()->isRunning());
 }
 
 void TestWorkThread::restartAfterStop()
@@ -118,31 +132,6 @@ void TestWorkThread::restartAfterStop()
     WorkThread::instance()->start();
     WorkThread::instance()->stop();
     WorkThread::instance()->start();
-    QSemaphore done;
-    WorkThread::instance()->post([&] { done.release(); });
-    QVERIFY(done.tryAcquire(1, 10000));
-}
-
-void TestWorkThread::restartWaitsForTheOldLoopToEnd()
-{
-    // A stop that timed out leaves the old loop busy; the next start-up pass starts it again.
-    WorkThread::instance()->start();
-    QSemaphore started;
-    QSemaphore release;
-    WorkThread::instance()->post([&] {
-        started.release();
-        release.acquire();
-    });
-    QVERIFY(started.tryAcquire(1, 10000));
-    WorkThread::instance()->stop(10);
-    QVERIFY(WorkThread::instance()->isRunning());
-    // The busy task ends while start() waits for the old loop (a deadlock there hangs the test).
-    std::thread releaser([&] {
-        QThread::msleep(100);
-        release.release();
-    });
-    WorkThread::instance()->start();
-    releaser.join();
     QSemaphore done;
     WorkThread::instance()->post([&] { done.release(); });
     QVERIFY(done.tryAcquire(1, 10000));

@@ -145,6 +145,8 @@ private slots:
     void toolWindows();
     void chatPanels();
     void awardMode();
+    void portraitPage_data();
+    void portraitPage();
 
 private:
     Member *member(const QString &role) const
@@ -507,6 +509,37 @@ void TestClassBoard::awardMode()
             }
             QVERIFY2(!solid, qPrintable(QStringLiteral("a flat green block at %1,%2").arg(x).arg(y)));
         }
+    }
+}
+
+void TestClassBoard::portraitPage_data()
+{
+    pageFillsTheBoard_data();
+}
+
+void TestClassBoard::portraitPage()
+{
+    // Page 3 is the lesson's portrait page: it fits by its height, whole, at every window size.
+    QFETCH(QString, role);
+    Member *m = member(role);
+    for (int turns = 0; turns < 3
+         && pageOf(m_teacher->ask(QStringLiteral("state before-portrait")).value(QStringLiteral("detail")).toObject())
+             < 3;
+         ++turns)
+        m_teacher->ask(QStringLiteral("nextpage"));
+    m->awaitState(QStringLiteral("page-3"), [](const QJsonObject &s) { return pageOf(s) == 3; });
+    // As the turn shows it, then at each size.
+    for (const QString &size : {QString(), QStringLiteral("normal"), QStringLiteral("max"), QStringLiteral("normal")}) {
+        if (!size.isEmpty())
+            m->ask(QStringLiteral("window ") + size);
+        const QString name = role + QStringLiteral("-portrait-") + (size.isEmpty() ? QStringLiteral("turned") : size);
+        m->ask(QStringLiteral("grabwindow ") + name + QStringLiteral("-window"));
+        const BoardShot shot = grab(m, name);
+        QCOMPARE(shot.pageNumber, 3);
+        QVERIFY2(shot.page.height() > shot.page.width(), qPrintable(name));
+        QVERIFY2(std::abs(shot.page.height() - shot.board.height()) <= 1, qPrintable(name));
+        verifyPagePlaced(shot);
+        verifyPageDrawn(shot);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/rtc/webrtc/LiveSources.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -339,6 +340,18 @@ private:
     std::thread m_thread;
 };
 
+// Whether a thread of this process waits in opening a pipe for the other end.
+bool threadWaitsForPipePartner()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().trimmed() == "wait_for_partner")
+            return true;
+    }
+    return false;
+}
+
 class TestLiveDevices : public QObject
 {
     Q_OBJECT
@@ -351,6 +364,7 @@ private slots:
     void enginesReportPlugging();
     void deviceChecks_data();
     void deviceChecks();
+    void deviceOpenDoesNotHoldTheCaller_data();
     void deviceOpenDoesNotHoldTheCaller();
     void cameraCheckShowsThePicture();
     void enginesMeasureDeviceChecks_data();
@@ -551,8 +565,17 @@ void TestLiveDevices::deviceChecks()
     QCOMPARE(test.level(which), 0);
 }
 
+void TestLiveDevices::deviceOpenDoesNotHoldTheCaller_data()
+{
+    QTest::addColumn<bool>("ownerGoes");
+    QTest::newRow("start returns") << false;
+    // The window closes while the device hangs: the checks' owner goes without waiting for it.
+    QTest::newRow("owner goes") << true;
+}
+
 void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
 {
+    QFETCH(bool, ownerGoes);
     // A pipe with no writer blocks whoever opens it, as a busy or slow device blocks its opening.
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("device")));
@@ -563,41 +586,62 @@ void TestLiveDevices::deviceOpenDoesNotHoldTheCaller()
     // Once the test is done with the pipe, whatever opens it again (the file source may, while it
     // starts) is let through, so that the check can close.
     PipeUnblocker unblocker(fifo);
-    liveRtc::LiveDeviceTest test([](const liveRtc::LiveVideoFrame &) {});
+    auto test = std::make_unique<liveRtc::LiveDeviceTest>([](const liveRtc::LiveVideoFrame &) {});
 
     std::mutex mutex;
     std::condition_variable changed;
-    bool startReturned = false;
-    bool returnedBeforeTheWriter = false;
+    bool callerFree = false;
+    bool freeBeforeTheWriter = false;
     int writerFd = -1;
-    // The writer comes when start() has returned; should start() wait for the device, it comes after
-    // a long while anyway, so that a faulty build fails instead of hanging. It holds the pipe open
-    // (read-write opens never block) until the test ends.
+    // The writer comes when the caller is free again (start() returned, or the owner is gone); should
+    // the caller wait for the device, it comes after a long while anyway, so that a faulty build fails
+    // instead of hanging. It holds the pipe open (read-write opens never block) until the test ends.
     std::thread writer([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        returnedBeforeTheWriter = changed.wait_for(lock, std::chrono::seconds(20), [&] { return startReturned; });
+        freeBeforeTheWriter = changed.wait_for(lock, std::chrono::seconds(20), [&] { return callerFree; });
         writerFd = ::open(fifo.constData(), O_RDWR);
+        // A faulty build still waits for the device: its end lets that build go on.
+        if (!freeBeforeTheWriter && writerFd >= 0) {
+            ::close(writerFd);
+            writerFd = -1;
+        }
     });
     std::string error;
-    const bool started = test.start(liveRtc::LiveDeviceTest::Check::Speaker, config, fifo.toStdString(), &error);
+    const bool started = test->start(liveRtc::LiveDeviceTest::Check::Speaker, config, fifo.toStdString(), &error);
+    int closingWhileHung = 0;
+    if (ownerGoes) {
+        // The checks' thread is inside the device's opening when the owner goes.
+        QTRY_VERIFY_WITH_TIMEOUT(threadWaitsForPipePartner(), 10000);
+        test.reset();
+        closingWhileHung = liveRtc::LiveDeviceTest::closingThreads();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
-        startReturned = true;
+        callerFree = true;
     }
     changed.notify_one();
     writer.join();
     // Before the checks go: the pipe's end lets a waiting read return.
-    const std::unique_ptr<int, std::function<void(int *)>> closeWriter(&writerFd, [&unblocker](int *fd) {
+    const auto closeWriter = [&] {
         unblocker.arm();
-        if (*fd >= 0)
-            ::close(*fd);
-    });
+        if (writerFd >= 0)
+            ::close(writerFd);
+        writerFd = -1;
+    };
+    const std::unique_ptr<int, std::function<void(int *)>> closeAtEnd(&writerFd, [&](int *) { closeWriter(); });
     QVERIFY(writerFd >= 0);
     QVERIFY2(started, error.c_str());
-    QVERIFY(returnedBeforeTheWriter);
-    QVERIFY(test.isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
-    test.stop(liveRtc::LiveDeviceTest::Check::Speaker);
-    QVERIFY(!test.isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
+    QVERIFY(freeBeforeTheWriter);
+    if (ownerGoes) {
+        QCOMPARE(closingWhileHung, 1);
+        // The device lets go: the checks' thread closes it and ends.
+        closeWriter();
+        QTRY_COMPARE_WITH_TIMEOUT(liveRtc::LiveDeviceTest::closingThreads(), 0, 20000);
+        return;
+    }
+    QVERIFY(test->isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
+    test->stop(liveRtc::LiveDeviceTest::Check::Speaker);
+    QVERIFY(!test->isRunning(liveRtc::LiveDeviceTest::Check::Speaker));
 }
 
 void TestLiveDevices::cameraCheckShowsThePicture()

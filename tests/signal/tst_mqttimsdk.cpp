@@ -1124,29 +1124,38 @@ void TestMqttImSdk::tlsBroker()
 void TestMqttImSdk::clearTextBrokerOffThisMachine_data()
 {
     QTest::addColumn<QString>("uri");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refusal"); // the log line's start; empty: tried
+    const QString clear = QStringLiteral("clear-text broker refused");
+    const QString userInfo = QStringLiteral("broker address with user information refused");
     // 192.0.2.0/24 is reserved for documentation: nothing answers there.
-    QTest::newRow("tcp to another machine") << "tcp://192.0.2.1:1883" << true;
-    QTest::newRow("mqtt to another machine") << "mqtt://192.0.2.1:1883" << true;
-    QTest::newRow("ws to another machine") << "ws://192.0.2.1:8083" << true;
-    QTest::newRow("ssl to another machine") << "ssl://192.0.2.1:8883" << false;
-    QTest::newRow("tcp to localhost") << "tcp://localhost:1" << false;
-    QTest::newRow("tcp to loopback") << "tcp://127.0.0.1:1" << false;
+    QTest::newRow("tcp to another machine") << "tcp://192.0.2.1:1883" << clear;
+    QTest::newRow("mqtt to another machine") << "mqtt://192.0.2.1:1883" << clear;
+    QTest::newRow("ws to another machine") << "ws://192.0.2.1:8083" << clear;
+    QTest::newRow("ssl to another machine") << "ssl://192.0.2.1:8883" << QString();
+    QTest::newRow("tcp to localhost") << "tcp://localhost:1" << QString();
+    QTest::newRow("tcp to loopback") << "tcp://127.0.0.1:1" << QString();
+    // The library would connect to the host before the "@", in clear.
+    QTest::newRow("another host as user information") << "tcp://192.0.2.1:1883@127.0.0.1" << userInfo;
+    QTest::newRow("user and password on loopback") << "tcp://mia:secret@127.0.0.1:1" << userInfo;
+    QTest::newRow("user information over ssl") << "ssl://192.0.2.1:8883@127.0.0.1" << userInfo;
 }
 
 void TestMqttImSdk::clearTextBrokerOffThisMachine()
 {
     QFETCH(QString, uri);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     // A release build sends the session cookie to no broker that reads it in clear off this machine.
     QCOMPARE(apiEnvType(), 2);
     pointAt({uri});
     sdk()->init(kUid);
     QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
     sdk()->login(kClassId, kUid, kCookie);
-    QCOMPARE(m_capture->contains(QStringLiteral("clear-text broker refused")), refused);
-    if (refused)
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+    QCOMPARE(m_capture->contains(QStringLiteral("refused")), !refusal.isEmpty());
+    if (refusal.isEmpty())
+        return;
+    QVERIFY(m_capture->contains(refusal));
+    QVERIFY(!m_capture->contains(QStringLiteral("secret")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
 }
 
 void TestMqttImSdk::shutDownInClassLeaves()

@@ -9,6 +9,7 @@
 #include "tests/support/TestPdf.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/MaterialDoc.h"
 #include "whiteboard/PdfMaterialLoader.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/LoadingWidget.h"
@@ -66,6 +67,7 @@ private slots:
     void retryBelowTheOldCountStillProgresses();
     void earlierHttpDownloadOpensWithoutRequest();
     void corruptFoundFileIsFetchedAgain();
+    void missingEngineKeepsTheFile();
     void caption_data();
     void caption();
     void completeDownloadOnlyForATeacherAfterAGoodOpen_data();
@@ -74,7 +76,8 @@ private slots:
 
 private:
     // A board of the given role in a shown window, with the class record's URLs on the test server.
-    WidgetWhiteBoard *makeBoard(bool student, const QString &backupPath = QStringLiteral("/backup.pdf"));
+    WidgetWhiteBoard *makeBoard(bool student, const QString &backupPath = QStringLiteral("/backup.pdf"),
+        std::unique_ptr<MaterialDoc> document = nullptr);
     void configure(const QString &proxyServer, const QString &stagnateTimeout = QStringLiteral("15"));
     QStringList requestedPaths() const;
     int panelState() const;
@@ -128,12 +131,13 @@ void TestPdfMaterialLoading::configure(const QString &proxyServer, const QString
     AppContext::instance()->setAppConfig(config);
 }
 
-WidgetWhiteBoard *TestPdfMaterialLoading::makeBoard(bool student, const QString &backupPath)
+WidgetWhiteBoard *TestPdfMaterialLoading::makeBoard(
+    bool student, const QString &backupPath, std::unique_ptr<MaterialDoc> document)
 {
     useRole(m_tmp.path(), student, student ? kOwnUid : kTeacherUid);
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 600);
-    m_board = new WidgetWhiteBoard(m_window.get(), false);
+    m_board = new WidgetWhiteBoard(m_window.get(), false, std::move(document));
     m_board->setGeometry(0, 0, 800, 500);
     m_window->show();
     m_loader = m_board->materialLoader();
@@ -346,6 +350,30 @@ void TestPdfMaterialLoading::corruptFoundFileIsFetchedAgain()
     QCOMPARE(m_board->pageCount(), 2);
     QCOMPARE(requestedPaths(), QStringList {"/files/main.pdf"});
     QCOMPARE(fileBytes(path), m_pdf);
+}
+
+void TestPdfMaterialLoading::missingEngineKeepsTheFile()
+{
+    // No PDF engine: nothing opens, yet the download is sound. It stays, is not fetched again at the next
+    // load, and the board says why it shows nothing.
+    m_server->reply(QStringLiteral("/files/main.pdf"), HttpCannedAnswer::file(m_pdf));
+    makeBoard(false, QStringLiteral("/backup.pdf"), std::make_unique<MaterialDoc>(nullptr, nullptr));
+    const QString path = localFilePathForUrl(m_server->url(QStringLiteral("/files/main.pdf")), courseResourceDir());
+    QSignalSpy complete(m_board, &WidgetWhiteBoard::signal_completeDownload);
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    const QString told = Translatelanguage::instance()->translate(QStringLiteral("pdfEngineMissing"), 1);
+    QVERIFY2(told.contains(QLatin1String("PDF")), qPrintable(told));
+    for (int load = 0; load < 3; ++load) {
+        m_board->loadPdfMaterial();
+        QTRY_COMPARE_WITH_TIMEOUT(panelState(), int(LoadingWidget::Failed), 10000);
+        QCOMPARE(fileBytes(path), m_pdf);
+        auto *reason = m_window->findChild<QLabel *>(QStringLiteral("labelLoadingFailure"));
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(reason->text(), told);
+    }
+    QCOMPARE(requestedPaths(), QStringList {"/files/main.pdf"});
+    QCOMPARE(complete.size(), 0);
+    QCOMPARE(m_board->pageCount(), 0);
 }
 
 void TestPdfMaterialLoading::caption_data()

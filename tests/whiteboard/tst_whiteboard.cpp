@@ -226,18 +226,13 @@ void TestWhiteBoard::opensAtFitWithPoppler()
     QCOMPARE(QColor(shot.pixel(500, 250)), QColor(Qt::red));
     QCOMPARE(QColor(shot.pixel(500, 100)), QColor(Qt::white));
 
-    // Turning the page fits nothing by itself: page 1 (1000 x 1000) keeps 50 % and is centred.
+    // Page 1 (1000 x 1000) fits at 50 % too, centred.
     board->on_btnNextPage_clicked();
     QCOMPARE(board->currentPageIndex(), 1);
     QCOMPARE(board->pageImageSize(), QSize(500, 500));
     QCOMPARE(board->pageOffset(), QPoint(250, 0));
-    // Reset fits that page: 500 / 1000.
-    board->on_btnZoomReset_clicked();
-    QCOMPARE(board->scalePercent(), 50.0f);
+    // The portrait page 2 (500 x 1500) comes whole, fitted by its height: 500 / 1500.
     board->on_btnNextPage_clicked();
-    QCOMPARE(board->pageImageSize(), QSize(250, 750));
-    QVERIFY(!board->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"))->isHidden());
-    board->on_btnZoomReset_clicked();
     QVERIFY(qAbs(board->scalePercent() - 100.0f / 3.0f) < 0.001f);
     QVERIFY(qAbs(board->pageImageSize().height() - 500) <= 1);
     QVERIFY(vBar->isHidden());

@@ -112,7 +112,9 @@ QByteArray drawnPdf(const QString &name)
             writer.setPageOrientation(page == 3 ? QPageLayout::Portrait : QPageLayout::Landscape);
             writer.newPage();
         }
-        drawLessonPage(painter, painter.viewport(), name, page, kPages);
+        // The painter keeps the first page's viewport: each page is drawn in its own area.
+        const QRect area(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
+        drawLessonPage(painter, area, name, page, kPages);
     }
     painter.end();
     return bytes;

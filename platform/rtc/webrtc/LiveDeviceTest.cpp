@@ -17,9 +17,50 @@
 
 namespace liveRtc {
 
+struct LiveDeviceTest::Shared
+{
+    // Emptied by the owner's destructor, under the lock, so no picture reaches a gone owner.
+    std::mutex framesMutex;
+    LiveDeviceTest::Frames frames;
+
+    std::mutex taskMutex;
+    std::condition_variable taskReady;
+    std::deque<std::function<void()>> tasks;
+    bool quit = false;
+    bool finished = false;
+    bool abandoned = false; // the owner went before the thread ended
+
+    void workLoop();
+};
+
+namespace {
+
+std::atomic<int> s_closingThreads {0};
+
+} // namespace
+
+void LiveDeviceTest::Shared::workLoop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(taskMutex);
+            taskReady.wait(lock, [this] { return quit || !tasks.empty(); });
+            if (tasks.empty()) {
+                finished = true;
+                taskReady.notify_all();
+                return;
+            }
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        task();
+    }
+}
+
 struct LiveDeviceTest::Run
 {
-    const LiveDeviceTest::Frames *frames = nullptr;
+    LiveDeviceTest::Shared *shared = nullptr; // outlives the run: the checks' thread holds it
     uint32_t uid = 0;
     Check check = Check::Microphone;
     bool drawPattern = false;
@@ -95,9 +136,21 @@ GstFlowReturn onCameraSample(GstAppSink *sink, gpointer data);
 } // namespace
 
 LiveDeviceTest::LiveDeviceTest(Frames frames)
-    : m_frames(std::move(frames))
-    , m_worker([this] { workLoop(); })
-{ }
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->frames = std::move(frames);
+    m_worker = std::thread([shared = m_shared] {
+        shared->workLoop();
+        std::lock_guard<std::mutex> guard(shared->taskMutex);
+        if (shared->abandoned)
+            --s_closingThreads;
+    });
+}
+
+int LiveDeviceTest::closingThreads()
+{
+    return s_closingThreads;
+}
 
 void LiveDeviceTest::setOwnUid(uint32_t uid)
 {
@@ -109,37 +162,35 @@ LiveDeviceTest::~LiveDeviceTest()
 {
     stopAll();
     {
-        std::lock_guard<std::mutex> guard(m_taskMutex);
-        m_quit = true;
+        std::lock_guard<std::mutex> guard(m_shared->framesMutex);
+        m_shared->frames = nullptr;
     }
-    m_taskReady.notify_one();
-    // Every queued stop has closed its pipeline when the thread ends: no callback outlives this object.
-    m_worker.join();
+    std::unique_lock<std::mutex> lock(m_shared->taskMutex);
+    m_shared->quit = true;
+    m_shared->taskReady.notify_all();
+    // Every queued stop closes its pipeline before the thread ends. A device that hangs on close would
+    // hold the caller (the GUI thread) here: after a short wait the thread goes on alone with what it
+    // shares, and ends once the device lets go.
+    if (m_shared->taskReady.wait_for(
+            lock, std::chrono::milliseconds(kCloseWaitMs), [this] { return m_shared->finished; })) {
+        lock.unlock();
+        m_worker.join();
+        return;
+    }
+    m_shared->abandoned = true;
+    ++s_closingThreads;
+    lock.unlock();
+    std::fprintf(stderr, "<rtc> live device checks still closing a device, not waited for\n");
+    m_worker.detach();
 }
 
 void LiveDeviceTest::post(std::function<void()> task)
 {
     {
-        std::lock_guard<std::mutex> guard(m_taskMutex);
-        m_tasks.push_back(std::move(task));
+        std::lock_guard<std::mutex> guard(m_shared->taskMutex);
+        m_shared->tasks.push_back(std::move(task));
     }
-    m_taskReady.notify_one();
-}
-
-void LiveDeviceTest::workLoop()
-{
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock<std::mutex> lock(m_taskMutex);
-            m_taskReady.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
-            if (m_tasks.empty())
-                return;
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-        }
-        task();
-    }
+    m_shared->taskReady.notify_all();
 }
 
 bool LiveDeviceTest::start(Check check, const LiveMediaConfig &config, const std::string &file, std::string *error)
@@ -188,7 +239,7 @@ bool LiveDeviceTest::start(Check check, const LiveMediaConfig &config, const std
         return false;
     }
     auto run = std::make_unique<Run>();
-    run->frames = &m_frames;
+    run->shared = m_shared.get();
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         run->uid = m_ownUid;
@@ -313,8 +364,9 @@ GstFlowReturn onCameraSample(GstAppSink *sink, gpointer data)
             out.strideU = chromaW;
             out.strideV = chromaW;
         }
-        if (*run->frames)
-            (*run->frames)(out);
+        std::lock_guard<std::mutex> guard(run->shared->framesMutex);
+        if (run->shared->frames)
+            run->shared->frames(out);
         gst_video_frame_unmap(&frame);
     }
     gst_sample_unref(sample);

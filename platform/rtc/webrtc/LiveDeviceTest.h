@@ -2,7 +2,9 @@
 // chosen speaker with its level, and the chosen camera's picture. Each check is a pipeline of its
 // own that runs only while the check does; with the test-pattern setting the tone and the pattern
 // stand in for microphone and camera. Opening and closing devices can block for seconds, so the
-// pipelines start and stop on a thread of their own, never on the caller's (the GUI thread).
+// pipelines start and stop on a thread of their own, never on the caller's (the GUI thread), which
+// does not wait for that thread at destruction beyond a short while either: a device that hangs on
+// close keeps only the checks' thread.
 #pragma once
 
 #include "platform/rtc/webrtc/LiveMediaConfig.h"
@@ -54,21 +56,24 @@ public:
     bool hasFailed(Check check) const;
 
     struct Run;
+    // What the checks' thread and the pipelines' callbacks share; it outlives this object while the
+    // thread still closes pipelines.
+    struct Shared;
+
+    // How long the destructor waits for the checks' thread to close the pipelines.
+    static constexpr int kCloseWaitMs = 150;
+    // Tests: checks' threads still closing after their owner went.
+    static int closingThreads();
 
 private:
     // Queues work for the checks' thread, which runs it in order.
     void post(std::function<void()> task);
-    void workLoop();
 
     uint32_t m_ownUid = 0;
-    Frames m_frames;
     mutable std::mutex m_mutex;
     std::unique_ptr<Run> m_runs[3];
 
-    std::mutex m_taskMutex;
-    std::condition_variable m_taskReady;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_quit = false;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_worker; // last: started once the members above exist
 };
 
