@@ -195,6 +195,7 @@ void MqttImSdk::login(const QString &classId, const QString &uid, const QString 
 {
     m_classId = classId;
     m_uid = uid;
+    m_arrivals.inbox().setOwnId(uid);
     m_userName = ((isStudentRole() ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_")) + uid)
                      .toUtf8();
     m_password = password.toUtf8();
@@ -517,6 +518,7 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
 {
     m_classId = classId;
     m_uid = uid;
+    m_arrivals.inbox().setOwnId(uid);
     qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));

@@ -70,6 +70,12 @@ void MqttInbox::clearClass()
     m_services.clear();
 }
 
+void MqttInbox::setOwnId(const QString &uid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ownId = uid;
+}
+
 QString MqttInbox::shareOfLocked(const QString &sender) const
 {
     if (!m_hasClass)
@@ -151,7 +157,10 @@ bool MqttInbox::push(const QString &topic, const QString &text)
 
     QMutexLocker lock(&m_mutex);
     ++m_arrived;
-    entry.share = shareOfLocked(entry.arrival.parsed.header.sender);
+    const QString &sender = entry.arrival.parsed.header.sender;
+    if (!m_ownId.isEmpty() && sender == m_ownId)
+        return false;
+    entry.share = shareOfLocked(sender);
     const bool ownProtected = entry.share == kTeacherShare || entry.share.startsWith(kServicePrefix);
     if (chars <= m_maxChars) {
         while (!fitsLocked(chars)) {

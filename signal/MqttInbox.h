@@ -47,6 +47,8 @@ public:
     // own share. Thread-safe.
     void setClass(const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids);
     void clearClass();
+    // This client's own id: its own messages come back on the class topic and are not kept. Thread-safe.
+    void setOwnId(const QString &uid);
 
     // Thread-safe. Both answer true when the caller has to post a turn (none is pending), also for a loss, which a
     // turn reports.
@@ -106,6 +108,7 @@ private:
     qint64 m_chars = 0;
     QHash<QString, Share> m_shares;
     bool m_hasClass = false;
+    QString m_ownId;
     QString m_teacher;
     QSet<QString> m_members;
     QSet<QString> m_services;

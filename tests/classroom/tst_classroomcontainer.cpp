@@ -156,6 +156,8 @@ private slots:
 
 private:
     void goOnline(const QString &role, const QString &ownUid, const QString &mqtt = QString());
+    // A four-page lesson on the test's server as the class's material.
+    bool serveLessonPdf(ClassInfoEntity &info);
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
     std::unique_ptr<ActionEventLogFiles> m_logs;
@@ -220,6 +222,19 @@ void TestClassroomContainer::goOnline(const QString &role, const QString &ownUid
     if (mqtt.isEmpty())
         SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentCapture>(m_sent));
     useOnlineRole(m_server->baseUrl(), role, ownUid, mqtt);
+}
+
+bool TestClassroomContainer::serveLessonPdf(ClassInfoEntity &info)
+{
+    QTemporaryDir files;
+    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
+    QFile pdf(pdfPath);
+    if (!pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(4, QSizeF(600, 400))) || !pdf.open(QIODevice::ReadOnly))
+        return false;
+    m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
+    info.material.mid = QStringLiteral("701");
+    info.material.tch_mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    return true;
 }
 
 void TestClassroomContainer::constructionByRole_data()
@@ -405,15 +420,8 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     PELTO_REQUIRE_MOSQUITTO();
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
-    QTemporaryDir files;
-    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
-    QVERIFY(pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(4, QSizeF(600, 400))));
-    QFile pdf(pdfPath);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
     ClassInfoEntity info = classInfo();
-    info.material.mid = QStringLiteral("701");
-    info.material.tch_mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    QVERIFY(serveLessonPdf(info));
     AppContext::instance()->setClassMaterialType(0);
     goOnline(QStringLiteral("teacher"), kTeacherUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
@@ -490,15 +498,8 @@ void TestClassroomContainer::announcedMemberCatchesUp()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     const bool teacher = role == QLatin1String("teacher");
-    QTemporaryDir files;
-    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
-    QVERIFY(pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(4, QSizeF(600, 400))));
-    QFile pdf(pdfPath);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
     ClassInfoEntity info = classInfo();
-    info.material.mid = QStringLiteral("701");
-    info.material.tch_mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    QVERIFY(serveLessonPdf(info));
     info.material.mainurl = info.material.tch_mainurl;
     AppContext::instance()->setClassMaterialType(0);
     goOnline(role, teacher ? kTeacherUid : kMiaUid, broker.uri());

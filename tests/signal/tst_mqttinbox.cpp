@@ -88,6 +88,13 @@ void TestMqttInbox::teacherAndServiceNeverMakeRoomForOthers()
     inbox.push(kTopic, message(130, QStringLiteral("800001"), 7));
     QCOMPARE(inbox.takeLosses().dropped, 2);
     QCOMPARE(takeAll(inbox), QList<int>({1, 2, 6, 7}));
+    // The own messages coming back on the class topic take no room, the teacher's own included.
+    MqttInbox own(4, 100000);
+    own.setClass(kTeacher, {kTeacher, kMember}, {});
+    own.setOwnId(kTeacher);
+    own.push(kTopic, message(305, kTeacher, 1));
+    QCOMPARE(own.pending(), 0);
+    QCOMPARE(own.arrived(), 1);
     // Size counts as well as number.
     MqttInbox small(100, 1000);
     small.setClass(kTeacher, {kTeacher, kMember}, {});
