@@ -413,7 +413,8 @@ void TestMqttFlood::floodDropsOnlyTheFloodersOwn()
         const QString id = inventedIds ? QStringLiteral("6%1").arg(i) : kFlooder;
         const QByteArray text = bySize ? chatOfSize(id, i, ImMsgParsing::kMaxMessageSize)
                                        : envelope(3, id, i, {{QStringLiteral("content"), QStringLiteral("x")}});
-        if (i % 50 == 0)
+        // The broker logs each message: its output is read now and then while the window is kept busy.
+        if (i % 10 == 0)
             broker.log();
         QVERIFY2(flooder->publish(channelTopic(), text),
             qPrintable(flooder->errorString() + QLatin1Char('\n') + broker.log().right(3000)));
@@ -470,7 +471,7 @@ void TestMqttFlood::droppedStateChangeAnnouncesLikeANewcomer()
     teacher->clear();
     const int floodCount = MqttImSdk::kMaxInboxMessages + 50;
     for (int i = 0; i < floodCount; ++i) {
-        if (i % 50 == 0)
+        if (i % 10 == 0)
             broker.log();
         QVERIFY(flooder->publish(channelTopic(), envelope(305, kFlooder, 100 + i, stroke)));
     }
