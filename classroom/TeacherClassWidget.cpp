@@ -174,6 +174,11 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
         return;
     if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
         student->setVideoChecked(false);
+    sendClassStateToNewcomer();
+}
+
+void TeacherClassWidget::sendClassStateToNewcomer()
+{
     resendCurrentPage();
     if (state().sharingDesktop)
         sendSharing(1, m_shareWidth, m_shareHeight);

@@ -47,6 +47,9 @@ public:
 
     // Places a tool window right of the open colour palette, else over the board.
     void ShowToolbarDetailWidget(QWidget *widget);
+    // What a newcomer gets of the class's state: the current page, the shared desktop, every student's disabled
+    // functions.
+    void sendClassStateToNewcomer();
 
     // Read by tests.
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }

@@ -25,6 +25,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
+#include "signal/MqttImSdk.h"
 #include "ui_WidgetClassRoom.h"
 #include "widgets/PopupPlacement.h"
 
@@ -112,6 +113,8 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     SDKEventsBus *bus = SDKEventsBus::instance();
     connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
+    connect(
+        MqttImSdk::instance(), &MqttImSdk::signal_channelUserAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
 
     hub->signalClassroomOpen();
 }
@@ -350,13 +353,32 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
     sendEnterorLeaveMsg(true);
     m_curClassMode->slot_onChannelUserJoined(uid);
     if (!isStudentRole()) {
-        ClassModelControl control;
-        control.type = m_curClassMode->modeType();
-        control.classid = m_classId;
-        SendAndReceiveMsg::instance()->sendPeerMsg(
-            control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid(), uid);
+        sendClassModeTo(uid);
         SignalQueueMgr::instance()->signalUpdateStudentState(uid, true);
     }
+}
+
+void WidgetClassRoom::sendClassModeTo(const QString &uid)
+{
+    ClassModelControl control;
+    control.type = m_curClassMode->modeType();
+    control.classid = m_classId;
+    SendAndReceiveMsg::instance()->sendPeerMsg(
+        control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid(), uid);
+}
+
+void WidgetClassRoom::slot_memberAnnounced(const QString &uid)
+{
+    // Only a member of this class; its video channel is the engine's business, untouched here.
+    if (m_curClassMode == nullptr || m_userList == nullptr || !m_userList->contains(uid) || !isInClass())
+        return;
+    qInfo().noquote() << QStringLiteral("%1 announced itself, sending what a newcomer gets").arg(uid.left(64));
+    sendEnterorLeaveMsg(true);
+    if (isStudentRole())
+        return;
+    sendClassModeTo(uid);
+    if (auto *teacher = qobject_cast<TeacherClassWidget *>(m_classWidget))
+        teacher->sendClassStateToNewcomer();
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)

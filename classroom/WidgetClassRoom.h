@@ -87,6 +87,9 @@ public slots:
     void slot_switchMode(int mode);
     void slot_receiveSwitchClassModel(const ImMsgInfo &info, const ClassModelControl &protocol);
     void slot_videoChannelSomeOneJoined(QString uid);
+    // A member announced itself on the class topic, as a newcomer does (also to catch up after its inbox had to
+    // drop what changed the class): it gets what a newcomer gets.
+    void slot_memberAnnounced(const QString &uid);
     void slot_videoChannelSomeOneLeaved(QString uid);
     void slot_joinVideoChannelSuccess(QString channelId, QString uid);
     void slot_showDeviceSettingInClass();
@@ -108,6 +111,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Teacher: the current mode, to the newcomer alone.
+    void sendClassModeTo(const QString &uid);
+
     std::unique_ptr<Ui::WidgetClassRoom> ui;
     WidgetTitleBar *m_titleBar = nullptr; // a child
     QVector<WidgetClassMode *> m_modes; // children, class window first

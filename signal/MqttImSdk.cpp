@@ -67,9 +67,11 @@ struct MqttImSdk::Client
 };
 
 MqttImSdk::MqttImSdk()
-    : m_inbox(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn)
+    : m_arrivals(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn,
+        [this](const MqttInbox::Arrival &arrival) { handleArrival(arrival); })
 {
     connectFirstStage();
+    connect(&m_arrivals, &MqttArrivalTurns::signal_stateLost, this, &MqttImSdk::catchUpAfterLoss);
 }
 
 MqttImSdk::~MqttImSdk()
@@ -195,6 +197,7 @@ void MqttImSdk::login(const QString &classId, const QString &uid, const QString 
 {
     m_classId = classId;
     m_uid = uid;
+    m_arrivals.inbox().setOwnId(uid);
     m_userName = ((isStudentRole() ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_")) + uid)
                      .toUtf8();
     m_password = password.toUtf8();
@@ -520,6 +523,7 @@ void MqttImSdk::joinChannel(const QString &classId, const QString &uid)
 {
     m_classId = classId;
     m_uid = uid;
+    m_arrivals.inbox().setOwnId(uid);
     qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
@@ -692,40 +696,52 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMs
 
 void MqttImSdk::queueArrival(const QString &topic, const QString &text)
 {
-    if (m_inbox.push(topic, text))
-        QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    m_arrivals.push(topic, text);
 }
 
 void MqttImSdk::countOversizedArrival()
 {
-    if (m_inbox.countOversized())
-        QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
+    m_arrivals.countOversized();
 }
 
-void MqttImSdk::drainArrivals()
+void MqttImSdk::setClassSenders(
+    const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids)
 {
-    const MqttInbox::Batch batch = m_inbox.takeBatch();
-    if (batch.more)
-        QMetaObject::invokeMethod(this, &MqttImSdk::drainArrivals, Qt::QueuedConnection);
-    if (batch.dropped > 0) {
-        qWarning().noquote()
-            << QStringLiteral("MQTT arrivals: %1 messages dropped, the inbox was full").arg(batch.dropped);
-    }
-    if (batch.oversized > 0) {
-        qWarning().noquote() << QStringLiteral("MQTT arrivals: %1 messages dropped, longer than the limit of %2 bytes")
-                                    .arg(batch.oversized)
-                                    .arg(ImMsgParsing::kMaxMessageSize);
-    }
-    for (const MqttInbox::Arrival &arrival : batch.arrivals) {
-        if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
-            qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);
-        slot_messageArrived(arrival.text);
-    }
+    m_arrivals.inbox().setClass(teacherUid, memberUids, serviceUids);
+}
+
+void MqttImSdk::clearClassSenders()
+{
+    m_arrivals.inbox().clearClass();
+}
+
+void MqttImSdk::setCatchUpQuietMs(int ms)
+{
+    m_arrivals.setCatchUpQuietMs(ms);
+}
+
+void MqttImSdk::catchUpAfterLoss()
+{
+    // Out of class, the next join announces this client anyway.
+    if (m_isChannelJoined)
+        sendMqttMsg(channelTopic(), packJoin(kMsgTypeJoinChannel));
+    emit signal_arrivalsLost();
+}
+
+void MqttImSdk::handleArrival(const MqttInbox::Arrival &arrival)
+{
+    if (m_arrivalLog.admit(QStringLiteral("topic"), arrival.topic))
+        qInfo().noquote() << QStringLiteral("receive mqtt msg, from topic:%1").arg(arrival.topic);
+    handleText(arrival.text, arrival.parsed);
 }
 
 void MqttImSdk::slot_messageArrived(const QString &strMsg)
 {
-    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(strMsg);
+    handleText(strMsg, ImMsgParsing::parseMsg(strMsg));
+}
+
+void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed)
+{
     const ImMsgHeader &info = parsed.header;
     if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
         qCritical().noquote() << QString::asprintf(
@@ -744,6 +760,7 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
         } else if (m_presenceReplies.mayAnswer(info.sender)) {
             sendMqttMsg(MqttBroker::peerTopic(info.sender, m_classId), packJoin(kMsgTypeUserJoin));
             slot_channelUserJoined(info.sender);
+            emit signal_channelUserAnnounced(info.sender);
         } else if (m_arrivalLog.admit(QStringLiteral("presence answered lately"), info.sender)) {
             qInfo().noquote() << QStringLiteral("presence of %1 answered lately, not again").arg(info.sender.left(32));
         }

@@ -3,7 +3,7 @@
 
 #include "core/LogSummary.h"
 #include "core/Singleton.h"
-#include "signal/MqttInbox.h"
+#include "signal/MqttArrivalTurns.h"
 #include "signal/PresenceReplies.h"
 
 #include <QByteArray>
@@ -62,8 +62,9 @@ public:
     QString clientId() const;
 
     // Thread-safe: called by the library's thread for each arrival. The arrivals wait in a bounded inbox that the
-    // GUI thread empties in short batches, so a flood can neither grow memory without bound nor starve the window;
-    // what does not fit is dropped and counted.
+    // GUI thread empties one at a time in the order they came, a bounded number a turn, so a flood can neither grow
+    // memory without bound nor starve the window. Each sender has its share (MqttInbox): what does not fit is
+    // dropped from the sender holding the most, and counted.
     void queueArrival(const QString &topic, const QString &text);
     // Thread-safe: an arrival longer than a classroom message may be, dropped unread.
     void countOversizedArrival();
@@ -71,6 +72,14 @@ public:
     static constexpr qint64 kMaxInboxChars = 4 * 1024 * 1024;
     // Arrivals handled in one turn of the event loop at most.
     static constexpr int kArrivalsPerTurn = 100;
+    // The senders of the running class, by which the inbox shares its room: the teacher's and the service ids'
+    // messages are never dropped for others, and senders outside the class share one part.
+    void setClassSenders(const QString &teacherUid, const QStringList &memberUids, const QStringList &serviceUids);
+    void clearClassSenders();
+    // The inbox, for tests and benchmarks: what waits, and how many arrivals reached it so far.
+    const MqttInbox &inbox() const { return m_arrivals.inbox(); }
+    // Tests shorten the quiet time before a catch-up.
+    void setCatchUpQuietMs(int ms);
 
     // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
     // the transport packs its presence messages with a packer of its own.
@@ -104,6 +113,12 @@ signals:
     void signal_joinChannelFailure(int errCode, const QString &errMsg);
     void signal_channelUserJoined(const QString &uid);
     void signal_channelUserLeaved(const QString &uid);
+    // Another member announced itself on the class topic (111), as a newcomer does; answered at most once in a
+    // while per member. The class sends it what a newcomer gets.
+    void signal_channelUserAnnounced(const QString &uid);
+    // The inbox had to drop messages that change the board or the roster; this client has announced itself again
+    // like a newcomer, so the others send it the state of the class.
+    void signal_arrivalsLost();
 
 public slots:
     void slot_loginSuccess();
@@ -137,7 +152,9 @@ private:
     QString packLeave();
     MsgPacker *packer();
     QString thisText() const;
-    void drainArrivals();
+    void handleArrival(const MqttInbox::Arrival &arrival);
+    void handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
+    void catchUpAfterLoss();
 
     std::unique_ptr<Client> m_client;
     QString m_classId;
@@ -153,7 +170,7 @@ private:
     QByteArray m_password;
 
     // The inbox the library's threads fill and the GUI thread empties.
-    MqttInbox m_inbox;
+    MqttArrivalTurns m_arrivals;
     LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
     PresenceReplies m_presenceReplies;
 

@@ -81,6 +81,8 @@ void SendAndReceiveMsg::setClassMembers(
 {
     m_commandCheck.setServiceSenders(serviceSenderIds());
     m_commandCheck.setClass(classId, teacherUid, memberUids, serviceUids);
+    // The MQTT inbox shares its room by the same senders.
+    MqttImSdk::instance()->setClassSenders(teacherUid, memberUids, serviceSenderIds() + serviceUids);
     qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members")
                              .arg(classId, teacherUid)
                              .arg(memberUids.size());
@@ -90,6 +92,8 @@ void SendAndReceiveMsg::setClassMembers(
 void SendAndReceiveMsg::clearClassMembers()
 {
     m_commandCheck.clear();
+    if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
+        mqtt->clearClassSenders();
 }
 
 void SendAndReceiveMsg::setTransportsForTesting(std::unique_ptr<MsgTransports> transports)

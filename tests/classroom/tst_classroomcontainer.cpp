@@ -20,6 +20,7 @@
 #include "device/DeviceSettingInClassWidget.h"
 #include "net/ApiHost.h"
 #include "net/HttpMgr.h"
+#include "protocol/JoinChannelEntity.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -146,6 +147,8 @@ private slots:
     void membersOnBroker_data();
     void membersOnBroker();
     void teacherReentersAtClassPage();
+    void announcedMemberCatchesUp_data();
+    void announcedMemberCatchesUp();
     void modes();
     void receivedModeMessages();
     void titleBar();
@@ -153,6 +156,8 @@ private slots:
 
 private:
     void goOnline(const QString &role, const QString &ownUid, const QString &mqtt = QString());
+    // A four-page lesson on the test's server as the class's material.
+    bool serveLessonPdf(ClassInfoEntity &info);
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
     std::unique_ptr<ActionEventLogFiles> m_logs;
@@ -217,6 +222,20 @@ void TestClassroomContainer::goOnline(const QString &role, const QString &ownUid
     if (mqtt.isEmpty())
         SendAndReceiveMsg::instance()->setTransportsForTesting(std::make_unique<SentCapture>(m_sent));
     useOnlineRole(m_server->baseUrl(), role, ownUid, mqtt);
+}
+
+bool TestClassroomContainer::serveLessonPdf(ClassInfoEntity &info)
+{
+    QTemporaryDir files;
+    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
+    QFile pdf(pdfPath);
+    if (!pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(4, QSizeF(600, 400))) || !pdf.open(QIODevice::ReadOnly))
+        return false;
+    m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
+    info.material.mid = QStringLiteral("701");
+    // Every role's board shows the class pages.
+    info.material.mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    return true;
 }
 
 void TestClassroomContainer::constructionByRole_data()
@@ -402,15 +421,8 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     PELTO_REQUIRE_MOSQUITTO();
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
-    QTemporaryDir files;
-    const QString pdfPath = files.filePath(QStringLiteral("lesson.pdf"));
-    QVERIFY(pelto::test::writeTestPdf(pdfPath, QVector<QSizeF>(4, QSizeF(600, 400))));
-    QFile pdf(pdfPath);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    m_server->reply(QStringLiteral("/files/lesson.pdf"), HttpCannedAnswer::file(pdf.readAll()));
     ClassInfoEntity info = classInfo();
-    info.material.mid = QStringLiteral("701");
-    info.material.mainurl = m_server->url(QStringLiteral("/files/lesson.pdf"));
+    QVERIFY(serveLessonPdf(info));
     AppContext::instance()->setClassMaterialType(0);
     goOnline(QStringLiteral("teacher"), kTeacherUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
@@ -463,6 +475,84 @@ void TestClassroomContainer::teacherReentersAtClassPage()
         QVERIFY2(page == 2 || page == 3, qPrintable(QString::number(page)));
     delete room.data();
     student.disconnectFrom();
+    ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
+}
+
+void TestClassroomContainer::announcedMemberCatchesUp_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("announcer");
+    QTest::addColumn<bool>("member");
+    QTest::newRow("teacher, a student announces itself") << "teacher" << kMiaUid << true;
+    QTest::newRow("teacher, someone outside the class") << "teacher" << QStringLiteral("5555") << false;
+    QTest::newRow("student, the teacher announces itself") << "student" << kTeacherUid << true;
+}
+
+// A member that announces itself on the class topic (a newcomer, or one whose inbox had to drop what changed the
+// class) gets what a newcomer gets: every member's presence and, from the teacher, the page and the mode.
+void TestClassroomContainer::announcedMemberCatchesUp()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, announcer);
+    QFETCH(bool, member);
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const bool teacher = role == QLatin1String("teacher");
+    ClassInfoEntity info = classInfo();
+    QVERIFY(serveLessonPdf(info));
+    info.material.mainurl = info.material.tch_mainurl;
+    AppContext::instance()->setClassMaterialType(0);
+    goOnline(role, teacher ? kTeacherUid : kMiaUid, broker.uri());
+    const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+    const QString announcerTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(announcer, kClassId);
+    MqttTestPeer peer(QStringLiteral("client_student_%1").arg(announcer));
+    QVERIFY2(peer.connectTo(broker.uri()), qPrintable(peer.errorString()));
+    QVERIFY(peer.subscribe(classTopic));
+    QVERIFY(peer.subscribe(announcerTopic));
+    // What the window sent: the announcer's own message comes back to it too.
+    const auto typesOn = [&](const QString &topic) {
+        QList<int> types;
+        for (const auto &message : peer.messagesOn(topic)) {
+            const QJsonObject sent = envelope(message.payload);
+            if (sent.value(QStringLiteral("sender")).toString() != announcer)
+                types << sent.value(QStringLiteral("type")).toInt();
+        }
+        return types;
+    };
+
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->startClass(info);
+    QTRY_VERIFY_WITH_TIMEOUT(typesOn(classTopic).contains(111), kWait);
+    auto *board = room->classWidget()->findChild<WidgetWhiteBoard *>();
+    if (teacher) {
+        QTRY_COMPARE_WITH_TIMEOUT(board->pageCount(), 4, kWait);
+        room->classWidget()->findChild<QPushButton *>(QStringLiteral("btnNextPage"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(typesOn(classTopic).contains(301), kWait);
+    }
+    peer.clear();
+
+    JoinChannelEntity presence;
+    presence.classid = kClassId;
+    presence.supportAnimation = 1;
+    const QString text = SendAndReceiveMsg::instance()->packMsg(presence, 111, announcer);
+    QVERIFY(peer.publish(classTopic, text.toUtf8()));
+    // The transport answers every usable id; the class answers its members only.
+    QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic).value(0), 113, kWait);
+    if (!member) {
+        QTest::qWait(500);
+        QCOMPARE(typesOn(classTopic), QList<int>());
+        QCOMPARE(typesOn(announcerTopic), QList<int>({113}));
+    } else if (teacher) {
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(classTopic), QList<int>({103, 301}), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 410}), kWait);
+        const QJsonObject page = envelope(peer.messagesOn(classTopic).last().payload);
+        QCOMPARE(payload(page).value(QStringLiteral("toPage")).toInt(), 2);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(classTopic), QList<int>({103}), kWait);
+    }
+    delete room.data();
+    peer.disconnectFrom();
     ConfigFile::setValue(ConfigKeys::kMqttAddr, QString());
 }
 

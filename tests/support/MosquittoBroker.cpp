@@ -104,6 +104,9 @@ bool MosquittoBroker::isRunning() const
 
 QString MosquittoBroker::log()
 {
+    // Read from the pipe here too: a test that keeps its event loop from running (a busy window) would otherwise
+    // leave the broker blocked on a full pipe.
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) { }
     if (m_process.isOpen())
         m_log += QString::fromLocal8Bit(m_process.readAll());
     return m_log;

@@ -50,7 +50,8 @@ public:
     // "ssl://<host>:<tls port>"
     QString tlsUri(const QString &host = QStringLiteral("127.0.0.1")) const;
     QString errorString() const { return m_error; }
-    // Everything the broker wrote so far (it logs every connect with client id and user name).
+    // Everything the broker wrote so far (it logs every connect with client id and user name). A test that keeps
+    // its event loop from running calls it now and then, so that the broker never waits on a full pipe.
     QString log();
 
 private:
