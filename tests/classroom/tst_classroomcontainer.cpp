@@ -501,7 +501,6 @@ void TestClassroomContainer::announcedMemberCatchesUp()
     const bool teacher = role == QLatin1String("teacher");
     ClassInfoEntity info = classInfo();
     QVERIFY(serveLessonPdf(info));
-    info.material.mainurl = info.material.tch_mainurl;
     AppContext::instance()->setClassMaterialType(0);
     goOnline(role, teacher ? kTeacherUid : kMiaUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
