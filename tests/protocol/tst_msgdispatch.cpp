@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace pelto::test;
@@ -115,6 +116,7 @@ private slots:
     void recentUuidsKeepTextsApart_data();
     void recentUuidsKeepTextsApart();
     void recentUuidsMatchAQueue();
+    void recentUuidsSpreadChosenIds();
     void mqttArrivalIsReadOnce();
 
 private:
@@ -306,6 +308,37 @@ void TestMsgDispatch::recentUuidsKeepTextsApart()
     QVERIFY(!uuids.contains(other));
     uuids.insert(held);
     QCOMPARE(uuids.size(), 1);
+}
+
+// Uuids whose two halves a fixed mix of high * C ^ low folds to one value: a hash without a secret put them all in
+// one slot, and a peer sending them made each look-up walk every one before it.
+void TestMsgDispatch::recentUuidsSpreadChosenIds()
+{
+    const auto chosen = [](quint64 n) {
+        const quint64 low = n * 0x9E3779B97F4A7C15ull;
+        return QStringLiteral("%1-%2-%3-%4-%5")
+            .arg(n >> 32, 8, 16, QLatin1Char('0'))
+            .arg((n >> 16) & 0xffff, 4, 16, QLatin1Char('0'))
+            .arg(n & 0xffff, 4, 16, QLatin1Char('0'))
+            .arg(low >> 48, 4, 16, QLatin1Char('0'))
+            .arg(low & 0xffffffffffffull, 12, 16, QLatin1Char('0'));
+    };
+    const int count = 4096;
+    QSet<size_t> buckets;
+    for (int n = 1; n <= count; ++n) {
+        const RecentUuids::Key key = RecentUuids::keyOf(chosen(quint64(n)));
+        QVERIFY(!key.digest);
+        buckets.insert(RecentUuids::hashOf(key) & 0xffff);
+    }
+    // 4,096 keys in 65,536 slots: about 130 share one by chance.
+    QVERIFY2(buckets.size() > count * 9 / 10, qPrintable(QString::number(buckets.size())));
+
+    RecentUuids uuids(count);
+    for (int n = 1; n <= count; ++n)
+        uuids.insert(chosen(quint64(n)));
+    QCOMPARE(uuids.size(), count);
+    QVERIFY(uuids.contains(chosen(1)));
+    QVERIFY(!uuids.contains(chosen(count + 1)));
 }
 
 // Random arrivals, repeats and capacity changes against a plain queue of the newest texts.
