@@ -114,6 +114,35 @@ void TestLogMask::masks_data()
                                                     << "861****0001";
     QTest::newRow("two mobiles in one text") << "15500000001/15500000002"
                                              << "155****0001/155****0002";
+    // Next to other digit groups, inside chat JSON, and in full-width digits.
+    QTest::newRow("time before a mobile") << "at 18:30 13812345678"
+                                          << "at 18:30 138****5678";
+    QTest::newRow("date before a mobile") << "On 2024-05-01 13812345678"
+                                          << "On 2024-05-01 138****5678";
+    QTest::newRow("number before a mobile") << "room 5 13812345678"
+                                            << "room 5 138****5678";
+    QTest::newRow("number after a mobile") << "13812345678 2 times"
+                                           << "138****5678 2 times";
+    QTest::newRow("grouped mobile between numbers") << "7 138 1234 5678 9"
+                                                    << "7 138****5678 9";
+    QTest::newRow("chat JSON with times and counts")
+        << R"({"data":{"classid":"900","content":"at 18:30 13812345678, 13912345678 2 times"},"sender":"7","sequence":12,"type":1})"
+        << R"({"data":{"classid":"900","content":"at 18:30 138****5678, 139****5678 2 times"},"sender":"7","sequence":12,"type":1})";
+    QTest::newRow("mobile after a JSON line break") << R"({"content":"dad:\n13812345678\t13912345678"})"
+                                                    << R"({"content":"dad:\n138****5678\t139****5678"})";
+    QTest::newRow("full-width mobile") << QString::fromUtf8("电话１３８１２３４５６７８。")
+                                       << QString::fromUtf8("电话138****5678。");
+    QTest::newRow("full-width grouped mobile and international")
+        << QString::fromUtf8("１３８　１２３４　５６７８ or ＋44 7700 900123")
+        << QString::fromUtf8("138****5678 or 447****0123");
+    QTest::newRow("full-width mobile in chat JSON")
+        << QString::fromUtf8(R"({"data":{"content":"妈妈 １３９１２３４５６７８ 18:30"},"type":1})")
+        << QString::fromUtf8(R"({"data":{"content":"妈妈 139****5678 18:30"},"type":1})");
+    QTest::newRow("times, dates and short numbers stay") << "18:30 2024-05-01 room 5 1550000000 2 times 123 4567 8901"
+                                                         << "18:30 2024-05-01 room 5 1550000000 2 times 123 4567 8901";
+    QTest::newRow("full-width long number and digits in a word stay")
+        << QString::fromUtf8("１５５０００００００１２ ａ１３８１２３４５６７８")
+        << QString::fromUtf8("１５５０００００００１２ ａ１３８１２３４５６７８");
     QTest::newRow("millisecond time stays") << R"({"timestamp":"1765800000123","ts":1765800000123})"
                                             << R"({"timestamp":"1765800000123","ts":1765800000123})";
     QTest::newRow("eleven digits from 12 stay") << "order 12345678901"
