@@ -64,8 +64,8 @@ FloodResult flood(BarePahoClient &flooder, const QByteArray &topic, const QList<
     sinceTick.start();
     QTimer tick;
     tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, qApp,
-        [&] { result.stallMs = qMax(result.stallMs, sinceTick.restart() - kTickMs); });
+    QObject::connect(
+        &tick, &QTimer::timeout, qApp, [&] { result.stallMs = qMax(result.stallMs, sinceTick.restart() - kTickMs); });
     tick.start();
 
     QElapsedTimer clock;
@@ -128,8 +128,8 @@ int main(int argc, char *argv[])
     QList<QByteArray> random;
     for (quint64 n = 1; n <= quint64(count); ++n) {
         chosen.append(presence(uuidText(n, n * 0x9E3779B97F4A7C15ull)));
-        random.append(presence(
-            uuidText(QRandomGenerator::global()->generate64(), QRandomGenerator::global()->generate64())));
+        random.append(
+            presence(uuidText(QRandomGenerator::global()->generate64(), QRandomGenerator::global()->generate64())));
     }
     // The chosen ids meet the table of seen ids empty, as at the start of a class, so it grows under them; the random
     // ids then replace them one by one.
@@ -151,9 +151,10 @@ int main(int argc, char *argv[])
         figure(ours), QStringLiteral("random ids: ") + figure(baseline), QStringLiteral("-"),
         QStringLiteral("stall < 1 s, all taken < 1 s after the last"),
         options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
-    bench::printDetail(QStringLiteral("id flood: %1 presence messages a flood from outside the class, QoS 0; the chosen "
-                                      "ids first, on an empty table of seen ids, then the random ids")
-                           .arg(count));
+    bench::printDetail(
+        QStringLiteral("id flood: %1 presence messages a flood from outside the class, QoS 0; the chosen "
+                       "ids first, on an empty table of seen ids, then the random ids")
+            .arg(count));
 
     MqttImSdk *sdk = MqttImSdk::instance();
     sdk->leaveChannel();

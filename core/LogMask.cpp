@@ -197,7 +197,8 @@ QString maskPhoneNumbers(const QString &text)
         return text;
     static const QRegularExpression number(QStringLiteral(
         R"re((?:(?<![\w+.-])|(?<=\\[nrt]))(?:1[3-9]\d(?:[ -]?\d{4}){2}|\+\d{1,3}(?:[ .-]?\(?\d+\)?){1,5})(?!\w|[.-]\d))re"));
-    const bool fullWidth = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isFullWidthAscii(c.unicode()); });
+    const bool fullWidth
+        = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isFullWidthAscii(c.unicode()); });
     const QString ascii = fullWidth ? asciiForms(text) : text;
     QString out;
     int last = 0;

@@ -132,9 +132,8 @@ void TestLogMask::masks_data()
                                                     << R"({"content":"dad:\n138****5678\t139****5678"})";
     QTest::newRow("full-width mobile") << QString::fromUtf8("电话１３８１２３４５６７８。")
                                        << QString::fromUtf8("电话138****5678。");
-    QTest::newRow("full-width grouped mobile and international")
-        << QString::fromUtf8("１３８　１２３４　５６７８ or ＋44 7700 900123")
-        << QString::fromUtf8("138****5678 or 447****0123");
+    QTest::newRow("full-width grouped mobile and international") << QString::fromUtf8(
+        "１３８　１２３４　５６７８ or ＋44 7700 900123") << QString::fromUtf8("138****5678 or 447****0123");
     QTest::newRow("full-width mobile in chat JSON")
         << QString::fromUtf8(R"({"data":{"content":"妈妈 １３９１２３４５６７８ 18:30"},"type":1})")
         << QString::fromUtf8(R"({"data":{"content":"妈妈 139****5678 18:30"},"type":1})");
