@@ -348,7 +348,81 @@ bool mayNeedMasking(const QString &text)
     return false;
 }
 
+// Characters of a word, number or address: one cut at its end is dropped whole.
+bool continuesCutWord(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x80
+               && (c.isLetterOrNumber() || u == '_' || u == '@' || u == '.' || u == '%' || u == '+' || u == '-'
+                   || u == '\\'))
+        || isFullWidthAscii(u);
+}
+
+bool isDigitOfAnyWidth(QChar c)
+{
+    return isAsciiDigit(c) || (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
+}
+
+// Drops the word cut at the end of the text, and the rest of a grouped number ("138 1234") before it.
+void dropCutTail(QString &text)
+{
+    int end = int(text.size());
+    for (;;) {
+        while (end > 0 && continuesCutWord(text.at(end - 1)))
+            --end;
+        const bool groupSeparator = end > 1
+            && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('(')
+                || text.at(end - 1) == QLatin1Char(')') || text.at(end - 1).unicode() == 0x3000)
+            && isDigitOfAnyWidth(text.at(end - 2));
+        if (!groupSeparator)
+            break;
+        --end;
+    }
+    text.truncate(end);
+}
+
+// What closes the JSON strings left open at the end of the text: the outer one, and a string of JSON written inside it.
+QString openStringsClosing(const QString &text)
+{
+    bool outer = false;
+    bool inner = false;
+    const int size = int(text.size());
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!outer) {
+            outer = c == QLatin1Char('"');
+            inner = false;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < size && text.at(i + 1) == QLatin1Char('"'))
+                inner = !inner;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            outer = false;
+        }
+    }
+    QString closing;
+    if (outer && inner)
+        closing += QStringLiteral("\\\"");
+    if (outer)
+        closing += QLatin1Char('"');
+    return closing;
+}
+
 } // namespace
+
+QString maskedExcerpt(const QString &text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return maskSecrets(text);
+    QString head = text.left(qMax(0, maxChars));
+    dropCutTail(head);
+    // A secret's value left open is still found by its key once its string is closed.
+    const QString closing = openStringsClosing(head);
+    QString masked = maskSecrets(head + closing);
+    if (!closing.isEmpty() && masked.endsWith(closing))
+        masked.chop(closing.size());
+    return masked + QStringLiteral(" [... %1 characters in all]").arg(text.size());
+}
 
 QString maskMobileNumber(const QString &text)
 {

@@ -361,9 +361,9 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     const int parseError = parsed.error;
 
     // Every line about this message, the slot's included, is written only while its kind and sender are not
-    // flooding; the masking is paid only for lines that are written.
+    // flooding; the masking is paid only for lines that are written, and a line holds a bounded excerpt.
     const bool logged = m_receiveLog.admit(QString::number(header.type), header.sender);
-    const QString masked = logged ? maskSecrets(text) : QString();
+    const QString masked = logged ? maskedExcerpt(text) : QString();
     if (logged && slotLine)
         slotLine(masked);
     if (logged && parseError != 0) {

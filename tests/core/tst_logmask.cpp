@@ -7,6 +7,9 @@ class TestLogMask : public QObject
 private slots:
     void masks_data();
     void masks();
+    void excerpts_data();
+    void excerpts();
+    void excerptOfALongMessage();
 };
 
 void TestLogMask::masks_data()
@@ -177,6 +180,54 @@ void TestLogMask::masks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(maskSecrets(text), expected);
+}
+
+void TestLogMask::excerpts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("short text whole, masked")
+        << "call me on 13812345678 please" << 40 << "call me on 138****5678 please";
+    QTest::newRow("mobile cut in two left out")
+        << "call me on 13812345678 please" << 16 << "call me on  [... 29 characters in all]";
+    QTest::newRow("grouped mobile cut in two left out")
+        << "ring 138 1234 5678 now" << 13 << "ring  [... 22 characters in all]";
+    QTest::newRow("address cut in two left out")
+        << "mail mia.parent@example.com now" << 20 << "mail  [... 31 characters in all]";
+    QTest::newRow("full-width mobile cut in two left out")
+        << QString::fromUtf8("电话１３８１２３４５６７８") << 7 << QString::fromUtf8("电话 [... 13 characters in all]");
+    QTest::newRow("secret cut in two left out")
+        << R"({"token":"abcdefgh","n":1})" << 14 << R"({"token":" [... 26 characters in all])";
+    QTest::newRow("secret with a blank cut in two masked")
+        << R"({"password":"ab cd ef"})" << 18 << R"({"password":"*** [... 23 characters in all])";
+    QTest::newRow("secret in JSON inside a string")
+        << R"({"data":"{\"token\":\"ab cdefgh\"}"})" << 26 << R"({"data":"{\"token\":\"*** [... 36 characters in all])";
+    QTest::newRow("complete members before the cut masked")
+        << R"({"mobile":"15500000001","content":"hello there"})" << 41
+        << R"({"mobile":"155****0001","content":"hello  [... 48 characters in all])";
+}
+
+void TestLogMask::excerpts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, expected);
+    QCOMPARE(maskedExcerpt(text, maxChars), expected);
+}
+
+// A member's 250 KB message is logged as a bounded excerpt.
+void TestLogMask::excerptOfALongMessage()
+{
+    const QString content = QStringLiteral("call 13812345678 ").repeated(15000);
+    const QString message = QStringLiteral(R"({"data":{"classid":"900","content":"%1"},"type":1})").arg(content);
+    QVERIFY(message.size() > 250000);
+    const QString excerpt = maskedExcerpt(message);
+    QVERIFY2(excerpt.size() <= 1024 + 40, qPrintable(QString::number(excerpt.size())));
+    QVERIFY(excerpt.startsWith(QLatin1String(R"({"data":{"classid":"900","content":"call 138****5678 call)")));
+    QVERIFY(!excerpt.contains(QLatin1String("12345")));
+    QVERIFY(excerpt.endsWith(QStringLiteral(" [... %1 characters in all]").arg(message.size())));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLogMask)

@@ -118,6 +118,7 @@ private slots:
     void recentUuidsMatchAQueue();
     void recentUuidsSpreadChosenIds();
     void mqttArrivalIsReadOnce();
+    void longMessageLoggedAsExcerpt();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -387,6 +388,35 @@ void TestMsgDispatch::mqttArrivalIsReadOnce()
     MqttImSdk::instance()->slot_messageArrived(
         QStringLiteral(R"({"type":306,"sender":"7","uuid":"twice","version":3,"data":{"toPage":5}})"));
     QCOMPARE(recorder.entries, (QStringList {"version:7:3", "undo:7:2", "version:7:3", "undo:7:5"}));
+}
+
+// A member's message near the size limit reaches its slot whole, but every log line about it holds a masked excerpt.
+void TestMsgDispatch::longMessageLoggedAsExcerpt()
+{
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    SignalRecorder recorder(hub());
+    const QString content = QStringLiteral("call 13812345678 ").repeated(14000);
+    for (int transport = 0; transport < 3; ++transport) {
+        deliver(
+            peerMessage(1, kPeer, uuidOf(500 + transport), TextMessage {"Mia", "880021", content}.toJson()), transport);
+    }
+    MqttImSdk::instance()->slot_messageArrived(QStringLiteral("not JSON ") + content);
+
+    QCOMPARE(recorder.entries.filter(QStringLiteral("text:7:") + content).size(), 3);
+    QVERIFY(!capture.messages().isEmpty());
+    for (const QString &line : capture.messages()) {
+        QVERIFY2(line.size() < 1300, qPrintable(line.left(200)));
+        QVERIFY2(!line.contains(QLatin1String("12345678")), qPrintable(line.left(200)));
+    }
+    QVERIFY(capture.contains(QStringLiteral("characters in all]")));
+    const QStringList actions = logs.actions(QStringLiteral("im_receive_Text"));
+    QCOMPARE(actions.size(), 3);
+    for (const QString &action : actions) {
+        QVERIFY2(action.size() < 1300, qPrintable(action.left(200)));
+        QVERIFY(action.contains(QLatin1String("call 138****5678 call")));
+        QVERIFY(!action.contains(QLatin1String("12345678")));
+    }
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgDispatch)
