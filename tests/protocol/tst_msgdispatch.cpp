@@ -119,6 +119,7 @@ private slots:
     void recentUuidsSpreadChosenIds();
     void mqttArrivalIsReadOnce();
     void longMessageLoggedAsExcerpt();
+    void inventedSendersHideNoWarning();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -417,6 +418,47 @@ void TestMsgDispatch::longMessageLoggedAsExcerpt()
         QVERIFY(action.contains(QLatin1String("call 138****5678 call")));
         QVERIFY(!action.contains(QLatin1String("12345678")));
     }
+}
+
+// One second of an attack: 255 invented sender ids each send a chat, a kick-out the check refuses and an unreadable
+// text. The class's own senders keep their lines, refusals are warnings and unreadable texts errors, also counted.
+void TestMsgDispatch::inventedSendersHideNoWarning()
+{
+    const QString teacher = QStringLiteral("9");
+    const QString student = QStringLiteral("1001");
+    hub()->setClassMembers(QStringLiteral("880021"), teacher, {teacher, kOwnUid, student});
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
+    MessageCapture capture;
+    int uuid = 1000;
+    const QJsonObject kickOut {{QStringLiteral("classid"), QStringLiteral("880021")}};
+    for (int i = 0; i < 255; ++i) {
+        const QString sender = QString::number(700000 + i);
+        deliver(peerMessage(1, sender, uuidOf(++uuid), TextMessage {"x", "880021", "flood"}.toJson()), 2);
+        deliver(peerMessage(130, sender, uuidOf(++uuid), kickOut), 2);
+        deliver(QStringLiteral(R"({"type":1,"sender":"%1","uuid":"u-%2",)").arg(sender).arg(++uuid), 2);
+    }
+    deliver(peerMessage(1, teacher, uuidOf(++uuid), TextMessage {"Ms Lee", "880021", "teacher here"}.toJson()), 2);
+    deliver(peerMessage(130, student, uuidOf(++uuid), kickOut), 2);
+
+    QVERIFY(capture.contains(QStringLiteral("teacher here")));
+    const QStringList refused = capture.messages(QtWarningMsg).filter(QStringLiteral("refused command"));
+    QVERIFY2(refused.filter(QStringLiteral("sender: \"1001\"")).size() == 1, qPrintable(refused.join('\n')));
+    QVERIFY(refused.size() < 30);
+    const QStringList unreadable = capture.messages(QtCriticalMsg).filter(QStringLiteral("parse json error"));
+    QVERIFY(!unreadable.isEmpty() && unreadable.size() < 30);
+
+    // The counts of what was not written keep the level of the lines.
+    capture.clear();
+    clock.advance(1000);
+    hub()->clearClassMembers();
+    TestServices::reset<SendAndReceiveMsg>();
+    QVERIFY2(capture.messages(QtWarningMsg).filter(QStringLiteral("refused commands:")).size() >= 1,
+        qPrintable(capture.text()));
+    QVERIFY(capture.messages(QtCriticalMsg).filter(QStringLiteral("unreadable classroom messages:")).size() >= 1);
+    QVERIFY(capture.messages(QtInfoMsg).filter(QStringLiteral("unreadable")).isEmpty());
+    QVERIFY(capture.messages(QtInfoMsg).filter(QStringLiteral("refused")).isEmpty());
+    clock.followSystem();
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgDispatch)
