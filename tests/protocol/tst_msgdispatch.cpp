@@ -316,22 +316,12 @@ void TestMsgDispatch::recentUuidsKeepTextsApart()
 // one slot, and a peer sending them made each look-up walk every one before it.
 void TestMsgDispatch::recentUuidsSpreadChosenIds()
 {
-    const auto chosen = [](quint64 n) {
-        const quint64 low = n * 0x9E3779B97F4A7C15ull;
-        return QStringLiteral("%1-%2-%3-%4-%5")
-            .arg(n >> 32, 8, 16, QLatin1Char('0'))
-            .arg((n >> 16) & 0xffff, 4, 16, QLatin1Char('0'))
-            .arg(n & 0xffff, 4, 16, QLatin1Char('0'))
-            .arg(low >> 48, 4, 16, QLatin1Char('0'))
-            .arg(low & 0xffffffffffffull, 12, 16, QLatin1Char('0'));
-    };
+    // The 128 bits of a uuid as our packer writes it are the key itself.
+    const auto chosen = [](quint64 n) { return RecentUuids::Key {n, n * 0x9E3779B97F4A7C15ull, false}; };
     const int count = 4096;
     QSet<size_t> buckets;
-    for (int n = 1; n <= count; ++n) {
-        const RecentUuids::Key key = RecentUuids::keyOf(chosen(quint64(n)));
-        QVERIFY(!key.digest);
-        buckets.insert(RecentUuids::hashOf(key) & 0xffff);
-    }
+    for (int n = 1; n <= count; ++n)
+        buckets.insert(RecentUuids::hashOf(chosen(quint64(n))) & 0xffff);
     // 4,096 keys in 65,536 slots: about 130 share one by chance.
     QVERIFY2(buckets.size() > count * 9 / 10, qPrintable(QString::number(buckets.size())));
 
@@ -341,6 +331,8 @@ void TestMsgDispatch::recentUuidsSpreadChosenIds()
     QCOMPARE(uuids.size(), count);
     QVERIFY(uuids.contains(chosen(1)));
     QVERIFY(!uuids.contains(chosen(count + 1)));
+    const RecentUuids::Key key = RecentUuids::keyOf(QStringLiteral("00000000-0000-0001-9e37-79b97f4a7c15"));
+    QVERIFY(key == chosen(1));
 }
 
 // Random arrivals, repeats and capacity changes against a plain queue of the newest texts.
