@@ -77,7 +77,7 @@ bool LogSummary::admit(const QString &kind, const QString &sender)
     auto kindIt = m_kinds.find(kind);
     if (kindIt == m_kinds.end()) {
         if (m_kinds.size() >= kMaxKinds)
-            pruneEnded(time);
+            pruneEndedOnce(time);
         if (m_kinds.size() >= kMaxKinds)
             return pass(kOtherKinds, QString(), m_otherKinds, time);
         kindIt = m_kinds.insert(kind, Kind {});
@@ -88,7 +88,7 @@ bool LogSummary::admit(const QString &kind, const QString &sender)
     if (it == entries.senders.end()) {
         const bool known = m_known.contains(head);
         if (!known && entries.unknownSenders >= kSendersPerKind) {
-            pruneEnded(time);
+            pruneEndedOnce(time);
             // The pruning may have dropped the kind itself.
             kindIt = m_kinds.find(kind);
             if (kindIt == m_kinds.end())
@@ -205,6 +205,15 @@ bool LogSummary::pruneEnded(qint64 time)
         }
     }
     return open;
+}
+
+void LogSummary::pruneEndedOnce(qint64 time)
+{
+    // Nothing more ends within the same millisecond: a flood of new senders walks the table once a millisecond at most.
+    if (time == m_lastPruneMs)
+        return;
+    m_lastPruneMs = time;
+    pruneEnded(time);
 }
 
 void LogSummary::onFlushTimer()

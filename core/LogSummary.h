@@ -63,6 +63,7 @@ private:
     bool pass(const QString &kind, const QString &sender, Entry &entry, qint64 time);
     void report(const QString &kind, const QString &sender, const Entry &entry);
     bool pruneEnded(qint64 time);
+    void pruneEndedOnce(qint64 time);
     void onFlushTimer();
 
     QString m_what;
@@ -71,5 +72,6 @@ private:
     QHash<QString, Kind> m_kinds;
     // The entry of kinds beyond kMaxKinds.
     Entry m_otherKinds;
+    qint64 m_lastPruneMs = -1;
     QTimer *m_flushTimer = nullptr;
 };
