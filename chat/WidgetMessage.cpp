@@ -123,9 +123,9 @@ void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage
         return;
     const Utility::UserInfo member = memberOf(*m_userList, info.uid);
     addPeerRow(textData.content, kTextMessage, member.avatar, member.name);
-    // Typed by a person: logged masked.
-    qInfo().noquote() << QStringLiteral("text: ") + maskSecrets(textData.content) + QStringLiteral("  classId:")
-            + textData.classid;
+    // Typed by a person: logged masked, and a long one in part.
+    qInfo().noquote() << maskedExcerpt(
+        QStringLiteral("text: ") + textData.content + QStringLiteral("  classId:") + textData.classid);
 }
 
 void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessage &imageData)
@@ -133,8 +133,8 @@ void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessa
     if (!m_userList)
         return;
     addPeerRow(imageData.url, kPictureMessage, memberOf(*m_userList, info.uid).avatar, imageData.nickname);
-    qInfo().noquote() << QStringLiteral("imageData.url: ") + maskSecrets(imageData.url) + QStringLiteral("  classId:")
-            + imageData.classid;
+    qInfo().noquote() << maskedExcerpt(
+        QStringLiteral("imageData.url: ") + imageData.url + QStringLiteral("  classId:") + imageData.classid);
 }
 
 void WidgetMessage::slot_receiveVistrelHelpdeskMsg(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)

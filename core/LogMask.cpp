@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -133,45 +134,75 @@ QString maskEmailAddresses(const QString &text)
     return out;
 }
 
-// Whether a text may hold a mobile number written as such: a '+' before a digit, or a run of 11 digits
-// (single blanks or dashes between them allowed) that starts with 1. Ids, times and colours rarely
-// do, so most messages skip the expression below.
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Full-width forms of ASCII (U+FF01-U+FF5E), as Chinese input methods type digits, and the ideographic space.
+bool isFullWidthAscii(ushort u)
+{
+    return (u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000;
+}
+
+// Whether a text may hold a mobile number written as such: a '+', a run of digits starting with 1 that is 11 long or
+// 3 long and followed by a blank or dash and a digit (3-4-4), or full-width characters, which take the full rules.
+// Ids, times and colours rarely do, so most messages skip the expression below. Runs are told apart by any
+// non-digit, so a time or a date next to a number does not hide it.
 bool mayHoldPhoneNumber(const QString &text)
 {
-    int digits = 0;
-    bool startsWithOne = false;
-    QChar previous;
-    for (const QChar c : text) {
-        if (c.unicode() >= '0' && c.unicode() <= '9') {
-            if (digits == 0)
-                startsWithOne = c == QLatin1Char('1');
-            ++digits;
-        } else if ((c == QLatin1Char(' ') || c == QLatin1Char('-')) && digits > 0 && previous.isDigit()) {
-            // a separator inside the number
-        } else {
-            if (digits == 11 && startsWithOne)
-                return true;
-            digits = 0;
-        }
-        if (c == QLatin1Char('+'))
+    const QChar *chars = text.constData();
+    const int size = int(text.size());
+    for (int i = 0; i < size; ++i) {
+        const ushort u = chars[i].unicode();
+        if (u == '+' || isFullWidthAscii(u))
             return true;
-        previous = c;
+        if (u != '1' || (i > 0 && isAsciiDigit(chars[i - 1])))
+            continue;
+        int end = i + 1;
+        while (end < size && isAsciiDigit(chars[end]))
+            ++end;
+        const int length = end - i;
+        if (length == 11)
+            return true;
+        if (length == 3 && end + 1 < size && (chars[end] == QLatin1Char(' ') || chars[end] == QLatin1Char('-'))
+            && isAsciiDigit(chars[end + 1]))
+            return true;
+        i = end - 1;
     }
-    return digits == 11 && startsWithOne;
+    return false;
+}
+
+// The text with full-width forms as their ASCII characters, one unit for one, so positions stay.
+QString asciiForms(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const ushort u = c.unicode();
+        if (u == 0x3000)
+            c = QLatin1Char(' ');
+        else if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(ushort(u - 0xFF01 + 0x21));
+    }
+    return out;
 }
 
 // Mobile numbers in free text: mainland numbers (1, a digit 3-9 and nine more, optionally grouped
-// 3-4-4 by blanks or dashes) and international numbers written with their '+' and country code. A
-// longer run of digits is no such number.
+// 3-4-4 by blanks or dashes) and international numbers written with their '+' and country code, in
+// ASCII or full-width digits. A longer run of digits is no such number. A number may follow a JSON
+// escape (the "\n" of a chat line).
 QString maskPhoneNumbers(const QString &text)
 {
     if (!mayHoldPhoneNumber(text))
         return text;
     static const QRegularExpression number(QStringLiteral(
-        R"re((?<![\w+.-])(?:1[3-9]\d(?:[ -]?\d{4}){2}|\+\d{1,3}(?:[ .-]?\(?\d+\)?){1,5})(?!\w|[.-]\d))re"));
+        R"re((?:(?<![\w+.-])|(?<=\\[nrt]))(?:1[3-9]\d(?:[ -]?\d{4}){2}|\+\d{1,3}(?:[ .-]?\(?\d+\)?){1,5})(?!\w|[.-]\d))re"));
+    const bool fullWidth
+        = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isFullWidthAscii(c.unicode()); });
+    const QString ascii = fullWidth ? asciiForms(text) : text;
     QString out;
     int last = 0;
-    auto it = number.globalMatch(text);
+    auto it = number.globalMatch(ascii);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         int digits = 0;
@@ -317,7 +348,81 @@ bool mayNeedMasking(const QString &text)
     return false;
 }
 
+// Characters of a word, number or address: one cut at its end is dropped whole.
+bool continuesCutWord(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x80
+               && (c.isLetterOrNumber() || u == '_' || u == '@' || u == '.' || u == '%' || u == '+' || u == '-'
+                   || u == '\\'))
+        || isFullWidthAscii(u);
+}
+
+bool isDigitOfAnyWidth(QChar c)
+{
+    return isAsciiDigit(c) || (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
+}
+
+// Drops the word cut at the end of the text, and the rest of a grouped number ("138 1234") before it.
+void dropCutTail(QString &text)
+{
+    int end = int(text.size());
+    for (;;) {
+        while (end > 0 && continuesCutWord(text.at(end - 1)))
+            --end;
+        const bool groupSeparator = end > 1
+            && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('(')
+                || text.at(end - 1) == QLatin1Char(')') || text.at(end - 1).unicode() == 0x3000)
+            && isDigitOfAnyWidth(text.at(end - 2));
+        if (!groupSeparator)
+            break;
+        --end;
+    }
+    text.truncate(end);
+}
+
+// What closes the JSON strings left open at the end of the text: the outer one, and a string of JSON written inside it.
+QString openStringsClosing(const QString &text)
+{
+    bool outer = false;
+    bool inner = false;
+    const int size = int(text.size());
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!outer) {
+            outer = c == QLatin1Char('"');
+            inner = false;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < size && text.at(i + 1) == QLatin1Char('"'))
+                inner = !inner;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            outer = false;
+        }
+    }
+    QString closing;
+    if (outer && inner)
+        closing += QStringLiteral("\\\"");
+    if (outer)
+        closing += QLatin1Char('"');
+    return closing;
+}
+
 } // namespace
+
+QString maskedExcerpt(const QString &text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return maskSecrets(text);
+    QString head = text.left(qMax(0, maxChars));
+    dropCutTail(head);
+    // A secret's value left open is still found by its key once its string is closed.
+    const QString closing = openStringsClosing(head);
+    QString masked = maskSecrets(head + closing);
+    if (!closing.isEmpty() && masked.endsWith(closing))
+        masked.chop(closing.size());
+    return masked + QStringLiteral(" [... %1 characters in all]").arg(text.size());
+}
 
 QString maskMobileNumber(const QString &text)
 {

@@ -14,3 +14,8 @@ QString maskSecrets(const QString &text);
 // "155****0001" for a mobile number (1 and ten more digits), the text itself otherwise: user names
 // and the settings that hold one, in log lines.
 QString maskMobileNumber(const QString &text);
+
+// What a log line may show of a text from outside (a received message): at most maxChars characters of it, masked as
+// by maskSecrets(), and when it was cut, its whole length. A number, address or secret cut in two at the end is left
+// out rather than shown in part.
+QString maskedExcerpt(const QString &text, int maxChars = 1024);

@@ -4,26 +4,31 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QStringBuilder>
-#include <QStringRef>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
-// The table key of a kind and a sender. Sender ids come from outside: only a short, printable head of one goes into
-// the log. Built in one piece, as it is for every line a caller considers.
-QString keyOf(const QString &kind, const QString &sender)
+// Sender ids come from outside: only a short, printable head of one is kept and goes into the log.
+QString senderHead(const QString &sender)
 {
-    const int head = kind.size() + 1;
-    QString key = kind % QLatin1Char('\n') % QStringRef(&sender, 0, qMin(32, int(sender.size())));
-    for (int i = head; i < key.size(); ++i) {
-        if (!key.at(i).isPrint())
-            key[i] = QLatin1Char('?');
+    // Shared, not copied, when short and printable, as it is for every line a caller considers.
+    QString head = sender.left(32);
+    const auto printable = [](QChar c) { return c.isPrint(); };
+    if (!std::all_of(head.cbegin(), head.cend(), printable)) {
+        for (QChar &c : head) {
+            if (!printable(c))
+                c = QLatin1Char('?');
+        }
     }
-    return key;
+    return head;
 }
 
-const QString kOverflowKey = QStringLiteral("*\n*");
+// The entries shared by the senders of a kind beyond its places, and by the kinds beyond kMaxKinds; no caller's
+// kind or sender head holds a line break.
+const QString kOtherSenders = QStringLiteral("\n*");
+const QString kOtherKinds = QStringLiteral("\n(other kinds)");
 
 } // namespace
 
@@ -51,28 +56,67 @@ qint64 LogSummary::now() const
     return Clock::program().monotonicMs();
 }
 
+void LogSummary::setKnownSenders(const QStringList &senders)
+{
+    m_known.clear();
+    for (const QString &sender : senders)
+        m_known.insert(senderHead(sender));
+}
+
+int LogSummary::trackedKeys() const
+{
+    int keys = m_otherKinds.written + m_otherKinds.counted > 0 ? 1 : 0;
+    for (const Kind &kind : m_kinds)
+        keys += kind.senders.size();
+    return keys;
+}
+
 bool LogSummary::admit(const QString &kind, const QString &sender)
 {
     const qint64 time = now();
-    QString key = keyOf(kind, sender);
-    auto it = m_entries.find(key);
-    if (it == m_entries.end()) {
-        // One place stays for the entry the rest share.
-        if (m_entries.size() >= kMaxKeys - 1) {
-            pruneEnded(time);
-            if (m_entries.size() >= kMaxKeys - 1)
-                key = kOverflowKey;
-        }
-        it = m_entries.find(key);
-        if (it == m_entries.end())
-            it = m_entries.insert(key, Entry {});
+    auto kindIt = m_kinds.find(kind);
+    if (kindIt == m_kinds.end()) {
+        if (m_kinds.size() >= kMaxKinds)
+            pruneEndedOnce(time);
+        if (m_kinds.size() >= kMaxKinds)
+            return pass(kOtherKinds, QString(), m_otherKinds, time);
+        kindIt = m_kinds.insert(kind, Kind {});
     }
-    Entry &entry = it.value();
+    Kind &entries = kindIt.value();
+    QString head = senderHead(sender);
+    auto it = entries.senders.find(head);
+    if (it == entries.senders.end()) {
+        const bool known = m_known.contains(head);
+        if (!known && entries.unknownSenders >= kSendersPerKind) {
+            pruneEndedOnce(time);
+            // The pruning may have dropped the kind itself.
+            kindIt = m_kinds.find(kind);
+            if (kindIt == m_kinds.end())
+                kindIt = m_kinds.insert(kind, Kind {});
+        }
+        Kind &kept = kindIt.value();
+        if (!known && kept.unknownSenders >= kSendersPerKind)
+            head = kOtherSenders;
+        it = kept.senders.find(head);
+        if (it == kept.senders.end()) {
+            Entry entry;
+            entry.unknownSender = !known && head != kOtherSenders;
+            kept.unknownSenders += entry.unknownSender ? 1 : 0;
+            it = kept.senders.insert(head, entry);
+        }
+    }
+    return pass(kind, head, it.value(), time);
+}
+
+bool LogSummary::pass(const QString &kind, const QString &sender, Entry &entry, qint64 time)
+{
     if (entry.written == 0 && entry.counted == 0) {
         entry.windowStart = time;
     } else if (time - entry.windowStart >= kWindowMs) {
-        report(key, entry);
-        entry = Entry {time, 0, 0};
+        report(kind, sender, entry);
+        entry.windowStart = time;
+        entry.written = 0;
+        entry.counted = 0;
     }
     if (entry.written < kFullLinesPerSecond) {
         ++entry.written;
@@ -84,25 +128,32 @@ bool LogSummary::admit(const QString &kind, const QString &sender)
     return false;
 }
 
-void LogSummary::report(const QString &key, const Entry &entry)
+void LogSummary::report(const QString &kind, const QString &sender, const Entry &entry)
 {
     if (entry.counted == 0)
         return;
     QString line;
-    if (key == kOverflowKey) {
+    if (kind == kOtherKinds) {
         line
             = QStringLiteral("%1: %2 more lines of other kinds and senders not written").arg(m_what).arg(entry.counted);
+    } else if (sender == kOtherSenders) {
+        line = QStringLiteral("%1: %2 more lines of kind %3 from other senders not written")
+                   .arg(m_what)
+                   .arg(entry.counted)
+                   .arg(kind);
     } else {
-        const int cut = key.indexOf(QLatin1Char('\n'));
         line = QStringLiteral("%1: %2 more lines of kind %3 from sender %4 not written")
                    .arg(m_what)
                    .arg(entry.counted)
-                   .arg(key.left(cut), key.mid(cut + 1));
+                   .arg(kind, sender);
     }
+    // At the level of the lines it counts: a count of errors is an error.
     switch (m_level) {
-    case QtWarningMsg:
     case QtCriticalMsg:
     case QtFatalMsg:
+        qCritical().noquote() << line;
+        break;
+    case QtWarningMsg:
         qWarning().noquote() << line;
         break;
     case QtDebugMsg:
@@ -114,9 +165,13 @@ void LogSummary::report(const QString &key, const Entry &entry)
 
 void LogSummary::flush()
 {
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        report(it.key(), it.value());
-    m_entries.clear();
+    for (auto kind = m_kinds.cbegin(); kind != m_kinds.cend(); ++kind) {
+        for (auto it = kind->senders.cbegin(); it != kind->senders.cend(); ++it)
+            report(kind.key(), it.key(), it.value());
+    }
+    report(kOtherKinds, QString(), m_otherKinds);
+    m_kinds.clear();
+    m_otherKinds = Entry {};
     if (m_flushTimer)
         m_flushTimer->stop();
 }
@@ -125,16 +180,40 @@ bool LogSummary::pruneEnded(qint64 time)
 {
     // Reports the windows that have ended and forgets their keys; tells whether an open one counts lines.
     bool open = false;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (time - it->windowStart >= kWindowMs) {
-            report(it.key(), it.value());
-            it = m_entries.erase(it);
+    for (auto kind = m_kinds.begin(); kind != m_kinds.end();) {
+        for (auto it = kind->senders.begin(); it != kind->senders.end();) {
+            if (time - it->windowStart >= kWindowMs) {
+                report(kind.key(), it.key(), it.value());
+                kind->unknownSenders -= it->unknownSender ? 1 : 0;
+                it = kind->senders.erase(it);
+            } else {
+                open = open || it->counted > 0;
+                ++it;
+            }
+        }
+        if (kind->senders.isEmpty())
+            kind = m_kinds.erase(kind);
+        else
+            ++kind;
+    }
+    if (m_otherKinds.written + m_otherKinds.counted > 0) {
+        if (time - m_otherKinds.windowStart >= kWindowMs) {
+            report(kOtherKinds, QString(), m_otherKinds);
+            m_otherKinds = Entry {};
         } else {
-            open = open || it->counted > 0;
-            ++it;
+            open = open || m_otherKinds.counted > 0;
         }
     }
     return open;
+}
+
+void LogSummary::pruneEndedOnce(qint64 time)
+{
+    // Nothing more ends within the same millisecond: a flood of new senders walks the table once a millisecond at most.
+    if (time == m_lastPruneMs)
+        return;
+    m_lastPruneMs = time;
+    pruneEnded(time);
 }
 
 void LogSummary::onFlushTimer()

@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QTimer;
@@ -16,13 +18,22 @@ public:
     // Lines of one kind and sender written in full in each second before they are only counted.
     static constexpr int kFullLinesPerSecond = 5;
     static constexpr qint64 kWindowMs = 1000;
-    // Kinds and senders tracked at once; beyond it the rest share one entry, so a flood of
-    // invented sender ids cannot grow the table.
-    static constexpr int kMaxKeys = 256;
+    // Kinds tracked at once; beyond it the rest share one entry. Kinds come from outside too (message types).
+    static constexpr int kMaxKinds = 64;
+    // Senders of one kind tracked at once besides the known ones; beyond it the others of that kind share one entry,
+    // so a flood of invented sender ids can neither grow the table nor take the entries of other kinds or of the
+    // known senders.
+    static constexpr int kSendersPerKind = 8;
+    // The most entries the table can hold besides those of known senders.
+    static constexpr int kMaxKeys = kMaxKinds * (kSendersPerKind + 1) + 1;
 
     // what names the lines in the summary ("received message"); level is the summary's level.
     explicit LogSummary(const QString &what, QtMsgType level = QtInfoMsg, QObject *parent = nullptr);
     ~LogSummary() override;
+
+    // Senders that keep entries of their own in every kind (a class's teacher, members and services); replaces the
+    // earlier list.
+    void setKnownSenders(const QStringList &senders);
 
     // True when the caller should write its line for this kind and sender now; false when the line is
     // only counted. A window that ends with lines counted is reported by one summary line, at the
@@ -31,7 +42,7 @@ public:
     // Writes the summary of every key with counted lines and starts afresh.
     void flush();
 
-    int trackedKeys() const { return m_entries.size(); }
+    int trackedKeys() const;
 
 private:
     struct Entry
@@ -39,15 +50,28 @@ private:
         qint64 windowStart = 0;
         int written = 0;
         int counted = 0;
+        // Takes one of the kind's places for senders that are not known.
+        bool unknownSender = false;
+    };
+    struct Kind
+    {
+        QHash<QString, Entry> senders;
+        int unknownSenders = 0;
     };
 
     qint64 now() const;
-    void report(const QString &key, const Entry &entry);
+    bool pass(const QString &kind, const QString &sender, Entry &entry, qint64 time);
+    void report(const QString &kind, const QString &sender, const Entry &entry);
     bool pruneEnded(qint64 time);
+    void pruneEndedOnce(qint64 time);
     void onFlushTimer();
 
     QString m_what;
     QtMsgType m_level;
-    QHash<QString, Entry> m_entries;
+    QSet<QString> m_known;
+    QHash<QString, Kind> m_kinds;
+    // The entry of kinds beyond kMaxKinds.
+    Entry m_otherKinds;
+    qint64 m_lastPruneMs = -1;
     QTimer *m_flushTimer = nullptr;
 };

@@ -22,7 +22,7 @@ bool parseObject(const QString &text, QJsonObject &object)
     const QJsonDocument document = parseJsonText(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", int(error.error), maskSecrets(text).toUtf8().constData());
+            "parse json error:%d, json:%s", int(error.error), maskedExcerpt(text).toUtf8().constData());
         return false;
     }
     object = document.object();

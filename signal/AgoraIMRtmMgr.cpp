@@ -238,13 +238,13 @@ void AgoraIMRtmMgr::slot_onLeave(int errorCode)
 
 void AgoraIMRtmMgr::slot_onMessageReceived(const QString &userId, const QString &message)
 {
-    qInfo() << "slot_onMessageReceived: channel userid: " << userId << " message: " << maskSecrets(message);
+    qInfo() << "slot_onMessageReceived: channel userid: " << userId << " message: " << maskedExcerpt(message);
     emit signal_onMessageChannelReceive(m_channelId, userId, message);
 }
 
 void AgoraIMRtmMgr::slot_onMessageReceivedFromPeer(const QString &peerId, const QString &message)
 {
-    qInfo() << "slot_onMessageReceivedFromPeer: peerid: " << peerId << " message: " << maskSecrets(message);
+    qInfo() << "slot_onMessageReceivedFromPeer: peerid: " << peerId << " message: " << maskedExcerpt(message);
     emit signal_onMessagePeerReceive(peerId, message);
 }
 

@@ -745,7 +745,7 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
     const ImMsgHeader &info = parsed.header;
     if (parsed.error != 0 && m_arrivalLog.admit(QStringLiteral("not JSON"), QString())) {
         qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", parsed.error, maskSecrets(strMsg).toUtf8().constData());
+            "parse json error:%d, json:%s", parsed.error, maskedExcerpt(strMsg).toUtf8().constData());
     }
 
     // Our own messages come back on the subscribed channel topic.

@@ -109,7 +109,7 @@ void TencentIMSdk::onRecvNewMsg(const char *jsonMsgArray, const void *userData)
 
 QStringList TencentIMSdk::parseMsg(const QString &json)
 {
-    qInfo().noquote() << QStringLiteral("TencentIMSdk::parseMsg: ") + maskSecrets(json);
+    qInfo().noquote() << QStringLiteral("TencentIMSdk::parseMsg: ") + maskedExcerpt(json);
     QJsonParseError error {};
     const QJsonDocument doc = parseJsonText(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {

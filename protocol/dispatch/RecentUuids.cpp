@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 
 #include <cstring>
 
@@ -67,11 +68,46 @@ RecentUuids::Key RecentUuids::keyOf(const QString &uuid)
 
 size_t RecentUuids::hashOf(const Key &key)
 {
-    quint64 h = key.high * 0x9E3779B97F4A7C15ull ^ key.low;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    return size_t(h) ^ size_t(key.digest);
+    // SipHash-1-3 of the key's 17 bytes under a key drawn once per process: peers choose the uuids, and with a fixed
+    // hash they could choose ones that all share one slot, making every look-up walk them all.
+    struct Seed
+    {
+        quint64 k0;
+        quint64 k1;
+    };
+    static const Seed seed {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    quint64 v0 = seed.k0 ^ 0x736f6d6570736575ull;
+    quint64 v1 = seed.k1 ^ 0x646f72616e646f6dull;
+    quint64 v2 = seed.k0 ^ 0x6c7967656e657261ull;
+    quint64 v3 = seed.k1 ^ 0x7465646279746573ull;
+    const auto rotl = [](quint64 x, int b) { return (x << b) | (x >> (64 - b)); };
+    const auto sipRound = [&] {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    };
+    const quint64 words[3] = {key.high, key.low, (quint64(17) << 56) | quint64(key.digest)};
+    for (const quint64 m : words) {
+        v3 ^= m;
+        sipRound();
+        v0 ^= m;
+    }
+    v2 ^= 0xff;
+    sipRound();
+    sipRound();
+    sipRound();
+    return size_t(v0 ^ v1 ^ v2 ^ v3);
 }
 
 namespace {

@@ -42,8 +42,10 @@ public:
     // Forgets the oldest ones beyond the new capacity (at least 1).
     void setCapacity(int capacity);
 
-private:
+    // Keyed by a secret drawn at the first call, so that no peer can know which uuids share a slot.
     static size_t hashOf(const Key &key);
+
+private:
     // The ring position holding the key, or -1.
     int findKey(const Key &key, size_t hash) const;
     void addToTable(int position, size_t hash);

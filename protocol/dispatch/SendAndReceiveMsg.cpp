@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaEnum>
+#include <QSet>
 
 namespace {
 
@@ -83,6 +84,10 @@ void SendAndReceiveMsg::setClassMembers(
     m_commandCheck.setClass(classId, teacherUid, memberUids, serviceUids);
     // The MQTT inbox shares its room by the same senders.
     MqttImSdk::instance()->setClassSenders(teacherUid, memberUids, serviceSenderIds() + serviceUids);
+    // The class's own senders keep their log lines however many ids others invent.
+    const QStringList known = QStringList {teacherUid} + memberUids + serviceUids + serviceSenderIds();
+    for (LogSummary *log : {&m_receiveLog, &m_refusedLog, &m_unreadableLog})
+        log->setKnownSenders(known);
     qInfo().noquote() << QStringLiteral("command senders of class %1: teacher %2, %3 members")
                              .arg(classId, teacherUid)
                              .arg(memberUids.size());
@@ -94,6 +99,8 @@ void SendAndReceiveMsg::clearClassMembers()
     m_commandCheck.clear();
     if (MqttImSdk *mqtt = Singleton<MqttImSdk>::existing())
         mqtt->clearClassSenders();
+    for (LogSummary *log : {&m_receiveLog, &m_refusedLog, &m_unreadableLog})
+        log->setKnownSenders(QStringList());
 }
 
 void SendAndReceiveMsg::setTransportsForTesting(std::unique_ptr<MsgTransports> transports)
@@ -102,6 +109,18 @@ void SendAndReceiveMsg::setTransportsForTesting(std::unique_ptr<MsgTransports> t
 }
 
 // ---- envelope ----
+
+bool SendAndReceiveMsg::isKnownType(int type)
+{
+    static const QSet<int> types = [] {
+        QSet<int> known;
+        const QMetaEnum values = QMetaEnum::fromType<IMMsgType>();
+        for (int i = 0; i < values.keyCount(); ++i)
+            known.insert(values.value(i));
+        return known;
+    }();
+    return types.contains(type);
+}
 
 QString SendAndReceiveMsg::msgTypeName(int type)
 {
@@ -365,14 +384,17 @@ void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function
     const int parseError = parsed.error;
 
     // Every line about this message, the slot's included, is written only while its kind and sender are not
-    // flooding; the masking is paid only for lines that are written.
-    const bool logged = m_receiveLog.admit(QString::number(header.type), header.sender);
-    const QString masked = logged ? maskSecrets(text) : QString();
+    // flooding; the masking is paid only for lines that are written, and a line holds a bounded excerpt. Types
+    // outside the protocol share one kind, so that invented ones cannot take the places of the real ones.
+    const bool logged = m_receiveLog.admit(
+        isKnownType(header.type) ? QString::number(header.type) : QStringLiteral("unknown"), header.sender);
+    const QString masked = logged ? maskedExcerpt(text) : QString();
     if (logged && slotLine)
         slotLine(masked);
-    if (logged && parseError != 0) {
+    // An unreadable text is an error, counted apart from the received lines.
+    if (parseError != 0 && m_unreadableLog.admit(QStringLiteral("not JSON"), header.sender)) {
         qCritical().noquote() << QString::asprintf(
-            "parse json error:%d, json:%s", parseError, masked.toUtf8().constData());
+            "parse json error:%d, json:%s", parseError, (logged ? masked : maskedExcerpt(text)).toUtf8().constData());
     }
 
     // 2. Already handled through another transport.

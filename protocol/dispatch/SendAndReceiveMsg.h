@@ -129,6 +129,8 @@ public:
     }
     // The second piece of the type's key ("WBDraw" for MsgType_WBDraw_New); empty for a number outside the table.
     static QString msgTypeName(int type);
+    // Whether the type is one of the protocol's.
+    static bool isKnownType(int type);
     // 1 when the built-in role is student, else 0.
     static int getSrc();
     // Written as "video_local_play_capability" from the next message on.
@@ -293,6 +295,7 @@ private:
     // A flood of one kind from one sender writes a few lines a second and a count, not a line per message.
     LogSummary m_receiveLog {QStringLiteral("received classroom messages")};
     LogSummary m_refusedLog {QStringLiteral("refused commands"), QtWarningMsg};
+    LogSummary m_unreadableLog {QStringLiteral("unreadable classroom messages"), QtCriticalMsg};
     std::unique_ptr<MsgTransports> m_transports;
     // Envelopes of tracked messages by uuid, oldest first in m_trackedOrder; bounded.
     QHash<QString, QString> m_trackedTexts;

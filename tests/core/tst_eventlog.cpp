@@ -52,6 +52,8 @@ private slots:
     void textValuesStayValidJson_data();
     void textValuesStayValidJson();
     void rawJsonMembers();
+    void personalDataMasked_data();
+    void personalDataMasked();
 
     void linesCarryServerTime();
     void offsetUntilNextOpen();
@@ -166,6 +168,53 @@ void TestEventLog::textValuesStayValidJson()
     QCOMPARE(attribute.value(QStringLiteral("user")).toString(), QStringLiteral("42"));
     QCOMPARE(attribute.keys().size(), 3);
     QVERIFY(lines.at(0).indexOf(QLatin1String("\"room\"")) < lines.at(0).indexOf(QLatin1String("\"content\"")));
+}
+
+void TestEventLog::personalDataMasked_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("received chat") << "content"
+                                   << "call 13812345678 at 18:30 or mum.parent@example.com"
+                                   << "call 138****5678 at 18:30 or ***@example.com";
+    QTest::newRow("full-width mobile") << "content" << QString::fromUtf8("电话１３９１２３４５６７８")
+                                       << QString::fromUtf8("电话139****5678");
+    QTest::newRow("quote before the number") << "content"
+                                             << "say \"13812345678\""
+                                             << "say \"138****5678\"";
+    QTest::newRow("mobile field") << "mobile"
+                                  << "15500000001"
+                                  << "155****0001";
+    QTest::newRow("token in an address") << "url"
+                                         << "https://h/p?token=abc&n=1"
+                                         << "https://h/p?token=***&n=1";
+    QTest::newRow("ids and times stay") << "content"
+                                        << "room 5 at 18:30, 2024-05-01"
+                                        << "room 5 at 18:30, 2024-05-01";
+}
+
+// The event log is uploaded: what a peer wrote in a chat must not reach it in clear, and the record stays JSON.
+void TestEventLog::personalDataMasked()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, logged);
+
+    EventRecord(354, QStringLiteral("message_reply_ok"))
+        .text(QStringLiteral("room"), QStringLiteral("1"))
+        .text(key, value)
+        .id(QStringLiteral("user"), QStringLiteral("42"))
+        .write();
+
+    const QStringList lines = linesOf(path());
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject record = parsed(lines.at(0));
+    QVERIFY2(!record.isEmpty(), qPrintable(lines.at(0)));
+    const QJsonObject attribute = record.value(QStringLiteral("attribute")).toObject();
+    QCOMPARE(attribute.value(key).toString(), logged);
+    QCOMPARE(attribute.value(QStringLiteral("user")).toInt(), 42);
+    QCOMPARE(record.value(QStringLiteral("timestamp")).toDouble(), double(kInstant));
 }
 
 void TestEventLog::rawJsonMembers()

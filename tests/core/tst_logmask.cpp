@@ -7,6 +7,9 @@ class TestLogMask : public QObject
 private slots:
     void masks_data();
     void masks();
+    void excerpts_data();
+    void excerpts();
+    void excerptOfALongMessage();
 };
 
 void TestLogMask::masks_data()
@@ -114,6 +117,34 @@ void TestLogMask::masks_data()
                                                     << "861****0001";
     QTest::newRow("two mobiles in one text") << "15500000001/15500000002"
                                              << "155****0001/155****0002";
+    // Next to other digit groups, inside chat JSON, and in full-width digits.
+    QTest::newRow("time before a mobile") << "at 18:30 13812345678"
+                                          << "at 18:30 138****5678";
+    QTest::newRow("date before a mobile") << "On 2024-05-01 13812345678"
+                                          << "On 2024-05-01 138****5678";
+    QTest::newRow("number before a mobile") << "room 5 13812345678"
+                                            << "room 5 138****5678";
+    QTest::newRow("number after a mobile") << "13812345678 2 times"
+                                           << "138****5678 2 times";
+    QTest::newRow("grouped mobile between numbers") << "7 138 1234 5678 9"
+                                                    << "7 138****5678 9";
+    QTest::newRow("chat JSON with times and counts")
+        << R"({"data":{"classid":"900","content":"at 18:30 13812345678, 13912345678 2 times"},"sender":"7","sequence":12,"type":1})"
+        << R"({"data":{"classid":"900","content":"at 18:30 138****5678, 139****5678 2 times"},"sender":"7","sequence":12,"type":1})";
+    QTest::newRow("mobile after a JSON line break") << R"({"content":"dad:\n13812345678\t13912345678"})"
+                                                    << R"({"content":"dad:\n138****5678\t139****5678"})";
+    QTest::newRow("full-width mobile") << QString::fromUtf8("电话１３８１２３４５６７８。")
+                                       << QString::fromUtf8("电话138****5678。");
+    QTest::newRow("full-width grouped mobile and international") << QString::fromUtf8(
+        "１３８　１２３４　５６７８ or ＋44 7700 900123") << QString::fromUtf8("138****5678 or 447****0123");
+    QTest::newRow("full-width mobile in chat JSON")
+        << QString::fromUtf8(R"({"data":{"content":"妈妈 １３９１２３４５６７８ 18:30"},"type":1})")
+        << QString::fromUtf8(R"({"data":{"content":"妈妈 139****5678 18:30"},"type":1})");
+    QTest::newRow("times, dates and short numbers stay") << "18:30 2024-05-01 room 5 1550000000 2 times 123 4567 8901"
+                                                         << "18:30 2024-05-01 room 5 1550000000 2 times 123 4567 8901";
+    QTest::newRow("full-width long number and digits in a word stay")
+        << QString::fromUtf8("１５５０００００００１２ ａ１３８１２３４５６７８")
+        << QString::fromUtf8("１５５０００００００１２ ａ１３８１２３４５６７８");
     QTest::newRow("millisecond time stays") << R"({"timestamp":"1765800000123","ts":1765800000123})"
                                             << R"({"timestamp":"1765800000123","ts":1765800000123})";
     QTest::newRow("eleven digits from 12 stay") << "order 12345678901"
@@ -149,6 +180,54 @@ void TestLogMask::masks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(maskSecrets(text), expected);
+}
+
+void TestLogMask::excerpts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("short text whole, masked")
+        << "call me on 13812345678 please" << 40 << "call me on 138****5678 please";
+    QTest::newRow("mobile cut in two left out")
+        << "call me on 13812345678 please" << 16 << "call me on  [... 29 characters in all]";
+    QTest::newRow("grouped mobile cut in two left out")
+        << "ring 138 1234 5678 now" << 13 << "ring  [... 22 characters in all]";
+    QTest::newRow("address cut in two left out")
+        << "mail mia.parent@example.com now" << 20 << "mail  [... 31 characters in all]";
+    QTest::newRow("full-width mobile cut in two left out")
+        << QString::fromUtf8("电话１３８１２３４５６７８") << 7 << QString::fromUtf8("电话 [... 13 characters in all]");
+    QTest::newRow("secret cut in two left out")
+        << R"({"token":"abcdefgh","n":1})" << 14 << R"({"token":" [... 26 characters in all])";
+    QTest::newRow("secret with a blank cut in two masked")
+        << R"({"password":"ab cd ef"})" << 18 << R"({"password":"*** [... 23 characters in all])";
+    QTest::newRow("secret in JSON inside a string")
+        << R"({"data":"{\"token\":\"ab cdefgh\"}"})" << 26 << R"({"data":"{\"token\":\"*** [... 36 characters in all])";
+    QTest::newRow("complete members before the cut masked")
+        << R"({"mobile":"15500000001","content":"hello there"})" << 41
+        << R"({"mobile":"155****0001","content":"hello  [... 48 characters in all])";
+}
+
+void TestLogMask::excerpts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, expected);
+    QCOMPARE(maskedExcerpt(text, maxChars), expected);
+}
+
+// A member's 250 KB message is logged as a bounded excerpt.
+void TestLogMask::excerptOfALongMessage()
+{
+    const QString content = QStringLiteral("call 13812345678 ").repeated(15000);
+    const QString message = QStringLiteral(R"({"data":{"classid":"900","content":"%1"},"type":1})").arg(content);
+    QVERIFY(message.size() > 250000);
+    const QString excerpt = maskedExcerpt(message);
+    QVERIFY2(excerpt.size() <= 1024 + 40, qPrintable(QString::number(excerpt.size())));
+    QVERIFY(excerpt.startsWith(QLatin1String(R"({"data":{"classid":"900","content":"call 138****5678 call)")));
+    QVERIFY(!excerpt.contains(QLatin1String("12345")));
+    QVERIFY(excerpt.endsWith(QStringLiteral(" [... %1 characters in all]").arg(message.size())));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestLogMask)

@@ -26,6 +26,9 @@ private slots:
     void admits_data();
     void admits();
     void inventedSendersShareOneEntry();
+    void inventedSendersTakeNoOtherPlace();
+    void countsKeepTheLevel_data();
+    void countsKeepTheLevel();
     void flushReportsTheLastWindow();
 };
 
@@ -104,10 +107,12 @@ void TestLogSummary::inventedSendersShareOneEntry()
     int admitted = 0;
     for (int i = 0; i < 20000; ++i)
         admitted += summary.admit(QStringLiteral("111"), QString::number(100000 + i)) ? 1 : 0;
-    QVERIFY(summary.trackedKeys() <= LogSummary::kMaxKeys);
-    QVERIFY(admitted < LogSummary::kMaxKeys * LogSummary::kFullLinesPerSecond);
+    QCOMPARE(summary.trackedKeys(), LogSummary::kSendersPerKind + 1);
+    QCOMPARE(admitted, LogSummary::kSendersPerKind + LogSummary::kFullLinesPerSecond);
     summary.flush();
-    QCOMPARE(capture.messages().filter(QStringLiteral("other kinds and senders")).size(), 1);
+    QCOMPARE(capture.messages(),
+        QStringList {
+            QStringLiteral("t: %1 more lines of kind 111 from other senders not written").arg(20000 - admitted)});
     QCOMPARE(summary.trackedKeys(), 0);
 
     // Once their second has passed, the table has room for new senders again.
@@ -120,6 +125,69 @@ void TestLogSummary::inventedSendersShareOneEntry()
         summary.admit(QStringLiteral("111"), QStringLiteral("newcomer"));
     summary.flush();
     QVERIFY(capture.contains(QStringLiteral("1 more lines of kind 111 from sender newcomer")));
+}
+
+// 255 invented sender ids a second in one kind and invented kinds take neither the places of the known senders nor
+// those of the other kinds.
+void TestLogSummary::inventedSendersTakeNoOtherPlace()
+{
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
+    LogSummary summary(QStringLiteral("t"), QtWarningMsg);
+    summary.setKnownSenders({QStringLiteral("9"), QStringLiteral("1001")});
+    MessageCapture capture;
+    for (int second = 0; second < 3; ++second) {
+        for (int i = 0; i < 255; ++i) {
+            summary.admit(QStringLiteral("130"), QString::number(700000 + second * 255 + i));
+            summary.admit(QString::number(5000 + second * 255 + i), QStringLiteral("99"));
+        }
+        QVERIFY(summary.trackedKeys() <= LogSummary::kMaxKeys);
+        // The teacher and a member still have their full lines in the flooded kind, another kind its own.
+        for (int line = 0; line < LogSummary::kFullLinesPerSecond; ++line) {
+            QVERIFY(summary.admit(QStringLiteral("130"), QStringLiteral("9")));
+            QVERIFY(summary.admit(QStringLiteral("130"), QStringLiteral("1001")));
+        }
+        QVERIFY(!summary.admit(QStringLiteral("130"), QStringLiteral("9")));
+        clock.advance(LogSummary::kWindowMs);
+    }
+    summary.flush();
+    const QStringList counts = capture.messages(QtWarningMsg);
+    QVERIFY(counts.contains(QStringLiteral("t: 1 more lines of kind 130 from sender 9 not written")));
+    QVERIFY(!counts.filter(QStringLiteral("of kind 130 from other senders")).isEmpty());
+    QVERIFY(!counts.filter(QStringLiteral("other kinds and senders")).isEmpty());
+
+    // A kind seen before the flood keeps its place while it is in use.
+    summary.setKnownSenders({});
+    QVERIFY(summary.admit(QStringLiteral("305"), QStringLiteral("7")));
+    for (int i = 0; i < 1000; ++i)
+        summary.admit(QString::number(9000 + i), QStringLiteral("99"));
+    QVERIFY(summary.admit(QStringLiteral("305"), QStringLiteral("7")));
+    QVERIFY(summary.admit(QStringLiteral("305"), QStringLiteral("8")));
+}
+
+void TestLogSummary::countsKeepTheLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("reported");
+    QTest::newRow("info") << int(QtInfoMsg) << int(QtInfoMsg);
+    QTest::newRow("warning") << int(QtWarningMsg) << int(QtWarningMsg);
+    QTest::newRow("error") << int(QtCriticalMsg) << int(QtCriticalMsg);
+}
+
+void TestLogSummary::countsKeepTheLevel()
+{
+    QFETCH(int, level);
+    QFETCH(int, reported);
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
+    LogSummary summary(QStringLiteral("t"), QtMsgType(level));
+    MessageCapture capture;
+    for (int i = 0; i < LogSummary::kFullLinesPerSecond + 2; ++i)
+        summary.admit(QStringLiteral("not JSON"), QString());
+    summary.flush();
+    QCOMPARE(capture.messages(QtMsgType(reported)),
+        QStringList {"t: 2 more lines of kind not JSON from sender  not written"});
+    QCOMPARE(capture.messages().size(), 1);
 }
 
 void TestLogSummary::flushReportsTheLastWindow()

@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace pelto::test;
@@ -115,7 +116,10 @@ private slots:
     void recentUuidsKeepTextsApart_data();
     void recentUuidsKeepTextsApart();
     void recentUuidsMatchAQueue();
+    void recentUuidsSpreadChosenIds();
     void mqttArrivalIsReadOnce();
+    void longMessageLoggedAsExcerpt();
+    void inventedSendersHideNoWarning();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -308,6 +312,29 @@ void TestMsgDispatch::recentUuidsKeepTextsApart()
     QCOMPARE(uuids.size(), 1);
 }
 
+// Uuids whose two halves a fixed mix of high * C ^ low folds to one value: a hash without a secret put them all in
+// one slot, and a peer sending them made each look-up walk every one before it.
+void TestMsgDispatch::recentUuidsSpreadChosenIds()
+{
+    // The 128 bits of a uuid as our packer writes it are the key itself.
+    const auto chosen = [](quint64 n) { return RecentUuids::Key {n, n * 0x9E3779B97F4A7C15ull, false}; };
+    const int count = 4096;
+    QSet<size_t> buckets;
+    for (int n = 1; n <= count; ++n)
+        buckets.insert(RecentUuids::hashOf(chosen(quint64(n))) & 0xffff);
+    // 4,096 keys in 65,536 slots: about 130 share one by chance.
+    QVERIFY2(buckets.size() > count * 9 / 10, qPrintable(QString::number(buckets.size())));
+
+    RecentUuids uuids(count);
+    for (int n = 1; n <= count; ++n)
+        uuids.insert(chosen(quint64(n)));
+    QCOMPARE(uuids.size(), count);
+    QVERIFY(uuids.contains(chosen(1)));
+    QVERIFY(!uuids.contains(chosen(count + 1)));
+    const RecentUuids::Key key = RecentUuids::keyOf(QStringLiteral("00000000-0000-0001-9e37-79b97f4a7c15"));
+    QVERIFY(key == chosen(1));
+}
+
 // Random arrivals, repeats and capacity changes against a plain queue of the newest texts.
 void TestMsgDispatch::recentUuidsMatchAQueue()
 {
@@ -354,6 +381,76 @@ void TestMsgDispatch::mqttArrivalIsReadOnce()
     MqttImSdk::instance()->slot_messageArrived(
         QStringLiteral(R"({"type":306,"sender":"7","uuid":"twice","version":3,"data":{"toPage":5}})"));
     QCOMPARE(recorder.entries, (QStringList {"version:7:3", "undo:7:2", "version:7:3", "undo:7:5"}));
+}
+
+// A member's message near the size limit reaches its slot whole, but every log line about it holds a masked excerpt.
+void TestMsgDispatch::longMessageLoggedAsExcerpt()
+{
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    SignalRecorder recorder(hub());
+    const QString content = QStringLiteral("call 13812345678 ").repeated(14000);
+    for (int transport = 0; transport < 3; ++transport) {
+        deliver(
+            peerMessage(1, kPeer, uuidOf(500 + transport), TextMessage {"Mia", "880021", content}.toJson()), transport);
+    }
+    MqttImSdk::instance()->slot_messageArrived(QStringLiteral("not JSON ") + content);
+
+    QCOMPARE(recorder.entries.filter(QStringLiteral("text:7:") + content).size(), 3);
+    QVERIFY(!capture.messages().isEmpty());
+    for (const QString &line : capture.messages()) {
+        QVERIFY2(line.size() < 1300, qPrintable(line.left(200)));
+        QVERIFY2(!line.contains(QLatin1String("12345678")), qPrintable(line.left(200)));
+    }
+    QVERIFY(capture.contains(QStringLiteral("characters in all]")));
+    const QStringList actions = logs.actions(QStringLiteral("im_receive_Text"));
+    QCOMPARE(actions.size(), 3);
+    for (const QString &action : actions) {
+        QVERIFY2(action.size() < 1300, qPrintable(action.left(200)));
+        QVERIFY(action.contains(QLatin1String("call 138****5678 call")));
+        QVERIFY(!action.contains(QLatin1String("12345678")));
+    }
+}
+
+// One second of an attack: 255 invented sender ids each send a chat, a kick-out the check refuses and an unreadable
+// text. The class's own senders keep their lines, refusals are warnings and unreadable texts errors, also counted.
+void TestMsgDispatch::inventedSendersHideNoWarning()
+{
+    const QString teacher = QStringLiteral("9");
+    const QString student = QStringLiteral("1001");
+    hub()->setClassMembers(QStringLiteral("880021"), teacher, {teacher, kOwnUid, student});
+    FakeClock &clock = TestServices::clock();
+    clock.stop();
+    MessageCapture capture;
+    int uuid = 1000;
+    const QJsonObject kickOut {{QStringLiteral("classid"), QStringLiteral("880021")}};
+    for (int i = 0; i < 255; ++i) {
+        const QString sender = QString::number(700000 + i);
+        deliver(peerMessage(1, sender, uuidOf(++uuid), TextMessage {"x", "880021", "flood"}.toJson()), 2);
+        deliver(peerMessage(130, sender, uuidOf(++uuid), kickOut), 2);
+        deliver(QStringLiteral(R"({"type":1,"sender":"%1","uuid":"u-%2",)").arg(sender).arg(++uuid), 2);
+    }
+    deliver(peerMessage(1, teacher, uuidOf(++uuid), TextMessage {"Ms Lee", "880021", "teacher here"}.toJson()), 2);
+    deliver(peerMessage(130, student, uuidOf(++uuid), kickOut), 2);
+
+    QVERIFY(capture.contains(QStringLiteral("teacher here")));
+    const QStringList refused = capture.messages(QtWarningMsg).filter(QStringLiteral("refused command"));
+    QVERIFY2(refused.filter(QStringLiteral("sender: \"1001\"")).size() == 1, qPrintable(refused.join('\n')));
+    QVERIFY(refused.size() < 30);
+    const QStringList unreadable = capture.messages(QtCriticalMsg).filter(QStringLiteral("parse json error"));
+    QVERIFY(!unreadable.isEmpty() && unreadable.size() < 30);
+
+    // The counts of what was not written keep the level of the lines.
+    capture.clear();
+    clock.advance(1000);
+    hub()->clearClassMembers();
+    TestServices::reset<SendAndReceiveMsg>();
+    QVERIFY2(capture.messages(QtWarningMsg).filter(QStringLiteral("refused commands:")).size() >= 1,
+        qPrintable(capture.text()));
+    QVERIFY(capture.messages(QtCriticalMsg).filter(QStringLiteral("unreadable classroom messages:")).size() >= 1);
+    QVERIFY(capture.messages(QtInfoMsg).filter(QStringLiteral("unreadable")).isEmpty());
+    QVERIFY(capture.messages(QtInfoMsg).filter(QStringLiteral("refused")).isEmpty());
+    clock.followSystem();
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgDispatch)
