@@ -197,13 +197,13 @@ bool MosquittoBroker::writeConfig()
     out << "allow_anonymous " << (anonymous ? "true" : "false") << "\n";
     out << "plugin " << pluginPath() << "\n";
     if (anonymous)
-        out << "plugin_opt_unchecked_anonymous true\n";
+        out << "plugin_opt_unchecked_unbound true\n";
     else
         out << "plugin_opt_bindings " << m_bindingFile << "\n";
     // The plugin lets users in by their bindings and leaves the topics to the ACL file; without one of
     // the test's, every client reaches every topic.
     out << "acl_file " << (m_aclFile.isEmpty() ? m_dir.filePath(QStringLiteral("open-acl")) : m_aclFile) << "\n";
-    out << "message_size_limit " << kMessageSizeLimit << "\n";
+    out << "message_size_limit " << m_messageSizeLimit << "\n";
     out << "persistence false\n";
     // The default limit drops messages of a QoS 1 burst. No limit at all (0) would make the broker close
     // a client whose QoS 1 message was refused, so a high one.
@@ -228,10 +228,8 @@ bool MosquittoBroker::writeConfig()
 
 bool MosquittoBroker::writeOpenAcl()
 {
-    // Lines before any "user" are the anonymous clients'.
-    QByteArray lines = "topic readwrite #\n";
-    for (const auto &user : qAsConst(m_users))
-        lines += "user " + user.first.toUtf8() + "\ntopic readwrite #\n";
+    // A pattern holds for every client, with a user name or without.
+    const QByteArray lines = "pattern readwrite #\n";
     QFile file(m_dir.filePath(QStringLiteral("open-acl")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size()) {
         m_error = QStringLiteral("cannot write %1").arg(file.fileName());

@@ -22,10 +22,14 @@ public:
     // The mosquitto program on PATH, else in /usr/sbin; empty when there is none.
     static QString binaryPath();
     // Every broker loads our plugin, which checks who a classroom message is from; a broker that lets
-    // anonymous clients in (the default, for tests that play any member) leaves their messages unchecked.
+    // anyone in (the default, for tests that play any member) has no ids to check against and leaves
+    // the messages unchecked.
     static QString pluginPath();
-    // The largest message the broker passes on: what the clients accept.
+    // The largest message the broker passes on by default: what the clients accept.
     static constexpr int kMessageSizeLimit = 256 * 1024;
+    // Set before the first start(). 0: no limit, as a deployment's broker that does not set one (the
+    // clients then drop longer messages themselves).
+    void setMessageSizeLimit(int bytes) { m_messageSizeLimit = bytes; }
 
     // Set before the first start(). A TLS listener on a second port with these PEM files.
     void enableTls(const QString &certFile, const QString &keyFile);
@@ -79,6 +83,7 @@ private:
     QString m_passwordFile; // from useAccessFiles()
     QString m_aclFile;
     QString m_bindingFile; // from useAccessFiles(), or written for addUser()
+    int m_messageSizeLimit = kMessageSizeLimit;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
     bool m_portsChosen = false;

@@ -5,9 +5,10 @@
  *
  * Options:
  *   plugin_opt_bindings <file>        users, their ids and session hashes (see sender_rules.h)
- *   plugin_opt_unchecked_anonymous true
- *                                     a broker that lets anonymous clients in (a test stand-in only)
- *                                     takes their messages unchecked; otherwise they are refused */
+ *   plugin_opt_unchecked_unbound true
+ *                                     a broker that lets clients in without a binding (anonymous ones:
+ *                                     a test stand-in only) takes their messages unchecked; otherwise
+ *                                     a client without a binding writes no classroom message */
 #include "sender_rules.h"
 
 #include <mosquitto.h>
@@ -22,7 +23,7 @@
 
 static mosquitto_plugin_id_t *s_identifier;
 static char *s_bindingsPath;
-static bool s_uncheckedAnonymous;
+static bool s_uncheckedUnbound;
 static struct pelto_bindings s_bindings;
 
 static void load_bindings(void)
@@ -77,9 +78,9 @@ static int check_publish(struct mosquitto *client, const char *topic, const void
         return MOSQ_ERR_SUCCESS;
     const char *user = mosquitto_client_username(client);
     const char *clientId = mosquitto_client_id(client);
-    if (!user && s_uncheckedAnonymous)
-        return MOSQ_ERR_SUCCESS;
     const struct pelto_binding *binding = user ? pelto_bindings_find(&s_bindings, user) : NULL;
+    if (!binding && s_uncheckedUnbound)
+        return MOSQ_ERR_SUCCESS;
     const enum pelto_sender_verdict verdict = pelto_check_sender(payload, length, binding ? binding->uid : NULL);
     if (verdict == PELTO_SENDER_OK)
         return MOSQ_ERR_SUCCESS;
@@ -121,8 +122,8 @@ PELTO_EXPORT int mosquitto_plugin_init(
         if (strcmp(options[i].key, "bindings") == 0) {
             free(s_bindingsPath);
             s_bindingsPath = strdup(options[i].value);
-        } else if (strcmp(options[i].key, "unchecked_anonymous") == 0) {
-            s_uncheckedAnonymous = strcmp(options[i].value, "true") == 0;
+        } else if (strcmp(options[i].key, "unchecked_unbound") == 0) {
+            s_uncheckedUnbound = strcmp(options[i].value, "true") == 0;
         }
     }
     load_bindings();
