@@ -82,8 +82,9 @@ QList<Forged> forgedCommands()
         {"class cancelled as the service", classTopic(), 631, kServiceUid,
             {{"content_cn", "forged"}, {"content_en", "forged"}, {"class_id", kLesson}}},
         {"Mia's camera switch as the service", peerTopic(kMiaUid), 605, kServiceUid,
-            with(cls, {{"uid", kMiaUid}, {"deviceType", 3}, {"deviceId", "x"}, {"deviceName", "x"},
-                          {"alertMsg", "forged device alert"}})},
+            with(cls,
+                {{"uid", kMiaUid}, {"deviceType", 3}, {"deviceId", "x"}, {"deviceName", "x"},
+                    {"alertMsg", "forged device alert"}})},
         {"award mode as the teacher", classTopic(), 410, kTeacherUid, with(cls, {{"type", 1}})},
         {"Mia's microphone off as the teacher", classTopic(), 402, kTeacherUid,
             with(cls, {{"type", 2}, {"uid", kMiaUid}, {"enabled", 0}})},
@@ -194,7 +195,8 @@ QString TestClassForgery::loginStudent(const QString &name, const QString &diges
     if (!finished.wait(kAnswerMs))
         return {};
     reply->deleteLater();
-    for (const QNetworkCookie &cookie : reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>()) {
+    for (const QNetworkCookie &cookie :
+        reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>()) {
         if (cookie.name() == "PHPSESSID")
             return QString::fromLatin1(cookie.value());
     }
@@ -222,7 +224,8 @@ void TestClassForgery::forgingMemberRefused()
     const QJsonArray studentDialogs = dialogsOf(student);
 
     // ---- Leo, a student of the lesson, logs in and writes as the others ----
-    const QString leoCookie = loginStudent(QStringLiteral("15500000002"), QStringLiteral("c187ce50a3c7f95706ee25f39dd6de43"));
+    const QString leoCookie
+        = loginStudent(QStringLiteral("15500000002"), QStringLiteral("c187ce50a3c7f95706ee25f39dd6de43"));
     QVERIFY(!leoCookie.isEmpty());
     pelto::test::MqttTestPeer leo(QStringLiteral("client_student_") + kLeoUid);
     QVERIFY2(QTest::qWaitFor(
@@ -243,16 +246,11 @@ void TestClassForgery::forgingMemberRefused()
     QVERIFY(seesLeo(teacher->awaitState(QStringLiteral("leo-joined"), seesLeo)));
     QVERIFY(seesLeo(student->awaitState(QStringLiteral("leo-joined"), seesLeo)));
 
-    // The broker refused each one and said so, naming the writer and the id it is bound to.
-    const QString log = m_servers.brokerLog().mid(logMark);
-    QCOMPARE(log.count(QStringLiteral("pelto: refused a message of username_student_%1 (user username_student_%1, id %1)")
-                           .arg(kLeoUid)),
-        forged.size());
-
     // Nobody obeyed: a restart would have ended a program after its 5 s delay, so the look comes after it.
     QTest::qWait(6000);
     for (Member *member : {teacher, student}) {
-        const QJsonObject s = member->ask(QStringLiteral("state after-forgery")).value(QStringLiteral("detail")).toObject();
+        const QJsonObject s
+            = member->ask(QStringLiteral("state after-forgery")).value(QStringLiteral("detail")).toObject();
         QVERIFY2(s.value(QStringLiteral("classWindowOpen")).toBool(), "a forged kick-out or cancel closed the class");
         QCOMPARE(s.value(QStringLiteral("engineKind")).toInt(), 1);
         QCOMPARE(unitsOf(s, kTeacherUid).size(), 1);
@@ -265,6 +263,12 @@ void TestClassForgery::forgingMemberRefused()
     QVERIFY(!mia.value(QStringLiteral("video")).toObject().value(QStringLiteral("playerOpen")).toBool());
     QCOMPARE(dialogsOf(teacher), teacherDialogs);
     QCOMPARE(dialogsOf(student), studentDialogs);
+
+    // The broker refused each one and said so, naming the writer and the id it is bound to.
+    const QString refusal
+        = QStringLiteral("pelto: refused a message of username_student_%1 (user username_student_%1, id %1)")
+              .arg(kLeoUid);
+    QTRY_COMPARE_WITH_TIMEOUT(m_servers.brokerLog().mid(logMark).count(refusal), forged.size(), kArrivalMs);
     leo.disconnectFrom();
 
     // ---- the same commands from the true teacher and service still work ----
@@ -291,8 +295,10 @@ void TestClassForgery::forgingMemberRefused()
     // The service writes as its own id only.
     const int serviceMark = m_servers.brokerLog().size();
     QVERIFY(service.publish(classTopic(), envelope(410, kTeacherUid, {{"type", 0}, {"classid", kLesson}}), 1));
-    QTRY_VERIFY_WITH_TIMEOUT(m_servers.brokerLog().mid(serviceMark).contains(
-                                 QStringLiteral("(user %1, id %2)").arg(m_servers.serviceUser(), kServiceUid)),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_servers.brokerLog()
+            .mid(serviceMark)
+            .contains(QStringLiteral("(user %1, id %2)").arg(m_servers.serviceUser(), kServiceUid)),
         kArrivalMs);
     service.disconnectFrom();
 }
@@ -307,7 +313,8 @@ void TestClassForgery::secondLoginKeepsTheClass()
     const int joinsBefore = joinsOfMia(teacher->ask(QStringLiteral("state before")).value("detail").toObject());
 
     // Mia signs in once more, on another device (a parent's): her running class goes on.
-    const QString other = loginStudent(QStringLiteral("15500000001"), QStringLiteral("e00246c38c03d2e2832c092e44944517"));
+    const QString other
+        = loginStudent(QStringLiteral("15500000001"), QStringLiteral("e00246c38c03d2e2832c092e44944517"));
     QVERIFY(!other.isEmpty());
     const QJsonObject chat = student->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
     QVERIFY(!chat.value(QStringLiteral("texts")).toArray().isEmpty());
@@ -327,7 +334,8 @@ void TestClassForgery::secondLoginKeepsTheClass()
     const auto back = [&](const QJsonObject &s) { return joinsOfMia(s) > joinsBefore; };
     QVERIFY(back(teacher->awaitState(QStringLiteral("mia-back"), back)));
     QVERIFY(!m_servers.brokerLog().mid(logMark).contains(QStringLiteral("refused login")));
-    QVERIFY(student->ask(QStringLiteral("state mia-back")).value("detail").toObject().value("classWindowOpen").toBool());
+    QVERIFY(
+        student->ask(QStringLiteral("state mia-back")).value("detail").toObject().value("classWindowOpen").toBool());
 
     QVERIFY(student->stop());
     QVERIFY(teacher->stop());
