@@ -513,7 +513,8 @@ void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const C
 {
     Q_UNUSED(info)
     qInfo().noquote() << "slot_receiveKickOutMsg class_id: " + protocol.class_id + ", curclassId: " + currentClassId();
-    if (protocol.class_id.compare(currentClassId(), Qt::CaseInsensitive) != 0) {
+    // The dispatcher has taken it only from the teacher or the service; it must name the running class.
+    if (currentClassId().isEmpty() || protocol.class_id.compare(currentClassId(), Qt::CaseInsensitive) != 0) {
         qInfo().noquote() << "The kicked out classid is not correct, curclassId: " + currentClassId()
                 + ", kicked_class: " + protocol.class_id;
         return;

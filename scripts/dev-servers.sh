@@ -11,8 +11,9 @@
 #   scripts/dev-servers.sh certificates [BUILD_DIR]
 #     (makes the private CA and the certificate for 127.0.0.1 if missing and prints their folder, so a
 #     broker can speak TLS with them before the server starts)
-#   start --broker-dir DIR --broker-pid PID: each login and class join writes the broker's "passwords" and
-#     "acl" files in DIR for the user (the session cookie is its MQTT password) and sends PID a SIGHUP.
+#   start --broker-dir DIR --broker-pid PID: each login and class join writes the broker's "passwords", "acl"
+#     and "bindings" files in DIR for the user (its session cookies are its MQTT passwords; the bindings,
+#     read by the broker plugin, hold every live session and the id the user writes as) and sends PID a SIGHUP.
 #
 # start: makes a private CA and a certificate for 127.0.0.1 once (every REST call of the client is
 # https), starts BUILD_DIR/bin/pelto-apiserver on a free loopback port in the background, and
@@ -169,7 +170,8 @@ start)
         args+=(--throttle-media "$throttle_media")
     fi
     if [ -n "$broker_dir" ]; then
-        args+=(--broker-passwords "$broker_dir/passwords" --broker-acl "$broker_dir/acl")
+        args+=(--broker-passwords "$broker_dir/passwords" --broker-acl "$broker_dir/acl"
+            --broker-bindings "$broker_dir/bindings")
         if [ -n "$broker_pid" ]; then
             args+=(--broker-pid "$broker_pid")
         fi

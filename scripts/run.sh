@@ -90,22 +90,33 @@ port_accepts() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
-# The broker knows nobody at first: the API server writes a user's password (the session cookie)
-# and topics into these files at login and class join and signals the broker to read them again.
-# It speaks TLS only, with the certificate of the private CA the API server uses too.
+# The broker knows nobody at first: the API server writes a user's sessions (hashes of the session
+# cookies), id and topics into these files at login and class join and signals the broker to read them
+# again. Our plugin (tools/brokerplugin) lets a user in with any of its live sessions and passes a
+# classroom message only when its sender is the writer's own id; messages longer than the clients
+# accept go nowhere. It speaks TLS only, with the certificate of the private CA the API server uses too.
+broker_plugin=$build_dir/tools/brokerplugin/pelto_broker_plugin.so
+if [ ! -f "$broker_plugin" ]; then
+    echo "the broker plugin $broker_plugin is missing: build first (scripts/build.sh)" >&2
+    exit 1
+fi
+broker_plugin=$(cd "$(dirname "$broker_plugin")" && pwd)/$(basename "$broker_plugin")
 tls_dir=$(scripts/dev-servers.sh certificates "$build_dir")
 : >"$broker_dir/passwords"
 : >"$broker_dir/acl"
-chmod 600 "$broker_dir/passwords" "$broker_dir/acl"
+: >"$broker_dir/bindings"
+chmod 600 "$broker_dir/passwords" "$broker_dir/acl" "$broker_dir/bindings"
 start_broker() {
     local port=$1
     cat >"$broker_dir/mosquitto.conf" <<EOF
 per_listener_settings false
 allow_anonymous false
-password_file $broker_dir/passwords
+plugin $broker_plugin
+plugin_opt_bindings $broker_dir/bindings
 acl_file $broker_dir/acl
+message_size_limit 262144
 persistence false
-max_queued_messages 0
+max_queued_messages 100000
 log_dest stderr
 set_tcp_nodelay true
 listener $port 127.0.0.1

@@ -121,11 +121,18 @@ bool CommandSenderCheck::allows(int type, const QJsonObject &data, const QString
         *reason = m_hasClass ? QStringLiteral("not the class's teacher") : QStringLiteral("no class is running");
         return false;
     }
-    // The sender field is the sender's own word: a service command is taken only from an id the service is known
-    // by, never from whoever is not in the class list.
-    if (isTeacher || m_serviceSenders.contains(sender) || m_classServiceSenders.contains(sender))
+    if (isTeacher)
         return true;
-    *reason = m_members.contains(sender) ? QStringLiteral("a student of the class")
-                                         : QStringLiteral("not a service sender");
-    return false;
+    if (m_members.contains(sender)) {
+        *reason = QStringLiteral("a student of the class");
+        return false;
+    }
+    // Configured ids only narrow who the service is; without a class there is no "outside", so they decide.
+    const bool named = m_serviceSenders.contains(sender) || m_classServiceSenders.contains(sender);
+    const bool filtered = !m_serviceSenders.isEmpty() || !m_classServiceSenders.isEmpty();
+    if (sender.isEmpty() || (!m_hasClass && !named) || (filtered && !named)) {
+        *reason = QStringLiteral("not a service sender");
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 // Decides whether a received command may act: teacher commands only from the class's teacher, service commands
-// only from the teacher or a sender id the service is known by, and no command that names another class than the
-// current one.
+// only from the teacher or a sender outside the class, and no command that names another class than the current
+// one. The broker proves who a sender is (a member cannot sign as another id); configured service ids, when there
+// are any, narrow the service's senders further.
 #pragma once
 
 #include <QJsonObject>
@@ -15,7 +16,7 @@ public:
     {
         None, // presence, whiteboard, chat, reports: anyone may send them
         Teacher, // steer the class: only the current class's teacher
-        Service, // remote console and service: the class's teacher or a known service sender id
+        Service, // remote console and service: the class's teacher or a sender who is no member of it
     };
 
     // The group of a message type; 501 is a teacher command for its operations 1 to 5 only.
@@ -23,7 +24,8 @@ public:
     // The key under which a type carries its class id.
     static QString classIdKey(int type);
 
-    // serviceUids: the service sender ids the class information names, beside the program's own.
+    // serviceUids: the service sender ids the class information names, beside the program's own; with none
+    // anywhere, any sender outside the class is the service.
     void setClass(const QString &classId, const QString &teacherUid, const QStringList &memberUids,
         const QStringList &serviceUids = QStringList());
     void clear();

@@ -58,6 +58,7 @@
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
+#include "tests/e2e/ClassDriverDialogs.h"
 #include "tests/support/TestCertificates.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/DrawUnit.h"
@@ -369,6 +370,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return giveFlower();
     if (command == QLatin1String("forgekick"))
         return forgeKickOut(arg0);
+    if (command == QLatin1String("dialogs"))
+        return QJsonObject {{QStringLiteral("dialogs"), e2e::visibleDialogs()}};
     if (command == QLatin1String("video"))
         return playVideo(arg0.toInt());
     if (command == QLatin1String("videoclose"))

@@ -214,9 +214,10 @@ public:
         // The broker as a deployment runs it: TLS, and only the users the API server lets in at login.
         const QString passwords = m_dir.filePath(QStringLiteral("broker-passwords"));
         const QString acl = m_dir.filePath(QStringLiteral("broker-acl"));
+        const QString bindings = m_dir.filePath(QStringLiteral("broker-bindings"));
         m_broker = std::make_unique<pelto::test::MosquittoBroker>();
         m_broker->enableTls(cert.fileName(), key.fileName());
-        m_broker->useAccessFiles(passwords, acl);
+        m_broker->useAccessFiles(passwords, acl, bindings);
         if (!m_broker->start())
             return m_broker->errorString();
         // The service's own account, for the test's stand-in of the service (kick-outs, engine switches,
@@ -233,8 +234,8 @@ public:
             m_broker->tlsUri(), QStringLiteral("--cert"), cert.fileName(), QStringLiteral("--key"), key.fileName(),
             QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("server")),
             QStringLiteral("--broker-passwords"), passwords, QStringLiteral("--broker-acl"), acl,
-            QStringLiteral("--broker-service"), service.fileName(), QStringLiteral("--broker-pid"),
-            QString::number(m_broker->processId())});
+            QStringLiteral("--broker-bindings"), bindings, QStringLiteral("--broker-service"), service.fileName(),
+            QStringLiteral("--broker-pid"), QString::number(m_broker->processId())});
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start();
         if (!m_server.waitForStarted(5000))
@@ -299,6 +300,8 @@ public:
     }
 
     QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
+    // Everything the broker logged so far.
+    QString brokerLog() { return m_broker ? m_broker->log() : QString(); }
     // The sign-in of the service's account on that broker.
     static QString serviceUser() { return QStringLiteral("pelto_service"); }
     QString servicePassword() const { return m_servicePassword; }

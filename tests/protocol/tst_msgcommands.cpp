@@ -247,6 +247,9 @@ void TestMsgCommands::senderCheck_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("classSet");
     QTest::addColumn<bool>("acts");
+    // Whether service ids are configured (the settings' and the class's); without any, a sender outside the
+    // class is the service.
+    QTest::addColumn<bool>("serviceIds");
 
     const QJsonObject mute = FunctionControl {kClassId, FunctionControl::kMicrophone, kOwnUid, 0}.toJson();
     const QJsonObject muteOther = FunctionControl {"770000", FunctionControl::kMicrophone, kOwnUid, 0}.toJson();
@@ -257,41 +260,51 @@ void TestMsgCommands::senderCheck_data()
     const QJsonObject kick = ClassKickOut {kClassId}.toJson();
     const QJsonObject muted = ProtocolUserVideoMuted {1, "770000"}.toJson();
 
-    QTest::newRow("teacher command from the teacher") << 402 << mute << kTeacher << true << true;
-    QTest::newRow("teacher command from a student") << 402 << mute << kStudent << true << false;
-    QTest::newRow("teacher command from an outsider") << 402 << mute << kOutsider << true << false;
-    QTest::newRow("teacher command, no class") << 402 << mute << kTeacher << false << false;
-    QTest::newRow("teacher command naming another class") << 402 << muteOther << kTeacher << true << false;
-    QTest::newRow("video play from a student") << 501 << play << kStudent << true << false;
-    QTest::newRow("video play from the teacher") << 501 << play << kTeacher << true << true;
-    QTest::newRow("video readiness from a student") << 501 << ready << kStudent << true << true;
+    QTest::newRow("teacher command from the teacher") << 402 << mute << kTeacher << true << true << true;
+    QTest::newRow("teacher command from a student") << 402 << mute << kStudent << true << false << true;
+    QTest::newRow("teacher command from an outsider") << 402 << mute << kOutsider << true << false << true;
+    QTest::newRow("teacher command, no class") << 402 << mute << kTeacher << false << false << true;
+    QTest::newRow("teacher command naming another class") << 402 << muteOther << kTeacher << true << false << true;
+    QTest::newRow("video play from a student") << 501 << play << kStudent << true << false << true;
+    QTest::newRow("video play from the teacher") << 501 << play << kTeacher << true << true << true;
+    QTest::newRow("video readiness from a student") << 501 << ready << kStudent << true << true << true;
     const QJsonObject sysMsg = SendSysMsg {kClassId, kOwnUid, 1, "hi"}.toJson();
     const QJsonObject engine = ProtocolSdkSwitchCmd {5, kClassId, "u", "1700000000"}.toJson();
     const QJsonObject cancel = ClassCancelHint {"cn", "en", kClassId}.toJson();
 
-    QTest::newRow("service command from the teacher") << 602 << restart << kTeacher << true << true;
-    QTest::newRow("service command from a student") << 602 << restart << kStudent << true << false;
-    QTest::newRow("service command from an outsider") << 602 << restart << kOutsider << true << false;
-    QTest::newRow("service command from the service") << 602 << restart << kService << true << true;
-    QTest::newRow("service command from the class's service id") << 602 << restart << kClassService << true << true;
-    QTest::newRow("service command, no class, from a student") << 602 << restart << kStudent << false << false;
-    QTest::newRow("service command, no class, from the service") << 602 << restart << kService << false << true;
+    QTest::newRow("service command from the teacher") << 602 << restart << kTeacher << true << true << true;
+    QTest::newRow("service command from a student") << 602 << restart << kStudent << true << false << true;
+    QTest::newRow("service command from an outsider") << 602 << restart << kOutsider << true << false << true;
+    QTest::newRow("service command from the service") << 602 << restart << kService << true << true << true;
+    QTest::newRow("service command from the class's service id")
+        << 602 << restart << kClassService << true << true << true;
+    QTest::newRow("service command, no class, from a student") << 602 << restart << kStudent << false << false << true;
+    QTest::newRow("service command, no class, from the service") << 602 << restart << kService << false << true << true;
     QTest::newRow("service command, no class, from the last class's service id")
-        << 602 << restart << kClassService << false << false;
-    QTest::newRow("service command naming another class") << 602 << restartOther << kService << true << false;
-    QTest::newRow("kick-out from a student") << 130 << kick << kStudent << true << false;
-    QTest::newRow("kick-out from an outsider") << 130 << kick << kOutsider << true << false;
-    QTest::newRow("kick-out from the service") << 130 << kick << kService << true << true;
-    QTest::newRow("kick-out of another class") << 130 << ClassKickOut {"770000"}.toJson() << kService << true << false;
-    QTest::newRow("system message from an outsider") << 601 << sysMsg << kOutsider << true << false;
-    QTest::newRow("system message from the service") << 601 << sysMsg << kService << true << true;
-    QTest::newRow("engine switch from an outsider") << 682 << engine << kOutsider << true << false;
-    QTest::newRow("engine switch from the class's service id") << 682 << engine << kClassService << true << true;
-    QTest::newRow("class cancel from an outsider") << 631 << cancel << kOutsider << true << false;
-    QTest::newRow("class cancel from the service") << 631 << cancel << kService << true << true;
+        << 602 << restart << kClassService << false << false << true;
+    QTest::newRow("service command naming another class") << 602 << restartOther << kService << true << false << true;
+    QTest::newRow("kick-out from a student") << 130 << kick << kStudent << true << false << true;
+    QTest::newRow("kick-out from an outsider") << 130 << kick << kOutsider << true << false << true;
+    QTest::newRow("kick-out from the service") << 130 << kick << kService << true << true << true;
+    QTest::newRow("kick-out of another class")
+        << 130 << ClassKickOut {"770000"}.toJson() << kService << true << false << true;
+    QTest::newRow("system message from an outsider") << 601 << sysMsg << kOutsider << true << false << true;
+    QTest::newRow("system message from the service") << 601 << sysMsg << kService << true << true << true;
+    QTest::newRow("engine switch from an outsider") << 682 << engine << kOutsider << true << false << true;
+    QTest::newRow("engine switch from the class's service id")
+        << 682 << engine << kClassService << true << true << true;
+    QTest::newRow("class cancel from an outsider") << 631 << cancel << kOutsider << true << false << true;
+    QTest::newRow("class cancel from the service") << 631 << cancel << kService << true << true << true;
     QTest::newRow("service id with a blank around it in the settings")
-        << 602 << restart << QStringLiteral("800009") << true << true;
-    QTest::newRow("unchecked type from a student") << 684 << muted << kStudent << true << true;
+        << 602 << restart << QStringLiteral("800009") << true << true << true;
+    QTest::newRow("unchecked type from a student") << 684 << muted << kStudent << true << true << true;
+    QTest::newRow("no ids: service command from an outsider") << 602 << restart << kOutsider << true << true << false;
+    QTest::newRow("no ids: kick-out from an outsider") << 130 << kick << kOutsider << true << true << false;
+    QTest::newRow("no ids: kick-out from a student") << 130 << kick << kStudent << true << false << false;
+    QTest::newRow("no ids: kick-out from the teacher") << 130 << kick << kTeacher << true << true << false;
+    QTest::newRow("no ids: kick-out without a sender") << 130 << kick << QString() << true << false << false;
+    QTest::newRow("no ids: engine switch from a student") << 682 << engine << kStudent << true << false << false;
+    QTest::newRow("no ids: service command, no class") << 602 << restart << kOutsider << false << false << false;
 }
 
 void TestMsgCommands::senderCheck()
@@ -301,7 +314,16 @@ void TestMsgCommands::senderCheck()
     QFETCH(QString, sender);
     QFETCH(bool, classSet);
     QFETCH(bool, acts);
+    QFETCH(bool, serviceIds);
 
+    if (!serviceIds) {
+        QFile file(m_tmp.filePath(QStringLiteral("no-service.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[EnvConfig]\nrole=student\nenv=master\n");
+        file.close();
+        setBuiltinSettingsFileForTesting(file.fileName());
+        hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+    }
     if (!classSet)
         hub()->clearClassMembers();
     ActionEventLogFiles logs;

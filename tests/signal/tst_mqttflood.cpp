@@ -269,6 +269,7 @@ void TestMqttFlood::oversizedArrivalsCountedInOneLine()
 {
     PELTO_REQUIRE_MOSQUITTO();
     MosquittoBroker broker;
+    broker.setMessageSizeLimit(0); // a broker that passes them on: the client drops them itself
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     enterClass(broker);
     if (QTest::currentTestFailed())

@@ -1,5 +1,7 @@
 #include "tests/support/MosquittoBroker.h"
 
+#include "tools/brokerplugin/BrokerBindings.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -70,10 +72,16 @@ void MosquittoBroker::addUser(const QString &userName, const QString &password)
     m_users.append({userName, password});
 }
 
-void MosquittoBroker::useAccessFiles(const QString &passwordFile, const QString &aclFile)
+QString MosquittoBroker::pluginPath()
+{
+    return QStringLiteral(PELTO_BROKER_PLUGIN_PATH);
+}
+
+void MosquittoBroker::useAccessFiles(const QString &passwordFile, const QString &aclFile, const QString &bindingFile)
 {
     m_passwordFile = QFileInfo(passwordFile).absoluteFilePath();
     m_aclFile = QFileInfo(aclFile).absoluteFilePath();
+    m_bindingFile = QFileInfo(bindingFile).absoluteFilePath();
 }
 
 bool MosquittoBroker::reload()
@@ -125,9 +133,15 @@ bool MosquittoBroker::start()
         m_error = QStringLiteral("cannot create a folder for the broker's files");
         return false;
     }
-    if (!m_users.isEmpty() && !m_portsChosen && !writePasswordFile())
+    if (!QFileInfo::exists(pluginPath())) {
+        m_error = QStringLiteral("the broker plugin %1 is not built").arg(pluginPath());
         return false;
-    for (const QString &path : {m_passwordFile, m_aclFile}) {
+    }
+    if (!m_users.isEmpty() && !m_portsChosen && !writeUserBindings())
+        return false;
+    if (m_aclFile.isEmpty() && !writeOpenAcl())
+        return false;
+    for (const QString &path : {m_passwordFile, m_aclFile, m_bindingFile}) {
         QFile file(path);
         if (!path.isEmpty() && !file.exists() && !file.open(QIODevice::WriteOnly)) {
             m_error = QStringLiteral("cannot create %1").arg(path);
@@ -184,15 +198,19 @@ bool MosquittoBroker::writeConfig()
     out << "per_listener_settings false\n";
     const bool anonymous = m_users.isEmpty() && m_passwordFile.isEmpty();
     out << "allow_anonymous " << (anonymous ? "true" : "false") << "\n";
-    if (!m_passwordFile.isEmpty()) {
-        out << "password_file " << m_passwordFile << "\n";
-        out << "acl_file " << m_aclFile << "\n";
-    } else if (!m_users.isEmpty()) {
-        out << "password_file " << m_dir.filePath(QStringLiteral("passwords")) << "\n";
-    }
+    out << "plugin " << pluginPath() << "\n";
+    if (anonymous)
+        out << "plugin_opt_unchecked_unbound true\n";
+    else
+        out << "plugin_opt_bindings " << m_bindingFile << "\n";
+    // The plugin lets users in by their bindings and leaves the topics to the ACL file; without one of
+    // the test's, every client reaches every topic.
+    out << "acl_file " << (m_aclFile.isEmpty() ? m_dir.filePath(QStringLiteral("open-acl")) : m_aclFile) << "\n";
+    out << "message_size_limit " << m_messageSizeLimit << "\n";
     out << "persistence false\n";
-    // The default limit drops messages of a QoS 1 burst.
-    out << "max_queued_messages 0\n";
+    // The default limit drops messages of a QoS 1 burst. No limit at all (0) would make the broker close
+    // a client whose QoS 1 message was refused, so a high one.
+    out << "max_queued_messages 100000\n";
     out << "log_dest stderr\n";
     out << "log_type all\n";
     // Small classroom messages go out at once instead of waiting to be coalesced.
@@ -211,27 +229,31 @@ bool MosquittoBroker::writeConfig()
     return file.error() == QFileDevice::NoError;
 }
 
-bool MosquittoBroker::writePasswordFile()
+bool MosquittoBroker::writeOpenAcl()
 {
-    const QString tool = findProgram(QStringLiteral("mosquitto_passwd"), QStringLiteral("/usr/bin"));
-    if (tool.isEmpty()) {
-        m_error = QStringLiteral("mosquitto_passwd is not installed");
+    // A pattern holds for every client, with a user name or without.
+    const QByteArray lines = "pattern readwrite #\n";
+    QFile file(m_dir.filePath(QStringLiteral("open-acl")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size()) {
+        m_error = QStringLiteral("cannot write %1").arg(file.fileName());
         return false;
     }
-    const QString path = m_dir.filePath(QStringLiteral("passwords"));
-    QFile::remove(path);
-    for (int i = 0; i < m_users.size(); ++i) {
-        QStringList args {QStringLiteral("-b")};
-        if (i == 0)
-            args << QStringLiteral("-c");
-        args << path << m_users.at(i).first << m_users.at(i).second;
-        QProcess passwd;
-        passwd.setProcessChannelMode(QProcess::MergedChannels);
-        passwd.start(tool, args);
-        if (!passwd.waitForFinished(10000) || passwd.exitStatus() != QProcess::NormalExit || passwd.exitCode() != 0) {
-            m_error = QStringLiteral("mosquitto_passwd failed: %1").arg(QString::fromLocal8Bit(passwd.readAll()));
-            return false;
-        }
+    return true;
+}
+
+bool MosquittoBroker::writeUserBindings()
+{
+    m_bindingFile = m_dir.filePath(QStringLiteral("bindings"));
+    QByteArray lines;
+    for (const auto &user : qAsConst(m_users)) {
+        lines += BrokerBindings::line(
+                     user.first, user.first.section(QLatin1Char('_'), -1), {BrokerBindings::sessionHash(user.second)})
+            + '\n';
+    }
+    QFile file(m_bindingFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size()) {
+        m_error = QStringLiteral("cannot write %1").arg(m_bindingFile);
+        return false;
     }
     return true;
 }

@@ -21,16 +21,28 @@ public:
 
     // The mosquitto program on PATH, else in /usr/sbin; empty when there is none.
     static QString binaryPath();
+    // Every broker loads our plugin, which checks who a classroom message is from; a broker that lets
+    // anyone in (the default, for tests that play any member) has no ids to check against and leaves
+    // the messages unchecked.
+    static QString pluginPath();
+    // The largest message the broker passes on by default: what the clients accept.
+    static constexpr int kMessageSizeLimit = 256 * 1024;
+    // Set before the first start(). 0: no limit, as a deployment's broker that does not set one (the
+    // clients then drop longer messages themselves).
+    void setMessageSizeLimit(int bytes) { m_messageSizeLimit = bytes; }
 
     // Set before the first start(). A TLS listener on a second port with these PEM files.
     void enableTls(const QString &certFile, const QString &keyFile);
-    // Set before the first start(). Anonymous clients are refused; only these users get in.
+    // Set before the first start(). Anonymous clients are refused; only these users get in, each writing
+    // classroom messages as the id its name ends in ("username_student_42": 42).
     void addUser(const QString &userName, const QString &password);
-    // Set before the first start(). Users and their topics come from these files, as a deployment's
-    // broker takes them: anonymous clients are refused, each client id is replaced by its user
-    // name, and a user reaches only the topics the ACL file grants. Files that do not exist yet
-    // are created empty (nobody gets in until they are written and reload() runs).
-    void useAccessFiles(const QString &passwordFile, const QString &aclFile);
+    // Set before the first start(). Users, their ids and sessions and their topics come from these files,
+    // as a deployment's broker takes them: anonymous clients are refused, each client id is replaced by
+    // its user name, a user reaches only the topics the ACL file grants and writes classroom messages
+    // only as its own id (the binding file, read by our plugin). The password file is the one a broker
+    // without the plugin would read; the plugin's bindings hold the same users. Files that do not exist
+    // yet are created empty (nobody gets in until they are written and reload() runs).
+    void useAccessFiles(const QString &passwordFile, const QString &aclFile, const QString &bindingFile);
     // Asks the running broker to read its password and ACL files again (SIGHUP).
     bool reload();
     // The running broker's process id, 0 when it is not running.
@@ -56,7 +68,8 @@ public:
 
 private:
     bool writeConfig();
-    bool writePasswordFile();
+    bool writeUserBindings();
+    bool writeOpenAcl();
     bool launch();
     bool waitUntilAccepting();
 
@@ -70,6 +83,8 @@ private:
     QList<QPair<QString, QString>> m_users;
     QString m_passwordFile; // from useAccessFiles()
     QString m_aclFile;
+    QString m_bindingFile; // from useAccessFiles(), or written for addUser()
+    int m_messageSizeLimit = kMessageSizeLimit;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
     bool m_portsChosen = false;

@@ -1,16 +1,20 @@
-// The broker of a local run as the API server sets it up: only logged-in users get in, each with its
-// own client id, reading and writing only its own topics and those of its classes.
+// The broker of a local run as the API server sets it up: only logged-in users get in (with any of their
+// live sessions), each with its own client id, reading and writing only its own topics and those of its
+// classes, and writing classroom messages only as its own id.
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -27,7 +31,17 @@ const QString kMia = QStringLiteral("20001"); // student of the class
 const QString kOlsen = QStringLiteral("30001"); // its teacher
 const QString kOutsider = QStringLiteral("20002"); // a student of other classes
 const QString kOtherClass = QStringLiteral("50004"); // the outsider's class, with the same teacher
+const QString kService = QStringLiteral("800001"); // the service's sender id
+const QString kServiceUser = QStringLiteral("pelto_service");
 const int kWait = 10000;
+
+// A classroom message as the clients write it, signed with the given sender.
+QByteArray envelope(const QString &sender, const QString &tag)
+{
+    return QStringLiteral(R"({"version":3,"sequence":1,"type":1,"src":1,"sender":"%1","uuid":"%2","data":{}})")
+        .arg(sender, tag)
+        .toUtf8();
+}
 
 QString channel(const QString &classId = kClassId)
 {
@@ -60,18 +74,31 @@ private slots:
     void forgedWritesDropped_data();
     void forgedWritesDropped();
     void clientIdCannotBeTakenOver();
+    void sendersChecked_data();
+    void sendersChecked();
+    void secondLoginKeepsTheFirst();
+    void idleSessionsLoseTheBroker();
 
 private:
-    // Logs the user in over REST; the session cookie, empty on failure.
-    QString login(const QString &uid);
+    // Starts an API server on the files of a broker that uses the folder's "broker-*" files; its port, 0 on
+    // failure.
+    quint16 startServer(
+        QProcess &server, MosquittoBroker &broker, const QString &folder, const QStringList &extra = {});
+    // Logs the user in over REST (sending the device's cookie of an earlier session, if any); the session
+    // cookie, empty on failure.
+    QString login(const QString &uid, quint16 port = 0, const QString &deviceCookie = QString());
+    // Joins the class over REST with the session.
+    bool joinClass(const QString &cookie, quint16 port = 0);
     // A peer connected as the user with its cookie, once the broker has read the new files.
-    std::unique_ptr<MqttTestPeer> connectAs(const QString &uid, const QString &clientId = QString());
+    std::unique_ptr<MqttTestPeer> connectAs(
+        const QString &uid, const QString &clientId = QString(), const QString &cookie = QString());
 
     QTemporaryDir m_dir;
     std::unique_ptr<MosquittoBroker> m_broker;
     QProcess m_server;
     quint16 m_port = 0;
     QHash<QString, QString> m_cookies;
+    QString m_servicePassword;
 };
 
 void TestApiServerBroker::initTestCase()
@@ -80,9 +107,9 @@ void TestApiServerBroker::initTestCase()
     QVERIFY(m_dir.isValid());
     pelto::test::trustTestCa();
     const QString passwords = m_dir.filePath(QStringLiteral("broker-passwords"));
-    const QString acl = m_dir.filePath(QStringLiteral("broker-acl"));
+    const QString bindings = m_dir.filePath(QStringLiteral("broker-bindings"));
     m_broker = std::make_unique<MosquittoBroker>();
-    m_broker->useAccessFiles(passwords, acl);
+    m_broker->useAccessFiles(passwords, m_dir.filePath(QStringLiteral("broker-acl")), bindings);
     QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
 
     QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
@@ -93,29 +120,55 @@ void TestApiServerBroker::initTestCase()
     QVERIFY(key.open(QIODevice::WriteOnly));
     key.write(pelto::test::serverKey().toPem());
     key.close();
-    m_server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
-    m_server.setArguments({"--port", "0", "--mqtt", m_broker->uri(), "--cert", cert.fileName(), "--key", key.fileName(),
-        "--broker-passwords", passwords, "--broker-acl", acl, "--broker-pid", QString::number(m_broker->processId())});
-    m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 10000);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening 127.0.0.1:")), qPrintable(line));
-    m_port = quint16(line.section(QLatin1Char(':'), 1).toUInt());
+    m_servicePassword = QStringLiteral("service-%1").arg(QRandomGenerator::system()->generate64(), 0, 16);
+    QFile service(m_dir.filePath(QStringLiteral("broker-service")));
+    QVERIFY(service.open(QIODevice::WriteOnly));
+    service.write(kServiceUser.toUtf8() + '\n' + m_servicePassword.toUtf8() + '\n');
+    service.close();
+    m_port = startServer(m_server, *m_broker, m_dir.path());
+    QVERIFY(m_port != 0);
 
     for (const QString &uid : {kMia, kOlsen, kOutsider}) {
         m_cookies.insert(uid, login(uid));
         QVERIFY2(!m_cookies.value(uid).isEmpty(), qPrintable(uid));
     }
-    // The password file holds hashes, never the cookies themselves.
-    QFile written(passwords);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const QByteArray content = written.readAll();
-    QVERIFY(content.contains(mqttUser(kMia).toUtf8() + ":$7$101$"));
-    for (const QString &cookie : m_cookies)
-        QVERIFY(!content.contains(cookie.toUtf8()));
-    QCOMPARE(written.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // The password and binding files hold hashes, never the cookies themselves.
+    for (const QString &path : {passwords, bindings}) {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray content = written.readAll();
+        QVERIFY(content.contains(mqttUser(kMia).toUtf8() + (path == passwords ? ":" : " 20001 ") + "$7$101$"));
+        for (const QString &cookie : m_cookies)
+            QVERIFY(!content.contains(cookie.toUtf8()));
+        QVERIFY(!content.contains(m_servicePassword.toUtf8()));
+        QCOMPARE(written.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
+}
+
+quint16 TestApiServerBroker::startServer(
+    QProcess &server, MosquittoBroker &broker, const QString &folder, const QStringList &extra)
+{
+    const QDir dir(folder);
+    server.setProgram(QStringLiteral(PELTO_APISERVER_PATH));
+    server.setArguments(
+        QStringList {"--port", "0", "--mqtt", broker.uri(), "--cert", m_dir.filePath(QStringLiteral("cert.pem")),
+            "--key", m_dir.filePath(QStringLiteral("key.pem")), "--broker-passwords",
+            dir.filePath(QStringLiteral("broker-passwords")), "--broker-acl",
+            dir.filePath(QStringLiteral("broker-acl")), "--broker-bindings",
+            dir.filePath(QStringLiteral("broker-bindings")), "--broker-service",
+            m_dir.filePath(QStringLiteral("broker-service")), "--broker-pid", QString::number(broker.processId())}
+        + extra);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start();
+    if (!server.waitForStarted(5000))
+        return 0;
+    QDeadlineTimer deadline(10000);
+    while (!server.canReadLine() && server.state() == QProcess::Running && !deadline.hasExpired())
+        server.waitForReadyRead(100);
+    const QString line = QString::fromUtf8(server.readLine()).trimmed();
+    if (!line.startsWith(QLatin1String("listening 127.0.0.1:")))
+        return 0;
+    return quint16(line.section(QLatin1Char(':'), 1).toUInt());
 }
 
 void TestApiServerBroker::cleanupTestCase()
@@ -127,7 +180,7 @@ void TestApiServerBroker::cleanupTestCase()
     m_broker.reset();
 }
 
-QString TestApiServerBroker::login(const QString &uid)
+QString TestApiServerBroker::login(const QString &uid, quint16 port, const QString &deviceCookie)
 {
     static const QHash<QString, QPair<QString, QString>> accounts {
         {kMia, {QStringLiteral("15500000001"), QStringLiteral("e00246c38c03d2e2832c092e44944517")}},
@@ -135,13 +188,15 @@ QString TestApiServerBroker::login(const QString &uid)
         {kOlsen, {QStringLiteral("olsen"), QStringLiteral("9fe163991c6219adb3a3c219bc94e2da")}}};
     const bool teacher = uid == kOlsen;
     QUrl url(QStringLiteral("https://127.0.0.1:%1/PTV1/%2/login")
-                 .arg(m_port)
+                 .arg(port != 0 ? port : m_port)
                  .arg(teacher ? QStringLiteral("PcTeacher") : QStringLiteral("PcStudents")));
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("username"), accounts.value(uid).first);
     form.addQueryItem(QStringLiteral("password"), accounts.value(uid).second);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    if (!deviceCookie.isEmpty())
+        request.setRawHeader("Cookie", "PHPSESSID=" + deviceCookie.toLatin1());
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
     QSignalSpy finished(reply, &QNetworkReply::finished);
@@ -156,12 +211,30 @@ QString TestApiServerBroker::login(const QString &uid)
     return {};
 }
 
-std::unique_ptr<MqttTestPeer> TestApiServerBroker::connectAs(const QString &uid, const QString &clientId)
+bool TestApiServerBroker::joinClass(const QString &cookie, quint16 port)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/PTV1/PcClass/classInfo?cid=%2")
+                                     .arg(port != 0 ? port : m_port)
+                                     .arg(kClassId)));
+    request.setRawHeader("Cookie", "PHPSESSID=" + cookie.toLatin1());
+    QNetworkReply *reply = manager.get(request);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait(kWait))
+        return false;
+    reply->deleteLater();
+    return reply->readAll().contains("\"errorCode\":200");
+}
+
+std::unique_ptr<MqttTestPeer> TestApiServerBroker::connectAs(
+    const QString &uid, const QString &clientId, const QString &cookie)
 {
     auto peer = std::make_unique<MqttTestPeer>(clientId.isEmpty() ? QStringLiteral("client_peer_") + uid : clientId);
+    const bool service = uid == kService;
+    const QString user = service ? kServiceUser : mqttUser(uid);
+    const QString password = service ? m_servicePassword : cookie.isEmpty() ? m_cookies.value(uid) : cookie;
     // The broker reads the files the login wrote when its signal comes through: tried until then.
-    const bool connected
-        = QTest::qWaitFor([&] { return peer->connectTo(m_broker->uri(), mqttUser(uid), m_cookies.value(uid)); }, kWait);
+    const bool connected = QTest::qWaitFor([&] { return peer->connectTo(m_broker->uri(), user, password); }, kWait);
     return connected ? std::move(peer) : nullptr;
 }
 
@@ -234,12 +307,12 @@ void TestApiServerBroker::reading()
     QVERIFY(readerPeer->subscribe(filter, 1));
     if (marker != filter)
         QVERIFY(readerPeer->subscribe(marker, 1));
-    QVERIFY(out->publish(topic, "message", 1));
-    QVERIFY(out->publish(marker, "marker", 1));
+    QVERIFY(out->publish(topic, envelope(writer, QStringLiteral("message")), 1));
+    QVERIFY(out->publish(marker, envelope(writer, QStringLiteral("marker")), 1));
     QTRY_VERIFY_WITH_TIMEOUT(!readerPeer->messagesOn(marker).isEmpty(), kWait);
     bool seen = false;
     for (const MqttTestPeer::Message &m : readerPeer->messages())
-        seen = seen || m.payload == "message";
+        seen = seen || m.payload == envelope(writer, QStringLiteral("message"));
     QCOMPARE(seen, delivered);
 }
 
@@ -259,9 +332,11 @@ void TestApiServerBroker::forgedWritesDropped()
     QVERIFY(mia && olsen && outsider);
     QVERIFY(mia->subscribe(topic, 1));
     // The broker refuses the write (it may also close the writer's connection).
-    (void)outsider->publish(topic, "forged kick", 1);
-    QVERIFY(olsen->publish(topic, "from the teacher", 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!mia->messages().isEmpty() && mia->messages().last().payload == "from the teacher", kWait);
+    (void)outsider->publish(topic, envelope(kOutsider, QStringLiteral("forged kick")), 1);
+    QVERIFY(olsen->publish(topic, envelope(kOlsen, QStringLiteral("from the teacher")), 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!mia->messages().isEmpty()
+            && mia->messages().last().payload == envelope(kOlsen, QStringLiteral("from the teacher")),
+        kWait);
     QCOMPARE(mia->messages().size(), 1);
 }
 
@@ -275,9 +350,127 @@ void TestApiServerBroker::clientIdCannotBeTakenOver()
     QVERIFY(outsider);
     const auto olsen = connectAs(kOlsen);
     QVERIFY(olsen);
-    QVERIFY(olsen->publish(channel(), "still there", 1));
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("still there")), 1));
     QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 1, kWait);
     QVERIFY(!mia->connectionLost());
+}
+
+void TestApiServerBroker::sendersChecked_data()
+{
+    // The writer publishes the payload, then a message of its own id on the same topic: once that is in,
+    // the first one is in too or was refused.
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("delivered");
+    const QString teacherPeer = p2p(kOlsen);
+    QTest::newRow("student as herself") << kMia << channel() << envelope(kMia, "x") << true;
+    QTest::newRow("student as the teacher") << kMia << channel() << envelope(kOlsen, "x") << false;
+    QTest::newRow("student as the service") << kMia << channel() << envelope(kService, "x") << false;
+    QTest::newRow("student as the teacher, peer topic") << kMia << teacherPeer << envelope(kOlsen, "x") << false;
+    QTest::newRow("student as the service, peer topic") << kMia << teacherPeer << envelope(kService, "x") << false;
+    QTest::newRow("teacher as herself") << kOlsen << channel() << envelope(kOlsen, "x") << true;
+    QTest::newRow("teacher as a student") << kOlsen << channel() << envelope(kMia, "x") << false;
+    QTest::newRow("service as its id") << kService << channel() << envelope(kService, "x") << true;
+    QTest::newRow("service as its id, peer topic") << kService << teacherPeer << envelope(kService, "x") << true;
+    QTest::newRow("service as the teacher") << kService << channel() << envelope(kOlsen, "x") << false;
+    QTest::newRow("no sender") << kMia << channel() << QByteArray(R"({"type":1,"data":{}})") << false;
+    QTest::newRow("a number as sender") << kMia << channel() << QByteArray(R"({"type":1,"sender":20001})") << false;
+    QTest::newRow("two senders") << kMia << channel() << QByteArray(R"({"sender":"20001","sender":"30001"})") << false;
+    QTest::newRow("an escaped second sender")
+        << kMia << channel() << QByteArray(R"({"sender":"20001","sender":"30001"})") << false;
+    QTest::newRow("not JSON") << kMia << channel() << QByteArray("kick") << false;
+    QTest::newRow("JSON and more") << kMia << channel() << QByteArray(R"({"sender":"20001"} {"sender":"30001"})")
+                                   << false;
+    QTest::newRow("too long") << kMia << channel()
+                              << QByteArray(R"({"sender":"20001","pad":")"
+                                     + QByteArray(MosquittoBroker::kMessageSizeLimit, 'a') + "\"}")
+                              << false;
+}
+
+void TestApiServerBroker::sendersChecked()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, delivered);
+    // One client id a user: the reader is another user than the writer.
+    const QString reader = topic != channel() ? kOlsen : writer == kMia ? kOlsen : kMia;
+    const auto readerPeer = connectAs(reader, QStringLiteral("client_reader"));
+    const auto writerPeer = connectAs(writer);
+    QVERIFY(readerPeer && writerPeer);
+    QVERIFY(readerPeer->subscribe(topic, 1));
+    const QString logBefore = m_broker->log();
+    // Refused or not, the writer stays connected.
+    QVERIFY(writerPeer->publish(topic, payload, 1));
+    const QByteArray marker = envelope(writer, QStringLiteral("marker"));
+    QVERIFY2(writerPeer->publish(topic, marker, 1), qPrintable(writerPeer->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !readerPeer->messages().isEmpty() && readerPeer->messages().constLast().payload == marker, kWait);
+    QCOMPARE(readerPeer->messages().size(), delivered ? 2 : 1);
+    // A refusal is in the broker's log, with the writer's user and bound id.
+    const QString written = m_broker->log().mid(logBefore.size());
+    const QString user = writer == kService ? kServiceUser : mqttUser(writer);
+    // A message over the size limit never reaches the plugin: the broker drops it first.
+    const bool tooLong = payload.size() > MosquittoBroker::kMessageSizeLimit;
+    QVERIFY2(written.contains(QStringLiteral("pelto: refused a message of")) == (!delivered && !tooLong),
+        qPrintable(written));
+    if (!delivered && !tooLong)
+        QVERIFY2(
+            written.contains(QStringLiteral("(user %1, id %2) on %3").arg(user, writer, topic)), qPrintable(written));
+}
+
+void TestApiServerBroker::secondLoginKeepsTheFirst()
+{
+    // Mia on her first device, in the class.
+    const QString first = login(kMia);
+    QVERIFY(joinClass(first));
+    QVERIFY(connectAs(kMia, QStringLiteral("client_first"), first));
+    // A second login (another device) and its class join: the first session still gets in, and so does
+    // the second (the broker takes one connection a user at a time).
+    const QString second = login(kMia);
+    QVERIFY(!second.isEmpty() && second != first);
+    QVERIFY(joinClass(second));
+    QVERIFY(connectAs(kMia, QStringLiteral("client_second"), second));
+    MqttTestPeer again(QStringLiteral("client_first_again"));
+    QVERIFY2(again.connectTo(m_broker->uri(), mqttUser(kMia), first), qPrintable(again.errorString()));
+    QVERIFY(again.publish(channel(), envelope(kMia, QStringLiteral("first still talks")), 1));
+    // A class join of the first session does not take the second one's away either.
+    QVERIFY(joinClass(first));
+    MqttTestPeer secondAgain(QStringLiteral("client_second_again"));
+    QVERIFY2(secondAgain.connectTo(m_broker->uri(), mqttUser(kMia), second), qPrintable(secondAgain.errorString()));
+    // A new login on the second device replaces that device's session: its old cookie no longer opens the
+    // broker, the first device's still does.
+    const QString third = login(kMia, 0, second);
+    QVERIFY(!third.isEmpty() && third != second);
+    MqttTestPeer stale(QStringLiteral("client_stale"));
+    QVERIFY(QTest::qWaitFor([&] { return !stale.connectTo(m_broker->uri(), mqttUser(kMia), second); }, kWait));
+    MqttTestPeer firstAgain(QStringLiteral("client_first_once_more"));
+    QVERIFY2(firstAgain.connectTo(m_broker->uri(), mqttUser(kMia), first), qPrintable(firstAgain.errorString()));
+}
+
+void TestApiServerBroker::idleSessionsLoseTheBroker()
+{
+    // A broker and server of their own, so the short idle time touches no other test's sessions.
+    const QString folder = m_dir.filePath(QStringLiteral("idle"));
+    QVERIFY(QDir().mkpath(folder));
+    MosquittoBroker broker;
+    broker.useAccessFiles(folder + QStringLiteral("/broker-passwords"), folder + QStringLiteral("/broker-acl"),
+        folder + QStringLiteral("/broker-bindings"));
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QProcess server;
+    const quint16 port
+        = startServer(server, broker, folder, {QStringLiteral("--session-idle-secs"), QStringLiteral("2")});
+    QVERIFY(port != 0);
+    const QString cookie = login(kOutsider, port);
+    QVERIFY(!cookie.isEmpty());
+    MqttTestPeer early(QStringLiteral("client_idle"));
+    QVERIFY(QTest::qWaitFor([&] { return early.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
+    // Unused for longer than the idle time: the session ends without any call, and the broker refuses its cookie.
+    MqttTestPeer late(QStringLiteral("client_idle_late"));
+    QVERIFY(QTest::qWaitFor([&] { return !late.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
+    server.kill();
+    server.waitForFinished(5000);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerBroker)

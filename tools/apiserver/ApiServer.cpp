@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -79,6 +80,11 @@ ApiServer::ApiServer(const SampleData &data, const QStringList &mqttList, const 
         qInfo().noquote() << request.method << request.path << "-> 404";
         return HttpCannedAnswer::text("not found", 404);
     });
+    // Idle sessions end on time even when no call comes, so their cookies stop opening the broker.
+    auto *sweep = new QTimer(this);
+    sweep->setInterval(int(qBound<qint64>(1000, m_limits.sessionIdleSecs * 1000 / 2, 60 * 1000)));
+    connect(sweep, &QTimer::timeout, this, &ApiServer::forgetExpiredSessions);
+    sweep->start();
     addAccountRoutes();
     addVerifyPictureRoute();
     addLessonRoutes();
@@ -272,7 +278,7 @@ ApiServer::Session *ApiServer::liveSession(const QString &sessionId)
         return nullptr;
     const qint64 now = nowSecs();
     if (now - it->lastUsedSecs > m_limits.sessionIdleSecs) {
-        m_sessions.erase(it);
+        forgetSession(sessionId);
         return nullptr;
     }
     it->lastUsedSecs = now;
@@ -282,12 +288,20 @@ ApiServer::Session *ApiServer::liveSession(const QString &sessionId)
 void ApiServer::forgetExpiredSessions()
 {
     const qint64 now = nowSecs();
-    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+    QStringList expired;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
         if (now - it->lastUsedSecs > m_limits.sessionIdleSecs)
-            it = m_sessions.erase(it);
-        else
-            ++it;
+            expired << it.key();
     }
+    for (const QString &sessionId : expired)
+        forgetSession(sessionId);
+}
+
+void ApiServer::forgetSession(const QString &sessionId)
+{
+    const Session session = m_sessions.take(sessionId);
+    if (!session.userId.isEmpty())
+        grantBroker(session.userId, session.isTeacher);
 }
 
 ApiServer::Session &ApiServer::openSession(Call &call)
@@ -305,29 +319,45 @@ ApiServer::Session &ApiServer::openSession(Call &call)
 
 ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool isTeacher)
 {
-    // A login always starts a fresh session, so an old cookie cannot carry over to another user.
-    call.session = nullptr;
+    // A login always starts a fresh session, so an old cookie cannot carry over to another user; the
+    // session it replaces on this device ends, so the broker no longer takes its cookie.
+    if (call.session) {
+        call.session = nullptr;
+        forgetSession(call.sessionId);
+    }
     Session &session = openSession(call);
     session.userId = user.value(QStringLiteral("id")).toString();
     session.isTeacher = isTeacher;
-    grantBroker(call.sessionId, session);
+    session.loginOrder = ++m_logins;
+    grantBroker(session.userId, isTeacher);
     return ok(isTeacher ? m_data.teacherLoginData(user, m_mqttList) : m_data.studentLoginData(user, m_mqttList));
 }
 
-bool ApiServer::grantBroker(const QString &sessionId, const Session &session)
+bool ApiServer::grantBroker(const QString &userId, bool isTeacher)
 {
     if (!m_broker)
         return true;
     QList<BrokerAccess::ClassMembers> classes;
     for (const QString &id : m_data.lessonIds()) {
         const SampleData::Lesson *lesson = m_data.lesson(id);
-        if (lesson && (lesson->teacherId == session.userId || lesson->studentIds.contains(session.userId)))
+        if (lesson && (lesson->teacherId == userId || lesson->studentIds.contains(userId)))
             classes.append({lesson->id, QStringList(lesson->studentIds) << lesson->teacherId});
     }
-    if (m_broker->grant(session.userId, session.isTeacher, sessionId, classes))
+    // Every live session of the user, oldest login first: one more login (another device) or a class
+    // join of one session never takes the broker away from another.
+    QList<QPair<quint64, QString>> sessions;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        if (it->userId == userId && it->isTeacher == isTeacher)
+            sessions.append({it->loginOrder, it.key()});
+    }
+    std::sort(sessions.begin(), sessions.end());
+    QStringList cookies;
+    for (const auto &session : sessions)
+        cookies << session.second;
+    if (m_broker->grant(userId, isTeacher, cookies, classes))
         return true;
     qWarning().noquote()
-        << QStringLiteral("broker access of user %1 not written: %2").arg(session.userId, m_broker->errorString());
+        << QStringLiteral("broker access of user %1 not written: %2").arg(userId, m_broker->errorString());
     return false;
 }
 
@@ -592,7 +622,7 @@ void ApiServer::addClassRoutes()
         if (!lesson || (lesson->teacherId != uid && !lesson->studentIds.contains(uid)))
             return fail(kNotFound, QStringLiteral("no such class"));
         // Joining a class: the broker learns the class's topics for this member.
-        grantBroker(call.sessionId, *call.session);
+        grantBroker(uid, call.session->isTeacher);
         return ok(m_data.classInfo(
             *lesson, uid, call.param("client_local_ts").toDouble(), QDateTime::currentMSecsSinceEpoch()));
     });

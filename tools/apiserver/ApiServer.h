@@ -83,6 +83,7 @@ private:
         bool smsSent = false; // the SMS code of pendingAction was asked for
         QString pictureCode; // the code of the last picture fetched; good for one check
         qint64 lastUsedSecs = 0;
+        quint64 loginOrder = 0; // later logins have higher numbers
     };
 
     struct Call
@@ -111,6 +112,8 @@ private:
     // The live session of a cookie, or null; an expired one is forgotten.
     Session *liveSession(const QString &sessionId);
     void forgetExpiredSessions();
+    // Forgets one session; the broker then no longer takes its cookie.
+    void forgetSession(const QString &sessionId);
     void addAccountRoutes();
     void addVerifyPictureRoute();
     // Whether the call's "verify" is the code of the session's last picture; the code is used up either way.
@@ -126,8 +129,9 @@ private:
     static Reply ok(const QJsonValue &data = QJsonObject());
     static Reply fail(int code, const QString &message);
     Reply loginAs(Call &call, const QJsonObject &user, bool isTeacher);
-    // Hands the session's user and cookie to the broker; false (logged) when the files could not be written.
-    bool grantBroker(const QString &sessionId, const Session &session);
+    // Hands the user's live sessions and classes to the broker; false (logged) when the files could not be
+    // written.
+    bool grantBroker(const QString &userId, bool isTeacher);
 
     QJsonObject m_upgradeOffer; // the "data" of the version check; empty offers nothing
     QString m_packageUrl;
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<LogUploadStore> m_logUploads;
     std::unique_ptr<BrokerAccess> m_broker;
     QHash<QString, Session> m_sessions;
+    quint64 m_logins = 0;
     QHash<QString, QString> m_webLaunchTokens; // by class id
     // Uploaded chat pictures by their key under the file base, oldest first in m_chatPicOrder.
     QHash<QString, QByteArray> m_chatPics;

@@ -1,8 +1,8 @@
 #include "tools/apiserver/BrokerAccess.h"
 
+#include "tools/brokerplugin/BrokerBindings.h"
+
 #include <QDebug>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -13,10 +13,14 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("tp/pelto/signal/");
-// The broker's own defaults for its PBKDF2-SHA512 lines.
-constexpr int kIterations = 101;
-constexpr int kSaltBytes = 12;
-constexpr int kHashBytes = 64;
+
+// Ids and cookies become names, passwords and topic levels of the broker's line formats.
+bool isPlain(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    });
+}
 
 bool saveFile(const QString &path, const QByteArray &content, QString *error)
 {
@@ -32,25 +36,17 @@ bool saveFile(const QString &path, const QByteArray &content, QString *error)
 
 } // namespace
 
-BrokerAccess::BrokerAccess(const QString &passwordFile, const QString &aclFile, qint64 brokerPid)
+BrokerAccess::BrokerAccess(
+    const QString &passwordFile, const QString &aclFile, qint64 brokerPid, const QString &bindingFile)
     : m_passwordFile(passwordFile)
     , m_aclFile(aclFile)
+    , m_bindingFile(bindingFile)
     , m_brokerPid(brokerPid)
 { }
 
 QString BrokerAccess::userName(const QString &uid, bool isTeacher)
 {
     return (isTeacher ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_")) + uid;
-}
-
-QByteArray BrokerAccess::passwordLine(const QString &userName, const QString &password)
-{
-    QByteArray salt(kSaltBytes, '\0');
-    for (char &c : salt)
-        c = char(QRandomGenerator::system()->bounded(256));
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha512, password.toUtf8(), salt, kIterations, kHashBytes);
-    return userName.toUtf8() + ":$7$" + QByteArray::number(kIterations) + '$' + salt.toBase64() + '$' + hash.toBase64();
 }
 
 QStringList BrokerAccess::aclLines(const QString &userName, const QString &uid, const QList<ClassMembers> &classes)
@@ -73,34 +69,26 @@ QStringList BrokerAccess::aclLines(const QString &userName, const QString &uid, 
     return lines;
 }
 
-bool BrokerAccess::setServiceAccount(const QString &userName, const QString &password)
+bool BrokerAccess::setServiceAccount(const QString &userName, const QString &password, const QString &serviceUid)
 {
     m_error.clear();
-    const bool plain = !userName.isEmpty() && !password.isEmpty()
-        && std::all_of(userName.cbegin(), userName.cend(),
-            [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'); })
-        && !password.contains(QLatin1Char('\n'));
+    const bool plain = isPlain(userName) && isPlain(serviceUid) && !password.isEmpty()
+        && !password.contains(QLatin1Char('\n')) && !password.contains(QLatin1Char(' '));
     if (!plain) {
-        m_error = QStringLiteral("the service account's name holds characters the broker's files cannot carry");
+        m_error = QStringLiteral("the service account's name or id holds characters the broker's files cannot carry");
         return false;
     }
     m_entries.insert(userName,
-        Entry {passwordLine(userName, password),
+        Entry {serviceUid, {password}, {{password, BrokerBindings::sessionHash(password)}},
             {QStringLiteral("user ") + userName, QStringLiteral("topic readwrite ") + kPrefix + QLatin1Char('#')}});
     return writeFiles();
 }
 
 bool BrokerAccess::grant(
-    const QString &uid, bool isTeacher, const QString &password, const QList<ClassMembers> &classes)
+    const QString &uid, bool isTeacher, const QStringList &sessions, const QList<ClassMembers> &classes)
 {
     m_error.clear();
-    // Ids and cookies become names, passwords and topic levels of the broker's line formats.
-    static const auto isPlain = [](const QString &text) {
-        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-            return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
-        });
-    };
-    bool plain = isPlain(uid) && isPlain(password);
+    bool plain = isPlain(uid) && std::all_of(sessions.cbegin(), sessions.cend(), isPlain);
     for (const ClassMembers &c : classes) {
         plain = plain && isPlain(c.classId);
         for (const QString &member : c.memberIds)
@@ -111,7 +99,18 @@ bool BrokerAccess::grant(
         return false;
     }
     const QString name = userName(uid, isTeacher);
-    m_entries.insert(name, Entry {passwordLine(name, password), aclLines(name, uid, classes)});
+    if (sessions.isEmpty()) {
+        m_entries.remove(name);
+        return writeFiles();
+    }
+    Entry entry {uid, sessions, {}, aclLines(name, uid, classes)};
+    const Entry old = m_entries.value(name);
+    // A session keeps its hash: only a new one costs a derivation.
+    for (const QString &session : sessions) {
+        const auto known = old.hashes.constFind(session);
+        entry.hashes.insert(session, known != old.hashes.cend() ? *known : BrokerBindings::sessionHash(session));
+    }
+    m_entries.insert(name, entry);
     return writeFiles();
 }
 
@@ -119,11 +118,17 @@ bool BrokerAccess::writeFiles()
 {
     QByteArray passwords;
     QByteArray acl;
+    QByteArray bindings = "# user, the id it writes as, the hashes of its live sessions\n";
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        passwords += it->passwordLine + '\n';
+        passwords += it.key().toUtf8() + ':' + it->hashes.value(it->sessions.constLast()) + '\n';
         acl += it->aclLines.join(QLatin1Char('\n')).toUtf8() + "\n\n";
+        QList<QByteArray> hashes;
+        for (const QString &session : it->sessions)
+            hashes << it->hashes.value(session);
+        bindings += BrokerBindings::line(it.key(), it->uid, hashes) + '\n';
     }
-    if (!saveFile(m_passwordFile, passwords, &m_error) || !saveFile(m_aclFile, acl, &m_error))
+    if (!saveFile(m_passwordFile, passwords, &m_error) || !saveFile(m_aclFile, acl, &m_error)
+        || (!m_bindingFile.isEmpty() && !saveFile(m_bindingFile, bindings, &m_error)))
         return false;
     if (m_brokerPid > 0 && ::kill(pid_t(m_brokerPid), SIGHUP) != 0) {
         m_error = QStringLiteral("cannot ask the broker (pid %1) to reload").arg(m_brokerPid);

@@ -10,8 +10,9 @@
 // The broker knows nobody on its own: a login makes the user's MQTT name known with the session
 // cookie as its password (the client sends that cookie at connect) and lets it reach only its own
 // topics and those of the classes it is a member of. After each change the broker is asked to read
-// both files again (SIGHUP). The files are the broker's formats: "name:$7$..." lines
-// (PBKDF2-SHA512) and "user"/"topic" blocks.
+// the files again (SIGHUP). The files are the broker's formats: "name:$7$..." lines
+// (PBKDF2-SHA512) and "user"/"topic" blocks; with a binding file, also the lines the pelto broker
+// plugin reads: the id each user writes as and every live session of it (tools/brokerplugin).
 class BrokerAccess
 {
 public:
@@ -21,28 +22,33 @@ public:
         QStringList memberIds; // teacher and students
     };
 
-    // brokerPid 0: the files are written but nobody is told.
-    BrokerAccess(const QString &passwordFile, const QString &aclFile, qint64 brokerPid);
+    // brokerPid 0: the files are written but nobody is told. bindingFile empty: none is written (a
+    // broker without the plugin).
+    BrokerAccess(
+        const QString &passwordFile, const QString &aclFile, qint64 brokerPid, const QString &bindingFile = QString());
 
     // The MQTT user name the client uses for this user.
     static QString userName(const QString &uid, bool isTeacher);
-    // The password line of the broker's file for this name and password (fresh salt every call).
-    static QByteArray passwordLine(const QString &userName, const QString &password);
     // The ACL block of one user.
     static QStringList aclLines(const QString &userName, const QString &uid, const QList<ClassMembers> &classes);
 
     // The service's own account (what sends kick-outs and engine switches and reads the reports): it
-    // reads and writes every class and server topic. Written at once, so it can sign in before any login.
-    bool setServiceAccount(const QString &userName, const QString &password);
+    // reads and writes every class and server topic, and writes classroom messages as serviceUid only.
+    // Written at once, so it can sign in before any login.
+    bool setServiceAccount(const QString &userName, const QString &password, const QString &serviceUid);
 
-    // Sets (or replaces) the user's password and topics, writes both files and tells the broker.
-    bool grant(const QString &uid, bool isTeacher, const QString &password, const QList<ClassMembers> &classes);
+    // Sets (or replaces) the user's live sessions and topics, writes the files and tells the broker.
+    // Through the plugin any of the sessions lets the user in; the password file, which holds one
+    // password a user, takes the last of them (the newest login). No session removes the user.
+    bool grant(const QString &uid, bool isTeacher, const QStringList &sessions, const QList<ClassMembers> &classes);
     QString errorString() const { return m_error; }
 
 private:
     struct Entry
     {
-        QByteArray passwordLine;
+        QString uid;
+        QStringList sessions; // oldest first
+        QMap<QString, QByteArray> hashes; // by session
         QStringList aclLines;
     };
 
@@ -50,6 +56,7 @@ private:
 
     QString m_passwordFile;
     QString m_aclFile;
+    QString m_bindingFile;
     qint64 m_brokerPid = 0;
     QMap<QString, Entry> m_entries; // by MQTT user name, so the files come out in a stable order
     QString m_error;

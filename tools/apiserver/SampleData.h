@@ -119,6 +119,9 @@ public:
     static constexpr int kListPageSize = 20;
     QJsonObject classListPage(const QList<Lesson> &lessons, int page, qint64 nowSecs) const;
     QJsonObject classInfo(const Lesson &lesson, const QString &userId, double clientLocalTs, qint64 nowMs) const;
+    // The sender id of the service's own messages (kick-outs, engine switches, notices), as the class
+    // information names it.
+    static QString serviceUid() { return QStringLiteral("800001"); }
     QJsonObject agoraInfo(const Lesson &lesson, const QString &userId, qint64 nowSecs) const;
     QJsonObject teacherClassDetail(const Lesson &lesson) const;
     QJsonObject teacherCourse(const Lesson &lesson) const;

@@ -99,7 +99,14 @@ int main(int argc, char *argv[])
         QStringLiteral("A file of two lines, the MQTT user name and password of the service's own account (all "
                        "class and server topics); kept out of the command line, where every user could read it."),
         QStringLiteral("file"));
-    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, headOption});
+    const QCommandLineOption brokerBindingOption(QStringLiteral("broker-bindings"),
+        QStringLiteral("The broker plugin's binding file: each user's id and live sessions (tools/brokerplugin)."),
+        QStringLiteral("file"));
+    const QCommandLineOption sessionIdleOption(QStringLiteral("session-idle-secs"),
+        QStringLiteral("A session not used for this long ends, and the broker no longer takes its cookie (43200)."),
+        QStringLiteral("seconds"));
+    parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, brokerBindingOption,
+        sessionIdleOption, headOption});
     parser.addOptions(
         {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption,
             packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption, throttleOption});
@@ -120,6 +127,12 @@ int main(int argc, char *argv[])
         *target = parser.value(*option).toInt(&ok);
         if (!ok || *target <= 0)
             return fail(QStringLiteral("bad --%1: %2").arg(option->names().first(), parser.value(*option)));
+    }
+    if (parser.isSet(sessionIdleOption)) {
+        bool ok = false;
+        limits.sessionIdleSecs = parser.value(sessionIdleOption).toLongLong(&ok);
+        if (!ok || limits.sessionIdleSecs <= 0)
+            return fail(QStringLiteral("bad --session-idle-secs: %1").arg(parser.value(sessionIdleOption)));
     }
 
     const QString dataPath
@@ -176,8 +189,10 @@ int main(int argc, char *argv[])
         mqttList << parser.value(mqttOption);
 
     ApiServer server(data, mqttList, certificate, key, limits);
-    if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption))
-        return fail(QStringLiteral("--broker-passwords and --broker-acl go together"));
+    if (parser.isSet(brokerPasswordOption) != parser.isSet(brokerAclOption)
+        || (parser.isSet(brokerBindingOption) && !parser.isSet(brokerPasswordOption)))
+        return fail(
+            QStringLiteral("--broker-passwords and --broker-acl go together (and --broker-bindings with them)"));
     if (parser.isSet(brokerPasswordOption)) {
         qint64 brokerPid = 0;
         if (parser.isSet(brokerPidOption)) {
@@ -186,16 +201,16 @@ int main(int argc, char *argv[])
             if (!ok || brokerPid <= 1)
                 return fail(QStringLiteral("bad --broker-pid: %1").arg(parser.value(brokerPidOption)));
         }
-        auto access = std::make_unique<BrokerAccess>(
-            parser.value(brokerPasswordOption), parser.value(brokerAclOption), brokerPid);
+        auto access = std::make_unique<BrokerAccess>(parser.value(brokerPasswordOption), parser.value(brokerAclOption),
+            brokerPid, parser.value(brokerBindingOption));
         if (parser.isSet(brokerServiceOption)) {
             QFile file(parser.value(brokerServiceOption));
             if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
                 return fail(QStringLiteral("cannot read --broker-service %1").arg(file.fileName()));
             const QList<QByteArray> lines = file.readAll().split('\n');
             if (lines.size() < 2
-                || !access->setServiceAccount(
-                    QString::fromUtf8(lines.at(0).trimmed()), QString::fromUtf8(lines.at(1).trimmed())))
+                || !access->setServiceAccount(QString::fromUtf8(lines.at(0).trimmed()),
+                    QString::fromUtf8(lines.at(1).trimmed()), SampleData::serviceUid()))
                 return fail(QStringLiteral("bad --broker-service file: %1").arg(access->errorString()));
         }
         server.setBrokerAccess(std::move(access));
