@@ -77,6 +77,18 @@ QJsonObject envelopeOf(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+QJsonArray strokePoints(const QJsonObject &data, bool whole)
+{
+    if (whole)
+        return data.value(QLatin1String("ptArray")).toArray();
+    return QJsonDocument::fromJson(data.value(QLatin1String("objectdetail")).toString().toUtf8())
+        .object()
+        .value(QLatin1String("element"))
+        .toObject()
+        .value(QLatin1String("ptArray"))
+        .toArray();
+}
+
 BoardWindow::BoardWindow()
 {
     m_window.resize(1000, 500);

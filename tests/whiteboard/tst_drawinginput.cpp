@@ -97,6 +97,8 @@ private slots:
     void forbiddenDrawingBlocksPenAndText_data();
     void forbiddenDrawingBlocksPenAndText();
     void previewIgnoresEveryGesture();
+    void longStrokeGoesOutInPartsEveryMemberTakes_data();
+    void longStrokeGoesOutInPartsEveryMemberTakes();
 
 private:
     QList<QJsonObject> takeSent();
@@ -236,6 +238,64 @@ void TestDrawingInput::clickWithoutMoveSendsTwoPointCurve()
     QCOMPARE(points.size(), 2);
     QCOMPARE(points.at(0), points.at(1));
     QCOMPARE(StrokeCodec::unpackPoint(points.at(0).toInt()), rel(QPoint(200, 200)));
+}
+
+void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes_data()
+{
+    QTest::addColumn<bool>("wholeStrokes"); // every member reads 305
+    QTest::addColumn<int>("most"); // points a message may carry
+    QTest::newRow("305, every member on the new protocol") << true << StrokeCodec::kMaxStrokePoints;
+    QTest::newRow("300, a member on the old protocol") << false << StrokeCodec::kSegmentPoints;
+}
+
+void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes()
+{
+    QFETCH(bool, wholeStrokes);
+    QFETCH(int, most);
+    if (!wholeStrokes)
+        m_roster.setImProtocolVersion(kOtherUid, 2);
+    // 12,000 points back and forth over the page, each move past the pen's threshold.
+    m_board->on_btnPen_clicked(true);
+    QVector<QPoint> drawn;
+    const int total = 12000;
+    for (int i = 0; i < total; ++i) {
+        const int row = i / 156;
+        const int column = row % 2 == 0 ? i % 156 : 155 - i % 156;
+        const QPoint at = kOffset + QPoint(10 + column * 5, 10 + row * 4);
+        if (i == 0)
+            press(m_board, at);
+        else if (i + 1 == total)
+            release(m_board, at);
+        else
+            move(m_board, at);
+        drawn.append(rel(at - kOffset));
+    }
+
+    // The parts join end to start and hold every point drawn, in order; none holds more than a member takes.
+    QVector<QPoint> joined;
+    const QList<QJsonObject> sent = takeSent();
+    for (const QJsonObject &envelope : sent) {
+        const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
+        const QJsonArray points = strokePoints(data, wholeStrokes);
+        QCOMPARE(envelope.value(QLatin1String("type")).toInt(), wholeStrokes ? 305 : 300);
+        QVERIFY(points.size() >= 2 && points.size() <= most);
+        QVector<QPoint> part;
+        for (const QJsonValue &point : points)
+            part.append(StrokeCodec::unpackPoint(point.toInt()));
+        if (!joined.isEmpty()) {
+            QCOMPARE(part.first(), joined.last());
+            part.removeFirst();
+        }
+        joined += part;
+    }
+    QCOMPARE(joined.size(), drawn.size());
+    QCOMPARE(joined, drawn);
+    // Three units here, as on every member's board; one undo takes them all.
+    QCOMPARE(m_board->pageUnits(0).size(), 3);
+    if (wholeStrokes)
+        QCOMPARE(sent.size(), 3);
+    m_board->undoOwnLastStroke(0);
+    QVERIFY(m_board->pageUnits(0).isEmpty());
 }
 
 void TestDrawingInput::moveRepaintsOnlyTheNewSegment()
