@@ -335,6 +335,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return drawStroke(arg0, arg1.toInt());
     if (command == QLatin1String("pen"))
         return drawWithPen(arg0, arg1.toInt());
+    if (command == QLatin1String("longpen"))
+        return drawLongStroke(arg0, arg1.toInt());
     if (command == QLatin1String("undo"))
         return clickTool(QStringLiteral("btnUndo"));
     if (command == QLatin1String("click"))
