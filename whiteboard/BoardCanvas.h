@@ -75,6 +75,8 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.units(page); }
     bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
+    // Whether units of the shown page wait for later paint slices.
+    bool isPaintPending() const { return isVisible() && (m_paintSlice.isActive() || m_cache.hasUnpainted()); }
 
     // ---- sharing: every message is sent as the roster's current user ----
 

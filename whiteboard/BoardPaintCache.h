@@ -42,6 +42,8 @@ public:
     bool isCurrent(const View &view) const { return m_valid && m_view == view; }
     // Whether the picture holds every unit of its page (as last handed to it).
     bool isComplete() const { return m_valid && m_complete; }
+    // Whether the current picture still lacks units of its page.
+    bool hasUnpainted() const { return m_valid && !m_complete; }
     // Units were appended to the current page: paintMore() paints them.
     void unitsAppended() { m_complete = false; }
     void invalidate() { m_valid = false; }

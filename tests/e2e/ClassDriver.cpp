@@ -73,6 +73,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -662,6 +663,10 @@ QJsonObject ClassDriver::boardPicture(const QString &name)
     // over the board paints into it as it does on the screen.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    // A page of many strokes is painted over several turns of the event loop.
+    QDeadlineTimer painted(10000);
+    while (b->isPaintPending() && !painted.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QWidget *top = b->window();
     const QRect area(b->mapTo(top, QPoint(0, 0)), b->size());
     QImage picture = top->grab(area).toImage();

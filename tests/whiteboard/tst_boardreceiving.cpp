@@ -455,7 +455,9 @@ void TestBoardReceiving::heavyPageIsPaintedInSlices()
     m_board->repaint();
     QVERIFY(painted() >= 1);
     QVERIFY2(painted() < lines.size(), qPrintable(QString::number(painted())));
-    QTRY_COMPARE_WITH_TIMEOUT(painted(), lines.size(), kWait);
+    QVERIFY(m_board->isPaintPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_board->isPaintPending(), kWait);
+    QCOMPARE(painted(), lines.size());
     QApplication::processEvents();
     QCOMPARE(painted(), lines.size());
     // The last line is in the picture: the board is black along it.
