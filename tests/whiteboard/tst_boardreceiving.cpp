@@ -244,6 +244,11 @@ void TestBoardReceiving::receive_data()
         << s2 << 300 << segment(kClassId, 2, 3, 1, 0, two) << 2 << QStringList {"s2 curve"} << 0 << "pageNum:2 uid:s2";
     QTest::newRow("300 filled segment") << s2 << 300 << segment(kClassId, 1, 1, 1, 1, five) << 0
                                         << with("s2 curve filled") << 0 << none;
+    QVector<int> seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen.append(packed(1000 + (i % 2) * 3000, 1000 + i * 100));
+    QTest::newRow("300 filled outline of more than a rectangle's points")
+        << s2 << 300 << segment(kClassId, 1, 1, 1, 1, seventeen) << 0 << with("s2 curve") << 0 << none;
     QTest::newRow("300 of another element type")
         << s2 << 300 << segment(kClassId, 1, 1, 2, 0, two) << 0 << base << 0 << "element type 2";
     QTest::newRow("300 with one point") << s2 << 300 << segment(kClassId, 1, 1, 1, 0, {packed(5, 5)}) << 0 << base << 0

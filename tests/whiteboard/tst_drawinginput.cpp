@@ -2,11 +2,14 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/SignalBrushMgr.h"
+#include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -99,6 +102,7 @@ private slots:
     void previewIgnoresEveryGesture();
     void longStrokeGoesOutInPartsEveryMemberTakes_data();
     void longStrokeGoesOutInPartsEveryMemberTakes();
+    void ownStrokePastThePageBoundIsNotPlaced();
 
 private:
     QList<QJsonObject> takeSent();
@@ -296,6 +300,32 @@ void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes()
         QCOMPARE(sent.size(), 3);
     m_board->undoOwnLastStroke(0);
     QVERIFY(m_board->pageUnits(0).isEmpty());
+}
+
+void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
+{
+    // The own units on the page hold all but 10 of the points a member may have there.
+    auto *most = new DrawCurveUnit(3, Qt::red, kOwnUid, false);
+    for (int i = 0; i < StrokeAllowance::kPagePoints - 10; ++i)
+        most->appendPoint(QPoint(i % 10000, 100));
+    m_board->addUnit(0, most);
+    m_board->on_btnPen_clicked(true);
+    // A stroke of 12 points would make the members' boards drop it: it is neither placed nor sent.
+    MessageCapture capture;
+    press(m_board, QPoint(200, 100));
+    for (int i = 1; i < 11; ++i)
+        move(m_board, QPoint(200 + 5 * i, 100));
+    release(m_board, QPoint(260, 100));
+    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QVERIFY(takeSent().isEmpty());
+    QVERIFY2(capture.contains(QStringLiteral("stroke not placed")), qPrintable(capture.text()));
+    // One of 10 points still fits.
+    press(m_board, QPoint(200, 200));
+    for (int i = 1; i < 9; ++i)
+        move(m_board, QPoint(200 + 5 * i, 200));
+    release(m_board, QPoint(250, 200));
+    QCOMPARE(m_board->pageUnits(0).size(), 2);
+    QCOMPARE(takeSent().size(), 1);
 }
 
 void TestDrawingInput::moveRepaintsOnlyTheNewSegment()
