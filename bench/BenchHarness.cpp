@@ -4,7 +4,6 @@
 #include "core/GlobalDataMgr.h"
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
-#include "session/UserList.h"
 #include "signal/MqttImSdk.h"
 
 #include <QCoreApplication>
@@ -170,22 +169,6 @@ void useRole(const QString &folder, bool student, const QString &uid)
         info.id = uid;
         TeacherCurrentUser::instance()->setUserInfo(info);
     }
-}
-
-void fillRoster(UserList &roster, const QString &teacherUid, const QStringList &studentUids, const QString &ownUid)
-{
-    const QStringList uids = QStringList(teacherUid) + studentUids;
-    for (const QString &uid : uids) {
-        Utility::UserInfo info;
-        info.uid = uid;
-        info.name = uid;
-        info.type = uid == teacherUid ? UserList::kTeacherType : UserList::kStudentType;
-        info.imProtocolVersion = 3;
-        info.inChannel = true;
-        roster.append(info);
-    }
-    roster.setTeacherIdx(0);
-    roster.setCurUserIdx(int(uids.indexOf(ownUid)));
 }
 
 void quietLogs()

@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class UserList;
-
 namespace bench {
 
 struct Sample
@@ -51,9 +49,6 @@ QString describe(const QString &what, const Sample &s);
 
 // The built-in role and the logged-in user, as the program has them after login.
 void useRole(const QString &folder, bool student, const QString &uid);
-// Fills the roster with the teacher and the students, all in the channel on the new message protocol; the own
-// user is ownUid.
-void fillRoster(UserList &roster, const QString &teacherUid, const QStringList &studentUids, const QString &ownUid);
 // Log lines are still formatted by their callers but go nowhere: the terminal would be the bottleneck.
 void quietLogs();
 

@@ -13,6 +13,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/ClassRoster.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TempDataRoot.h"
 #include "whiteboard/DrawUnit.h"
@@ -109,7 +110,7 @@ void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArra
     const bench::Options &options, int *number)
 {
     UserList roster;
-    bench::fillRoster(roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
+    pelto::test::fillClassRoster(roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
     SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid, kFlooder});
     WidgetWhiteBoard board(nullptr, false);
     board.resize(1280, 720);
