@@ -1,16 +1,23 @@
 // A second client floods the class topic of a member in class (20,000 messages in about 10 s, QoS 0) for each
 // message family; the member is its MQTT transport and its dispatcher, without the class windows. Measured on it: the
 // longest stall of its event loop, resident memory above the level before the flood (at its peak and once the flood is
-// handled) and the bytes of log lines written.
+// handled) and the bytes of log lines written. Then one member sends strokes of the most points a board takes, each
+// across the whole page, to a class board that shows them: the longest stall of the window and how many points stay.
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
+#include "bench/LessonPdf.h"
 #include "core/GlobalDataMgr.h"
 #include "protocol/ProtocolMetaTypes.h"
+#include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/UserList.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/ClassRoster.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TempDataRoot.h"
+#include "whiteboard/DrawUnit.h"
+#include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,10 +25,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -50,6 +59,127 @@ struct Family
     QJsonObject data;
 };
 
+// The longest wait of the event loop between timer ticks while it runs.
+class StallWatch
+{
+public:
+    explicit StallWatch(QObject *context)
+    {
+        m_sinceTick.start();
+        m_tick.setInterval(kTickMs);
+        QObject::connect(&m_tick, &QTimer::timeout, context, [this] {
+            m_longest = qMax(m_longest, m_sinceTick.restart() - kTickMs);
+            m_peakKib = qMax(m_peakKib, bench::residentKib());
+        });
+        m_tick.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+    qint64 peakKib() const { return m_peakKib; }
+
+private:
+    QElapsedTimer m_sinceTick;
+    QTimer m_tick;
+    qint64 m_longest = 0;
+    qint64 m_peakKib = 0;
+};
+
+// Publishes count messages evenly over floodMs from a thread of its own and runs the event loop until all went
+// out, then until it has been idle for a while.
+void publishEvenly(BarePahoClient &flooder, const QByteArray &topic, int count, int floodMs,
+    const std::function<QByteArray(int)> &message)
+{
+    std::atomic<bool> sent {false};
+    std::thread publisher([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            flooder.publish(topic, message(i), 0);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(floodMs) * 1000 * (i + 1) / count));
+        }
+        sent = true;
+    });
+    // A board that cannot keep up would be seen stalling; the wait only ends the run.
+    bench::waitFor([&] { return sent.load(); }, floodMs * 4 + 600000);
+    publisher.join();
+    bench::waitFor([] { return false; }, 2000);
+}
+
+// 300 strokes of 4,999 points (one under what a board takes) from one member, each point anywhere on the page,
+// to a student's class board over a lesson page that shows them; then the window is resized, which paints the
+// page's strokes again.
+void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArray &topic, const QString &pdf,
+    const bench::Options &options, int *number)
+{
+    UserList roster;
+    pelto::test::fillClassRoster(roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid, kFlooder});
+    WidgetWhiteBoard board(nullptr, false);
+    board.resize(1280, 720);
+    board.show();
+    if (!board.openMaterialFile(pdf)) {
+        std::fprintf(stderr, "the board cannot open the sample PDF\n");
+        return;
+    }
+    board.setUserList(&roster, kClassId);
+    board.connectDrawMsgSignals(true);
+    bench::waitFor([] { return false; }, 300);
+
+    const int strokes = options.smoke ? 10 : 300;
+    const int points = StrokeCodec::kMaxStrokePoints - 1;
+    QRandomGenerator random(20261216);
+    QList<QByteArray> messages;
+    for (int i = 0; i < strokes; ++i) {
+        QJsonArray array;
+        for (int p = 0; p < points; ++p)
+            array.append(StrokeCodec::packPoint(QPoint(random.bounded(10000), random.bounded(10000))));
+        const QJsonObject stroke {{QStringLiteral("classid"), kClassId}, {QStringLiteral("mtlid"), QString()},
+            {QStringLiteral("page"), 1}, {QStringLiteral("type"), 1}, {QStringLiteral("size"), 4},
+            {QStringLiteral("color"), 4278190335.0}, {QStringLiteral("isFill"), 0}, {QStringLiteral("ptArray"), array}};
+        messages.append(envelope(305, *number + i, stroke));
+    }
+
+    const qint64 before = bench::residentKib();
+    const qint64 logBefore = s_logBytes;
+    StallWatch watch(&app);
+    QElapsedTimer took;
+    took.start();
+    publishEvenly(flooder, topic, strokes, options.smoke ? 250 : 3000, [&](int i) { return messages.at(i); });
+    *number += strokes;
+    const qint64 floodMs = took.elapsed() - 2000;
+    // A resize paints the picture of the page again, with every stroke kept on it, until it is whole.
+    QElapsedTimer repaint;
+    repaint.start();
+    board.resize(1200, 700);
+    bench::waitFor([] { return false; }, 100);
+    bench::waitFor([&board] { return !board.isPaintPending(); }, 60000);
+    const qint64 repaintMs = repaint.elapsed();
+
+    qint64 kept = 0;
+    for (DrawLayer *unit : board.pageUnits(0)) {
+        if (const auto *drawn = dynamic_cast<DrawUnit *>(unit))
+            kept += drawn->points().size();
+    }
+    const double stallMs = double(watch.longestMs());
+    const double peakMb = double(qMax(before, watch.peakKib()) - before) / 1024.0;
+    const double logKb = double(s_logBytes - logBefore) / 1024.0;
+    const bool met = stallMs < 1000 && peakMb < 50 && logKb < 1024;
+    bench::printRow(QStringLiteral("flood of %1 strokes of %2 points on a shown board").arg(strokes).arg(points),
+        QStringLiteral("stall %1 ms, +%2 MB").arg(stallMs, 0, 'f', 0).arg(peakMb, 0, 'f', 1), QStringLiteral("-"),
+        QStringLiteral("-"), QStringLiteral("stall < 1 s, < 50 MB, log < 1 MB"),
+        options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
+    bench::printDetail(QStringLiteral("big strokes: longest stall %1 ms (window resized after the flood), memory +%2 "
+                                      "MB at the peak, %3 KB of log lines, %4 of %5 points kept on the page, "
+                                      "handled in %6 ms, the page painted again whole in %7 ms after the resize")
+                           .arg(stallMs, 0, 'f', 0)
+                           .arg(peakMb, 0, 'f', 1)
+                           .arg(logKb, 0, 'f', 1)
+                           .arg(kept)
+                           .arg(qint64(strokes) * points)
+                           .arg(floodMs)
+                           .arg(repaintMs));
+    board.connectDrawMsgSignals(false);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,6 +188,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     pelto::test::TempDataRoot home;
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
     home.applySettingsPaths();
     const bench::Options options = bench::parseOptions(argc, argv);
     bench::useRole(home.path(), true, kOwnUid);
@@ -160,6 +291,13 @@ int main(int argc, char *argv[])
                                .arg(afterMb, 0, 'f', 1)
                                .arg(logKb, 0, 'f', 1));
     }
+
+    const QString pdf = home.path() + QStringLiteral("/lesson.pdf");
+    if (!bench::writeLessonPdf(pdf, 3, QSizeF(1280, 720))) {
+        std::fprintf(stderr, "cannot write the sample PDF\n");
+        return 1;
+    }
+    floodBigStrokes(app, flooder, channel, pdf, options, &number);
 
     sdk->leaveChannel();
     sdk->logout();

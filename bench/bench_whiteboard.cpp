@@ -33,6 +33,13 @@ DrawCurveUnit *randomStroke(QRandomGenerator &random, const QSize &page, const Q
     return unit;
 }
 
+// The board paints a page of many strokes over several event-loop turns: the figures are of a page shown whole.
+void paintWhole(WidgetWhiteBoard &board)
+{
+    board.repaint();
+    bench::waitFor([&board] { return !board.isPaintPending(); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,7 +81,7 @@ int main(int argc, char *argv[])
         pageSize = board.pageImageSize();
         for (int i = 0; i < strokes; ++i)
             board.addUnit(0, randomStroke(random, pageSize));
-        board.repaint();
+        paintWhole(board);
         // A stroke arrives and the board shows it.
         strokeRepaint[strokes] = bench::measure(
             [&] {
@@ -98,7 +105,7 @@ int main(int argc, char *argv[])
             return 1;
         for (int i = 0; i < counts.back(); ++i)
             board.addUnit(0, randomStroke(random, pageSize, i % 2 ? QStringLiteral("7") : QStringLiteral("8")));
-        board.repaint();
+        paintWhole(board);
         const int fewRuns = options.smoke ? 2 : 40;
         // The member draws a stroke and takes it back; the time counts the stroke's arrival too.
         undo = bench::measure(

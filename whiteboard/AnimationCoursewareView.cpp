@@ -462,7 +462,7 @@ bool AnimationCoursewareView::takeDrawing(const ImMsgInfo &info, const QString &
     if (!acceptsDrawing(info, msgClassId, type))
         return false;
     if (!isTeacher() && isTeacherSender(info))
-        gotoPage(page - 1, true);
+        gotoPage(BoardMessages::pageIndex(page), true);
     return true;
 }
 
@@ -489,7 +489,7 @@ void AnimationCoursewareView::slot_receiveTurnToPageMsg(const ImMsgInfo &info, c
     if (!userList)
         return;
     if (isTeacherSender(info))
-        gotoPage(pageData.toPage - 1, true);
+        gotoPage(BoardMessages::pageIndex(pageData.toPage), true);
     paintBoard->slot_receiveTurnToPageMsg(info, pageData);
 }
 

@@ -101,7 +101,7 @@ void AnimationPaintBoard::undo(int page)
 
 void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const ErasureData &erasureData, int senderType)
 {
-    const int page = erasureData.toPage - 1;
+    const int page = BoardMessages::pageIndex(erasureData.toPage);
     if (senderType == UserList::kTeacherType)
         clearPage(page);
     else
@@ -112,7 +112,7 @@ void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Er
 void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int)
 {
     // Whoever sent it, only the sender's own stroke goes.
-    removeLastStroke(info.uid, undoData.toPage - 1);
+    removeLastStroke(info.uid, BoardMessages::pageIndex(undoData.toPage));
     qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(undoData.toPage).arg(undoData.classid);
 }
 
@@ -126,5 +126,5 @@ void AnimationPaintBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const
             << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
         return;
     }
-    paintMask(pageData.toPage - 1);
+    paintMask(BoardMessages::pageIndex(pageData.toPage));
 }

@@ -18,10 +18,26 @@
 
 #include <cstdlib>
 
+namespace {
+
+// Painting the page's units into the picture takes at most about this long at a time; the event loop
+// runs between slices.
+constexpr qint64 kPaintSliceNs = 20 * 1000 * 1000;
+// Painting the area of units taken away, at once, takes at most about this long; past it the whole page is
+// painted again in slices.
+constexpr qint64 kAreaRepaintNs = 80 * 1000 * 1000;
+
+} // namespace
+
 BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
     : IWidget(parent)
     , m_baseFontSize(baseFontSize)
-{ }
+{
+    m_paintSlice.setSingleShot(true);
+    m_paintSlice.setInterval(0);
+    connect(&m_paintSlice, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_clock.start();
+}
 
 BoardCanvas::~BoardCanvas()
 {
@@ -79,8 +95,14 @@ void BoardCanvas::clearBoard()
 
 void BoardCanvas::paintEvent(QPaintEvent *event)
 {
-    if (!m_cache.isCurrent(cacheView()))
-        m_cache.rebuild(cacheView(), devicePixelRatioF(), m_background, m_pageUnits.units(m_currentPage));
+    const BoardPaintCache::View view = cacheView();
+    if (!m_cache.isCurrent(view))
+        m_cache.rebuild(view, devicePixelRatioF(), m_background, m_pageUnits.units(m_currentPage), kPaintSliceNs);
+    else if (!m_cache.isComplete())
+        m_cache.paintMore(m_pageUnits.units(m_currentPage), kPaintSliceNs);
+    // The rest of the units in the next slice, after what else waits in the event loop.
+    if (!m_cache.isComplete())
+        m_paintSlice.start();
     {
         // Only the asked area comes from the cache: a pen move repaints a small rectangle.
         QPainter painter(this);
@@ -102,11 +124,8 @@ void BoardCanvas::addUnit(int page, DrawLayer *unit)
         m_cache.forgetPage(page);
         return;
     }
-    // Only the new unit is painted: it lies on top of everything already in the picture.
-    if (m_cache.isCurrent(cacheView()))
-        m_cache.paintUnit(unit);
-    else
-        m_cache.invalidate();
+    // Only the new unit is painted, at the next paint: it lies on top of everything already in the picture.
+    m_cache.unitsAppended();
     update();
 }
 
@@ -129,7 +148,7 @@ void BoardCanvas::removeLastStroke(const QString &uid, int page)
     if (!m_pageUnits.removeLastStroke(uid, page))
         return;
     // Only where the stroke lay is painted again, not every stroke of the page.
-    if (shown && m_cache.repaintArea(area, m_background, m_pageUnits.units(page)))
+    if (shown && m_cache.repaintArea(area, m_background, m_pageUnits.units(page), kAreaRepaintNs))
         update(area);
     else
         pageChanged(page);
@@ -304,6 +323,41 @@ void BoardCanvas::mouseMoveEvent(QMouseEvent *event)
     m_drawingUnit->addPoint(point.x(), point.y(), m_surfaceSize.width(), m_surfaceSize.height());
     m_lastDrawPoint = point;
     update(area);
+    if (m_drawingUnit->points().size() >= StrokeCodec::kMaxStrokePoints)
+        continueLongStroke();
+}
+
+void BoardCanvas::continueLongStroke()
+{
+    // A member's board takes no unit of more points than this: the part drawn so far goes out as a unit of
+    // its own, and the gesture goes on in a new one from its last point, so the line stays continuous and an
+    // undo takes the parts together.
+    DrawUnit *part = m_drawingUnit;
+    const QPoint joint = part->points().last();
+    m_drawingUnit = DrawingRules::createUnit(part->type(), part->penWidth(), part->color(), part->ownerId());
+    if (m_drawingUnit)
+        m_drawingUnit->appendPoint(joint);
+    fileOwnUnit(part);
+}
+
+void BoardCanvas::fileOwnUnit(DrawUnit *unit)
+{
+    if (!unit->isValid()) {
+        delete unit;
+        return;
+    }
+    // The members' boards would drop it: a page holds only so many points of one member.
+    const int points = BoardUnits::pointsOf(unit) + m_pageUnits.ownerPoints(m_currentPage, unit->ownerId());
+    if (points > StrokeAllowance::kPagePoints) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> stroke not placed: the own units on page %1 would hold "
+                                               "more than %2 points")
+                                    .arg(m_currentPage + 1)
+                                    .arg(StrokeAllowance::kPagePoints);
+        delete unit;
+        return;
+    }
+    addUnit(m_currentPage, unit);
+    sendStroke(unit);
 }
 
 void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
@@ -327,12 +381,8 @@ void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
         DrawUnit *unit = m_drawingUnit;
         m_drawingUnit = nullptr;
         unit->end(point.x(), point.y(), m_surfaceSize.width(), m_surfaceSize.height());
-        if (unit->isValid()) {
-            addUnit(m_currentPage, unit);
-            sendStroke(unit);
-        } else {
-            delete unit;
-        }
+        // A move filed the unit once it held the most points a unit may, so this one point still fits.
+        fileOwnUnit(unit);
         update();
     }
     if (m_toolMode == TOOL_TEXT && inside) {
@@ -447,9 +497,40 @@ void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type,
     int page = 0;
     // The page is known only once the unit is rebuilt.
     DrawLayer *unit = rebuild(info.uid, data, &page);
+    if (unit && !admitReceived(info.uid, unit, page, type)) {
+        delete unit;
+        return;
+    }
     placeReceived(info, unit, page);
     if (m_messageLog.admit(QStringLiteral("drawn"), info.uid))
         qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(wirePage).arg(info.uid, data.classid);
+}
+
+bool BoardCanvas::admitReceived(const QString &sender, const DrawLayer *unit, int page, int type)
+{
+    if (page < 0) {
+        if (m_messageLog.admit(QStringLiteral("no page"), sender))
+            qWarning().noquote()
+                << QStringLiteral("<WhiteBoard> %1 from %2 dropped: no such page").arg(type).arg(sender);
+        return false;
+    }
+    const StrokeAllowance::Verdict verdict = m_allowance.admit(
+        sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, sender), m_clock.elapsed());
+    if (verdict == StrokeAllowance::Admitted)
+        return true;
+    if (m_allowance.firstRefusal(sender, verdict)) {
+        qWarning().noquote() << (verdict == StrokeAllowance::PageFull
+                ? QStringLiteral("<WhiteBoard> drawing from %1 dropped: its units on page %2 would hold more "
+                                 "than %3 points; its further drawing past that is dropped without a line")
+                      .arg(sender)
+                      .arg(page + 1)
+                      .arg(StrokeAllowance::kPagePoints)
+                : QStringLiteral("<WhiteBoard> drawing from %1 dropped: more than %2 points a second; its "
+                                 "further drawing past that is dropped without a line")
+                      .arg(sender)
+                      .arg(StrokeAllowance::kPointsPerSecond));
+    }
+    return false;
 }
 
 void BoardCanvas::slot_receiveDrawMsg(const ImMsgInfo &info, const DrawUnitData &drawData)

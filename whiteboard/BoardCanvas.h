@@ -8,15 +8,18 @@
 #include "whiteboard/BoardPaintCache.h"
 #include "whiteboard/BoardUnits.h"
 #include "whiteboard/DrawLayer.h"
+#include "whiteboard/StrokeAllowance.h"
 #include "widgets/IWidget.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 class DrawUnit;
 class TextInputBox;
@@ -64,6 +67,7 @@ public:
     QPoint surfaceOffset() const { return m_surfaceOffset; }
     QSize surfaceSize() const { return m_surfaceSize; }
 
+    // Files the unit on the page; the board paints it in its next paint slices.
     void addUnit(int page, DrawLayer *unit);
     void clearPage(int page);
     void clearUserUnits(const QString &uid, int page);
@@ -71,6 +75,8 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> pageUnits(int page) const { return m_pageUnits.units(page); }
     bool hasPageEntry(int page) const { return m_pageUnits.contains(page); }
+    // Whether units of the shown page wait for later paint slices.
+    bool isPaintPending() const { return isVisible() && (m_paintSlice.isActive() || m_cache.hasUnpainted()); }
 
     // ---- sharing: every message is sent as the roster's current user ----
 
@@ -148,10 +154,21 @@ private:
     // The units of the page changed: its picture is painted again when shown.
     void pageChanged(int page);
 
+    // Files the own unit drawn on the current page and sends it, unless the members' boards would refuse it.
+    void fileOwnUnit(DrawUnit *unit);
+    // The unit being drawn holds the most points a unit may: it is filed and the gesture goes on in a new one.
+    void continueLongStroke();
+    // Whether a member's received unit fits in what the member may draw; a refused one is logged once.
+    bool admitReceived(const QString &sender, const DrawLayer *unit, int page, int type);
+
     BoardUnits m_pageUnits;
     // What is drawn under the unit being drawn: the background and the finished units of the
     // current page, so a repaint does not grow with the number of strokes.
     BoardPaintCache m_cache;
+    // The next paint slice, while the picture does not hold every unit of the page.
+    QTimer m_paintSlice;
+    StrokeAllowance m_allowance;
+    QElapsedTimer m_clock;
     QPoint m_surfaceOffset;
     QSize m_surfaceSize;
     QImage m_background;

@@ -252,20 +252,21 @@ DrawUnit *BoardMessages::unitFromDrawData(const QString &sender, const DrawUnitD
         return nullptr;
     }
     const DrawObjectElement &element = detail.element;
-    *page = element.page - 1;
+    *page = pageIndex(element.page);
     if (element.type != DrawUnitEntity::kCurve) {
         qWarning().noquote()
             << QStringLiteral("<WhiteBoard> 300 from %1 dropped: element type %2").arg(sender).arg(element.type);
         return nullptr;
     }
-    auto *unit = new DrawCurveUnit(element.size, unpackColor(element.color), sender, element.isFill == 1);
+    const bool fill = element.isFill == 1 && element.ptArray.size() <= DrawCurveUnit::kMostFilledPoints;
+    auto *unit = new DrawCurveUnit(element.size, unpackColor(element.color), sender, fill);
     appendPoints(unit, element.ptArray);
     return keepShowable(unit, sender, 300);
 }
 
 DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page)
 {
-    *page = data.page - 1;
+    *page = pageIndex(data.page);
     const QColor color = unpackColor(data.color);
     DrawUnit *unit = nullptr;
     switch (data.type) {
@@ -299,7 +300,7 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
 
 TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextData &data, int *page)
 {
-    *page = data.page - 1;
+    *page = pageIndex(data.page);
     if (data.rect.size() < 2) {
         qCritical().noquote() << QStringLiteral("receive WBTextData is wrong, rect point is less than 2.");
         return nullptr;

@@ -27,6 +27,9 @@ public:
         QSize imageSize;
     };
 
+    // The 0-based page of a 1-based page on the wire; -1, which no page has, for a wire page below 1.
+    static int pageIndex(int wirePage) { return wirePage >= 1 ? wirePage - 1 : -1; }
+
     // Points per 300 segment of a stroke.
     static constexpr int kSegmentPoints = 50;
 

@@ -2,6 +2,7 @@
 
 #include "whiteboard/DrawLayer.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <cmath>
@@ -24,7 +25,7 @@ void BoardPaintCache::clear()
 }
 
 void BoardPaintCache::rebuild(
-    const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units)
+    const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs)
 {
     // The picture of the view, when one was kept.
     QImage found;
@@ -34,9 +35,9 @@ void BoardPaintCache::rebuild(
             break;
         }
     }
-    // The picture of the page being left is kept, unless it was outdated or is the same page at
-    // another size (then it cannot be shown again).
-    if (m_valid && m_view.page != view.page) {
+    // The picture of the page being left is kept, unless it was outdated, unfinished or is the same
+    // page at another size (then it cannot be shown again).
+    if (m_valid && m_complete && m_view.page != view.page) {
         forgetPage(m_view.page);
         m_kept.append(Kept {m_view, m_image});
         if (m_kept.size() > kKeptPages)
@@ -44,10 +45,14 @@ void BoardPaintCache::rebuild(
     }
     m_valid = false;
     if (!found.isNull()) {
+        // A kept picture holds every unit its page had, and a change of the page since dropped it.
         m_image = found;
         m_view = view;
         m_origin = view.shownArea().topLeft();
         m_valid = true;
+        m_painted = units.size();
+        m_part = 0;
+        m_complete = true;
         return;
     }
     forgetPage(view.page);
@@ -55,9 +60,14 @@ void BoardPaintCache::rebuild(
     m_view = view;
     m_origin = view.shownArea().topLeft();
     m_valid = true;
+    m_painted = 0;
+    m_part = 0;
+    m_complete = false;
     // No part of the surface is shown: nothing to paint.
     if (view.shownArea().isEmpty()) {
         m_image = QImage();
+        m_painted = units.size();
+        m_complete = true;
         return;
     }
     m_image = QImage(view.shownArea().size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
@@ -68,26 +78,47 @@ void BoardPaintCache::rebuild(
         QPainter painter(&m_image);
         painter.drawImage(offset, background);
     }
-    for (DrawLayer *unit : units)
-        unit->draw(&m_image, offset.x(), offset.y(), view.surface.width(), view.surface.height());
+    paintMore(units, budgetNs);
 }
 
-void BoardPaintCache::paintUnit(DrawLayer *unit)
+bool BoardPaintCache::paintMore(const QList<DrawLayer *> &units, qint64 budgetNs)
 {
-    if (!m_valid || !unit || m_image.isNull())
-        return;
+    if (!m_valid)
+        return false;
+    if (m_image.isNull() || m_painted > units.size()) {
+        m_painted = units.size();
+        m_part = 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
     const QPoint offset = m_view.offset - m_origin;
-    unit->draw(&m_image, offset.x(), offset.y(), m_view.surface.width(), m_view.surface.height());
+    while (m_painted < units.size()) {
+        DrawLayer *unit = units.at(m_painted);
+        if (m_part < unit->paintParts())
+            unit->drawPart(&m_image, offset.x(), offset.y(), m_view.surface.width(), m_view.surface.height(), m_part);
+        if (++m_part >= unit->paintParts()) {
+            m_part = 0;
+            ++m_painted;
+        }
+        if (timer.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    m_complete = m_painted == units.size();
+    return m_complete;
 }
 
-bool BoardPaintCache::repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units)
+bool BoardPaintCache::repaintArea(
+    const QRect &area, const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs)
 {
     const qreal ratio = m_image.devicePixelRatio();
-    if (!m_valid || area.isNull() || ratio != std::floor(ratio))
+    // Units not painted yet would be painted into the area now and again later.
+    if (!m_valid || !m_complete || area.isNull() || ratio != std::floor(ratio))
         return false;
     const QRect part = area & m_view.shownArea();
-    if (part.isEmpty())
+    if (part.isEmpty()) {
+        m_painted = units.size();
         return true;
+    }
     // The units paint themselves with painters of their own, so the area is handed to them as an
     // image of its own over the same pixels: they cannot touch anything outside it, and a whole
     // pixel shift leaves each pixel inside as a full repaint would paint it.
@@ -104,11 +135,24 @@ bool BoardPaintCache::repaintArea(const QRect &area, const QImage &background, c
     }
     const int width = m_view.surface.width();
     const int height = m_view.surface.height();
+    QElapsedTimer timer;
+    timer.start();
     for (DrawLayer *unit : units) {
         const QRect reach = unit->paintedArea(m_view.offset.x(), m_view.offset.y(), width, height);
-        if (reach.isNull() || reach.intersects(part))
-            unit->draw(&window, offset.x(), offset.y(), width, height);
+        if (!reach.isNull() && !reach.intersects(part))
+            continue;
+        const int parts = unit->paintParts();
+        for (int i = 0; i < parts; ++i) {
+            unit->drawPart(&window, offset.x(), offset.y(), width, height, i);
+            // Too much reaches the area: the whole picture is painted again a slice at a time instead.
+            if (timer.nsecsElapsed() >= budgetNs) {
+                m_valid = false;
+                return false;
+            }
+        }
     }
+    m_painted = units.size();
+    m_part = 0;
     return true;
 }
 

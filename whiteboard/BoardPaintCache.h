@@ -2,7 +2,9 @@
 // current page on one transparent image, so a repaint does not grow with the number of strokes and a
 // pen move copies back only the small area it changed. The image covers only the part of the drawing
 // surface the board shows. The picture of the page left last is kept too, so turning back to it shows
-// it without painting its units again.
+// it without painting its units again. Units are painted a slice of time at a time: the picture holds the
+// page's first units in paint order, and the board asks for more until it holds them all, so a page with
+// many or heavy units never holds the window up for long.
 #pragma once
 
 #include <QImage>
@@ -38,20 +40,31 @@ public:
     static constexpr int kKeptPages = 1;
 
     bool isCurrent(const View &view) const { return m_valid && m_view == view; }
+    // Whether the picture holds every unit of its page (as last handed to it).
+    bool isComplete() const { return m_valid && m_complete; }
+    // Whether the current picture still lacks units of its page.
+    bool hasUnpainted() const { return m_valid && !m_complete; }
+    // Units were appended to the current page: paintMore() paints them.
+    void unitsAppended() { m_complete = false; }
     void invalidate() { m_valid = false; }
     // A page other than the shown one changed: its kept picture is no longer right.
     void forgetPage(int page);
     // Drops the kept pictures as well (another document, or the board emptied).
     void clear();
     // Makes the view's picture current: a kept one when it matches, otherwise paints background (may
-    // be null) at the view's offset, then the units, in order.
-    void rebuild(const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units);
-    // Paints a unit added on top of the current picture.
-    void paintUnit(DrawLayer *unit);
+    // be null) at the view's offset, then as many units as paintMore() does.
+    void rebuild(
+        const View &view, qreal pixelRatio, const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs);
+    // Paints the units of the current page the picture does not hold yet, in order and a part of a unit at a
+    // time, until they are all painted or budgetNs has passed (one part at least); whether the picture then
+    // holds them all. The
+    // units are the page's list with units only appended since the last call (anything else invalidates).
+    bool paintMore(const QList<DrawLayer *> &units, qint64 budgetNs);
     // Paints the area of the current picture again from the background and the units that reach it,
     // after units there were taken away; the rest of the picture stays. False when it cannot (no
-    // current picture, or a fractional pixel ratio), and the caller rebuilds.
-    bool repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units);
+    // complete current picture, or a fractional pixel ratio), and the caller rebuilds.
+    // It gives up, the picture no longer current, once budgetNs has passed.
+    bool repaintArea(const QRect &area, const QImage &background, const QList<DrawLayer *> &units, qint64 budgetNs);
     // Copies the area of the board from the picture.
     void paintTo(QPainter &painter, const QRect &area) const;
 
@@ -69,5 +82,8 @@ private:
     View m_view;
     QPoint m_origin; // the board point of the picture's top-left pixel
     bool m_valid = false;
-    QList<Kept> m_kept; // oldest first
+    int m_painted = 0; // the page's first units the picture holds
+    int m_part = 0; // and the parts of the next unit it holds
+    bool m_complete = false; // m_painted was every unit at the last paintMore()
+    QList<Kept> m_kept; // oldest first, each complete
 };

@@ -20,7 +20,33 @@ bool BoardUnits::add(int page, DrawLayer *unit)
         owner = m_ownerIds.insert(unit->ownerId());
     unit->shareOwnerId(*owner);
     m_pages[page].append(unit);
+    m_points[page][*owner] += pointsOf(unit);
     return true;
+}
+
+int BoardUnits::pointsOf(const DrawLayer *unit)
+{
+    if (const auto *drawn = dynamic_cast<const DrawUnit *>(unit))
+        return drawn->points().size();
+    return kOtherUnitPoints;
+}
+
+int BoardUnits::ownerPoints(int page, const QString &uid) const
+{
+    return m_points.value(page).value(uid);
+}
+
+void BoardUnits::countRemoved(int page, const DrawLayer *unit)
+{
+    auto it = m_points.find(page);
+    if (it == m_points.end())
+        return;
+    auto owner = it->find(unit->ownerId());
+    if (owner == it->end())
+        return;
+    *owner -= pointsOf(unit);
+    if (*owner <= 0)
+        it->erase(owner);
 }
 
 void BoardUnits::deleteUnits(QList<DrawLayer *> &units)
@@ -51,6 +77,7 @@ bool BoardUnits::clearPage(int page)
         return false;
     deleteUnits(it.value());
     m_pages.erase(it);
+    m_points.remove(page);
     return true;
 }
 
@@ -62,6 +89,8 @@ bool BoardUnits::clearUserUnits(const QString &uid, int page)
     deleteUserUnits(it.value(), uid);
     if (it.value().isEmpty())
         m_pages.erase(it);
+    if (m_points.contains(page))
+        m_points[page].remove(uid);
     return true;
 }
 
@@ -100,8 +129,11 @@ bool BoardUnits::removeLastStroke(const QString &uid, int page)
     int last = 0;
     if (!findLastStroke(units, uid, &first, &last))
         return false;
-    for (int i = last; i >= first; --i)
-        delete units.takeAt(i);
+    for (int i = last; i >= first; --i) {
+        DrawLayer *unit = units.takeAt(i);
+        countRemoved(page, unit);
+        delete unit;
+    }
     return true;
 }
 
@@ -122,5 +154,6 @@ void BoardUnits::clear()
     for (auto &units : m_pages)
         deleteUnits(units);
     m_pages.clear();
+    m_points.clear();
     m_ownerIds.clear();
 }

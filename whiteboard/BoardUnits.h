@@ -2,6 +2,7 @@
 // (erase a page, erase one member's units, take back a member's last stroke).
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -33,6 +34,11 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> units(int page) const { return m_pages.value(page); }
     bool contains(int page) const { return m_pages.contains(page); }
+    // The points the member's units on the page hold now, a unit without points (text) counted as
+    // kOtherUnitPoints: what a sender may fill a page with is bounded by it.
+    int ownerPoints(int page, const QString &uid) const;
+    static int pointsOf(const DrawLayer *unit);
+    static constexpr int kOtherUnitPoints = 50;
 
     static void deleteUnits(QList<DrawLayer *> &units);
     static void deleteUserUnits(QList<DrawLayer *> &units, const QString &uid);
@@ -41,6 +47,10 @@ private:
     // The index range [first, last] of the member's last stroke; false when there is none.
     static bool findLastStroke(const QList<DrawLayer *> &units, const QString &uid, int *first, int *last);
 
+    void countRemoved(int page, const DrawLayer *unit);
+
     QMap<int, QList<DrawLayer *>> m_pages;
+    // Per page, the points of each member's units there.
+    QMap<int, QHash<QString, int>> m_points;
     QSet<QString> m_ownerIds; // one copy per member who drew
 };

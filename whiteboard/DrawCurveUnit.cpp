@@ -18,26 +18,53 @@ bool DrawCurveUnit::isValid() const
     return m_points.size() >= 2;
 }
 
-void DrawCurveUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height)
+int DrawCurveUnit::segmentParts() const
+{
+    return (int(m_points.size()) - 1 + kSegmentsPerPart - 1) / kSegmentsPerPart;
+}
+
+int DrawCurveUnit::paintParts() const
 {
     // A single point has no segment to show.
     if (!isValid())
+        return 0;
+    return segmentParts() + (isFill() ? 1 : 0);
+}
+
+void DrawCurveUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height)
+{
+    const int parts = paintParts();
+    for (int part = 0; part < parts; ++part)
+        drawPart(target, offsetX, offsetY, width, height, part);
+}
+
+void DrawCurveUnit::drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part)
+{
+    if (!isValid() || part < 0)
         return;
     QPainter painter(target);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(pen());
+    const int segments = segmentParts();
+    if (part < segments) {
+        painter.setPen(pen());
+        const int first = part * kSegmentsPerPart + 1;
+        const int last = qMin(first + kSegmentsPerPart, int(m_points.size()));
+        QPoint previous = absolutePoint(first - 1, offsetX, offsetY, width, height);
+        for (int i = first; i < last; ++i) {
+            const QPoint current = absolutePoint(i, offsetX, offsetY, width, height);
+            painter.drawLine(previous, current);
+            previous = current;
+        }
+        return;
+    }
+    if (part > segments || !isFill())
+        return;
+    // The fill goes over the lines, through every point after the first.
     QPolygon polygon;
-    polygon.reserve(m_points.size());
-    QPoint previous = absolutePoint(0, offsetX, offsetY, width, height);
-    for (int i = 1; i < m_points.size(); ++i) {
-        const QPoint current = absolutePoint(i, offsetX, offsetY, width, height);
-        painter.drawLine(previous, current);
-        polygon.append(current);
-        previous = current;
-    }
-    if (isFill()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
-        painter.drawPolygon(polygon);
-    }
+    polygon.reserve(m_points.size() - 1);
+    for (int i = 1; i < m_points.size(); ++i)
+        polygon.append(absolutePoint(i, offsetX, offsetY, width, height));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    painter.drawPolygon(polygon);
 }

@@ -12,6 +12,12 @@ QRect DrawLayer::paintedArea(int, int, int, int) const
     return QRect();
 }
 
+void DrawLayer::drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part)
+{
+    if (part == 0)
+        draw(target, offsetX, offsetY, width, height);
+}
+
 // A zero size cannot be divided by, so the point is left as it is.
 QPoint DrawLayer::toRelativePoint(const QPoint &point, int width, int height)
 {

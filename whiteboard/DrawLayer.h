@@ -37,6 +37,10 @@ public:
     // The area draw() may touch, in the target's coordinates; a null rectangle when it cannot tell,
     // so the caller takes the whole target.
     virtual QRect paintedArea(int offsetX, int offsetY, int width, int height) const;
+    // A unit that takes long to paint is painted in parts, so a board can paint a little at a time: the
+    // number of parts, and one part's painting. Painting every part in order paints what draw() does.
+    virtual int paintParts() const { return 1; }
+    virtual void drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part);
 
     // Pixels -> 1/10000 of the board; a point beyond the board stays in pixels.
     static QPoint toRelativePoint(const QPoint &point, int width, int height);

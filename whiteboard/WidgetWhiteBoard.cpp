@@ -608,7 +608,7 @@ void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Erasu
 {
     if (!m_userList || !acceptsDrawing(info, erasureData.classid, SendAndReceiveMsg::MsgType_WBErasure))
         return;
-    const int page = erasureData.toPage - 1;
+    const int page = BoardMessages::pageIndex(erasureData.toPage);
     if (m_userList->getUserType(info.uid) == UserList::kTeacherType)
         clearPage(page);
     else
@@ -620,7 +620,7 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
 {
     if (!m_userList || !acceptsDrawing(info, undoData.classid, SendAndReceiveMsg::MsgType_WBUndo))
         return;
-    removeLastStroke(info.uid, undoData.toPage - 1);
+    removeLastStroke(info.uid, BoardMessages::pageIndex(undoData.toPage));
     qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(undoData.toPage).arg(undoData.classid);
 }
 
@@ -638,11 +638,11 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
     }
     // A burst of turns renders one page for the whole burst, not one per message.
     if (m_pageTurnApplied) {
-        m_pendingPage = pageData.toPage - 1;
+        m_pendingPage = BoardMessages::pageIndex(pageData.toPage);
         return;
     }
     m_pageTurnApplied = true;
-    gotoPage(pageData.toPage - 1, m_scalePercent);
+    gotoPage(BoardMessages::pageIndex(pageData.toPage), m_scalePercent);
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -74,6 +74,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -336,6 +337,8 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
         return drawStroke(arg0, arg1.toInt());
     if (command == QLatin1String("pen"))
         return drawWithPen(arg0, arg1.toInt());
+    if (command == QLatin1String("longpen"))
+        return drawLongStroke(arg0, arg1.toInt());
     if (command == QLatin1String("undo"))
         return clickTool(QStringLiteral("btnUndo"));
     if (command == QLatin1String("click"))
@@ -663,6 +666,10 @@ QJsonObject ClassDriver::boardPicture(const QString &name)
     // over the board paints into it as it does on the screen.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    // A page of many strokes is painted over several turns of the event loop.
+    QDeadlineTimer painted(10000);
+    while (b->isPaintPending() && !painted.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QWidget *top = b->window();
     const QRect area(b->mapTo(top, QPoint(0, 0)), b->size());
     QImage picture = top->grab(area).toImage();

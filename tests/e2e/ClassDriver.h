@@ -55,6 +55,9 @@ private:
     QJsonObject drawStroke(const QString &colorName, int row);
     // A stroke drawn as a person draws it: the pen button, then a drag across the page.
     QJsonObject drawWithPen(const QString &colorName, int row);
+    // A pen gesture of many points (more than one stroke message carries), back and forth over the page; the
+    // answer has its path, in the page's fractions, and the points and units it added.
+    QJsonObject drawLongStroke(const QString &colorName, int points);
     QJsonObject clickTool(const QString &objectName);
     // The text tool: a click on the page, the words typed, the tool's button again.
     QJsonObject writeText(const QString &colorName, const QString &text);

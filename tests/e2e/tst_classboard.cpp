@@ -122,6 +122,20 @@ int unitCount(const QJsonObject &state, const QString &owner, int page)
     return count;
 }
 
+// The points of an owner's strokes on a page.
+int pointCount(const QJsonObject &state, const QString &owner, int page)
+{
+    int count = 0;
+    for (const QJsonValue &v :
+        state.value(QStringLiteral("board")).toObject().value(QStringLiteral("units")).toArray()) {
+        const QJsonObject unit = v.toObject();
+        if (unit.value(QStringLiteral("owner")).toString() == owner
+            && unit.value(QStringLiteral("page")).toInt() == page)
+            count += unit.value(QStringLiteral("points")).toInt();
+    }
+    return count;
+}
+
 } // namespace
 
 class TestClassBoard : public QObject
@@ -135,6 +149,7 @@ private slots:
     void pageFillsTheBoard();
     void teacherStrokeAndUndo();
     void studentStroke();
+    void longStroke();
     void pageTurn();
     void maximisedBoard_data();
     void maximisedBoard();
@@ -292,6 +307,45 @@ void TestClassBoard::studentStroke()
     m_teacher->awaitState(
         QStringLiteral("student-stroke"), [](const QJsonObject &s) { return unitCount(s, kMiaUid, 1) == 1; });
     QVERIFY(shareOfPathIn(grab(m_teacher.get(), QStringLiteral("teacher-student-stroke")), path, green) > 0.8);
+}
+
+void TestClassBoard::longStroke()
+{
+    // More points than one stroke message may carry: the drawer's board sends it in parts every member takes,
+    // and the student's board shows it whole.
+    const QColor orange(QStringLiteral("#ef6c00"));
+    const int drawn = 6000;
+    const QJsonObject detail = m_teacher->ask(QStringLiteral("longpen %1 %2").arg(orange.name()).arg(drawn))
+                                   .value(QStringLiteral("detail"))
+                                   .toObject();
+    const int parts = detail.value(QStringLiteral("added")).toInt();
+    const int points = detail.value(QStringLiteral("points")).toInt();
+    const int page = detail.value(QStringLiteral("page")).toInt();
+    const QJsonArray path = detail.value(QStringLiteral("path")).toArray();
+    // Each part after the first starts at the point the one before ended on.
+    QCOMPARE(parts, 2);
+    QCOMPARE(points, drawn + parts - 1);
+    QVERIFY(shareOfPathIn(grab(m_teacher.get(), QStringLiteral("teacher-long-stroke")), path, orange) > 0.9);
+
+    // The student's board holds it in as many units as the messages that carried it (300 segments or 305
+    // parts), chained the same way, with every point drawn.
+    const auto whole = [&](const QJsonObject &s) {
+        const int units = unitCount(s, kTeacherUid, page);
+        return units >= parts && pointCount(s, kTeacherUid, page) - (units - 1) == drawn;
+    };
+    QVERIFY(whole(m_student->awaitState(QStringLiteral("long-stroke"), whole)));
+    QVERIFY(shareOfPathIn(grab(m_student.get(), QStringLiteral("student-long-stroke")), path, orange) > 0.9);
+
+    // One undo takes every part back on both boards.
+    QVERIFY(m_teacher->ask(QStringLiteral("undo")).value(QStringLiteral("ok")).toBool());
+    m_student->awaitState(QStringLiteral("long-stroke-undone"),
+        [&](const QJsonObject &s) { return unitCount(s, kTeacherUid, page) == 0; });
+    QCOMPARE(unitCount(m_teacher->ask(QStringLiteral("state teacher-long-stroke-undone"))
+                           .value(QStringLiteral("detail"))
+                           .toObject(),
+                 kTeacherUid, page),
+        0);
+    QVERIFY(shareOfPathIn(grab(m_student.get(), QStringLiteral("student-long-stroke-undone")), path, orange) < 0.2);
 }
 
 void TestClassBoard::pageTurn()

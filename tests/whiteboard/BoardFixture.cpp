@@ -5,6 +5,7 @@
 #include "session/StudentUserInfo.h"
 #include "session/TeacherCurrentUser.h"
 #include "session/TeacherUserInfo.h"
+#include "tests/support/ClassRoster.h"
 #include "tests/support/FakePdfEngine.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -25,19 +26,7 @@ const QString kQuietUid = QStringLiteral("s4");
 
 void fillRoster(UserList &roster, const QString &ownUid)
 {
-    roster.clear();
-    const QStringList uids {kTeacherUid, kOwnUid, kOtherUid, kThirdUid, kQuietUid};
-    for (const QString &uid : uids) {
-        Utility::UserInfo info;
-        info.uid = uid;
-        info.name = uid;
-        info.type = uid == kTeacherUid ? UserList::kTeacherType : UserList::kStudentType;
-        info.imProtocolVersion = 3;
-        info.inChannel = true;
-        roster.append(info);
-    }
-    roster.setTeacherIdx(0);
-    roster.setCurUserIdx(uids.indexOf(ownUid));
+    fillClassRoster(roster, kTeacherUid, {kOwnUid, kOtherUid, kThirdUid, kQuietUid}, ownUid);
 }
 
 void useRole(const QString &dir, bool student, const QString &uid)
@@ -75,6 +64,18 @@ QString memberMessage(int type, const QString &sender, const QJsonObject &data)
 QJsonObject envelopeOf(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QJsonArray strokePoints(const QJsonObject &data, bool whole)
+{
+    if (whole)
+        return data.value(QLatin1String("ptArray")).toArray();
+    return QJsonDocument::fromJson(data.value(QLatin1String("objectdetail")).toString().toUtf8())
+        .object()
+        .value(QLatin1String("element"))
+        .toObject()
+        .value(QLatin1String("ptArray"))
+        .toArray();
 }
 
 BoardWindow::BoardWindow()

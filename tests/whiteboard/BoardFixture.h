@@ -5,6 +5,7 @@
 #include "protocol/dispatch/MsgTransports.h"
 #include "session/UserList.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSizeF>
 #include <QString>
@@ -68,6 +69,9 @@ QString memberMessage(int type, const QString &sender, const QJsonObject &data);
 
 // The envelope's fields of a sent text; an empty object when it is not JSON.
 QJsonObject envelopeOf(const QString &text);
+
+// The packed points of a sent stroke's data: a 305's own, or those of the element in a 300's objectdetail.
+QJsonArray strokePoints(const QJsonObject &data, bool whole);
 
 // A window with a 1000 x 500 board over one fake page of 2000 x 1000 points, so the page image is 1000 x 500.
 class BoardWindow

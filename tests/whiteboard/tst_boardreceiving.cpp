@@ -28,8 +28,10 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QUuid>
 
+#include <limits>
 #include <memory>
 
 using namespace pelto::test;
@@ -107,6 +109,18 @@ public:
     int paints = 0;
 };
 
+// A line that takes a while to paint.
+class SlowLine : public CountingLine
+{
+public:
+    using CountingLine::CountingLine;
+    void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override
+    {
+        QThread::msleep(5);
+        CountingLine::draw(target, offsetX, offsetY, width, height);
+    }
+};
+
 DrawLayer *line(const QString &owner, int y)
 {
     auto *unit = new DrawLineUnit(2, Qt::black, owner);
@@ -128,6 +142,8 @@ private slots:
     void receive();
     void pointsAndColours();
     void burstRepaintsOnlyTheNewSegments();
+    void bigStrokeFloodIsBounded();
+    void heavyPageIsPaintedInSlices();
     void classCancel_data();
     void classCancel();
     void classCancelCheckedByTheBoard_data();
@@ -228,6 +244,11 @@ void TestBoardReceiving::receive_data()
         << s2 << 300 << segment(kClassId, 2, 3, 1, 0, two) << 2 << QStringList {"s2 curve"} << 0 << "pageNum:2 uid:s2";
     QTest::newRow("300 filled segment") << s2 << 300 << segment(kClassId, 1, 1, 1, 1, five) << 0
                                         << with("s2 curve filled") << 0 << none;
+    QVector<int> seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen.append(packed(1000 + (i % 2) * 3000, 1000 + i * 100));
+    QTest::newRow("300 filled outline of more than a rectangle's points")
+        << s2 << 300 << segment(kClassId, 1, 1, 1, 1, seventeen) << 0 << with("s2 curve") << 0 << none;
     QTest::newRow("300 of another element type")
         << s2 << 300 << segment(kClassId, 1, 1, 2, 0, two) << 0 << base << 0 << "element type 2";
     QTest::newRow("300 with one point") << s2 << 300 << segment(kClassId, 1, 1, 1, 0, {packed(5, 5)}) << 0 << base << 0
@@ -298,6 +319,28 @@ void TestBoardReceiving::receive_data()
     QTest::newRow("301 of another class")
         << kTeacherUid << 301 << TurnToPageData {kOtherClass, QStringLiteral("m7"), 0, 2}.toJson() << 0 << base << 0
         << "class 990000";
+    // A wire page of INT_MIN: there is no page before it to take.
+    const int lowest = std::numeric_limits<int>::min();
+    QTest::newRow("300 on page INT_MIN") << s2 << 300 << segment(kClassId, lowest, lowest, 1, 0, two) << 0 << base << 0
+                                         << "no such page";
+    QTest::newRow("305 on page INT_MIN")
+        << s2 << 305 << DrawUnitEntity {kClassId, QStringLiteral("m7"), lowest, 3, 4278190335.0, 1, two, 0}.toJson()
+        << 0 << base << 0 << "no such page";
+    QTest::newRow("304 on page INT_MIN") << s2 << 304
+                                         << WBTextData {kClassId, lowest, 4281353205.0, rect,
+                                                QStringLiteral("DejaVu Sans"), 380, QStringLiteral("Hi")}
+                                                .toJson()
+                                         << 0 << base << 0 << "no such page";
+    QTest::newRow("303 of page INT_MIN from the teacher")
+        << kTeacherUid << 303 << ErasureData {kClassId, QStringLiteral("m7"), lowest, {}}.toJson() << 0 << base << 0
+        << none;
+    QTest::newRow("303 of page INT_MIN from a student")
+        << s2 << 303 << ErasureData {kClassId, QStringLiteral("m7"), lowest, {}}.toJson() << 0 << base << 0 << none;
+    QTest::newRow("306 of page INT_MIN") << kThirdUid << 306 << UndoDrawData {kClassId, lowest}.toJson() << 0 << base
+                                         << 0 << none;
+    QTest::newRow("301 to page INT_MIN") << kTeacherUid << 301
+                                         << TurnToPageData {kClassId, QStringLiteral("m7"), 0, lowest}.toJson() << 0
+                                         << base << 0 << none;
     QTest::newRow("301 naming no class") << kTeacherUid << 301
                                          << TurnToPageData {QString(), QStringLiteral("m7"), 0, 2}.toJson() << 0 << base
                                          << 0 << "dropped: class";
@@ -366,6 +409,65 @@ void TestBoardReceiving::burstRepaintsOnlyTheNewSegments()
     // The earlier units stay in the cache; only the three segments were painted into it.
     for (const CountingLine *line : lines)
         QCOMPARE(line->paints, 1);
+}
+
+void TestBoardReceiving::bigStrokeFloodIsBounded()
+{
+    // A member sends strokes of the most points a board takes, each across the whole page, as fast as it can:
+    // what its reserve holds lands, the rest is dropped with one line, and the others still draw.
+    QVector<int> most;
+    for (int i = 0; i < StrokeCodec::kMaxStrokePoints - 1; ++i)
+        most.append(packed((i * 7919) % 10000, (i * 104729) % 10000));
+    const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
+    MessageCapture capture;
+    for (int i = 0; i < 8; ++i)
+        deliver(305, kOtherUid, whole(kClassId, 1, 0, most));
+    deliver(305, kThirdUid, whole(kClassId, 1, 0, two));
+    deliver(305, kTeacherUid, whole(kClassId, 2, 0, two));
+    QCOMPARE(unitsOn(0), (QStringList {"s2 curve", "s2 curve", "s3 curve", "t1 line"}));
+    QCOMPARE(capture.text().count(QStringLiteral("drawing from s2 dropped: more than 2000 points a second")), 1);
+
+    // The board paints them all, a slice at a time, without a warning.
+    capture.clear();
+    const auto redShare = [this] {
+        const QImage shot = m_board->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); y += 10) {
+            for (int x = 0; x < shot.width(); x += 10)
+                red += QColor(shot.pixel(x, y)) == QColor(Qt::red) ? 1 : 0;
+        }
+        return double(red) / double((shot.height() / 10) * (shot.width() / 10));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(redShare() > 0.5, kWait);
+    QVERIFY2(capture.messages(QtWarningMsg).isEmpty(), qPrintable(capture.text()));
+}
+
+void TestBoardReceiving::heavyPageIsPaintedInSlices()
+{
+    // Twenty lines of 5 ms each: one paint takes a slice of them, the event loop paints the rest, each once.
+    m_board->grab();
+    QList<CountingLine *> lines;
+    for (int i = 0; i < 20; ++i) {
+        lines << new SlowLine(500 + i * 400);
+        m_board->addUnit(0, lines.last());
+    }
+    auto painted = [&lines] {
+        int count = 0;
+        for (const CountingLine *line : lines)
+            count += line->paints;
+        return count;
+    };
+    m_board->repaint();
+    QVERIFY(painted() >= 1);
+    QVERIFY2(painted() < lines.size(), qPrintable(QString::number(painted())));
+    QVERIFY(m_board->isPaintPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_board->isPaintPending(), kWait);
+    QCOMPARE(painted(), lines.size());
+    QApplication::processEvents();
+    QCOMPARE(painted(), lines.size());
+    // The last line is in the picture: the board is black along it.
+    const QImage shot = m_board->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(150, 405)), QColor(Qt::black));
 }
 
 void TestBoardReceiving::classCancel_data()

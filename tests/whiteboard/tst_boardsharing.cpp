@@ -374,15 +374,7 @@ void TestBoardSharing::arrowHeadsStayOnThePage()
     const QList<QJsonObject> sent = takeSent();
     QCOMPARE(sent.size(), 1);
     const QJsonObject data = sent.at(0).value(QLatin1String("data")).toObject();
-    const QJsonArray array = whole
-        ? data.value(QLatin1String("ptArray")).toArray()
-        : QJsonDocument::fromJson(data.value(QLatin1String("objectdetail")).toString().toUtf8())
-              .object()
-              .value(QLatin1String("element"))
-              .toObject()
-              .value(QLatin1String("ptArray"))
-              .toArray();
-    const QVector<QPoint> points = unpack(array);
+    const QVector<QPoint> points = unpack(strokePoints(data, whole));
     QCOMPARE(points.size(), 6);
     for (const QPoint &point : points) {
         QVERIFY2(point.x() >= 0 && point.x() <= 10000 && point.y() >= 0 && point.y() <= 10000,

@@ -2,11 +2,14 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "tests/whiteboard/BoardFixture.h"
+#include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawUnit.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/SignalBrushMgr.h"
+#include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextInputBox.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
@@ -97,6 +100,9 @@ private slots:
     void forbiddenDrawingBlocksPenAndText_data();
     void forbiddenDrawingBlocksPenAndText();
     void previewIgnoresEveryGesture();
+    void longStrokeGoesOutInPartsEveryMemberTakes_data();
+    void longStrokeGoesOutInPartsEveryMemberTakes();
+    void ownStrokePastThePageBoundIsNotPlaced();
 
 private:
     QList<QJsonObject> takeSent();
@@ -236,6 +242,90 @@ void TestDrawingInput::clickWithoutMoveSendsTwoPointCurve()
     QCOMPARE(points.size(), 2);
     QCOMPARE(points.at(0), points.at(1));
     QCOMPARE(StrokeCodec::unpackPoint(points.at(0).toInt()), rel(QPoint(200, 200)));
+}
+
+void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes_data()
+{
+    QTest::addColumn<bool>("wholeStrokes"); // every member reads 305
+    QTest::addColumn<int>("most"); // points a message may carry
+    QTest::newRow("305, every member on the new protocol") << true << StrokeCodec::kMaxStrokePoints;
+    QTest::newRow("300, a member on the old protocol") << false << StrokeCodec::kSegmentPoints;
+}
+
+void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes()
+{
+    QFETCH(bool, wholeStrokes);
+    QFETCH(int, most);
+    if (!wholeStrokes)
+        m_roster.setImProtocolVersion(kOtherUid, 2);
+    // 12,000 points back and forth over the page, each move past the pen's threshold.
+    m_board->on_btnPen_clicked(true);
+    QVector<QPoint> drawn;
+    const int total = 12000;
+    for (int i = 0; i < total; ++i) {
+        const int row = i / 156;
+        const int column = row % 2 == 0 ? i % 156 : 155 - i % 156;
+        const QPoint at = kOffset + QPoint(10 + column * 5, 10 + row * 4);
+        if (i == 0)
+            press(m_board, at);
+        else if (i + 1 == total)
+            release(m_board, at);
+        else
+            move(m_board, at);
+        drawn.append(rel(at - kOffset));
+    }
+
+    // The parts join end to start and hold every point drawn, in order; none holds more than a member takes.
+    QVector<QPoint> joined;
+    const QList<QJsonObject> sent = takeSent();
+    for (const QJsonObject &envelope : sent) {
+        const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
+        const QJsonArray points = strokePoints(data, wholeStrokes);
+        QCOMPARE(envelope.value(QLatin1String("type")).toInt(), wholeStrokes ? 305 : 300);
+        QVERIFY(points.size() >= 2 && points.size() <= most);
+        QVector<QPoint> part;
+        for (const QJsonValue &point : points)
+            part.append(StrokeCodec::unpackPoint(point.toInt()));
+        if (!joined.isEmpty()) {
+            QCOMPARE(part.first(), joined.last());
+            part.removeFirst();
+        }
+        joined += part;
+    }
+    QCOMPARE(joined.size(), drawn.size());
+    QCOMPARE(joined, drawn);
+    // Three units here, as on every member's board; one undo takes them all.
+    QCOMPARE(m_board->pageUnits(0).size(), 3);
+    if (wholeStrokes)
+        QCOMPARE(sent.size(), 3);
+    m_board->undoOwnLastStroke(0);
+    QVERIFY(m_board->pageUnits(0).isEmpty());
+}
+
+void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
+{
+    // The own units on the page hold all but 10 of the points a member may have there.
+    auto *most = new DrawCurveUnit(3, Qt::red, kOwnUid, false);
+    for (int i = 0; i < StrokeAllowance::kPagePoints - 10; ++i)
+        most->appendPoint(QPoint(i % 10000, 100));
+    m_board->addUnit(0, most);
+    m_board->on_btnPen_clicked(true);
+    // A stroke of 12 points would make the members' boards drop it: it is neither placed nor sent.
+    MessageCapture capture;
+    press(m_board, QPoint(200, 100));
+    for (int i = 1; i < 11; ++i)
+        move(m_board, QPoint(200 + 5 * i, 100));
+    release(m_board, QPoint(260, 100));
+    QCOMPARE(m_board->pageUnits(0).size(), 1);
+    QVERIFY(takeSent().isEmpty());
+    QVERIFY2(capture.contains(QStringLiteral("stroke not placed")), qPrintable(capture.text()));
+    // One of 10 points still fits.
+    press(m_board, QPoint(200, 200));
+    for (int i = 1; i < 9; ++i)
+        move(m_board, QPoint(200 + 5 * i, 200));
+    release(m_board, QPoint(250, 200));
+    QCOMPARE(m_board->pageUnits(0).size(), 2);
+    QCOMPARE(takeSent().size(), 1);
 }
 
 void TestDrawingInput::moveRepaintsOnlyTheNewSegment()

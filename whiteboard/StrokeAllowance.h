@@ -1,0 +1,42 @@
+// How much one member may draw on a board: the points its units hold on one page, and the points it sends
+// per second. Within both a class draws freely by hand; past them a member's flood of strokes (each under the
+// per-stroke cap) would otherwise fill a page with hundreds of thousands of points every board paints.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class StrokeAllowance
+{
+public:
+    // Points one member's units may hold on one page.
+    static constexpr int kPagePoints = 100000;
+    // Points a member may send per second once its reserve is used up, and that reserve: a hand draws far
+    // fewer, and the longest stroke a board takes arrives whole at once.
+    static constexpr int kPointsPerSecond = 2000;
+    static constexpr int kReservePoints = 10000;
+
+    enum Verdict
+    {
+        Admitted,
+        PageFull,
+        TooFast
+    };
+
+    // Whether a unit of points from sender may go on a page where the sender's units hold onPage points,
+    // at nowMs of a steady clock; an admitted unit is taken from the sender's reserve.
+    Verdict admit(const QString &sender, int points, int onPage, qint64 nowMs);
+    // True the first time a sender is refused for the reason: the refusal is logged then, and the sender's
+    // next units are dropped without a line.
+    bool firstRefusal(const QString &sender, Verdict verdict);
+
+private:
+    struct Reserve
+    {
+        double points = kReservePoints;
+        qint64 atMs = 0;
+    };
+    QHash<QString, Reserve> m_reserves;
+    QSet<QString> m_refused; // "<verdict>:<sender>"
+};
