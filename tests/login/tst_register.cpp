@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -498,8 +499,21 @@ void TestRegister::stack()
 {
     auto *dialog = new WidgetRegister;
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-    dialog->showAt(40, 50);
-    QCOMPARE(dialog->pos(), QPoint(40, 50));
+    // Opened from a login window at the screen's right edge: centred over it where it can be, whole on screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget anchor;
+    anchor.setGeometry(area.right() - 330, area.top() + 40, 330, 560);
+    dialog->showOver(&anchor);
+    QVERIFY2(area.contains(dialog->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(dialog->x())
+                       .arg(dialog->y())
+                       .arg(dialog->width())
+                       .arg(dialog->height())));
+    QCOMPARE(dialog->frameGeometry().right(), area.right());
+    anchor.move(area.left() + 200, area.top() + 20);
+    dialog->showOver(&anchor);
+    QCOMPARE(dialog->frameGeometry().center().x(), anchor.frameGeometry().center().x());
     QCOMPARE(dialog->stack()->size(), QSize(400, 552));
     QCOMPARE(dialog->stack()->count(), 3);
     QSignalSpy back(dialog, &WidgetRegister::signal_returnLogin);
