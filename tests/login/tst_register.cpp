@@ -123,6 +123,8 @@ private slots:
     void endToEnd();
     void pageLooksFromTheSheet_data();
     void pageLooksFromTheSheet();
+    void donePageSkyByHour_data();
+    void donePageSkyByHour();
 
 private:
     QString errorLine(QWidget *page, const char *name) { return child<QLabel>(page, name)->text(); }
@@ -662,6 +664,27 @@ void TestRegister::pageLooksFromTheSheet()
     QCOMPARE(target->palette().color(target->foregroundRole()), colour);
     if (pixelSize > 0)
         QCOMPARE(target->font().pixelSize(), pixelSize);
+}
+
+// The done page keeps the skin of the pages before it: a night sky at night, not the day's.
+void TestRegister::donePageSkyByHour_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("morning") << 10 << false;
+    QTest::newRow("night") << 22 << true;
+}
+
+void TestRegister::donePageSkyByHour()
+{
+    QFETCH(int, hour);
+    QFETCH(bool, dark);
+    TestServices::clock().setLocalTime(QTime(hour, 0));
+    WidgetRegisterThird page;
+    page.resize(400, 552);
+    const QImage shot = page.grab().toImage();
+    const QColor sky = shot.pixelColor(page.width() / 4, 30);
+    QVERIFY2((sky.lightness() < 110) == dark, qPrintable(sky.name()));
 }
 
 PELTO_QTEST_MAIN(TestRegister)

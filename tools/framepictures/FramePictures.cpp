@@ -1,6 +1,7 @@
 // Draws the project's own pictures of the window frames that carry words: the title bar's logos and
 // help buttons, the login window's day and night backgrounds, the registration and reset dialogs'
-// backgrounds, the registration's completed page, the device check's step tabs (with the step
+// backgrounds, the registration's completed page by day and night, the about page's mark, the teacher
+// login's picture, the device check's step tabs (with the step
 // icons they share with the check's header) and the settings panel's first view. Words need a font, so these are drawn
 // with Qt rather than by the scripts. Usage: framepictures <resources/images folder>.
 #include <QDir>
@@ -187,9 +188,9 @@ void loginBackground(QPainter &p, const QSizeF &size, bool day, qreal formTop)
 
 // The registration's done page, whole: the sky above, and a green tick with confetti where the
 // page's empty picture box sits (298 x 140 from (47, 166)).
-void registerCompleted(QPainter &p, const QSizeF &size)
+void registerCompleted(QPainter &p, const QSizeF &size, bool day)
 {
-    sky(p, size, true, 150);
+    sky(p, size, day, 150);
     const QPointF c(size.width() / 2, 236);
     p.setPen(Qt::NoPen);
     const QColor confetti[] = {QColor(0xf2, 0x99, 0x4a), QColor(0x2f, 0x80, 0xed), QColor(0xeb, 0x57, 0x57),
@@ -272,6 +273,53 @@ void reportPicture(QPainter &p, const QList<QPair<QString, QString>> &devices)
     }
 }
 
+// The teacher login's picture above the form, 280 x 180 on the warm card: a teacher waving beside a
+// small board with the first letters.
+void teacherFigure(QPainter &p)
+{
+    const QColor ink(0x4a, 0x3b, 0x32);
+    const QColor skin(0xf4, 0xd0, 0xb5);
+    const QColor hair(0x8c, 0x5a, 0x3c);
+    const QColor shirt(0x2f, 0x80, 0xed);
+    // The board on its stand.
+    p.setPen(QPen(QColor(0x9c, 0x6b, 0x43), 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(60, 128), QPointF(48, 176));
+    p.drawLine(QPointF(112, 128), QPointF(124, 176));
+    p.setPen(QPen(QColor(0xc8, 0x8a, 0x55), 5));
+    p.setBrush(QColor(0x2e, 0x6b, 0x50));
+    p.drawRoundedRect(QRectF(14, 36, 144, 96), 8, 8);
+    p.setFont(latin(30));
+    p.setPen(Qt::white);
+    p.drawText(QRectF(14, 44, 144, 56), Qt::AlignCenter, QStringLiteral("ABC"));
+    p.setPen(QPen(QColor(255, 255, 255, 170), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(44, 110), QPointF(128, 110));
+    // The teacher: body, arm waving, head with hair and a smile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(shirt);
+    p.drawRoundedRect(QRectF(176, 112, 76, 70), 30, 30);
+    p.setPen(QPen(shirt, 14, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(244, 128), QPointF(262, 84));
+    p.setPen(Qt::NoPen);
+    p.setBrush(skin);
+    p.drawEllipse(QPointF(264, 76), 10, 10);
+    p.drawRect(QRectF(206, 96, 16, 20));
+    p.setBrush(hair);
+    p.drawRoundedRect(QRectF(180, 30, 68, 84), 30, 30);
+    p.setBrush(skin);
+    p.drawEllipse(QPointF(214, 72), 28, 30);
+    p.setBrush(hair);
+    p.drawChord(QRectF(185, 40, 58, 44), 0, 180 * 16);
+    p.setBrush(ink);
+    p.drawEllipse(QPointF(204, 74), 3.2, 3.6);
+    p.drawEllipse(QPointF(224, 74), 3.2, 3.6);
+    p.setBrush(QColor(255, 130, 130, 120));
+    p.drawEllipse(QPointF(196, 84), 5, 3.5);
+    p.drawEllipse(QPointF(232, 84), 5, 3.5);
+    p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(206, 78, 16, 12), 200 * 16, 140 * 16);
+}
+
 // The student settings panel's first view, before a page is chosen: the mark, the name and where
 // to go next.
 void settingsWelcome(QPainter &p)
@@ -348,8 +396,16 @@ int main(int argc, char **argv)
              out.filePath(QStringLiteral("setting/testReportBk.png")))
         && ok;
     ok = save(draw(540, 380, settingsWelcome), out.filePath(QStringLiteral("setting/settingWelcome.png"))) && ok;
-    ok = save(draw(390, 542, [](QPainter &p) { registerCompleted(p, QSizeF(390, 542)); }),
-             out.filePath(QStringLiteral("login/register_completed_day.png")))
+    for (const bool day : {true, false}) {
+        ok = save(draw(390, 542, [day](QPainter &p) { registerCompleted(p, QSizeF(390, 542), day); }),
+                 out.filePath(QStringLiteral("login/register_completed_%1.png")
+                                  .arg(day ? QStringLiteral("day") : QStringLiteral("night"))))
+            && ok;
+    }
+    // The settings' about page shows the product's mark.
+    ok = save(draw(80, 81, [&](QPainter &p) { mark(p, QRectF(4, 4.5, 72, 72), orange); }),
+             out.filePath(QStringLiteral("setting/settingLogo.png")))
         && ok;
+    ok = save(draw(280, 180, teacherFigure), out.filePath(QStringLiteral("login/icon_teacher.png"))) && ok;
     return ok ? 0 : 1;
 }
