@@ -1,7 +1,8 @@
 // Draws the project's own pictures of the window frames that carry words: the title bar's logos and
 // help buttons, the login window's day and night backgrounds, the registration and reset dialogs'
 // backgrounds, the registration's completed page by day and night, the about page's mark, the teacher
-// login's picture, the device check's step tabs (with the step
+// login's picture, the learning material window's headings and badges, the make-up notice, the
+// micro class button while it is being made, the device check's step tabs (with the step
 // icons they share with the check's header) and the settings panel's first view. Words need a font, so these are drawn
 // with Qt rather than by the scripts. Usage: framepictures <resources/images folder>.
 #include <QDir>
@@ -320,6 +321,115 @@ void teacherFigure(QPainter &p)
     p.drawArc(QRectF(206, 78, 16, 12), 200 * 16, 140 * 16);
 }
 
+// A five-pointed star centred on c.
+QPolygonF starShape(const QPointF &c, qreal r)
+{
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal a = (-90 + i * 36) * M_PI / 180.0;
+        const qreal rr = i % 2 == 0 ? r : r * 0.45;
+        star << QPointF(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
+    }
+    return star;
+}
+
+// A rounded plate with a darker lip below and its words centred, for the lesson windows' headings.
+void plate(QPainter &p, const QRectF &box, const QColor &lip, const QColor &face, const QString &words,
+    const QColor &ink, int pixels)
+{
+    const qreal r = box.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(lip);
+    p.drawRoundedRect(box.translated(0, 2), r, r);
+    p.setBrush(face);
+    p.drawRoundedRect(box, r, r);
+    p.setPen(ink);
+    p.setFont(chinese(pixels));
+    p.drawText(box, Qt::AlignCenter, words);
+}
+
+// The learning material window's title plate, 195 x 42: its name between two stars.
+void studyTitle(QPainter &p)
+{
+    plate(p, QRectF(0, 0, 195, 39), QColor(0xc8, 0x6a, 0x1f, 120), QColor(0xff, 0x8a, 0x3d), QString(), Qt::white, 1);
+    p.setBrush(QColor(0xff, 0xc9, 0x3c));
+    p.drawRoundedRect(QRectF(4, 4, 187, 31), 15.5, 15.5);
+    p.setBrush(Qt::white);
+    p.drawPolygon(starShape(QPointF(24, 19.5), 8));
+    p.drawPolygon(starShape(QPointF(171, 19.5), 8));
+    p.setPen(QColor(0x8a, 0x3c, 0x0a));
+    p.setFont(chinese(20));
+    p.drawText(QRectF(0, 0, 195, 39), Qt::AlignCenter, QStringLiteral("学习资料"));
+}
+
+// The overview's heading banner, 662 x 34: a ribbon with its words in the middle.
+void studyBanner(QPainter &p)
+{
+    const QColor sun(0xff, 0xc9, 0x3c);
+    const QColor dark(0xf0, 0xa5, 0x00);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark);
+    p.drawPolygon(QPolygonF({QPointF(0, 4), QPointF(26, 4), QPointF(26, 30), QPointF(0, 30), QPointF(10, 17)}));
+    p.drawPolygon(QPolygonF({QPointF(662, 4), QPointF(636, 4), QPointF(636, 30), QPointF(662, 30), QPointF(652, 17)}));
+    p.setBrush(sun);
+    p.drawRoundedRect(QRectF(16, 0, 630, 31), 8, 8);
+    p.setBrush(Qt::white);
+    p.drawPolygon(starShape(QPointF(46, 15), 9));
+    p.drawPolygon(starShape(QPointF(616, 15), 9));
+    p.setPen(QColor(0x7a, 0x3e, 0x00));
+    p.setFont(chinese(18));
+    p.drawText(QRectF(16, 0, 630, 31), Qt::AlignCenter, QStringLiteral("今日学习内容"));
+}
+
+// The learning tips header, 220 x 40: a light bulb in a white disc and the words.
+void tipsBadge(QPainter &p)
+{
+    plate(p, QRectF(0, 0, 220, 37), QColor(0x1b, 0x7f, 0x8f, 100), QColor(0x26, 0xa5, 0xb9), QString(), Qt::white, 1);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(24, 18.5), 15, 15);
+    p.setBrush(QColor(0xf0, 0xa5, 0x00));
+    p.drawEllipse(QPointF(24, 16), 7, 7);
+    p.drawRect(QRectF(20.5, 20, 7, 6));
+    p.setBrush(QColor(0x3d, 0x4a, 0x5c));
+    p.drawRoundedRect(QRectF(20.5, 26, 7, 3), 1, 1);
+    p.setPen(Qt::white);
+    p.setFont(chinese(18));
+    p.drawText(QRectF(44, 0, 170, 37), Qt::AlignCenter, QStringLiteral("学习小贴士"));
+}
+
+// The word and sentence badges of the overview list, 82 x 24.
+void sectionBadge(QPainter &p, const QColor &colour, const QString &words)
+{
+    plate(p, QRectF(0, 0, 82, 22), QColor(0x3d, 0x4a, 0x5c, 50), colour, words, Qt::white, 14);
+}
+
+// The make-up notice beside the make-up tab, 205 x 28: a warning sign and what the tab holds.
+void makeUpNotice(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xff, 0xf6, 0xd0));
+    p.drawRoundedRect(QRectF(0, 0, 205, 28), 14, 14);
+    p.setBrush(QColor(0xf4, 0xa5, 0x2c));
+    p.drawEllipse(QPointF(16, 14), 8, 8);
+    p.setPen(Qt::white);
+    p.setFont(latin(12));
+    p.drawText(QRectF(8, 6, 16, 16), Qt::AlignCenter, QStringLiteral("!"));
+    p.setPen(QColor(0xb0, 0x6a, 0x00));
+    p.setFont(chinese(13));
+    p.drawText(QRectF(28, 0, 172, 28), Qt::AlignCenter, QStringLiteral("错过的课可以在这里补上哦"));
+}
+
+// The micro class button while the micro class is still being made, 106 x 30.
+void microClassInMaking(QPainter &p, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(0, 0, 106, 30), 15, 15);
+    p.setPen(Qt::white);
+    p.setFont(chinese(14));
+    p.drawText(QRectF(0, 0, 106, 30), Qt::AlignCenter, QStringLiteral("微课制作中"));
+}
+
 // The student settings panel's first view, before a page is chosen: the mark, the name and where
 // to go next.
 void settingsWelcome(QPainter &p)
@@ -407,5 +517,21 @@ int main(int argc, char **argv)
              out.filePath(QStringLiteral("setting/settingLogo.png")))
         && ok;
     ok = save(draw(280, 180, teacherFigure), out.filePath(QStringLiteral("login/icon_teacher.png"))) && ok;
+    ok = save(draw(195, 42, studyTitle), out.filePath(QStringLiteral("oldpreview/studytitle.png"))) && ok;
+    ok = save(draw(662, 34, studyBanner), out.filePath(QStringLiteral("oldpreview/todaystudycontent.png"))) && ok;
+    ok = save(draw(220, 40, tipsBadge), out.filePath(QStringLiteral("oldpreview/learningsecrets.png"))) && ok;
+    ok = save(draw(82, 24, [](QPainter &p) { sectionBadge(p, QColor(0xff, 0x8a, 0x3d), QStringLiteral("单词")); }),
+             out.filePath(QStringLiteral("oldpreview/word.png")))
+        && ok;
+    ok = save(draw(82, 24, [](QPainter &p) { sectionBadge(p, QColor(0x26, 0xa5, 0xb9), QStringLiteral("句子")); }),
+             out.filePath(QStringLiteral("oldpreview/sentence.png")))
+        && ok;
+    ok = save(draw(205, 28, makeUpNotice), out.filePath(QStringLiteral("class/misscourse.png"))) && ok;
+    ok = save(draw(106, 30, [](QPainter &p) { microClassInMaking(p, QColor(0xcc, 0xcb, 0xc9)); }),
+             out.filePath(QStringLiteral("class/micro_class_scz.png")))
+        && ok;
+    ok = save(draw(106, 30, [](QPainter &p) { microClassInMaking(p, QColor(0xb0, 0xaf, 0xac)); }),
+             out.filePath(QStringLiteral("class/micro_class_scz_hover.png")))
+        && ok;
     return ok ? 0 : 1;
 }
