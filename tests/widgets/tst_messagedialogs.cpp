@@ -1,4 +1,5 @@
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
 #include "widgets/MessageBoxGate.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TestMessageDialogs : public QObject
@@ -26,6 +28,8 @@ private slots:
     void maskPaintsDimBlack();
     void shadeVeilFollowsResizes();
     void gateBoxShowsButtonTexts();
+    void gateBoxSpeaksTheRolesLanguage_data();
+    void gateBoxSpeaksTheRolesLanguage();
 };
 
 void TestMessageDialogs::answer_data()
@@ -189,6 +193,34 @@ void TestMessageDialogs::gateBoxShowsButtonTexts()
     shown.sort();
     QCOMPARE(shown, (QStringList {QStringLiteral("取消"), QStringLiteral("确定")}));
     QCOMPARE(answer, QMessageBox::No);
+}
+
+void TestMessageDialogs::gateBoxSpeaksTheRolesLanguage_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("student: Chinese") << true << QStringList {QStringLiteral("否"), QStringLiteral("是")};
+    QTest::newRow("teacher: English") << false << QStringList {QStringLiteral("&No"), QStringLiteral("&Yes")};
+}
+
+void TestMessageDialogs::gateBoxSpeaksTheRolesLanguage()
+{
+    QFETCH(bool, student);
+    QFETCH(QStringList, texts);
+    QTemporaryDir dir;
+    pelto::test::useRoleSettings(dir.path(), student);
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton *button : box->buttons())
+            shown << button->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(MessageBoxGate::question(nullptr, QStringLiteral("t"), QStringLiteral("?")), QMessageBox::No);
+    shown.sort();
+    QCOMPARE(shown, texts);
 }
 
 PELTO_QTEST_MAIN(TestMessageDialogs)
