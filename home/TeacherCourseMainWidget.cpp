@@ -515,25 +515,21 @@ void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
     if (!opened)
-        WebPageOpener::tellNotOpened(url, this);
+        WebPageOpener::tellNotOpened(url, this, QStringLiteral("Help"));
 }
 
 void TeacherCourseMainWidget::slot_goTo_memberCenter()
 {
     holdReply(m_memberCenterReply, StudentApis::instance()->getWebUrl(this), this);
-    connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [](const QString &response) {
+    connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [this](const QString &response) {
         WebUrlEntity page;
         if (!parseWebUrlResponse(response, page)) {
             qWarning("fromJson to WebUrlEntity Failed");
             return;
         }
-        const QUrl url(page.url);
-        if (!WebPageOpener::isWebPage(url)) {
-            qWarning("memberCenter url is not a web address");
-            return;
-        }
         qInfo("memberCenter url:%s", qUtf8Printable(maskSecrets(page.url)));
-        QDesktopServices::openUrl(url);
+        // A page that does not open says so, with its address, rather than nothing.
+        WebPageOpener::open(page.url, "more classes", this);
     });
 }
 
@@ -713,11 +709,13 @@ void TeacherCourseMainWidget::resizeEvent(QResizeEvent *event)
 
 void TeacherCourseMainWidget::on_pushButtonMemo_clicked()
 {
+    m_linkName = "Memo";
     getMemoUrl(m_currentCourse.id, QStringLiteral("2"));
 }
 
 void TeacherCourseMainWidget::on_pushButtonMeterial_clicked()
 {
+    m_linkName = "Material Link";
     getMemoUrl(m_currentCourse.id, QStringLiteral("3"));
 }
 
@@ -735,7 +733,7 @@ void TeacherCourseMainWidget::slot_onSuccess_getMemoUrl(QString response)
         qWarning("teacher schedule: the web link answer is unreadable");
         return;
     }
-    WebPageOpener::open(page.url, "class web link");
+    WebPageOpener::open(page.url, m_linkName, this);
 }
 
 void TeacherCourseMainWidget::slot_onFailure_getMemoUrl(BaseEntity baseEntity)
@@ -746,5 +744,5 @@ void TeacherCourseMainWidget::slot_onFailure_getMemoUrl(BaseEntity baseEntity)
 void TeacherCourseMainWidget::slot_on_cover_clicked()
 {
     qInfo("slot_on_cover_clicked");
-    WebPageOpener::open(m_currentCourse.material.pdf_tch, "teacher course document");
+    WebPageOpener::open(m_currentCourse.material.pdf_tch, "Teacher's course document", this);
 }

@@ -143,6 +143,8 @@ private:
     QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
     QPointer<EntityNetworkReplyHolder> m_helpdeskReply;
     QPointer<EntityNetworkReplyHolder> m_linkReply;
+    // The button whose page the link request fetches, named when it does not open.
+    const char *m_linkName = "Memo";
     TeacherStartupAnswers::Requests m_startupRequests;
     TeacherMaterialDownloads *m_downloads = nullptr;
     NextGenClientSwitch *m_nextGen = nullptr;
