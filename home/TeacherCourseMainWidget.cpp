@@ -61,6 +61,8 @@ int &requestTimeout()
     return ms;
 }
 
+const int kLowerLineY = 300;
+
 QFrame *makeLine(QWidget *parent, int y)
 {
     auto *line = new QFrame(parent);
@@ -96,7 +98,11 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
     connect(ui->teacherClassList, &QListWidget::currentItemChanged, this,
         &TeacherCourseMainWidget::slot_currentItemChanged);
     m_upperLine = makeLine(this, 102);
-    m_lowerLine = makeLine(this, 300);
+    m_lowerLine = makeLine(this, kLowerLineY);
+    // The buttons' row is laid out when the window shows: the lower line follows it.
+    for (QWidget *button : {static_cast<QWidget *>(ui->btnToPelto2), static_cast<QWidget *>(ui->pushButtonJoinClass),
+             static_cast<QWidget *>(ui->pushButtonMemo)})
+        button->installEventFilter(this);
 
     qInfo("classLoadingWidget....");
     classLoadingWidget = new LoadingWidget(ui->verticalLayoutCourse, this);
@@ -168,8 +174,27 @@ void TeacherCourseMainWidget::sendRequest(
 
 void TeacherCourseMainWidget::setLinesVisible(bool visible)
 {
+    if (visible)
+        placeLowerLine();
     m_upperLine->setVisible(visible);
     m_lowerLine->setVisible(visible);
+}
+
+bool TeacherCourseMainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeLowerLine();
+    return BaseCourseMainWidget::eventFilter(watched, event);
+}
+
+void TeacherCourseMainWidget::placeLowerLine()
+{
+    // The lower line runs under the class's buttons: at its first place (y 300) it crossed them.
+    QWidget *row = ui->hlayoutButtons->parentWidget();
+    if (!row)
+        return;
+    const int below = row->mapTo(this, ui->hlayoutButtons->geometry().bottomLeft()).y() + 10;
+    m_lowerLine->move(m_lowerLine->x(), std::max(kLowerLineY, below));
 }
 
 void TeacherCourseMainWidget::showRequestRunning()
@@ -705,6 +730,7 @@ void TeacherCourseMainWidget::resizeEvent(QResizeEvent *event)
     BaseCourseMainWidget::resizeEvent(event);
     if (m_alertPanel && !m_alertPanel->isHidden())
         placeHelpdeskPanel();
+    placeLowerLine();
 }
 
 void TeacherCourseMainWidget::on_pushButtonMemo_clicked()

@@ -116,9 +116,11 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setLinesVisible(bool visible);
+    void placeLowerLine();
     void failMeeting(const char *why);
     void restartRefreshTimer();
     // Arms the window's request time-out (list, details, helpdesk and link requests).
