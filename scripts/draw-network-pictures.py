@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the network checks: the settings window's node icons, loading animation,
-background and the login line panel's signal icons (the about page's mark is drawn by tools/framepictures).
+"""Draws the pictures of the network checks: the settings window's node icons, loading animation
+and the login line panel's signal icons (the about page's mark is drawn by tools/framepictures).
 Standard library only.
 Usage: draw-network-pictures.py IMAGES_DIR   (IMAGES_DIR is resources/images)
 """
@@ -157,9 +157,6 @@ def main(root):
     signal_icon(os.path.join(root, 'login/noSignal.png'), 0, (0, 0, 0, 0))
     loading(os.path.join(root, 'loading/loading.gif'))
     loading_grey(os.path.join(root, 'class/classLoading_greyBG.gif'))
-    background = Canvas(64, 64, (250, 250, 252, 255))
-    background.rect(0, 0, 64, 6, (255, 130, 120, 255))
-    background.png(os.path.join(root, 'class/settingBackground.png'))
 
 
 if __name__ == '__main__':
