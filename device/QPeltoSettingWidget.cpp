@@ -14,7 +14,6 @@
 #include "widgets/TranslatedText.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -23,7 +23,6 @@
 #include "widgets/TranslatedText.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>

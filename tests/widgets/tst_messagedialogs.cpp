@@ -172,21 +172,31 @@ void TestMessageDialogs::shadeVeilFollowsResizes()
     QCOMPARE(image.pixelColor(950, 620), QColor(Qt::white));
 }
 
-void TestMessageDialogs::gateBoxShowsButtonTexts()
+namespace {
+
+// Once the real box is up: notes its buttons' texts and clicks the one that reads answer.
+void answerNextBox(QStringList &shown, const QString &answer)
 {
-    // The real box, answered by a click on the button that reads "取消".
-    QStringList shown;
-    QTimer::singleShot(0, [&shown] {
+    QTimer::singleShot(0, [&shown, answer] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
         for (QAbstractButton *button : box->buttons())
             shown << button->text();
         for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QStringLiteral("取消"))
+            if (button->text() == answer)
                 button->click();
         }
     });
+}
+
+} // namespace
+
+void TestMessageDialogs::gateBoxShowsButtonTexts()
+{
+    // The real box, answered by a click on the button that reads "取消".
+    QStringList shown;
+    answerNextBox(shown, QStringLiteral("取消"));
     const QMessageBox::StandardButton answer
         = MessageBoxGate::warning(nullptr, QStringLiteral("t"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No,
             QMessageBox::Yes, {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
@@ -210,14 +220,7 @@ void TestMessageDialogs::gateBoxSpeaksTheRolesLanguage()
     QTemporaryDir dir;
     pelto::test::useRoleSettings(dir.path(), student);
     QStringList shown;
-    QTimer::singleShot(0, [&shown] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        for (QAbstractButton *button : box->buttons())
-            shown << button->text();
-        box->button(QMessageBox::No)->click();
-    });
+    answerNextBox(shown, texts.first());
     QCOMPARE(MessageBoxGate::question(nullptr, QStringLiteral("t"), QStringLiteral("?")), QMessageBox::No);
     shown.sort();
     QCOMPARE(shown, texts);

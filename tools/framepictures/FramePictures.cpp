@@ -348,18 +348,27 @@ void plate(QPainter &p, const QRectF &box, const QColor &lip, const QColor &face
     p.drawText(box, Qt::AlignCenter, words);
 }
 
+// Words centred in the box, with a white star inset at each end.
+void wordsBetweenStars(
+    QPainter &p, const QRectF &box, qreal inset, qreal star, const QColor &ink, int pixels, const QString &words)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const qreal cy = box.center().y();
+    p.drawPolygon(starShape(QPointF(box.left() + inset, cy), star));
+    p.drawPolygon(starShape(QPointF(box.right() - inset, cy), star));
+    p.setPen(ink);
+    p.setFont(chinese(pixels));
+    p.drawText(box, Qt::AlignCenter, words);
+}
+
 // The learning material window's title plate, 195 x 42: its name between two stars.
 void studyTitle(QPainter &p)
 {
     plate(p, QRectF(0, 0, 195, 39), QColor(0xc8, 0x6a, 0x1f, 120), QColor(0xff, 0x8a, 0x3d), QString(), Qt::white, 1);
     p.setBrush(QColor(0xff, 0xc9, 0x3c));
     p.drawRoundedRect(QRectF(4, 4, 187, 31), 15.5, 15.5);
-    p.setBrush(Qt::white);
-    p.drawPolygon(starShape(QPointF(24, 19.5), 8));
-    p.drawPolygon(starShape(QPointF(171, 19.5), 8));
-    p.setPen(QColor(0x8a, 0x3c, 0x0a));
-    p.setFont(chinese(20));
-    p.drawText(QRectF(0, 0, 195, 39), Qt::AlignCenter, QStringLiteral("学习资料"));
+    wordsBetweenStars(p, QRectF(4, 4, 187, 31), 20, 8, QColor(0x8a, 0x3c, 0x0a), 20, QStringLiteral("学习资料"));
 }
 
 // The overview's heading banner, 662 x 34: a ribbon with its words in the middle.
@@ -373,12 +382,7 @@ void studyBanner(QPainter &p)
     p.drawPolygon(QPolygonF({QPointF(662, 4), QPointF(636, 4), QPointF(636, 30), QPointF(662, 30), QPointF(652, 17)}));
     p.setBrush(sun);
     p.drawRoundedRect(QRectF(16, 0, 630, 31), 8, 8);
-    p.setBrush(Qt::white);
-    p.drawPolygon(starShape(QPointF(46, 15), 9));
-    p.drawPolygon(starShape(QPointF(616, 15), 9));
-    p.setPen(QColor(0x7a, 0x3e, 0x00));
-    p.setFont(chinese(18));
-    p.drawText(QRectF(16, 0, 630, 31), Qt::AlignCenter, QStringLiteral("今日学习内容"));
+    wordsBetweenStars(p, QRectF(16, 0, 630, 31), 30, 9, QColor(0x7a, 0x3e, 0x00), 18, QStringLiteral("今日学习内容"));
 }
 
 // The learning tips header, 220 x 40: a light bulb in a white disc and the words.
