@@ -7,13 +7,13 @@
 #include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployer.h"
 #include "upgrade/UpgradeMgr.h"
+#include "widgets/FolderOpener.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/StyleSheetHelper.h"
 #include "widgets/StyleSheetUtil.h"
 #include "widgets/TranslatedText.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,7 +120,7 @@ void QPeltoSettingWidget::slot_openDir()
     if (!QFileInfo(dirName).isDir())
         downloadResourceDir(); // creates the course resource folder
     if (!dirName.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dirName));
+        FolderOpener::open(dirName, this);
     qInfo("OpenFile dirName:%s", qUtf8Printable(dirName));
 }
 

@@ -18,11 +18,11 @@
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "upgrade/UpgradeMgr.h"
+#include "widgets/FolderOpener.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/TranslatedText.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -60,17 +60,6 @@ constexpr int kNormalMaxMs = 600;
 const QString kLoadingGif = QStringLiteral(":/image/loading/loading.gif");
 // The develop build probes this machine unless dev_config.ini names another host.
 const QString kDevelopPublicHost = QStringLiteral("127.0.0.1");
-
-SettingWidget::FolderOpener &testOpener()
-{
-    static SettingWidget::FolderOpener opener;
-    return opener;
-}
-
-bool openFolder(const QUrl &url)
-{
-    return testOpener() ? testOpener()(url) : QDesktopServices::openUrl(url);
-}
 
 int roundTripLevel(int ms)
 {
@@ -130,11 +119,6 @@ void emptyFolder(const QString &path)
 }
 
 } // namespace
-
-void SettingWidget::setFolderOpenerForTesting(FolderOpener opener)
-{
-    testOpener() = std::move(opener);
-}
 
 QString SettingWidget::publicHostName()
 {
@@ -239,7 +223,8 @@ void SettingWidget::on_pushButtonFile_clicked()
 void SettingWidget::on_pushButtonAbout_clicked()
 {
     checkPage(ui->pushButtonAbout, kPageAbout);
-    ui->labelVersion->setText(QStringLiteral("version:") + appVersion());
+    // The student's Chinese form reads "版本:" where the teacher's reads "version:".
+    ui->labelVersion->setText((isStudentRole() ? QStringLiteral("版本:") : QStringLiteral("version:")) + appVersion());
 }
 
 void SettingWidget::on_btnNetworkTest_clicked()
@@ -253,7 +238,7 @@ void SettingWidget::on_pushButtonOpenFile_clicked()
     if (!QFileInfo::exists(dirName))
         downloadResourceDir(); // creates the folder again when it was deleted meanwhile
     if (!dirName.isEmpty())
-        openFolder(QUrl::fromLocalFile(dirName));
+        FolderOpener::open(dirName, this);
     qInfo().noquote() << "OpenFile dirName:" << dirName;
 }
 

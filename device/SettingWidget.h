@@ -28,10 +28,6 @@ class SettingWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    // Opens a folder with the desktop's opener; tests put a fake in its place.
-    using FolderOpener = std::function<bool(const QUrl &)>;
-    static void setFolderOpenerForTesting(FolderOpener opener);
-
     explicit SettingWidget(QWidget *parent = nullptr);
     ~SettingWidget() override;
 

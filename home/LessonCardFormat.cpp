@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPixmap>
 #include <QVariant>
 
@@ -34,7 +35,8 @@ QString LessonCardFormat::timeRangeText(const QDateTime &start)
 
 QString LessonCardFormat::dateLabelText(const QDateTime &start, const QDate &today)
 {
-    const QString weekday = start.toString(QStringLiteral("ddd"));
+    // The student's windows are Chinese: the day's name is too, whatever the system's locale ("周一").
+    const QString weekday = QLocale(QLocale::Chinese, QLocale::China).toString(start, QStringLiteral("ddd"));
     switch (today.daysTo(start.date())) {
     case 0:
         return weekday + QStringLiteral(" (今日)");

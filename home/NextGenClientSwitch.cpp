@@ -73,7 +73,7 @@ void NextGenClientSwitch::onWakeUpSuccess(const QString &response)
     }
     if (page.url.isEmpty())
         qCritical("The h5 url is empty!");
-    if (WebPageOpener::open(page.url, "the 2.0 web classroom"))
+    if (WebPageOpener::open(page.url, "Pelto 2.0 web classroom"))
         qInfo("openUrl success.");
     else
         qCritical("openUrl failed!");

@@ -61,6 +61,8 @@ int &requestTimeout()
     return ms;
 }
 
+const int kLowerLineY = 300;
+
 QFrame *makeLine(QWidget *parent, int y)
 {
     auto *line = new QFrame(parent);
@@ -96,7 +98,11 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
     connect(ui->teacherClassList, &QListWidget::currentItemChanged, this,
         &TeacherCourseMainWidget::slot_currentItemChanged);
     m_upperLine = makeLine(this, 102);
-    m_lowerLine = makeLine(this, 300);
+    m_lowerLine = makeLine(this, kLowerLineY);
+    // The buttons' row is laid out when the window shows: the lower line follows it.
+    for (QWidget *button : {static_cast<QWidget *>(ui->btnToPelto2), static_cast<QWidget *>(ui->pushButtonJoinClass),
+             static_cast<QWidget *>(ui->pushButtonMemo)})
+        button->installEventFilter(this);
 
     qInfo("classLoadingWidget....");
     classLoadingWidget = new LoadingWidget(ui->verticalLayoutCourse, this);
@@ -168,8 +174,27 @@ void TeacherCourseMainWidget::sendRequest(
 
 void TeacherCourseMainWidget::setLinesVisible(bool visible)
 {
+    if (visible)
+        placeLowerLine();
     m_upperLine->setVisible(visible);
     m_lowerLine->setVisible(visible);
+}
+
+bool TeacherCourseMainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeLowerLine();
+    return BaseCourseMainWidget::eventFilter(watched, event);
+}
+
+void TeacherCourseMainWidget::placeLowerLine()
+{
+    // The lower line runs under the class's buttons: at its first place (y 300) it crossed them.
+    QWidget *row = ui->hlayoutButtons->parentWidget();
+    if (!row)
+        return;
+    const int below = row->mapTo(this, ui->hlayoutButtons->geometry().bottomLeft()).y() + 10;
+    m_lowerLine->move(m_lowerLine->x(), std::max(kLowerLineY, below));
 }
 
 void TeacherCourseMainWidget::showRequestRunning()
@@ -515,25 +540,21 @@ void TeacherCourseMainWidget::on_pushButtonHelp_clicked()
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
     if (!opened)
-        WebPageOpener::tellNotOpened(url, this);
+        WebPageOpener::tellNotOpened(url, this, QStringLiteral("Help"));
 }
 
 void TeacherCourseMainWidget::slot_goTo_memberCenter()
 {
     holdReply(m_memberCenterReply, StudentApis::instance()->getWebUrl(this), this);
-    connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [](const QString &response) {
+    connect(m_memberCenterReply, &EntityNetworkReplyHolder::signal_onSuccess, this, [this](const QString &response) {
         WebUrlEntity page;
         if (!parseWebUrlResponse(response, page)) {
             qWarning("fromJson to WebUrlEntity Failed");
             return;
         }
-        const QUrl url(page.url);
-        if (!WebPageOpener::isWebPage(url)) {
-            qWarning("memberCenter url is not a web address");
-            return;
-        }
         qInfo("memberCenter url:%s", qUtf8Printable(maskSecrets(page.url)));
-        QDesktopServices::openUrl(url);
+        // A page that does not open says so, with its address, rather than nothing.
+        WebPageOpener::open(page.url, "more classes", this);
     });
 }
 
@@ -709,15 +730,18 @@ void TeacherCourseMainWidget::resizeEvent(QResizeEvent *event)
     BaseCourseMainWidget::resizeEvent(event);
     if (m_alertPanel && !m_alertPanel->isHidden())
         placeHelpdeskPanel();
+    placeLowerLine();
 }
 
 void TeacherCourseMainWidget::on_pushButtonMemo_clicked()
 {
+    m_linkName = "Memo";
     getMemoUrl(m_currentCourse.id, QStringLiteral("2"));
 }
 
 void TeacherCourseMainWidget::on_pushButtonMeterial_clicked()
 {
+    m_linkName = "Material Link";
     getMemoUrl(m_currentCourse.id, QStringLiteral("3"));
 }
 
@@ -735,7 +759,7 @@ void TeacherCourseMainWidget::slot_onSuccess_getMemoUrl(QString response)
         qWarning("teacher schedule: the web link answer is unreadable");
         return;
     }
-    WebPageOpener::open(page.url, "class web link");
+    WebPageOpener::open(page.url, m_linkName, this);
 }
 
 void TeacherCourseMainWidget::slot_onFailure_getMemoUrl(BaseEntity baseEntity)
@@ -746,5 +770,5 @@ void TeacherCourseMainWidget::slot_onFailure_getMemoUrl(BaseEntity baseEntity)
 void TeacherCourseMainWidget::slot_on_cover_clicked()
 {
     qInfo("slot_on_cover_clicked");
-    WebPageOpener::open(m_currentCourse.material.pdf_tch, "teacher course document");
+    WebPageOpener::open(m_currentCourse.material.pdf_tch, "Teacher's course document", this);
 }

@@ -116,9 +116,11 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setLinesVisible(bool visible);
+    void placeLowerLine();
     void failMeeting(const char *why);
     void restartRefreshTimer();
     // Arms the window's request time-out (list, details, helpdesk and link requests).
@@ -143,6 +145,8 @@ private:
     QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
     QPointer<EntityNetworkReplyHolder> m_helpdeskReply;
     QPointer<EntityNetworkReplyHolder> m_linkReply;
+    // The button whose page the link request fetches, named when it does not open.
+    const char *m_linkName = "Memo";
     TeacherStartupAnswers::Requests m_startupRequests;
     TeacherMaterialDownloads *m_downloads = nullptr;
     NextGenClientSwitch *m_nextGen = nullptr;

@@ -19,6 +19,7 @@
 #include "session/LoginFlow.h"
 #include "session/StudentCurrentUser.h"
 #include "signal/MqttImSdk.h"
+#include "widgets/PopupPlacement.h"
 #include "widgets/WebPageOpener.h"
 
 #include <QCheckBox>
@@ -407,8 +408,9 @@ void LoginWindowBase::openRegister()
     m_register->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_register, &WidgetRegister::signal_returnLogin, this, &LoginWindowBase::slot_returnLoginFromRegister);
     connect(m_register, &WidgetRegister::signal_closeWidget, this, &LoginWindowBase::slot_closeRegister);
+    // Placed over this window while it is still shown, then this one goes.
+    m_register->showOver(this);
     hide();
-    m_register->showAt(x(), y());
 }
 
 void LoginWindowBase::on_btnForgot_clicked()
@@ -424,16 +426,15 @@ void LoginWindowBase::on_btnForgot_clicked()
     connect(m_resetPassword, &WidgetResetPassword::signal_returnLogin, this,
         &LoginWindowBase::slot_returnLoginFromResetPassword);
     connect(m_resetPassword, &WidgetResetPassword::signal_closeWidget, this, &LoginWindowBase::slot_closeRestPassword);
+    m_resetPassword->showOver(this);
     hide();
-    m_resetPassword->showAt(x(), y());
 }
 
 void LoginWindowBase::returnFromDialog(QWidget *dialog, const QString &phone, const QString &password)
 {
     beforeDialog();
-    const QPoint at = dialog->pos();
+    PopupPlacement::centreOverWindow(this, dialog);
     dialog->hide();
-    move(at);
     showNormal();
     if (phone.isEmpty() || password.isEmpty())
         return;

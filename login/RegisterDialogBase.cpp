@@ -1,6 +1,7 @@
 #include "login/RegisterDialogBase.h"
 
 #include "login/WidgetRegisterThird.h"
+#include "widgets/PopupPlacement.h"
 
 #include <QVBoxLayout>
 
@@ -36,9 +37,12 @@ void RegisterDialogBase::addSharedPages(int mode)
         [this](const QString &password) { m_password = password; });
 }
 
-void RegisterDialogBase::showAt(int x, int y)
+void RegisterDialogBase::showOver(const QWidget *anchor)
 {
-    move(x, y);
+    if (anchor)
+        PopupPlacement::centreOverWindow(this, anchor);
+    else
+        PopupPlacement::centreOnPrimaryScreen(this);
     m_stack->setCurrentIndex(0);
     showNormal();
 }

@@ -12,8 +12,8 @@ class RegisterDialogBase : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    // Moves the dialog to (x, y) and shows its first page.
-    void showAt(int x, int y);
+    // Shows the first page centred over the anchor's window (the login window it replaces), whole on screen.
+    void showOver(const QWidget *anchor);
 
     QStackedWidget *stack() const { return m_stack; }
     WidgetRegisterSecond *secondPage() const { return m_second; }

@@ -59,6 +59,9 @@ void WidgetRegisterThird::slot_updateStatus()
 
 void WidgetRegisterThird::paintEvent(QPaintEvent *)
 {
-    RegisterPageLook::paint(
-        this, QStringLiteral(":/image/login/register_completed_day.png"), ui->widget_bg->y() + ui->widget_bg->height());
+    // The done page keeps the skin of the pages before it: at night it is the night sky.
+    RegisterPageLook::paint(this,
+        RegisterPageLook::isDay() ? QStringLiteral(":/image/login/register_completed_day.png")
+                                  : QStringLiteral(":/image/login/register_completed_night.png"),
+        ui->widget_bg->y() + ui->widget_bg->height());
 }

@@ -30,7 +30,10 @@ const QString kSendCodeText = QStringLiteral("发送验证码");
 const QString kCountDownText = QStringLiteral("%1s后重新获取");
 // The phone field fills its 48-pixel row in both modes: its rounded box is 48 high, and a row that
 // cuts it hides its frame.
-const QPoint kMobileFieldPos(20, 0);
+// The mobile box keeps 20 px inside its edges: placed and sized so that its edit lines up with the
+// password field below it (x 26, 268 wide in the 320 px row).
+const QPoint kMobileFieldPos(6, 0);
+const int kMobileFieldWidth = 308;
 
 int localHour()
 {
@@ -80,6 +83,7 @@ void basestudentloginwidget::init()
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,11}")), ui->editMobile));
     }
     ui->editMobile->hideIcon();
+    ui->editMobile->setFixedWidth(kMobileFieldWidth);
     ui->editMobile->setFontSize(14);
     mobile->setPlaceholderText(uiText(QStringLiteral("loginUsernameHint")));
     ui->editMobile->setTextColor(QStringLiteral("#4A4A4A"));

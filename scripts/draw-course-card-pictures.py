@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures of the student's lesson cards and course list: corner badges, card buttons,
-the cover placeholder, the make-up notice and the load-failure picture. Standard library only; reuses
+the cover placeholder and the load-failure picture (pictures with words: tools/framepictures). Standard library only; reuses
 the canvas of draw-tool-pictures.py. Usage: draw-course-card-pictures.py OUTDIR   (resources/images/class)
 """
 import importlib.util
@@ -17,8 +17,6 @@ YELLOW = hexrgb("FFE149")
 ORANGE = hexrgb("F4A52C")
 GREEN = hexrgb("3DB26B")
 BLUE = hexrgb("598EEF")
-GREY = hexrgb("CCCBC9")
-GREY_DARK = hexrgb("B0AFAC")
 WHITE = (255, 255, 255, 255)
 
 
@@ -45,9 +43,6 @@ def pill(out, name, col, mark):
         c.polygon([(40, 9), (54, 15), (40, 21)], WHITE)
         c.rect(56, 8, 3, 14, WHITE)
         c.rect(62, 8, 3, 14, WHITE)
-    elif mark == "wait":
-        for i, x in enumerate((41, 53, 65)):
-            c.disc(x, 15, 3, WHITE)
     c.save(os.path.join(out, name + ".png"))
 
 
@@ -58,17 +53,6 @@ def cover_placeholder(out):
     c.polygon([(68, 38), (45, 44), (45, 86), (68, 80)], hexrgb("F4F7FE"))
     c.line(45, 44, 45, 86, 1.5, BLUE)
     c.save(os.path.join(out, "icon_material.png"))
-
-
-def make_up_notice(out):
-    c = Canvas(205, 28)
-    c.round_rect(0, 0, 205, 28, 14, hexrgb("FFF6D0"))
-    c.disc(16, 14, 7, ORANGE)
-    c.rect(15, 9, 2, 6, WHITE)
-    c.rect(15, 17, 2, 2, WHITE)
-    for i in range(6):
-        c.round_rect(32 + i * 27, 11, 20, 6, 3, hexrgb("F4C84C"))
-    c.save(os.path.join(out, "misscourse.png"))
 
 
 def load_fail(out):
@@ -90,10 +74,7 @@ def main(out):
     corner_ribbon(out, "makeupcourse", 80, ORANGE)
     pill(out, "icon_enter_class", YELLOW, "enter")
     pill(out, "micro_class_btn", YELLOW, "play")
-    pill(out, "micro_class_scz", GREY, "wait")
-    pill(out, "micro_class_scz_hover", GREY_DARK, "wait")
     cover_placeholder(out)
-    make_up_notice(out)
     load_fail(out)
 
 

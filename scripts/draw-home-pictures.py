@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the student home page's pictures: the day and night backgrounds, the name plate and the tool
-bar's round buttons (device check, refresh, help, settings), each with a hover picture.
+"""Draws the student home page's pictures: the day and night backgrounds, the name plate, its default picture
+and the tool bar's round buttons (device check, refresh, help, settings), each with a hover picture.
 Standard library only; reuses the canvas of draw-tool-pictures.py.
 Usage: draw-home-pictures.py OUTDIR   (OUTDIR is resources/images/class)
 """
@@ -103,7 +103,27 @@ def tool_button(out, name, draw):
         c.save(os.path.join(out, name + suffix + ".png"))
 
 
+def default_head(out):
+    """The name plate's picture until the student's own arrives: a smiling child, not a grey outline."""
+    c = Canvas(68, 68)
+    c.disc(34, 34, 33, hexrgb("D6ECFF"))
+    c.shape(lambda x, y: (x - 34) ** 2 + (y - 34) ** 2 <= 33 ** 2 and y >= 52 and abs(x - 34) <= 18 + (y - 52),
+            BLUE, (0, 48, 68, 68))
+    c.disc(34, 29, 17, hexrgb("5B3A29"))
+    c.rect(31, 40, 6, 10, hexrgb("F6D2B8"))
+    c.disc(34, 32, 14, hexrgb("F6D2B8"))
+    c.shape(lambda x, y: (x - 34) ** 2 + (y - 31) ** 2 <= 15 ** 2 and y < 24 + 2 * math.sin(x / 3.0),
+            hexrgb("5B3A29"), (18, 14, 50, 30))
+    for side in (-1, 1):
+        c.disc(34 + side * 5, 32, 1.8, hexrgb("3B3030"))
+        c.disc(34 + side * 8.5, 36, 2.2, (255, 120, 130, 110))
+    c.polyline([(34 + 4.5 * math.cos(math.radians(a)), 36 + 3 * math.sin(math.radians(a))) for a in range(20, 161, 20)],
+               1.4, hexrgb("3B3030"))
+    c.save(os.path.join(out, "default_head_home.png"))
+
+
 def main(out):
+    default_head(out)
     background(out, "maindaybg.png", True)
     background(out, "mainnightbg.png", False)
     name_plate(out)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the network checks: the settings window's node icons, loading animation,
-logo and background, and the login line panel's signal icons. Standard library only.
+"""Draws the pictures of the network checks: the settings window's node icons, loading animation
+and the login line panel's signal icons (the about page's mark is drawn by tools/framepictures).
+Standard library only.
 Usage: draw-network-pictures.py IMAGES_DIR   (IMAGES_DIR is resources/images)
 """
 import math
@@ -156,14 +157,6 @@ def main(root):
     signal_icon(os.path.join(root, 'login/noSignal.png'), 0, (0, 0, 0, 0))
     loading(os.path.join(root, 'loading/loading.gif'))
     loading_grey(os.path.join(root, 'class/classLoading_greyBG.gif'))
-    logo = Canvas(80, 81)
-    logo.disc(40, 40.5, 38, (240, 100, 80, 255))
-    logo.disc(40, 40.5, 24, (255, 255, 255, 255))
-    logo.disc(40, 40.5, 12, (240, 100, 80, 255))
-    logo.png(os.path.join(root, 'setting/settingLogo.png'))
-    background = Canvas(64, 64, (250, 250, 252, 255))
-    background.rect(0, 0, 64, 6, (255, 130, 120, 255))
-    background.png(os.path.join(root, 'class/settingBackground.png'))
 
 
 if __name__ == '__main__':

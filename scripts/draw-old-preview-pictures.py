@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the old lesson preview window: its backgrounds and cards, the title plates, the five tab
-icons (normal and selected), the voice-clip tiles, the video cover and its frames, and the two section badges.
+"""Draws the pictures of the old lesson preview window: its backgrounds and cards, the five tab icons (normal and
+selected), the voice-clip tiles, the video cover and its frames. Its title plate, banner and badges carry words:
+tools/framepictures draws those.
 
 Standard library only. Usage: draw-old-preview-pictures.py IMAGESDIR   (IMAGESDIR is resources/images)
 """
@@ -85,32 +86,6 @@ def cloud(c, cx, cy, s, rgba):
     c.round_rect(cx - 1.7 * s, cy, 3.4 * s, 0.9 * s, 0.45 * s, rgba)
 
 
-# A 5 x 7 letter set, just the letters of the section badges.
-GLYPHS = {
-    "W": ["#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"],
-    "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
-    "o": [".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."],
-    "r": [".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."],
-    "d": ["....#", "....#", ".##.#", "#..##", "#...#", "#...#", ".####"],
-    "s": [".....", ".....", ".####", "#....", ".###.", "....#", "####."],
-    "e": [".....", ".....", ".###.", "#...#", "#####", "#....", ".###."],
-    "n": [".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"],
-    "t": [".#...", ".#...", "####.", ".#...", ".#...", ".#..#", "..##."],
-    "c": [".....", ".....", ".###.", "#....", "#....", "#...#", ".###."],
-}
-
-
-def text(c, word, cx, cy, dot, rgba):
-    """Writes a word centred on (cx, cy), each letter dot a small rounded square."""
-    width = (len(word) * 6 - 1) * dot
-    x0, y0 = cx - width / 2, cy - 7 * dot / 2
-    for i, ch in enumerate(word):
-        for row, line in enumerate(GLYPHS[ch]):
-            for col, mark in enumerate(line):
-                if mark == "#":
-                    c.round_rect(x0 + (i * 6 + col) * dot, y0 + row * dot, dot + 0.15, dot + 0.15, dot * 0.3, rgba)
-
-
 # Symbols, drawn centred on (cx, cy) at scale s (about half their height).
 def sym_book(c, cx, cy, s, col, page=WHITE):
     c.polygon([(cx - 1.9 * s, cy - 1.1 * s), (cx, cy - 0.7 * s), (cx, cy + 1.3 * s), (cx - 1.9 * s, cy + 0.9 * s)], col)
@@ -151,18 +126,6 @@ def sym_pages(c, cx, cy, s, col, page=WHITE):
         c.round_rect(x, y, 2.0 * s, 2.5 * s, 0.2 * s, with_alpha(col, alpha))
     for k in range(3):
         c.rect(cx - 0.8 * s, cy - 0.7 * s + k * 0.5 * s, 1.4 * s, 0.16 * s, page)
-
-
-def sym_bulb(c, cx, cy, s, col, page=WHITE):
-    c.disc(cx, cy - 0.3 * s, 0.85 * s, col)
-    c.polygon([(cx - 0.55 * s, cy + 0.2 * s), (cx + 0.55 * s, cy + 0.2 * s), (cx + 0.35 * s, cy + 0.8 * s),
-               (cx - 0.35 * s, cy + 0.8 * s)], col)
-    c.round_rect(cx - 0.38 * s, cy + 0.85 * s, 0.76 * s, 0.35 * s, 0.1 * s, page)
-    c.disc(cx - 0.3 * s, cy - 0.55 * s, 0.2 * s, with_alpha(WHITE, 180))
-    for a in (-150, -120, -90, -60, -30):
-        r = math.radians(a)
-        c.line(cx + 1.15 * s * math.cos(r), cy - 0.3 * s + 1.15 * s * math.sin(r),
-               cx + 1.5 * s * math.cos(r), cy - 0.3 * s + 1.5 * s * math.sin(r), 0.14 * s, col)
 
 
 TAB_SYMBOLS = {"courseoverview": sym_list, "teachingmaterial": sym_book, "audiocontent": sym_headphones,
@@ -224,43 +187,6 @@ def material_card(path):
         x = 40 + k * 160
         c.polygon([(x, 14), (x + 40, 14), (x + 20, 44)], (SUN, ORANGE, PINK, GRASS, WHITE)[k])
         c.line(x - 20, 14, x + 60, 14, 2, with_alpha(WHITE, 200))
-    c.save(path)
-
-
-def title_plate(path):
-    c = Canvas(195, 42)
-    c.round_rect(0, 2, 195, 40, 20, with_alpha(hexrgb("c86a1f"), 120))
-    c.round_rect(0, 0, 195, 39, 19.5, ORANGE)
-    c.round_rect(4, 4, 187, 31, 15.5, SUN)
-    sym_book(c, 97.5, 19.5, 9, ORANGE)
-    for x in (40, 155):
-        star(c, x, 19.5, 8, WHITE)
-    for x in (18, 62, 133, 177):
-        c.disc(x, 19.5, 3, with_alpha(WHITE, 220))
-    c.save(path)
-
-
-def section_banner(path):
-    c = Canvas(662, 34)
-    c.polygon([(0, 4), (26, 4), (26, 30), (0, 30), (10, 17)], SUN_DARK)  # ribbon ends
-    c.polygon([(662, 4), (636, 4), (636, 30), (662, 30), (652, 17)], SUN_DARK)
-    c.round_rect(16, 0, 630, 31, 8, SUN)
-    fill(c, 30, 26, 632, 28, with_alpha(WHITE, 255))
-    star(c, 46, 14, 9, WHITE)
-    star(c, 616, 14, 9, WHITE)
-    for k in range(9):
-        c.disc(110 + k * 55, 14, 3.5 if k % 2 else 5, with_alpha(ORANGE, 170))
-    c.save(path)
-
-
-def tips_badge(path):
-    c = Canvas(220, 40)
-    c.round_rect(0, 2, 220, 38, 19, with_alpha(TEAL_DARK, 100))
-    c.round_rect(0, 0, 220, 37, 18.5, TEAL)
-    c.disc(24, 18.5, 15, WHITE)
-    sym_bulb(c, 24, 19.5, 8.5, SUN_DARK, INK)
-    for k in range(5):
-        star(c, 62 + k * 34, 18.5, 7 - (k % 2) * 2, with_alpha(WHITE, 230 - k * 20))
     c.save(path)
 
 
@@ -332,23 +258,12 @@ def video_frame(path, current):
     c.save(path)
 
 
-def section_badge(path, word, colour):
-    c = Canvas(82, 24)
-    c.round_rect(0, 1, 82, 23, 11.5, with_alpha(INK, 50))
-    c.round_rect(0, 0, 82, 22, 11, colour)
-    text(c, word, 41, 11, 2.0 if len(word) <= 5 else 1.25, WHITE)
-    c.save(path)
-
-
 def main(out):
     old = os.path.join(out, "oldpreview")
     main_background(os.path.join(old, "mainbg.png"))
     sub_background(os.path.join(old, "subbg.png"))
     overview_card(os.path.join(old, "itembg1.png"))
     material_card(os.path.join(old, "itembg2.png"))
-    title_plate(os.path.join(old, "studytitle.png"))
-    section_banner(os.path.join(old, "todaystudycontent.png"))
-    tips_badge(os.path.join(old, "learningsecrets.png"))
     for kind in TAB_COLOURS:
         tab_icon(os.path.join(old, kind + ".png"), kind, False)
         tab_icon(os.path.join(old, kind + "hover.png"), kind, True)
@@ -357,8 +272,6 @@ def main(out):
     video_cover(os.path.join(old, "videocover.png"))
     video_frame(os.path.join(old, "videoplay.png"), False)
     video_frame(os.path.join(old, "currentvideo.png"), True)
-    section_badge(os.path.join(old, "word.png"), "Words", ORANGE)
-    section_badge(os.path.join(old, "sentence.png"), "Sentences", TEAL)
 
 
 if __name__ == "__main__":

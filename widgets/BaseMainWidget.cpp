@@ -1,12 +1,14 @@
 #include "widgets/BaseMainWidget.h"
 
 #include "widgets/FrameLess.h"
+#include "widgets/PopupPlacement.h"
 
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace {
 QString address(const void *object)
@@ -57,4 +59,14 @@ void BaseMainWidget::closeEvent(QCloseEvent *event)
     qInfo().noquote() << QStringLiteral("BaseMainWidget closeEvent:0x%1").arg(address(this));
     emit signal_close();
     QFrame::closeEvent(event);
+}
+
+void BaseMainWidget::showEvent(QShowEvent *event)
+{
+    if (!m_placed && isWindow() && !event->spontaneous()) {
+        m_placed = true;
+        if (!testAttribute(Qt::WA_Moved) && !isMaximized() && !isFullScreen())
+            PopupPlacement::placeNewWindow(this);
+    }
+    QFrame::showEvent(event);
 }

@@ -21,7 +21,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A window nobody placed opens centred over its parent window or on the screen, not where the
+    // window manager's first free corner is.
+    void showEvent(QShowEvent *event) override;
 
 private:
     FrameLess *m_frameLess;
+    bool m_placed = false;
 };

@@ -1,8 +1,35 @@
 #include "widgets/MessageBoxGate.h"
 
+#include "core/BuiltinSettings.h"
+
+#include <QApplication>
 #include <QPushButton>
 
 namespace {
+
+QMessageBox::Icon iconOf(MessageBoxGate::Kind kind)
+{
+    switch (kind) {
+    case MessageBoxGate::Warning:
+        return QMessageBox::Warning;
+    case MessageBoxGate::Information:
+        return QMessageBox::Information;
+    case MessageBoxGate::Question:
+        return QMessageBox::Question;
+    case MessageBoxGate::Critical:
+        return QMessageBox::Critical;
+    case MessageBoxGate::About:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMap<QMessageBox::StandardButton, QString> chineseButtonTexts()
+{
+    return {{QMessageBox::Ok, QStringLiteral("确定")}, {QMessageBox::Cancel, QStringLiteral("取消")},
+        {QMessageBox::Yes, QStringLiteral("是")}, {QMessageBox::No, QStringLiteral("否")},
+        {QMessageBox::Close, QStringLiteral("关闭")}, {QMessageBox::Retry, QStringLiteral("重试")}};
+}
 
 struct Handlers
 {
@@ -78,32 +105,18 @@ QMessageBox::StandardButton MessageBoxGate::ask(const Request &request)
 {
     if (handlers().ask)
         return handlers().ask(request);
-    if (!request.buttonTexts.isEmpty() && request.kind == Warning) {
-        QMessageBox box(QMessageBox::Warning, request.title, request.text, request.buttons, request.parent);
-        if (request.defaultButton != QMessageBox::NoButton)
-            box.setDefaultButton(request.defaultButton);
-        for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
-            if (QAbstractButton *button = box.button(it.key()))
-                button->setText(it.value());
-        }
-        return QMessageBox::StandardButton(box.exec());
+    QMessageBox box(iconOf(request.kind), request.title, request.text, request.buttons, request.parent);
+    if (request.kind == About)
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    // The student's windows are Chinese: so are the buttons of their boxes, unless the caller names them.
+    QMap<QMessageBox::StandardButton, QString> texts = isStudentRole() ? chineseButtonTexts() : decltype(texts) {};
+    for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it)
+        texts.insert(it.key(), it.value());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (QAbstractButton *button = box.button(it.key()))
+            button->setText(it.value());
     }
-    switch (request.kind) {
-    case Warning:
-        return QMessageBox::warning(
-            request.parent, request.title, request.text, request.buttons, request.defaultButton);
-    case Information:
-        return QMessageBox::information(
-            request.parent, request.title, request.text, request.buttons, request.defaultButton);
-    case About:
-        QMessageBox::about(request.parent, request.title, request.text);
-        return QMessageBox::Ok;
-    case Question:
-        return QMessageBox::question(
-            request.parent, request.title, request.text, request.buttons, request.defaultButton);
-    case Critical:
-        return QMessageBox::critical(
-            request.parent, request.title, request.text, request.buttons, request.defaultButton);
-    }
-    return QMessageBox::NoButton;
+    return QMessageBox::StandardButton(box.exec());
 }

@@ -33,7 +33,7 @@ void TeacherTeachingPlanWidget::setPlanUrl(const QString &url)
 void TeacherTeachingPlanWidget::slot_linkActivated(const QString &link)
 {
     Q_UNUSED(link)
-    WebPageOpener::open(m_planUrl, "lesson plan", parentWidget());
+    WebPageOpener::open(m_planUrl, "Lesson plan", parentWidget());
     close();
 }
 

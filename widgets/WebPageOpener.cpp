@@ -1,5 +1,6 @@
 #include "widgets/WebPageOpener.h"
 
+#include "core/BuiltinSettings.h"
 #include "core/LogMask.h"
 #include "widgets/MessageBoxGate.h"
 
@@ -14,12 +15,11 @@ WebPageOpener::Handler &handler()
     return current;
 }
 
-const QString kNotOpenedText = QStringLiteral("Failed to open web page, please open it manually.");
-
-bool fail(const char *what, const char *why, QWidget *boxParent)
+bool fail(const QString &address, const char *what, const char *why, QWidget *boxParent)
 {
     qWarning("%s not opened: %s", what, why);
-    MessageBoxGate::about(boxParent, QStringLiteral("pelto "), kNotOpenedText);
+    MessageBoxGate::about(
+        boxParent, QStringLiteral("pelto "), WebPageOpener::notOpenedText(QString::fromUtf8(what), address.trimmed()));
     return false;
 }
 
@@ -36,19 +36,32 @@ bool WebPageOpener::open(const QString &address, const char *what, QWidget *boxP
 {
     const QUrl url(address.trimmed(), QUrl::TolerantMode);
     if (!isWebPage(url))
-        return fail(
-            what, address.isEmpty() ? "the address is empty" : "the address is not an http or https page", boxParent);
+        return fail(address, what,
+            address.isEmpty() ? "the address is empty" : "the address is not an http or https page", boxParent);
     const bool opened = handler() ? handler()(url) : QDesktopServices::openUrl(url);
     if (!opened)
-        return fail(what, "the desktop did not take it", boxParent);
+        return fail(address, what, "no browser took it (none installed or no desktop handler)", boxParent);
     qInfo("%s opened: %s", what, qUtf8Printable(maskSecrets(address)));
     return true;
 }
 
-void WebPageOpener::tellNotOpened(const QString &address, QWidget *boxParent)
+void WebPageOpener::tellNotOpened(const QString &address, QWidget *boxParent, const QString &page)
 {
     qWarning("web page not opened: the desktop did not take it");
-    MessageBoxGate::about(boxParent, QStringLiteral("pelto "), kNotOpenedText + QLatin1Char('\n') + address);
+    MessageBoxGate::about(boxParent, QStringLiteral("pelto "), notOpenedText(page, address));
+}
+
+QString WebPageOpener::notOpenedText(const QString &page, const QString &address)
+{
+    const bool student = isStudentRole();
+    const QString first = student ? QStringLiteral("网页打开失败，请手动打开。")
+                                  : QStringLiteral("Failed to open web page, please open it manually.");
+    const QString where = !address.isEmpty() ? address
+        : student                            ? QStringLiteral("（没有网址）")
+                                             : QStringLiteral("(no address)");
+    if (page.isEmpty())
+        return first + QLatin1Char('\n') + where;
+    return first + QLatin1Char('\n') + page + (student ? QStringLiteral("：") : QStringLiteral(": ")) + where;
 }
 
 void WebPageOpener::setHandler(Handler next)

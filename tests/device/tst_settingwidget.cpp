@@ -12,6 +12,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "upgrade/UpgradeMgr.h"
+#include "widgets/FolderOpener.h"
 #include "widgets/MessageBoxGate.h"
 
 #include <QDir>
@@ -73,6 +74,7 @@ private slots:
     void clearEmptiesOnlyTheDownloadFolder();
     void clearWithAnEmptyPath();
     void openRecreatesADeletedFolder();
+    void openWithoutFileManagerSaysSo();
     void noNewVersionOnlyForTheAskingWindow();
 
 private:
@@ -108,7 +110,7 @@ void TestSettingWidget::init()
     GlobalDataMgr::instance()->setSdkType(5);
     m_boxes.clear();
     m_opened.clear();
-    SettingWidget::setFolderOpenerForTesting([this](const QUrl &url) {
+    FolderOpener::setHandler([this](const QUrl &url) {
         m_opened.append(url);
         return true;
     });
@@ -117,7 +119,7 @@ void TestSettingWidget::init()
 void TestSettingWidget::cleanup()
 {
     CNsLookup::setResolverForTesting(nullptr);
-    SettingWidget::setFolderOpenerForTesting(nullptr);
+    FolderOpener::setHandler(nullptr);
     TestServices::reset<HttpMgr>();
     m_server.reset();
     TestDevConfig::reset();
@@ -201,7 +203,8 @@ void TestSettingWidget::pages()
             QDir::toNativeSeparators(downloadResourceDir()));
     }
     if (page == 2)
-        QCOMPARE(label(window, "labelVersion")->text(), QStringLiteral("version:") + appVersion());
+        QCOMPARE(label(window, "labelVersion")->text(),
+            (isStudentRole() ? QStringLiteral("版本:") : QStringLiteral("version:")) + appVersion());
 }
 
 void TestSettingWidget::roundTripLevels_data()
@@ -382,7 +385,7 @@ void TestSettingWidget::openRecreatesADeletedFolder()
     const QString folder = downloadResourceDir();
     QVERIFY(QDir(folder).removeRecursively());
     bool existedWhenOpened = false;
-    SettingWidget::setFolderOpenerForTesting([&](const QUrl &url) {
+    FolderOpener::setHandler([&](const QUrl &url) {
         m_opened.append(url);
         existedWhenOpened = QFileInfo(url.toLocalFile()).isDir();
         return true;
@@ -390,6 +393,18 @@ void TestSettingWidget::openRecreatesADeletedFolder()
     QTest::mouseClick(button(window, "pushButtonOpenFile"), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
     QVERIFY(existedWhenOpened);
+}
+
+// Where no file manager takes the folder, the click says so with the folder's path instead of nothing.
+void TestSettingWidget::openWithoutFileManagerSaysSo()
+{
+    SettingWidget window;
+    QTest::mouseClick(button(window, "pushButtonFile"), Qt::LeftButton);
+    FolderOpener::setHandler([](const QUrl &) { return false; });
+    QTest::mouseClick(button(window, "pushButtonOpenFile"), Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().text, FolderOpener::notOpenedText(downloadResourceDir()));
+    QVERIFY(m_boxes.first().text.endsWith(QDir::toNativeSeparators(downloadResourceDir())));
 }
 
 void TestSettingWidget::noNewVersionOnlyForTheAskingWindow()

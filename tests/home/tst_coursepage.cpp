@@ -639,6 +639,10 @@ void TestCoursePage::returnHome()
         const QRect row(card->parentWidget()->mapTo(page, QPoint(0, 0)), card->parentWidget()->size());
         QVERIFY2(!shown.intersects(button), qPrintable(QStringLiteral("%1 %2").arg(shown.left()).arg(shown.right())));
         QVERIFY2(row.contains(shown), "a card runs out of its row");
+        // The corner ribbon lies on the card, not over its edge.
+        const QWidget *ribbon = card->findChild<QWidget *>(QStringLiteral("labCurseLabel"));
+        QVERIFY2(body->geometry().contains(ribbon->geometry()),
+            qPrintable(QStringLiteral("ribbon at %1,%2").arg(ribbon->x()).arg(ribbon->y())));
     }
     QSignalSpy back(page, &StudentCoursePage::signal_returnHomePage);
     QTest::mouseClick(child<QWidget>(page, "btnReturnHome"), Qt::LeftButton);

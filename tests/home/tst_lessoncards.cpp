@@ -246,8 +246,8 @@ void TestLessonCards::dateLabel_data()
     QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("label");
     // Today is Monday 2026-12-14.
-    QTest::newRow("today") << QDate(2026, 12, 14) << QStringLiteral("Mon (今日)");
-    QTest::newRow("tomorrow") << QDate(2026, 12, 15) << QStringLiteral("Tue (明日)");
+    QTest::newRow("today") << QDate(2026, 12, 14) << QStringLiteral("周一 (今日)");
+    QTest::newRow("tomorrow") << QDate(2026, 12, 15) << QStringLiteral("周二 (明日)");
     QTest::newRow("the day after") << QDate(2026, 12, 16) << QStringLiteral("2026-12-16");
     QTest::newRow("the past") << QDate(2026, 12, 13) << QStringLiteral("2026-12-13");
 }

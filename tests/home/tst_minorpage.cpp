@@ -353,8 +353,8 @@ void TestMinorPage::timeLabels_data()
     QTest::addColumn<QString>("clock");
     const QDate today = kNow.date();
     QTest::newRow("today, past midnight end")
-        << beginAt(today, QTime(23, 50)) << QStringLiteral("Mon (今日)") << QStringLiteral("23:50-00:15");
-    QTest::newRow("tomorrow") << beginAt(today.addDays(1), QTime(19, 40)) << QStringLiteral("Tue (明日)")
+        << beginAt(today, QTime(23, 50)) << QStringLiteral("周一 (今日)") << QStringLiteral("23:50-00:15");
+    QTest::newRow("tomorrow") << beginAt(today.addDays(1), QTime(19, 40)) << QStringLiteral("周二 (明日)")
                               << QStringLiteral("19:40-20:05");
     QTest::newRow("in two days") << beginAt(today.addDays(2), QTime(9, 5)) << QStringLiteral("2026-12-16")
                                  << QStringLiteral("09:05-09:30");
@@ -611,7 +611,7 @@ void TestMinorPage::cardShowsRecord()
     QCOMPARE(child<QLabel>(card, "label_class_level")->text(), QStringLiteral("动物"));
     QCOMPARE(child<QLabel>(card, "label_class_unit")->text(), QStringLiteral("Unit 1: Animals"));
     QCOMPARE(child<QLabel>(card, "label_teacher_name")->text(), QStringLiteral("Ms Olsen"));
-    QCOMPARE(child<QLabel>(card, "label_date")->text(), QStringLiteral("Tue (明日)"));
+    QCOMPARE(child<QLabel>(card, "label_date")->text(), QStringLiteral("周二 (明日)"));
     QCOMPARE(child<QLabel>(card, "label_hms")->text(), QStringLiteral("19:40-20:05"));
     // No cover: the placeholder stays and nothing is fetched.
     QVERIFY(!child<QWidget>(card, "label_class_pic")->property("coverShown").toBool());

@@ -1,3 +1,4 @@
+#include "app/AppMain.h"
 // The student home page against a local HTTPS server with a pinned time zone and clock: the background
 // of the hour or of the server, today's video downloads, the close question, refresh, the first-use
 // guides, supervision, the member centre, help and the user-book flag.
@@ -304,11 +305,21 @@ void TestStudentHomePage::clockSwitchesOnceWhenTheHourCrosses()
 void TestStudentHomePage::nameAvatarAndHomePage()
 {
     m_server->reply(QStringLiteral("/files/avatar-20001.png"), pngBytes(Qt::yellow));
+    // With the program's sheet, whose default head the student's own picture must replace on screen.
+    struct SheetGuard
+    {
+        QString previous = qApp->styleSheet();
+        ~SheetGuard() { qApp->setStyleSheet(previous); }
+    } guard;
+    qApp->setStyleSheet(AppMain::styleSheetFor(true, 10));
     QPointer<StudentHomePage> home = makeHome().release();
     QCOMPARE(home->size(), QSize(1024, 690));
     QVERIFY(home->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(home->findChild<QLabel *>(QStringLiteral("labStudentName"))->text(), QStringLiteral("Mia"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(QStringLiteral("/files/avatar-20001.png")).size(), 1, 10000);
+    auto *head = home->findChild<QPushButton *>(QStringLiteral("btnMemberCenter"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        head->grab().toImage().pixelColor(head->width() / 2, head->height() / 2), QColor(Qt::yellow), 10000);
     QCOMPARE(GlobalAppMgr::instance()->homePage(), home.data());
     QVERIFY(home->isOnHomePage());
     delete home.data();

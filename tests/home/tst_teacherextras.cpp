@@ -586,7 +586,8 @@ void TestTeacherExtras::switchWebClassroom()
     QCOMPARE(post.formValue(QStringLiteral("class_id")), QStringLiteral("1001"));
     if (opened.isEmpty()) {
         QVERIFY(m_opened.isEmpty());
-        QCOMPARE(boxTexts(), QStringList {kFailedWebPage});
+        QCOMPARE(boxTexts().size(), 1);
+        QVERIFY2(boxTexts().first().startsWith(kFailedWebPage), qPrintable(boxTexts().first()));
     } else {
         QCOMPARE(m_opened.first().toString(), opened);
     }
@@ -723,7 +724,8 @@ void TestTeacherExtras::memoAndMaterialLinks()
     m_webUrl = answer(200, QJsonObject {{QStringLiteral("url"), QString()}});
     QTest::mouseClick(button(w.get(), "pushButtonMeterial"), Qt::LeftButton);
     QTRY_COMPARE(m_boxes.size(), 1);
-    QCOMPARE(boxTexts(), QStringList {kFailedWebPage});
+    // The box names the button's page and says it had no address.
+    QCOMPARE(boxTexts(), QStringList {kFailedWebPage + QStringLiteral("\nMaterial Link: (no address)")});
     QCOMPARE(m_opened.size(), 1);
 
     const QList<HttpRecordedRequest> asks = m_server->requests(kWebUrlPath);

@@ -284,6 +284,27 @@ void TestTeacherSchedule::selection()
     QCOMPARE(list->item(3)->flags(), Qt::NoItemFlags);
     QCOMPARE(list->currentItem(), rowOf(w.get(), selected));
     QCOMPARE(m_server->requests(kDetailsPath).size(), 1);
+
+    // The frame lines run clear of the class's buttons, never across them.
+    w->show();
+    QApplication::processEvents();
+    for (const char *lineName : {"frameUpperLine", "frameLowerLine"}) {
+        auto *line = w->findChild<QFrame *>(QLatin1String(lineName));
+        QVERIFY(line);
+        for (const char *name : {"btnToPelto2", "pushButtonJoinClass", "pushButtonMemo"}) {
+            auto *button = w->findChild<QPushButton *>(QLatin1String(name));
+            const QRect place(button->mapTo(w.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(!place.intersects(line->geometry()),
+                qPrintable(QStringLiteral("%1 %2,%3 %4x%5 crosses %6 at y %7")
+                               .arg(QLatin1String(name))
+                               .arg(place.x())
+                               .arg(place.y())
+                               .arg(place.width())
+                               .arg(place.height())
+                               .arg(QLatin1String(lineName))
+                               .arg(line->y())));
+        }
+    }
 }
 
 void TestTeacherSchedule::reselectAfterRefresh()

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -122,6 +123,8 @@ private slots:
     void endToEnd();
     void pageLooksFromTheSheet_data();
     void pageLooksFromTheSheet();
+    void donePageSkyByHour_data();
+    void donePageSkyByHour();
 
 private:
     QString errorLine(QWidget *page, const char *name) { return child<QLabel>(page, name)->text(); }
@@ -498,8 +501,21 @@ void TestRegister::stack()
 {
     auto *dialog = new WidgetRegister;
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-    dialog->showAt(40, 50);
-    QCOMPARE(dialog->pos(), QPoint(40, 50));
+    // Opened from a login window at the screen's right edge: centred over it where it can be, whole on screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget anchor;
+    anchor.setGeometry(area.right() - 330, area.top() + 40, 330, 560);
+    dialog->showOver(&anchor);
+    QVERIFY2(area.contains(dialog->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(dialog->x())
+                       .arg(dialog->y())
+                       .arg(dialog->width())
+                       .arg(dialog->height())));
+    QCOMPARE(dialog->frameGeometry().right(), area.right());
+    anchor.move(area.left() + 200, area.top() + 20);
+    dialog->showOver(&anchor);
+    QCOMPARE(dialog->frameGeometry().center().x(), anchor.frameGeometry().center().x());
     QCOMPARE(dialog->stack()->size(), QSize(400, 552));
     QCOMPARE(dialog->stack()->count(), 3);
     QSignalSpy back(dialog, &WidgetRegister::signal_returnLogin);
@@ -648,6 +664,27 @@ void TestRegister::pageLooksFromTheSheet()
     QCOMPARE(target->palette().color(target->foregroundRole()), colour);
     if (pixelSize > 0)
         QCOMPARE(target->font().pixelSize(), pixelSize);
+}
+
+// The done page keeps the skin of the pages before it: a night sky at night, not the day's.
+void TestRegister::donePageSkyByHour_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("morning") << 10 << false;
+    QTest::newRow("night") << 22 << true;
+}
+
+void TestRegister::donePageSkyByHour()
+{
+    QFETCH(int, hour);
+    QFETCH(bool, dark);
+    TestServices::clock().setLocalTime(QTime(hour, 0));
+    WidgetRegisterThird page;
+    page.resize(400, 552);
+    const QImage shot = page.grab().toImage();
+    const QColor sky = shot.pixelColor(page.width() / 4, 30);
+    QVERIFY2((sky.lightness() < 110) == dark, qPrintable(sky.name()));
 }
 
 PELTO_QTEST_MAIN(TestRegister)

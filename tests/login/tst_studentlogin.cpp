@@ -1,3 +1,4 @@
+#include "app/AppMain.h"
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
@@ -39,6 +40,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 using namespace pelto::test;
@@ -154,6 +156,8 @@ private slots:
     void smsLoginDigestRule();
     void newRequestAbortsTheRunningOne();
     void dialogsHandBackAPasswordLogin();
+    void errorLineReadableAndFieldsAligned_data();
+    void errorLineReadableAndFieldsAligned();
 
 private:
     studentloginwidget *makeWindow(bool deleteOnClose = true);
@@ -697,6 +701,45 @@ void TestStudentLogin::dialogsHandBackAPasswordLogin()
         m_server->requests(kLoginPath).first().formValue(QStringLiteral("username")), QStringLiteral("15500000002"));
     QCOMPARE(m_server->requests(kLoginPath).first().formValue(QStringLiteral("password")),
         md5(QStringLiteral("pelto-leo-1")));
+}
+
+// The error line lies over the sky: by day and by night it stands out from what is behind it. The
+// phone field's edit lines up with the password field under it.
+void TestStudentLogin::errorLineReadableAndFieldsAligned_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::newRow("day") << 10;
+    QTest::newRow("night") << 22;
+}
+
+void TestStudentLogin::errorLineReadableAndFieldsAligned()
+{
+    QFETCH(int, hour);
+    struct SheetGuard
+    {
+        QString previous = qApp->styleSheet();
+        ~SheetGuard() { qApp->setStyleSheet(previous); }
+    } guard;
+    setHour(hour);
+    qApp->setStyleSheet(AppMain::styleSheetFor(true, hour));
+    auto *w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *line = w->findChild<QLabel *>(QStringLiteral("labelMobileErrorMsg"));
+    line->setText(QStringLiteral("密码错误"));
+    QApplication::processEvents();
+    const QColor ink = line->palette().color(line->foregroundRole());
+    // Behind the label's empty right end: the sky or the hills the words are read against.
+    const QImage shot = w->grab().toImage();
+    const QPoint behind = line->mapTo(w, QPoint(line->width() - 4, line->height() / 2));
+    const QColor back = shot.pixelColor(behind);
+    QVERIFY2(
+        std::abs(ink.lightness() - back.lightness()) > 90, qPrintable(ink.name() + QLatin1Char('/') + back.name()));
+
+    QLineEdit *phone = mobileEdit(w);
+    QLineEdit *password = edit(w, "editPassword");
+    QCOMPARE(phone->mapTo(w, QPoint(0, 0)).x(), password->mapTo(w, QPoint(0, 0)).x());
+    QCOMPARE(phone->width(), password->width());
 }
 
 PELTO_QTEST_MAIN(TestStudentLogin)

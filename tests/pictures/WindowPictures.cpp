@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
             for (int reset = 0; reset < 2; ++reset) {
                 RegisterDialogBase *dialog = reset ? static_cast<RegisterDialogBase *>(new WidgetResetPassword)
                                                    : static_cast<RegisterDialogBase *>(new WidgetRegister);
-                dialog->showAt(40, 40);
+                dialog->showOver(nullptr);
                 const QString base = reset ? QStringLiteral("reset") : QStringLiteral("register");
                 for (int page = 0; page < dialog->stack()->count(); ++page) {
                     dialog->stack()->setCurrentIndex(page);

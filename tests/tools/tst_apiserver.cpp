@@ -45,6 +45,7 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -332,7 +333,11 @@ void TestApiServer::homePagePictures()
         NetWorkDownloadReplyHolder *holder = downloadToDir(&parent, url, m_dir.path());
         QSignalSpy succeeded(holder, &NetWorkDownloadReplyHolder::signal_onSuccess);
         QVERIFY2(succeeded.wait(10000), qPrintable(url));
-        QVERIFY(!QImage(succeeded.first().at(1).toString()).isNull());
+        // A drawn face or background, as a real service sends, not a card printing the file's name.
+        const QImage served(succeeded.first().at(1).toString());
+        const QImage drawn(QStringLiteral(PELTO_SAMPLE_PICTURES_DIR "/") + QUrl(url).fileName());
+        QVERIFY2(!drawn.isNull(), qPrintable(url));
+        QCOMPARE(served, drawn);
     }
 }
 

@@ -62,6 +62,8 @@ private slots:
     void boundedDrag_data();
     void boundedDrag();
     void baseMainWidgetLifecycle();
+    void firstShowPlacement_data();
+    void firstShowPlacement();
 };
 
 void TestFrameLess::zones_data()
@@ -240,6 +242,59 @@ void TestFrameLess::boundedDrag()
         QCOMPARE(frame.bottom() + 1, 50);
     else
         QCOMPARE(frame.top(), desktop.height() - 50);
+}
+
+void TestFrameLess::firstShowPlacement_data()
+{
+    QTest::addColumn<QRect>("parentGeometry");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no parent: screen centre") << QRect() << QSize(400, 300) << false << "screen centre";
+    QTest::newRow("parent in the middle: its centre")
+        << QRect(100, 80, 500, 400) << QSize(300, 200) << false << "parent centre";
+    QTest::newRow("parent at the right edge: whole on screen")
+        << QRect(600, 100, 200, 300) << QSize(500, 260) << false << "on screen";
+    QTest::newRow("larger than the screen: top-left on screen") << QRect() << QSize(3000, 2000) << false << "top-left";
+    QTest::newRow("placed by its opener: left where it was") << QRect() << QSize(300, 200) << true << "kept";
+}
+
+void TestFrameLess::firstShowPlacement()
+{
+    QFETCH(QRect, parentGeometry);
+    QFETCH(QSize, size);
+    QFETCH(bool, moved);
+    QFETCH(QString, expected);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    if (parentGeometry.isValid()) {
+        parent.setGeometry(parentGeometry.translated(area.topLeft()));
+        parent.show();
+    }
+    BaseMainWidget window(parentGeometry.isValid() ? &parent : nullptr);
+    window.setWindowFlag(Qt::Window);
+    window.resize(size);
+    if (moved)
+        window.move(area.topLeft() + QPoint(7, 9));
+    window.show();
+    const QRect placed = window.frameGeometry();
+    if (expected == QLatin1String("screen centre"))
+        QCOMPARE(placed.center(), area.center());
+    else if (expected == QLatin1String("parent centre"))
+        QCOMPARE(placed.center(), parent.frameGeometry().center());
+    else if (expected == QLatin1String("on screen"))
+        QVERIFY(area.contains(placed));
+    else if (expected == QLatin1String("top-left"))
+        QCOMPARE(placed.topLeft(), area.topLeft());
+    else
+        QCOMPARE(placed.topLeft(), area.topLeft() + QPoint(7, 9));
+
+    // A window shown again stays where the user left it.
+    window.hide();
+    window.move(area.topLeft() + QPoint(3, 4));
+    window.show();
+    QCOMPARE(window.pos(), area.topLeft() + QPoint(3, 4));
 }
 
 void TestFrameLess::baseMainWidgetLifecycle()

@@ -1,4 +1,5 @@
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
 #include "widgets/MessageBoxGate.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TestMessageDialogs : public QObject
@@ -26,6 +28,8 @@ private slots:
     void maskPaintsDimBlack();
     void shadeVeilFollowsResizes();
     void gateBoxShowsButtonTexts();
+    void gateBoxSpeaksTheRolesLanguage_data();
+    void gateBoxSpeaksTheRolesLanguage();
 };
 
 void TestMessageDialogs::answer_data()
@@ -168,27 +172,58 @@ void TestMessageDialogs::shadeVeilFollowsResizes()
     QCOMPARE(image.pixelColor(950, 620), QColor(Qt::white));
 }
 
-void TestMessageDialogs::gateBoxShowsButtonTexts()
+namespace {
+
+// Once the real box is up: notes its buttons' texts and clicks the one that reads answer.
+void answerNextBox(QStringList &shown, const QString &answer)
 {
-    // The real box, answered by a click on the button that reads "取消".
-    QStringList shown;
-    QTimer::singleShot(0, [&shown] {
+    QTimer::singleShot(0, [&shown, answer] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
         for (QAbstractButton *button : box->buttons())
             shown << button->text();
         for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QStringLiteral("取消"))
+            if (button->text() == answer)
                 button->click();
         }
     });
+}
+
+} // namespace
+
+void TestMessageDialogs::gateBoxShowsButtonTexts()
+{
+    // The real box, answered by a click on the button that reads "取消".
+    QStringList shown;
+    answerNextBox(shown, QStringLiteral("取消"));
     const QMessageBox::StandardButton answer
         = MessageBoxGate::warning(nullptr, QStringLiteral("t"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No,
             QMessageBox::Yes, {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}});
     shown.sort();
     QCOMPARE(shown, (QStringList {QStringLiteral("取消"), QStringLiteral("确定")}));
     QCOMPARE(answer, QMessageBox::No);
+}
+
+void TestMessageDialogs::gateBoxSpeaksTheRolesLanguage_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("student: Chinese") << true << QStringList {QStringLiteral("否"), QStringLiteral("是")};
+    QTest::newRow("teacher: English") << false << QStringList {QStringLiteral("&No"), QStringLiteral("&Yes")};
+}
+
+void TestMessageDialogs::gateBoxSpeaksTheRolesLanguage()
+{
+    QFETCH(bool, student);
+    QFETCH(QStringList, texts);
+    QTemporaryDir dir;
+    pelto::test::useRoleSettings(dir.path(), student);
+    QStringList shown;
+    answerNextBox(shown, texts.first());
+    QCOMPARE(MessageBoxGate::question(nullptr, QStringLiteral("t"), QStringLiteral("?")), QMessageBox::No);
+    shown.sort();
+    QCOMPARE(shown, texts);
 }
 
 PELTO_QTEST_MAIN(TestMessageDialogs)

@@ -1,6 +1,7 @@
 // The lesson plan popup: what its link opens, how the label shows the address, and that each way of
 // closing reports once and deletes the popup.
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/TeacherTeachingPlanWidget.h"
 #include "widgets/WebPageOpener.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrl>
 
 class TestTeachingPlan : public QObject
@@ -27,10 +29,13 @@ private slots:
 private:
     QList<QUrl> m_opened;
     QStringList m_boxes;
+    QTemporaryDir m_settings;
 };
 
 void TestTeachingPlan::initTestCase()
 {
+    // The plan belongs to the teacher's class window: the teacher's settings, the teacher's language.
+    pelto::test::useRoleSettings(m_settings.path(), false);
     WebPageOpener::setHandler([this](const QUrl &url) {
         m_opened.append(url);
         return true;
@@ -87,7 +92,10 @@ void TestTeachingPlan::linkOpensStoredAddress()
     emit label->linkActivated(QStringLiteral("https://elsewhere.example.test/"));
     if (opened.isEmpty()) {
         QVERIFY(m_opened.isEmpty());
-        QCOMPARE(m_boxes, QStringList {QStringLiteral("Failed to open web page, please open it manually.")});
+        // The box names the page and the address that did not open.
+        QCOMPARE(m_boxes,
+            QStringList {QStringLiteral("Failed to open web page, please open it manually.\nLesson plan: ")
+                + (address.isEmpty() ? QStringLiteral("(no address)") : address)});
     } else {
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().toString(), opened);

@@ -353,8 +353,11 @@ QByteArray SampleFiles::make(const QString &name)
     const QString suffix = suffixOf(name);
     if (suffix == QLatin1String("pdf"))
         return drawnPdf(name);
-    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg"))
-        return drawnPicture(name);
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg")) {
+        // Covers, backgrounds and faces drawn ahead (scripts/draw-sample-pictures.py); others get a plain card.
+        QFile artwork(QStringLiteral(":/apiserver/pictures/") + name);
+        return artwork.open(QIODevice::ReadOnly) ? artwork.readAll() : drawnPicture(name);
+    }
     if (suffix == QLatin1String("mp3"))
         return namedMp3(name);
     if (suffix == QLatin1String("mp4"))

@@ -1,6 +1,8 @@
 // Draws the project's own pictures of the window frames that carry words: the title bar's logos and
 // help buttons, the login window's day and night backgrounds, the registration and reset dialogs'
-// backgrounds, the registration's completed page, the device check's step tabs (with the step
+// backgrounds, the registration's completed page by day and night, the about page's mark, the teacher
+// login's picture, the learning material window's headings and badges, the make-up notice, the
+// micro class button while it is being made, the device check's step tabs (with the step
 // icons they share with the check's header) and the settings panel's first view. Words need a font, so these are drawn
 // with Qt rather than by the scripts. Usage: framepictures <resources/images folder>.
 #include <QDir>
@@ -187,9 +189,9 @@ void loginBackground(QPainter &p, const QSizeF &size, bool day, qreal formTop)
 
 // The registration's done page, whole: the sky above, and a green tick with confetti where the
 // page's empty picture box sits (298 x 140 from (47, 166)).
-void registerCompleted(QPainter &p, const QSizeF &size)
+void registerCompleted(QPainter &p, const QSizeF &size, bool day)
 {
-    sky(p, size, true, 150);
+    sky(p, size, day, 150);
     const QPointF c(size.width() / 2, 236);
     p.setPen(Qt::NoPen);
     const QColor confetti[] = {QColor(0xf2, 0x99, 0x4a), QColor(0x2f, 0x80, 0xed), QColor(0xeb, 0x57, 0x57),
@@ -272,6 +274,166 @@ void reportPicture(QPainter &p, const QList<QPair<QString, QString>> &devices)
     }
 }
 
+// The teacher login's picture above the form, 280 x 180 on the warm card: a teacher waving beside a
+// small board with the first letters.
+void teacherFigure(QPainter &p)
+{
+    const QColor ink(0x4a, 0x3b, 0x32);
+    const QColor skin(0xf4, 0xd0, 0xb5);
+    const QColor hair(0x8c, 0x5a, 0x3c);
+    const QColor shirt(0x2f, 0x80, 0xed);
+    // The board on its stand.
+    p.setPen(QPen(QColor(0x9c, 0x6b, 0x43), 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(60, 128), QPointF(48, 176));
+    p.drawLine(QPointF(112, 128), QPointF(124, 176));
+    p.setPen(QPen(QColor(0xc8, 0x8a, 0x55), 5));
+    p.setBrush(QColor(0x2e, 0x6b, 0x50));
+    p.drawRoundedRect(QRectF(14, 36, 144, 96), 8, 8);
+    p.setFont(latin(30));
+    p.setPen(Qt::white);
+    p.drawText(QRectF(14, 44, 144, 56), Qt::AlignCenter, QStringLiteral("ABC"));
+    p.setPen(QPen(QColor(255, 255, 255, 170), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(44, 110), QPointF(128, 110));
+    // The teacher: body, arm waving, head with hair and a smile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(shirt);
+    p.drawRoundedRect(QRectF(176, 112, 76, 70), 30, 30);
+    p.setPen(QPen(shirt, 14, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(244, 128), QPointF(262, 84));
+    p.setPen(Qt::NoPen);
+    p.setBrush(skin);
+    p.drawEllipse(QPointF(264, 76), 10, 10);
+    p.drawRect(QRectF(206, 96, 16, 20));
+    p.setBrush(hair);
+    p.drawRoundedRect(QRectF(180, 30, 68, 84), 30, 30);
+    p.setBrush(skin);
+    p.drawEllipse(QPointF(214, 72), 28, 30);
+    p.setBrush(hair);
+    p.drawChord(QRectF(185, 40, 58, 44), 0, 180 * 16);
+    p.setBrush(ink);
+    p.drawEllipse(QPointF(204, 74), 3.2, 3.6);
+    p.drawEllipse(QPointF(224, 74), 3.2, 3.6);
+    p.setBrush(QColor(255, 130, 130, 120));
+    p.drawEllipse(QPointF(196, 84), 5, 3.5);
+    p.drawEllipse(QPointF(232, 84), 5, 3.5);
+    p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(206, 78, 16, 12), 200 * 16, 140 * 16);
+}
+
+// A five-pointed star centred on c.
+QPolygonF starShape(const QPointF &c, qreal r)
+{
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal a = (-90 + i * 36) * M_PI / 180.0;
+        const qreal rr = i % 2 == 0 ? r : r * 0.45;
+        star << QPointF(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
+    }
+    return star;
+}
+
+// A rounded plate with a darker lip below and its words centred, for the lesson windows' headings.
+void plate(QPainter &p, const QRectF &box, const QColor &lip, const QColor &face, const QString &words,
+    const QColor &ink, int pixels)
+{
+    const qreal r = box.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(lip);
+    p.drawRoundedRect(box.translated(0, 2), r, r);
+    p.setBrush(face);
+    p.drawRoundedRect(box, r, r);
+    p.setPen(ink);
+    p.setFont(chinese(pixels));
+    p.drawText(box, Qt::AlignCenter, words);
+}
+
+// Words centred in the box, with a white star inset at each end.
+void wordsBetweenStars(
+    QPainter &p, const QRectF &box, qreal inset, qreal star, const QColor &ink, int pixels, const QString &words)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const qreal cy = box.center().y();
+    p.drawPolygon(starShape(QPointF(box.left() + inset, cy), star));
+    p.drawPolygon(starShape(QPointF(box.right() - inset, cy), star));
+    p.setPen(ink);
+    p.setFont(chinese(pixels));
+    p.drawText(box, Qt::AlignCenter, words);
+}
+
+// The learning material window's title plate, 195 x 42: its name between two stars.
+void studyTitle(QPainter &p)
+{
+    plate(p, QRectF(0, 0, 195, 39), QColor(0xc8, 0x6a, 0x1f, 120), QColor(0xff, 0x8a, 0x3d), QString(), Qt::white, 1);
+    p.setBrush(QColor(0xff, 0xc9, 0x3c));
+    p.drawRoundedRect(QRectF(4, 4, 187, 31), 15.5, 15.5);
+    wordsBetweenStars(p, QRectF(4, 4, 187, 31), 20, 8, QColor(0x8a, 0x3c, 0x0a), 20, QStringLiteral("学习资料"));
+}
+
+// The overview's heading banner, 662 x 34: a ribbon with its words in the middle.
+void studyBanner(QPainter &p)
+{
+    const QColor sun(0xff, 0xc9, 0x3c);
+    const QColor dark(0xf0, 0xa5, 0x00);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark);
+    p.drawPolygon(QPolygonF({QPointF(0, 4), QPointF(26, 4), QPointF(26, 30), QPointF(0, 30), QPointF(10, 17)}));
+    p.drawPolygon(QPolygonF({QPointF(662, 4), QPointF(636, 4), QPointF(636, 30), QPointF(662, 30), QPointF(652, 17)}));
+    p.setBrush(sun);
+    p.drawRoundedRect(QRectF(16, 0, 630, 31), 8, 8);
+    wordsBetweenStars(p, QRectF(16, 0, 630, 31), 30, 9, QColor(0x7a, 0x3e, 0x00), 18, QStringLiteral("今日学习内容"));
+}
+
+// The learning tips header, 220 x 40: a light bulb in a white disc and the words.
+void tipsBadge(QPainter &p)
+{
+    plate(p, QRectF(0, 0, 220, 37), QColor(0x1b, 0x7f, 0x8f, 100), QColor(0x26, 0xa5, 0xb9), QString(), Qt::white, 1);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(24, 18.5), 15, 15);
+    p.setBrush(QColor(0xf0, 0xa5, 0x00));
+    p.drawEllipse(QPointF(24, 16), 7, 7);
+    p.drawRect(QRectF(20.5, 20, 7, 6));
+    p.setBrush(QColor(0x3d, 0x4a, 0x5c));
+    p.drawRoundedRect(QRectF(20.5, 26, 7, 3), 1, 1);
+    p.setPen(Qt::white);
+    p.setFont(chinese(18));
+    p.drawText(QRectF(44, 0, 170, 37), Qt::AlignCenter, QStringLiteral("学习小贴士"));
+}
+
+// The word and sentence badges of the overview list, 82 x 24.
+void sectionBadge(QPainter &p, const QColor &colour, const QString &words)
+{
+    plate(p, QRectF(0, 0, 82, 22), QColor(0x3d, 0x4a, 0x5c, 50), colour, words, Qt::white, 14);
+}
+
+// The make-up notice beside the make-up tab, 205 x 28: a warning sign and what the tab holds.
+void makeUpNotice(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xff, 0xf6, 0xd0));
+    p.drawRoundedRect(QRectF(0, 0, 205, 28), 14, 14);
+    p.setBrush(QColor(0xf4, 0xa5, 0x2c));
+    p.drawEllipse(QPointF(16, 14), 8, 8);
+    p.setPen(Qt::white);
+    p.setFont(latin(12));
+    p.drawText(QRectF(8, 6, 16, 16), Qt::AlignCenter, QStringLiteral("!"));
+    p.setPen(QColor(0xb0, 0x6a, 0x00));
+    p.setFont(chinese(13));
+    p.drawText(QRectF(28, 0, 172, 28), Qt::AlignCenter, QStringLiteral("错过的课可以在这里补上哦"));
+}
+
+// The micro class button while the micro class is still being made, 106 x 30.
+void microClassInMaking(QPainter &p, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(0, 0, 106, 30), 15, 15);
+    p.setPen(Qt::white);
+    p.setFont(chinese(14));
+    p.drawText(QRectF(0, 0, 106, 30), Qt::AlignCenter, QStringLiteral("微课制作中"));
+}
+
 // The student settings panel's first view, before a page is chosen: the mark, the name and where
 // to go next.
 void settingsWelcome(QPainter &p)
@@ -348,8 +510,32 @@ int main(int argc, char **argv)
              out.filePath(QStringLiteral("setting/testReportBk.png")))
         && ok;
     ok = save(draw(540, 380, settingsWelcome), out.filePath(QStringLiteral("setting/settingWelcome.png"))) && ok;
-    ok = save(draw(390, 542, [](QPainter &p) { registerCompleted(p, QSizeF(390, 542)); }),
-             out.filePath(QStringLiteral("login/register_completed_day.png")))
+    for (const bool day : {true, false}) {
+        ok = save(draw(390, 542, [day](QPainter &p) { registerCompleted(p, QSizeF(390, 542), day); }),
+                 out.filePath(QStringLiteral("login/register_completed_%1.png")
+                                  .arg(day ? QStringLiteral("day") : QStringLiteral("night"))))
+            && ok;
+    }
+    // The settings' about page shows the product's mark.
+    ok = save(draw(80, 81, [&](QPainter &p) { mark(p, QRectF(4, 4.5, 72, 72), orange); }),
+             out.filePath(QStringLiteral("setting/settingLogo.png")))
+        && ok;
+    ok = save(draw(280, 180, teacherFigure), out.filePath(QStringLiteral("login/icon_teacher.png"))) && ok;
+    ok = save(draw(195, 42, studyTitle), out.filePath(QStringLiteral("oldpreview/studytitle.png"))) && ok;
+    ok = save(draw(662, 34, studyBanner), out.filePath(QStringLiteral("oldpreview/todaystudycontent.png"))) && ok;
+    ok = save(draw(220, 40, tipsBadge), out.filePath(QStringLiteral("oldpreview/learningsecrets.png"))) && ok;
+    ok = save(draw(82, 24, [](QPainter &p) { sectionBadge(p, QColor(0xff, 0x8a, 0x3d), QStringLiteral("单词")); }),
+             out.filePath(QStringLiteral("oldpreview/word.png")))
+        && ok;
+    ok = save(draw(82, 24, [](QPainter &p) { sectionBadge(p, QColor(0x26, 0xa5, 0xb9), QStringLiteral("句子")); }),
+             out.filePath(QStringLiteral("oldpreview/sentence.png")))
+        && ok;
+    ok = save(draw(205, 28, makeUpNotice), out.filePath(QStringLiteral("class/misscourse.png"))) && ok;
+    ok = save(draw(106, 30, [](QPainter &p) { microClassInMaking(p, QColor(0xcc, 0xcb, 0xc9)); }),
+             out.filePath(QStringLiteral("class/micro_class_scz.png")))
+        && ok;
+    ok = save(draw(106, 30, [](QPainter &p) { microClassInMaking(p, QColor(0xb0, 0xaf, 0xac)); }),
+             out.filePath(QStringLiteral("class/micro_class_scz_hover.png")))
         && ok;
     return ok ? 0 : 1;
 }
