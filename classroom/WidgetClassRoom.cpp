@@ -25,6 +25,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "session/UserList.h"
+#include "signal/MqttImSdk.h"
 #include "ui_WidgetClassRoom.h"
 #include "widgets/PopupPlacement.h"
 
@@ -112,6 +113,9 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     SDKEventsBus *bus = SDKEventsBus::instance();
     connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
+    MqttImSdk *presence = MqttImSdk::instance();
+    connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &WidgetClassRoom::slot_presenceLeft);
+    connect(presence, &MqttImSdk::signal_channelUserJoined, this, &WidgetClassRoom::slot_presenceJoined);
 
     hub->signalClassroomOpen();
 }
@@ -370,6 +374,25 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
     m_curClassMode->slot_onChannelUserLeaved(uid);
     if (!isStudentRole())
         SignalQueueMgr::instance()->signalUpdateStudentState(uid, false);
+}
+
+void WidgetClassRoom::slot_presenceLeft(const QString &uid)
+{
+    // A program that ends or dies may never tell the media channel (the stand-in engine has no channel
+    // between programs; a media server notices a silent member only after its time-out), but its class
+    // presence says so at once: the member is shown as gone now.
+    if (m_userList == nullptr || uid == GlobalCurrentUser::uid() || !m_userList->contains(uid))
+        return;
+    m_leftByPresence.insert(uid);
+    slot_videoChannelSomeOneLeaved(uid);
+}
+
+void WidgetClassRoom::slot_presenceJoined(const QString &uid)
+{
+    // Only a member shown as gone by its presence comes back by it; the others join through the engine.
+    if (!m_leftByPresence.remove(uid) || m_userList == nullptr || !m_userList->contains(uid))
+        return;
+    slot_videoChannelSomeOneJoined(uid);
 }
 
 void WidgetClassRoom::slot_joinVideoChannelSuccess(QString channelId, QString uid)

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 #include <memory>
@@ -88,6 +89,9 @@ public slots:
     void slot_receiveSwitchClassModel(const ImMsgInfo &info, const ClassModelControl &protocol);
     void slot_videoChannelSomeOneJoined(QString uid);
     void slot_videoChannelSomeOneLeaved(QString uid);
+    // The class transport's presence: a member's leave (its own or the broker's will) and its return.
+    void slot_presenceLeft(const QString &uid);
+    void slot_presenceJoined(const QString &uid);
     void slot_joinVideoChannelSuccess(QString channelId, QString uid);
     void slot_showDeviceSettingInClass();
     // The title bar's close button: asks first.
@@ -121,6 +125,7 @@ private:
     int m_freeTry = 0;
     DeviceSettingInClassWidget *m_deviceSettingWidget = nullptr; // a child
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
+    QSet<QString> m_leftByPresence; // members shown as gone because their presence said so
     bool m_modeSwitched = false;
     QString m_homeTestingUrl;
     bool m_closed = false;

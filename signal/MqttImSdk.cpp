@@ -746,6 +746,7 @@ void MqttImSdk::slot_messageArrived(const QString &strMsg)
     case kMsgTypeLeaveChannel:
         if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
             qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
+        m_presenceReplies.forget(info.sender);
         emit signal_channelUserLeaved(info.sender);
         break;
     case kMsgTypeUserJoin:

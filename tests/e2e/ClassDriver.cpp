@@ -17,6 +17,7 @@
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetTitleBar.h"
+#include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
@@ -36,7 +37,6 @@
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "platform/im/ImBackend.h"
-#include "platform/rtc/synthetic/SyntheticRtc.h"
 #include "platform/rtm/RtmBackend.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassKickOut.h"
@@ -144,9 +144,6 @@ QColor strokeColor(const QString &name)
     return color.isValid() ? color : QColor(Qt::black);
 }
 
-// The Agora-kind engine this member's class runs on, as the factory made it.
-QPointer<AgoraSDK> s_engine;
-
 } // namespace
 
 ClassDriver::ClassDriver(DriverOptions options, QObject *parent)
@@ -213,7 +210,6 @@ bool ClassDriver::start(QString *error)
     AVSDK::SDKGroup::registerEngineFactory(1, [](AVSDK::SDKCore) -> ISDKEngine * {
         auto *engine = new AgoraSDK(false);
         engine->setAppId(QStringLiteral("00000000000000000000000000000001"));
-        s_engine = engine;
         return engine;
     });
     const QString logDir = QDir::home().filePath(QStringLiteral("logs"));
@@ -253,17 +249,10 @@ bool ClassDriver::start(QString *error)
     }
 
     // Presence as the transport reports it; no window shows it yet.
-    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserLeaved, this, [this](const QString &uid) {
-        m_presenceLeft << uid;
-        if (scriptEngineMember(uid, false))
-            m_outOfEngine << uid;
-    });
-    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserJoined, this, [this](const QString &uid) {
-        // A member back after leaving comes back to the engine channel too.
-        if (m_outOfEngine.remove(uid))
-            scriptEngineMember(uid, true);
-        m_presenceJoined << uid;
-    });
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserLeaved, this,
+        [this](const QString &uid) { m_presenceLeft << uid; });
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserJoined, this,
+        [this](const QString &uid) { m_presenceJoined << uid; });
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveResponseDeviceInfo, this,
         [this](const ImMsgInfo &info, const ResponseDeviceInfo &) { m_deviceReports << info.uid; });
 
@@ -498,6 +487,7 @@ QJsonObject ClassDriver::observed() const
             praised[member.uid] = member.praiseCount;
     }
     o[QStringLiteral("praiseCounts")] = praised;
+    o[QStringLiteral("tiles")] = tileStates();
     if (m_room && m_room->currentMode())
         o[QStringLiteral("mode")] = m_room->currentMode()->modeType();
     Utility::UserInfo self;
@@ -955,23 +945,23 @@ QJsonObject ClassDriver::askDevices(const QString &uid)
     return {{QStringLiteral("uid"), uid}};
 }
 
-bool ClassDriver::scriptEngineMember(const QString &uid, bool joins)
+QJsonObject ClassDriver::tileStates() const
 {
-    // The stand-in engine carries no presence between programs: the member's MQTT presence stands in.
-    bool isNumber = false;
-    const uint32_t number = uid.toUInt(&isNumber);
-    synthrtc::SyntheticRtcController *control = s_engine ? synthrtc::controllerOf(s_engine->vendorEngine()) : nullptr;
-    if (!isNumber || control == nullptr || !m_room || !m_room->getUserList() || !m_room->getUserList()->contains(uid))
-        return false;
-    if (joins) {
-        synthrtc::RemoteUser user;
-        user.uid = number;
-        user.name = uid.toStdString();
-        control->addRemoteUser(user);
-    } else {
-        control->removeRemoteUser(number, 1);
+    QJsonObject tiles;
+    WidgetVideoItemList *list = classWindow() ? classWindow()->getVideoItemList() : nullptr;
+    for (int i = 0; list && i < list->count(); ++i) {
+        WidgetVideoItem *tile = list->at(i);
+        if (!tile)
+            continue;
+        const auto *view = qobject_cast<WidgetVideo *>(tile->getVideoWidget());
+        const auto *alert = tile->findChild<QLabel *>(QStringLiteral("labelAlertMsg"));
+        const auto *praise = tile->findChild<QLabel *>(QStringLiteral("labelPraiseNum"));
+        tiles[tile->getUserInfo().uid] = QJsonObject {{QStringLiteral("joined"), tile->isJoined()},
+            {QStringLiteral("videoMuted"), view && view->isVideoMuted()},
+            {QStringLiteral("alert"), alert ? alert->text() : QString()},
+            {QStringLiteral("praise"), praise ? praise->text() : QString()}};
     }
-    return true;
+    return tiles;
 }
 
 QJsonObject ClassDriver::videoState() const

@@ -87,8 +87,8 @@ private:
     QJsonObject selectTile(const QString &uid, bool on);
     QJsonObject praise(const QString &uid);
     QJsonObject endClass();
-    // Puts a member into or out of the stand-in engine's channel as its presence says.
-    bool scriptEngineMember(const QString &uid, bool joins);
+    // Every tile of the class window: joined, picture muted, alert text, praise count.
+    QJsonObject tileStates() const;
 
     QPushButton *toolButton(const QString &objectName) const;
     ClassWidget *classWindow() const;
@@ -102,7 +102,6 @@ private:
     QJsonObject m_records;
     QStringList m_presenceLeft; // members whose MQTT presence said they left
     QStringList m_presenceJoined;
-    QSet<QString> m_outOfEngine; // members the engine was told have dropped
     QStringList m_deviceReports; // senders of device answers received
     bool m_classWindowClosed = false;
     QRect m_geometryBeforeMax; // where the window was before the driver maximised it
