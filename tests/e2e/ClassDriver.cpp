@@ -37,6 +37,9 @@
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "platform/im/ImBackend.h"
+#include "platform/media/AVError.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/LocalMixingPlayer.h"
 #include "platform/rtm/RtmBackend.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassKickOut.h"
@@ -130,6 +133,12 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
     return done();
 }
 
+// A rectangle as "x,y,width,height".
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 QJsonArray toArray(const QStringList &list)
 {
     QJsonArray out;
@@ -215,6 +224,8 @@ bool ClassDriver::start(QString *error)
     const QString logDir = QDir::home().filePath(QStringLiteral("logs"));
     QDir().mkpath(logDir);
     AVSDK::init(QStringLiteral(R"({"agoraLogDir":"%1/agora.log","tencentLogDir":"%1"})").arg(logDir));
+    // A develop run hears the material the stand-in engines mix; so does this member.
+    (new QtAV::LocalMixingPlayer(this))->install();
     HttpMgr::instance()->init();
     DeviceDetectingUtil::instance()->init();
     AgoraIMRtmMgr::instance()->init(logDir + QStringLiteral("/rtm.log"));
@@ -978,6 +989,13 @@ QJsonObject ClassDriver::videoState() const
             }
         }
         o[QStringLiteral("readyMembers")] = toArray(ready);
+        if (player) {
+            o[QStringLiteral("position")] = double(player->player()->position());
+            o[QStringLiteral("playing")] = player->player()->state() == QtAV::AVPlayer::PlayingState;
+            o[QStringLiteral("geometry")] = rectText(player->frameGeometry());
+        }
+        o[QStringLiteral("errors")] = toArray(m_videoErrors);
+        o[QStringLiteral("screen")] = rectText(teacher->screen() ? teacher->screen()->availableGeometry() : QRect());
         return o;
     }
     // The student's player is a window of its own.
@@ -991,7 +1009,10 @@ QJsonObject ClassDriver::videoState() const
         o[QStringLiteral("name")] = player->material().name;
         o[QStringLiteral("videoId")] = player->material().id;
         o[QStringLiteral("playReceived")] = player->didVideoPlayMsgReceived();
+        o[QStringLiteral("geometry")] = rectText(player->frameGeometry());
     }
+    if (m_room)
+        o[QStringLiteral("classWindow")] = rectText(m_room->frameGeometry());
     return o;
 }
 
@@ -1024,6 +1045,10 @@ QJsonObject ClassDriver::playVideo(int row)
     const QString name = label ? label->text() : QString();
     tile->playButton()->click();
     const bool opened = waitFor([this] { return openTeacherPlayer() != nullptr; });
+    if (opened) {
+        connect(openTeacherPlayer()->player(), &QtAV::AVPlayer::error, this,
+            [this](const QtAV::AVError &e) { m_videoErrors << e.string(); });
+    }
     return {{QStringLiteral("row"), row}, {QStringLiteral("name"), name}, {QStringLiteral("playerOpen"), opened}};
 }
 

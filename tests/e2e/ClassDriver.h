@@ -103,6 +103,7 @@ private:
     QStringList m_presenceLeft; // members whose MQTT presence said they left
     QStringList m_presenceJoined;
     QStringList m_deviceReports; // senders of device answers received
+    QStringList m_videoErrors; // what the teacher's class video player reported as failed
     bool m_classWindowClosed = false;
     QRect m_geometryBeforeMax; // where the window was before the driver maximised it
 };
