@@ -16,6 +16,7 @@
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetTitleBar.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
@@ -326,6 +327,7 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
 {
     const QString arg0 = args.value(0);
     const QString arg1 = args.value(1);
+    dismissGuide();
     if (command == QLatin1String("state")) {
         const QJsonObject state = observed();
         record(arg0, state);
@@ -954,6 +956,17 @@ QJsonObject ClassDriver::askDevices(const QString &uid)
     SendAndReceiveMsg::instance()->sendPeerMsg(
         request, SendAndReceiveMsg::MsgType_RequestDeivceInfo, GlobalCurrentUser::uid(), uid);
     return {{QStringLiteral("uid"), uid}};
+}
+
+void ClassDriver::dismissGuide()
+{
+    // The teacher's first class shows the enlarge-video guide over the whole window; a person answers it
+    // before going on, and so does this member.
+    auto *guide = m_room ? m_room->findChild<WidgetLargeVideoGuide *>() : nullptr;
+    if (guide && guide->isVisible()) {
+        if (auto *ok = guide->findChild<QPushButton *>(QStringLiteral("videoGuideBtn")))
+            ok->click();
+    }
 }
 
 QJsonObject ClassDriver::tileStates() const

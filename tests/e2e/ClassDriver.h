@@ -87,6 +87,8 @@ private:
     QJsonObject selectTile(const QString &uid, bool on);
     QJsonObject praise(const QString &uid);
     QJsonObject endClass();
+    // Answers the enlarge-video guide as a person would, when it is up.
+    void dismissGuide();
     // Every tile of the class window: joined, picture muted, alert text, praise count.
     QJsonObject tileStates() const;
 
