@@ -111,7 +111,7 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(msg, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg, this,
         &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
     SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
+    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_engineUserJoined);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
     MqttImSdk *presence = MqttImSdk::instance();
     connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &WidgetClassRoom::slot_presenceLeft);
@@ -385,6 +385,17 @@ void WidgetClassRoom::slot_presenceLeft(const QString &uid)
         return;
     m_leftByPresence.insert(uid);
     slot_videoChannelSomeOneLeaved(uid);
+}
+
+void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
+{
+    // A media channel may still announce a member that has already said it left (its media set up as it
+    // went): only its presence brings it back.
+    if (m_leftByPresence.contains(uid)) {
+        qInfo().noquote() << QStringLiteral("%1 joined the media channel after leaving the class; not shown").arg(uid);
+        return;
+    }
+    slot_videoChannelSomeOneJoined(uid);
 }
 
 void WidgetClassRoom::slot_presenceJoined(const QString &uid)

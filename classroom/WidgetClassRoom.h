@@ -92,6 +92,8 @@ public slots:
     // The class transport's presence: a member's leave (its own or the broker's will) and its return.
     void slot_presenceLeft(const QString &uid);
     void slot_presenceJoined(const QString &uid);
+    // The engine's join of a member, unless the member's presence said it left and has not come back.
+    void slot_engineUserJoined(const QString &uid);
     void slot_joinVideoChannelSuccess(QString channelId, QString uid);
     void slot_showDeviceSettingInClass();
     // The title bar's close button: asks first.

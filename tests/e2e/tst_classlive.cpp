@@ -93,6 +93,14 @@ void TestClassLive::leaverShownGone()
     QVERIFY2(live(m_teacher->awaitState(QStringLiteral("live-tile"), live)),
         qPrintable(QJsonDocument(tileOf(m_teacher->recorded(QStringLiteral("live-tile")))).toJson()));
 
+    // Both in the class channel, where the leave is told.
+    const auto present = [](const QString &other) {
+        return [other](
+                   const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceJoined"))).contains(other); };
+    };
+    QVERIFY(present(kMiaUid)(m_teacher->awaitState(QStringLiteral("present"), present(kMiaUid))));
+    QVERIFY(present(kTeacherUid)(m_student->awaitState(QStringLiteral("present"), present(kTeacherUid))));
+
     // Ended by SIGTERM: the media server keeps the student's session for a minute, the class's presence says
     // at once that it left, and the tile shows it gone well before the server's time-out.
     QElapsedTimer sinceEnd;
