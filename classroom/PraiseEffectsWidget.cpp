@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/IAVPlayerBackend.h"
+#include "platform/os/WindowTranslucency.h"
 #include "ui_PraiseEffectsWidget.h"
 
 #include <QCloseEvent>
@@ -37,14 +38,21 @@ PraiseEffectsWidget::PraiseEffectsWidget(QWidget *parent, bool multiple, QtAV::A
 {
     ui->setupUi(this);
     ui->labelTrophy->setPixmap(QPixmap(framePath(0)));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    if (parent) {
-        setGeometry(parent->geometry());
-        if (parent->isMaximized())
-            showMaximized();
+    const bool maximized = parent != nullptr && parent->isMaximized();
+    if (platform::seeThroughWindowsShown()) {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        if (parent) {
+            setGeometry(parent->geometry());
+            if (maximized)
+                showMaximized();
+        }
+    } else if (parent) {
+        // Without a compositing manager a see-through window comes out as a black sheet: the show is
+        // drawn inside the class window instead, over its contents.
+        setGeometry(parent->rect());
     }
-    if (isMaximized())
+    if (maximized)
         ui->labelTrophy->resize(int(ui->labelTrophy->width() * 1.2), int(ui->labelTrophy->height() * 1.2));
     QLabel *trophy = ui->labelTrophy;
     trophy->move(width() / 2 - (trophy->width() * 3) / 4, height() / 2 - trophy->height() / 3);

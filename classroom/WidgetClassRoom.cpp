@@ -111,10 +111,12 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(msg, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg, this,
         &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
     SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
+    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_engineUserJoined);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
-    connect(
-        MqttImSdk::instance(), &MqttImSdk::signal_channelUserAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
+    MqttImSdk *presence = MqttImSdk::instance();
+    connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
+    connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &WidgetClassRoom::slot_presenceLeft);
+    connect(presence, &MqttImSdk::signal_channelUserJoined, this, &WidgetClassRoom::slot_presenceJoined);
 
     hub->signalClassroomOpen();
 }
@@ -392,6 +394,36 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
     m_curClassMode->slot_onChannelUserLeaved(uid);
     if (!isStudentRole())
         SignalQueueMgr::instance()->signalUpdateStudentState(uid, false);
+}
+
+void WidgetClassRoom::slot_presenceLeft(const QString &uid)
+{
+    // A program that ends or dies may never tell the media channel (the stand-in engine has no channel
+    // between programs; a media server notices a silent member only after its time-out), but its class
+    // presence says so at once: the member is shown as gone now.
+    if (m_userList == nullptr || uid == GlobalCurrentUser::uid() || !m_userList->contains(uid))
+        return;
+    m_leftByPresence.insert(uid);
+    slot_videoChannelSomeOneLeaved(uid);
+}
+
+void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
+{
+    // A media channel may still announce a member that has already said it left (its media set up as it
+    // went): only its presence brings it back.
+    if (m_leftByPresence.contains(uid)) {
+        qInfo().noquote() << QStringLiteral("%1 joined the media channel after leaving the class; not shown").arg(uid);
+        return;
+    }
+    slot_videoChannelSomeOneJoined(uid);
+}
+
+void WidgetClassRoom::slot_presenceJoined(const QString &uid)
+{
+    // Only a member shown as gone by its presence comes back by it; the others join through the engine.
+    if (!m_leftByPresence.remove(uid) || m_userList == nullptr || !m_userList->contains(uid))
+        return;
+    slot_videoChannelSomeOneJoined(uid);
 }
 
 void WidgetClassRoom::slot_joinVideoChannelSuccess(QString channelId, QString uid)

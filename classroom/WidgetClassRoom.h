@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 #include <memory>
@@ -91,6 +92,11 @@ public slots:
     // drop what changed the class): it gets what a newcomer gets.
     void slot_memberAnnounced(const QString &uid);
     void slot_videoChannelSomeOneLeaved(QString uid);
+    // The class transport's presence: a member's leave (its own or the broker's will) and its return.
+    void slot_presenceLeft(const QString &uid);
+    void slot_presenceJoined(const QString &uid);
+    // The engine's join of a member, unless the member's presence said it left and has not come back.
+    void slot_engineUserJoined(const QString &uid);
     void slot_joinVideoChannelSuccess(QString channelId, QString uid);
     void slot_showDeviceSettingInClass();
     // The title bar's close button: asks first.
@@ -127,6 +133,7 @@ private:
     int m_freeTry = 0;
     DeviceSettingInClassWidget *m_deviceSettingWidget = nullptr; // a child
     QHash<QString, QPointer<QWidget>> m_uidVideoWidgets;
+    QSet<QString> m_leftByPresence; // members shown as gone because their presence said so
     bool m_modeSwitched = false;
     QString m_homeTestingUrl;
     bool m_closed = false;

@@ -2,6 +2,10 @@
 
 #include "ui_WidgetLargeVideoGuide.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
 WidgetLargeVideoGuide::WidgetLargeVideoGuide(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::WidgetLargeVideoGuide>())
@@ -10,6 +14,17 @@ WidgetLargeVideoGuide::WidgetLargeVideoGuide(QWidget *parent)
     // A child panel: only the overlay's grey, the bubble and the button show.
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void WidgetLargeVideoGuide::paintEvent(QPaintEvent *event)
+{
+    // The sheet's 80 % grey is painted over the class window (a plain widget draws no sheet background):
+    // without it the bubble and the white-lettered button would float on the page.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QWidget::paintEvent(event);
 }
 
 WidgetLargeVideoGuide::~WidgetLargeVideoGuide() = default;
@@ -21,9 +36,10 @@ void WidgetLargeVideoGuide::moveGuide(int anchorX, int anchorY, int windowX, int
     const int bubbleWidth = ui->widgetVdeoGuide->width();
     const int buttonWidth = ui->videoGuideBtn->width();
     // The bubble's right edge 15 px right of the tile's left edge, its top 40 px above the tile; the
-    // button centred under it, 100 px below the tile's top.
+    // button centred under it, as close below it as the form has it, so the two read as one.
     ui->widgetVdeoGuide->move(dx - bubbleWidth + 15, dy - 40);
-    ui->videoGuideBtn->move(dx - bubbleWidth / 2 - buttonWidth / 2 + 15, dy + 100);
+    ui->videoGuideBtn->move(
+        dx - bubbleWidth / 2 - buttonWidth / 2 + 15, dy - 40 + ui->widgetVdeoGuide->height() + kButtonGap);
 }
 
 void WidgetLargeVideoGuide::resizeGuide(int width, int height)

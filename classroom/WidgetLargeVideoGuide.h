@@ -14,6 +14,9 @@ class WidgetLargeVideoGuide : public QWidget
 {
     Q_OBJECT
 public:
+    // Between the bubble's bottom and the button's top, as in the form.
+    static constexpr int kButtonGap = 9;
+
     explicit WidgetLargeVideoGuide(QWidget *parent = nullptr);
     ~WidgetLargeVideoGuide() override;
 
@@ -21,6 +24,9 @@ public:
     void moveGuide(int anchorX, int anchorY, int windowX, int windowY);
     // Resizes the overlay to the class window; a width or height of 0 changes nothing.
     void resizeGuide(int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     // Hides the guide; it lives on until its parent goes.

@@ -3,6 +3,7 @@
 #include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "media/ClassVideoRoster.h"
+#include "media/PlayerPlacement.h"
 #include "media/TeacherVideoPlayerWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/NetworkImageReplyHolder.h"
@@ -88,6 +89,8 @@ void ListItemTeacherVideo::playVideo()
     }
     player->setClassWindow(classWindow);
     player->setVideoMaterial(m_classInfo, m_video, m_videoFilePath, m_audioFilePath, m_audioUrl);
+    // Over the class window and whole on its screen: an 800 x 600 window does not fit every screen.
+    PlayerPlacement::placeOver(player, classWindow, PlayerPlacement::screenRoom(classWindow));
     player->showNormal();
     emit signal_playVideo();
 }

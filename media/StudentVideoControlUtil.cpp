@@ -1,6 +1,7 @@
 #include "media/StudentVideoControlUtil.h"
 
 #include "core/SignalQueueMgr.h"
+#include "media/PlayerPlacement.h"
 #include "media/StudentVideoPlayerWidget.h"
 #include "media/VideoControlMessages.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -107,6 +108,10 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
     }
     player->setAttribute(Qt::WA_DeleteOnClose);
     player->openVideoMaterial(m_classInfo, material);
+    // Over the class window and within it, not where the window manager happens to put a new window.
+    QWidget *window = classWindow() != nullptr ? classWindow()->window() : nullptr;
+    PlayerPlacement::placeOver(
+        player, window, window != nullptr ? window->size() : PlayerPlacement::screenRoom(nullptr));
     player->show();
 }
 

@@ -3,6 +3,7 @@
 #include "core/SignalQueueMgr.h"
 #include "media/ClassVideoRoster.h"
 #include "media/VideoControlMessages.h"
+#include "platform/media/AVError.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/VideoOutput.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -68,6 +69,7 @@ void TeacherVideoPlayerWidget::initConnections()
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoControl, this,
         &TeacherVideoPlayerWidget::slot_receiveVideoControl);
     m_controlUtil.init(m_playback.player(), ui->btnPlayPause, ui->slider, ui->labelPosition, nullptr, 0, false);
+    connect(m_playback.player(), &QtAV::AVPlayer::error, this, &TeacherVideoPlayerWidget::slot_playFailed);
 }
 
 void TeacherVideoPlayerWidget::setClassWindow(QWidget *classWindow)
@@ -301,6 +303,16 @@ void TeacherVideoPlayerWidget::slot_to_close()
     qInfo("close:slot_to_close");
     m_controlUtil.reset();
     close();
+}
+
+void TeacherVideoPlayerWidget::slot_playFailed(const QtAV::AVError &error)
+{
+    qCritical("close:play failed, code:%d, text:%s", int(error.error()), qUtf8Printable(error.string()));
+    // A stopped player left as if it still played shows a frozen picture while the students' copies run
+    // on: the play ends for everyone as a finished one does (the window closes), and the teacher is told.
+    const QPointer<QWidget> classWindow = m_classWindow;
+    m_controlUtil.reset();
+    MessageBoxGate::critical(classWindow, translated("pelto"), translated("cannotplayvideo"));
 }
 
 void TeacherVideoPlayerWidget::slot_videoplayer_start()

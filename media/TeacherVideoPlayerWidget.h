@@ -26,6 +26,7 @@ class TeacherVideoPlayerWidget;
 }
 
 namespace QtAV {
+class AVError;
 class AVPlayer;
 class VideoOutput;
 } // namespace QtAV
@@ -65,6 +66,8 @@ public slots:
     void on_btnPlayPause_clicked();
     void slot_videoplayer_start();
     void slot_to_close();
+    // The player stopped on an error: the play ends for the class and the teacher is told.
+    void slot_playFailed(const QtAV::AVError &error);
     void onLoadingTimerTimeout();
     void slot_receiveVideoControl(const ImMsgInfo &info, const ProtocolVideoControl &protocol);
 

@@ -94,6 +94,10 @@ void EntityNetworkReplyHolder::slot_onSuccess(const QString &response)
     qInfo("signal_onSuccess, url:%s, response:%s", qUtf8Printable(maskSecrets(m_holder->getRequestUrl())),
         qUtf8Printable(maskSecrets(response)));
     emit signal_onRawSuccess(response);
+    if (m_plainAnswer) {
+        emit signal_onSuccess(response);
+        return;
+    }
 
     BaseEntity entity;
     parseBaseEntity(response, entity);

@@ -25,6 +25,9 @@ public:
     // Releases itself once the call has ended (finish, failure or abort).
     void setAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
     bool isAutoDelete() const { return m_autoDelete; }
+    // The answer is a plain document (a file's audio information), not the service's envelope: any answer
+    // that arrives is a success, and no envelope is judged or reported as failed.
+    void setPlainAnswer(bool plain) { m_plainAnswer = plain; }
     // The wrapped reply's URL; empty without a holder.
     QString getUrl() const;
     NetWorkReplyHolder *replyHolder() const { return m_holder; }
@@ -52,4 +55,5 @@ private:
 
     NetWorkReplyHolder *m_holder = nullptr;
     bool m_autoDelete = false;
+    bool m_plainAnswer = false;
 };

@@ -94,14 +94,13 @@ void RequestAudioInfos::slot_onRawSuccess(QString response)
     const int duration = parseAudioDuration(response);
     m_durations[key] = duration;
     emit signal_onCurAudioSuccess(key, duration);
-    // The envelope check still follows on this holder; its answer is already used.
     finishFirstRequest(m_queue, m_holder, this);
     downloadImpl();
 }
 
 void RequestAudioInfos::slot_onFailure(BaseEntity baseEntity)
 {
-    // The audio information answer has no "errorCode": its envelope check reports an empty failure.
+    // A failure without a code or text has nothing to report.
     if (baseEntity.isEmpty())
         return;
     qCritical("slot_onFailure%s", qUtf8Printable(baseEntity.toString()));

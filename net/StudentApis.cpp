@@ -360,7 +360,11 @@ EntityNetworkReplyHolder *StudentApis::uploadOpenMouth(QObject *parent, const QB
 
 EntityNetworkReplyHolder *StudentApis::getByUrl(QObject *parent, const QString &url)
 {
-    return urlGet(parent, url, ApiParams(), kApiNoTimeout);
+    // Its one use, a file's "?avinfo", answers a plain document without the service's envelope.
+    EntityNetworkReplyHolder *reply = urlGet(parent, url, ApiParams(), kApiNoTimeout);
+    if (reply != nullptr)
+        reply->setPlainAnswer(true);
+    return reply;
 }
 
 EntityNetworkReplyHolder *StudentApis::getByUrlWithTimeout(QObject *parent, const QString &url)

@@ -13,7 +13,7 @@ packages=(
     libpaho-mqtt-dev mosquitto mosquitto-clients
     # Our broker plugin (tools/brokerplugin): the broker's plugin headers and the JSON reader it uses.
     mosquitto-dev libmosquitto-dev libcjson-dev
-    zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev
+    zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev libxcb1-dev
     # The remembered login digest goes to the desktop's secret store; the keyring daemon serves its test.
     libsecret-1-dev gnome-keyring dbus
     # Live media: capture, VP8/Opus, WebRTC (webrtcbin, DTLS-SRTP, ICE) and the media server.

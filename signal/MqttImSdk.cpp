@@ -768,6 +768,7 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
     case kMsgTypeLeaveChannel:
         if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
             qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
+        m_presenceReplies.forget(info.sender);
         emit signal_channelUserLeaved(info.sender);
         break;
     case kMsgTypeUserJoin:

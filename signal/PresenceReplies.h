@@ -15,6 +15,8 @@ public:
 
     // True, and remembered, when the sender's notice is to be answered now.
     bool mayAnswer(const QString &uid);
+    // The sender left the class: its next notice is a new arrival and is answered.
+    void forget(const QString &uid) { m_answered.remove(uid); }
 
 private:
     // Monotonic milliseconds of the program's clock at each sender's last answer.

@@ -1,5 +1,6 @@
 // The enlarged teacher video (binding by the engine proxy's answers, dragging, the zoom-out button) and
 // the one-time guide to it (placing, resizing, its button).
+#include "app/AppMain.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetVideo.h"
@@ -66,6 +67,7 @@ private slots:
     void guideResize_data();
     void guideResize();
     void guideButtonHides();
+    void guideDrawnOverTheClassWindow();
 };
 
 void TestTeacherEnlargeVideo::startEngine()
@@ -263,10 +265,10 @@ void TestTeacherEnlargeVideo::guidePlacement_data()
     QTest::addColumn<QPoint>("bubble");
     QTest::addColumn<QPoint>("button");
     QTest::newRow("tile right of the board")
-        << QPoint(500, 300) << QPoint(100, 100) << QPoint(205, 160) << QPoint(250, 300);
-    QTest::newRow("window at the origin") << QPoint(900, 60) << QPoint(0, 0) << QPoint(705, 20) << QPoint(750, 160);
+        << QPoint(500, 300) << QPoint(100, 100) << QPoint(205, 160) << QPoint(250, 290);
+    QTest::newRow("window at the origin") << QPoint(900, 60) << QPoint(0, 0) << QPoint(705, 20) << QPoint(750, 150);
     QTest::newRow("tile above-left of the window")
-        << QPoint(50, 40) << QPoint(100, 100) << QPoint(-245, -100) << QPoint(-200, 40);
+        << QPoint(50, 40) << QPoint(100, 100) << QPoint(-245, -100) << QPoint(-200, 30);
 }
 
 void TestTeacherEnlargeVideo::guidePlacement()
@@ -320,6 +322,35 @@ void TestTeacherEnlargeVideo::guideButtonHides()
     QVERIFY(guide->isHidden());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guide.isNull());
+}
+
+void TestTeacherEnlargeVideo::guideDrawnOverTheClassWindow()
+{
+    // With the program's sheet, as a person sees it: the grey overlay darkens the whole window, and the
+    // button sits right under its bubble.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppMain::styleSheetFor(false, 12));
+    QWidget window;
+    QPalette light = window.palette();
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    window.setPalette(light);
+    window.setAutoFillBackground(true);
+    window.resize(1056, 750);
+    auto *guide = new WidgetLargeVideoGuide(&window);
+    guide->setFixedSize(window.size());
+    guide->resizeGuide(window.width(), window.height());
+    guide->moveGuide(800, 120, 0, 0);
+    window.show();
+    guide->show();
+    const QImage shot = window.grab().toImage();
+    qApp->setStyleSheet(sheet);
+
+    const QColor overlay = shot.pixelColor(20, 600);
+    QVERIFY2(overlay.lightness() < 150, qPrintable(overlay.name()));
+    QWidget *bubble = guide->findChild<QWidget *>(QStringLiteral("widgetVdeoGuide"));
+    QWidget *ok = guide->findChild<QWidget *>(QStringLiteral("videoGuideBtn"));
+    QCOMPARE(ok->y() - bubble->geometry().bottom() - 1, WidgetLargeVideoGuide::kButtonGap);
+    QCOMPARE(ok->geometry().center().x(), bubble->geometry().center().x());
 }
 
 PELTO_QTEST_MAIN(TestTeacherEnlargeVideo)

@@ -16,7 +16,9 @@
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetBigVideo.h"
 #include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetTitleBar.h"
+#include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
@@ -36,7 +38,9 @@
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "platform/im/ImBackend.h"
-#include "platform/rtc/synthetic/SyntheticRtc.h"
+#include "platform/media/AVError.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/LocalMixingPlayer.h"
 #include "platform/rtm/RtmBackend.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassKickOut.h"
@@ -132,6 +136,12 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
     return done();
 }
 
+// A rectangle as "x,y,width,height".
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 QJsonArray toArray(const QStringList &list)
 {
     QJsonArray out;
@@ -145,9 +155,6 @@ QColor strokeColor(const QString &name)
     const QColor color(name);
     return color.isValid() ? color : QColor(Qt::black);
 }
-
-// The Agora-kind engine this member's class runs on, as the factory made it.
-QPointer<AgoraSDK> s_engine;
 
 } // namespace
 
@@ -215,12 +222,13 @@ bool ClassDriver::start(QString *error)
     AVSDK::SDKGroup::registerEngineFactory(1, [](AVSDK::SDKCore) -> ISDKEngine * {
         auto *engine = new AgoraSDK(false);
         engine->setAppId(QStringLiteral("00000000000000000000000000000001"));
-        s_engine = engine;
         return engine;
     });
     const QString logDir = QDir::home().filePath(QStringLiteral("logs"));
     QDir().mkpath(logDir);
     AVSDK::init(QStringLiteral(R"({"agoraLogDir":"%1/agora.log","tencentLogDir":"%1"})").arg(logDir));
+    // A develop run hears the material the stand-in engines mix; so does this member.
+    (new QtAV::LocalMixingPlayer(this))->install();
     HttpMgr::instance()->init();
     DeviceDetectingUtil::instance()->init();
     AgoraIMRtmMgr::instance()->init(logDir + QStringLiteral("/rtm.log"));
@@ -255,17 +263,10 @@ bool ClassDriver::start(QString *error)
     }
 
     // Presence as the transport reports it; no window shows it yet.
-    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserLeaved, this, [this](const QString &uid) {
-        m_presenceLeft << uid;
-        if (scriptEngineMember(uid, false))
-            m_outOfEngine << uid;
-    });
-    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserJoined, this, [this](const QString &uid) {
-        // A member back after leaving comes back to the engine channel too.
-        if (m_outOfEngine.remove(uid))
-            scriptEngineMember(uid, true);
-        m_presenceJoined << uid;
-    });
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserLeaved, this,
+        [this](const QString &uid) { m_presenceLeft << uid; });
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_channelUserJoined, this,
+        [this](const QString &uid) { m_presenceJoined << uid; });
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveResponseDeviceInfo, this,
         [this](const ImMsgInfo &info, const ResponseDeviceInfo &) { m_deviceReports << info.uid; });
 
@@ -328,6 +329,7 @@ QJsonObject ClassDriver::run(const QString &command, const QStringList &args, bo
 {
     const QString arg0 = args.value(0);
     const QString arg1 = args.value(1);
+    dismissGuide();
     if (command == QLatin1String("state")) {
         const QJsonObject state = observed();
         record(arg0, state);
@@ -504,6 +506,7 @@ QJsonObject ClassDriver::observed() const
             praised[member.uid] = member.praiseCount;
     }
     o[QStringLiteral("praiseCounts")] = praised;
+    o[QStringLiteral("tiles")] = tileStates();
     if (m_room && m_room->currentMode())
         o[QStringLiteral("mode")] = m_room->currentMode()->modeType();
     Utility::UserInfo self;
@@ -965,23 +968,34 @@ QJsonObject ClassDriver::askDevices(const QString &uid)
     return {{QStringLiteral("uid"), uid}};
 }
 
-bool ClassDriver::scriptEngineMember(const QString &uid, bool joins)
+void ClassDriver::dismissGuide()
 {
-    // The stand-in engine carries no presence between programs: the member's MQTT presence stands in.
-    bool isNumber = false;
-    const uint32_t number = uid.toUInt(&isNumber);
-    synthrtc::SyntheticRtcController *control = s_engine ? synthrtc::controllerOf(s_engine->vendorEngine()) : nullptr;
-    if (!isNumber || control == nullptr || !m_room || !m_room->getUserList() || !m_room->getUserList()->contains(uid))
-        return false;
-    if (joins) {
-        synthrtc::RemoteUser user;
-        user.uid = number;
-        user.name = uid.toStdString();
-        control->addRemoteUser(user);
-    } else {
-        control->removeRemoteUser(number, 1);
+    // The teacher's first class shows the enlarge-video guide over the whole window; a person answers it
+    // before going on, and so does this member.
+    auto *guide = m_room ? m_room->findChild<WidgetLargeVideoGuide *>() : nullptr;
+    if (guide && guide->isVisible()) {
+        if (auto *ok = guide->findChild<QPushButton *>(QStringLiteral("videoGuideBtn")))
+            ok->click();
     }
-    return true;
+}
+
+QJsonObject ClassDriver::tileStates() const
+{
+    QJsonObject tiles;
+    WidgetVideoItemList *list = classWindow() ? classWindow()->getVideoItemList() : nullptr;
+    for (int i = 0; list && i < list->count(); ++i) {
+        WidgetVideoItem *tile = list->at(i);
+        if (!tile)
+            continue;
+        const auto *view = qobject_cast<WidgetVideo *>(tile->getVideoWidget());
+        const auto *alert = tile->findChild<QLabel *>(QStringLiteral("labelAlertMsg"));
+        const auto *praise = tile->findChild<QLabel *>(QStringLiteral("labelPraiseNum"));
+        tiles[tile->getUserInfo().uid] = QJsonObject {{QStringLiteral("joined"), tile->isJoined()},
+            {QStringLiteral("videoMuted"), view && view->isVideoMuted()},
+            {QStringLiteral("alert"), alert ? alert->text() : QString()},
+            {QStringLiteral("praise"), praise ? praise->text() : QString()}};
+    }
+    return tiles;
 }
 
 QJsonObject ClassDriver::videoState() const
@@ -998,6 +1012,13 @@ QJsonObject ClassDriver::videoState() const
             }
         }
         o[QStringLiteral("readyMembers")] = toArray(ready);
+        if (player) {
+            o[QStringLiteral("position")] = double(player->player()->position());
+            o[QStringLiteral("playing")] = player->player()->state() == QtAV::AVPlayer::PlayingState;
+            o[QStringLiteral("geometry")] = rectText(player->frameGeometry());
+        }
+        o[QStringLiteral("errors")] = toArray(m_videoErrors);
+        o[QStringLiteral("screen")] = rectText(teacher->screen() ? teacher->screen()->availableGeometry() : QRect());
         return o;
     }
     // The student's player is a window of its own.
@@ -1011,7 +1032,10 @@ QJsonObject ClassDriver::videoState() const
         o[QStringLiteral("name")] = player->material().name;
         o[QStringLiteral("videoId")] = player->material().id;
         o[QStringLiteral("playReceived")] = player->didVideoPlayMsgReceived();
+        o[QStringLiteral("geometry")] = rectText(player->frameGeometry());
     }
+    if (m_room)
+        o[QStringLiteral("classWindow")] = rectText(m_room->frameGeometry());
     return o;
 }
 
@@ -1044,6 +1068,10 @@ QJsonObject ClassDriver::playVideo(int row)
     const QString name = label ? label->text() : QString();
     tile->playButton()->click();
     const bool opened = waitFor([this] { return openTeacherPlayer() != nullptr; });
+    if (opened) {
+        connect(openTeacherPlayer()->player(), &QtAV::AVPlayer::error, this,
+            [this](const QtAV::AVError &e) { m_videoErrors << e.string(); });
+    }
     return {{QStringLiteral("row"), row}, {QStringLiteral("name"), name}, {QStringLiteral("playerOpen"), opened}};
 }
 

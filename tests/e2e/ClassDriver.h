@@ -90,8 +90,10 @@ private:
     QJsonObject selectTile(const QString &uid, bool on);
     QJsonObject praise(const QString &uid);
     QJsonObject endClass();
-    // Puts a member into or out of the stand-in engine's channel as its presence says.
-    bool scriptEngineMember(const QString &uid, bool joins);
+    // Answers the enlarge-video guide as a person would, when it is up.
+    void dismissGuide();
+    // Every tile of the class window: joined, picture muted, alert text, praise count.
+    QJsonObject tileStates() const;
 
     QPushButton *toolButton(const QString &objectName) const;
     ClassWidget *classWindow() const;
@@ -105,8 +107,8 @@ private:
     QJsonObject m_records;
     QStringList m_presenceLeft; // members whose MQTT presence said they left
     QStringList m_presenceJoined;
-    QSet<QString> m_outOfEngine; // members the engine was told have dropped
     QStringList m_deviceReports; // senders of device answers received
+    QStringList m_videoErrors; // what the teacher's class video player reported as failed
     bool m_classWindowClosed = false;
     QRect m_geometryBeforeMax; // where the window was before the driver maximised it
 };

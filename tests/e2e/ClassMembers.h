@@ -185,7 +185,8 @@ public:
 
     // Starts both servers and points the member programs at them, entering the given lesson; empty on
     // success, else what failed.
-    QString start(const QString &classId = kClassId)
+    QString start(const QString &classId = kClassId, const QString &mediaServer = QString(),
+        const QString &mediaRoomKey = QString())
     {
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
@@ -236,6 +237,13 @@ public:
             QStringLiteral("--broker-passwords"), passwords, QStringLiteral("--broker-acl"), acl,
             QStringLiteral("--broker-bindings"), bindings, QStringLiteral("--broker-service"), service.fileName(),
             QStringLiteral("--broker-pid"), QString::number(m_broker->processId())});
+        // A live class: the API server opens the class's room on the media server and hands it out.
+        if (!mediaServer.isEmpty()) {
+            m_server.setArguments(m_server.arguments() << QStringLiteral("--media-server") << mediaServer);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PELTO_MEDIA_ROOM_KEY"), mediaRoomKey);
+            m_server.setProcessEnvironment(env);
+        }
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start();
         if (!m_server.waitForStarted(5000))

@@ -162,6 +162,7 @@ private slots:
     void awardMode();
     void portraitPage_data();
     void portraitPage();
+    void classVideo();
 
 private:
     Member *member(const QString &role) const
@@ -595,6 +596,44 @@ void TestClassBoard::portraitPage()
         verifyPagePlaced(shot);
         verifyPageDrawn(shot);
     }
+}
+
+void TestClassBoard::classVideo()
+{
+    // The teacher's first play of a class video runs on past its first seconds on a real display, and
+    // both players lie where a person sees them: the teacher's whole on the screen, the student's over
+    // its class window.
+    const auto videoOf = [](const QJsonObject &s) { return s.value(QStringLiteral("video")).toObject(); };
+    const auto rectOf = [](const QJsonValue &v) {
+        const QStringList parts = v.toString().split(QLatin1Char(','));
+        return parts.size() == 4 ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+                                 : QRect();
+    };
+    const QJsonObject opened = m_teacher->ask(QStringLiteral("video 0")).value(QStringLiteral("detail")).toObject();
+    QVERIFY2(opened.value(QStringLiteral("playerOpen")).toBool(), qPrintable(QJsonDocument(opened).toJson()));
+    const auto playedOn = [&](const QJsonObject &s) {
+        return videoOf(s).value(QStringLiteral("position")).toDouble() >= 4000
+            || !videoOf(s).value(QStringLiteral("errors")).toArray().isEmpty();
+    };
+    const QJsonObject teacher = videoOf(m_teacher->awaitState(QStringLiteral("video-played-on"), playedOn));
+    QCOMPARE(strings(teacher.value(QStringLiteral("errors"))), QStringList());
+    QVERIFY2(teacher.value(QStringLiteral("position")).toDouble() >= 4000, qPrintable(QJsonDocument(teacher).toJson()));
+    QVERIFY(teacher.value(QStringLiteral("playing")).toBool());
+    const QRect screen = rectOf(teacher.value(QStringLiteral("screen")));
+    QVERIFY2(screen.contains(rectOf(teacher.value(QStringLiteral("geometry")))),
+        qPrintable(QJsonDocument(teacher).toJson()));
+
+    const auto studentOpen
+        = [&](const QJsonObject &s) { return videoOf(s).value(QStringLiteral("playerOpen")).toBool(); };
+    const QJsonObject student = videoOf(m_student->awaitState(QStringLiteral("video-open"), studentOpen));
+    QVERIFY(student.value(QStringLiteral("playerOpen")).toBool());
+    QVERIFY2(rectOf(student.value(QStringLiteral("classWindow")))
+                 .contains(rectOf(student.value(QStringLiteral("geometry")))),
+        qPrintable(QJsonDocument(student).toJson()));
+
+    m_teacher->ask(QStringLiteral("videoclose"));
+    m_student->awaitState(QStringLiteral("video-closed"),
+        [&](const QJsonObject &s) { return !videoOf(s).value(QStringLiteral("playerOpen")).toBool(true); });
 }
 
 PELTO_QTEST_MAIN(TestClassBoard)

@@ -60,6 +60,7 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void wholeClass();
+    void tilesFollowLeaveAndReentry();
 
 private:
     std::unique_ptr<Member> m_teacher;
@@ -431,6 +432,78 @@ void TestClassSession::wholeClass()
 
     QVERIFY(student->stop());
     QVERIFY(teacher->stop());
+}
+
+void TestClassSession::tilesFollowLeaveAndReentry()
+{
+    // What the teacher's window shows of Mia's tile: joined, its picture shown, the alert, the praise count.
+    const auto tileOf
+        = [](const QJsonObject &s) { return s.value(QStringLiteral("tiles")).toObject().value(kMiaUid).toObject(); };
+    const auto live = [&](const QJsonObject &s) {
+        const QJsonObject tile = tileOf(s);
+        return tile.value(QStringLiteral("joined")).toBool() && !tile.value(QStringLiteral("videoMuted")).toBool(true)
+            && tile.value(QStringLiteral("alert")).toString().isEmpty();
+    };
+    const auto gone = [&](const QJsonObject &s) {
+        const QJsonObject tile = tileOf(s);
+        return !tile.value(QStringLiteral("joined")).toBool(true) && tile.value(QStringLiteral("videoMuted")).toBool()
+            && tile.value(QStringLiteral("alert")).toString().startsWith(QStringLiteral("Mia"));
+    };
+    m_teacher = startMember(QStringLiteral("teacher"));
+    QVERIFY(m_teacher);
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    QVERIFY(live(m_teacher->awaitState(QStringLiteral("tile-live"), live)));
+    // Both in the class channel before the praises go out.
+    const auto present = [](const QString &other) {
+        return [other](
+                   const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceJoined"))).contains(other); };
+    };
+    QVERIFY(present(kMiaUid)(m_teacher->awaitState(QStringLiteral("tile-present"), present(kMiaUid))));
+    QVERIFY(present(kTeacherUid)(m_student->awaitState(QStringLiteral("present"), present(kTeacherUid))));
+
+    // Two praises: the student's program reports them, and the class keeps the count.
+    const int before
+        = tileOf(m_teacher->ask(QStringLiteral("state tile-before-praise")).value(QStringLiteral("detail")).toObject())
+              .value(QStringLiteral("praise"))
+              .toString()
+              .mid(1)
+              .toInt();
+    for (int i = 0; i < 2; ++i)
+        m_teacher->ask(QStringLiteral("praise %1").arg(kMiaUid));
+    const QString praised = QStringLiteral("x%1").arg(before + 2);
+    const auto praisedShown
+        = [&](const QJsonObject &s) { return tileOf(s).value(QStringLiteral("praise")).toString() == praised; };
+    QVERIFY(praisedShown(m_teacher->awaitState(QStringLiteral("tile-praised"), praisedShown)));
+    const auto praisedTwice = [&](const QJsonObject &s) {
+        return s.value(QStringLiteral("praiseCounts")).toObject().value(kMiaUid).toInt() == before + 2;
+    };
+    QVERIFY(praisedTwice(m_student->awaitState(QStringLiteral("praised-twice"), praisedTwice)));
+
+    // The teacher enters again and reads the count the class already has; its window then shows Mia's tile.
+    QVERIFY(m_teacher->stop());
+    m_teacher = startMember(QStringLiteral("teacher"));
+    QVERIFY(m_teacher);
+    QVERIFY(praisedShown(m_teacher->awaitState(QStringLiteral("tile-praise-reentered"), praisedShown)));
+    QVERIFY(live(m_teacher->awaitState(QStringLiteral("tile-live-reentered"), live)));
+
+    // Ended by SIGTERM, the student leaves on its way out: its tile shows it gone, whatever the engine says.
+    QVERIFY(m_student->terminate());
+    QVERIFY2(gone(m_teacher->awaitState(QStringLiteral("tile-gone"), gone)),
+        qPrintable(QJsonDocument(tileOf(m_teacher->recorded(QStringLiteral("tile-gone")))).toJson()));
+    // Back again: the tile is live once more.
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    QVERIFY(live(m_teacher->awaitState(QStringLiteral("tile-back"), live)));
+    // Killed, the broker's will says the same.
+    m_student->kill();
+    QVERIFY(gone(m_teacher->awaitState(QStringLiteral("tile-gone-killed"), gone)));
+    m_student = startMember(QStringLiteral("student"));
+    QVERIFY(m_student);
+    QVERIFY(live(m_teacher->awaitState(QStringLiteral("tile-back-again"), live)));
+
+    QVERIFY(m_student->stop());
+    QVERIFY(m_teacher->stop());
 }
 
 PELTO_QTEST_MAIN(TestClassSession)

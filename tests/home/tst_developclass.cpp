@@ -217,11 +217,6 @@ void TestDevelopClass::opensSoonLesson()
     // A teacher's class that has not begun yet has no real begin time to count from.
     QStringList critical = capture.messages(QtCriticalMsg);
     critical.removeAll(QStringLiteral("classduration:nRealBeginTime is 0, return"));
-    // The audio-information answer carries no "errorCode", so the reply envelope check that follows
-    // it logs a failure action, whenever the answer arrives; its duration has been used already.
-    critical.erase(std::remove_if(critical.begin(), critical.end(),
-                       [](const QString &line) { return line.contains(QLatin1String("?avinfo_failure")); }),
-        critical.end());
     // The sample's audio of unknown length answers that request with 404, whenever it arrives: the reply
     // and the audio list log the failure along its way.
     const bool noLengthAnswered = std::any_of(critical.cbegin(), critical.cend(), [](const QString &line) {

@@ -27,6 +27,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/TranslatedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,6 +211,7 @@ private slots:
     void allCapableTwoStudents();
     void waitingForReadies();
     void studentNotCapable();
+    void teacherPlayFailureEndsThePlay();
     void studentStates_data();
     void studentStates();
     void studentIgnoresOtherClassAndVideo();
@@ -523,6 +525,33 @@ void TestClassVideoControl::studentNotCapable()
     QVERIFY(take501().isEmpty());
     QVERIFY(takeMicrophone().isEmpty());
     QCOMPARE(playing.size(), 0);
+}
+
+void TestClassVideoControl::teacherPlayFailureEndsThePlay()
+{
+    // Both students ready, the teacher's copy plays; then its player stops on an error two seconds in.
+    QPointer<TeacherVideoPlayerWidget> teacher = openTeacherPlayer();
+    take501();
+    receiveFrom(kMia, videoPayload(VideoControlMessages::VIDEO_STUDENT_READY));
+    receiveFrom(kLeo, videoPayload(VideoControlMessages::VIDEO_STUDENT_READY));
+    QVERIFY(teacher->controlUtil()->isPlaying());
+    take501();
+    takeMicrophone();
+    auto *backend = qobject_cast<FakeAVPlayerBackend *>(teacher->player()->backend());
+    QVERIFY(backend);
+    backend->advance(2000);
+    backend->failWith(QtAV::AVError::OpenError, QStringLiteral("Internal data stream error."));
+
+    // The students' copies end with the teacher's, the teacher's microphone comes back, the window goes,
+    // and the teacher reads why.
+    const QList<QJsonObject> sent = take501();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QStringLiteral("data")).toObject().value(QStringLiteral("type")).toInt(),
+        int(VideoControlMessages::VIDEO_FINISHED));
+    QCOMPARE(takeMicrophone(), QStringList {QStringLiteral("on")});
+    QCOMPARE(m_boxes, QStringList {translated("cannotplayvideo")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(teacher.isNull());
 }
 
 void TestClassVideoControl::studentStates_data()

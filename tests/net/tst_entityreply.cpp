@@ -2,6 +2,7 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkReplyHolder.h"
+#include "net/StudentApis.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
@@ -85,6 +86,7 @@ private slots:
 
     void envelope_data();
     void envelope();
+    void plainAnswerIsASuccess();
     void serverFailureLineHidesSecrets();
     void failureEventsCarryTheRoleSource();
     void transportFailureOverHttp();
@@ -196,6 +198,22 @@ void TestEntityReply::envelope()
                          .arg(code)});
     if (QJsonDocument::fromJson(answer.body).isNull() && !body.isEmpty())
         QVERIFY(capture.contains(QStringLiteral("parse json error:")));
+}
+
+void TestEntityReply::plainAnswerIsASuccess()
+{
+    // A file's audio information has no envelope: its answer is used as it is and nothing is logged as failed.
+    const QByteArray body = R"({"format":{"duration":"1.500000"}})";
+    m_server->reply("/audio/a.mp3", HttpCannedAnswer::json(body));
+    EntityNetworkReplyHolder *holder
+        = StudentApis::instance()->getByUrl(&m_owner, m_server->url("/audio/a.mp3") + QStringLiteral("?avinfo"));
+    EntityTrace trace(holder);
+    QVERIFY(trace.waitFor("finish"));
+    trace.settle();
+    const QString text = QString::fromUtf8(body);
+    QCOMPARE(trace.events, (QStringList {"start", "raw:" + text, "success:" + text, "finish"}));
+    QVERIFY(m_logs->actionLines().isEmpty());
+    QVERIFY(m_logs->eventBodies().isEmpty());
 }
 
 void TestEntityReply::serverFailureLineHidesSecrets()

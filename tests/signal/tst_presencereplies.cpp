@@ -30,6 +30,11 @@ void TestPresenceReplies::eachSenderOnceInAWhile()
     clock().advance(1);
     QVERIFY(replies.mayAnswer(QStringLiteral("7")));
     QVERIFY(!replies.mayAnswer(QStringLiteral("7")));
+
+    // A member that left and comes straight back is a new arrival: answered at once, then held again.
+    replies.forget(QStringLiteral("7"));
+    QVERIFY(replies.mayAnswer(QStringLiteral("7")));
+    QVERIFY(!replies.mayAnswer(QStringLiteral("7")));
 }
 
 void TestPresenceReplies::inventedSendersAreBounded()

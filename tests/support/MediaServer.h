@@ -35,6 +35,8 @@ public:
     QString log();
     qint64 processId() const { return m_process.processId(); }
 
+    // The key that lets a class's server create rooms (an API server's PELTO_MEDIA_ROOM_KEY).
+    QString roomKey() const { return m_roomKey; }
     // Creates the class room with its pin; false with error() set.
     bool createRoom(quint64 room, const QString &pin);
 

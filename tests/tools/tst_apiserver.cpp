@@ -146,6 +146,7 @@ private slots:
     void teacherLoginScheduleAndClass();
     void teacherVersionTwoAndPages();
     void awardRecordsReachClassInfo();
+    void praisesReachClassInfo();
     void configurationAnswers();
     void sampleFilesMatchTheirChecksums();
     void everyFacadePathAnswered_data();
@@ -647,6 +648,39 @@ void TestApiServer::awardRecordsReachClassInfo()
         QCOMPARE(student.lastAwardsInfo.award_id, QStringLiteral("12"));
         QCOMPARE(student.lastAwardsInfo.sid, student.sid);
     }
+}
+
+void TestApiServer::praisesReachClassInfo()
+{
+    // Mia's program reports two praises in lesson 50001; the class information counts them for her alone,
+    // for whoever asks next (the teacher entering again).
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("student"));
+    QObject parent;
+    StudentApis *s = StudentApis::instance();
+    QVERIFY(await(s->login(&parent, QStringLiteral("15500000001"), QStringLiteral("pelto-mia-1"))).succeeded);
+    const auto likesOf = [&](const QString &classId) {
+        QMap<QString, QString> out;
+        ClassInfoResponse info;
+        if (parseClassInfoResponse(await(s->getClassInfo(&parent, classId)).body, info)) {
+            for (const ClassUserInfo &student : info.data.students)
+                out.insert(student.sid, student.like_num);
+        }
+        return out;
+    };
+    const QMap<QString, QString> before = likesOf(QStringLiteral("50001"));
+    QVERIFY(before.contains(QStringLiteral("20001")));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(await(s->postEncourage(&parent, QStringLiteral("50001"), QStringLiteral("30001"))).succeeded);
+    // No such class: nothing is counted.
+    QCOMPARE(await(s->postEncourage(&parent, QStringLiteral("59999"), QStringLiteral("30001"))).failure.errorCode, 404);
+    QMap<QString, QString> expected = before;
+    expected[QStringLiteral("20001")] = QString::number(before.value(QStringLiteral("20001")).toInt() + 2);
+    QCOMPARE(likesOf(QStringLiteral("50001")), expected);
+
+    TestDevConfig::pointAt(m_baseUrl, QStringLiteral("teacher"));
+    QVERIFY(await(TeacherApis::instance()->login(&parent, QStringLiteral("olsen"), QStringLiteral("pelto-olsen-1")))
+                .succeeded);
+    QCOMPARE(likesOf(QStringLiteral("50001")), expected);
 }
 
 void TestApiServer::configurationAnswers()

@@ -659,7 +659,15 @@ void ApiServer::addClassRoutes()
         lesson->commented = true;
         return ok();
     });
-    add("POST", QStringLiteral("/PTV1/PcClass/clickLike"), Access::AnyUser, [](Call &) { return ok(); });
+    add("POST", QStringLiteral("/PTV1/PcClass/clickLike"), Access::AnyUser, [this](Call &call) {
+        // A praised student's program reports the praise; the class information then counts it, so a
+        // member entering again reads the count the class already has.
+        SampleData::Lesson *lesson = m_data.lesson(call.param("class_id"));
+        if (!lesson || !lesson->studentIds.contains(call.session->userId))
+            return fail(kNotFound, QStringLiteral("no such class"));
+        lesson->likes[call.session->userId] += 1;
+        return ok();
+    });
     add("POST", QStringLiteral("/PTV1/PcClass/saveSelfTip"), Access::Teacher, [](Call &) { return ok(); });
     add("POST", QStringLiteral("/PTV1/Awards/saveAwardRecord"), Access::Teacher, [this](Call &call) {
         // Only into a class of the teacher's own.

@@ -685,8 +685,9 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
     for (const QString &sid : lesson.studentIds) {
         const QJsonObject s = studentById(sid);
         students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
-            {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), avatarUrl(s)},
-            {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")},
+            {QStringLiteral("like_num"), QString::number(lesson.likes.value(sid))},
+            {QStringLiteral("pic"), avatarUrl(s)}, {QStringLiteral("age"), str(s, "age")},
+            {QStringLiteral("grd_level"), str(s, "grd_level")},
             {QStringLiteral("lastAwardsInfo"), lastAwardOf(lesson, sid)}, {QStringLiteral("pen_color"), 4294901760.0},
             {QStringLiteral("palette_type"), 1},
             {QStringLiteral("proposals"), s.value(QStringLiteral("proposals")).toArray()},
@@ -737,8 +738,9 @@ QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const
     for (const QString &sid : lesson.studentIds) {
         const QJsonObject s = studentById(sid);
         students.append(QJsonObject {{QStringLiteral("sid"), sid}, {QStringLiteral("nickname"), str(s, "nickname")},
-            {QStringLiteral("like_num"), QStringLiteral("0")}, {QStringLiteral("pic"), str(s, "avatar")},
-            {QStringLiteral("age"), str(s, "age")}, {QStringLiteral("grd_level"), str(s, "grd_level")}});
+            {QStringLiteral("like_num"), QString::number(lesson.likes.value(sid))},
+            {QStringLiteral("pic"), str(s, "avatar")}, {QStringLiteral("age"), str(s, "age")},
+            {QStringLiteral("grd_level"), str(s, "grd_level")}});
     }
     return QJsonObject {{QStringLiteral("class_id"), lesson.id}, {QStringLiteral("room_id"), lesson.id},
         {QStringLiteral("begin_time"), QString::number(lesson.beginTime)},

@@ -39,6 +39,8 @@ public:
         int platform = 1;
         // Each student's last award in this class: award id and epoch seconds.
         QHash<QString, QPair<QString, qint64>> lastAwards;
+        // Each student's praises in this class, as the student's program reports them.
+        QHash<QString, int> likes;
         // Lesson-card fields; empty (or -1) takes the value the state gives. A preview URL given as ""
         // stays empty; "no_time" sends begin_time "0" (a missed lesson without a make-up time).
         QString recording;

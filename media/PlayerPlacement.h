@@ -1,0 +1,22 @@
+// Where a class video player opens: over its class window, whole on the screen, and for a student's
+// player within the class window it belongs to.
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+namespace PlayerPlacement {
+
+// Room left for the window manager's frame and title bar around a player's own area.
+constexpr QSize kFrameAllowance(16, 40);
+
+// Shrinks the player (never below its minimum) so that it and its frame fit in limit, then centres it
+// over the anchor's window, kept whole on the anchor's screen. Without an anchor, limit alone applies and
+// the player is centred on the primary screen.
+void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit);
+
+// The free area of the anchor's screen (else the primary screen's); empty without a screen.
+QSize screenRoom(const QWidget *anchor);
+
+} // namespace PlayerPlacement

@@ -1,0 +1,63 @@
+// The praise show as the display really draws it (run under Xvfb, where no compositing manager runs).
+#include "classroom/PraiseEffectsWidget.h"
+#include "platform/os/WindowTranslucency.h"
+#include "tests/support/TestMain.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QtTest>
+
+class TestPraiseOverlay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drawnOverTheClassWindowWithoutCompositor();
+};
+
+void TestPraiseOverlay::drawnOverTheClassWindowWithoutCompositor()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display");
+    if (platform::seeThroughWindowsShown())
+        QSKIP("a compositing manager runs: the show is a see-through window of its own");
+    PraiseEffectsWidget::Timings slow = PraiseEffectsWidget::timings();
+    slow.moveDelayMs = 60000; // the trophy stays in the middle while the screen is read
+    PraiseEffectsWidget::setTimings(slow);
+
+    QWidget classWindow;
+    QPalette palette = classWindow.palette();
+    palette.setColor(QPalette::Window, QColor(20, 160, 60));
+    classWindow.setPalette(palette);
+    classWindow.setAutoFillBackground(true);
+    classWindow.setGeometry(50, 40, 900, 620);
+    classWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&classWindow));
+
+    PraiseEffectsWidget show(&classWindow, false, nullptr);
+    show.show();
+    show.raise();
+    QVERIFY(!show.isWindow());
+    QCOMPARE(show.geometry(), classWindow.rect());
+    QTest::qWait(200);
+
+    // What the display shows: the class window's own colour around the trophy, never a black sheet.
+    const QRect onScreen(classWindow.mapToGlobal(QPoint(0, 0)), classWindow.size());
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage shown = screen.copy(onScreen);
+    QCOMPARE(shown.size(), classWindow.size());
+    for (const QPoint &corner : {QPoint(8, 8), QPoint(890, 8), QPoint(8, 610), QPoint(890, 610)})
+        QCOMPARE(QColor(shown.pixel(corner)), QColor(20, 160, 60));
+    // The trophy itself is drawn: its middle is not the window's colour.
+    const QRect trophy(show.trophyLabel()->geometry());
+    int drawn = 0;
+    for (int y = trophy.top(); y < trophy.bottom(); y += 8) {
+        for (int x = trophy.left(); x < trophy.right(); x += 8)
+            drawn += QColor(shown.pixel(x, y)) != QColor(20, 160, 60) ? 1 : 0;
+    }
+    QVERIFY2(drawn > 100, qPrintable(QString::number(drawn)));
+    PraiseEffectsWidget::setTimings(PraiseEffectsWidget::Timings());
+}
+
+PELTO_QTEST_MAIN(TestPraiseOverlay)
+#include "tst_praiseoverlay.moc"
