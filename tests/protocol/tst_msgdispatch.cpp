@@ -412,8 +412,8 @@ void TestMsgDispatch::longMessageLoggedAsExcerpt()
     }
 }
 
-// One second of an attack: 255 invented sender ids each send a chat, a kick-out the check refuses and an unreadable
-// text. The class's own senders keep their lines, refusals are warnings and unreadable texts errors, also counted.
+// One second of an attack: 255 invented sender ids each send a chat, a teacher's command the check refuses and an
+// unreadable text. The class's own senders keep their lines, refusals are warnings and unreadable texts errors, also counted.
 void TestMsgDispatch::inventedSendersHideNoWarning()
 {
     const QString teacher = QStringLiteral("9");
@@ -427,7 +427,7 @@ void TestMsgDispatch::inventedSendersHideNoWarning()
     for (int i = 0; i < 255; ++i) {
         const QString sender = QString::number(700000 + i);
         deliver(peerMessage(1, sender, uuidOf(++uuid), TextMessage {"x", "880021", "flood"}.toJson()), 2);
-        deliver(peerMessage(130, sender, uuidOf(++uuid), kickOut), 2);
+        deliver(peerMessage(402, sender, uuidOf(++uuid), kickOut), 2);
         deliver(QStringLiteral(R"({"type":1,"sender":"%1","uuid":"u-%2",)").arg(sender).arg(++uuid), 2);
     }
     deliver(peerMessage(1, teacher, uuidOf(++uuid), TextMessage {"Ms Lee", "880021", "teacher here"}.toJson()), 2);
