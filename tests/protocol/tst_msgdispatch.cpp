@@ -413,7 +413,8 @@ void TestMsgDispatch::longMessageLoggedAsExcerpt()
 }
 
 // One second of an attack: 255 invented sender ids each send a chat, a teacher's command the check refuses and an
-// unreadable text. The class's own senders keep their lines, refusals are warnings and unreadable texts errors, also counted.
+// unreadable text. The class's own senders keep their lines, refusals are warnings and unreadable texts errors, also
+// counted.
 void TestMsgDispatch::inventedSendersHideNoWarning()
 {
     const QString teacher = QStringLiteral("9");
