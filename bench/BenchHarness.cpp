@@ -176,6 +176,15 @@ void quietLogs()
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 }
 
+qint64 medianOf(std::vector<qint64> values)
+{
+    values.erase(std::remove(values.begin(), values.end(), qint64(-1)), values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 QString formatNs(double ns)
 {
     if (ns >= 1e9)

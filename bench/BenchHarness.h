@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -31,6 +32,9 @@ Sample measure(const std::function<void()> &fn, int warmup, int runs);
 // Times two functions alternately, so that a change of machine load touches both alike.
 void measurePair(const std::function<void()> &ours, const std::function<void()> &baseline, int warmup, int runs,
     Sample *oursOut, Sample *baselineOut);
+
+// The median of whole-number figures, leaving out those that are -1 (not measured); -1 when none is left.
+qint64 medianOf(std::vector<qint64> values);
 
 // CPU time of the whole process so far, in nanoseconds.
 qint64 processCpuNs();

@@ -16,18 +16,11 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr qint64 kGoalMs = 1000;
-
-qint64 median(std::vector<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
 
 // Shown and painted: the window is visible and has been drawn once.
 void paintNow(QWidget *window)
@@ -89,8 +82,8 @@ int main(int argc, char *argv[])
         delete only;
         delete watched.data();
     }
-    const qint64 ours = median(logouts);
-    const qint64 baseline = median(alone);
+    const qint64 ours = bench::medianOf(logouts);
+    const qint64 baseline = bench::medianOf(alone);
     bench::printRow(QStringLiteral("log-out: close question to login window shown"),
         ours < 0 ? QStringLiteral("-") : QStringLiteral("%1 ms").arg(ours), QStringLiteral("%1 ms").arg(baseline),
         ours < 0 || baseline <= 0 ? QStringLiteral("-") : QString::number(double(ours) / double(baseline), 'f', 2),

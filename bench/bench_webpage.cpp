@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -67,15 +66,6 @@ Child runChild(const QString &program, const QStringList &arguments)
         child.stallMs = words.at(3).toLongLong();
     }
     return child;
-}
-
-qint64 median(std::vector<qint64> values)
-{
-    values.erase(std::remove(values.begin(), values.end(), -1), values.end());
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 QString ms(qint64 value)
@@ -129,10 +119,10 @@ int main(int argc, char *argv[])
         bareShown.push_back(baseline.shownMs);
         bareStall.push_back(baseline.stallMs);
     }
-    const qint64 shown = median(oursShown);
-    const qint64 shownBare = median(bareShown);
-    const qint64 stall = median(oursStall);
-    const qint64 stallBare = median(bareStall);
+    const qint64 shown = bench::medianOf(oursShown);
+    const qint64 shownBare = bench::medianOf(bareShown);
+    const qint64 stall = bench::medianOf(oursStall);
+    const qint64 stallBare = bench::medianOf(bareStall);
     bench::printRow(shownPath, ms(shown), ms(shownBare), ratio(shown, shownBare),
         QStringLiteral("<= %1 ms").arg(kGoalShownMs),
         shown < 0 ? QStringLiteral("no") : (shown <= kGoalShownMs ? QStringLiteral("yes") : QStringLiteral("no")));
