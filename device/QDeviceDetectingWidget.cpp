@@ -15,6 +15,9 @@
 
 namespace {
 
+// The report's buttons stand on the row of the steps' answer buttons, so they do not jump between steps.
+constexpr int kAnswerRowY = 240;
+
 const QString kPlayStyle = QStringLiteral("QPushButton{border-image: url(:/image/setting/play.png);}"
                                           "QPushButton:hover{border-image: url(:/image/setting/play_simple.png);}");
 const QString kPauseStyle
@@ -247,16 +250,16 @@ void QDeviceDetectingWidget::showTestReport()
         ui->testDecriptionTextLable->setStyleSheet(QStringLiteral("font: bold 18px; color: rgb(78, 201, 208);"));
         ui->testDecriptionTextLable->setText(kReadyIndent + QStringLiteral("您可以正常上课!"));
         ui->testReportBtn->setText(QStringLiteral("结束检测"));
-        ui->testReportBtn->move(194, 252);
+        ui->testReportBtn->move(194, kAnswerRowY);
         ui->testReportSureButton->hide();
     } else {
         ui->testDecriptionTextLable->setStyleSheet(QStringLiteral("font: bold 18px; color: #FFA995;"));
         ui->testDecriptionTextLable->setText(
             QStringLiteral("   请联系客服 ") + customerServicePhone() + QStringLiteral(" 帮您解决设备问题"));
-        ui->testReportSureButton->move(80, 252);
+        ui->testReportSureButton->move(70, kAnswerRowY);
         ui->testReportSureButton->show();
         ui->testReportBtn->setText(QStringLiteral("重新检测"));
-        ui->testReportBtn->move(300, 252);
+        ui->testReportBtn->move(300, kAnswerRowY);
     }
 }
 

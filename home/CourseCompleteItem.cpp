@@ -18,7 +18,7 @@ CourseCompleteItem::CourseCompleteItem(QWidget *parent)
     m_btnMicroClass = addButton("btn_micro_class", 0, 3, QString());
     m_btnScreenRecord = addButton("btnScreenRecord", 1, 1, tr("查看录屏"));
     m_btnPreview = addButton("btn_preview", 1, 3, tr("预习"));
-    m_labCurseLabel = addBadge("labCurseLabel", 18);
+    m_labCurseLabel = addBadge("labCurseLabel", 24);
 
     connectCardButtons();
     connect(m_btnScreenRecord, &QPushButton::clicked, this, &CourseCompleteItem::on_btnScreenRecord_clicked);

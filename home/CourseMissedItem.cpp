@@ -17,7 +17,7 @@ CourseMissedItem::CourseMissedItem(QWidget *parent)
     addButton("btnPlaceholder", 0, 3, QString());
     m_btnPreview = addButton("btn_preview", 1, 1, tr("预习"));
     m_btnMicroClass = addButton("btn_micro_class", 1, 3, tr("微课堂"));
-    m_labCourseStatus = addBadge("labCourseStatus", 228);
+    m_labCourseStatus = addBadge("labCourseStatus", 226);
 
     connectCardButtons();
 }

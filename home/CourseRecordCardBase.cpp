@@ -52,7 +52,8 @@ QLabel *CourseRecordCardBase::addBadge(const char *name, int x)
 {
     auto *badge = new QLabel(this);
     badge->setObjectName(QLatin1String(name));
-    badge->setGeometry(x, -2, 80, 80);
+    // On the card's upper part, so the ribbon lies on the card's corner, not over its edge.
+    badge->setGeometry(x, ui->widgetUpper->y(), 80, 80);
     badge->raise();
     return badge;
 }

@@ -20,17 +20,22 @@ BLUE = hexrgb("598EEF")
 WHITE = (255, 255, 255, 255)
 
 
-def corner_ribbon(out, name, size, col):
-    """A ribbon across the card's top-left corner, where every card places it, with a star."""
+def corner_ribbon(out, name, size, col, right=False):
+    """A ribbon across the card's top-left corner (top-right with right), where the card places it, with a star."""
     c = Canvas(size, size)
     a, band = size * 0.30, size * 0.22
-    c.polygon([(size - a, 0), (size - a - band, 0), (0, size - a - band), (0, size - a)], col)
+
+    def at(x, y):
+        return (size - x, y) if right else (x, y)
+
+    c.polygon([at(size - a, 0), at(size - a - band, 0), at(0, size - a - band), at(0, size - a)], col)
     s = size * 0.07
     cx = size - size * 0.66
     cy = (size - cx) - a - band / 2
-    c.polygon([(cx, cy - s), (cx + s * 0.3, cy - s * 0.3), (cx + s, cy - s * 0.2), (cx + s * 0.45, cy + s * 0.25),
-               (cx + s * 0.6, cy + s), (cx, cy + s * 0.6), (cx - s * 0.6, cy + s), (cx - s * 0.45, cy + s * 0.25),
-               (cx - s, cy - s * 0.2), (cx - s * 0.3, cy - s * 0.3)], WHITE)
+    c.polygon([at(cx, cy - s), at(cx + s * 0.3, cy - s * 0.3), at(cx + s, cy - s * 0.2),
+               at(cx + s * 0.45, cy + s * 0.25), at(cx + s * 0.6, cy + s), at(cx, cy + s * 0.6),
+               at(cx - s * 0.6, cy + s), at(cx - s * 0.45, cy + s * 0.25), at(cx - s, cy - s * 0.2),
+               at(cx - s * 0.3, cy - s * 0.3)], WHITE)
     c.save(os.path.join(out, name + ".png"))
 
 
@@ -67,11 +72,12 @@ def load_fail(out):
 
 
 def main(out):
-    corner_ribbon(out, "DebuggingLession", 100, BLUE)
-    corner_ribbon(out, "ExperienceLesson", 100, GREEN)
+    # The upcoming cards of the schedule window wear theirs on the top-right corner, as does the make-up card.
+    corner_ribbon(out, "DebuggingLession", 100, BLUE, right=True)
+    corner_ribbon(out, "ExperienceLesson", 100, GREEN, right=True)
     corner_ribbon(out, "DebuggingLession2", 80, BLUE)
     corner_ribbon(out, "ExperienceLesson2", 80, GREEN)
-    corner_ribbon(out, "makeupcourse", 80, ORANGE)
+    corner_ribbon(out, "makeupcourse", 80, ORANGE, right=True)
     pill(out, "icon_enter_class", YELLOW, "enter")
     pill(out, "micro_class_btn", YELLOW, "play")
     cover_placeholder(out)

@@ -148,19 +148,29 @@ def caption(out, name, w, h, col):
 
 
 def step_icon(out, name, col, mark, hover):
+    # The step's caption is drawn over the picture's lower half (from y 30): the icon keeps above it.
     c = Canvas(54, 54)
-    c.disc(27, 18, 16, darker(col) if hover else col)
+    k = 0.8
+
+    def at(x, y):
+        return (27 + (x - 27) * k, 14 + (y - 18) * k)
+
+    def box(x, y, w, h):
+        x0, y0 = at(x, y)
+        return x0, y0, w * k, h * k
+
+    c.disc(27, 14, 16 * k, darker(col) if hover else col)
     if mark == "book":
-        c.polygon([(18, 12), (27, 14), (27, 26), (18, 24)], WHITE)
-        c.polygon([(36, 12), (27, 14), (27, 26), (36, 24)], WHITE)
+        c.polygon([at(18, 12), at(27, 14), at(27, 26), at(18, 24)], WHITE)
+        c.polygon([at(36, 12), at(27, 14), at(27, 26), at(36, 24)], WHITE)
     elif mark == "play":
-        c.polygon([(23, 10), (23, 26), (35, 18)], WHITE)
+        c.polygon([at(23, 10), at(23, 26), at(35, 18)], WHITE)
     elif mark == "screen":
-        c.round_rect(17, 10, 20, 14, 3, WHITE)
-        c.rect(25, 24, 4, 4, WHITE)
+        c.round_rect(*box(17, 10, 20, 14), 3 * k, WHITE)
+        c.rect(*box(25, 24, 4, 4), WHITE)
     elif mark == "door":
-        c.round_rect(20, 8, 14, 20, 2, WHITE)
-        c.disc(31, 18, 1.5, col)
+        c.round_rect(*box(20, 8, 14, 20), 2 * k, WHITE)
+        c.disc(*at(31, 18), 1.5 * k, col)
     c.save(os.path.join(out, "studay", name + ".png"))
 
 

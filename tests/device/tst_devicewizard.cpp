@@ -217,6 +217,12 @@ void TestDeviceWizard::reportAllYesClosesWithShade()
     auto *finish = child<QPushButton>(m_wizard, "testReportBtn");
     QCOMPARE(finish->text(), QStringLiteral("结束检测"));
     QVERIFY(child<QPushButton>(m_wizard, "testReportSureButton")->isHidden());
+    // The report's button stands on the steps' answer row: nothing jumps at the last step.
+    const auto rowOf = [this](const char *name) {
+        const QWidget *button = child<QWidget>(m_wizard, name);
+        return button->mapTo(m_wizard, QPoint(0, 0)).y();
+    };
+    QCOMPARE(rowOf("testReportBtn"), rowOf("hearOkPushButton"));
 
     press(m_wizard, "testReportBtn");
     QVERIFY(m_wizard->isHidden());
@@ -234,6 +240,10 @@ void TestDeviceWizard::reportWithFaultOffersRetest()
         QStringLiteral("   请联系客服 400-555-0123 帮您解决设备问题"));
     QCOMPARE(child<QPushButton>(m_wizard, "testReportBtn")->text(), QStringLiteral("重新检测"));
     QVERIFY(!child<QPushButton>(m_wizard, "testReportSureButton")->isHidden());
+    for (const char *name : {"testReportBtn", "testReportSureButton"}) {
+        QCOMPARE(child<QWidget>(m_wizard, name)->mapTo(m_wizard, QPoint(0, 0)).y(),
+            child<QWidget>(m_wizard, "microOkButton")->mapTo(m_wizard, QPoint(0, 0)).y());
+    }
 
     press(m_wizard, "testReportBtn");
     QVERIFY(!m_wizard->isHidden());

@@ -151,6 +151,8 @@ private slots:
     void missedCardStates_data();
     void missedCardStates();
     void microButtonWithoutMicroLesson();
+    void ribbonsLieOnTheirCardCorners_data();
+    void ribbonsLieOnTheirCardCorners();
     void unitNameElision();
     void coverShown();
 
@@ -445,6 +447,65 @@ void TestLessonCards::missedCardStates()
     auto *micro = child<QPushButton>(&card, "btn_micro_class");
     QCOMPARE(micro->text(), hasMicro ? QStringLiteral("微课堂") : QStringLiteral("微课堂生成中..."));
     QVERIFY(!card.findChild<QLabel *>(QStringLiteral("labCurseLabel")));
+}
+
+void TestLessonCards::ribbonsLieOnTheirCardCorners_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("ribbon");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("upcoming, trial") << "upcoming"
+                                     << "widgetCard"
+                                     << "labCurseLabel" << true;
+    QTest::newRow("completed, trial") << "completed"
+                                      << "widgetUpper"
+                                      << "labCurseLabel" << false;
+    QTest::newRow("missed, make-up") << "missed"
+                                     << "widgetUpper"
+                                     << "labCourseStatus" << true;
+}
+
+// A card's corner ribbon lies on the card, reaching its corner: not over the card's edge, not beside it.
+void TestLessonCards::ribbonsLieOnTheirCardCorners()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, body);
+    QFETCH(QString, ribbon);
+    QFETCH(bool, right);
+    qApp->setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/main.qss")));
+    const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    BookedCourseDetail l = lesson();
+    l.free_try = QStringLiteral("2");
+    l.status = QStringLiteral("1");
+    std::unique_ptr<QWidget> card;
+    if (kind == QLatin1String("upcoming")) {
+        auto *item = new CourseNotStartedItem;
+        item->setCourseInfo(l);
+        card.reset(item);
+    } else if (kind == QLatin1String("completed")) {
+        auto *item = new CourseCompleteItem;
+        item->setCourseInfo(l);
+        card.reset(item);
+    } else {
+        auto *item = new CourseMissedItem;
+        item->setCourseInfo(l);
+        card.reset(item);
+    }
+    const QWidget *cardBody = child<QWidget>(card.get(), body.toLatin1().constData());
+    auto *badge = child<QLabel>(card.get(), ribbon.toLatin1().constData());
+    QVERIFY(!badge->isHidden());
+    QVERIFY2(cardBody->geometry().contains(badge->geometry()),
+        qPrintable(QStringLiteral("%1 at %2,%3").arg(ribbon).arg(badge->x()).arg(badge->y())));
+    // The ribbon's band meets the card's top edge next to the corner it is drawn for.
+    const QImage picture = badge->grab().toImage();
+    const int w = picture.width();
+    int touched = 0;
+    for (int x = 0; x < w; ++x)
+        touched += qAlpha(picture.pixel(right ? w - 1 - x : x, 0)) > 128 && x < w * 3 / 4 ? 1 : 0;
+    QVERIFY2(touched > 0, "the ribbon does not reach the card's top edge");
+    const QRgb farCorner = picture.pixel(right ? 0 : w - 1, picture.height() - 1);
+    QCOMPARE(qAlpha(farCorner), 0);
 }
 
 void TestLessonCards::microButtonWithoutMicroLesson()
