@@ -3,6 +3,7 @@
 // classes and the window's own duties (title bar, refresh, supervision, the close question, the update
 // prompt's host and today's videos). Answers are held back (the server never answers) where a test
 // chooses their order itself and hands them to the window's slots.
+#include "app/AppMain.h"
 #include "core/SignalQueueMgr.h"
 #include "home/BaseCourseMainWidget.h"
 #include "home/CourseCompleteHeader.h"
@@ -48,6 +49,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -97,10 +99,10 @@ QString text(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
-QByteArray pngBytes()
+QByteArray pngBytes(const QColor &colour = Qt::darkGreen)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -170,6 +172,7 @@ private slots:
     void init();
     void cleanup();
 
+    void ownPictureReplacesTheDefaultHead();
     void loadsThroughTheServer();
     void rowWidths_data();
     void rowWidths();
@@ -303,6 +306,24 @@ void TestScheduleWindow::settle(ScheduleWindow *w)
 }
 
 // ---- the list through the server ----
+
+// The student's own picture shows in the window's avatar button, not the default head over it.
+void TestScheduleWindow::ownPictureReplacesTheDefaultHead()
+{
+    m_server->reply(QStringLiteral("/files/avatar-20001.png"), HttpCannedAnswer::file(pngBytes(Qt::yellow)));
+    StudentUserInfo mia = StudentCurrentUser::instance()->userInfo();
+    mia.avatar = m_server->url(QStringLiteral("/files/avatar-20001.png"));
+    StudentCurrentUser::instance()->setUserInfo(mia);
+    const QString previous = qApp->styleSheet();
+    const auto restore = qScopeGuard([previous] { qApp->setStyleSheet(previous); });
+    qApp->setStyleSheet(AppMain::styleSheetFor(true, 10));
+    auto w = makeWindow();
+    auto *head = w->findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+    QVERIFY(head);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        head->grab().toImage().pixelColor(head->width() / 2, head->height() / 2), QColor(Qt::yellow), 10000);
+    settle(w.get());
+}
 
 void TestScheduleWindow::loadsThroughTheServer()
 {
