@@ -23,6 +23,15 @@ phase "sanitizer build" cmake --build "$build_dir" -j"$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+# A program that opens a sound device has ALSA load the sound server's hook module and unload it again;
+# the thread-local block it leaves behind makes the leak checker's scan at exit crash now and then. Kept
+# loaded for the whole run, it is never unloaded.
+for hook in /usr/lib/*/alsa-lib/libasound_module_conf_pulse.so; do
+    if [ -f "$hook" ]; then
+        export LD_PRELOAD="$hook${LD_PRELOAD:+:$LD_PRELOAD}"
+        break
+    fi
+done
 
 phase "sanitizer tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE "xvfb|e2e"
 # Listed first: under pipefail a grep -q that stops reading early could fail the listing.
