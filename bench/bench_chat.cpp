@@ -2,9 +2,9 @@
 // with no row yet and with 5,000 rows already received. It must not grow with the rows before.
 
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
-#include "tests/support/TempDataRoot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,14 +24,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(resources);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::quietLogs();
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
 
     const int total = options.smoke ? 500 : 5000;
     const int sample = options.smoke ? 5 : 10;

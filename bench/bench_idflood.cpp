@@ -6,11 +6,11 @@
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "signal/MqttImSdk.h"
 #include "tests/support/MosquittoBroker.h"
-#include "tests/support/TempDataRoot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,15 +93,10 @@ FloodResult flood(BarePahoClient &flooder, const QByteArray &topic, const QList<
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::useRole(home.path(), true, kOwnUid);
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), true, kOwnUid);
     registerProtocolMetaTypes();
-    bench::quietLogs();
 
     if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
         std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");

@@ -5,11 +5,11 @@
 
 #include "app/StartOrder.h"
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "home/BaseCourseMainWidget.h"
 #include "home/GlobalAppMgr.h"
 #include "home/StudentHomePage.h"
 #include "session/StudentCurrentUser.h"
-#include "tests/support/TempDataRoot.h"
 #include "widgets/MessageBoxGate.h"
 
 #include <QApplication>
@@ -33,15 +33,9 @@ void paintNow(QWidget *window)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(resources);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::quietLogs();
-    bench::useRole(home.path(), true, QStringLiteral("20001"));
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), true, QStringLiteral("20001"));
     StudentUserInfo mia;
     mia.id = QStringLiteral("20001");
     mia.nickname = QStringLiteral("Mia");

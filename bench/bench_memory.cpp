@@ -6,6 +6,7 @@
 // the resident memory after the first minute is the baseline for the growth beyond it.
 
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "bench/LessonPdf.h"
 #include "classroom/PrizemodelwidgetStu.h"
 #include "classroom/WidgetVideo.h"
@@ -16,7 +17,6 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AgoraFrameObserver.h"
 #include "session/UserList.h"
-#include "tests/support/TempDataRoot.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
@@ -48,15 +48,9 @@ int main(int argc, char *argv[])
 {
     // The program sets its allocator up first thing; this process does not go through its main.
     platform::tuneAllocator();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(resources);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::useRole(home.path(), true, kOwnUid);
-    bench::quietLogs();
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), true, kOwnUid);
     // The smoke run only shows that the class runs: two minutes at a fifth of the rates.
     const int minutes = options.smoke ? 2 : 10;
     const int fps = options.smoke ? 3 : 15;
@@ -71,7 +65,7 @@ int main(int argc, char *argv[])
         stages << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(bench::residentKib() / 1024.0, 0, 'f', 1);
     };
     stage("program");
-    const QString path = home.path() + QStringLiteral("/lesson.pdf");
+    const QString path = host.homePath() + QStringLiteral("/lesson.pdf");
     if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-lesson"), path}) != 0) {
         std::fprintf(stderr, "cannot write the sample PDF\n");
         return 1;

@@ -6,13 +6,13 @@
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "core/GlobalDataMgr.h"
 #include "platform/os/TcpNoDelay.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/MsgPacker.h"
 #include "signal/MqttImSdk.h"
 #include "tests/support/MosquittoBroker.h"
-#include "tests/support/TempDataRoot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,14 +39,9 @@ const int kMaxWaitMs = 5000;
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::useRole(home.path(), false, kOwnUid);
-    bench::quietLogs();
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), false, kOwnUid);
 
     if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
         std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");

@@ -4,8 +4,8 @@
 // on the GUI thread.
 
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "bench/LessonPdf.h"
-#include "tests/support/TempDataRoot.h"
 #include "whiteboard/MaterialDoc.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
@@ -21,17 +21,11 @@
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(resources);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::useRole(home.path(), false, QStringLiteral("7"));
-    bench::quietLogs();
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), false, QStringLiteral("7"));
 
-    const QString path = home.path() + QStringLiteral("/lesson.pdf");
+    const QString path = host.homePath() + QStringLiteral("/lesson.pdf");
     const QSizeF pageSize(842, 595); // A4 landscape, in points
     if (!bench::writeLessonPdf(path, 20, pageSize)) {
         std::fprintf(stderr, "cannot write the sample PDF\n");

@@ -3,10 +3,10 @@
 // 15 fps, as CPU time per second of video.
 
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "classroom/WidgetVideo.h"
 #include "platform/rtc/synthetic/SyntheticPattern.h"
 #include "rtc/AgoraFrameObserver.h"
-#include "tests/support/TempDataRoot.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -71,14 +71,9 @@ struct FrameRow
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::useRole(home.path(), true, QStringLiteral("42"));
-    bench::quietLogs();
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), true, QStringLiteral("42"));
 
     const int runs = options.smoke ? 5 : 300;
     const int warmup = options.smoke ? 1 : 30;

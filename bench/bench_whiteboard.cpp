@@ -4,8 +4,8 @@
 // each until the board is painted; and erasing one member's strokes at 10,000 and 80,000 strokes.
 
 #include "bench/BenchHarness.h"
+#include "bench/BenchHost.h"
 #include "bench/LessonPdf.h"
-#include "tests/support/TempDataRoot.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
@@ -44,17 +44,11 @@ void paintWhole(WidgetWhiteBoard &board)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelto::test::TempDataRoot home;
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(resources);
-    home.applySettingsPaths();
-    const bench::Options options = bench::parseOptions(argc, argv);
-    bench::useRole(home.path(), false, QStringLiteral("7"));
-    bench::quietLogs();
+    bench::Host host(argc, argv);
+    const bench::Options &options = host.options();
+    bench::useRole(host.homePath(), false, QStringLiteral("7"));
 
-    const QString path = home.path() + QStringLiteral("/lesson.pdf");
+    const QString path = host.homePath() + QStringLiteral("/lesson.pdf");
     if (!bench::writeLessonPdf(path, 3, QSizeF(1280, 720))) {
         std::fprintf(stderr, "cannot write the sample PDF\n");
         return 1;
