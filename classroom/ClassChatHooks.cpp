@@ -30,7 +30,12 @@ constexpr int kChatType = 3;
 
 ClassChatHooks::ClassChatHooks(ClassWidget &window)
     : m_window(window)
-{ }
+{
+    QObject::connect(&window.session(), &ClassSession::messageWarned, &window, [this] {
+        if (m_window.interaction() != nullptr && !m_chatOpen)
+            m_window.interaction()->setMessageWarn(true);
+    });
+}
 
 void ClassChatHooks::connectChatButton(QWidget *toolBar)
 {

@@ -1,6 +1,6 @@
 #include "classroom/ClassContainerCommands.h"
 
-#include "classroom/ClassController.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
@@ -87,8 +87,7 @@ bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
 qint64 ClassContainerCommands::elapsedClassSeconds() const
 {
     ClassWidget *window = m_room.classWidget();
-    const qint64 nowMs
-        = window != nullptr ? window->controller().timers()->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    const qint64 nowMs = window != nullptr ? window->session().timers()->nowMs() : QDateTime::currentMSecsSinceEpoch();
     AppContext *context = AppContext::instance();
     return (context->timeOffset() + nowMs) / 1000 - context->classBeginTime();
 }
@@ -161,7 +160,7 @@ void ClassContainerCommands::requestDeviceInfo(const ImMsgInfo &info, const Requ
     if (!isForMe(data.uid) || registry == nullptr)
         return;
     // The answer goes to the requester's own topic: a uid that is not a number would name another one.
-    if (!ClassWidget::isDecimalId(info.uid)) {
+    if (!ClassSession::isDecimalId(info.uid)) {
         qWarning().noquote() << QStringLiteral("<switchDevice> device request from a malformed sender dropped");
         return;
     }

@@ -1,8 +1,8 @@
 #include "classroom/ClassEngineEvents.h"
 
-#include "classroom/ClassController.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
@@ -115,7 +115,7 @@ void ClassEngineEvents::selfJoined(const QString &uid)
     // The engine's quality records tell the teacher from the students by this value.
     setTeacherUidText(m_w.userList()->getTeacher().uid);
     if (isStudentRole()) {
-        m_w.controller().timers()->startLateCountdown();
+        m_w.session().timers()->startLateCountdown();
         return;
     }
     m_w.videoEnlarge()->showGuideOnce();
@@ -145,7 +145,7 @@ void ClassEngineEvents::userJoined(const QString &uid)
     const QString teacherUid = m_w.userList()->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
     if (uid == teacherUid) {
-        m_w.controller().timers()->teacherJoined();
+        m_w.session().timers()->teacherJoined();
     } else if (!isStudentRole()) {
         if (m_w.state().teacherVideoEnlarged)
             m_w.enlargeVideo(true);
@@ -351,7 +351,7 @@ void ClassEngineEvents::startLocalPingTest()
 void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
 {
     qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
-    const qint64 now = m_w.controller().timers()->nowMs();
+    const qint64 now = m_w.session().timers()->nowMs();
     if (now - m_w.state().lastNetworkToastMs >= kToastGapMs) {
         m_w.state().lastNetworkToastMs = now;
         const auto unsignedTime = uint(rtime);

@@ -1,10 +1,7 @@
 #include "classroom/ClassEngineSwitch.h"
 
-#include "classroom/ClassController.h"
-#include "classroom/ClassFunctionControl.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTransportUpkeep.h"
-#include "classroom/ClassWidget.h"
-#include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "core/RecordReaders.h"
 #include "net/BaseEntity.h"
@@ -17,7 +14,6 @@
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
-#include "widgets/MessageBoxGate.h"
 #include "widgets/TranslatedText.h"
 
 #include <QJsonObject>
@@ -31,15 +27,15 @@ constexpr int kRtmKind = 1;
 
 } // namespace
 
-ClassEngineSwitch::ClassEngineSwitch(ClassWidget &window)
-    : m_w(window)
+ClassEngineSwitch::ClassEngineSwitch(ClassSession &session)
+    : m_session(session)
 { }
 
 ClassEngineSwitch::~ClassEngineSwitch() = default;
 
 void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitchCmd &cmd)
 {
-    if (cmd.class_id != m_w.state().classId) {
+    if (cmd.class_id != m_session.state().classId) {
         qCritical().noquote() << "not channel message:" << cmd.class_id.left(64);
         return;
     }
@@ -49,7 +45,7 @@ void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitc
     m_switchUuid = cmd.uuid;
     const bool waitingForLeave = m_switchRunning;
     if (switchImLogin(kind)) {
-        emit m_w.signal_notifySDKSwitched(cmd.sdk_type);
+        emit m_session.engineSwitched(cmd.sdk_type);
         return;
     }
     int current = -1;
@@ -60,14 +56,14 @@ void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitc
 
 void ClassEngineSwitch::clearOwnVideoBlock()
 {
-    if (!isStudentRole() || m_w.userList() == nullptr)
+    if (!m_session.isStudent() || m_session.roster() == nullptr)
         return;
-    const Utility::UserInfo own = m_w.userList()->getCurrentUser();
+    const Utility::UserInfo own = m_session.roster()->getCurrentUser();
     if ((own.disabledFunctions & FunctionControl::kCameraVideo) == 0)
         return;
     qInfo() << "slot_onReceiveSwitchSdkCmd enable local video.";
     SDKProxy::instance()->enableLocalVideoDataSend(true);
-    ClassFunctionControl::setMemberBits(m_w.userList(), own.uid, FunctionControl::kCameraVideo, true);
+    m_session.roster()->setFunctionBits(own.uid, FunctionControl::kCameraVideo, true);
 }
 
 bool ClassEngineSwitch::switchImLogin(int sdkType)
@@ -87,11 +83,11 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
         return false;
     sdkType = m_latestKind;
 
-    if (!isStudentRole())
-        m_w.functions()->restoreStudentVideos();
+    if (m_session.isTeacher())
+        emit m_session.studentVideosRestoreRequested();
 
     RtcSdkInfo keys;
-    for (const RtcSdkInfo &entry : m_w.state().classInfo.rtc_sdk_info_list) {
+    for (const RtcSdkInfo &entry : m_session.state().classInfo.rtc_sdk_info_list) {
         if (entry.rtc_sdk_type == sdkType) {
             keys = entry;
             break;
@@ -101,8 +97,8 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
     GlobalDataMgr::instance()->setSdkParam(sdkType == kTencentKind ? keys.media_key : QString());
     qInfo().noquote() << QStringLiteral("switchImLogin, sdkType:%1").arg(sdkType);
     if (sdkType == kRtmKind)
-        m_w.controller().transportUpkeep()->rtmLogin(true, keys.rtm_token);
-    m_w.joinVideoChannel(m_w.state().classId, GlobalCurrentUser::uid(), keys.media_key);
+        m_session.transportUpkeep()->rtmLogin(true, keys.rtm_token);
+    emit m_session.joinChannelRequested(m_session.state().classId, GlobalCurrentUser::uid(), keys.media_key);
     return true;
 }
 
@@ -111,7 +107,7 @@ void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
     m_replyPending = false;
     ProtocolSdkSwitchReply reply;
     reply.sdk_type = AVSDK::toSDKCoreOrNone(SDKProxy::instance()->getSdkType());
-    reply.class_id = m_w.state().classId;
+    reply.class_id = m_session.state().classId;
     reply.uuid = m_switchUuid;
     reply.result = ok ? 0 : 1;
     SendAndReceiveMsg::instance()->sendRtcChangeMsg(reply, kSwitchReplyType, GlobalCurrentUser::uid());
@@ -125,7 +121,7 @@ void ClassEngineSwitch::selfJoined()
 
 void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply)
 {
-    if (reply.class_id != m_w.state().classId) {
+    if (reply.class_id != m_session.state().classId) {
         qCritical().noquote() << "not channel message:" << reply.class_id.left(64);
         return;
     }
@@ -133,7 +129,7 @@ void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwi
         qCritical().noquote() << QStringLiteral("user %1 switch fail:%2").arg(info.uid.left(64)).arg(reply.result);
     else
         qInfo().noquote() << QStringLiteral("user %1 switch success").arg(info.uid.left(64));
-    emit m_w.signal_notifySDKSwitchReply(info.uid.toInt(), reply.result);
+    emit m_session.engineSwitchReplied(info.uid.toInt(), reply.result);
 }
 
 void ClassEngineSwitch::requestChannelKey()
@@ -141,12 +137,13 @@ void ClassEngineSwitch::requestChannelKey()
     qWarning() << "slot_onReuqestChannelKey";
     // The engines cannot renew a key in place: the new key is taken by leaving and joining again.
     m_rejoinOnSigUpdate = true;
-    requestSdkSig(m_w.state().classId);
+    requestSdkSig(m_session.state().classId);
 }
 
 void ClassEngineSwitch::requestSdkSig(const QString &classId)
 {
-    EntityNetworkReplyHolder *reply = StudentApis::instance()->updateSdkSig(&m_w, GlobalCurrentUser::uid(), classId);
+    EntityNetworkReplyHolder *reply
+        = StudentApis::instance()->updateSdkSig(&m_session, GlobalCurrentUser::uid(), classId);
     m_sdkSigReply = reply;
     if (reply == nullptr)
         return;
@@ -179,7 +176,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
         m_rejoinOnSigUpdate = false;
         return;
     }
-    RtcSdkInfo &current = m_w.state().classInfo.rtc_sdk_info;
+    RtcSdkInfo &current = m_session.state().classInfo.rtc_sdk_info;
     current.sig_key = answer.data.sig_key;
     current.media_key = answer.data.media_key;
     current.record_key = answer.data.record_key;
@@ -192,7 +189,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
     if (proxy->getSdkType() == kTencentKind)
         GlobalDataMgr::instance()->setSdkParam(current.media_key);
     proxy->leaveClass();
-    m_w.joinVideoChannel(m_w.state().classId, GlobalCurrentUser::uid(), current.media_key);
+    emit m_session.joinChannelRequested(m_session.state().classId, GlobalCurrentUser::uid(), current.media_key);
 }
 
 void ClassEngineSwitch::slot_onFailure_updateSdkSig(const BaseEntity &baseEntity)
@@ -201,5 +198,5 @@ void ClassEngineSwitch::slot_onFailure_updateSdkSig(const BaseEntity &baseEntity
                                  .arg(baseEntity.errorCode)
                                  .arg(baseEntity.errorMsg.left(200));
     m_rejoinOnSigUpdate = false;
-    MessageBoxGate::about(&m_w, translated("pelto"), translated("videoerrorenteragain"));
+    emit m_session.alertRequested(translated("videoerrorenteragain"));
 }

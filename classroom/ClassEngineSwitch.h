@@ -1,5 +1,5 @@
 // Moves a running class to the other media engine on the server's order, answers the order, and
-// refreshes the engine's channel key; a part of the class controller.
+// refreshes the engine's channel key; a part of the class session.
 #pragma once
 
 #include "protocol/ImMsgInfo.h"
@@ -11,14 +11,14 @@
 #include <QString>
 
 class BaseEntity;
-class ClassWidget;
+class ClassSession;
 class EntityNetworkReplyHolder;
 
 class ClassEngineSwitch : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClassEngineSwitch(ClassWidget &window);
+    explicit ClassEngineSwitch(ClassSession &session);
     ~ClassEngineSwitch() override;
 
     void receiveCommand(const ImMsgInfo &info, const ProtocolSdkSwitchCmd &cmd);
@@ -44,7 +44,7 @@ public slots:
 private:
     void clearOwnVideoBlock();
 
-    ClassWidget &m_w;
+    ClassSession &m_session;
     bool m_replyPending = false;
     QString m_switchUuid;
     bool m_rejoinOnSigUpdate = false;

@@ -62,16 +62,8 @@ void ClassFunctionControl::setBit(const QString &uid, int bit, bool enable)
 
 void ClassFunctionControl::setMemberBits(UserList *roster, const QString &uid, int bits, bool enable)
 {
-    Utility::UserInfo member;
-    if (roster == nullptr || !roster->getUserByUid(uid, member))
-        return;
-    const int before = member.disabledFunctions;
-    if (enable)
-        member.disabledFunctions &= ~bits;
-    else
-        member.disabledFunctions |= bits;
-    if (member.disabledFunctions != before)
-        roster->fillUserByUid(member);
+    if (roster != nullptr)
+        roster->setFunctionBits(uid, bits, enable);
 }
 
 void ClassFunctionControl::setDrawFlag(const QString &uid, bool enable)

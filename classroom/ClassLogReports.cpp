@@ -1,7 +1,7 @@
 #include "classroom/ClassLogReports.h"
 
-#include "classroom/ClassController.h"
 #include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "core/LogReports.h"
@@ -49,7 +49,10 @@ DeviceEntryList *deviceList(int deviceType)
 
 ClassLogReports::ClassLogReports(ClassWidget &window)
     : m_w(window)
-{ }
+{
+    QObject::connect(&window.session(), &ClassSession::ownPraiseReceived, &window,
+        [this](const QString &teacherUid) { postEncourage(m_w.state().classId, teacherUid); });
+}
 
 QString ClassLogReports::currentUid() const
 {
@@ -109,7 +112,7 @@ void ClassLogReports::postSdkInfo(
     report.deviceName = deviceName;
     report.code = code;
     report.remark = remark;
-    report.systemTime = QString::number(m_w.controller().timers()->nowSecs());
+    report.systemTime = QString::number(m_w.session().timers()->nowSecs());
     report.clientDescription = clientDescription();
     const QString text = QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact));
     const QString uid = currentUid();

@@ -14,7 +14,10 @@
 
 ClassPraise::ClassPraise(ClassWidget &window)
     : m_w(window)
-{ }
+{
+    QObject::connect(&window.session(), &ClassSession::memberPraised, &window,
+        [this](const Utility::UserInfo &member) { setAndShowPraiseNum(member); });
+}
 
 ClassPraise::~ClassPraise()
 {

@@ -1,5 +1,5 @@
-// The class window's side of the received encouragement, the protocol version of every message and the
-// message warning; a part of the class controller.
+// The class's side of the received encouragement, the protocol version of every message and the message
+// warning; a part of the class session.
 #pragma once
 
 #include "protocol/EncourageMessage.h"
@@ -8,19 +8,18 @@
 
 #include <QPointer>
 
-class ClassWidget;
+class ClassSession;
 
 class ClassReceivedMessages
 {
 public:
-    explicit ClassReceivedMessages(ClassWidget &window);
+    explicit ClassReceivedMessages(ClassSession &session);
     ~ClassReceivedMessages();
 
     void encourage(const ImMsgInfo &info, const EncourageMessage &data);
     void protocolVersion(const ImMsgInfo &info, int version);
     void messageWarn();
-    void hideMessageWidget();
 
 private:
-    ClassWidget &m_window;
+    ClassSession &m_session;
 };

@@ -1,5 +1,5 @@
 // What one running class knows besides its widgets: the class record, its clocks and durations, the
-// transports' and engine's flags and the view flags the components share. Held by the class controller.
+// transports' and engine's flags and the view flags the components share. Held by the class session.
 #pragma once
 
 #include "classroom/ClassRunData.h"

@@ -1,10 +1,7 @@
 #include "classroom/ClassTimers.h"
 
 #include "classroom/ClassRunData.h"
-#include "classroom/ClassWidget.h"
-#include "classroom/WidgetVideoItem.h"
-#include "classroom/WidgetVideoItemList.h"
-#include "core/BuiltinSettings.h"
+#include "classroom/ClassSession.h"
 #include "core/Clock.h"
 #include "core/JsonText.h"
 #include "core/TimeUtil.h"
@@ -14,28 +11,22 @@
 #include "session/AppContext.h"
 #include "signal/MqttImSdk.h"
 #include "widgets/TranslatedText.h"
-#include <QLabel>
-#include <QProgressBar>
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QMessageBox>
+#include <QTimer>
 #include <QtDebug>
 
 namespace {
 
-const char kNearEndSheet[]
-    = "QProgressBar {\n    border: 2px;\n   border-radius: 10px;\n   background-color: #797979;\n}\n"
-      " QProgressBar::chunk {\nborder-radius:10px;\n   background-color: #00BEC8;\n}";
 // An hour before the begin time the heartbeats start; one pre-class report falls in 3300..3540 s before it.
 constexpr qint64 kHeartbeatLeadSecs = 3600;
 constexpr qint64 kPreReportFromSecs = 3300;
 constexpr qint64 kPreReportToSecs = 3540;
 // Marks the pre-class report as answered, so no other is made.
 constexpr int kPreReportAnswered = 61;
-constexpr int kNearEndSeconds = 1480;
 
 // The "data" object of a REST answer, or nothing when the text is no JSON object.
 bool readAnswerData(const QString &response, QJsonObject &data)
@@ -52,13 +43,13 @@ bool readAnswerData(const QString &response, QJsonObject &data)
 
 } // namespace
 
-ClassTimers::ClassTimers(ClassWidget &window)
-    : lateCountdownTimer(new QTimer(&window))
-    , durationReportTimer(new QTimer(&window))
-    , recordNowTimer(new QTimer(&window))
-    , teacherClockTimer(new QTimer(&window))
-    , studentClockTimer(new QTimer(&window))
-    , m_w(window)
+ClassTimers::ClassTimers(ClassSession &session)
+    : lateCountdownTimer(new QTimer(&session))
+    , durationReportTimer(new QTimer(&session))
+    , recordNowTimer(new QTimer(&session))
+    , teacherClockTimer(new QTimer(&session))
+    , studentClockTimer(new QTimer(&session))
+    , m_session(session)
 {
     lateCountdownTimer->setObjectName(QStringLiteral("lateCountdownTimer"));
     lateCountdownTimer->setInterval(kLateCountdownMs);
@@ -70,17 +61,6 @@ ClassTimers::ClassTimers(ClassWidget &window)
     studentClockTimer->setObjectName(QStringLiteral("studentClockTimer"));
     beijingClockTimer.setObjectName(QStringLiteral("beijingClockTimer"));
     beijingClockTimer.setInterval(kBeijingClockMs);
-
-    // The class clock: hidden for the student, the full length for the teacher until a class runs.
-    const ClassFormParts &form = window.form();
-    if (isStudentRole()) {
-        form.progressBarCourseTiming->hide();
-        return;
-    }
-    form.progressBarCourseTiming->setRange(0, kCourseSeconds);
-    form.progressBarCourseTiming->setValue(0);
-    form.labelCourseTiming->setText(QStringLiteral("25:00"));
-    form.labelTimeProgress->hide();
 }
 
 void ClassTimers::startTeacherClock()
@@ -94,15 +74,15 @@ void ClassTimers::startTeacherClock()
 void ClassTimers::startBeijingClock()
 {
     updateBeijingClock();
-    if (isStudentRole())
-        m_w.form().beiJingTimeLable->setText(QString());
+    if (m_session.isStudent())
+        emit m_session.beijingClockChanged(QString());
     else
         beijingClockTimer.start(kBeijingClockMs);
 }
 
 qint64 ClassTimers::nowMs() const
 {
-    return Clock::program().nowMs();
+    return m_session.nowMs();
 }
 
 int ClassTimers::heartbeatIntervalMs() const
@@ -140,29 +120,30 @@ void ClassTimers::startHeartbeat()
 {
     durationReportTimer->start(heartbeatIntervalMs());
     recordNowTimer->start(recordNowTimer->interval());
-    m_w.state().heartbeatStarted = true;
+    m_session.state().heartbeatStarted = true;
     qInfo() << "slot_updateTchTime heartbeat timer start.";
 }
 
 void ClassTimers::sendPreClassReport()
 {
-    EntityNetworkReplyHolder *reply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), 0);
+    EntityNetworkReplyHolder *reply
+        = TeacherApis::instance()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), 0);
     if (reply != nullptr) {
-        QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+        QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
             [this](const QString &response) { onPreClassReported(response); });
-        QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+        QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_session,
             [this](const BaseEntity &entity) { onReportFailed(entity); });
     }
-    ++m_w.state().preClassReportCount;
+    ++m_session.state().preClassReportCount;
 }
 
 void ClassTimers::askRealBeginTimeOnEntry()
 {
     // The clock's tick asks 55-59 minutes before the class; a class entered later would never learn
     // the real begin time, and its clock would stand at the full length.
-    if (m_w.state().realBeginTime != 0 || m_w.state().preClassReportCount != 0)
+    if (m_session.state().realBeginTime != 0 || m_session.state().preClassReportCount != 0)
         return;
-    const qint64 secondsBefore = m_w.state().classInfo.begin_time.toLongLong() - serverNowSecs();
+    const qint64 secondsBefore = m_session.state().classInfo.begin_time.toLongLong() - serverNowSecs();
     if (secondsBefore >= kPreReportFromSecs)
         return;
     qInfo().noquote() << QStringLiteral("classduration: no real begin time at entry, %1 s to the begin time; asking it")
@@ -172,25 +153,19 @@ void ClassTimers::askRealBeginTimeOnEntry()
 
 void ClassTimers::updateTchTime()
 {
-    const qint64 d = serverNowSecs() - m_w.state().classInfo.begin_time.toLongLong();
-    const ClassFormParts *ui = &m_w.form();
+    const qint64 d = serverNowSecs() - m_session.state().classInfo.begin_time.toLongLong();
     if (d < 0) {
         const qint64 h = -d;
-        if (h <= kHeartbeatLeadSecs && !m_w.state().heartbeatStarted)
+        if (h <= kHeartbeatLeadSecs && !m_session.state().heartbeatStarted)
             startHeartbeat();
-        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_w.state().preClassReportCount == 0)
+        if (h >= kPreReportFromSecs && h <= kPreReportToSecs && m_session.state().preClassReportCount == 0)
             sendPreClassReport();
-        ui->labelTimeProgress->setText(QStringLiteral(" This class will start in ") + formatClockTime(uint(h)));
-        ui->labelTimeProgress->show();
-        ui->progressBarCourseTiming->hide();
-        ui->labelCourseTiming->hide();
+        emit m_session.startCountdownChanged(QStringLiteral(" This class will start in ") + formatClockTime(uint(h)));
         return;
     }
-    if (!m_w.state().heartbeatStarted)
+    if (!m_session.state().heartbeatStarted)
         startHeartbeat();
-    ui->labelTimeProgress->hide();
-    ui->progressBarCourseTiming->show();
-    ui->labelCourseTiming->show();
+    emit m_session.classClockStarted();
     teacherClockTimer->stop();
 }
 
@@ -205,10 +180,10 @@ void ClassTimers::onPreClassReported(const QString &response)
     const QJsonValue begin = data.value(QLatin1String("real_begin_time"));
     // A value that is no number is taken as "not begun", never as a wrapped huge time.
     const double seconds = begin.isDouble() ? begin.toDouble() : begin.toString().toDouble();
-    m_w.state().realBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
-    m_w.state().preClassReportCount = kPreReportAnswered;
+    m_session.state().realBeginTime = seconds > 0 && seconds < 4294967296.0 ? qint64(seconds) : 0;
+    m_session.state().preClassReportCount = kPreReportAnswered;
     qInfo().noquote()
-        << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_w.state().realBeginTime);
+        << QStringLiteral("slot_onSuccess_sendClassDuration nRealBeginTime: %1").arg(m_session.state().realBeginTime);
 }
 
 void ClassTimers::onReportFailed(const BaseEntity &entity)
@@ -224,7 +199,7 @@ void ClassTimers::reportClassDuration()
     const qint64 offsetMs = AppContext::instance()->timeOffset();
     const qint64 s = local + offsetMs / 1000;
     MqttImSdk *mqtt = MqttImSdk::instance();
-    const qint64 realBegin = m_w.state().realBeginTime;
+    const qint64 realBegin = m_session.state().realBeginTime;
     if (realBegin == 0 || s < 0 || s <= realBegin) {
         const int ret = mqtt->sendTchClassDuration(0);
         qInfo().noquote() << QStringLiteral("slot_reportClassDuration class has not begin heartbeat curTime: %1, "
@@ -235,8 +210,8 @@ void ClassTimers::reportClassDuration()
                                  .arg(ret);
         return;
     }
-    m_w.state().classDuration = int(s - realBegin - m_w.state().totalLeaveTime);
-    const int duration = m_w.state().classDuration;
+    m_session.state().classDuration = int(s - realBegin - m_session.state().totalLeaveTime);
+    const int duration = m_session.state().classDuration;
     if (duration > kCourseSeconds) {
         const int ret = mqtt->sendTchClassDuration(kCourseSeconds);
         qInfo().noquote() << QStringLiteral("slot_reportClassDuration heartbeat class is over duration: %1, curtime: "
@@ -244,7 +219,7 @@ void ClassTimers::reportClassDuration()
                                  .arg(kCourseSeconds)
                                  .arg(local)
                                  .arg(offsetMs)
-                                 .arg(m_w.state().totalLeaveTime)
+                                 .arg(m_session.state().totalLeaveTime)
                                  .arg(ret);
         return;
     }
@@ -254,50 +229,43 @@ void ClassTimers::reportClassDuration()
                              .arg(duration)
                              .arg(local)
                              .arg(offsetMs)
-                             .arg(m_w.state().totalLeaveTime)
+                             .arg(m_session.state().totalLeaveTime)
                              .arg(ret);
 }
 
 void ClassTimers::recordClassNowTime()
 {
     const qint64 s = serverNowSecs();
-    const qint64 realBegin = m_w.state().realBeginTime;
+    const qint64 realBegin = m_session.state().realBeginTime;
     if (realBegin == 0 || s <= realBegin)
         return;
-    if (ClassRunData *store = m_w.state().runData.get()) {
+    if (ClassRunData *store = m_session.state().runData.get()) {
         store->setValue(ClassRunData::lastLeaveKey(), nowSecs());
-        if (m_w.state().runDataTick <= 2) {
-            ++m_w.state().runDataTick;
+        if (m_session.state().runDataTick <= 2) {
+            ++m_session.state().runDataTick;
         } else {
-            m_w.state().runDataTick = 1;
+            m_session.state().runDataTick = 1;
             store->save();
         }
     }
-    m_w.state().classOriginCount = int(s - m_w.state().totalLeaveTime - realBegin);
-    updateClassProgress(m_w.state().classOriginCount);
+    m_session.state().classOriginCount = int(s - m_session.state().totalLeaveTime - realBegin);
+    updateClassProgress(m_session.state().classOriginCount);
 
-    if (!m_w.state().finishReported && m_w.state().classDuration >= kCourseSeconds) {
+    if (!m_session.state().finishReported && m_session.state().classDuration >= kCourseSeconds) {
         qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
         EntityNetworkReplyHolder *reply
-            = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), kCourseSeconds);
+            = TeacherApis::instance()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), kCourseSeconds);
         if (reply != nullptr) {
-            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
                 [] { qInfo() << "slot_onSuccess_sendClassDuration"; });
-            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_session,
                 [this](const BaseEntity &entity) { onReportFailed(entity); });
         }
-        m_w.state().finishReported = true;
+        m_session.state().finishReported = true;
     }
-    if (!m_w.state().finishNoticeShown && m_w.state().classDuration > kFinishNoticeSeconds) {
-        m_w.state().finishNoticeShown = true;
-        // Opened without a nested event loop: a close or kick-out while it shows cannot pull the window
-        // from under a running tick. It has no parent, as the notice outlives the class window.
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Pelto"),
-            QStringLiteral("This class is finished, please exit and get ready for the next class."), QMessageBox::Ok);
-        box->setObjectName(QStringLiteral("classFinishedNotice"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        box->show();
+    if (!m_session.state().finishNoticeShown && m_session.state().classDuration > kFinishNoticeSeconds) {
+        m_session.state().finishNoticeShown = true;
+        emit m_session.classFinishedNotice();
     }
 }
 
@@ -305,22 +273,18 @@ void ClassTimers::updateClassProgress(int seconds)
 {
     if (seconds < 0)
         return;
-    const ClassFormParts *ui = &m_w.form();
-    if (seconds >= kNearEndSeconds && !m_w.state().progressStyleSet) {
-        ui->progressBarCourseTiming->setStyleSheet(QLatin1String(kNearEndSheet));
-        m_w.state().progressStyleSet = true;
-    }
-    ui->progressBarCourseTiming->setValue(qMin(seconds, kCourseSeconds));
-    ui->labelCourseTiming->setText(remainingText(seconds));
+    if (seconds >= kNearEndSeconds)
+        m_session.state().progressStyleSet = true;
+    emit m_session.classProgressChanged(qMin(seconds, kCourseSeconds), m_session.state().progressStyleSet);
 }
 
 void ClassTimers::updateBeijingClock()
 {
-    const qint64 ms = nowMs() + qint64(kBeijingOffsetSecs) * 1000 + m_w.state().serverTimeOffsetMs;
+    const qint64 ms = nowMs() + qint64(kBeijingOffsetSecs) * 1000 + m_session.state().serverTimeOffsetMs;
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    m_w.state().beijingClockText
+    m_session.state().beijingClockText
         = QStringLiteral("BJT ") + time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ");
-    m_w.form().beiJingTimeLable->setText(m_w.state().beijingClockText);
+    emit m_session.beijingClockChanged(m_session.state().beijingClockText);
 }
 
 void ClassTimers::onServerTime(const QString &response)
@@ -337,135 +301,126 @@ void ClassTimers::onServerTime(const QString &response)
         qWarning() << "Time/now answer without server_local_ts: offset kept";
         return;
     }
-    m_w.state().serverTimeOffsetMs
+    m_session.state().serverTimeOffsetMs
         = serverOffsetMs(double(nowMs()), number("client_local_ts"), serverTs, number("server_delay"));
-    qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_w.state().serverTimeOffsetMs);
+    qInfo().noquote() << QStringLiteral("server time offset %1 ms").arg(m_session.state().serverTimeOffsetMs);
 }
 
 void ClassTimers::startLateCountdown()
 {
-    m_w.state().lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
-    qInfo().noquote() << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_w.state().lateLogicEnabled));
-    if (m_w.state().lateLogicEnabled)
+    m_session.state().lateLogicEnabled = AppContext::instance()->isShowLateCountDown();
+    qInfo().noquote()
+        << QStringLiteral("countdown: bEnableLateLogic = %1").arg(int(m_session.state().lateLogicEnabled));
+    if (m_session.state().lateLogicEnabled)
         lateCountdownTimer->start(lateCountdownTimer->interval());
 }
 
 void ClassTimers::stopTeacherCountdown()
 {
-    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
-    if (teacher == nullptr)
-        return;
-    teacher->setCountDown(0, false);
-    teacher->setCountDownMsg(QString());
+    emit m_session.teacherCountdownChanged(0, false);
+    emit m_session.teacherCountdownTextChanged(QString());
 }
 
 void ClassTimers::teacherJoined()
 {
-    if (!m_w.state().lateLogicEnabled)
+    if (!m_session.state().lateLogicEnabled)
         return;
-    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
-    if (teacher != nullptr) {
-        lateCountdownTimer->stop();
-        stopTeacherCountdown();
-        qInfo() << "slot_onChannelUserJoined countdown is stop";
-    }
-    if (nowSecs() > m_w.state().classInfo.begin_time.toLongLong())
-        m_w.state().teacherArrived = true;
+    lateCountdownTimer->stop();
+    stopTeacherCountdown();
+    qInfo() << "slot_onChannelUserJoined countdown is stop";
+    if (nowSecs() > m_session.state().classInfo.begin_time.toLongLong())
+        m_session.state().teacherArrived = true;
 }
 
 void ClassTimers::updateDownCount()
 {
-    const qint64 begin = m_w.state().classInfo.begin_time.toLongLong();
+    const qint64 begin = m_session.state().classInfo.begin_time.toLongLong();
     if (nowSecs() < begin)
         return;
-    if (!m_w.state().countdownStarted) {
-        m_w.state().lateLimitedTime = AppContext::instance()->lateLimitTime();
-        const qint64 realBegin = m_w.state().classInfo.real_begin_time;
+    if (!m_session.state().countdownStarted) {
+        m_session.state().lateLimitedTime = AppContext::instance()->lateLimitTime();
+        const qint64 realBegin = m_session.state().classInfo.real_begin_time;
         const qint64 diff = realBegin > begin ? realBegin - begin : 0;
         qInfo().noquote() << QStringLiteral(
             "slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
-                                 .arg(m_w.state().lateLimitedTime)
+                                 .arg(m_session.state().lateLimitedTime)
                                  .arg(diff)
                                  .arg(realBegin);
         if (realBegin != 0 && (diff <= 0 || diff > kLateWindowSeconds)) {
             lateCountdownTimer->stop();
             return;
         }
-        const qint64 left = m_w.state().lateLimitedTime - diff;
-        m_w.state().lateLimitedTime = left <= kLateWindowSeconds ? int(left) : 0;
-        if (WidgetVideoItem *teacher
-            = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr)
-            teacher->setCountDownMsg(translated("coursewillcancel"));
-        m_w.state().countdownStarted = true;
+        const qint64 left = m_session.state().lateLimitedTime - diff;
+        m_session.state().lateLimitedTime = left <= kLateWindowSeconds ? int(left) : 0;
+        emit m_session.teacherCountdownTextChanged(translated("coursewillcancel"));
+        m_session.state().countdownStarted = true;
     }
-    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
-    if (m_w.state().teacherArrived) {
+    if (m_session.state().teacherArrived) {
         stopTeacherCountdown();
         return;
     }
-    m_w.state().lateLimitedTime = m_w.state().lateLimitedTime > 0 ? m_w.state().lateLimitedTime - 1 : 0;
-    if (teacher != nullptr)
-        teacher->setCountDown(qMax(m_w.state().lateLimitedTime, 0), true);
+    m_session.state().lateLimitedTime
+        = m_session.state().lateLimitedTime > 0 ? m_session.state().lateLimitedTime - 1 : 0;
+    emit m_session.teacherCountdownChanged(qMax(m_session.state().lateLimitedTime, 0), true);
 }
 
 void ClassTimers::updateStuTime()
 {
-    if (nowSecs() < m_w.state().classInfo.begin_time.toLongLong() + kCourseSeconds)
+    if (nowSecs() < m_session.state().classInfo.begin_time.toLongLong() + kCourseSeconds)
         return;
-    m_w.form().labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
-    m_w.form().labelTimeProgress->setVisible(true);
+    emit m_session.studentClassOver();
     studentClockTimer->stop();
 }
 
 void ClassTimers::classCancel()
 {
     qInfo() << "slot_classCancel...";
-    if (!isStudentRole() || m_w.getVideoItemList() == nullptr)
+    if (!m_session.isStudent())
         return;
-    WidgetVideoItem *teacher = m_w.getVideoItemList()->getTeacherItem();
-    if (teacher == nullptr)
-        return;
-    teacher->setCountDown(0, false);
-    teacher->setCountDownMsg(QString());
-    teacher->setAlertMsg(translated("classcanceled"));
+    stopTeacherCountdown();
+    emit m_session.teacherAlert(translated("classcanceled"));
 }
 
 void ClassTimers::loadClassDuration()
 {
     const qint64 now = nowSecs();
     const qint64 offset = AppContext::instance()->timeOffset() / 1000;
-    if (m_w.state().realBeginTime == 0) {
+    if (m_session.state().realBeginTime == 0) {
         qCritical() << "classduration:nRealBeginTime is 0, return";
         return;
     }
-    if (now + offset <= m_w.state().realBeginTime) {
+    if (now + offset <= m_session.state().realBeginTime) {
         qInfo() << "classduration: cur time < class time";
         return;
     }
-    m_w.state().teacherLastLeaveTime
-        = m_w.state().runData != nullptr ? m_w.state().runData->value(ClassRunData::lastLeaveKey()).toLongLong() : 0;
-    qInfo("classduration:nTchLastLeaveTime:%lld", m_w.state().teacherLastLeaveTime);
-    if (m_w.state().teacherLastLeaveTime == 0)
+    m_session.state().teacherLastLeaveTime = m_session.state().runData != nullptr
+        ? m_session.state().runData->value(ClassRunData::lastLeaveKey()).toLongLong()
+        : 0;
+    qInfo("classduration:nTchLastLeaveTime:%lld", m_session.state().teacherLastLeaveTime);
+    if (m_session.state().teacherLastLeaveTime == 0)
         return;
-    const qint64 lastTotal
-        = m_w.state().runData != nullptr ? m_w.state().runData->value(ClassRunData::totalLeaveKey()).toLongLong() : 0;
-    m_w.state().totalLeaveTime = lastTotal + (now - m_w.state().teacherLastLeaveTime);
-    if (m_w.state().runData != nullptr)
-        m_w.state().runData->setValue(ClassRunData::totalLeaveKey(), m_w.state().totalLeaveTime);
-    m_w.state().classOriginCount = int(now + offset - m_w.state().realBeginTime - m_w.state().totalLeaveTime);
+    const qint64 lastTotal = m_session.state().runData != nullptr
+        ? m_session.state().runData->value(ClassRunData::totalLeaveKey()).toLongLong()
+        : 0;
+    m_session.state().totalLeaveTime = lastTotal + (now - m_session.state().teacherLastLeaveTime);
+    if (m_session.state().runData != nullptr)
+        m_session.state().runData->setValue(ClassRunData::totalLeaveKey(), m_session.state().totalLeaveTime);
+    m_session.state().classOriginCount
+        = int(now + offset - m_session.state().realBeginTime - m_session.state().totalLeaveTime);
     qInfo("classduration:lastTotalLeaveTime:%lld, totalleavetime:%lld, nClassOriginCount:%d", lastTotal,
-        m_w.state().totalLeaveTime, m_w.state().classOriginCount);
+        m_session.state().totalLeaveTime, m_session.state().classOriginCount);
 }
 
 void ClassTimers::stopHeartbeat()
 {
-    if (!m_w.state().heartbeatStarted)
+    if (!m_session.state().heartbeatStarted)
         return;
     durationReportTimer->stop();
     recordNowTimer->stop();
-    m_w.state().heartbeatStarted = false;
+    m_session.state().heartbeatStarted = false;
     qInfo() << "slot_updateTchTime heartbeat timer stop.";
-    const int reported = qMin(m_w.state().classDuration, kCourseSeconds);
-    m_w.state().heartbeatReply = TeacherApis::instance()->backupHeartbeat(&m_w, m_w.state().classId.toInt(), reported);
-    qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_w.state().classDuration);
+    const int reported = qMin(m_session.state().classDuration, kCourseSeconds);
+    m_session.state().heartbeatReply
+        = TeacherApis::instance()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), reported);
+    qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_session.state().classDuration);
 }

@@ -1,9 +1,9 @@
-// The class window's clocks: the late count-down, the duration reports, the class clocks and the Beijing clock.
+// The class's clocks: the late count-down, the duration reports, the class clocks and the Beijing clock.
 #pragma once
 
 #include <QTimer>
 
-class ClassWidget;
+class ClassSession;
 class QString;
 class BaseEntity;
 
@@ -15,13 +15,15 @@ public:
     static constexpr int kTeacherClockMs = 1000;
     static constexpr int kBeijingClockMs = 1000;
     static constexpr int kCourseSeconds = 1500;
+    // From here the class bar turns to its closing colour.
+    static constexpr int kNearEndSeconds = 1480;
     // Past this many class seconds the teacher is told the class is over.
     static constexpr int kFinishNoticeSeconds = 1680;
     // The late count-down never runs longer than this after the begin time.
     static constexpr int kLateWindowSeconds = 180;
 
-    // The five class timers are children of the window; they are stopped until a class runs.
-    explicit ClassTimers(ClassWidget &window);
+    // The five class timers are children of the session; they are stopped until a class runs.
+    explicit ClassTimers(ClassSession &session);
 
     QTimer *lateCountdownTimer = nullptr;
     QTimer *durationReportTimer = nullptr; // its interval is the heartbeat interval, set when it starts
@@ -30,7 +32,7 @@ public:
     QTimer *studentClockTimer = nullptr; // never started: the student's clock has no interval
     QTimer beijingClockTimer; // teacher role only, started by init
 
-    // The one clock every decision of the class window reads (epoch milliseconds): the program's.
+    // The one clock every decision of the class reads (epoch milliseconds): the program's.
     qint64 nowMs() const;
     qint64 nowSecs() const { return nowMs() / 1000; }
     // 0 keeps the class context's heartbeat interval.
@@ -43,11 +45,11 @@ public:
     // Server minus local clock by the half-round-trip rule, all in epoch milliseconds.
     static qint64 serverOffsetMs(double nowMs, double clientLocalTs, double serverLocalTs, double serverDelay);
 
-    // The window's timer slots.
+    // The timers' slots.
     void updateTchTime();
     // The teacher's class start: the time away, the real begin time, the clock's tick.
     void startTeacherClock();
-    // The window's init: the teacher's Beijing clock ticks, the student's shows nothing.
+    // The class window's init: the teacher's Beijing clock ticks, the student's shows nothing.
     void startBeijingClock();
     // The teacher's entry: asks the real begin time when the clock's own ask has passed.
     void askRealBeginTimeOnEntry();
@@ -78,6 +80,6 @@ private:
     qint64 serverNowSecs() const;
     void stopTeacherCountdown();
 
-    ClassWidget &m_w;
+    ClassSession &m_session;
     int m_heartbeatIntervalMs = 0;
 };

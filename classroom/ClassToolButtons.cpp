@@ -3,10 +3,10 @@
 
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassChatHooks.h"
-#include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
@@ -111,7 +111,7 @@ void ClassToolButtons::helpdeskClicked(ClassWidget &window)
         return;
     }
     // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
-    const qint64 nowSecs = (window.controller().timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
+    const qint64 nowSecs = (window.session().timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
     if (nowSecs >= window.state().classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
         emit window.signal_openHomeTesting();
         return;
@@ -191,7 +191,7 @@ void ClassToolButtons::connectForm(ClassWidget &window, QPushButton *helpdesk, Q
     QObject::connect(form.btnSwitch, &QPushButton::clicked, w, [w] { switchClicked(*w); });
     QObject::connect(form.btnTurnPageControll, &QPushButton::clicked, w, [w] { w->functions()->toggleTurnPageLock(); });
     QObject::connect(helpdesk, &QPushButton::clicked, w, [w] { helpdeskClicked(*w); });
-    QObject::connect(updateClass, &QPushButton::clicked, w, [w] { w->controller().transportUpkeep()->reEnterClass(); });
+    QObject::connect(updateClass, &QPushButton::clicked, w, [w] { w->session().transportUpkeep()->reEnterClass(); });
 }
 
 void ClassToolButtons::wireDrawingTools(ClassWidget &window)

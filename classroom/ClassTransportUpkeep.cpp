@@ -1,6 +1,6 @@
 #include "classroom/ClassTransportUpkeep.h"
 
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
@@ -14,12 +14,11 @@
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 #include "widgets/TranslatedText.h"
-#include "widgets/promptMessageWidget.h"
 
 #include <QtDebug>
 
-ClassTransportUpkeep::ClassTransportUpkeep(ClassWidget &window)
-    : m_w(window)
+ClassTransportUpkeep::ClassTransportUpkeep(ClassSession &session)
+    : m_session(session)
 {
     for (QTimer *timer : {&m_mqttReconnect, &m_rtmRelogin, &m_simulatedLoss}) {
         timer->setSingleShot(true);
@@ -31,12 +30,12 @@ ClassTransportUpkeep::ClassTransportUpkeep(ClassWidget &window)
     connect(&m_rtmRelogin, &QTimer::timeout, this, &ClassTransportUpkeep::slot_onImReLoginTimer);
     connect(&m_simulatedLoss, &QTimer::timeout, this, [this] {
         qInfo() << "<simulateConnectLost> start login mqtt.";
-        if (m_w.userList() == nullptr) {
+        if (m_session.roster() == nullptr) {
             qWarning() << "userList is nullptr";
             return;
         }
-        MqttImSdk::instance()->login(
-            m_w.state().classId, m_w.userList()->getCurrentUser().uid, HttpMgr::instance()->getPhpSessionId());
+        MqttImSdk::instance()->login(m_session.state().classId, m_session.roster()->getCurrentUser().uid,
+            HttpMgr::instance()->getPhpSessionId());
     });
 }
 
@@ -105,7 +104,7 @@ void ClassTransportUpkeep::stopRetries()
 
 void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
 {
-    MqttImSdk::instance()->joinChannel(m_w.state().classId, uid);
+    MqttImSdk::instance()->joinChannel(m_session.state().classId, uid);
 }
 
 void ClassTransportUpkeep::mqttLogoutSuccess()
@@ -148,7 +147,7 @@ void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
         qCritical() << "newMqtt: every broker of the login answer is refused, no reconnect";
         if (!m_brokersRefusedShown) {
             m_brokersRefusedShown = true;
-            showPromptMessage(translated("messageServerRefused"), &m_w, kRefusedNoticeSeconds, false);
+            emit m_session.noticeRequested(translated("messageServerRefused"), kRefusedNoticeSeconds);
         }
         return;
     }
@@ -162,14 +161,15 @@ void ClassTransportUpkeep::slot_onMqttReconnectTimer()
     const QString uid = GlobalCurrentUser::uid();
     mqtt->destroyClient();
     mqtt->init(uid);
-    mqtt->login(m_w.state().classId, uid, HttpMgr::instance()->getPhpSessionId());
+    mqtt->login(m_session.state().classId, uid, HttpMgr::instance()->getPhpSessionId());
     qWarning() << "newMqtt:end mqtt reconnect";
 }
 
 void ClassTransportUpkeep::slot_onMqttReLoginTimer()
 {
     qWarning() << "start mqtt relogin";
-    MqttImSdk::instance()->login(m_w.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    MqttImSdk::instance()->login(
+        m_session.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
     qWarning() << "end mqtt relogin";
 }
 
@@ -210,7 +210,8 @@ void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
         return;
     }
     using U = ClassTransportUpkeep;
-    m_rtmConnections << connect(rtm, &AgoraIMRtmMgr::signal_onLoginSuccess, &m_w, &ClassWidget::slot_onRtmLoginSuccess)
+    m_rtmConnections << connect(
+        rtm, &AgoraIMRtmMgr::signal_onLoginSuccess, this, [this](uint32_t uid, int) { rtmLoginSuccess(uid); })
                      << connect(rtm, &AgoraIMRtmMgr::signal_onLoginFailure, this, &U::slot_onRtmLoginFailure)
                      << connect(rtm, &AgoraIMRtmMgr::signal_onNorlmalLogut, this, &U::slot_onRtmLogout)
                      << connect(rtm, &AgoraIMRtmMgr::signal_onDisconnected, this, &U::slot_ontRtmDisconnected)
@@ -221,18 +222,18 @@ void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
                      << connect(
                             rtm, &AgoraIMRtmMgr::signal_onChannelUserLeaved, this, &U::slot_ontRtmChannelUserLeaved);
     rtm->login(GlobalCurrentUser::uid(), rtmToken);
-    writeRoomEvent(453, "agora_rtm_login_start", m_w.state().classId);
+    writeRoomEvent(453, "agora_rtm_login_start", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::scheduleRelogin()
 {
     qWarning() << "User relogin";
-    if (m_w.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "<relogin> User list is nullptr";
         return;
     }
     ActionLog::instance()->actionNormal(
-        QStringLiteral("sig_relogin"), QStringLiteral("{uid:%1}").arg(m_w.userList()->getCurrentUser().uid));
+        QStringLiteral("sig_relogin"), QStringLiteral("{uid:%1}").arg(m_session.roster()->getCurrentUser().uid));
     if (m_rtmRelogin.isActive()) {
         qInfo() << "relogin already pending";
         return;
@@ -244,9 +245,9 @@ void ClassTransportUpkeep::scheduleRelogin()
 void ClassTransportUpkeep::slot_onImReLoginTimer()
 {
     qWarning() << "start agora rtm relogin";
-    AgoraIMRtmMgr::instance()->login(GlobalCurrentUser::uid(), m_w.state().classInfo.rtc_sdk_info.rtm_token);
+    AgoraIMRtmMgr::instance()->login(GlobalCurrentUser::uid(), m_session.state().classInfo.rtc_sdk_info.rtm_token);
     qWarning() << "end agora rtm relogin";
-    writeRoomEvent(249, "agora_signal_relogin", m_w.state().classId);
+    writeRoomEvent(249, "agora_signal_relogin", m_session.state().classId);
 }
 
 // ---- Tencent IM --------------------------------------------------------------------------------
@@ -272,11 +273,11 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
                                 &U::slot_onTencentGroupCreateSuccess)
                          << connect(im, &TencentIMSdk::signal_tencentGroupCreateFailed, this,
                                 &U::slot_onTencentGroupCreateFailed);
-    if (m_w.state().imRoster)
-        delete m_w.state().imRoster.data();
-    m_w.state().imRoster = new UserListRoster(m_w.userList(), &m_w);
-    im->login(GlobalCurrentUser::uid(), userSig, m_w.state().imRoster.data());
-    writeRoomEvent(445, "tencent_signal_login_start", m_w.state().classId);
+    if (m_session.state().imRoster)
+        delete m_session.state().imRoster.data();
+    m_session.state().imRoster = new UserListRoster(m_session.roster(), &m_session);
+    im->login(GlobalCurrentUser::uid(), userSig, m_session.state().imRoster.data());
+    writeRoomEvent(445, "tencent_signal_login_start", m_session.state().classId);
 }
 
 // ---- Log-only and older slots -------------------------------------------------------------------
@@ -284,21 +285,21 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
 void ClassTransportUpkeep::rtmLoginSuccess(quint32 uid)
 {
     qInfo().noquote() << "slot_onRtmLoginSuccess, uid: " + QString::number(uid);
-    AgoraIMRtmMgr::instance()->joinChannel(m_w.state().classId);
-    writeRoomEvent(454, "agora_rtm_login_success", m_w.state().classId);
+    AgoraIMRtmMgr::instance()->joinChannel(m_session.state().classId);
+    writeRoomEvent(454, "agora_rtm_login_success", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onRtmLoginFailure(int errorCode)
 {
     qCritical("im:slot_onRtmLoginFailure,ecode:%d", errorCode);
     scheduleRelogin();
-    writeRoomEvent(455, "agora_rtm_login_failure", m_w.state().classId, errorCode);
+    writeRoomEvent(455, "agora_rtm_login_failure", m_session.state().classId, errorCode);
 }
 
 void ClassTransportUpkeep::slot_onRtmLogout()
 {
     qWarning() << "slot_onRtmLogout";
-    writeRoomEvent(456, "agora_signal_logout", m_w.state().classId);
+    writeRoomEvent(456, "agora_signal_logout", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::slot_ontRtmDisconnected(int ecode)
@@ -345,7 +346,7 @@ void ClassTransportUpkeep::slot_ontRtmChannelUserLeaved(const QString &uid)
 void ClassTransportUpkeep::slot_onTencentLogin(const QString &uid)
 {
     qInfo().noquote() << "IM: slot_onTencentLogin, uid: " + uid;
-    writeRoomEvent(446, "tencent_signal_login_success", m_w.state().classId);
+    writeRoomEvent(446, "tencent_signal_login_success", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onTencentLoginFail(int code)
@@ -392,14 +393,14 @@ void ClassTransportUpkeep::imLoginSuccess()
 {
     qInfo() << "im:slot_onImLoginSuccess";
     // The older signalling transport has no channel to join in this program.
-    writeRoomEvent(246, "agora_signal_login_success", m_w.state().classId);
+    writeRoomEvent(246, "agora_signal_login_success", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onImLoginFailed(int ecode)
 {
     qCritical("im:slot_onImLoginFailed,ecode:%d", ecode);
     scheduleRelogin();
-    writeRoomEvent(247, "agora_signal_login_failure", m_w.state().classId, ecode);
+    writeRoomEvent(247, "agora_signal_login_failure", m_session.state().classId, ecode);
 }
 
 void ClassTransportUpkeep::slot_onDisconnected(int ecode)
@@ -411,14 +412,14 @@ void ClassTransportUpkeep::slot_onDisconnected(int ecode)
 void ClassTransportUpkeep::slot_onNormalLogut()
 {
     qWarning() << "normal logout";
-    writeRoomEvent(248, "agora_signal_logout", m_w.state().classId);
+    writeRoomEvent(248, "agora_signal_logout", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, int ecode)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelJoinFailed, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
     EventRecord(233, QStringLiteral("user_join_room_failure"))
-        .text(QStringLiteral("room"), m_w.state().classId)
+        .text(QStringLiteral("room"), m_session.state().classId)
         .text(QStringLiteral("error"), QString::number(ecode))
         .write();
 }
@@ -426,12 +427,12 @@ void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, in
 void ClassTransportUpkeep::slot_onChannelLeaved(const QString &channelId, int ecode)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelLeaved, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
-    if (m_w.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    m_w.userList()->resetAllStudentsInChannelStatus();
-    writeRoomEvent(234, "user_exit_room", m_w.state().classId);
+    m_session.roster()->resetAllStudentsInChannelStatus();
+    writeRoomEvent(234, "user_exit_room", m_session.state().classId);
 }
 
 void ClassTransportUpkeep::slot_onError(const QString &errId, const QString &errMsg)
@@ -451,7 +452,7 @@ void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const 
     qInfo() << "im:login MQTT IM";
     MqttImSdk *mqtt = MqttImSdk::instance();
     // The broker takes the web session id as the password; it is never logged.
-    mqtt->login(m_w.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    mqtt->login(m_session.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
     connectMqtt();
 }
 

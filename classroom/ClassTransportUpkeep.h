@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QVector>
 
-class ClassWidget;
+class ClassSession;
 
-// Owned by the class controller; runs on the GUI thread with it.
+// Owned by the class session; runs on the GUI thread with it.
 class ClassTransportUpkeep : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     // How long the notice that no broker may be used stays.
     static constexpr int kRefusedNoticeSeconds = 10;
 
-    explicit ClassTransportUpkeep(ClassWidget &window);
+    explicit ClassTransportUpkeep(ClassSession &session);
     ~ClassTransportUpkeep() override;
 
     // Tests shorten the waits; the log lines name the delay in force.
@@ -95,7 +95,7 @@ private:
     // The class logged out (or lost the connection) to re-enter: the re-entry goes on, once.
     void finishReEnter();
 
-    ClassWidget &m_w;
+    ClassSession &m_session;
     QTimer m_mqttReconnect;
     QTimer m_rtmRelogin;
     QTimer m_simulatedLoss;

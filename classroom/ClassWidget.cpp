@@ -3,7 +3,7 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "classroom/ClassChatHooks.h"
-#include "classroom/ClassController.h"
+#include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
@@ -17,7 +17,6 @@
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
-#include "classroom/CurrentClassWidget.h"
 #include "classroom/NetworkDisconnect.h"
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetAwardsList.h"
@@ -26,9 +25,7 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/SignalQueueMgr.h"
-#include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
@@ -42,7 +39,9 @@
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "whiteboard/WidgetWhiteBoardStudent.h"
 #include "whiteboard/WidgetWhiteBoardTeacher.h"
+#include "widgets/MessageBoxGate.h"
 #include "widgets/TranslatedText.h"
+#include "widgets/promptMessageWidget.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -57,14 +56,10 @@ constexpr int kCoursewareMinHeight = 511;
 
 } // namespace
 
-ClassState &ClassWidget::state() const
-{
-    return m_controller->state();
-}
-
-ClassWidget::ClassWidget(WidgetClassRoom *room)
+ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
     : WidgetClassMode(room)
     , ui(std::make_unique<Ui::ClassWidget>())
+    , m_session(std::make_unique<ClassSession>(role))
     , m_videoWidgets(new WidgetVideoItemList)
 {
     m_modeType = kClassMode;
@@ -81,7 +76,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     ui->pushButtonUpdateClass->hide();
     ui->btnHelpdesk->setText(translated("helpdesk"));
 
-    if (isStudentRole()) {
+    if (m_session->isStudent()) {
         ui->btnTips->hide();
         ui->btnSwitch->hide();
         ui->btnTurnPageControll->hide();
@@ -90,11 +85,16 @@ ClassWidget::ClassWidget(WidgetClassRoom *room)
     }
 
     SignalQueueMgr::instance()->signalClassWidgetOpened();
-    setCurrentClassWidget(this);
 
-    m_controller = std::make_unique<ClassController>(*this);
-    if (isStudentRole())
-        m_controller->lookUpApiHost(this);
+    if (m_session->isStudent())
+        m_session->lookUpApiHost();
+    m_clocks = std::make_unique<ClassClockView>(*m_session,
+        ClassClockView::Widgets {ui->beiJingTimeLable, ui->labelTimeProgress, ui->progressBarCourseTiming,
+            ui->labelCourseTiming, m_videoWidgets});
+    connect(m_session.get(), &ClassSession::noticeRequested, this,
+        [this](const QString &text, int seconds) { showPromptMessage(text, this, seconds, false); });
+    connect(m_session.get(), &ClassSession::alertRequested, this,
+        [this](const QString &text) { MessageBoxGate::about(this, translated("pelto"), text); });
     m_reports = std::make_unique<ClassLogReports>(*this);
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
@@ -130,10 +130,6 @@ ClassWidget::~ClassWidget()
     delete m_bigVideo;
     delete m_networkBanner;
     ui.reset();
-
-    // A window deleted without leaving the class must not stay the program's current one.
-    if (currentClassWidget() == this)
-        setCurrentClassWidget(nullptr);
 }
 
 void ClassWidget::init()
@@ -146,11 +142,15 @@ void ClassWidget::init()
         [selection](bool playing) { selection->playingVideo(playing); });
     connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
 
-    m_controller->connectMessages();
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
-    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassWidget::slot_onChannelUserLeaved);
-    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
+    m_session->connectMessages();
+    connect(m_session.get(), &ClassSession::joinChannelRequested, this, &ClassWidget::joinVideoChannel);
+    ClassFunctionControl *functions = m_functions.get();
+    connect(m_session.get(), &ClassSession::studentVideosRestoreRequested, this,
+        [functions] { functions->restoreStudentVideos(); });
+    ClassSession *session = m_session.get();
+    connect(session, &ClassSession::selfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
+    connect(session, &ClassSession::engineUserLeft, this, &ClassWidget::slot_onChannelUserLeaved);
+    connect(session, &ClassSession::selfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
     m_engineEvents->connectEngine();
 
     m_chat = m_chatHooks->createChat();
@@ -188,7 +188,7 @@ void ClassWidget::init()
     m_bigVideo = m_selection->createBigVideo();
     m_enlargedVideo = m_videoEnlarge->createView();
 
-    m_controller->timers()->startBeijingClock();
+    m_session->timers()->startBeijingClock();
 }
 
 void ClassWidget::createAwardsList()
@@ -217,7 +217,7 @@ WidgetVideoItemList *ClassWidget::getVideoItemList()
 
 QWidget *ClassWidget::createWhiteBoard()
 {
-    if (isStudentRole())
+    if (m_session->isStudent())
         return new WidgetWhiteBoardStudent(this);
     return new WidgetWhiteBoardTeacher(this);
 }
@@ -230,7 +230,7 @@ WidgetInteraction *ClassWidget::createInteraction()
 void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
-    m_controller->releaseRoster();
+    m_session->releaseRoster();
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(nullptr);
     emit signal_releaseUserList();
@@ -331,32 +331,22 @@ void ClassWidget::slot_ZoomOutTchVideo()
 
 // ---- Class start ------------------------------------------------------------------------------
 
-bool ClassWidget::isDecimalId(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 20)
-        return false;
-    for (const QChar c : id) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
 {
     qInfo().noquote() << QStringLiteral("Start Class: cid: %1").arg(classInfo.class_id);
-    if (!m_controller->openClass(classInfo))
+    if (!m_session->openClass(classInfo))
         return;
     if (!AppContext::instance()->classInfoSwitch())
         ui->btnSwitch->hide();
 
     m_userList = room != nullptr ? room->getUserList() : nullptr;
+    m_session->setRoster(m_userList);
     m_host = room;
     if (room != nullptr)
         connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
             Qt::UniqueConnection);
 
-    if (isStudentRole()) {
+    if (m_session->isStudent()) {
         if (!classInfo.cmc.isEmpty()) {
             ui->btnHelpdesk->setText(QStringLiteral("出门闯关"));
             ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
@@ -365,7 +355,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
             ui->btnHelpdesk->hide();
         }
     } else {
-        m_controller->timers()->startTeacherClock();
+        m_session->timers()->startTeacherClock();
         m_demands->initTeacherTips(state().classInfo.material);
     }
 
@@ -373,10 +363,10 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(m_userList);
 
-    m_controller->startTransports(classInfo);
+    m_session->startTransports(classInfo);
     joinVideoChannel(state().classId, GlobalCurrentUser::uid(), classInfo.rtc_sdk_info.media_key);
     onStartClass();
-    m_controller->startRecorders(classInfo);
+    m_session->startRecorders(classInfo);
     m_chatHooks->startClass();
 }
 
@@ -413,20 +403,19 @@ void ClassWidget::destoryMode()
     state().classId.clear();
     state().pressShift = false;
 
-    m_controller->transportUpkeep()->logoutAll();
-    setCurrentClassWidget(nullptr);
+    m_session->transportUpkeep()->logoutAll();
 }
 
 void ClassWidget::leaveVideoChannel()
 {
-    if (!isStudentRole())
-        m_controller->timers()->stopHeartbeat();
+    if (!m_session->isStudent())
+        m_session->timers()->stopHeartbeat();
     // The students' cameras the teacher switched off come back before the teacher leaves.
-    if (!isStudentRole())
+    if (!m_session->isStudent())
         functions()->restoreStudentVideos();
     SDKProxy::instance()->leaveClass();
     m_selection->leaveOwnTile();
-    if (!isStudentRole() && state().teacherVideoEnlarged)
+    if (!m_session->isStudent() && state().teacherVideoEnlarged)
         slot_ZoomOutTchVideo();
 }
 
@@ -441,18 +430,18 @@ void ClassWidget::exitMode()
 
 void ClassWidget::slot_onRtmLoginSuccess(quint32 uid, int)
 {
-    m_controller->transportUpkeep()->rtmLoginSuccess(uid);
+    m_session->transportUpkeep()->rtmLoginSuccess(uid);
 }
 
 void ClassWidget::slot_onImLoginSuccess(quint32, int)
 {
-    m_controller->transportUpkeep()->imLoginSuccess();
+    m_session->transportUpkeep()->imLoginSuccess();
 }
 
 void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString uid)
 {
     m_engineEvents->selfJoined(uid);
-    m_controller->engineSwitch()->selfJoined();
+    m_session->engineSwitch()->selfJoined();
 }
 
 void ClassWidget::slot_onChannelUserJoined(QString uid)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "classroom/ClassFormParts.h"
-#include "classroom/ClassState.h"
+#include "classroom/ClassSession.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassMode.h"
 #include "core/CourseMaterialType.h"
@@ -24,7 +24,7 @@
 class AgoraIMChannelMgr;
 class AnimationCoursewareView;
 class ClassChatHooks;
-class ClassController;
+class ClassClockView;
 class ClassDemands;
 class ClassPraise;
 class ClassVideoSelection;
@@ -67,8 +67,8 @@ class ClassWidget : public WidgetClassMode
 {
     Q_OBJECT
 public:
-    // The container becomes the parent and the host.
-    explicit ClassWidget(WidgetClassRoom *room);
+    // The container becomes the parent and the host; the role window that is made passes its role.
+    ClassWidget(WidgetClassRoom *room, ClassRole role);
     ~ClassWidget() override;
 
     // Mode operations 1-7.
@@ -95,8 +95,6 @@ public:
 
     // The class leave's first step: heartbeat, engine channel, own tile.
     void leaveVideoChannel();
-    // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
-    static bool isDecimalId(const QString &id);
 
     void setSwitchModeVisible(bool visible);
     // The enlarged teacher video centred over the window's content.
@@ -130,9 +128,9 @@ public:
     WidgetInteraction *interaction() const { return m_interaction; }
     WidgetClassRoom *host() const { return m_host; }
 
-    // The non-widget half: the class state, clocks, transports, engine switch and received messages.
-    ClassController &controller() const { return *m_controller; }
-    ClassState &state() const;
+    // The class without its widgets: state, clocks, transports, engine switch and the class's subscriptions.
+    ClassSession &session() const { return *m_session; }
+    ClassState &state() const { return m_session->state(); }
     // The network banner across the window's top; the video selection calls it on resize.
     void layoutNetworkBanner();
     // The form's widgets the components drive.
@@ -143,8 +141,6 @@ public:
 signals:
     void signal_startCutImage();
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
-    void signal_notifySDKSwitched(int sdk_type);
-    void signal_notifySDKSwitchReply(int uid, int code);
     void signal_releaseUserList();
     void signal_openHomeTesting();
 
@@ -178,7 +174,7 @@ protected:
 
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;
-    std::unique_ptr<ClassController> m_controller;
+    std::unique_ptr<ClassSession> m_session;
     WidgetClassRoom *m_host = nullptr; // not owned
 
     // Children made by init.
@@ -211,4 +207,5 @@ protected:
     std::unique_ptr<ClassVideoSelection> m_selection;
     std::unique_ptr<ClassDemands> m_demands;
     std::unique_ptr<ClassPraise> m_praise;
+    std::unique_ptr<ClassClockView> m_clocks;
 };

@@ -1,10 +1,10 @@
 #include "classroom/StudentClassWidget.h"
 
-#include "classroom/ClassController.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
@@ -62,31 +62,23 @@ void writeHighlightEvent(const QString &classId, const QString &uid, int mode)
 } // namespace
 
 StudentClassWidget::StudentClassWidget(WidgetClassRoom *room)
-    : ClassWidget(room)
+    : ClassWidget(room, ClassRole::Student)
     , m_videoControl(new StudentVideoControlUtil(this))
 {
     // The class video closes with the teacher, and its end gives the microphone back by this window's rule.
     connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
         &StudentVideoControlUtil::slot_teacher_offline);
     m_videoControl->setMicrophoneRestorer([this] { restoreMicrophone(); });
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(msg, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this,
-        &StudentClassWidget::slot_receiveSharingDesktopMsg);
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveFunctionControl, this, &StudentClassWidget::slot_receiveFunctionControl);
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveHighlightPerson, this, &StudentClassWidget::slot_receiveHighlightPerson);
-    connect(msg, &SendAndReceiveMsg::signal_receiveEnlargeVideoMsg, this,
-        &StudentClassWidget::slot_receiveEnlargeVideoPerson);
-    connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this,
-        &StudentClassWidget::slot_receiveMaterialSwitchMsg);
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this, &StudentClassWidget::slot_receiveClickElementMsg);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_monitorSwitchCmd, this,
-        &StudentClassWidget::slot_receiveMonitorCmd);
-    connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &StudentClassWidget::slot_receiveEnterClass);
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this, &StudentClassWidget::slot_receiveJoinChannelMsg);
+    ClassSession *events = &session();
+    connect(events, &ClassSession::sharingDesktopReceived, this, &StudentClassWidget::slot_receiveSharingDesktopMsg);
+    connect(events, &ClassSession::functionControlReceived, this, &StudentClassWidget::slot_receiveFunctionControl);
+    connect(events, &ClassSession::highlightPersonReceived, this, &StudentClassWidget::slot_receiveHighlightPerson);
+    connect(events, &ClassSession::enlargeVideoReceived, this, &StudentClassWidget::slot_receiveEnlargeVideoPerson);
+    connect(events, &ClassSession::materialSwitchReceived, this, &StudentClassWidget::slot_receiveMaterialSwitchMsg);
+    connect(events, &ClassSession::clickElementReceived, this, &StudentClassWidget::slot_receiveClickElementMsg);
+    connect(events, &ClassSession::monitorSwitchOrdered, this, &StudentClassWidget::slot_receiveMonitorCmd);
+    connect(events, &ClassSession::enterClassReceived, this, &StudentClassWidget::slot_receiveEnterClass);
+    connect(events, &ClassSession::joinChannelReceived, this, &StudentClassWidget::slot_receiveJoinChannelMsg);
 }
 
 StudentClassWidget::~StudentClassWidget()
@@ -149,7 +141,7 @@ void StudentClassWidget::setMonitorPanel(MonitorPanel *panel)
     if (panel == nullptr)
         return;
     connect(panel, &MonitorPanel::signal_SwitchSDK, this, &StudentClassWidget::slot_monitorSwitchSDK);
-    connect(this, &ClassWidget::signal_notifySDKSwitchReply, panel, &MonitorPanel::onSwitchSDKResult);
+    connect(&session(), &ClassSession::engineSwitchReplied, panel, &MonitorPanel::onSwitchSDKResult);
 }
 
 void StudentClassWidget::downloadResource()
@@ -385,7 +377,7 @@ void StudentClassWidget::slot_exitBigVideo(QString)
 
 void StudentClassWidget::slot_monitorSwitchSDK(int type)
 {
-    m_controller->engineSwitch()->switchImLogin(AVSDK::toValidSDKCore(type));
+    session().engineSwitch()->switchImLogin(AVSDK::toValidSDKCore(type));
 }
 
 void StudentClassWidget::slot_receiveMonitorCmd(int sdk)

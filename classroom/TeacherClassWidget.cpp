@@ -67,7 +67,7 @@ template<typename T> void sendToClass(const T &payload, int type)
 } // namespace
 
 TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room)
-    : ClassWidget(room)
+    : ClassWidget(room, ClassRole::Teacher)
 { }
 
 TeacherClassWidget::~TeacherClassWidget()
@@ -92,24 +92,18 @@ void TeacherClassWidget::init()
         connect(m_colorPallet, &WidgetColorPallet::signal_ColorPalletHidden, this,
             &TeacherClassWidget::slot_ColorPalletHidden);
     }
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &TeacherClassWidget::slot_receiveEnterClass);
-    connect(msg, &SendAndReceiveMsg::signal_receiveExitClass, this, &TeacherClassWidget::slot_receiveExitClass);
-    connect(msg, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, this,
+    ClassSession *events = &session();
+    connect(events, &ClassSession::enterClassReceived, this, &TeacherClassWidget::slot_receiveEnterClass);
+    connect(events, &ClassSession::exitClassReceived, this, &TeacherClassWidget::slot_receiveExitClass);
+    connect(events, &ClassSession::videoLocalCapabilityReceived, this,
         &TeacherClassWidget::slot_receiveVideoLocalCapability);
-    connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this,
-        &TeacherClassWidget::slot_receiveMaterialSwitchMsg);
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this, &TeacherClassWidget::slot_receiveClickElementMsg);
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this, &TeacherClassWidget::slot_receiveJoinChannelMsg);
-    connect(msg, &SendAndReceiveMsg::signal_updateStudentDrawColor, this,
-        &TeacherClassWidget::slot_onUpdateStudentDrawColor);
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_startScreenCapture, this, &TeacherClassWidget::slot_startScreenCapture);
-    connect(bus, &SDKEventsBus::signal_stopScreenCapture, this, &TeacherClassWidget::slot_stopScreenCapture);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_onCpuResourceAlarm, this,
-        &TeacherClassWidget::slot_onCpuResourceAlarm);
+    connect(events, &ClassSession::materialSwitchReceived, this, &TeacherClassWidget::slot_receiveMaterialSwitchMsg);
+    connect(events, &ClassSession::clickElementReceived, this, &TeacherClassWidget::slot_receiveClickElementMsg);
+    connect(events, &ClassSession::joinChannelReceived, this, &TeacherClassWidget::slot_receiveJoinChannelMsg);
+    connect(events, &ClassSession::studentDrawColorChanged, this, &TeacherClassWidget::slot_onUpdateStudentDrawColor);
+    connect(events, &ClassSession::screenCaptureStarted, this, &TeacherClassWidget::slot_startScreenCapture);
+    connect(events, &ClassSession::screenCaptureStopped, this, &TeacherClassWidget::slot_stopScreenCapture);
+    connect(events, &ClassSession::cpuResourceAlarm, this, &TeacherClassWidget::slot_onCpuResourceAlarm);
 }
 
 void TeacherClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)

@@ -100,23 +100,18 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(hub, &SignalQueueMgr::signal_switchClassMode, this, &WidgetClassRoom::slot_switchMode);
     connect(hub, &SignalQueueMgr::signal_deviceSettingInClass, this, &WidgetClassRoom::slot_showDeviceSettingInClass);
     connect(hub, &SignalQueueMgr::signal_updateClassWidget, this, &WidgetClassRoom::slot_updateWidget);
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(
-        msg, &SendAndReceiveMsg::signal_receiveClassModelControl, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
-    connect(msg, &SendAndReceiveMsg::signal_receiveSendSysMsg, this, &WidgetClassRoom::slot_receiveSendSysMsg);
-    connect(msg, &SendAndReceiveMsg::signal_receiveRefreshApp, this, &WidgetClassRoom::slot_receiveRefreshApp);
-    connect(msg, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo, this,
-        &WidgetClassRoom::slot_receiveRequestDeivceInfo);
-    connect(msg, &SendAndReceiveMsg::signal_receiveSwitchDevice, this, &WidgetClassRoom::slot_receiveSwitchDevice);
-    connect(msg, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg, this,
-        &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &WidgetClassRoom::slot_engineUserJoined);
-    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
-    MqttImSdk *presence = MqttImSdk::instance();
-    connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
-    connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &WidgetClassRoom::slot_presenceLeft);
-    connect(presence, &MqttImSdk::signal_channelUserJoined, this, &WidgetClassRoom::slot_presenceJoined);
+    ClassSession *session = &window->session();
+    connect(session, &ClassSession::classModelControlReceived, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
+    connect(session, &ClassSession::sendSysMsgReceived, this, &WidgetClassRoom::slot_receiveSendSysMsg);
+    connect(session, &ClassSession::refreshAppReceived, this, &WidgetClassRoom::slot_receiveRefreshApp);
+    connect(session, &ClassSession::requestDeviceInfoReceived, this, &WidgetClassRoom::slot_receiveRequestDeivceInfo);
+    connect(session, &ClassSession::switchDeviceReceived, this, &WidgetClassRoom::slot_receiveSwitchDevice);
+    connect(session, &ClassSession::setVideoProfileReceived, this, &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
+    connect(session, &ClassSession::engineUserJoined, this, &WidgetClassRoom::slot_engineUserJoined);
+    connect(session, &ClassSession::engineUserLeft, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
+    connect(session, &ClassSession::presenceAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
+    connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
+    connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
 
     hub->signalClassroomOpen();
 }

@@ -188,6 +188,20 @@ void UserList::setMutedRemoteAudio(const QString &uid, bool value)
     info->mutedRemoteAudio = value;
 }
 
+void UserList::setFunctionBits(const QString &uid, int bits, bool enable)
+{
+    UserInfo member;
+    if (!getUserByUid(uid, member))
+        return;
+    const int before = member.disabledFunctions;
+    if (enable)
+        member.disabledFunctions &= ~bits;
+    else
+        member.disabledFunctions |= bits;
+    if (member.disabledFunctions != before)
+        fillUserByUid(member);
+}
+
 bool UserList::fillUserByUid(const UserInfo &info)
 {
     const int i = indexOf(info.uid);

@@ -74,6 +74,8 @@ public:
     void setVideoLocalPlayCapability(const QString &uid, int value);
     void setMutedRemoteAudio(const QString &uid, bool value);
     bool fillUserByUid(const Utility::UserInfo &info);
+    // Clears (enable) or sets the member's disabled-function bits; nothing for a uid outside the roster.
+    void setFunctionBits(const QString &uid, int bits, bool enable);
 
     void resetAllStudentsInChannelStatus();
     void resetAllStudentsVideoReadyStatus();

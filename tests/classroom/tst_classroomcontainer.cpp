@@ -696,7 +696,7 @@ void TestClassroomContainer::closeReleasesRoster()
     SignalQueueMgr::instance()->signalSwitchMode(1);
     SignalQueueMgr::instance()->signalSwitchMode(0);
     QVERIFY(award->userList() == room->getUserList());
-    QVERIFY(!room->findChildren<UserListRoster *>().isEmpty());
+    QVERIFY(!window->session().findChildren<UserListRoster *>().isEmpty());
 
     bool released = false;
     bool holdersClear = false;
@@ -704,7 +704,7 @@ void TestClassroomContainer::closeReleasesRoster()
         released = true;
         // The roster still exists while the signal runs; every holder has let go of it already.
         holdersClear = room->getUserList() != nullptr && window->userList() == nullptr && award->userList() == nullptr
-            && room->findChildren<UserListRoster *>().isEmpty();
+            && window->session().findChildren<UserListRoster *>().isEmpty();
     });
     m_sent->clear();
     room->close();

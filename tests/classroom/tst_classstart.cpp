@@ -1,11 +1,10 @@
 // Starting and leaving a class in the class window: the engine choice and the transports' logins by
 // engine kind, the media channel join, refused ids, and the leave's heartbeat, engine and transports.
-#include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassRunData.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
-#include "classroom/CurrentClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
@@ -29,6 +28,7 @@
 #include "tests/support/LoopbackSignalling.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPdf.h"
@@ -363,7 +363,7 @@ void TestClassStart::leave()
     const QString ownUid = teacher ? kTeacherUid : kMiaUid;
     useOnlineRole(m_server->baseUrl(), role, ownUid);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get());
+    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
     window->init();
     const ClassInfoEntity info = classInfo(kind);
     m_room->initUserList(info);
@@ -414,7 +414,6 @@ void TestClassStart::leave()
     }
     QVERIFY(window->state().classId.isEmpty());
     QCOMPARE(window->getVideoItemList()->count(), 0);
-    QVERIFY(currentClassWidget() == nullptr);
 }
 
 void TestClassStart::teacherTipsAndDuration()
@@ -451,7 +450,7 @@ void TestClassStart::teacherTipsAndDuration()
     QCOMPARE(window->state().realBeginTime, now - 900);
     window->state().runData->setValue(QStringLiteral("last-leave"), now - 100);
     window->state().runData->setValue(QStringLiteral("total-leave"), 50);
-    window->controller().timers()->loadClassDuration();
+    window->session().timers()->loadClassDuration();
     QCOMPARE(window->state().totalLeaveTime, qint64(150));
     QCOMPARE(
         window->state().runData->value(QStringLiteral("total-leave")).toLongLong(), window->state().totalLeaveTime);

@@ -2,8 +2,8 @@
 // report and the real begin time asked when the class is entered late, the record tick with its
 // finish report and notice, the late count-down and the class-cancel notice, the progress bar, the
 // server-time offset and the Beijing clock.
-#include "classroom/ClassController.h"
 #include "classroom/ClassRunData.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
@@ -26,6 +26,7 @@
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
@@ -191,14 +192,14 @@ ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassIn
     setNow(enteredAt);
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get());
+    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
     TestServices::clock().set(nowMs);
     // The class start's own clock work is not under test here.
     for (QTimer *timer :
-        {window->controller().timers()->teacherClockTimer, window->controller().timers()->lateCountdownTimer})
+        {window->session().timers()->teacherClockTimer, window->session().timers()->lateCountdownTimer})
         timer->stop();
     return window;
 }
@@ -228,7 +229,7 @@ void TestClassTimers::durationHeartbeat()
     window->setRealBegin(realBeginAgo == 0 ? 0 : now - realBeginAgo);
     window->setTotalLeave(totalLeave);
     MessageCapture capture;
-    window->controller().timers()->reportClassDuration();
+    window->session().timers()->reportClassDuration();
     const QStringList lines = capture.messages(QtInfoMsg).filter(QStringLiteral("slot_reportClassDuration"));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
@@ -245,14 +246,14 @@ void TestClassTimers::recordTick()
     setNow(now);
 
     // Without a real begin time the tick does nothing.
-    window->controller().timers()->recordClassNowTime();
+    window->session().timers()->recordClassNowTime();
     QCOMPARE(window->state().runData->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
     QCOMPARE(bar->value(), 0);
 
     window->setRealBegin(now - 1500);
-    window->controller().timers()->reportClassDuration();
-    window->controller().timers()->recordClassNowTime();
-    window->controller().timers()->recordClassNowTime();
+    window->session().timers()->reportClassDuration();
+    window->session().timers()->recordClassNowTime();
+    window->session().timers()->recordClassNowTime();
     QCOMPARE(window->state().runData->value(QStringLiteral("last-leave")).toLongLong(), now);
     QCOMPARE(bar->value(), 1500);
     QCOMPARE(window->state().classOriginCount, 1500);
@@ -263,10 +264,10 @@ void TestClassTimers::recordTick()
 
     // Above 1680 s the notice shows once, without holding the tick in a nested loop.
     setNow(now + 181);
-    window->controller().timers()->reportClassDuration();
+    window->session().timers()->reportClassDuration();
     QCOMPARE(window->state().classDuration, 1681);
-    window->controller().timers()->recordClassNowTime();
-    window->controller().timers()->recordClassNowTime();
+    window->session().timers()->recordClassNowTime();
+    window->session().timers()->recordClassNowTime();
     QCOMPARE(finishNotices().size(), 1);
     QCOMPARE(finishNotices().first()->text(),
         QStringLiteral("This class is finished, please exit and get ready for the next class."));
@@ -299,12 +300,12 @@ void TestClassTimers::preClassReport()
     auto *label = window->formChild<QLabel>("labelTimeProgress");
     for (int h : secondsBefore) {
         setNow(kBegin - h);
-        window->controller().timers()->updateTchTime();
+        window->session().timers()->updateTchTime();
     }
     QCOMPARE(window->preClassReportCount(), reports);
     QCOMPARE(window->heartbeatStarted(), heartbeat);
-    QCOMPARE(window->controller().timers()->durationReportTimer->isActive(), heartbeat);
-    QCOMPARE(window->controller().timers()->recordNowTimer->isActive(), heartbeat);
+    QCOMPARE(window->session().timers()->durationReportTimer->isActive(), heartbeat);
+    QCOMPARE(window->session().timers()->recordNowTimer->isActive(), heartbeat);
     QCOMPARE(label->text(), QStringLiteral(" This class will start in ") + formatClockTime(uint(secondsBefore.last())));
     QVERIFY(!label->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), reports, kWait);
@@ -312,13 +313,13 @@ void TestClassTimers::preClassReport()
         QCOMPARE(formField(request, QStringLiteral("duration")), QStringLiteral("0"));
 
     // At the begin time the line gives way to the bar and the clock stops.
-    window->controller().timers()->teacherClockTimer->start();
+    window->session().timers()->teacherClockTimer->start();
     setNow(kBegin);
-    window->controller().timers()->updateTchTime();
+    window->session().timers()->updateTchTime();
     QVERIFY(label->isHidden());
     QVERIFY(!window->formChild<QProgressBar>("progressBarCourseTiming")->isHidden());
-    QVERIFY(!window->controller().timers()->teacherClockTimer->isActive());
-    QVERIFY(window->controller().timers()->durationReportTimer->isActive());
+    QVERIFY(!window->session().timers()->teacherClockTimer->isActive());
+    QVERIFY(window->session().timers()->durationReportTimer->isActive());
 }
 
 void TestClassTimers::preClassAnswer()
@@ -327,13 +328,13 @@ void TestClassTimers::preClassAnswer()
         HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{"real_begin_time":1700000042}})"));
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     setNow(kBegin - 3400);
-    window->controller().timers()->updateTchTime();
+    window->session().timers()->updateTchTime();
     QTRY_COMPARE_WITH_TIMEOUT(window->state().realBeginTime, qint64(1700000042), kWait);
     QCOMPARE(window->preClassReportCount(), 61);
 
     // Not JSON: the real begin time stays.
     MessageCapture capture;
-    window->controller().timers()->onPreClassReported(QStringLiteral("<html>"));
+    window->session().timers()->onPreClassReported(QStringLiteral("<html>"));
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("from json to AgoraInfo failed")));
     QCOMPARE(window->state().realBeginTime, qint64(1700000042));
 }
@@ -373,7 +374,7 @@ void TestClassTimers::realBeginTimeOnEntry()
     if (realBegin != 0) {
         window->setTotalLeave(0); // earlier rows leave their run data behind
         setNow(realBegin + 600);
-        window->controller().timers()->recordClassNowTime();
+        window->session().timers()->recordClassNowTime();
         QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), QStringLiteral("15:00"));
         QCOMPARE(window->formChild<QProgressBar>("progressBarCourseTiming")->value(), 600);
     }
@@ -404,24 +405,24 @@ void TestClassTimers::lateCountdown()
     ProbeClassWidget *window
         = openWindow(QStringLiteral("student"), classInfo(realBeginLate == 0 ? 0 : kBegin + realBeginLate));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
-    QVERIFY(window->controller().timers()->lateCountdownTimer->isActive());
+    QVERIFY(window->session().timers()->lateCountdownTimer->isActive());
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     auto *counter = teacher->findChild<QLabel *>(QStringLiteral("labelCounter"));
 
     setNow(kBegin - 5); // nothing before the begin time
-    window->controller().timers()->updateDownCount();
+    window->session().timers()->updateDownCount();
     QCOMPARE(counter->text(), QString());
     for (int i = 0; i < shown.size(); ++i) {
         setNow(kBegin + i);
-        window->controller().timers()->updateDownCount();
+        window->session().timers()->updateDownCount();
         QCOMPARE(counter->text(), shown.at(i));
     }
-    QCOMPARE(window->controller().timers()->lateCountdownTimer->isActive(), running);
+    QCOMPARE(window->session().timers()->lateCountdownTimer->isActive(), running);
     if (limit == 120 && realBeginLate == 0) {
         for (int i = 0; i < 130; ++i)
-            window->controller().timers()->updateDownCount();
+            window->session().timers()->updateDownCount();
         QCOMPARE(counter->text(), QStringLiteral("0:00"));
-        QVERIFY(window->controller().timers()->lateCountdownTimer->isActive());
+        QVERIFY(window->session().timers()->lateCountdownTimer->isActive());
     }
 }
 
@@ -445,7 +446,7 @@ void TestClassTimers::classCancel()
     leo.sid = QStringLiteral("1003");
     info.students << leo;
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get());
+    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
     window->init();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
@@ -489,7 +490,7 @@ void TestClassTimers::progress()
     QFETCH(bool, nearEnd);
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     auto *bar = window->formChild<QProgressBar>("progressBarCourseTiming");
-    window->controller().timers()->updateClassProgress(seconds);
+    window->session().timers()->updateClassProgress(seconds);
     QCOMPARE(bar->value(), value);
     QCOMPARE(window->formChild<QLabel>("labelCourseTiming")->text(), left);
     const QString nearEndSheet
@@ -498,7 +499,7 @@ void TestClassTimers::progress()
                          "   background-color: #00BEC8;\n}");
     QCOMPARE(bar->styleSheet() == nearEndSheet, nearEnd);
     // A negative count changes nothing.
-    window->controller().timers()->updateClassProgress(-5);
+    window->session().timers()->updateClassProgress(-5);
     QCOMPARE(bar->value(), value);
 }
 
@@ -524,7 +525,7 @@ void TestClassTimers::serverOffset()
     m_room = std::make_unique<WidgetClassRoom>();
     // The clock is set before the window asks, so the answer is read on it.
     TestServices::clock().set(1700000000000);
-    auto *window = new ProbeClassWidget(m_room.get());
+    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(window->state().serverTimeOffsetMs, offset, kWait);
     QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));
@@ -534,12 +535,12 @@ void TestClassTimers::beijingClock()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     TestServices::clock().set(3600000); // 01:00:00 UTC, 09:00:00 in Beijing
-    window->controller().timers()->onServerTime(QStringLiteral(
+    window->session().timers()->onServerTime(QStringLiteral(
         R"({"errorCode":200,"data":{"client_local_ts":3600000,"server_local_ts":3604000,"server_delay":0}})"));
     QCOMPARE(window->state().serverTimeOffsetMs, qint64(4000));
-    window->controller().timers()->updateBeijingClock();
+    window->session().timers()->updateBeijingClock();
     QCOMPARE(window->formChild<QLabel>("beiJingTimeLable")->text(), QStringLiteral("BJT 09:00:04  "));
-    QVERIFY(window->controller().timers()->beijingClockTimer.isActive());
+    QVERIFY(window->session().timers()->beijingClockTimer.isActive());
 }
 
 PELTO_QTEST_MAIN(TestClassTimers)

@@ -1,9 +1,9 @@
 // A running class's upkeep: the MQTT reconnect and heartbeats on a real broker, the RTM relogin, the
 // re-entry handshake, the transports' connections, the engine's member events on the tiles, error
 // classification and reports, network toasts, the ping probe and the failed tracking requests.
-#include "classroom/ClassController.h"
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassLogReports.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
@@ -39,6 +39,7 @@
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
@@ -98,7 +99,11 @@ class ProbeClassWidget : public ClassWidget
 {
 public:
     using ClassWidget::ClassWidget;
-    void releaseRoster() { m_userList = nullptr; }
+    void releaseRoster()
+    {
+        m_userList = nullptr;
+        session().setRoster(nullptr);
+    }
     void setHostIp(const QString &ip) { state().hostIpAddress = ip; }
 };
 
@@ -222,13 +227,13 @@ ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString
 {
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get());
+    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
     window->init();
     const ClassInfoEntity info = classInfo();
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
     for (QTimer *timer :
-        {window->controller().timers()->teacherClockTimer, window->controller().timers()->lateCountdownTimer})
+        {window->session().timers()->teacherClockTimer, window->session().timers()->lateCountdownTimer})
         timer->stop();
     return window;
 }
@@ -250,7 +255,7 @@ void TestClassUpkeep::brokerUpkeep()
     QVERIFY(joined.wait(kWait) || joined.count() > 0);
 
     // The duration heartbeat (630) and a detector's result (612) reach the broker.
-    window->controller().timers()->reportClassDuration();
+    window->session().timers()->reportClassDuration();
     QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(heartbeatTopic).isEmpty(), kWait);
     const QJsonObject heartbeat = QJsonDocument::fromJson(peer.messagesOn(heartbeatTopic).first().payload).object();
     QCOMPARE(heartbeat.value(QStringLiteral("type")).toInt(), 630);
@@ -262,7 +267,7 @@ void TestClassUpkeep::brokerUpkeep()
         QStringList(QStringLiteral("normal|{classid:%1,devicetype:2,result:0}").arg(kClassId)));
 
     // Broker gone: one reconnect waits at a time, however many failures come, and each runs in turn.
-    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     upkeep->setRetryDelayMs(200);
     MessageCapture capture;
     broker.stop();
@@ -278,8 +283,8 @@ void TestClassUpkeep::brokerUpkeep()
     const int armedBefore = armed();
     const int pendingBefore = pending();
     QVERIFY(armedBefore >= 1);
-    window->controller().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
-    window->controller().transportUpkeep()->mqttConnectionLost(QStringLiteral("again"));
+    window->session().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
+    window->session().transportUpkeep()->mqttConnectionLost(QStringLiteral("again"));
     QCOMPARE(armed(), armedBefore);
     QCOMPARE(pending(), pendingBefore + 2);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -308,7 +313,7 @@ void TestClassUpkeep::brokerUpkeep()
 void TestClassUpkeep::rtmRelogin()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     upkeep->setRetryDelayMs(50);
     m_loopback->rtm().clearJournal();
 
@@ -333,7 +338,7 @@ void TestClassUpkeep::rtmRelogin()
     QVERIFY(!upkeep->rtmReloginTimer().isActive());
 
     // Leaving the class drops a reconnect still waiting: it would log back in to the class left.
-    window->controller().transportUpkeep()->scheduleMqttReconnect();
+    window->session().transportUpkeep()->scheduleMqttReconnect();
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
     window->destoryMode();
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
@@ -342,29 +347,29 @@ void TestClassUpkeep::rtmRelogin()
 void TestClassUpkeep::reEnterAgainstReconnects()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     QSignalSpy reEnter(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_reEnter);
 
     // A reconnect waiting as the re-entry starts would log back in to the class being left.
-    window->controller().transportUpkeep()->scheduleMqttReconnect();
+    window->session().transportUpkeep()->scheduleMqttReconnect();
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
     SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
     QVERIFY(upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
 
     // Failures while leaving arm none; a lost connection is as good as the logout.
-    window->controller().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
+    window->session().transportUpkeep()->mqttLoginFailure(-1, QStringLiteral("refused"));
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
-    window->controller().transportUpkeep()->mqttConnectionLost(QStringLiteral("closed"));
+    window->session().transportUpkeep()->mqttConnectionLost(QStringLiteral("closed"));
     QCOMPARE(reEnter.count(), 1);
     QVERIFY(!upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
     // The logout's own late outcome re-enters no second time.
-    window->controller().transportUpkeep()->mqttLogoutSuccess();
+    window->session().transportUpkeep()->mqttLogoutSuccess();
     QCOMPARE(reEnter.count(), 1);
 
     // Once re-entered, a lost connection is retried again.
-    window->controller().transportUpkeep()->mqttConnectionLost(QStringLiteral("later"));
+    window->session().transportUpkeep()->mqttConnectionLost(QStringLiteral("later"));
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
 }
 
@@ -373,8 +378,8 @@ void TestClassUpkeep::transportConnections()
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
     // Logging in again does not connect the RTM signals twice.
-    window->controller().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
-    window->controller().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
+    window->session().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
+    window->session().transportUpkeep()->rtmLogin(true, QStringLiteral("rtm-token"));
     MessageCapture capture;
     emit rtm->signal_onChannelUserJoined(QStringLiteral("77"));
     emit rtm->signal_onChannelJoinFailed(kClassId, 9);
@@ -382,7 +387,7 @@ void TestClassUpkeep::transportConnections()
     QCOMPARE(m_logs->actions(QStringLiteral("rtm_joinchannel_failure")),
         QStringList(QStringLiteral("error|{channelid:%1, code:9}").arg(kClassId)));
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":460")).size(), 1);
-    window->controller().transportUpkeep()->rtmLogin(false, QString());
+    window->session().transportUpkeep()->rtmLogin(false, QString());
     capture.clear();
     emit rtm->signal_onChannelUserJoined(QStringLiteral("77"));
     QVERIFY(!capture.contains(QStringLiteral("slot_ontRtmChannelUserJoined")));
@@ -391,7 +396,7 @@ void TestClassUpkeep::transportConnections()
     TencentIMSdk *im = TencentIMSdk::instance();
     emit im->signal_tencentLoginFail(70001);
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("slot_onTencentLoginFail, errorCode: 70001")));
-    window->controller().transportUpkeep()->tencentImLogin(false, QString());
+    window->session().transportUpkeep()->tencentImLogin(false, QString());
     capture.clear();
     emit im->signal_tencentLoginFail(70001);
     emit im->signal_tencentLogin(kMiaUid);
@@ -408,7 +413,7 @@ void TestClassUpkeep::memberEvents()
     AppContext::instance()->setLateLimitTime(120);
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     window->slot_videoChannelJoinedSuccess(kClassId, kMiaUid);
-    QVERIFY(window->controller().timers()->lateCountdownTimer->isActive());
+    QVERIFY(window->session().timers()->lateCountdownTimer->isActive());
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     teacher->setCountDown(90, true);
     m_script->journal.clear();
@@ -418,7 +423,7 @@ void TestClassUpkeep::memberEvents()
     window->slot_onChannelUserJoined(kTeacherUid);
     QVERIFY(m_script->journal.contains(QStringLiteral("1:setupRemoteVideo(%1,view)").arg(kTeacherUid)));
     QVERIFY(teacher->isJoined());
-    QVERIFY(!window->controller().timers()->lateCountdownTimer->isActive());
+    QVERIFY(!window->session().timers()->lateCountdownTimer->isActive());
     QCOMPARE(teacher->findChild<QLabel *>(QStringLiteral("labelCounter"))->text(), QString());
     QVERIFY(!window->state().teacherArrived);
 
@@ -658,7 +663,7 @@ void TestClassUpkeep::everyBrokerRefused()
     QFETCH(QStringList, brokers);
     QFETCH(bool, told);
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
-    ClassTransportUpkeep *upkeep = window->controller().transportUpkeep();
+    ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
     upkeep->setRetryDelayMs(60000);
     TestDevConfig::useBuiltin(QStringLiteral("master"), QStringLiteral("student"));
     GlobalDataMgr::instance()->setMqttAddrList(brokers);

@@ -6,13 +6,12 @@
 #include "chat/WidgetCommonExpression.h"
 #include "chat/WidgetHelpdeskTeacher.h"
 #include "classroom/ClassChatHooks.h"
-#include "classroom/ClassController.h"
 #include "classroom/ClassDemands.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
-#include "classroom/CurrentClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/SwitchModeCombobox.h"
 #include "classroom/TeacherEnlargeVideo.h"
@@ -39,6 +38,7 @@
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
@@ -220,12 +220,11 @@ void TestClassWidget::constructionByRole()
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
     MessageCapture opened;
-    ClassWidget window(&room);
+    ClassWidget window(&room, pelto::test::programClassRole());
 
     QCOMPARE(window.parentWidget(), &room);
     QCOMPARE(window.modeType(), 0);
     QCOMPARE(opened.messages(QtInfoMsg).filter(QStringLiteral("signalClassWidgetOpened")).size(), 1);
-    QCOMPARE(currentClassWidget(), &window);
     QVERIFY(child<QPushButton>(&window, "pushButtonUpdateClass")->isHidden());
     QVERIFY(!text("helpdesk").isEmpty());
     QCOMPARE(child<QPushButton>(&window, "btnHelpdesk")->text(), text("helpdesk"));
@@ -255,7 +254,7 @@ void TestClassWidget::constructionByRole()
         QVERIFY(window.demands()->preferencePopup(which) && window.demands()->preferencePopup(which)->isHidden());
     }
     // The five class timers stand still until a class runs.
-    ClassTimers *timers = window.controller().timers();
+    ClassTimers *timers = window.session().timers();
     for (QTimer *timer : {timers->lateCountdownTimer, timers->durationReportTimer, timers->recordNowTimer,
              timers->teacherClockTimer, timers->studentClockTimer})
         QVERIFY(!timer->isActive());
@@ -276,7 +275,7 @@ void TestClassWidget::initBuildsChildren()
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
     MessageCapture capture;
-    ClassWidget window(&room);
+    ClassWidget window(&room, pelto::test::programClassRole());
     window.init();
     window.setClassRoom(&room);
     QCOMPARE(window.classRoom(), &room);
@@ -298,7 +297,7 @@ void TestClassWidget::initBuildsChildren()
     QCOMPARE(window.bigVideo()->showType(), 0);
     QVERIFY(window.enlargedTeacherVideo() && window.enlargedTeacherVideo()->isHidden());
     QVERIFY(window.pensPopup() && window.pensPopup()->isHidden());
-    QCOMPARE(window.controller().timers()->beijingClockTimer.isActive(), !student);
+    QCOMPARE(window.session().timers()->beijingClockTimer.isActive(), !student);
     if (student)
         QCOMPARE(child<QLabel>(&window, "beiJingTimeLable")->text(), QString());
     QVERIFY(child<QWidget>(&window, "ClassWidgetSetting"));
@@ -333,7 +332,7 @@ void TestClassWidget::adjustVideoWidget()
         list.append(student(QString::number(1001 + i), QStringLiteral("S%1").arg(i)));
     const ClassInfoEntity info = classWith(list);
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.startClass(room.get(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students + 1);
     window.resize(1024, windowHeight);
@@ -353,7 +352,7 @@ void TestClassWidget::restoreRequestResizesContainer()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.init();
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
@@ -410,7 +409,7 @@ void TestClassWidget::createVideoDemands()
     useServerRole(m_server->baseUrl(), role, ownUid(role));
     const ClassInfoEntity info = classWith(students);
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.startClass(room.get(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students.size() + 1);
 
@@ -437,7 +436,7 @@ void TestClassWidget::createVideoTwiceEmptiesColumn()
     const ClassInfoEntity info = classWith({student(QStringLiteral("1001"), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
     QPointer<WidgetVideoItem> oldTile = window.getVideoItemList()->at(1);
@@ -487,7 +486,7 @@ void TestClassWidget::enterMode()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.init();
     window.setClassRoom(room.get());
     window.startClass(room.get(), info);
@@ -527,7 +526,7 @@ void TestClassWidget::hideSelectVideo()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ProbeClassWidget window(room.get());
+    ProbeClassWidget window(room.get(), pelto::test::programClassRole());
     window.init();
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
@@ -564,7 +563,7 @@ void TestClassWidget::enlargeButtonAroundPrizeMode()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
     auto *enlarge = child<QPushButton>(window.getVideoItemList()->getTeacherItem(), "btnVideoEnlarge");
@@ -580,7 +579,7 @@ void TestClassWidget::muteVideoStudentsOnly()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     WidgetVideoItemList *tiles = window.getVideoItemList();
     // Before the class starts there is no roster: nothing is changed.
     window.CreateVideo(room->getUserList());
@@ -629,7 +628,7 @@ void TestClassWidget::modeSwitch()
     // A class window entering its mode sets its own index: from 0 to 0 raises nothing.
     const ClassInfoEntity info = classWith({});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.setClassRoom(room.get());
     window.enterMode(room.get(), nullptr);
     QVERIFY(switched.isEmpty());
@@ -644,7 +643,7 @@ void TestClassWidget::keysAndPenPopup()
 {
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     WidgetClassRoom room;
-    ClassWidget window(&room);
+    ClassWidget window(&room, pelto::test::programClassRole());
     window.init();
     QList<int> forwarded;
     QObject context;
@@ -680,7 +679,7 @@ void TestClassWidget::destructorTakesViewsOutOfEngine()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    auto *window = new ClassWidget(room.get());
+    auto *window = new ClassWidget(room.get(), pelto::test::programClassRole());
     window->init();
     window->startClass(room.get(), info);
     window->CreateVideo(room->getUserList());
@@ -697,7 +696,6 @@ void TestClassWidget::destructorTakesViewsOutOfEngine()
     // The last word the engine had for each member is "no view": no frame can reach a freed one.
     QCOMPARE(m_script->journal,
         QStringList({QStringLiteral("5:setupRemoteVideo(7,null)"), QStringLiteral("5:setupRemoteVideo(1001,null)")}));
-    QVERIFY(currentClassWidget() == nullptr);
 }
 
 void TestClassWidget::containerOpensClassWindow()
@@ -749,7 +747,7 @@ void TestClassWidget::chatRowsByRole()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get());
+    ClassWidget window(room.get(), pelto::test::programClassRole());
     window.init();
     window.resize(1280, 800);
     window.startClass(room.get(), info);

@@ -1,7 +1,7 @@
 // Moving a running class to the other media engine on a 682 and answering it with a 683, the channel key
 // refresh, and the supervision launch with its window.
-#include "classroom/ClassController.h"
 #include "classroom/ClassEngineSwitch.h"
+#include "classroom/ClassSession.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
@@ -65,7 +65,7 @@ void TestEngineSwitch::switchCommand_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QJsonObject>("command");
-    QTest::addColumn<int>("notified"); // the kind of signal_notifySDKSwitched, 0 for none
+    QTest::addColumn<int>("notified"); // the kind the session reports switched, 0 for none
     QTest::addColumn<int>("result"); // the 683's result, -1 for no reply
     QTest::addColumn<int>("replyKind");
     const QString server = kServiceUid;
@@ -86,7 +86,7 @@ void TestEngineSwitch::switchCommand()
     m_f.useRole(QStringLiteral("student"), kMiaUid);
     StudentClassWidget *window = m_f.open<StudentClassWidget>();
     QVERIFY(window != nullptr);
-    QSignalSpy switched(window, &ClassWidget::signal_notifySDKSwitched);
+    QSignalSpy switched(&window->session(), &ClassSession::engineSwitched);
     m_f.script->journal.clear();
 
     receive(682, sender, command);
@@ -127,7 +127,7 @@ void TestEngineSwitch::laterCommandWins()
 {
     m_f.useRole(QStringLiteral("student"), kMiaUid);
     StudentClassWidget *window = m_f.open<StudentClassWidget>();
-    QSignalSpy switched(window, &ClassWidget::signal_notifySDKSwitched);
+    QSignalSpy switched(&window->session(), &ClassSession::engineSwitched);
     // A second command arrives while the engine group waits for the old engine's leave.
     m_f.script->whileLeaving = [] { receive(682, kServiceUid, ::switchCommand(4, "second")); };
     m_f.script->journal.clear();
@@ -189,7 +189,7 @@ void TestEngineSwitch::memberReplies()
 {
     m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
     TeacherClassWidget *window = m_f.open<TeacherClassWidget>();
-    QSignalSpy replies(window, &ClassWidget::signal_notifySDKSwitchReply);
+    QSignalSpy replies(&window->session(), &ClassSession::engineSwitchReplied);
     MessageCapture capture;
     const auto reply = [](int result, const QString &classId) {
         return QJsonObject {{QStringLiteral("sdk_type"), 5}, {QStringLiteral("class_id"), classId},
@@ -197,7 +197,7 @@ void TestEngineSwitch::memberReplies()
     };
     receive(683, kLeoUid, reply(1, kClassId));
     receive(683, kMiaUid, reply(0, kClassId));
-    window->controller().engineSwitch()->receiveReply(
+    window->session().engineSwitch()->receiveReply(
         ImMsgInfo {kMiaUid}, ProtocolSdkSwitchReply {5, QStringLiteral("59999"), {}, 0});
     QCOMPARE(replies.count(), 2);
     QCOMPARE(replies.at(0), QVariantList({1002, 1}));
@@ -221,7 +221,7 @@ void TestEngineSwitch::monitorPanelFed()
 
     window->updateSDK(4);
     QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("comboSDKs"))->currentText(), QStringLiteral("agora_lbdc"));
-    emit window->signal_notifySDKSwitchReply(1002, 1);
+    emit window->session().engineSwitchReplied(1002, 1);
     QVERIFY(panel->switchSdkTab()->logText().contains(QStringLiteral("1002 switch unsuccessfully")));
 
     // The panel's own pick switches this client's engine.
@@ -294,11 +294,11 @@ void TestEngineSwitch::keyRefresh()
     MessageCapture capture;
 
     SDKEventsBus::instance()->emitRequestChannelKey(AVSDK::SDKCore(1));
-    QVERIFY(window->controller().engineSwitch()->rejoinOnSigUpdate());
+    QVERIFY(window->session().engineSwitch()->rejoinOnSigUpdate());
     QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("slot_onFinish_updateSdkSig")), kWait);
     QCoreApplication::processEvents();
     QCOMPARE(m_f.server->requests(QStringLiteral("/PTV1/PcClass/updateSdkSig")).size(), 1);
-    QVERIFY(!window->controller().engineSwitch()->rejoinOnSigUpdate());
+    QVERIFY(!window->session().engineSwitch()->rejoinOnSigUpdate());
     if (rejoined) {
         QCOMPARE(m_f.script->journal,
             QStringList(

@@ -1,10 +1,10 @@
-#include "classroom/ClassController.h"
+#include "classroom/ClassSession.h"
 
 #include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassReceivedMessages.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
-#include "classroom/ClassWidget.h"
+#include "core/Clock.h"
 #include "core/GlobalDataMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "device/CNsLookup.h"
@@ -18,19 +18,21 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/MouthTimeUploader.h"
 #include "session/UserListRoster.h"
+#include "signal/MqttImSdk.h"
 
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
 
-ClassController::ClassController(ClassWidget &window)
-    : QObject(nullptr)
+ClassSession::ClassSession(ClassRole role, QObject *parent)
+    : QObject(parent)
+    , m_role(role)
 {
-    // The parts read the state through the window, so it exists before they are made.
-    m_timers = std::make_unique<ClassTimers>(window);
-    m_upkeep = std::make_unique<ClassTransportUpkeep>(window);
-    m_engineSwitch = std::make_unique<ClassEngineSwitch>(window);
-    m_received = std::make_unique<ClassReceivedMessages>(window);
+    // The parts read the state through the session, so it exists before they are made.
+    m_timers = std::make_unique<ClassTimers>(*this);
+    m_upkeep = std::make_unique<ClassTransportUpkeep>(*this);
+    m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
+    m_received = std::make_unique<ClassReceivedMessages>(*this);
 
     ClassTimers *timers = m_timers.get();
     connect(timers->lateCountdownTimer, &QTimer::timeout, this, [timers] { timers->updateDownCount(); });
@@ -43,14 +45,30 @@ ClassController::ClassController(ClassWidget &window)
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         [timers] { timers->classCancel(); });
 
-    m_state.serverTimeReply = TeacherApis::instance()->getServerTime(&window);
+    m_state.serverTimeReply = TeacherApis::instance()->getServerTime(this);
     connect(m_state.serverTimeReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this,
         [timers](const QString &response) { timers->onServerTime(response); });
 }
 
-ClassController::~ClassController() = default;
+ClassSession::~ClassSession() = default;
 
-void ClassController::connectMessages()
+qint64 ClassSession::nowMs() const
+{
+    return Clock::program().nowMs();
+}
+
+bool ClassSession::isDecimalId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 20)
+        return false;
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+void ClassSession::connectMessages()
 {
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
     connect(msg, &SendAndReceiveMsg::signal_onMessageSendError, this, [this](const QString &msgId, int) {
@@ -70,13 +88,49 @@ void ClassController::connectMessages()
         &ClassEngineSwitch::requestChannelKey);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, m_upkeep.get(),
         &ClassTransportUpkeep::reEnterClass);
+
+    // What the class window's components follow, each once, in the order the dispatcher delivers it.
+    connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &ClassSession::enterClassReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveExitClass, this, &ClassSession::exitClassReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveJoinChannelMsg, this, &ClassSession::joinChannelReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this, &ClassSession::sharingDesktopReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveFunctionControl, this, &ClassSession::functionControlReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveHighlightPerson, this, &ClassSession::highlightPersonReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveClassModelControl, this, &ClassSession::classModelControlReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveEnlargeVideoMsg, this, &ClassSession::enlargeVideoReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSendSysMsg, this, &ClassSession::sendSysMsgReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveRefreshApp, this, &ClassSession::refreshAppReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo, this, &ClassSession::requestDeviceInfoReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSwitchDevice, this, &ClassSession::switchDeviceReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg, this, &ClassSession::setVideoProfileReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveMaterialSwitchMsg, this, &ClassSession::materialSwitchReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveClickElementMsg, this, &ClassSession::clickElementReceived);
+    connect(
+        msg, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, this, &ClassSession::videoLocalCapabilityReceived);
+    connect(msg, &SendAndReceiveMsg::signal_updateStudentDrawColor, this, &ClassSession::studentDrawColorChanged);
+
+    SDKEventsBus *bus = SDKEventsBus::instance();
+    connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassSession::selfJoined);
+    connect(bus, &SDKEventsBus::signal_onUserJoined, this, &ClassSession::engineUserJoined);
+    connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassSession::engineUserLeft);
+    connect(bus, &SDKEventsBus::signal_startScreenCapture, this, &ClassSession::screenCaptureStarted);
+    connect(bus, &SDKEventsBus::signal_stopScreenCapture, this, &ClassSession::screenCaptureStopped);
+
+    MqttImSdk *presence = MqttImSdk::instance();
+    connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, &ClassSession::presenceAnnounced);
+    connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &ClassSession::presenceLeft);
+    connect(presence, &MqttImSdk::signal_channelUserJoined, this, &ClassSession::presenceJoined);
+
+    SignalQueueMgr *hub = SignalQueueMgr::instance();
+    connect(hub, &SignalQueueMgr::signal_monitorSwitchCmd, this, &ClassSession::monitorSwitchOrdered);
+    connect(hub, &SignalQueueMgr::signal_onCpuResourceAlarm, this, &ClassSession::cpuResourceAlarm);
 }
 
-bool ClassController::openClass(const ClassInfoEntity &classInfo)
+bool ClassSession::openClass(const ClassInfoEntity &classInfo)
 {
     const QString ownUid = GlobalCurrentUser::uid();
     // The ids become MQTT topic levels, run-data names and engine rooms: anything else is refused.
-    if (!ClassWidget::isDecimalId(classInfo.class_id) || !ClassWidget::isDecimalId(ownUid)) {
+    if (!isDecimalId(classInfo.class_id) || !isDecimalId(ownUid)) {
         qCritical().noquote() << QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id")
                                      .arg(classInfo.class_id, ownUid);
         return false;
@@ -96,7 +150,7 @@ bool ClassController::openClass(const ClassInfoEntity &classInfo)
     return true;
 }
 
-void ClassController::startTransports(const ClassInfoEntity &classInfo)
+void ClassSession::startTransports(const ClassInfoEntity &classInfo)
 {
     const int sdkType = AVSDK::toValidSDKCore(classInfo.rtc_sdk_info.rtc_sdk_type);
     QString tencentUserSig;
@@ -119,7 +173,7 @@ void ClassController::startTransports(const ClassInfoEntity &classInfo)
     GlobalDataMgr::instance()->setSdkType(sdkType);
 }
 
-void ClassController::startRecorders(const ClassInfoEntity &classInfo)
+void ClassSession::startRecorders(const ClassInfoEntity &classInfo)
 {
     MouthTimeUploader::instance()->flush();
     MouthTimeUploader::instance()->start(m_state.classId, GlobalCurrentUser::uid().toInt());
@@ -127,12 +181,12 @@ void ClassController::startRecorders(const ClassInfoEntity &classInfo)
     m_state.noFrameDetector.setClassBeginTime(classInfo.begin_time);
 }
 
-void ClassController::lookUpApiHost(QObject *parent)
+void ClassSession::lookUpApiHost()
 {
     // Tells whether the API server's name resolves here; the answer goes to the network checks.
     constexpr int kHostLookupDelayMs = 200;
-    QTimer::singleShot(kHostLookupDelayMs, this, [this, parent] {
-        auto *lookup = new CNsLookup(parent);
+    QTimer::singleShot(kHostLookupDelayMs, this, [this] {
+        auto *lookup = new CNsLookup(this);
         connect(lookup, &CNsLookup::signal_serverName, this, [this](const QString &address) {
             qInfo().noquote() << "Get domain ip address is" << (address.isEmpty() ? QStringLiteral("null") : address);
             m_state.hostIpAddress = address;
@@ -141,11 +195,13 @@ void ClassController::lookUpApiHost(QObject *parent)
     });
 }
 
-void ClassController::releaseRoster()
+void ClassSession::releaseRoster()
 {
+    m_roster = nullptr;
     // The IM transport reads the roster through this adapter: it goes with the roster.
     if (m_state.imRoster) {
         m_state.imRoster->release();
         delete m_state.imRoster.data();
     }
+    emit rosterReleased();
 }

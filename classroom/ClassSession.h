@@ -1,0 +1,152 @@
+// One running class without its widgets: the class state, the clocks, the transports' upkeep, the engine
+// switch and every subscription of the class to the message dispatcher, the engine bus and the presence.
+// The class window's components read it and follow its signals; it never reaches a widget.
+#pragma once
+
+#include "classroom/ClassRole.h"
+#include "classroom/ClassState.h"
+#include "protocol/ClassClickElement.h"
+#include "protocol/ClassMaterialSwitch.h"
+#include "protocol/ClassModelControl.h"
+#include "protocol/EnlargeVideoPerson.h"
+#include "protocol/FunctionControl.h"
+#include "protocol/HighlightPerson.h"
+#include "protocol/ImMsgInfo.h"
+#include "protocol/JoinChannelEntity.h"
+#include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "protocol/RefreshApp.h"
+#include "protocol/RequestDeivceInfo.h"
+#include "protocol/SendSysMsg.h"
+#include "protocol/SetVideoProfileMsg.h"
+#include "protocol/SharingDesktop.h"
+#include "protocol/SwitchDevice.h"
+#include "session/UserList.h"
+
+#include <QObject>
+#include <QSize>
+
+#include <memory>
+
+class ClassEngineSwitch;
+class ClassReceivedMessages;
+class ClassTimers;
+class ClassTransportUpkeep;
+
+// Made by the class window with the role its maker chose; lives on the GUI thread.
+class ClassSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClassSession(ClassRole role, QObject *parent = nullptr);
+    ~ClassSession() override;
+
+    ClassRole role() const { return m_role; }
+    bool isStudent() const { return m_role == ClassRole::Student; }
+    bool isTeacher() const { return m_role == ClassRole::Teacher; }
+
+    ClassState &state() { return m_state; }
+    const ClassState &state() const { return m_state; }
+    // The container's roster of the class; nullptr before the class starts and once the roster goes.
+    UserList *roster() const { return m_roster; }
+    void setRoster(UserList *roster) { m_roster = roster; }
+    // The program's clock, which every decision of the class reads (epoch milliseconds).
+    qint64 nowMs() const;
+
+    ClassTimers *timers() const { return m_timers.get(); }
+    ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
+    ClassEngineSwitch *engineSwitch() const { return m_engineSwitch.get(); }
+    ClassReceivedMessages *receivedMessages() const { return m_received.get(); }
+
+    // The class's messages, engine events and presence; the window calls it once from its own init.
+    void connectMessages();
+
+    // The class start's steps in their order around the window's own: the class record and run data
+    // (false for ids that are no decimal ids), the transports and the engine kind, the recorders.
+    bool openClass(const ClassInfoEntity &classInfo);
+    void startTransports(const ClassInfoEntity &classInfo);
+    void startRecorders(const ClassInfoEntity &classInfo);
+    // Student: whether the API server's name resolves here, asked shortly after the window opens.
+    void lookUpApiHost();
+    // The roster goes: the IM transport's adapter of it goes too.
+    void releaseRoster();
+    // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
+    static bool isDecimalId(const QString &id);
+
+signals:
+    // ---- The clocks (ClassTimers) --------------------------------------------------------------------
+    // The Beijing clock's text; empty for the student, whose clock shows nothing.
+    void beijingClockChanged(const QString &text);
+    // The teacher's clock before the begin time ("This class will start in ..."), and once begun.
+    void startCountdownChanged(const QString &text);
+    void classClockStarted();
+    // Seconds the class has run; nearEnd once the bar turns to its closing colour.
+    void classProgressChanged(int seconds, bool nearEnd);
+    // The student's class time is over.
+    void studentClassOver();
+    // Past the class length the teacher is told the class is over, once.
+    void classFinishedNotice();
+    // The late count-down on the teacher's tile: seconds left (shown or not), its text, a cancelled class.
+    void teacherCountdownChanged(int seconds, bool shown);
+    void teacherCountdownTextChanged(const QString &text);
+    void teacherAlert(const QString &text);
+
+    // ---- Received by the session's own parts ---------------------------------------------------------
+    // A praise (403): first, when it is this user's, the teacher who gave it; then the praised member.
+    void ownPraiseReceived(const QString &teacherUid);
+    void memberPraised(const Utility::UserInfo &member);
+    // A chat message arrived that the closed chat should flag.
+    void messageWarned();
+    // The engine switch: the switch ordered, a member's answer, and the students' cameras the teacher
+    // switched off coming back before the teacher's own engine changes.
+    void engineSwitched(int sdkType);
+    void engineSwitchReplied(int uid, int code);
+    void studentVideosRestoreRequested();
+    // The own join of the engine channel, asked by the engine switch after a change of engine or key.
+    void joinChannelRequested(const QString &channel, const QString &uid, const QString &channelKey);
+    // A passing notice over the class window for some seconds, and a notice that waits for its button.
+    void noticeRequested(const QString &text, int seconds);
+    void alertRequested(const QString &text);
+    // The container's roster is about to go: whoever holds it lets go.
+    void rosterReleased();
+
+    // ---- The class's messages, engine events and presence, as the dispatcher delivered them ----------
+    void enterClassReceived(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data); // 103
+    void exitClassReceived(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data); // 104
+    void joinChannelReceived(const ImMsgInfo &info, const JoinChannelEntity &data); // 111, 113
+    void sharingDesktopReceived(const ImMsgInfo &info, const SharingDesktop &data); // 401
+    void functionControlReceived(const ImMsgInfo &info, const FunctionControl &data); // 402
+    void highlightPersonReceived(const ImMsgInfo &info, const HighlightPerson &data); // 404
+    void classModelControlReceived(const ImMsgInfo &info, const ClassModelControl &data); // 410
+    void enlargeVideoReceived(const ImMsgInfo &info, const EnlargeVideoPerson &data); // 411
+    void sendSysMsgReceived(const ImMsgInfo &info, const SendSysMsg &data); // 601
+    void refreshAppReceived(const ImMsgInfo &info, const RefreshApp &data); // 602
+    void requestDeviceInfoReceived(const ImMsgInfo &info, const RequestDeivceInfo &data); // 603
+    void switchDeviceReceived(const ImMsgInfo &info, const SwitchDevice &data); // 605
+    void setVideoProfileReceived(const ImMsgInfo &info, const SetVideoProfileMsg &data); // 606
+    void materialSwitchReceived(const ImMsgInfo &info, const ClassMaterialSwitch &data); // 685
+    void clickElementReceived(const ImMsgInfo &info, const ClassClickElement &data); // 702
+    void videoLocalCapabilityReceived(const ImMsgInfo &info);
+    void studentDrawColorChanged(const QString &uid, double color);
+    // The engine: the own join, a member's join and leave, the shared desktop's capture.
+    void selfJoined(const QString &channelId, const QString &uid);
+    void engineUserJoined(const QString &uid);
+    void engineUserLeft(const QString &uid);
+    void screenCaptureStarted(QSize size);
+    void screenCaptureStopped();
+    // The class presence over MQTT: a member announced, left or came back.
+    void presenceAnnounced(const QString &uid);
+    void presenceLeft(const QString &uid);
+    void presenceJoined(const QString &uid);
+    // The monitoring panel's order to change the engine, and the engines' CPU alarm.
+    void monitorSwitchOrdered(int sdk);
+    void cpuResourceAlarm(uint value);
+
+private:
+    ClassRole m_role;
+    ClassState m_state;
+    UserList *m_roster = nullptr; // not owned
+    std::unique_ptr<ClassTimers> m_timers;
+    std::unique_ptr<ClassTransportUpkeep> m_upkeep;
+    std::unique_ptr<ClassEngineSwitch> m_engineSwitch;
+    std::unique_ptr<ClassReceivedMessages> m_received;
+};
