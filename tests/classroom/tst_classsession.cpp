@@ -1,0 +1,300 @@
+// The class session without any window: the class record it accepts, the class's messages reaching its
+// signals in the order they came (and only from those allowed to send them), the praise's two steps, the
+// clocks' view signals on the fake clock, and the roster's release.
+#include "classroom/ClassSession.h"
+#include "classroom/ClassTimers.h"
+#include "core/Translatelanguage.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/AppContext.h"
+#include "session/UserListRoster.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestDevConfig.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kClassId = QStringLiteral("50061");
+const QString kTeacherUid = QStringLiteral("9001");
+const QString kMiaUid = QStringLiteral("1001");
+const QString kLeoUid = QStringLiteral("1002");
+constexpr qint64 kBegin = 1700000000;
+
+ClassInfoEntity classInfo(const QString &classId = kClassId)
+{
+    ClassInfoEntity info;
+    info.class_id = classId;
+    info.begin_time = QString::number(kBegin);
+    info.teacher.tid = kTeacherUid;
+    return info;
+}
+
+Utility::UserInfo member(const QString &uid, int type)
+{
+    Utility::UserInfo info;
+    info.uid = uid;
+    info.name = uid;
+    info.type = type;
+    return info;
+}
+
+} // namespace
+
+class TestClassSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openClassTakesDecimalIdsOnly_data();
+    void openClassTakesDecimalIdsOnly();
+    void messagesReachTheSessionInOrder();
+    void praiseReportsOwnBeforeShowing_data();
+    void praiseReportsOwnBeforeShowing();
+    void teacherClockSignals();
+    void studentClockSignals();
+    void rosterReleased();
+
+private:
+    // A session of the role for the class, its members in the roster and the dispatcher's class.
+    std::unique_ptr<ClassSession> openSession(ClassRole role);
+
+    std::unique_ptr<LocalHttpServer> m_server;
+    UserList m_roster;
+};
+
+void TestClassSession::initTestCase()
+{
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    pelto::test::trustTestCa();
+}
+
+void TestClassSession::init()
+{
+    m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
+    QVERIFY(m_server->isListening());
+    m_server->setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{}})");
+    });
+    TestServices::clock().set(kBegin * 1000);
+}
+
+void TestClassSession::cleanup()
+{
+    SendAndReceiveMsg::instance()->clearClassMembers();
+    m_roster.clear();
+    AppContext::instance()->resetClassState();
+    m_server.reset();
+    TestDevConfig::reset();
+    TestServices::clock().followSystem();
+}
+
+std::unique_ptr<ClassSession> TestClassSession::openSession(ClassRole role)
+{
+    const bool student = role == ClassRole::Student;
+    useServerRole(m_server->baseUrl(), student ? QStringLiteral("student") : QStringLiteral("teacher"),
+        student ? kMiaUid : kTeacherUid);
+    m_roster.append(member(kTeacherUid, UserList::kTeacherType));
+    m_roster.append(member(kMiaUid, UserList::kStudentType));
+    m_roster.append(member(kLeoUid, UserList::kStudentType));
+    m_roster.setTeacherIdx(0);
+    m_roster.setCurUserIdx(student ? 1 : 0);
+    auto session = std::make_unique<ClassSession>(role);
+    session->connectMessages();
+    if (!session->openClass(classInfo()))
+        return nullptr;
+    session->setRoster(&m_roster);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kMiaUid, kLeoUid});
+    return session;
+}
+
+void TestClassSession::openClassTakesDecimalIdsOnly_data()
+{
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("decimal") << "50061" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a topic level") << "50061/#" << false;
+    QTest::newRow("a path") << "../50061" << false;
+    QTest::newRow("full-width digits") << QStringLiteral("５００６１") << false;
+    QTest::newRow("21 digits") << QString(21, QLatin1Char('1')) << false;
+}
+
+void TestClassSession::openClassTakesDecimalIdsOnly()
+{
+    QFETCH(QString, classId);
+    QFETCH(bool, taken);
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
+    ClassSession session(ClassRole::Teacher);
+    QVERIFY(session.isTeacher() && !session.isStudent());
+    MessageCapture capture;
+    QCOMPARE(session.openClass(classInfo(classId)), taken);
+    QCOMPARE(session.state().classId, taken ? classId : QString());
+    QCOMPARE(session.state().runData != nullptr, taken);
+    QCOMPARE(!capture.messages(QtCriticalMsg).filter(QStringLiteral("Start Class refused")).isEmpty(), !taken);
+}
+
+void TestClassSession::messagesReachTheSessionInOrder()
+{
+    std::unique_ptr<ClassSession> session = openSession(ClassRole::Student);
+    QVERIFY(session);
+    QStringList seen;
+    connect(session.get(), &ClassSession::sharingDesktopReceived, this,
+        [&](const ImMsgInfo &info, const SharingDesktop &data) {
+            seen << QStringLiteral("401 %1 %2").arg(info.uid).arg(data.status);
+        });
+    connect(session.get(), &ClassSession::functionControlReceived, this,
+        [&](const ImMsgInfo &info, const FunctionControl &) { seen << QStringLiteral("402 %1").arg(info.uid); });
+    connect(session.get(), &ClassSession::highlightPersonReceived, this,
+        [&](const ImMsgInfo &, const HighlightPerson &data) { seen << QStringLiteral("404 %1").arg(data.uid); });
+
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    SharingDesktop sharing;
+    sharing.classid = kClassId;
+    sharing.status = 1;
+    FunctionControl control;
+    control.classid = kClassId;
+    control.uid = kMiaUid;
+    HighlightPerson highlight;
+    highlight.classid = kClassId;
+    highlight.uid = kLeoUid;
+    const QStringList texts {msg->packMsg(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop, kTeacherUid),
+        // A teacher's command from a student is dropped before it reaches the class.
+        msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kLeoUid),
+        msg->packMsg(highlight, SendAndReceiveMsg::MsgType_HighlightPerson, kTeacherUid),
+        msg->packMsg(control, SendAndReceiveMsg::MsgType_FunctionControl, kTeacherUid)};
+    for (const QString &text : texts)
+        msg->receiveMsg(text);
+    QCOMPARE(seen, QStringList({QStringLiteral("401 9001 1"), QStringLiteral("404 1002"), QStringLiteral("402 9001")}));
+}
+
+void TestClassSession::praiseReportsOwnBeforeShowing_data()
+{
+    QTest::addColumn<QString>("praised");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("me") << kMiaUid << QStringList({QStringLiteral("own 9001"), QStringLiteral("shown 1001")});
+    QTest::newRow("a classmate") << kLeoUid << QStringList({QStringLiteral("shown 1002")});
+    QTest::newRow("someone outside the class") << QStringLiteral("4711") << QStringList();
+}
+
+void TestClassSession::praiseReportsOwnBeforeShowing()
+{
+    QFETCH(QString, praised);
+    QFETCH(QStringList, steps);
+    std::unique_ptr<ClassSession> session = openSession(ClassRole::Student);
+    QVERIFY(session);
+    QStringList seen;
+    connect(session.get(), &ClassSession::ownPraiseReceived, this,
+        [&](const QString &teacherUid) { seen << QStringLiteral("own ") + teacherUid; });
+    connect(session.get(), &ClassSession::memberPraised, this,
+        [&](const Utility::UserInfo &who) { seen << QStringLiteral("shown ") + who.uid; });
+    EncourageMessage praise;
+    praise.classid = kClassId;
+    praise.type = 1;
+    praise.uid = praised;
+    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    msg->receiveMsg(msg->packMsg(praise, SendAndReceiveMsg::MsgType_Encourage, kTeacherUid));
+    QCOMPARE(seen, steps);
+}
+
+void TestClassSession::teacherClockSignals()
+{
+    std::unique_ptr<ClassSession> session = openSession(ClassRole::Teacher);
+    QVERIFY(session);
+    ClassTimers *timers = session->timers();
+    QSignalSpy countdown(session.get(), &ClassSession::startCountdownChanged);
+    QSignalSpy started(session.get(), &ClassSession::classClockStarted);
+    QSignalSpy progress(session.get(), &ClassSession::classProgressChanged);
+    QSignalSpy finished(session.get(), &ClassSession::classFinishedNotice);
+
+    // Ten minutes before the class the clock counts down to it.
+    TestServices::clock().set((kBegin - 600) * 1000);
+    timers->updateTchTime();
+    QCOMPARE(countdown.size(), 1);
+    QVERIFY2(countdown.first().first().toString().startsWith(QStringLiteral(" This class will start in ")),
+        qPrintable(countdown.first().first().toString()));
+    QCOMPARE(started.size(), 0);
+
+    // Once begun the clock shows the class bar.
+    TestServices::clock().set((kBegin + 5) * 1000);
+    timers->updateTchTime();
+    QCOMPARE(started.size(), 1);
+
+    // The bar turns near the end, stops at the class length, and the notice comes once past it.
+    session->state().realBeginTime = kBegin;
+    TestServices::clock().set((kBegin + 1490) * 1000);
+    timers->recordClassNowTime();
+    QCOMPARE(progress.last(), QVariantList({1490, true}));
+    session->state().classDuration = ClassTimers::kFinishNoticeSeconds + 1;
+    TestServices::clock().set((kBegin + 1700) * 1000);
+    timers->recordClassNowTime();
+    timers->recordClassNowTime();
+    QCOMPARE(progress.last(), QVariantList({ClassTimers::kCourseSeconds, true}));
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestClassSession::studentClockSignals()
+{
+    AppContext::instance()->setShowLateCountDown(1);
+    AppContext::instance()->setLateLimitTime(120);
+    std::unique_ptr<ClassSession> session = openSession(ClassRole::Student);
+    QVERIFY(session);
+    ClassTimers *timers = session->timers();
+    QSignalSpy beijing(session.get(), &ClassSession::beijingClockChanged);
+    QSignalSpy over(session.get(), &ClassSession::studentClassOver);
+    QSignalSpy countdown(session.get(), &ClassSession::teacherCountdownChanged);
+    QSignalSpy countdownText(session.get(), &ClassSession::teacherCountdownTextChanged);
+    QSignalSpy alert(session.get(), &ClassSession::teacherAlert);
+
+    // The student's Beijing clock shows nothing.
+    timers->startBeijingClock();
+    QCOMPARE(beijing.last().first().toString(), QString());
+    QVERIFY(!timers->beijingClockTimer.isActive());
+
+    // The late count-down runs on the teacher's tile while the teacher is away.
+    TestServices::clock().set((kBegin + 1) * 1000);
+    timers->startLateCountdown();
+    timers->updateDownCount();
+    timers->updateDownCount();
+    QCOMPARE(countdownText.first().first().toString(),
+        Translatelanguage::instance()->translate(QStringLiteral("coursewillcancel"), 0));
+    QCOMPARE(countdown.last(), QVariantList({118, true}));
+    // A cancelled class clears it and says so.
+    timers->classCancel();
+    QCOMPARE(countdown.last(), QVariantList({0, false}));
+    QCOMPARE(alert.size(), 1);
+    QCOMPARE(
+        alert.first().first().toString(), Translatelanguage::instance()->translate(QStringLiteral("classcanceled"), 0));
+
+    // The reminder comes only once the class time is over.
+    timers->updateStuTime();
+    QCOMPARE(over.size(), 0);
+    TestServices::clock().set((kBegin + ClassTimers::kCourseSeconds) * 1000);
+    timers->updateStuTime();
+    QCOMPARE(over.size(), 1);
+}
+
+void TestClassSession::rosterReleased()
+{
+    std::unique_ptr<ClassSession> session = openSession(ClassRole::Student);
+    QVERIFY(session);
+    session->state().imRoster = new UserListRoster(&m_roster, session.get());
+    QSignalSpy released(session.get(), &ClassSession::rosterReleased);
+    session->releaseRoster();
+    QCOMPARE(released.size(), 1);
+    QVERIFY(session->roster() == nullptr);
+    QVERIFY(session->findChildren<UserListRoster *>().isEmpty());
+}
+
+PELTO_QTEST_MAIN(TestClassSession)
+#include "tst_classsession.moc"
