@@ -332,8 +332,8 @@ void SendAndReceiveMsg::slot_onTencentReceiveMsg(const QString &msg)
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "IM"))
         return;
-    receiveWithLine(
-        msg, ImMsgParsing::parseMsg(msg), [](const QString &masked) { qDebug() << "Receive tencent im message." << masked; });
+    receiveWithLine(msg, ImMsgParsing::parseMsg(msg),
+        [](const QString &masked) { qDebug() << "Receive tencent im message." << masked; });
 }
 
 void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed)
