@@ -12,10 +12,6 @@
 #include <QPushButton>
 #include <QtDebug>
 
-namespace {
-constexpr int kChatType = 3;
-}
-
 WidgetChatItem::WidgetChatItem(QWidget *parent)
     : WidgetMessageItemBase(parent)
     , ui(std::make_unique<Ui::WidgetChatItem>())
@@ -46,7 +42,7 @@ QPushButton *WidgetChatItem::okButton() const
 void WidgetChatItem::bindData(const QString &text, int msgType, const QString &headPicPath, const QString &msgId)
 {
     Q_UNUSED(msgId)
-    if (msgType != kChatType) {
+    if (msgType != SendAndReceiveMsg::MsgType_Chat) {
         qDebug() << "newhat: bindData:not recognized message type";
         return;
     }

@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int kTextMessage = 1;
-constexpr int kPictureMessage = 2;
-
 // The roster's entry of the uid; empty when the roster does not know it.
 Utility::UserInfo memberOf(const UserList &users, const QString &uid)
 {
@@ -122,7 +119,7 @@ void WidgetMessage::slot_receiveTextMsg(const ImMsgInfo &info, const TextMessage
     if (!m_userList)
         return;
     const Utility::UserInfo member = memberOf(*m_userList, info.uid);
-    addPeerRow(textData.content, kTextMessage, member.avatar, member.name);
+    addPeerRow(textData.content, SendAndReceiveMsg::MsgType_Text, member.avatar, member.name);
     // Typed by a person: logged masked, and a long one in part.
     qInfo().noquote() << maskedExcerpt(
         QStringLiteral("text: ") + textData.content + QStringLiteral("  classId:") + textData.classid);
@@ -132,7 +129,8 @@ void WidgetMessage::slot_receiveImageMsg(const ImMsgInfo &info, const ImageMessa
 {
     if (!m_userList)
         return;
-    addPeerRow(imageData.url, kPictureMessage, memberOf(*m_userList, info.uid).avatar, imageData.nickname);
+    addPeerRow(
+        imageData.url, SendAndReceiveMsg::MsgType_Picture, memberOf(*m_userList, info.uid).avatar, imageData.nickname);
     qInfo().noquote() << maskedExcerpt(
         QStringLiteral("imageData.url: ") + imageData.url + QStringLiteral("  classId:") + imageData.classid);
 }
@@ -166,7 +164,7 @@ void WidgetMessage::slot_send()
     message.nickname = m_userList->getCurrentUser().name;
     message.classid = m_classId;
     message.content = text;
-    addOwnRow(text, kTextMessage, sendTextMsg(message));
+    addOwnRow(text, SendAndReceiveMsg::MsgType_Text, sendTextMsg(message));
     ui->textInput->clear();
     activateWindow();
 }
@@ -247,7 +245,7 @@ void WidgetMessage::sendUploadedPicture(const QString &filePath, const QString &
     message.classid = m_classId;
     message.type = filePath.right(4);
     message.url = answer.url;
-    addOwnRow(filePath, kPictureMessage, sendImageMsg(message));
+    addOwnRow(filePath, SendAndReceiveMsg::MsgType_Picture, sendImageMsg(message));
     qInfo().noquote() << QStringLiteral("slot_onSuccess_getChatPicUrl url:") + answer.url;
 }
 

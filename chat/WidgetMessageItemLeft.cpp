@@ -2,15 +2,13 @@
 
 #include "core/LogMask.h"
 #include "net/Downloads.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 
 #include "ui_WidgetMessageItemLeft.h"
 
 #include <QDebug>
 
 namespace {
-
-constexpr int kTextMessage = 1;
-constexpr int kPictureMessage = 2;
 
 // A picture from another member is fetched from the web only: any other address could make the row show a
 // file of this computer.
@@ -33,9 +31,9 @@ WidgetMessageItemLeft::~WidgetMessageItemLeft() = default;
 
 void WidgetMessageItemLeft::bindData(const QString &content, int type, const QString &headUrl, const QString &name)
 {
-    if (type == kTextMessage) {
+    if (type == SendAndReceiveMsg::MsgType_Text) {
         setText(content, ui->labelMessage, this, ui->labelName->height());
-    } else if (type == kPictureMessage) {
+    } else if (type == SendAndReceiveMsg::MsgType_Picture) {
         ui->labelMessage->setPixmap(QPixmap(QStringLiteral(":/image/class/defaultImage.png")));
         if (isWebUrl(content)) {
             setPicture(content, ui->labelMessage, this);

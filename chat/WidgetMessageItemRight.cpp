@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kTextMessage = 1;
-constexpr int kPictureMessage = 2;
 constexpr int kLoadingFrames = 12;
 constexpr int kLoadingIntervalMs = 300;
 
@@ -39,9 +37,9 @@ WidgetMessageItemRight::~WidgetMessageItemRight() = default;
 
 void WidgetMessageItemRight::bindData(const QString &content, int type, const QString &headUrl, const QString &msgId)
 {
-    if (type == kTextMessage) {
+    if (type == SendAndReceiveMsg::MsgType_Text) {
         setText(content, ui->labelMessage, this, ui->labelName->height());
-    } else if (type == kPictureMessage) {
+    } else if (type == SendAndReceiveMsg::MsgType_Picture) {
         m_pictureSource = content;
         setPicture(content, ui->labelMessage, this, true);
     } else {

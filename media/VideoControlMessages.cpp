@@ -37,7 +37,8 @@ ProtocolVideoControl VideoControlMessages::make(
 void VideoControlMessages::send(const ProtocolVideoControl &protocol)
 {
     qInfo("sendVideoControlProtocol:%s", qUtf8Printable(toString(protocol)));
-    SendAndReceiveMsg::instance()->sendChannelMsg(protocol, kMessageType, GlobalCurrentUser::uid());
+    SendAndReceiveMsg::instance()->sendChannelMsg(
+        protocol, SendAndReceiveMsg::MsgType_VideoControl, GlobalCurrentUser::uid());
 }
 
 void VideoControlMessages::writePlayVideoEvent(const QString &room, int operation, const QString &filePath)

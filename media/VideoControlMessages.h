@@ -19,7 +19,6 @@ public:
         VIDEO_INIT = 5,
         VIDEO_STUDENT_READY = 6,
     };
-    static constexpr int kMessageType = 501;
     static constexpr int kPlayVideoEventId = 263;
 
     // "VIDEO_PLAY" … "VIDEO_STUDENT_READY", "unknown" for any other value.

@@ -29,39 +29,8 @@ bool parseObject(const QString &text, QJsonObject &object)
     return true;
 }
 
-namespace {
-// The innermost lent parse of this thread.
-thread_local const LentParse *t_lent = nullptr;
-} // namespace
-
-LentParse::LentParse(const QString &text, const ParsedMsg &parsed)
-    : m_text(text)
-    , m_parsed(parsed)
-    , m_outer(t_lent)
-{
-    t_lent = this;
-}
-
-LentParse::~LentParse()
-{
-    t_lent = m_outer;
-}
-
-const ParsedMsg *LentParse::find(const QString &text)
-{
-    // A copy shares the text's data, and the lender's text keeps that data from being freed or changed in place:
-    // the same data is the same text.
-    for (const LentParse *lent = t_lent; lent; lent = lent->m_outer) {
-        if (!lent->m_text.isNull() && lent->m_text.isSharedWith(text))
-            return &lent->m_parsed;
-    }
-    return nullptr;
-}
-
 ParsedMsg parseMsg(const QString &text)
 {
-    if (const ParsedMsg *lent = LentParse::find(text))
-        return *lent;
     ParsedMsg parsed;
     DrawUnitEntity stroke;
     if (StrokeMessageReader::read(text, parsed.header, stroke)) {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -32,30 +33,13 @@ struct ParsedMsg
     // A whole stroke read straight from the text (see StrokeMessageReader), without a JSON object.
     std::optional<DrawUnitEntity> stroke;
 };
-// Parses the text and reads its envelope, without a log line. A text that a LentParse on this thread holds, or a
-// copy of it, is answered from that parse instead of being read again.
+// Parses the text and reads its envelope, without a log line. A transport that reads the envelope itself hands this
+// parse on with the text, so the dispatcher does not read it again.
 ParsedMsg parseMsg(const QString &text);
-
-// Lends the parse of a text to every parseMsg() of the same text on this thread while it lives: the transport lends
-// its parse for the synchronous hand-off to the dispatcher. Nothing is kept once the message has been handled, so a
-// received message holds no memory after it.
-class LentParse
-{
-public:
-    LentParse(const QString &text, const ParsedMsg &parsed);
-    ~LentParse();
-    LentParse(const LentParse &) = delete;
-    LentParse &operator=(const LentParse &) = delete;
-
-    // The parse lent for this text (or a copy sharing its data) on this thread; null when none is.
-    static const ParsedMsg *find(const QString &text);
-
-private:
-    const QString &m_text;
-    const ParsedMsg &m_parsed;
-    const LentParse *m_outer;
-};
 } // namespace ImMsgParsing
+
+// Travels as a signal argument from a transport to the dispatcher.
+Q_DECLARE_METATYPE(ImMsgParsing::ParsedMsg)
 
 // T is a payload record with toJson() and a static fromJson(const QJsonValue &, T &).
 template<typename T> struct ImMsg : ImMsgHeader

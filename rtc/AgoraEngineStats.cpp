@@ -1,10 +1,10 @@
 #include "rtc/AgoraEngineStats.h"
 
+#include "core/Clock.h"
 #include "core/EventRecord.h"
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
 #include "session/TeacherUid.h"
 
-#include <QDateTime>
 #include <QMutexLocker>
 
 namespace {
@@ -16,16 +16,6 @@ double sixDigits(double value)
 }
 
 } // namespace
-
-AgoraEngineStats::AgoraEngineStats()
-    : m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
-{ }
-
-void AgoraEngineStats::setClock(std::function<qint64()> clockMs)
-{
-    m_clock
-        = clockMs ? std::move(clockMs) : std::function<qint64()>([] { return QDateTime::currentMSecsSinceEpoch(); });
-}
 
 void AgoraEngineStats::clearForJoin()
 {
@@ -81,7 +71,7 @@ int AgoraEngineStats::ownUid() const
 
 bool AgoraEngineStats::passGateLocked(qint64 &gate, qint64 intervalMs)
 {
-    const qint64 now = m_clock();
+    const qint64 now = Clock::program().nowMs();
     if (now - gate < intervalMs)
         return false;
     gate = now;
@@ -198,6 +188,6 @@ bool AgoraEngineStats::lowFrameRateLasted(int sentFrameRate)
 {
     QMutexLocker lock(&statsMutex);
     if (sentFrameRate >= kLowFrameRate)
-        m_lowFrameRateSinceMs = m_clock();
+        m_lowFrameRateSinceMs = Clock::program().nowMs();
     return passGateLocked(m_lowFrameRateSinceMs, kLowFrameRateMs);
 }

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-
 namespace agora::rtc {
 struct RtcStats;
 } // namespace agora::rtc
@@ -31,13 +29,6 @@ public:
         unsigned int uid = 0;
         unsigned int volume = 0;
     };
-
-    AgoraEngineStats();
-
-    // Milliseconds since the epoch; tests drive the gates with their own clock. Set before the
-    // vendor engine exists: the callbacks read it without a lock.
-    void setClock(std::function<qint64()> clockMs);
-    qint64 nowMs() const { return m_clock(); }
 
     // A join or leave request clears the channel; a leave keeps the cleared id as the left one.
     void clearForJoin();
@@ -86,7 +77,6 @@ private:
     bool passGateLocked(qint64 &gate, qint64 intervalMs);
     unsigned int ownIfZeroLocked(unsigned int uid) const;
 
-    std::function<qint64()> m_clock;
     mutable QMutex statsMutex;
     QString m_channelId;
     QString m_leftChannelId;

@@ -6,8 +6,6 @@
 
 #include <QObject>
 
-#include <functional>
-
 class AgoraFrameObserver : public agora::media::IVideoFrameObserver, public QObject
 {
 public:
@@ -16,9 +14,6 @@ public:
 
     bool onCaptureVideoFrame(VideoFrame &videoFrame) override;
     bool onRenderVideoFrame(unsigned int uid, VideoFrame &videoFrame) override;
-
-    // Tests drive the warning interval with their own clock.
-    void setClock(std::function<qint64()> clockMs) { m_views.handOff().setClock(std::move(clockMs)); }
 
 private:
     bool showFrame(unsigned int uid, QObject *view, const VideoFrame &frame, bool turnUpsideDown);

@@ -84,11 +84,6 @@ void AgoraSDK::setVendorFactory(VendorFactory factory)
     vendorFactory = std::move(factory);
 }
 
-void AgoraSDK::setClock(std::function<qint64()> clockMs)
-{
-    stats.setClock(std::move(clockMs));
-}
-
 void AgoraSDK::setTimerIntervals(int audioQualityMs, int deviceRetryMs)
 {
     audioQualityTimer->start(audioQualityMs > 0 ? audioQualityMs : kAudioQualityIntervalMs);

@@ -35,11 +35,10 @@ public:
     // The engine group makes this engine for kinds 1 and 4.
     static void registerEngineKinds();
 
-    // Before init: tests hand in their own vendor engines, clock and timer periods.
+    // Before init: tests hand in their own vendor engines and timer periods.
     void setVendorFactory(VendorFactory factory);
     // The built-in application id by default.
     void setAppId(const QString &appId) { this->appId = appId; }
-    void setClock(std::function<qint64()> clockMs);
     void setTimerIntervals(int audioQualityMs, int deviceRetryMs);
     agora::rtc::IRtcEngine *vendorEngine() const { return rtcEngine; }
     AgoraFrameObserver *frameObserver() const { return m_frameObserver.get(); }

@@ -10,13 +10,10 @@ class CameraNoFrame : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = SignalLossWatch::Clock;
-
     static constexpr int kDefaultBitrateCnt = 4;
     static constexpr int kDefaultNoBitrateIntervalSeconds = 60;
 
     explicit CameraNoFrame(QObject *parent = nullptr);
-    void setClock(Clock clock) { m_watch.setClock(std::move(clock)); }
 
     void setClassBeginTime(const QString &seconds);
     // One local sent-bitrate report.

@@ -13,13 +13,10 @@ class MicNoSoundDetector : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = SignalLossWatch::Clock;
-
     static constexpr int kDefaultSoundCnt = 4;
     static constexpr int kDefaultNoSoundIntervalSeconds = 60;
 
     explicit MicNoSoundDetector(QObject *parent = nullptr);
-    void setClock(Clock clock) { m_watch.setClock(std::move(clock)); }
 
     void setClassBeginTime(const QString &seconds);
     // One local volume report.

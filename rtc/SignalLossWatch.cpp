@@ -1,13 +1,12 @@
 #include "rtc/SignalLossWatch.h"
 
+#include "core/Clock.h"
 #include "rtc/DetectorTrace.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 SignalLossWatch::SignalLossWatch(const Texts &texts, int count, int intervalSeconds)
     : m_texts(texts)
-    , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
     , m_count(count)
     , m_intervalSeconds(intervalSeconds)
 { }
@@ -25,7 +24,7 @@ bool SignalLossWatch::accepts(qint64 *nowMs) const
         detectorTrace("bShouldDetect false, gone");
         return false;
     }
-    *nowMs = m_now();
+    *nowMs = Clock::program().nowMs();
     if (m_classBeginTime >= *nowMs / 1000) {
         detectorTrace("curTime <= classBeginTime");
         return false;

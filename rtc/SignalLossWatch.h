@@ -4,14 +4,10 @@
 
 #include <QtGlobal>
 
-#include <functional>
-
 // GUI thread only, like the detectors that own it.
 class SignalLossWatch
 {
 public:
-    using Clock = std::function<qint64()>; // ms since the epoch
-
     // The trace and log lines of one detector.
     struct Texts
     {
@@ -33,7 +29,6 @@ public:
     };
 
     SignalLossWatch(const Texts &texts, int count, int intervalSeconds);
-    void setClock(Clock clock) { m_now = std::move(clock); }
 
     void setClassBeginTime(unsigned int seconds) { m_classBeginTime = seconds; }
     void configure(bool shouldDetect, int count, int intervalSeconds);
@@ -52,7 +47,6 @@ public:
 
 private:
     const Texts m_texts;
-    Clock m_now;
     bool m_shouldDetect = false;
     int m_signalCount = 0;
     qint64 m_lossStartMs = 0;

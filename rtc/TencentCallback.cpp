@@ -1,10 +1,10 @@
 #include "rtc/TencentCallback.h"
 
+#include "core/Clock.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/TencentFrameObserver.h"
 #include "rtc/TencentSDK.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QMetaObject>
 
@@ -26,10 +26,9 @@ QString textOf(const char *text)
 
 } // namespace
 
-TencentCallback::TencentCallback(TencentSDK *owner, ITRTCCloud *engine, std::function<qint64()> clockMs)
+TencentCallback::TencentCallback(TencentSDK *owner, ITRTCCloud *engine)
     : sdk(owner)
     , m_engine(engine)
-    , m_clockMs(clockMs ? std::move(clockMs) : [] { return QDateTime::currentMSecsSinceEpoch(); })
 { }
 
 int TencentCallback::deviceTypeOf(int sdkDeviceType)
@@ -163,7 +162,7 @@ void TencentCallback::onStatistics(const TRTCStatistics &statistics)
                              .arg(statistics.appCpu)
                              .arg(statistics.systemCpu)
                              .arg(statistics.rtt);
-    const qint64 now = m_clockMs();
+    const qint64 now = Clock::program().nowMs();
     if (now - lastCpuReportMs >= kReportGateMs) {
         QMetaObject::invokeMethod(
             sdk, "slot_onTrtcStats", Qt::QueuedConnection, Q_ARG(uint, uint(statistics.systemCpu)));

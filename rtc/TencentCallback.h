@@ -5,8 +5,6 @@
 
 #include <QObject>
 
-#include <functional>
-
 class TencentSDK;
 
 // Created by the engine's init and registered with the SDK; the engine deletes it after the SDK let it go.
@@ -20,8 +18,8 @@ public:
     static constexpr uint32_t kLowFrameRate = 10;
     static constexpr int kVolumeIntervalMs = 200;
 
-    // The clock answers milliseconds since the epoch; the current time when none is given.
-    TencentCallback(TencentSDK *sdk, ITRTCCloud *engine, std::function<qint64()> clockMs = {});
+    // The report gates read the program's clock.
+    TencentCallback(TencentSDK *sdk, ITRTCCloud *engine);
 
     void onError(TXLiteAVError errCode, const char *errMsg, void *arg) override;
     void onWarning(TXLiteAVWarning warningCode, const char *warningMsg, void *arg) override;
@@ -56,7 +54,6 @@ public:
 private:
     TencentSDK *sdk; // not owned; the target of every queued slot
     ITRTCCloud *m_engine; // not owned; valid while this receiver is registered
-    std::function<qint64()> m_clockMs;
     // Touched only on the SDK's statistics thread.
     qint64 lastCpuReportMs = 0;
     qint64 lastGoodFrameRateMs = 0;

@@ -4,8 +4,6 @@
 #include "platform/rtc/trtc/ITRTCCloud.h"
 #include "rtc/VideoViewMap.h"
 
-#include <functional>
-
 class QObject;
 
 class TencentFrameObserver : public ITRTCVideoRenderCallback
@@ -20,8 +18,6 @@ public:
 
     // userId is empty for the local camera; the stream type is not looked at.
     void onRenderVideoFrame(const char *userId, TRTCVideoStreamType streamType, TRTCVideoFrame *frame) override;
-
-    void setClock(std::function<qint64()> clockMs) { m_views.handOff().setClock(std::move(clockMs)); }
 
 private:
     VideoViewMap m_views;

@@ -65,11 +65,10 @@ void TencentSDK::registerEngineFactory()
     AVSDK::SDKGroup::registerEngineFactory(kKind, [](AVSDK::SDKCore) -> ISDKEngine * { return new TencentSDK; });
 }
 
-TencentSDK::TencentSDK(std::function<qint64()> clockMs)
+TencentSDK::TencentSDK()
     : SDKEngineBase(kKind, nullptr)
     , m_localObserver(std::make_unique<TencentFrameObserver>())
     , m_remoteObserver(std::make_unique<TencentFrameObserver>())
-    , m_clockMs(std::move(clockMs))
 { }
 
 TencentSDK::~TencentSDK()
@@ -105,7 +104,7 @@ int TencentSDK::init(const QString &logConfigJson)
     qInfo().noquote()
         << QStringLiteral("Tencent Native SDK version: %1").arg(QString::fromUtf8(m_engine->getSDKVersion()));
 
-    m_callback = std::make_unique<TencentCallback>(this, m_engine, m_clockMs);
+    m_callback = std::make_unique<TencentCallback>(this, m_engine);
     m_engine->addCallback(m_callback.get());
 
     if (!m_deviceMgr) {

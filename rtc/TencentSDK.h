@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class ITRTCCloud;
@@ -31,8 +30,7 @@ public:
     // Registers kind 5 with the engine group's factory.
     static void registerEngineFactory();
 
-    // The clock answers milliseconds since the epoch for the callback receiver's report gates.
-    explicit TencentSDK(std::function<qint64()> clockMs = {});
+    TencentSDK();
     ~TencentSDK() override;
 
     int init(const QString &logConfigJson) override;
@@ -136,5 +134,4 @@ private:
     int m_bestSpeedQuality = 0;
     // Set on the GUI thread with m_localView; the callback receiver reads it on the SDK thread.
     std::atomic<bool> m_hasLocalView {false};
-    std::function<qint64()> m_clockMs;
 };

@@ -1,6 +1,7 @@
 #include "rtc/VideoFrameHandOff.h"
 
-#include <QElapsedTimer>
+#include "core/Clock.h"
+
 #include <QList>
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -19,14 +20,6 @@ namespace {
 
 QMutex s_holdersMutex;
 QSet<IVideoViewHolder *> s_holders;
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer timer;
-    static const bool started = (timer.start(), true);
-    (void)started;
-    return timer.elapsed();
-}
 
 // Frame buffers come back here when the last image on them goes, so that a stream at a steady size
 // reuses a few buffers instead of taking fresh pages from the system for every frame (faulting in
@@ -129,10 +122,6 @@ QSize convertedSize(const QSize &frame, const QSize &shownSize)
 }
 
 } // namespace
-
-VideoFrameHandOff::VideoFrameHandOff()
-    : m_clockMs(&monotonicMs)
-{ }
 
 const char *VideoFrameHandOff::rejectReason(const I420Planes &p)
 {
@@ -300,7 +289,7 @@ QSize VideoFrameHandOff::shownSize(QObject *view)
 bool VideoFrameHandOff::mayWarn(qint64 key)
 {
     QMutexLocker lock(&m_warnMutex);
-    const qint64 now = m_clockMs();
+    const qint64 now = Clock::program().monotonicMs();
     auto it = m_lastWarnMs.find(key);
     if (it != m_lastWarnMs.end() && now - it.value() < kWarnIntervalMs)
         return false;

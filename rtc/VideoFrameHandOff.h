@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class QObject;
@@ -33,7 +32,7 @@ public:
 
     using I420Planes = I420FrameView;
 
-    VideoFrameHandOff();
+    VideoFrameHandOff() = default;
 
     // Why the frame cannot be read safely, or null when it can.
     static const char *rejectReason(const I420Planes &planes);
@@ -62,7 +61,6 @@ public:
 
     // At most one true per key in every warning interval.
     bool mayWarn(qint64 key);
-    void setClock(std::function<qint64()> clockMs) { m_clockMs = std::move(clockMs); }
 
     static void addHolder(IVideoViewHolder *holder);
     static void removeHolder(IVideoViewHolder *holder);
@@ -87,5 +85,4 @@ private:
     QHash<QObject *, std::shared_ptr<Mailbox>> m_boxes;
     QMutex m_warnMutex;
     QHash<qint64, qint64> m_lastWarnMs;
-    std::function<qint64()> m_clockMs;
 };

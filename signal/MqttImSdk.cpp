@@ -70,6 +70,8 @@ MqttImSdk::MqttImSdk()
     : m_arrivals(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn,
         [this](const MqttInbox::Arrival &arrival) { handleArrival(arrival); })
 {
+    // By name too, for a queued receiver or a signal spy.
+    qRegisterMetaType<ImMsgParsing::ParsedMsg>();
     connectFirstStage();
     connect(&m_arrivals, &MqttArrivalTurns::signal_stateLost, this, &MqttImSdk::catchUpAfterLoss);
 }
@@ -777,9 +779,7 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
     default:
         break;
     }
-    // The dispatcher, connected directly, reads this parse instead of parsing the text again.
-    const ImMsgParsing::LentParse lent(strMsg, parsed);
-    emit signal_messageArrived(strMsg);
+    emit signal_messageArrived(strMsg, parsed);
 }
 
 void MqttImSdk::slot_channelUserJoined(const QString &uid)

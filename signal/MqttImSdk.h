@@ -3,6 +3,7 @@
 
 #include "core/LogSummary.h"
 #include "core/Singleton.h"
+#include "protocol/ImMsg.h"
 #include "signal/MqttArrivalTurns.h"
 #include "signal/PresenceReplies.h"
 
@@ -106,7 +107,8 @@ signals:
     void signal_logoutSuccess(const QString &uid);
     void signal_logoutFailure(int errCode, const QString &errMsg);
     void signal_connectionLost(const QString &lostCause);
-    void signal_messageArrived(const QString &strMsg);
+    // The text with its parse, made once on the library's thread; connected directly, the receiver reads it in place.
+    void signal_messageArrived(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
     void signal_sendMsgSuccess(int token);
     void signal_sendMsgFailure(int token, int errCode, const QString &errMsg);
     void signal_joinChannelSuccess(const QString &classId);

@@ -37,8 +37,6 @@ namespace {
 // The loading panel's pane that hides it.
 constexpr int kPanelHidden = 4;
 
-constexpr int kPageMessageType = 301;
-
 AnimationCoursewareView::WebPageFactory &webPageFactory()
 {
     static AnimationCoursewareView::WebPageFactory factory;
@@ -274,7 +272,7 @@ void AnimationCoursewareView::pushPageToWeb(int page)
 {
     const QVariantMap data {{QStringLiteral("classid"), classId}, {QStringLiteral("mtlid"), materialId},
         {QStringLiteral("prePage"), page}, {QStringLiteral("toPage"), page + 1}};
-    const QString text = buildPageMessage(kPageMessageType, data);
+    const QString text = buildPageMessage(SendAndReceiveMsg::MsgType_WBPage, data);
     if (!webPage)
         return;
     if (webPage->isPageLoaded())

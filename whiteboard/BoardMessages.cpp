@@ -1,6 +1,7 @@
 #include "whiteboard/BoardMessages.h"
 
 #include "protocol/StrokeCodec.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/DrawCircleUnit.h"
 #include "whiteboard/DrawCurveUnit.h"
 #include "whiteboard/DrawEllipseUnit.h"
@@ -261,7 +262,7 @@ DrawUnit *BoardMessages::unitFromDrawData(const QString &sender, const DrawUnitD
     const bool fill = element.isFill == 1 && element.ptArray.size() <= DrawCurveUnit::kMostFilledPoints;
     auto *unit = new DrawCurveUnit(element.size, unpackColor(element.color), sender, fill);
     appendPoints(unit, element.ptArray);
-    return keepShowable(unit, sender, 300);
+    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw);
 }
 
 DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page)
@@ -295,7 +296,7 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
         return nullptr;
     }
     appendPoints(unit, data.ptArray);
-    return keepShowable(unit, sender, 305);
+    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw_New);
 }
 
 TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextData &data, int *page)

@@ -3,6 +3,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/Paths.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
 
@@ -16,8 +17,6 @@
 #include <QtDebug>
 
 namespace {
-
-constexpr int kPageTriggerType = 702;
 
 QString compact(const QJsonObject &object)
 {
@@ -124,7 +123,7 @@ QString WebChannelBridge::handleSignalCalled(const QVariant &param)
         return QString();
     }
     const QJsonObject object = document.object();
-    if (object.value(QLatin1String("type")).toInt() != kPageTriggerType)
+    if (object.value(QLatin1String("type")).toInt() != SendAndReceiveMsg::MsgType_WebPageTrigger)
         return QString();
     // Only an object goes to the class: the other members' views read it back as one.
     const QJsonValue data = object.value(QLatin1String("data"));

@@ -630,7 +630,7 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
         return;
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        if (m_messageLog.admit(QStringLiteral("301"), info.uid)) {
+        if (m_messageLog.admit(QString::number(SendAndReceiveMsg::MsgType_WBPage), info.uid)) {
             qWarning().noquote()
                 << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
         }

@@ -311,7 +311,7 @@ void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "RTM channel"))
         return;
-    receiveWithLine(msg, [&](const QString &masked) {
+    receiveWithLine(msg, ImMsgParsing::parseMsg(msg), [&](const QString &masked) {
         qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
                                  .arg(channelId, uid, masked);
     });
@@ -322,7 +322,7 @@ void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, cons
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "RTM peer"))
         return;
-    receiveWithLine(msg, [&](const QString &masked) {
+    receiveWithLine(msg, ImMsgParsing::parseMsg(msg), [&](const QString &masked) {
         qInfo().noquote() << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, masked);
     });
 }
@@ -332,15 +332,16 @@ void SendAndReceiveMsg::slot_onTencentReceiveMsg(const QString &msg)
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "IM"))
         return;
-    receiveWithLine(msg, [](const QString &masked) { qDebug() << "Receive tencent im message." << masked; });
+    receiveWithLine(msg, ImMsgParsing::parseMsg(msg),
+        [](const QString &masked) { qDebug() << "Receive tencent im message." << masked; });
 }
 
-void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg)
+void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed)
 {
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(strMsg.size(), "MQTT"))
         return;
-    receiveWithLine(strMsg, [](const QString &masked) { qDebug() << "MQTT receive: " << masked; });
+    receiveWithLine(strMsg, parsed, [](const QString &masked) { qDebug() << "MQTT receive: " << masked; });
 }
 
 void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg)
@@ -350,7 +351,8 @@ void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, c
         return;
     Q_UNUSED(channelId)
     Q_UNUSED(uid)
-    receiveWithLine(msg, [](const QString &masked) { qDebug() << "Agora receive: " << masked; });
+    receiveWithLine(
+        msg, ImMsgParsing::parseMsg(msg), [](const QString &masked) { qDebug() << "Agora receive: " << masked; });
 }
 
 void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString &peerId, const QString &msg)
@@ -370,16 +372,14 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
     // Too long to come from a class member's program: dropped unread. The receiving slots check before their line.
     if (!ImMsgParsing::acceptsSize(text.size(), "classroom"))
         return;
-    receiveWithLine(text, nullptr);
+    receiveWithLine(text, ImMsgParsing::parseMsg(text), nullptr);
 }
 
-void SendAndReceiveMsg::receiveWithLine(const QString &text, const std::function<void(const QString &)> &slotLine)
+void SendAndReceiveMsg::receiveWithLine(
+    const QString &text, const ImMsgParsing::ParsedMsg &parsed, const std::function<void(const QString &)> &slotLine)
 {
-    // 1. The envelope; a text that is not JSON goes on as a message of type 0 from nobody. The MQTT transport lends
-    // the parse it made.
-    const ImMsgParsing::ParsedMsg *lent = ImMsgParsing::LentParse::find(text);
-    const ImMsgParsing::ParsedMsg own = lent ? ImMsgParsing::ParsedMsg() : ImMsgParsing::parseMsg(text);
-    const ImMsgParsing::ParsedMsg &parsed = lent ? *lent : own;
+    // 1. The envelope, read by the transport or the receiving slot; a text that is not JSON goes on as a message of
+    // type 0 from nobody.
     const ImMsgHeader &header = parsed.header;
     const int parseError = parsed.error;
 

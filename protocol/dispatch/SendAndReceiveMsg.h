@@ -180,7 +180,7 @@ public:
 
     // ---- receiving ----
 
-    // The common entry of every receive slot.
+    // The entry of a text that comes without its parse (tests, the entries nothing connects yet): parsed here once.
     void receiveMsg(const QString &text);
     const RecentUuids &seenUuids() const { return m_seenUuids; }
 
@@ -196,11 +196,12 @@ public:
     void setSeenUuidCapacityForTesting(int capacity) { m_seenUuids.setCapacity(capacity); }
 
 public slots:
-    // Connected to the transports' receive signals.
+    // Connected to the transports' receive signals. MQTT hands on the parse it made with the text; the others pass
+    // the text alone and it is parsed here, once.
     void slot_onRtmMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg);
     void slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg);
     void slot_onTencentReceiveMsg(const QString &msg);
-    void slot_receiveMqttMsg(const QString &strMsg);
+    void slot_receiveMqttMsg(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
     // Entries for the signalling SDK's message manager and an RTC data stream; nothing connects them yet.
     void slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg);
     void slot_onMessagePeerReceive(const QString &peerId, const QString &msg);
@@ -283,7 +284,8 @@ private:
     int sendRtcChangeText(const QString &text, int type);
     void writeSendAction(const QString &text, int type);
     // receiveMsg with the receiving slot's own line, written when the line summary lets it through.
-    void receiveWithLine(const QString &text, const std::function<void(const QString &masked)> &slotLine);
+    void receiveWithLine(const QString &text, const ImMsgParsing::ParsedMsg &parsed,
+        const std::function<void(const QString &masked)> &slotLine);
     // False, with a summarised warning, for a stroke with more points than a board takes.
     bool acceptsStroke(int type, const ImMsgInfo &info, int points);
     // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.

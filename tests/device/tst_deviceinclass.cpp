@@ -127,8 +127,8 @@ void TestDeviceInClass::cleanup()
 
 void TestDeviceInClass::deliver(const QString &sender, const SwitchDevice &payload)
 {
-    emit MqttImSdk::instance()->signal_messageArrived(
-        peerMessage(605, sender, QStringLiteral("switch-%1").arg(++m_uuid), payload.toJson()));
+    const QString text = peerMessage(605, sender, QStringLiteral("switch-%1").arg(++m_uuid), payload.toJson());
+    emit MqttImSdk::instance()->signal_messageArrived(text, ImMsgParsing::parseMsg(text));
 }
 
 void TestDeviceInClass::buildingAppliesNothing()

@@ -125,7 +125,10 @@ private slots:
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
-    void deliver(const QString &text) { emit MqttImSdk::instance()->signal_messageArrived(text); }
+    void deliver(const QString &text)
+    {
+        emit MqttImSdk::instance()->signal_messageArrived(text, ImMsgParsing::parseMsg(text));
+    }
 
     QTemporaryDir m_tmp;
     int m_uuid = 0;

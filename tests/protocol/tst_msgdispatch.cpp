@@ -86,7 +86,7 @@ void deliver(const QString &text, int transport)
         emit TencentIMSdk::instance()->signal_tencentReceiveMessage(text);
         break;
     default:
-        emit MqttImSdk::instance()->signal_messageArrived(text);
+        emit MqttImSdk::instance()->signal_messageArrived(text, ImMsgParsing::parseMsg(text));
         break;
     }
 }

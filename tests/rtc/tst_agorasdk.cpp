@@ -108,7 +108,7 @@ private slots:
     void mixingStopAndNoEngine();
 
 private:
-    // An engine of its own (not in the group), with the test's vendor engines, clock and app id.
+    // An engine of its own (not in the group), with the test's vendor engines and app id.
     AgoraSDK *makeEngine(bool secondProfile);
     // The group's engine of kind 1 made the same way, so the bus passes its events.
     AgoraSDK *startProxyEngine();
@@ -118,7 +118,6 @@ private:
     QStringList callsNamed(const QString &name) const;
     QStringList eventsWithId(int id) const;
 
-    std::atomic<qint64> m_nowMs {kStartMs};
     std::function<void(synthrtc::SyntheticRtcController *)> m_prepare;
     synthrtc::SyntheticRtcController *m_controller = nullptr;
     QList<AgoraSDK *> m_ownEngines;
@@ -140,7 +139,8 @@ void TestAgoraSdk::initTestCase()
 
 void TestAgoraSdk::init()
 {
-    m_nowMs = kStartMs;
+    // The report gates read the program's clock, which stands still from here until a test moves it on.
+    TestServices::clock().set(kStartMs);
     m_prepare = nullptr;
     m_controller = nullptr;
     SdkMemory::reset();
@@ -164,13 +164,13 @@ void TestAgoraSdk::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_logs.reset();
     setOwnUserId(QString());
+    TestServices::clock().followSystem();
 }
 
 AgoraSDK *TestAgoraSdk::makeEngine(bool secondProfile)
 {
     auto *engine = new AgoraSDK(secondProfile);
     engine->setAppId(QLatin1String(kAppId));
-    engine->setClock([this] { return m_nowMs.load(); });
     engine->setVendorFactory([this] {
         agora::rtc::IRtcEngine *vendor = createAgoraRtcEngine();
         m_controller = synthrtc::controllerOf(vendor);
@@ -598,12 +598,12 @@ void TestAgoraSdk::lowFrameRateReportedAtOnce()
     QCOMPARE(deviceErrors.first(),
         (QVariantList {1, QString(), 3, 10002, QStringLiteral("Current sent frame rate value:5")}));
     // A good rate restarts the window; a low one then needs a full minute again.
-    m_nowMs += 1000;
+    TestServices::clock().advance(1000);
     engine->onLocalVideoStats({200, 15});
-    m_nowMs += 59000;
+    TestServices::clock().advance(59000);
     engine->onLocalVideoStats({200, 5});
     QCOMPARE(deviceErrors.count(), 1);
-    m_nowMs += 1000;
+    TestServices::clock().advance(1000);
     engine->onLocalVideoStats({200, 5});
     QCOMPARE(deviceErrors.count(), 2);
 }
@@ -617,9 +617,9 @@ void TestAgoraSdk::cpuAlarmAtMostEveryMinute()
     stats.cpuTotalUsage = 90;
     stats.cpuAppUsage = 12.345678;
     engine->onRtcStats(stats);
-    m_nowMs += 30000;
+    TestServices::clock().advance(30000);
     engine->onRtcStats(stats);
-    m_nowMs += 30000;
+    TestServices::clock().advance(30000);
     stats.cpuTotalUsage = 95.7;
     engine->onRtcStats(stats);
     runQueued();
@@ -657,7 +657,7 @@ void TestAgoraSdk::reportsAtMostEveryTenSeconds()
     };
     const QList<QPair<qint64, int>> steps {{0, 1}, {5000, 1}, {4999, 1}, {1, 2}, {9999, 2}, {1, 3}};
     for (const auto &step : steps) {
-        m_nowMs += step.first;
+        TestServices::clock().advance(step.first);
         report();
         QCOMPARE(eventsWithId(eventId).size(), step.second);
     }

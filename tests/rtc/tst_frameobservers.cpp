@@ -305,17 +305,18 @@ private slots:
     void noViewLineIsThrottled()
     {
         AgoraFrameObserver observer;
-        qint64 now = 0;
-        observer.setClock([&now] { return now; });
+        pelto::test::FakeClock &clock = pelto::test::TestServices::clock();
+        clock.stop();
         PaddedFrame padded(4, 2);
         pelto::test::MessageCapture capture;
         for (int i = 0; i < 5; ++i)
             QVERIFY(!observer.onRenderVideoFrame(9, padded.frame));
         QCOMPARE(capture.messages(QtCriticalMsg).count(QString::fromLatin1(kNoViewLine)), 1);
-        now = 10000;
+        clock.advance(VideoFrameHandOff::kWarnIntervalMs);
         QVERIFY(!observer.onRenderVideoFrame(9, padded.frame));
         QVERIFY(!observer.onRenderVideoFrame(10, padded.frame));
         QCOMPARE(capture.messages(QtCriticalMsg).count(QString::fromLatin1(kNoViewLine)), 3);
+        clock.followSystem();
     }
 
     void tencentLocalAndNonNumericIds()

@@ -45,25 +45,28 @@ public:
     {
         m_roster.append(member(QStringLiteral("t1"), 2));
         m_roster.append(member(QStringLiteral("s1"), 1));
-        auto clock = [this] { return m_nowMs; };
+        // The detectors read the program's clock: it stands at each report's time.
+        pelto::test::TestServices::clock().set(kStartMs);
         if (camera) {
             m_camera = std::make_unique<CameraNoFrame>();
-            m_camera->setClock(clock);
             m_camera->setClassBeginTime(QString::number(kBeginSeconds));
             m_silent = std::make_unique<QSignalSpy>(m_camera.get(), &CameraNoFrame::signal_detectNoBitrate);
             m_again = std::make_unique<QSignalSpy>(m_camera.get(), &CameraNoFrame::signal_detectHaveBitrate);
         } else {
             m_mic = std::make_unique<MicNoSoundDetector>();
-            m_mic->setClock(clock);
             m_mic->setClassBeginTime(QString::number(kBeginSeconds));
             m_silent = std::make_unique<QSignalSpy>(m_mic.get(), &MicNoSoundDetector::signal_detectNoSound);
             m_again = std::make_unique<QSignalSpy>(m_mic.get(), &MicNoSoundDetector::signal_hearSoundAgain);
         }
     }
 
+    ~Watcher() { pelto::test::TestServices::clock().followSystem(); }
+    Watcher(const Watcher &) = delete;
+    Watcher &operator=(const Watcher &) = delete;
+
     void report(int value, qint64 atMs)
     {
-        m_nowMs = atMs;
+        pelto::test::TestServices::clock().set(atMs);
         if (m_camera)
             m_camera->detectBitrate(value);
         else
@@ -96,7 +99,6 @@ private:
         return info;
     }
 
-    qint64 m_nowMs = kStartMs;
     UserList m_roster;
     std::unique_ptr<MicNoSoundDetector> m_mic;
     std::unique_ptr<CameraNoFrame> m_camera;

@@ -25,7 +25,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::FakeSdkEngine;
@@ -147,7 +146,6 @@ private:
     void watchBus();
 
     std::shared_ptr<FakeSdkScript> m_script;
-    std::shared_ptr<std::atomic<qint64>> m_now;
     QStringList m_busLog;
     bool m_offGuiThread = false;
     QList<QMetaObject::Connection> m_connections;
@@ -175,10 +173,9 @@ void TestTencentSdk::init()
     AVSDK::SDKGroup::clearEngineFactories();
     m_script = std::make_shared<FakeSdkScript>();
     FakeSdkEngine::registerFactories(m_script);
-    m_now = std::make_shared<std::atomic<qint64>>(kStartMs);
-    auto now = m_now;
-    AVSDK::SDKGroup::registerEngineFactory(
-        5, [now](AVSDK::SDKCore) -> ISDKEngine * { return new TencentSDK([now] { return now->load(); }); });
+    // The report gates read the program's clock, which stands still from here until a test moves it.
+    TestServices::clock().set(kStartMs);
+    TencentSDK::registerEngineFactory();
     AVSDK::init(QStringLiteral("{}"));
     m_busLog.clear();
     m_offGuiThread = false;
@@ -195,6 +192,7 @@ void TestTencentSdk::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setOwnUserId(QString());
     synthrtc::setDefaults(synthrtc::Defaults());
+    TestServices::clock().followSystem();
 }
 
 TencentSDK *TestTencentSdk::engine() const
@@ -478,7 +476,7 @@ void TestTencentSdk::statisticsFrameRateGate()
     watchBus();
     QStringList raised;
     for (int i = 0; i + 1 < secondsAndRates.size(); i += 2) {
-        m_now->store(kStartMs + secondsAndRates.at(i) * 1000);
+        TestServices::clock().set(kStartMs + secondsAndRates.at(i) * 1000);
         synthrtc::StatsReport report;
         report.sentFrameRate = secondsAndRates.at(i + 1);
         report.sentBitrateKbps = 300;
@@ -517,7 +515,7 @@ void TestTencentSdk::statisticsCpuGate()
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_onCpuResourceAlarm, this,
         [&raised](uint value) { raised << value; });
     for (int i = 0; i + 1 < secondsAndCpu.size(); i += 2) {
-        m_now->store(kStartMs + secondsAndCpu.at(i) * 1000);
+        TestServices::clock().set(kStartMs + secondsAndCpu.at(i) * 1000);
         synthrtc::StatsReport report;
         report.totalCpuPercent = secondsAndCpu.at(i + 1);
         report.sentFrameRate = 15;

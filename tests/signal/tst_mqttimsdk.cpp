@@ -93,11 +93,12 @@ public:
             [this](const QString &uid) { m_entries << QStringLiteral("joined:") + uid; });
         connect(sdk, &MqttImSdk::signal_channelUserLeaved, this,
             [this](const QString &uid) { m_entries << QStringLiteral("left:") + uid; });
-        connect(sdk, &MqttImSdk::signal_messageArrived, this, [this](const QString &text) {
-            const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-            m_entries << QStringLiteral("arrived:%1").arg(o.value(QStringLiteral("type")).toInt());
-            m_texts << text;
-        });
+        // The type as the parse that travels with the text reads it.
+        connect(sdk, &MqttImSdk::signal_messageArrived, this,
+            [this](const QString &text, const ImMsgParsing::ParsedMsg &parsed) {
+                m_entries << QStringLiteral("arrived:%1").arg(parsed.header.type);
+                m_texts << text;
+            });
         connect(sdk, &MqttImSdk::signal_logoutSuccess, this, [this] { m_entries << QStringLiteral("logoutSuccess"); });
         connect(sdk, &MqttImSdk::signal_loginSuccess, this, [this] { m_entries << QStringLiteral("loginSuccess"); });
         connect(sdk, &MqttImSdk::signal_loginFailure, this,
