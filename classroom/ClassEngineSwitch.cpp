@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kSwitchReplyType = 683;
 constexpr int kTencentKind = 5;
 constexpr int kRtmKind = 1;
 
@@ -110,7 +109,8 @@ void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
     reply.class_id = m_session.state().classId;
     reply.uuid = m_switchUuid;
     reply.result = ok ? 0 : 1;
-    SendAndReceiveMsg::instance()->sendRtcChangeMsg(reply, kSwitchReplyType, GlobalCurrentUser::uid());
+    SendAndReceiveMsg::instance()->sendRtcChangeMsg(
+        reply, SendAndReceiveMsg::MsgType_SdkSwitchReply, GlobalCurrentUser::uid());
 }
 
 void ClassEngineSwitch::selfJoined()

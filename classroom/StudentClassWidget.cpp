@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int kSdkSwitchCmdType = 682;
 constexpr int kSharingWindowLarge = 3;
 constexpr int kStudentType = 1;
 
@@ -386,7 +385,8 @@ void StudentClassWidget::slot_receiveMonitorCmd(int sdk)
     cmd.sdk_type = sdk;
     cmd.class_id = state().classId;
     cmd.class_begin_time = state().classInfo.begin_time;
-    SendAndReceiveMsg::instance()->sendChannelMsg(cmd, kSdkSwitchCmdType, GlobalCurrentUser::uid());
+    SendAndReceiveMsg::instance()->sendChannelMsg(
+        cmd, SendAndReceiveMsg::MsgType_SdkSwitchCmd, GlobalCurrentUser::uid());
 }
 
 void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &data)

@@ -36,12 +36,6 @@
 
 namespace {
 
-constexpr int kTurnPageType = 301;
-constexpr int kSharingType = 401;
-constexpr int kFunctionControlType = 402;
-constexpr int kHighlightType = 404;
-constexpr int kEnlargeType = 411;
-constexpr int kMaterialSwitchType = 685;
 constexpr int kStudentType = 1;
 
 QString address(const void *p)
@@ -188,7 +182,8 @@ void TeacherClassWidget::sendClassStateToNewcomer()
         control.type = member.disabledFunctions;
         control.uid = member.uid;
         control.enabled = 0;
-        SendAndReceiveMsg::instance()->sendPeerMsg(control, kFunctionControlType, GlobalCurrentUser::uid(), member.uid);
+        SendAndReceiveMsg::instance()->sendPeerMsg(
+            control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), member.uid);
     }
 }
 
@@ -199,7 +194,7 @@ void TeacherClassWidget::resendCurrentPage()
         TurnToPageData page;
         page.classid = state().classId;
         page.toPage = restoring;
-        sendToClass(page, kTurnPageType);
+        sendToClass(page, SendAndReceiveMsg::MsgType_WBPage);
         return;
     }
     if (AppContext::instance()->classMaterialType() == 1) {
@@ -208,7 +203,7 @@ void TeacherClassWidget::resendCurrentPage()
         TurnToPageData page;
         page.classid = state().classId;
         page.toPage = m_coursewareView->getCurrentPage() + 1;
-        sendToClass(page, kTurnPageType);
+        sendToClass(page, SendAndReceiveMsg::MsgType_WBPage);
         return;
     }
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
@@ -319,7 +314,7 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
     change.classid = state().classId;
     change.mtlid = state().classInfo.material.mid;
     change.type = 0;
-    sendToClass(change, kMaterialSwitchType);
+    sendToClass(change, SendAndReceiveMsg::MsgType_SwitchMaterial);
 }
 
 void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
@@ -362,7 +357,7 @@ void TeacherClassWidget::sendHighlight(const QString &uid, int highlight)
     person.classid = state().classId;
     person.uid = uid;
     person.highlight = highlight;
-    sendToClass(person, kHighlightType);
+    sendToClass(person, SendAndReceiveMsg::MsgType_HighlightPerson);
 }
 
 void TeacherClassWidget::slot_switchBigVideo(WidgetVideoItem *item)
@@ -420,7 +415,7 @@ void TeacherClassWidget::enlargeVideo(bool zoomIn)
     EnlargeVideoPerson person;
     person.class_id = state().classId;
     person.zoom_in = zoomIn ? 1 : 0;
-    sendToClass(person, kEnlargeType);
+    sendToClass(person, SendAndReceiveMsg::MsgType_EnlargeVideo);
 }
 
 void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
@@ -431,7 +426,8 @@ void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
     control.type = FunctionControl::kMicrophone;
     control.uid = uid;
     control.enabled = enable ? 1 : 0;
-    SendAndReceiveMsg::instance()->sendPeerMsg(control, kFunctionControlType, GlobalCurrentUser::uid(), uid);
+    SendAndReceiveMsg::instance()->sendPeerMsg(
+        control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), uid);
     if (m_userList == nullptr) {
         qWarning() << "userList is nullptr";
         return;
@@ -645,7 +641,7 @@ void TeacherClassWidget::sendSharing(int status, int width, int height)
     sharing.classid = state().classId;
     sharing.width = width;
     sharing.height = height;
-    sendToClass(sharing, kSharingType);
+    sendToClass(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop);
 }
 
 void TeacherClassWidget::slot_startScreenCapture(QSize size)
