@@ -3,9 +3,12 @@
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
+#include "chat/ShowChatImage.h"
+#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/Clock.h"
 #include "core/CourseMaterialType.h"
+#include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/FrozenDetectorMgr.h"
 #include "core/GlobalDataMgr.h"
@@ -16,6 +19,7 @@
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
+#include "core/Translatelanguage.h"
 #include "core/WorkThread.h"
 #include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
@@ -35,10 +39,12 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
+#include "rtc/AgoraAudioMixingHelper.h"
 #include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
 #include "rtc/TencentSDK.h"
 #include "session/AppContext.h"
 #include "session/AppContext2.h"
@@ -103,6 +109,11 @@ const std::vector<ServiceRow> &serviceRows()
     static const std::vector<ServiceRow> rows = {
         // The program's clock, read by every row below.
         PELTO_SERVICE_ROW(Clock),
+        // The action and event logs and the string table, written and read from any thread and by
+        // the destructors of the rows below.
+        PELTO_SERVICE_ROW(ActionLog),
+        PELTO_SERVICE_ROW(DottingLog),
+        PELTO_SERVICE_ROW(Translatelanguage),
         // Reached by the constructors of the rows below.
         PELTO_SERVICE_ROW(SignalQueueMgr),
         PELTO_SERVICE_ROW(SignalBrushMgr),
@@ -110,11 +121,15 @@ const std::vector<ServiceRow> &serviceRows()
         PELTO_SERVICE_ROW(AppRestart),
         PELTO_SERVICE_ROW(GlobalAppMgr),
         PELTO_SERVICE_ROW(StyleSheetHelper),
+        PELTO_SERVICE_ROW(ShowChatImage),
         PELTO_SERVICE_ROW(AppContext),
         PELTO_SERVICE_ROW(AppContext2),
         PELTO_SERVICE_ROW(GlobalCurrentUser),
         PELTO_SERVICE_ROW(MouthTimeUploader),
         PELTO_SERVICE_ROW(SDKEventsBus),
+        // What the engines share and keep across engine switches: they outlive every engine.
+        PELTO_SERVICE_ROW(SdkMemory),
+        PELTO_SERVICE_ROW(AgoraAudioMixingHelper),
         PELTO_SERVICE_ROW(SDKProxy),
         PELTO_SERVICE_ROW(MqttImSdk),
         PELTO_SERVICE_ROW(AgoraIMSdk),
