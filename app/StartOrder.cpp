@@ -3,6 +3,7 @@
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
+#include "app/WebEngineLoader.h"
 #include "chat/ShowChatImage.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
@@ -250,15 +251,41 @@ void requestLogUploadFromHelper()
     LocalCmdServer::instance()->requestLogUpload();
 }
 
+BaseCourseMainWidget::Hooks mainWindowHooks()
+{
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.restart.kind = [] {
+        AppRestart *restart = AppRestart::instance();
+        return restart->isAppRestart() ? restart->launchKind() : -1;
+    };
+    hooks.restart.classId = [] { return AppRestart::instance()->curClassId(); };
+    hooks.restart.token = [] { return AppRestart::instance()->token(); };
+    hooks.restart.clear = [] { AppRestart::instance()->setAppRestart(false); };
+    hooks.loginWindow = &createLoginWindowForLogout;
+    // Only where the web engine's loaders are in place (the program; not a test without them).
+    if (WebEngineLoader::hooksInstalled())
+        hooks.httpCacheClearer = &WebEngineLoader::clearHttpCache;
+    return hooks;
+}
+
+LoginWindowBase::Hooks loginWindowHooks()
+{
+    LoginWindowBase::Hooks hooks;
+    hooks.restartQuery = [] { return AppRestart::instance()->isAppRestart(); };
+    hooks.restartClear = [] { AppRestart::instance()->setAppRestart(false); };
+    hooks.mainWindow = mainWindowHooks();
+    return hooks;
+}
+
 QWidget *createLoginWindowForLogout()
 {
     // The running application's own kind of window: a second application object would take this
     // instance's quit server over.
     LoginWindowBase *login = nullptr;
     if (isStudentRole())
-        login = new studentloginwidget;
+        login = new studentloginwidget(loginWindowHooks());
     else
-        login = new teacherloginwidget;
+        login = new teacherloginwidget(loginWindowHooks());
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->init();
     if (auto *student = qobject_cast<basestudentloginwidget *>(login))
@@ -308,22 +335,13 @@ void connectUpgradeCallbacks()
 
 void connectUpperLayerCallbacks()
 {
-    // The H5 courseware loads the player only once the class join's copy of it has ended.
-    AnimationCoursewareView::setPlayerCopyWatch(&BaseCourseMainWidget::runningWebPlayerCopy);
+    // The H5 courseware of a class window loads the player only once the class join's copy of it has
+    // ended.
+    AnimationCoursewareView::Hooks courseware;
+    courseware.playerCopyWatch = &BaseCourseMainWidget::runningWebPlayerCopy;
+    AnimationCoursewareView::setProgramHooks(std::move(courseware));
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
-    LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
-    LoginWindowBase::setRestartClear([] { AppRestart::instance()->setAppRestart(false); });
-    BaseCourseMainWidget::RestartState restartState;
-    restartState.kind = [] {
-        AppRestart *restart = AppRestart::instance();
-        return restart->isAppRestart() ? restart->launchKind() : -1;
-    };
-    restartState.classId = [] { return AppRestart::instance()->curClassId(); };
-    restartState.token = [] { return AppRestart::instance()->token(); };
-    restartState.clear = [] { AppRestart::instance()->setAppRestart(false); };
-    BaseCourseMainWidget::setRestartState(std::move(restartState));
-    BaseCourseMainWidget::setLoginWindowFactory(&createLoginWindowForLogout);
     connectUpgradeCallbacks();
 }
 

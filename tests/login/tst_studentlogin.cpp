@@ -190,8 +190,6 @@ void TestStudentLogin::initTestCase()
 {
     trustTestCa();
     setLoginUrlOpener([](const QUrl &) { return true; });
-    LoginWindowBase::setRestartQuery([this] { return m_restart; });
-    LoginWindowBase::setRestartClear([this] { m_restart = false; });
 }
 
 void TestStudentLogin::init()
@@ -231,7 +229,10 @@ void TestStudentLogin::cleanup()
 
 studentloginwidget *TestStudentLogin::makeWindow(bool deleteOnClose)
 {
-    auto *w = new studentloginwidget;
+    LoginWindowBase::Hooks hooks;
+    hooks.restartQuery = [this] { return m_restart; };
+    hooks.restartClear = [this] { m_restart = false; };
+    auto *w = new studentloginwidget(std::move(hooks));
     w->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     w->init();
     w->setShouldAutoLogin(false);

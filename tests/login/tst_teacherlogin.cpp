@@ -122,7 +122,6 @@ void TestTeacherLogin::initTestCase()
     trustTestCa();
     m_digest = QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex());
     setLoginUrlOpener([](const QUrl &) { return true; });
-    baseloginwidget::setRestartQuery([this] { return m_restart; });
 }
 
 void TestTeacherLogin::init()
@@ -154,7 +153,9 @@ void TestTeacherLogin::cleanup()
 
 teacherloginwidget *TestTeacherLogin::makeWindow(bool autoLoginAllowed)
 {
-    auto *w = new teacherloginwidget;
+    LoginWindowBase::Hooks hooks;
+    hooks.restartQuery = [this] { return m_restart; };
+    auto *w = new teacherloginwidget(std::move(hooks));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->init();
     w->setShouldAutoLogin(autoLoginAllowed);
