@@ -3,9 +3,13 @@
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
 #include "app/LocalCmdServer.h"
+#include "app/WebEngineLoader.h"
+#include "chat/ShowChatImage.h"
+#include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/Clock.h"
 #include "core/CourseMaterialType.h"
+#include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/FrozenDetectorMgr.h"
 #include "core/GlobalDataMgr.h"
@@ -16,6 +20,7 @@
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
+#include "core/Translatelanguage.h"
 #include "core/WorkThread.h"
 #include "device/NetworkingTestThread.h"
 #include "home/BaseCourseMainWidget.h"
@@ -35,10 +40,12 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
+#include "rtc/AgoraAudioMixingHelper.h"
 #include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
+#include "rtc/SdkMemory.h"
 #include "rtc/TencentSDK.h"
 #include "session/AppContext.h"
 #include "session/AppContext2.h"
@@ -103,6 +110,11 @@ const std::vector<ServiceRow> &serviceRows()
     static const std::vector<ServiceRow> rows = {
         // The program's clock, read by every row below.
         PELTO_SERVICE_ROW(Clock),
+        // The action and event logs and the string table, written and read from any thread and by
+        // the destructors of the rows below.
+        PELTO_SERVICE_ROW(ActionLog),
+        PELTO_SERVICE_ROW(DottingLog),
+        PELTO_SERVICE_ROW(Translatelanguage),
         // Reached by the constructors of the rows below.
         PELTO_SERVICE_ROW(SignalQueueMgr),
         PELTO_SERVICE_ROW(SignalBrushMgr),
@@ -110,11 +122,15 @@ const std::vector<ServiceRow> &serviceRows()
         PELTO_SERVICE_ROW(AppRestart),
         PELTO_SERVICE_ROW(GlobalAppMgr),
         PELTO_SERVICE_ROW(StyleSheetHelper),
+        PELTO_SERVICE_ROW(ShowChatImage),
         PELTO_SERVICE_ROW(AppContext),
         PELTO_SERVICE_ROW(AppContext2),
         PELTO_SERVICE_ROW(GlobalCurrentUser),
         PELTO_SERVICE_ROW(MouthTimeUploader),
         PELTO_SERVICE_ROW(SDKEventsBus),
+        // What the engines share and keep across engine switches: they outlive every engine.
+        PELTO_SERVICE_ROW(SdkMemory),
+        PELTO_SERVICE_ROW(AgoraAudioMixingHelper),
         PELTO_SERVICE_ROW(SDKProxy),
         PELTO_SERVICE_ROW(MqttImSdk),
         PELTO_SERVICE_ROW(AgoraIMSdk),
@@ -235,15 +251,41 @@ void requestLogUploadFromHelper()
     LocalCmdServer::instance()->requestLogUpload();
 }
 
+BaseCourseMainWidget::Hooks mainWindowHooks()
+{
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.restart.kind = [] {
+        AppRestart *restart = AppRestart::instance();
+        return restart->isAppRestart() ? restart->launchKind() : -1;
+    };
+    hooks.restart.classId = [] { return AppRestart::instance()->curClassId(); };
+    hooks.restart.token = [] { return AppRestart::instance()->token(); };
+    hooks.restart.clear = [] { AppRestart::instance()->setAppRestart(false); };
+    hooks.loginWindow = &createLoginWindowForLogout;
+    // Only where the web engine's loaders are in place (the program; not a test without them).
+    if (WebEngineLoader::hooksInstalled())
+        hooks.httpCacheClearer = &WebEngineLoader::clearHttpCache;
+    return hooks;
+}
+
+LoginWindowBase::Hooks loginWindowHooks()
+{
+    LoginWindowBase::Hooks hooks;
+    hooks.restartQuery = [] { return AppRestart::instance()->isAppRestart(); };
+    hooks.restartClear = [] { AppRestart::instance()->setAppRestart(false); };
+    hooks.mainWindow = mainWindowHooks();
+    return hooks;
+}
+
 QWidget *createLoginWindowForLogout()
 {
     // The running application's own kind of window: a second application object would take this
     // instance's quit server over.
     LoginWindowBase *login = nullptr;
     if (isStudentRole())
-        login = new studentloginwidget;
+        login = new studentloginwidget(loginWindowHooks());
     else
-        login = new teacherloginwidget;
+        login = new teacherloginwidget(loginWindowHooks());
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->init();
     if (auto *student = qobject_cast<basestudentloginwidget *>(login))
@@ -293,22 +335,13 @@ void connectUpgradeCallbacks()
 
 void connectUpperLayerCallbacks()
 {
-    // The H5 courseware loads the player only once the class join's copy of it has ended.
-    AnimationCoursewareView::setPlayerCopyWatch(&BaseCourseMainWidget::runningWebPlayerCopy);
+    // The H5 courseware of a class window loads the player only once the class join's copy of it has
+    // ended.
+    AnimationCoursewareView::Hooks courseware;
+    courseware.playerCopyWatch = &BaseCourseMainWidget::runningWebPlayerCopy;
+    AnimationCoursewareView::setProgramHooks(std::move(courseware));
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
-    LoginWindowBase::setRestartQuery([] { return AppRestart::instance()->isAppRestart(); });
-    LoginWindowBase::setRestartClear([] { AppRestart::instance()->setAppRestart(false); });
-    BaseCourseMainWidget::RestartState restartState;
-    restartState.kind = [] {
-        AppRestart *restart = AppRestart::instance();
-        return restart->isAppRestart() ? restart->launchKind() : -1;
-    };
-    restartState.classId = [] { return AppRestart::instance()->curClassId(); };
-    restartState.token = [] { return AppRestart::instance()->token(); };
-    restartState.clear = [] { AppRestart::instance()->setAppRestart(false); };
-    BaseCourseMainWidget::setRestartState(std::move(restartState));
-    BaseCourseMainWidget::setLoginWindowFactory(&createLoginWindowForLogout);
     connectUpgradeCallbacks();
 }
 

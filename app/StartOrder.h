@@ -1,6 +1,9 @@
 // The fixed order in which start-up creates and initialises the singleton managers.
 #pragma once
 
+#include "home/BaseCourseMainWidget.h"
+#include "login/LoginWindowBase.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -38,9 +41,14 @@ private:
 
 // Registers every type that travels through queued signals; tests call it too.
 void registerStartupMetaTypes();
-// Gives the layers below what they need from above: the class a restart re-enters, the restart
-// state and login window of the windows, the upgrade windows' hooks. Safe to call again.
+// Gives the layers below what they need from above: the class a restart re-enters, the courseware
+// views' player copy watch, the upgrade windows' hooks. Safe to call again.
 void connectUpperLayerCallbacks();
+// The hooks the program makes its main and login windows with: the restart state of this run, the
+// role's login window for a logout, the web engine's cache clearing; the login window hands the main
+// window's on to the main window it opens.
+BaseCourseMainWidget::Hooks mainWindowHooks();
+LoginWindowBase::Hooks loginWindowHooks();
 // The role's login window after a logout: initialised, automatic login off, the stored record read.
 QWidget *createLoginWindowForLogout();
 // True when the server's app configuration switched freeze records on; the freeze watchdog asks it.

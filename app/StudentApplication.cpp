@@ -11,5 +11,5 @@ void StudentApplication::initialize()
 
 LoginWindowBase *StudentApplication::createStudentLoginWidget()
 {
-    return new studentloginwidget;
+    return new studentloginwidget(loginWindowHooks());
 }

@@ -11,5 +11,5 @@ void TeacherApplication::initialize()
 
 LoginWindowBase *TeacherApplication::createTeacherLoginWidget()
 {
-    return new teacherloginwidget;
+    return new teacherloginwidget(loginWindowHooks());
 }

@@ -1,6 +1,5 @@
 #include "app/WebEngineLoader.h"
 
-#include "device/QPeltoSettingWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "widgets/WebWindowHooks.h"
 
@@ -23,6 +22,7 @@ struct LoaderState
     bool attempted = false;
     bool loaded = false;
     ClearFunction clearCache = nullptr;
+    bool hooksInstalled = false;
 };
 
 LoaderState &state()
@@ -40,7 +40,9 @@ QString WebEngineLoader::pluginDir()
 
 void WebEngineLoader::setPluginDirForTesting(const QString &dir)
 {
+    const bool installed = state().hooksInstalled;
     state() = LoaderState {dir, false, false};
+    state().hooksInstalled = installed;
 }
 
 bool WebEngineLoader::isLoaded()
@@ -79,9 +81,15 @@ void WebEngineLoader::clearHttpCache()
         state().clearCache();
 }
 
+bool WebEngineLoader::hooksInstalled()
+{
+    return state().hooksInstalled;
+}
+
 void WebEngineLoader::installHooks()
 {
-    QPeltoSettingWidget::setHttpCacheClearer(&WebEngineLoader::clearHttpCache);
+    // The settings panel's cache clearing comes to the main windows with their hooks.
+    state().hooksInstalled = true;
     // Each loader hands the call on to what the plugin installed; after a failed load they return
     // null, which the callers already take as "no window".
     WebWindowHooks::setContentOpener([](MinorTypeEnum type, const QString &title, const QString &url,

@@ -13,6 +13,8 @@ public:
     // Puts loaders behind the web window hooks and the courseware page factory; the first use loads
     // the plugin, which installs the real ones, and is then served by them.
     static void installHooks();
+    // Whether installHooks ran in this process.
+    static bool hooksInstalled();
     // Loads the plugin and runs its installer; true only on the call that did. A failed load is not
     // retried: the windows it would open stay unavailable, with a warning.
     static bool loadOnce();

@@ -45,16 +45,17 @@ int main(int argc, char *argv[])
     MessageBoxGate::setChoiceHandler([](const MessageBoxGate::Request &, const QStringList &, int) { return 1; });
     MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
     QPointer<QWidget> login;
-    BaseCourseMainWidget::setLoginWindowFactory([&login]() -> QWidget * {
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.loginWindow = [&login]() -> QWidget * {
         login = createLoginWindowForLogout();
         return login;
-    });
+    };
 
     const int runs = options.smoke ? 1 : 9;
     std::vector<qint64> logouts;
     std::vector<qint64> alone;
     for (int i = 0; i < runs; ++i) {
-        auto *page = new StudentHomePage;
+        auto *page = new StudentHomePage(hooks);
         page->setAttribute(Qt::WA_DeleteOnClose);
         page->show();
         bench::waitFor([] { return false; }, 300);

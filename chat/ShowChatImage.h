@@ -1,15 +1,17 @@
 // Opens a chat picture large, each in a window of its own that goes when closed.
 #pragma once
 
+#include "core/Singleton.h"
+
 #include <QObject>
 #include <QString>
 
 class ShowChatImage : public QObject
 {
     Q_OBJECT
-public:
-    static ShowChatImage *instance();
+    PELTO_SINGLETON(ShowChatImage)
 
+public:
     void showImage(const QString &filePath);
 
 signals:

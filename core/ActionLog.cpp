@@ -24,13 +24,6 @@ ActionLog::ActionLog()
 
 ActionLog::~ActionLog() = default;
 
-ActionLog *ActionLog::instance()
-{
-    // Never deleted: threads may still write actions while static objects are destroyed.
-    static ActionLog *const log = new ActionLog;
-    return log;
-}
-
 void ActionLog::actionError(const QString &name, const QString &info)
 {
     qCritical().noquote() << QStringLiteral("actionError -> actionName:%1, actionInfo:%2").arg(name, info);

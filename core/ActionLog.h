@@ -2,19 +2,20 @@
 #pragma once
 
 #include "core/LineLogFile.h"
+#include "core/Singleton.h"
 
 #include <QString>
 
 class ActionLog : public LineLogFile
 {
+    PELTO_SINGLETON(ActionLog)
+
 public:
     // Kinds of line, as passed to write().
     static constexpr int kError = 0;
     static constexpr int kNormal = 1;
     static constexpr int kClick = 2;
     static constexpr int kIm = 3;
-
-    static ActionLog *instance();
 
     void actionError(const QString &name, const QString &info);
     void actionNormal(const QString &name, const QString &info);
@@ -28,7 +29,8 @@ public:
     // The text written for a kind; empty for an unknown kind.
     static QString kindText(int kind);
 
+    ~ActionLog();
+
 private:
     ActionLog();
-    ~ActionLog();
 };

@@ -9,13 +9,6 @@ DottingLog::DottingLog()
 
 DottingLog::~DottingLog() = default;
 
-DottingLog *DottingLog::instance()
-{
-    // Never deleted: threads may still write events while static objects are destroyed.
-    static DottingLog *const log = new DottingLog;
-    return log;
-}
-
 void DottingLog::write(const QString &body)
 {
     // The file is uploaded: received chat and server texts in it are masked as in the main log. One record per line: a

@@ -2,19 +2,21 @@
 #pragma once
 
 #include "core/LineLogFile.h"
+#include "core/Singleton.h"
 
 #include <QString>
 
 // Its offset is also read by the log manager and the MQTT heartbeat.
 class DottingLog : public LineLogFile
 {
-public:
-    static DottingLog *instance();
+    PELTO_SINGLETON(DottingLog)
 
+public:
     // body: the members of the record without braces ("event_id":…,"event_name":…[,"attribute":{…}]).
     void write(const QString &body);
 
+    ~DottingLog();
+
 private:
     DottingLog();
-    ~DottingLog();
 };

@@ -7,19 +7,6 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <mutex>
-
-Translatelanguage *Translatelanguage::instance()
-{
-    static Translatelanguage *s_instance = nullptr;
-    static std::once_flag s_once;
-    std::call_once(s_once, [] {
-        s_instance = new Translatelanguage;
-        s_instance->load();
-    });
-    return s_instance;
-}
-
 void Translatelanguage::load()
 {
     loadFile(languagesDocPath());
@@ -27,6 +14,8 @@ void Translatelanguage::load()
 
 void Translatelanguage::loadFileForTesting(const QString &path)
 {
+    // In place of the shipped table, which is then never read.
+    callOnce([] {}, m_loadFlag);
     loadFile(path);
 }
 
@@ -78,8 +67,9 @@ void Translatelanguage::loadFile(const QString &path)
     m_loaded = true;
 }
 
-QString Translatelanguage::translate(const QString &id, int language) const
+QString Translatelanguage::translate(const QString &id, int language)
 {
+    callOnce([this] { load(); }, m_loadFlag);
     if (!m_loaded) {
         qInfo().noquote() << QStringLiteral("xml文件加载失败");
         return QString();

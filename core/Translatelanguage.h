@@ -1,19 +1,23 @@
 // Texts looked up by identifier in the XML string table shipped beside the program.
 #pragma once
 
+#include "core/Singleton.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class Translatelanguage : public QObject
 {
     Q_OBJECT
-public:
-    // Created and loaded once, from any thread.
-    static Translatelanguage *instance();
+    PELTO_SINGLETON(Translatelanguage)
 
-    // language: 0 by role (students Chinese, teachers English), 1 English, 2 Chinese.
-    QString translate(const QString &id, int language) const;
+public:
+    // language: 0 by role (students Chinese, teachers English), 1 English, 2 Chinese. The shipped
+    // table is read at the first lookup, from whichever thread makes it.
+    QString translate(const QString &id, int language);
     void load();
 
     // Tests only: parses another table in place of the shipped one.
@@ -32,4 +36,5 @@ private:
     // The table's first entry of each identifier, read once; empty when the file did not parse.
     QHash<QString, Entry> m_entries;
     bool m_loaded = false;
+    std::atomic<int> m_loadFlag {0};
 };

@@ -21,16 +21,6 @@
 
 #include <initializer_list>
 
-namespace {
-
-std::function<void()> &httpCacheClearer()
-{
-    static std::function<void()> clearer;
-    return clearer;
-}
-
-} // namespace
-
 bool clearFolderContent(const QString &folder)
 {
     QDir dir(folder);
@@ -48,9 +38,10 @@ bool clearFolderContent(const QString &folder)
     return cleared;
 }
 
-QPeltoSettingWidget::QPeltoSettingWidget(QWidget *parent)
+QPeltoSettingWidget::QPeltoSettingWidget(QWidget *parent, std::function<void()> httpCacheClearer)
     : QWidget(parent)
     , ui(std::make_unique<Ui::QPeltoSettingWidget>())
+    , m_httpCacheClearer(std::move(httpCacheClearer))
 {
     ui->setupUi(this);
     setStyleSheet(StyleSheetHelper::readSheet(QStringLiteral(":/qss/upgrade.qss")));
@@ -73,11 +64,6 @@ QPeltoSettingWidget::~QPeltoSettingWidget()
     // The manager may already be gone at shut-down.
     if (UpgradeMgr *upgrade = Singleton<UpgradeMgr>::existing())
         upgrade->removePromptWidget(this);
-}
-
-void QPeltoSettingWidget::setHttpCacheClearer(std::function<void()> clearer)
-{
-    httpCacheClearer() = std::move(clearer);
 }
 
 void QPeltoSettingWidget::showPageWidgets(bool files, bool version)
@@ -133,8 +119,8 @@ void QPeltoSettingWidget::slot_clearDir()
     if (!dirName.isEmpty()) {
         if (!clearFolderContent(dirName))
             qWarning("not everything in the folder could be deleted:%s", qUtf8Printable(dirName));
-        if (httpCacheClearer())
-            httpCacheClearer()();
+        if (m_httpCacheClearer)
+            m_httpCacheClearer();
         MessageBoxGate::about(this, translated("pelto"), translated("allclear"));
     }
     qInfo("OpenFile dirName:%s", qUtf8Printable(dirName));

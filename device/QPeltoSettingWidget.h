@@ -15,11 +15,10 @@ class QPeltoSettingWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QPeltoSettingWidget(QWidget *parent = nullptr);
+    // httpCacheClearer clears the web engine's HTTP cache with the folder; the program hands it in
+    // where the web engine is linked.
+    explicit QPeltoSettingWidget(QWidget *parent = nullptr, std::function<void()> httpCacheClearer = {});
     ~QPeltoSettingWidget() override;
-
-    // Clears the web engine's HTTP cache; the program sets it where the web engine is linked.
-    static void setHttpCacheClearer(std::function<void()> clearer);
 
 public slots:
     void slot_fileMgrBtn();
@@ -37,6 +36,7 @@ private:
     void showPage(bool files);
 
     std::unique_ptr<Ui::QPeltoSettingWidget> ui;
+    const std::function<void()> m_httpCacheClearer;
 };
 
 // Deletes every file and sub-folder inside the folder and keeps the folder; links are removed, never

@@ -10,7 +10,6 @@
 #include "core/LogEventMgr.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
-#include "core/ProcessHook.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "core/TimeUtil.h"
@@ -65,23 +64,6 @@
 
 namespace {
 
-// The hooks tests set on the window; an empty one leaves the window's own behaviour.
-template<typename Fn> Fn &hook()
-{
-    return processHook<BaseCourseMainWidget, Fn>();
-}
-
-QString &programDir()
-{
-    static QString dir;
-    return dir;
-}
-
-QString programBase()
-{
-    return programDir().isEmpty() ? QCoreApplication::applicationDirPath() : programDir();
-}
-
 QString translated(const char *key)
 {
     return Translatelanguage::instance()->translate(QString::fromLatin1(key), 0);
@@ -89,21 +71,22 @@ QString translated(const char *key)
 
 } // namespace
 
-BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
+BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
     : BaseMainWidget(parent)
+    , m_hooks(std::move(hooks))
 {
     connect(AgoraIMRtmMgr::instance(), &AgoraIMRtmMgr::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     connect(TencentIMSdk::instance(), &TencentIMSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
-    ClassJoinService::Hooks hooks;
-    hooks.singleShot = [](int ms, QObject *context, std::function<void()> call) {
-        if (hook<SingleShot>())
-            hook<SingleShot>()(ms, context, std::move(call));
+    ClassJoinService::Hooks joinHooks;
+    joinHooks.singleShot = [singleShot = m_hooks.singleShot](int ms, QObject *context, std::function<void()> call) {
+        if (singleShot)
+            singleShot(ms, context, std::move(call));
         else
             QTimer::singleShot(ms, context, std::move(call));
     };
-    hooks.devicesUsable = [this](QString &message) { return devicesUsable(message); };
-    hooks.deviceCheckOpen = [this] { return isDeviceCheckOpen(); };
-    m_join = new ClassJoinService(this, std::move(hooks));
+    joinHooks.devicesUsable = [this](QString &message) { return devicesUsable(message); };
+    joinHooks.deviceCheckOpen = [this] { return isDeviceCheckOpen(); };
+    m_join = new ClassJoinService(this, std::move(joinHooks));
     connect(m_join, &ClassJoinService::signal_deviceCheckNeeded, this, &BaseCourseMainWidget::openDeviceCheckByRole);
     connect(m_join, &ClassJoinService::signal_classInfoAccepted, this, &BaseCourseMainWidget::copyWebPlayerIfChanged);
     connect(m_join, &ClassJoinService::signal_supervisionGranted, this, &BaseCourseMainWidget::joinClass);
@@ -131,7 +114,7 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
     qInfo("preGetAppconfig");
     requestPreAppConfig();
 
-    const int restart = hook<RestartState>().kind ? hook<RestartState>().kind() : -1;
+    const int restart = m_hooks.restart.kind ? m_hooks.restart.kind() : -1;
     if (restart >= 0) {
         if (restart == 3)
             joinRestartClass();
@@ -164,58 +147,28 @@ QString BaseCourseMainWidget::currentClassId() const
     return m_join->classId();
 }
 
-void BaseCourseMainWidget::setSingleShot(SingleShot next)
-{
-    hook<SingleShot>() = std::move(next);
-}
-
-void BaseCourseMainWidget::setDeviceCheck(DeviceCheck next)
-{
-    hook<DeviceCheck>() = std::move(next);
-}
-
-void BaseCourseMainWidget::setRestartState(RestartState next)
-{
-    hook<RestartState>() = std::move(next);
-}
-
-void BaseCourseMainWidget::setLoginWindowFactory(LoginWindowFactory next)
-{
-    hook<LoginWindowFactory>() = std::move(next);
-}
-
-void BaseCourseMainWidget::setExitHandler(ExitHandler next)
-{
-    hook<ExitHandler>() = std::move(next);
-}
-
-void BaseCourseMainWidget::setUrlOpener(UrlOpener next)
-{
-    hook<UrlOpener>() = std::move(next);
-}
-
-bool BaseCourseMainWidget::openWebPage(const QUrl &url)
+bool BaseCourseMainWidget::openWebPage(const QUrl &url) const
 {
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
         qWarning("web page refused: not a web address");
         return false;
     }
-    if (hook<UrlOpener>()) {
-        hook<UrlOpener>()(url);
+    if (m_hooks.urlOpener) {
+        m_hooks.urlOpener(url);
         return true;
     }
     return QDesktopServices::openUrl(url);
 }
 
-void BaseCourseMainWidget::setProgramDir(const QString &dir)
+QString BaseCourseMainWidget::programBase() const
 {
-    programDir() = dir;
+    return m_hooks.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_hooks.programDir;
 }
 
 void BaseCourseMainWidget::schedule(int ms, std::function<void()> call)
 {
-    if (hook<SingleShot>())
-        hook<SingleShot>()(ms, this, std::move(call));
+    if (m_hooks.singleShot)
+        m_hooks.singleShot(ms, this, std::move(call));
     else
         QTimer::singleShot(ms, this, std::move(call));
 }
@@ -255,7 +208,7 @@ bool BaseCourseMainWidget::isDeviceCheckOpen() const
 
 bool BaseCourseMainWidget::devicesUsable(QString &message) const
 {
-    return hook<DeviceCheck>() ? hook<DeviceCheck>()(message)
+    return m_hooks.deviceCheck ? m_hooks.deviceCheck(message)
                                : DeviceDetectingUtil::instance()->hasUseableDevices(message);
 }
 
@@ -345,7 +298,7 @@ void BaseCourseMainWidget::showSettingPopup()
     if (!isStudentRole())
         return;
     if (!settingPopup)
-        settingPopup = new QPeltoSettingWidget;
+        settingPopup = new QPeltoSettingWidget(nullptr, m_hooks.httpCacheClearer);
     if (shade)
         settingPopup->setParent(shade);
     else if (!settingPopup->parent())
@@ -469,18 +422,18 @@ void BaseCourseMainWidget::logLoginOkEvent()
 
 void BaseCourseMainWidget::joinRestartClass()
 {
-    const QString classId = hook<RestartState>().classId ? hook<RestartState>().classId() : QString();
+    const QString classId = m_hooks.restart.classId ? m_hooks.restart.classId() : QString();
     qInfo().noquote() << "<AppRestart> joinRestartClass classId:" << classId;
     if (!classId.isEmpty())
         joinClass(classId);
-    if (hook<RestartState>().clear)
-        hook<RestartState>().clear();
+    if (m_hooks.restart.clear)
+        m_hooks.restart.clear();
 }
 
 void BaseCourseMainWidget::checkWebLauncherToken()
 {
-    const QString token = hook<RestartState>().token ? hook<RestartState>().token() : QString();
-    const QString classId = hook<RestartState>().classId ? hook<RestartState>().classId() : QString();
+    const QString token = m_hooks.restart.token ? m_hooks.restart.token() : QString();
+    const QString classId = m_hooks.restart.classId ? m_hooks.restart.classId() : QString();
     // The token itself is a credential: the line says only whether there is one.
     qInfo().noquote() << QStringLiteral("checkWebLauncherToken, token:%1, classId:%2")
                              .arg(token.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>"), classId);
@@ -505,8 +458,8 @@ void BaseCourseMainWidget::slot_onFailure_checkWebLauncherToken(BaseEntity baseE
     qCritical().noquote() << QStringLiteral("slot_onFailure_checkWebLauncherToken, %1").arg(baseEntity.toString());
     MessageBoxGate::information(
         this, translated("Pelto"), translated("checkTokenForWebLaunch"), QMessageBox::Ok, QMessageBox::Ok);
-    if (hook<RestartState>().clear)
-        hook<RestartState>().clear();
+    if (m_hooks.restart.clear)
+        m_hooks.restart.clear();
 }
 
 void BaseCourseMainWidget::slot_receiveKickOutMsg(const ImMsgInfo &info, const ClassKickOut &protocol)
@@ -579,8 +532,8 @@ void BaseCourseMainWidget::slot_restartApp()
 {
     qInfo() << "<AppRestart> slot_restartApp";
     QApplication::closeAllWindows();
-    if (hook<ExitHandler>())
-        hook<ExitHandler>()(kRestartExitCode);
+    if (m_hooks.exit)
+        m_hooks.exit(kRestartExitCode);
     else
         QCoreApplication::exit(kRestartExitCode);
 }
@@ -598,7 +551,7 @@ bool BaseCourseMainWidget::logout()
         ConfigFile::setValue(ConfigKeys::kLoginRecord,
             QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), ConfigKeys::kGroupUser);
     }
-    QWidget *login = hook<LoginWindowFactory>() ? hook<LoginWindowFactory>()() : nullptr;
+    QWidget *login = m_hooks.loginWindow ? m_hooks.loginWindow() : nullptr;
     if (!login) {
         qCritical(isStudentRole() ? "basestudentloginwidget is null." : "baseloginwidget is null.");
         return false;
@@ -703,8 +656,8 @@ void BaseCourseMainWidget::slot_onSuccess_getMemberCenterUrl(QString response)
         qWarning("memberCenter url refused: not a web address");
         return;
     }
-    if (hook<UrlOpener>())
-        hook<UrlOpener>()(url);
+    if (m_hooks.urlOpener)
+        m_hooks.urlOpener(url);
     else
         QDesktopServices::openUrl(url);
 }

@@ -64,7 +64,27 @@ public:
     // Whether the devices are usable, with the message naming the missing ones.
     using DeviceCheck = std::function<bool(QString &message)>;
 
-    explicit BaseCourseMainWidget(QWidget *parent = nullptr);
+    // What the composition root hands the window (and a test, in its place); an empty member leaves the
+    // window's own behaviour.
+    struct Hooks
+    {
+        RestartState restart;
+        LoginWindowFactory loginWindow;
+        // Clears the web engine's HTTP cache from the settings panel; where the web engine is linked.
+        std::function<void()> httpCacheClearer;
+        // Runs a call later; QTimer's single shot when empty (the window's delays and its class join's).
+        SingleShot singleShot;
+        // Ends the event loop; QCoreApplication::exit when empty.
+        ExitHandler exit;
+        // The system browser when empty.
+        UrlOpener urlOpener;
+        // The device registry's check when empty.
+        DeviceCheck deviceCheck;
+        // Where the shipped H5 player and sounds are found; the program folder when empty.
+        QString programDir;
+    };
+
+    explicit BaseCourseMainWidget(Hooks hooks, QWidget *parent = nullptr);
     ~BaseCourseMainWidget() override;
 
     virtual QWidget *settingWidget();
@@ -108,21 +128,13 @@ public:
     // The thread of the running copy, or null; the H5 courseware waits for it before it loads the player.
     static QThread *runningWebPlayerCopy();
 
-    static void setSingleShot(SingleShot singleShot);
     // Now in milliseconds since the epoch, by the program's clock.
     static qint64 nowMs();
-    // The composition root registers how this run was started.
-    static void setRestartState(RestartState state);
-    static void setLoginWindowFactory(LoginWindowFactory factory);
-    static void setExitHandler(ExitHandler handler);
-    static void setUrlOpener(UrlOpener opener);
-    // Opens an http or https page through the opener in force; false for any other scheme (which
+    // Opens an http or https page through the window's opener; false for any other scheme (which
     // could start a program) or when the browser cannot be reached.
-    static bool openWebPage(const QUrl &url);
-    // The device registry's check unless set.
-    static void setDeviceCheck(DeviceCheck deviceCheck);
-    // Where the shipped H5 player is found; the program folder unless set.
-    static void setProgramDir(const QString &dir);
+    bool openWebPage(const QUrl &url) const;
+    // The hooks the window was made with; a window it makes gets the same.
+    const Hooks &hooks() const { return m_hooks; }
 
 signals:
     void signal_webPlayerCopied(bool ok);
@@ -188,7 +200,9 @@ private:
     // Whether a speaker, a microphone and a camera are chosen and present; else message names the missing.
     bool devicesUsable(QString &message) const;
     void schedule(int ms, std::function<void()> call);
+    QString programBase() const;
 
+    const Hooks m_hooks;
     ClassJoinService *m_join = nullptr;
 
     // Develop builds only: "open_class" of dev_config.ini names a class to enter at once.

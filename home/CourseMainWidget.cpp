@@ -48,8 +48,8 @@ BaseCourseMainWidget::SingleShot &supervisionScheduler()
 
 } // namespace
 
-CourseMainWidget::CourseMainWidget(QWidget *parent)
-    : BaseCourseMainWidget(parent)
+CourseMainWidget::CourseMainWidget(Hooks hooks, QWidget *parent)
+    : BaseCourseMainWidget(std::move(hooks), parent)
     , ui(std::make_unique<Ui::CourseMainWidget>())
 {
     ui->setupUi(this);
@@ -186,7 +186,7 @@ void CourseMainWidget::on_pushButtonMin_clicked()
 
 void CourseMainWidget::on_pushButtonHelp_clicked()
 {
-    auto *home = new StudentHomePage;
+    auto *home = new StudentHomePage(hooks());
     home->setAttribute(Qt::WA_DeleteOnClose);
     home->show();
 }

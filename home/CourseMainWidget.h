@@ -35,7 +35,7 @@ public:
     static constexpr int kRefreshIntervalMs = 300000;
     static constexpr int kSupervisionDelayMs = 100;
 
-    explicit CourseMainWidget(QWidget *parent = nullptr);
+    explicit CourseMainWidget(Hooks hooks, QWidget *parent = nullptr);
     ~CourseMainWidget() override;
 
     void initMenu() override;

@@ -81,8 +81,8 @@ bool answerData(const QString &response, QJsonObject &data)
 
 } // namespace
 
-StudentHomePage::StudentHomePage(QWidget *parent)
-    : BaseCourseMainWidget(parent)
+StudentHomePage::StudentHomePage(Hooks hooks, QWidget *parent)
+    : BaseCourseMainWidget(std::move(hooks), parent)
     , ui(std::make_unique<Ui::StudentHomePage>())
 {
     ui->setupUi(this);

@@ -44,7 +44,7 @@ public:
     // The refresh animation ends by itself when no page reports its refresh done within this time.
     static constexpr int kRefreshCapMs = 30000;
 
-    explicit StudentHomePage(QWidget *parent = nullptr);
+    explicit StudentHomePage(Hooks hooks, QWidget *parent = nullptr);
     ~StudentHomePage() override;
 
     // Tests shorten the clock re-check and the refresh animation's pace and cap; 0 or less restores

@@ -88,8 +88,8 @@ void showPicture(QObject *owner, const QString &address, QWidget *target, const 
 
 } // namespace
 
-TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget *parent)
-    : BaseCourseMainWidget(parent)
+TeacherCourseMainWidget::TeacherCourseMainWidget(Hooks hooks, QWidget *parent)
+    : BaseCourseMainWidget(std::move(hooks), parent)
     , ui(std::make_unique<Ui::TeacherCourseMainWidget>())
 {
     ui->setupUi(this);

@@ -42,7 +42,7 @@ public:
 
     using ZeroTimestamp = std::function<uint()>;
 
-    explicit TeacherCourseMainWidget(QWidget *parent = nullptr);
+    explicit TeacherCourseMainWidget(Hooks hooks, QWidget *parent = nullptr);
     ~TeacherCourseMainWidget() override;
 
     void loadClassDetails(int classId);

@@ -31,26 +31,13 @@
 
 #include <cmath>
 
-namespace {
-
-std::function<bool()> &restartQuery()
-{
-    static std::function<bool()> query = [] { return false; };
-    return query;
-}
-
-std::function<void()> &restartClear()
-{
-    static std::function<void()> clear = [] {};
-    return clear;
-}
-
-} // namespace
+namespace { } // namespace
 
 const QString LoginWindowBase::kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 
-LoginWindowBase::LoginWindowBase(QWidget *parent)
+LoginWindowBase::LoginWindowBase(Hooks hooks, QWidget *parent)
     : BaseMainWidget(parent)
+    , m_hooks(std::move(hooks))
     , m_remembered(std::make_unique<RememberedLogin>(isStudentRole()))
 {
     // The messaging client starts again for the user who logged in.
@@ -69,24 +56,15 @@ LoginWindowBase::LoginWindowBase(QWidget *parent)
 
 LoginWindowBase::~LoginWindowBase() = default;
 
-void LoginWindowBase::setRestartQuery(std::function<bool()> query)
+bool LoginWindowBase::isAppRestart() const
 {
-    restartQuery() = query ? std::move(query) : [] { return false; };
+    return m_hooks.restartQuery && m_hooks.restartQuery();
 }
 
-void LoginWindowBase::setRestartClear(std::function<void()> clear)
+void LoginWindowBase::clearAppRestart() const
 {
-    restartClear() = clear ? std::move(clear) : [] {};
-}
-
-bool LoginWindowBase::isAppRestart()
-{
-    return restartQuery()();
-}
-
-void LoginWindowBase::clearAppRestart()
-{
-    restartClear()();
+    if (m_hooks.restartClear)
+        m_hooks.restartClear();
 }
 
 void LoginWindowBase::setShouldAutoLogin(bool value)

@@ -3,6 +3,7 @@
 // painting and the registration and reset dialogs.
 #pragma once
 
+#include "home/BaseCourseMainWidget.h"
 #include "net/BaseEntity.h"
 #include "widgets/BaseMainWidget.h"
 
@@ -37,7 +38,18 @@ public:
     // Shown in the password field for a remembered login: neither the password nor its digest.
     static const QString kRememberedFiller;
 
-    explicit LoginWindowBase(QWidget *parent = nullptr);
+    // What the composition root hands the window (and a test, in its place).
+    struct Hooks
+    {
+        // Whether the program was restarted in-process, and how to end that state (the restart
+        // service sits above the windows); no restart when empty.
+        std::function<bool()> restartQuery;
+        std::function<void()> restartClear;
+        // Handed on to the main window a login opens.
+        BaseCourseMainWidget::Hooks mainWindow;
+    };
+
+    explicit LoginWindowBase(Hooks hooks, QWidget *parent = nullptr);
     ~LoginWindowBase() override;
 
     virtual void init() = 0;
@@ -62,12 +74,10 @@ public:
     QTimer *loadingTimer() const { return m_loadingTimer; }
     QTimer *netPanelTimer() const { return m_netPanelTimer; }
 
-    // Whether the program was restarted in-process, and how to end that state; the composition root
-    // hands both in (the restart service sits above the windows).
-    static void setRestartQuery(std::function<bool()> query);
-    static void setRestartClear(std::function<void()> clear);
-    static bool isAppRestart();
-    static void clearAppRestart();
+    // Whether the program was restarted in-process, and its end, through the hooks.
+    bool isAppRestart() const;
+    void clearAppRestart() const;
+    const Hooks &hooks() const { return m_hooks; }
 
 public slots:
     void slot_edit_returnPressed();
@@ -165,6 +175,7 @@ private:
         close();
     }
 
+    const Hooks m_hooks;
     QPointer<WidgetRegister> m_register;
     QPointer<WidgetResetPassword> m_resetPassword;
     LoginFlow *m_flow = nullptr;

@@ -20,8 +20,8 @@ const QString kRowRed3 = QStringLiteral("QWidget#widget_3\n{\nborder-bottom:1px 
 
 } // namespace
 
-baseloginwidget::baseloginwidget(QWidget *parent)
-    : LoginWindowBase(parent)
+baseloginwidget::baseloginwidget(Hooks hooks, QWidget *parent)
+    : LoginWindowBase(std::move(hooks), parent)
     , ui(std::make_unique<Ui::baseloginwidget>())
 {
     ui->setupUi(this);
@@ -180,7 +180,7 @@ QPixmap baseloginwidget::cardBackground() const
 void baseloginwidget::jumpToMainWidget()
 {
     qInfo("jumpToMainWidget");
-    auto *main = new CourseMainWidget;
+    auto *main = new CourseMainWidget(hooks().mainWindow);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
 }

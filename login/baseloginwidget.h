@@ -15,7 +15,7 @@ class baseloginwidget : public LoginWindowBase
 {
     Q_OBJECT
 public:
-    explicit baseloginwidget(QWidget *parent = nullptr);
+    explicit baseloginwidget(Hooks hooks, QWidget *parent = nullptr);
     ~baseloginwidget() override;
 
     void init() override;

@@ -42,8 +42,8 @@ int localHour()
 
 } // namespace
 
-basestudentloginwidget::basestudentloginwidget(QWidget *parent)
-    : LoginWindowBase(parent)
+basestudentloginwidget::basestudentloginwidget(Hooks hooks, QWidget *parent)
+    : LoginWindowBase(std::move(hooks), parent)
     , ui(std::make_unique<Ui::studentnewloginwidget>())
 {
     ui->setupUi(this);
@@ -456,9 +456,9 @@ void basestudentloginwidget::jumpToMainWidget()
     // which no shipped login window opens otherwise.
     BaseCourseMainWidget *main = nullptr;
     if (apiEnvType() == 0 && devConfigValue(QStringLiteral("student_main_window")) == QLatin1String("schedule"))
-        main = new CourseMainWidget;
+        main = new CourseMainWidget(hooks().mainWindow);
     else
-        main = new StudentHomePage;
+        main = new StudentHomePage(hooks().mainWindow);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
 }

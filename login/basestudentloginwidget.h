@@ -25,7 +25,7 @@ public:
     static constexpr int kCountDownStepMs = 1000;
     static constexpr int kCountDownSeconds = 60;
 
-    explicit basestudentloginwidget(QWidget *parent = nullptr);
+    explicit basestudentloginwidget(Hooks hooks, QWidget *parent = nullptr);
     ~basestudentloginwidget() override;
 
     void init() override;

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
-studentloginwidget::studentloginwidget(QWidget *parent)
-    : basestudentloginwidget(parent)
+studentloginwidget::studentloginwidget(Hooks hooks, QWidget *parent)
+    : basestudentloginwidget(std::move(hooks), parent)
 {
     setObjectName(QStringLiteral("studentloginwidget"));
 }

@@ -7,7 +7,7 @@ class studentloginwidget : public basestudentloginwidget
 {
     Q_OBJECT
 public:
-    explicit studentloginwidget(QWidget *parent = nullptr);
+    explicit studentloginwidget(Hooks hooks, QWidget *parent = nullptr);
 
     void init() override;
     void openForgotPassword() override;

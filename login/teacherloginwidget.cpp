@@ -8,8 +8,8 @@
 
 #include <QUrl>
 
-teacherloginwidget::teacherloginwidget(QWidget *parent)
-    : baseloginwidget(parent)
+teacherloginwidget::teacherloginwidget(Hooks hooks, QWidget *parent)
+    : baseloginwidget(std::move(hooks), parent)
 {
     setObjectName(QStringLiteral("teacherloginwidget"));
 }
@@ -29,7 +29,7 @@ void teacherloginwidget::init()
 void teacherloginwidget::jumpToMainWidget()
 {
     qInfo("teacherloginwidget::jumpToMainWidget");
-    auto *main = new TeacherCourseMainWidget;
+    auto *main = new TeacherCourseMainWidget(hooks().mainWindow);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
 }

@@ -7,7 +7,7 @@ class teacherloginwidget : public baseloginwidget
 {
     Q_OBJECT
 public:
-    explicit teacherloginwidget(QWidget *parent = nullptr);
+    explicit teacherloginwidget(Hooks hooks, QWidget *parent = nullptr);
 
     void init() override;
     void jumpToMainWidget() override;

@@ -4,8 +4,6 @@
 
 #include <QDebug>
 
-#include <mutex>
-
 namespace {
 
 constexpr int kNoParameterInterface = -7;
@@ -35,15 +33,6 @@ QString jsonEscaped(const QString &text)
 }
 
 } // namespace
-
-AgoraAudioMixingHelper *AgoraAudioMixingHelper::instance()
-{
-    // Never destroyed: it outlives every engine.
-    static std::once_flag once;
-    static AgoraAudioMixingHelper *helper = nullptr;
-    std::call_once(once, [] { helper = new AgoraAudioMixingHelper; });
-    return helper;
-}
 
 template<typename Call> int AgoraAudioMixingHelper::withParameter(Call &&call)
 {

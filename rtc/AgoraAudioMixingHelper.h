@@ -1,6 +1,8 @@
 // Plays teaching audio into the class through the Agora-kind engine's mixing parameters.
 #pragma once
 
+#include "core/Singleton.h"
+
 #include <QString>
 
 namespace agora::rtc {
@@ -8,14 +10,15 @@ class IRtcEngine;
 class IRtcEngineParameter;
 } // namespace agora::rtc
 
-// One process-wide helper for whichever Agora-kind engine is current; GUI thread only.
+// One process-wide helper for whichever Agora-kind engine is current; GUI thread only. Made ahead of
+// the engine proxy, so it outlives every engine.
 class AgoraAudioMixingHelper
 {
+    PELTO_SINGLETON(AgoraAudioMixingHelper)
+
 public:
     // The start value must fit the engine's 511-character parameter limit.
     static constexpr int kMaxStartValueLength = 511;
-
-    static AgoraAudioMixingHelper *instance();
 
     void setEngine(agora::rtc::IRtcEngine *engine) { m_engine = engine; }
     agora::rtc::IRtcEngine *engine() const { return m_engine; }

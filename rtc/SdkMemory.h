@@ -2,6 +2,7 @@
 // and a join asked for during a switch. Touched on the GUI thread only.
 #pragma once
 
+#include "core/Singleton.h"
 #include "rtc/ISDKEngine.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ struct JoinCache
     void clear() { *this = JoinCache(); }
 };
 
+// A service of the start order, made ahead of the engine proxy. Its callers reach the fields through
+// a reference, so it spells out what PELTO_SINGLETON gives the other services.
 struct SdkMemory
 {
     QString agoraLogPath;
@@ -30,7 +33,11 @@ struct SdkMemory
     AVSDK::VideoProfile videoProfile;
     bool agcEnabled = true;
 
-    static SdkMemory &instance();
+    static SdkMemory &instance() { return *Singleton<SdkMemory>::instance(); }
+    static SdkMemory *makeInstance() { return new SdkMemory; }
     // Back to the values of a fresh start (a start-up rerun, tests).
     static void reset();
+
+private:
+    SdkMemory() = default;
 };

@@ -43,10 +43,10 @@ AnimationCoursewareView::WebPageFactory &webPageFactory()
     return factory;
 }
 
-AnimationCoursewareView::PlayerCopyWatch &playerCopyWatch()
+AnimationCoursewareView::Hooks &programHooks()
 {
-    static AnimationCoursewareView::PlayerCopyWatch watch;
-    return watch;
+    static AnimationCoursewareView::Hooks hooks;
+    return hooks;
 }
 
 QString logUrl(const QString &url)
@@ -67,19 +67,24 @@ AnimationWebPage *AnimationCoursewareView::makeWebPage(QWidget *view)
     return factory ? factory(view) : nullptr;
 }
 
-void AnimationCoursewareView::setPlayerCopyWatch(PlayerCopyWatch watch)
+void AnimationCoursewareView::setProgramHooks(Hooks hooks)
 {
-    playerCopyWatch() = std::move(watch);
+    programHooks() = std::move(hooks);
 }
 
 AnimationCoursewareView::AnimationCoursewareView(QWidget *parent)
+    : AnimationCoursewareView(programHooks(), parent)
+{ }
+
+AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, QWidget *parent)
     : QWidget(parent)
+    , m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("AnimationCoursewareView"));
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    webPage = makeWebPage(this);
+    webPage = m_hooks.webPage ? m_hooks.webPage(this) : makeWebPage(this);
     if (webPage) {
         layout->addWidget(webPage->widget());
         webPage->widget()->hide();
@@ -652,7 +657,7 @@ void AnimationCoursewareView::slot_onUnzipFinished(bool success)
 
 void AnimationCoursewareView::loadWhenPlayerCopied()
 {
-    QThread *copy = playerCopyWatch() ? playerCopyWatch()() : nullptr;
+    QThread *copy = m_hooks.playerCopyWatch ? m_hooks.playerCopyWatch() : nullptr;
     if (copy && copy->isRunning()) {
         qInfo("<H5> waiting for the player copy to end");
         if (!playerLoadPending) {

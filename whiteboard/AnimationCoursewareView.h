@@ -34,16 +34,30 @@ class AnimationCoursewareView : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the web page of a view; the program installs the web engine's.
+    // Makes the web page of a view.
     using WebPageFactory = std::function<AnimationWebPage *(QWidget *view)>;
     // The running copy of the player into the data folder, or null.
     using PlayerCopyWatch = std::function<QThread *()>;
 
+    // Where the web engine, loaded as a plugin, installs its page factory (the plugin reaches nothing
+    // else); the program puts a loader there first.
     static void setWebPageFactory(WebPageFactory factory);
     // A page from the installed factory (which may install another one while it runs); null without one.
     static AnimationWebPage *makeWebPage(QWidget *view);
-    static void setPlayerCopyWatch(PlayerCopyWatch watch);
 
+    // What the view is made with; an empty member leaves the view's own behaviour.
+    struct Hooks
+    {
+        // The installed factory's page when empty.
+        WebPageFactory webPage;
+        // No copy is waited for when empty.
+        PlayerCopyWatch playerCopyWatch;
+    };
+    // The program's hooks, which a view made without its own gets (the class window makes one); the
+    // composition root sets them once.
+    static void setProgramHooks(Hooks hooks);
+
+    AnimationCoursewareView(Hooks hooks, QWidget *parent);
     explicit AnimationCoursewareView(QWidget *parent = nullptr);
     ~AnimationCoursewareView() override;
 
@@ -147,6 +161,7 @@ private:
     void stopUnzipThread();
     void loadWhenPlayerCopied();
 
+    const Hooks m_hooks;
     AnimationWebPage *webPage = nullptr;
     QVBoxLayout *layout = nullptr;
     AnimationPaintBoard *paintBoard = nullptr;

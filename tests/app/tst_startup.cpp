@@ -500,7 +500,7 @@ void TestStartup::everySingletonOfTheProgramIsOwned()
     // Every holder the client's folders declare is in the owner's list, so none is left to be made
     // on first use. The helper daemon, a program of its own, makes its one holder in its main.
     const QRegularExpression declared(
-        QStringLiteral("PELTO_SINGLETON\\((\\w+)\\)|return Singleton<(\\w+)>::instance\\(\\)"));
+        QStringLiteral("PELTO_SINGLETON\\((\\w+)\\)|return \\*?Singleton<(\\w+)>::instance\\(\\)"));
     const QStringList folders = {"platform", "core", "net", "session", "protocol", "signal", "rtc", "widgets", "login",
         "home", "classroom", "whiteboard", "media", "chat", "device", "upgrade", "app"};
     QSet<QString> found;

@@ -130,7 +130,7 @@ void TestButtonLooks::wordsStandOut()
         panel->slot_fileMgrBtn();
         w = panel;
     } else {
-        auto *login = new teacherloginwidget;
+        auto *login = new teacherloginwidget(LoginWindowBase::Hooks());
         login->init();
         if (!window.endsWith(QLatin1String(":empty"))) {
             login->findChild<QLineEdit *>(QStringLiteral("editMobile"))->setText(QStringLiteral("olsen@pelto.example"));

@@ -210,8 +210,6 @@ bool ClassDriver::start(QString *error)
 #endif
     // A person would answer the program's questions with yes; this member does so at once.
     MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Yes; });
-    // The machine has no devices to check; the check itself is not what runs here.
-    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
 
     // As the program starts: no RTM or IM service, every classroom message over MQTT.
     rtmstandin::installRtmBackend(nullptr);
@@ -270,10 +268,13 @@ bool ClassDriver::start(QString *error)
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveResponseDeviceInfo, this,
         [this](const ImMsgInfo &info, const ResponseDeviceInfo &) { m_deviceReports << info.uid; });
 
+    // The machine has no devices to check; the check itself is not what runs here.
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.deviceCheck = [](QString &) { return true; };
     if (isTeacher())
-        m_main = std::make_unique<TeacherCourseMainWidget>();
+        m_main = std::make_unique<TeacherCourseMainWidget>(std::move(hooks));
     else
-        m_main = std::make_unique<CourseMainWidget>();
+        m_main = std::make_unique<CourseMainWidget>(std::move(hooks));
     m_main->show();
     if (!waitFor([this] { return m_main->classRoom() && m_main->classRoom()->isInClass(); })) {
         *error = QStringLiteral("the class window did not open");

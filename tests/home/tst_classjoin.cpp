@@ -16,6 +16,7 @@
 #include "net/HttpMgr.h"
 #include "session/AppContext.h"
 #include "session/Supervision.h"
+#include "tests/home/GatedWindowHooks.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
@@ -37,6 +38,8 @@
 #include <memory>
 
 using pelto::test::ActionEventLogFiles;
+using pelto::test::gatedWindowHooks;
+using pelto::test::Scheduled;
 using pelto::test::TestDevConfig;
 using pelto::test::TestServices;
 
@@ -65,12 +68,6 @@ QJsonObject classInfo(const QString &classId, qint64 beginSecs, const QString &m
             QJsonObject {{QStringLiteral("client_local_ts"), 1000}, {QStringLiteral("server_local_ts"), 50000},
                 {QStringLiteral("server_delay"), 100}}}};
 }
-
-struct Scheduled
-{
-    int ms;
-    std::function<void()> call;
-};
 
 } // namespace
 
@@ -107,20 +104,13 @@ private:
     QList<MessageBoxGate::Request> m_boxes;
     QMessageBox::StandardButton m_boxAnswer = QMessageBox::Ok;
     bool m_devicesUsable = true;
+    QString m_programDir;
 };
 
 void TestClassJoin::initTestCase()
 {
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
-        m_scheduled.append({ms, std::move(call)});
-    });
-    BaseCourseMainWidget::setDeviceCheck([this](QString &message) {
-        if (!m_devicesUsable)
-            message = QStringLiteral("camera missing");
-        return m_devicesUsable;
-    });
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes.append(request);
         return m_boxAnswer;
@@ -141,6 +131,7 @@ void TestClassJoin::init()
     m_boxes.clear();
     m_boxAnswer = QMessageBox::Ok;
     m_devicesUsable = true;
+    m_programDir.clear();
     TestServices::clock().set(1400);
 }
 
@@ -163,7 +154,9 @@ void TestClassJoin::cleanup()
 std::unique_ptr<BaseCourseMainWidget> TestClassJoin::makeWindow(const QString &role)
 {
     TestDevConfig::pointAt(m_server->baseUrl(), role);
-    return std::make_unique<BaseCourseMainWidget>();
+    BaseCourseMainWidget::Hooks hooks = gatedWindowHooks(m_scheduled, m_devicesUsable);
+    hooks.programDir = m_programDir;
+    return std::make_unique<BaseCourseMainWidget>(std::move(hooks));
 }
 
 bool TestClassJoin::joinAndStart(BaseCourseMainWidget *w, const QString &classId)
@@ -496,7 +489,7 @@ void TestClassJoin::webPlayerCopy()
     QVERIFY(QDir().mkpath(target));
     write(target + QStringLiteral("/app.js"), "old player");
     write(target + QStringLiteral("/stale.js"), "stale");
-    BaseCourseMainWidget::setProgramDir(program.path());
+    m_programDir = program.path();
 
     auto w = makeWindow();
     QSignalSpy copied(w.get(), &BaseCourseMainWidget::signal_webPlayerCopied);
@@ -518,7 +511,6 @@ void TestClassJoin::webPlayerCopy()
     QVERIFY(!webPlayerCopy::isRunning());
     QCoreApplication::processEvents();
     QCOMPARE(copied.count(), 1);
-    BaseCourseMainWidget::setProgramDir(QString());
 }
 
 PELTO_QTEST_MAIN(TestClassJoin)

@@ -70,9 +70,7 @@ void TestDevelopClass::initTestCase()
     QVERIFY(m_dir.isValid());
     pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
-    // This run has no devices; the device check is not what is tested here.
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
     MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
     QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
     QVERIFY(cert.open(QIODevice::WriteOnly));
@@ -177,11 +175,14 @@ void TestDevelopClass::opensSoonLesson()
     AgoraIMRtmMgr::instance()->init(m_dir.filePath(QStringLiteral("rtm.log")));
     TencentIMSdk::instance()->init(m_dir.path());
 
+    // This run has no devices; the device check is not what is tested here.
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.deviceCheck = [](QString &) { return true; };
     std::unique_ptr<BaseCourseMainWidget> main;
     if (student)
-        main = std::make_unique<CourseMainWidget>();
+        main = std::make_unique<CourseMainWidget>(std::move(hooks));
     else
-        main = std::make_unique<TeacherCourseMainWidget>();
+        main = std::make_unique<TeacherCourseMainWidget>(std::move(hooks));
     MessageCapture capture;
     QTRY_VERIFY_WITH_TIMEOUT(main->classRoom() && main->classRoom()->isInClass(), 10000);
     std::unique_ptr<WidgetClassRoom> room(main->classRoom());

@@ -10,6 +10,7 @@
 #include "home/BaseCourseMainWidget.h"
 #include "net/HttpMgr.h"
 #include "session/AppContext.h"
+#include "tests/home/GatedWindowHooks.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using pelto::test::gatedWindowHooks;
+using pelto::test::Scheduled;
 using pelto::test::TestDevConfig;
 using pelto::test::TestServices;
 
@@ -30,12 +33,6 @@ namespace {
 const QString kUploadPath = QStringLiteral("/PTV1/PcStudents/uploadDeviceLog");
 const QString kAppConfigPath = QStringLiteral("/PTV1/Config/getAll");
 const QByteArray kOk = R"({"errorCode":200,"errorMsg":"","data":{}})";
-
-struct Scheduled
-{
-    int ms;
-    std::function<void()> call;
-};
 
 } // namespace
 
@@ -65,14 +62,6 @@ void TestDeviceCheckHooks::initTestCase()
 {
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
-        m_scheduled.append({ms, std::move(call)});
-    });
-    BaseCourseMainWidget::setDeviceCheck([this](QString &message) {
-        if (!m_devicesUsable)
-            message = QStringLiteral("camera missing");
-        return m_devicesUsable;
-    });
     MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
 }
 
@@ -103,7 +92,7 @@ std::unique_ptr<BaseCourseMainWidget> TestDeviceCheckHooks::makeWindow(const QSt
 {
     TestDevConfig::pointAt(m_server->baseUrl(), role);
     HttpMgr::instance()->init();
-    auto w = std::make_unique<BaseCourseMainWidget>();
+    auto w = std::make_unique<BaseCourseMainWidget>(gatedWindowHooks(m_scheduled, m_devicesUsable));
     w->resize(1000, 700);
     return w;
 }

@@ -119,6 +119,7 @@ struct Scheduled
 class ProbeWindow : public BaseCourseMainWidget
 {
 public:
+    using BaseCourseMainWidget::BaseCourseMainWidget;
     EntityNetworkReplyHolder *deviceUpload() const { return deviceLogReply; }
     EntityNetworkReplyHolder *keyConfiguration() const { return appConfig2Reply; }
     EntityNetworkReplyHolder *memberCentre() const { return memberCenterReply; }
@@ -174,24 +175,7 @@ void TestMainCommands::initTestCase()
 {
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot([this](int ms, QObject *, std::function<void()> call) {
-        m_scheduled.append({ms, std::move(call)});
-    });
     TestServices::clock().set(1400);
-    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
-    BaseCourseMainWidget::setExitHandler([this](int code) { m_exits.append(code); });
-    BaseCourseMainWidget::setUrlOpener([this](const QUrl &url) { m_opened.append(url); });
-    BaseCourseMainWidget::RestartState restart;
-    restart.kind = [this] { return m_restartKind; };
-    restart.classId = [this] { return m_restartClass; };
-    restart.token = [this] { return m_restartToken; };
-    restart.clear = [this] {
-        ++m_restartClears;
-        m_restartKind = -1;
-    };
-    BaseCourseMainWidget::setRestartState(restart);
-    BaseCourseMainWidget::setLoginWindowFactory(&createLoginWindowForLogout);
-    LoginWindowBase::setRestartQuery([] { return false; });
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes.append(request);
         return m_boxAnswer;
@@ -241,7 +225,23 @@ void TestMainCommands::cleanup()
 std::unique_ptr<ProbeWindow> TestMainCommands::makeWindow(const QString &role)
 {
     TestDevConfig::pointAt(m_server->baseUrl(), role);
-    auto w = std::make_unique<ProbeWindow>();
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [this](int ms, QObject *, std::function<void()> call) {
+        m_scheduled.append({ms, std::move(call)});
+    };
+    hooks.deviceCheck = [](QString &) { return true; };
+    hooks.exit = [this](int code) { m_exits.append(code); };
+    hooks.urlOpener = [this](const QUrl &url) { m_opened.append(url); };
+    hooks.restart.kind = [this] { return m_restartKind; };
+    hooks.restart.classId = [this] { return m_restartClass; };
+    hooks.restart.token = [this] { return m_restartToken; };
+    hooks.restart.clear = [this] {
+        ++m_restartClears;
+        m_restartKind = -1;
+    };
+    // The program's logout window (no in-process restart in this test).
+    hooks.loginWindow = &createLoginWindowForLogout;
+    auto w = std::make_unique<ProbeWindow>(std::move(hooks));
     m_scheduled.clear(); // the two start-up single shots
     return w;
 }

@@ -122,6 +122,7 @@ BookedCourseDetail lesson(const QString &id, const QString &mid)
 class ScheduleWindow : public CourseMainWidget
 {
 public:
+    using CourseMainWidget::CourseMainWidget;
     void joinClass(const QString &classId) override { joined << classId; }
     void setClearing(bool clearing) { bClearingList = clearing; }
     QPeltoUpdateWidget *hostedPrompt() const { return updateWidget.data(); }
@@ -216,14 +217,6 @@ private:
 void TestScheduleWindow::initTestCase()
 {
     pelto::test::trustTestCa();
-    BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
-    BaseCourseMainWidget::setUrlOpener([](const QUrl &) {});
-    BaseCourseMainWidget::setLoginWindowFactory([this]() -> QWidget * {
-        ++m_loginWindows;
-        auto *login = new QWidget;
-        login->setAttribute(Qt::WA_DeleteOnClose);
-        return login;
-    });
     CourseMainWidget::setSupervisionScheduler([this](int ms, QObject *, std::function<void()> call) {
         m_scheduledDelays << ms;
         m_scheduled << call;
@@ -275,7 +268,16 @@ void TestScheduleWindow::cleanup()
 
 std::unique_ptr<ScheduleWindow> TestScheduleWindow::makeWindow()
 {
-    auto w = std::make_unique<ScheduleWindow>();
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [](int, QObject *, std::function<void()>) {};
+    hooks.urlOpener = [](const QUrl &) {};
+    hooks.loginWindow = [this]() -> QWidget * {
+        ++m_loginWindows;
+        auto *login = new QWidget;
+        login->setAttribute(Qt::WA_DeleteOnClose);
+        return login;
+    };
+    auto w = std::make_unique<ScheduleWindow>(std::move(hooks));
     w->show();
     return w;
 }

@@ -89,6 +89,7 @@ QByteArray bookedAnswer(const QJsonArray &lessons)
 class JoinRecorder : public StudentHomePage
 {
 public:
+    using StudentHomePage::StudentHomePage;
     void joinClass(const QString &classId) override { joined << classId; }
     QStringList joined;
 };
@@ -128,6 +129,7 @@ private slots:
 private:
     // The local time the window reads, in the pinned zone.
     void setNow(int hour, int minute);
+    BaseCourseMainWidget::Hooks hooks();
     std::unique_ptr<StudentHomePage> makeHome();
 
     std::unique_ptr<LocalHttpServer> m_server;
@@ -136,20 +138,13 @@ private:
     QStringList m_choicesShown;
     int m_choice = 2;
     int m_loginWindows = 0;
+    QList<QUrl> m_opened;
 };
 
 void TestStudentHomePage::initTestCase()
 {
     pelto::test::trustTestCa();
     m_zone = std::make_unique<ScopedTimeZone>("UTC");
-    BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
-    BaseCourseMainWidget::setUrlOpener([](const QUrl &) {});
-    BaseCourseMainWidget::setLoginWindowFactory([this]() -> QWidget * {
-        ++m_loginWindows;
-        auto *login = new QWidget;
-        login->setAttribute(Qt::WA_DeleteOnClose);
-        return login;
-    });
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes << request;
         return QMessageBox::Ok;
@@ -171,6 +166,7 @@ void TestStudentHomePage::init()
     m_boxes.clear();
     m_choicesShown.clear();
     m_loginWindows = 0;
+    m_opened.clear();
     GlobalAppMgr::instance()->setDayTime(true);
     GlobalAppMgr::instance()->setRefreshing(false);
     AppContext::instance()->setInClass(false);
@@ -205,9 +201,23 @@ void TestStudentHomePage::setNow(int hour, int minute)
     TestServices::clock().set(QDateTime(QDate(2026, 3, 10), QTime(hour, minute)));
 }
 
+BaseCourseMainWidget::Hooks TestStudentHomePage::hooks()
+{
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [](int, QObject *, std::function<void()>) {};
+    hooks.urlOpener = [this](const QUrl &url) { m_opened << url; };
+    hooks.loginWindow = [this]() -> QWidget * {
+        ++m_loginWindows;
+        auto *login = new QWidget;
+        login->setAttribute(Qt::WA_DeleteOnClose);
+        return login;
+    };
+    return hooks;
+}
+
 std::unique_ptr<StudentHomePage> TestStudentHomePage::makeHome()
 {
-    auto home = std::make_unique<StudentHomePage>();
+    auto home = std::make_unique<StudentHomePage>(hooks());
     home->show();
     return home;
 }
@@ -555,7 +565,7 @@ void TestStudentHomePage::supervision()
     QFETCH(bool, joined);
     analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=tk-secret-1&classId=50033"));
     m_server->reply(kSupervisePath, answer(QJsonObject(), code));
-    auto home = std::make_unique<JoinRecorder>();
+    auto home = std::make_unique<JoinRecorder>(hooks());
     home->show();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kSupervisePath).size(), 1, 10000);
     const HttpRecordedRequest request = m_server->requests(kSupervisePath).first();
@@ -588,12 +598,10 @@ void TestStudentHomePage::memberCentreFailure()
 
 void TestStudentHomePage::helpOpensTheHelpPage()
 {
-    QList<QUrl> opened;
-    BaseCourseMainWidget::setUrlOpener([&opened](const QUrl &url) { opened << url; });
     ActionEventLogFiles logs;
     auto home = makeHome();
     QTest::mouseClick(home->findChild<QPushButton *>(QStringLiteral("btnHelp")), Qt::LeftButton);
-    BaseCourseMainWidget::setUrlOpener([](const QUrl &) {});
+    const QList<QUrl> opened = m_opened;
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().scheme(), QStringLiteral("https"));
     QCOMPARE(logs.actions(QStringLiteral("click_help")),

@@ -40,10 +40,21 @@ QString answer(const QJsonValue &data)
 
 const CommonMsgList kKeptPhrases {{QStringLiteral("你好"), QStringLiteral("Hello")}};
 
+// The window's delays never run.
+BaseCourseMainWidget::Hooks quietHooks()
+{
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [](int, QObject *, std::function<void()>) {};
+    return hooks;
+}
+
 // Records the class its join is asked for.
 class JoinRecorder : public BaseCourseMainWidget
 {
 public:
+    JoinRecorder()
+        : BaseCourseMainWidget(quietHooks())
+    { }
     void joinClass(const QString &classId) override { joined << classId; }
     QStringList joined;
 };
@@ -75,7 +86,6 @@ private:
 void TestStudentStartup::initTestCase()
 {
     pelto::test::trustTestCa();
-    BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
 }
 
 void TestStudentStartup::init()
@@ -240,7 +250,7 @@ void TestStudentStartup::homeWindowRequests()
     next.insert(QStringLiteral("can_enter_class"), true);
     m_server->reply(QStringLiteral("/PTV1/PcStudents/getHomePageData"),
         answer(QJsonObject {{QStringLiteral("lessons"), QJsonArray {next}}}).toUtf8());
-    StudentHomePage home;
+    StudentHomePage home(quietHooks());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(now).size(), 1, 10000);
     QVERIFY(!m_server->requests(now).first().formValue(QStringLiteral("client_local_ts")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(byKey).size(), 3, 10000);

@@ -177,13 +177,6 @@ void TestTeacherExtras::initTestCase()
     QLocale::setDefault(QLocale::c());
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
-    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
-    BaseCourseMainWidget::setLoginWindowFactory([] {
-        auto *login = new QWidget;
-        login->setObjectName(QStringLiteral("fakeLoginWindow"));
-        return login;
-    });
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes.append(request);
         return QMessageBox::Ok;
@@ -266,7 +259,15 @@ void TestTeacherExtras::cleanup()
 
 std::unique_ptr<TeacherCourseMainWidget> TestTeacherExtras::makeWindow()
 {
-    auto w = std::make_unique<TeacherCourseMainWidget>();
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [](int, QObject *, std::function<void()>) {};
+    hooks.deviceCheck = [](QString &) { return true; };
+    hooks.loginWindow = [] {
+        auto *login = new QWidget;
+        login->setObjectName(QStringLiteral("fakeLoginWindow"));
+        return login;
+    };
+    auto w = std::make_unique<TeacherCourseMainWidget>(std::move(hooks));
     w->resize(1040, 680);
     return w;
 }

@@ -104,8 +104,9 @@ public slots:
 class ProbeWindow : public TeacherCourseMainWidget
 {
 public:
-    explicit ProbeWindow(QSignalSpy *aborts)
-        : m_aborts(aborts)
+    ProbeWindow(Hooks hooks, QSignalSpy *aborts)
+        : TeacherCourseMainWidget(std::move(hooks))
+        , m_aborts(aborts)
     { }
     void joinClass(const QString &classId) override
     {
@@ -168,8 +169,6 @@ void TestTeacherSchedule::initTestCase()
     QLocale::setDefault(QLocale::c());
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
-    BaseCourseMainWidget::setDeviceCheck([](QString &) { return true; });
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes.append(request);
         return QMessageBox::Ok;
@@ -219,7 +218,10 @@ void TestTeacherSchedule::cleanup()
 
 std::unique_ptr<ProbeWindow> TestTeacherSchedule::makeWindow(QSignalSpy *aborts)
 {
-    return std::make_unique<ProbeWindow>(aborts);
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [](int, QObject *, std::function<void()>) {};
+    hooks.deviceCheck = [](QString &) { return true; };
+    return std::make_unique<ProbeWindow>(std::move(hooks), aborts);
 }
 
 bool TestTeacherSchedule::waitForCourse(TeacherCourseMainWidget *w, const QString &id)

@@ -44,7 +44,6 @@ void TestTeacherScheduleSample::initTestCase()
     QVERIFY(m_dir.isValid());
     pelto::test::trustTestCa();
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
-    BaseCourseMainWidget::setSingleShot([](int, QObject *, std::function<void()>) {});
     MessageBoxGate::setHandler([](const MessageBoxGate::Request &) { return QMessageBox::Ok; });
     QFile cert(m_dir.filePath(QStringLiteral("cert.pem")));
     QVERIFY(cert.open(QIODevice::WriteOnly));
@@ -88,7 +87,9 @@ void TestTeacherScheduleSample::olsensSchedule()
     teacher.nickname = QStringLiteral("Ms Olsen");
     TeacherCurrentUser::instance()->setUserInfo(teacher);
 
-    TeacherCourseMainWidget w;
+    BaseCourseMainWidget::Hooks hooks;
+    hooks.singleShot = [](int, QObject *, std::function<void()>) {};
+    TeacherCourseMainWidget w(std::move(hooks));
     QCOMPARE(w.windowTitle(), QStringLiteral("Schedule"));
     // The class that starts soon is selected with its details.
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -529,7 +529,7 @@ void TestRegister::stack()
     QCOMPARE(dialog->stack()->currentIndex(), 2);
 
     // Closing a page closes the dialog and the login window.
-    auto *login = new studentloginwidget;
+    auto *login = new studentloginwidget(LoginWindowBase::Hooks());
     login->init();
     login->setShouldAutoLogin(false);
     login->show();
@@ -559,7 +559,7 @@ void TestRegister::endToEnd()
     m_server->reply(kLoginPath,
         HttpCannedAnswer::json(answer(200, QString(),
             QJsonObject {{QStringLiteral("id"), QStringLiteral("29001")}, {QStringLiteral("mobile"), kPhone}})));
-    auto *login = new studentloginwidget;
+    auto *login = new studentloginwidget(LoginWindowBase::Hooks());
     login->init();
     login->setShouldAutoLogin(false);
     login->show();

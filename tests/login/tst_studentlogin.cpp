@@ -184,14 +184,13 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeCredentialEntries> m_secrets;
     bool m_restart = false;
+    QList<int> m_mainWindowDelays;
 };
 
 void TestStudentLogin::initTestCase()
 {
     trustTestCa();
     setLoginUrlOpener([](const QUrl &) { return true; });
-    LoginWindowBase::setRestartQuery([this] { return m_restart; });
-    LoginWindowBase::setRestartClear([this] { m_restart = false; });
 }
 
 void TestStudentLogin::init()
@@ -210,6 +209,7 @@ void TestStudentLogin::init()
     auto secrets = m_secrets;
     RememberedLogin::setSecretStoreFactory([secrets] { return std::make_unique<FakeCredentialStore>(secrets); });
     m_restart = false;
+    m_mainWindowDelays.clear();
     setHour(10);
 }
 
@@ -231,7 +231,15 @@ void TestStudentLogin::cleanup()
 
 studentloginwidget *TestStudentLogin::makeWindow(bool deleteOnClose)
 {
-    auto *w = new studentloginwidget;
+    LoginWindowBase::Hooks hooks;
+    hooks.restartQuery = [this] { return m_restart; };
+    hooks.restartClear = [this] { m_restart = false; };
+    // The main window a login opens runs its delays as usual, through the hooks handed on to it.
+    hooks.mainWindow.singleShot = [this](int ms, QObject *context, std::function<void()> call) {
+        m_mainWindowDelays << ms;
+        QTimer::singleShot(ms, context, std::move(call));
+    };
+    auto *w = new studentloginwidget(std::move(hooks));
     w->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     w->init();
     w->setShouldAutoLogin(false);
@@ -589,8 +597,11 @@ void TestStudentLogin::passwordLoginStorageAndLog()
     mobileEdit(w)->setText(kMobile);
     QTest::keyClicks(edit(w, "editPassword"), kPassword);
     w->findChild<QCheckBox *>(QStringLiteral("chkRememberPassword"))->setChecked(remember);
+    QVERIFY(m_mainWindowDelays.isEmpty());
     QVERIFY(clickAndWaitForLogin(w));
     QVERIFY(homePage());
+    // The home page was made with the login window's hooks: its start-up delays went through them.
+    QVERIFY(m_mainWindowDelays.count(BaseCourseMainWidget::kInitDelayMs) >= 2);
     QCOMPARE(StudentCurrentUser::instance()->userInfo().id, QStringLiteral("20001"));
     QCOMPARE(GlobalDataMgr::instance()->mqttAddrList(), QStringList {QStringLiteral("tcp://127.0.0.1:9")});
 

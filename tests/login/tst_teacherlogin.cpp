@@ -115,6 +115,7 @@ private:
     std::shared_ptr<FakeCredentialEntries> m_secrets;
     QString m_digest;
     bool m_restart = false;
+    QList<int> m_mainWindowDelays;
 };
 
 void TestTeacherLogin::initTestCase()
@@ -122,7 +123,6 @@ void TestTeacherLogin::initTestCase()
     trustTestCa();
     m_digest = QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex());
     setLoginUrlOpener([](const QUrl &) { return true; });
-    baseloginwidget::setRestartQuery([this] { return m_restart; });
 }
 
 void TestTeacherLogin::init()
@@ -135,6 +135,7 @@ void TestTeacherLogin::init()
     auto secrets = m_secrets;
     RememberedLogin::setSecretStoreFactory([secrets] { return std::make_unique<FakeCredentialStore>(secrets); });
     m_restart = false;
+    m_mainWindowDelays.clear();
 }
 
 void TestTeacherLogin::cleanup()
@@ -154,7 +155,14 @@ void TestTeacherLogin::cleanup()
 
 teacherloginwidget *TestTeacherLogin::makeWindow(bool autoLoginAllowed)
 {
-    auto *w = new teacherloginwidget;
+    LoginWindowBase::Hooks hooks;
+    hooks.restartQuery = [this] { return m_restart; };
+    // The main window a login opens runs its delays as usual, through the hooks handed on to it.
+    hooks.mainWindow.singleShot = [this](int ms, QObject *context, std::function<void()> call) {
+        m_mainWindowDelays << ms;
+        QTimer::singleShot(ms, context, std::move(call));
+    };
+    auto *w = new teacherloginwidget(std::move(hooks));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->init();
     w->setShouldAutoLogin(autoLoginAllowed);
@@ -191,6 +199,8 @@ void TestTeacherLogin::requestFieldsAndRememberedDigest()
     QCOMPARE(first.formValue(QStringLiteral("sdk_list_v2")), QStringLiteral("1,5"));
     QTRY_VERIFY(w.isNull()); // the login window closed itself
     QCOMPARE(mainWindows(), 1);
+    // The main window was made with the login window's hooks: its start-up delays went through them.
+    QVERIFY(m_mainWindowDelays.count(BaseCourseMainWidget::kInitDelayMs) >= 2);
 
     // The next start fills the filler and sends the stored digest unchanged.
     auto *again = makeWindow(false);

@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
         [] {
             // The student role reads the Chinese catalogue, as the program does.
             LanguageInternationalization::instance()->init();
-            auto *login = new studentloginwidget;
+            auto *login = new studentloginwidget(LoginWindowBase::Hooks());
             login->init();
             login->move(40, 40);
             shoot(login, QStringLiteral("login-student"));
@@ -183,7 +183,7 @@ int main(int argc, char *argv[])
             newcomer.nickname = QStringLiteral("15500000042");
             newcomer.mobile = newcomer.nickname;
             StudentCurrentUser::instance()->setUserInfo(newcomer);
-            auto *home = new StudentHomePage;
+            auto *home = new StudentHomePage(BaseCourseMainWidget::Hooks());
             home->move(0, 0);
             shoot(home, QStringLiteral("home-newcomer"));
             delete home;
@@ -191,7 +191,7 @@ int main(int argc, char *argv[])
         true);
     withDevices(
         [] {
-            auto *login = new teacherloginwidget;
+            auto *login = new teacherloginwidget(LoginWindowBase::Hooks());
             login->init();
             login->move(40, 40);
             shoot(login, QStringLiteral("login-teacher"));

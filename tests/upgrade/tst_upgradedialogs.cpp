@@ -101,12 +101,10 @@ void TestUpgradeDialogs::initTestCase()
     QVERIFY(m_server->isListening());
     m_server->reply(QStringLiteral("/PTV1/Public/pcNewUpdate"), R"({"errorCode":200,"errorMsg":"","data":{}})");
     pelto::test::TestDevConfig::pointAt(m_server->baseUrl());
-    QPeltoSettingWidget::setHttpCacheClearer([this] { ++m_cacheClears; });
 }
 
 void TestUpgradeDialogs::cleanupTestCase()
 {
-    QPeltoSettingWidget::setHttpCacheClearer({});
     HomeWindowAccess::set({});
     MessageBoxGate::setHandler({});
     pelto::test::TestDevConfig::reset();
@@ -210,7 +208,7 @@ void TestUpgradeDialogs::clearEmptiesOnlyResourceFolder()
     // A link inside the folder goes; what it points at stays.
     QVERIFY(QFile::link(elsewhere.path(), resources + QStringLiteral("/link")));
 
-    auto *panel = new QPeltoSettingWidget;
+    auto *panel = new QPeltoSettingWidget(nullptr, [this] { ++m_cacheClears; });
     m_panel = panel;
     panel->show();
     QTest::mouseClick(child<QPushButton>(panel, "fileMgrButton"), Qt::LeftButton);

@@ -209,7 +209,6 @@ void TestCoursewareView::initTestCase()
     QVERIFY(m_tmp.isValid());
     trustTestCa();
     m_server = std::make_unique<LocalHttpServer>(serverCertificate(), serverKey());
-    AnimationCoursewareView::setWebPageFactory([](QWidget *view) { return new RecordingPage(view); });
 }
 
 void TestCoursewareView::init()
@@ -249,7 +248,9 @@ AnimationCoursewareView *TestCoursewareView::makeView(bool student, const QStrin
     fillRoster(m_roster, student ? kOwnUid : kTeacherUid);
     m_window = std::make_unique<QWidget>();
     m_window->resize(1000, 600);
-    m_view = new AnimationCoursewareView(m_window.get());
+    AnimationCoursewareView::Hooks hooks;
+    hooks.webPage = [](QWidget *view) { return new RecordingPage(view); };
+    m_view = new AnimationCoursewareView(std::move(hooks), m_window.get());
     m_view->setGeometry(0, 0, 1000, 600);
     // The class record may name plain http: every attempt still goes over https.
     QString mainUrl = m_server->url(QStringLiteral("/files/lesson.zip"));
