@@ -195,7 +195,7 @@ int AgoraSDK::init(const QString &logConfigJson)
                       .toUtf8());
     setString("che.video.localViewMirrorSetting", "disableMirror");
 
-    QString logPath = SdkMemory::instance().agoraLogPath;
+    QString logPath = SdkMemory::instance()->agoraLogPath;
     if (logPath.isEmpty()) {
         const QJsonDocument config = parseJsonText(logConfigJson.toUtf8());
         const QJsonValue dir = config.object().value(QStringLiteral("agoraLogDir"));

@@ -107,7 +107,7 @@ bool SDKGroup::switchTo(int kind)
     // Kinds 2 and 3 would leave a running class without media: refused like any other non-kind.
     if (!isEngineKind(kind))
         return false;
-    SdkMemory::instance().joinCache.clear();
+    SdkMemory::instance()->joinCache.clear();
     if (m_inSwitch || m_waitingForLeave) {
         // A switch ordered while another waits for its leave only changes what that one creates.
         qInfo() << "already in switch";
@@ -185,7 +185,7 @@ void SDKGroup::createEngine()
         killTimer(m_timerId);
         m_timerId = 0;
     }
-    SdkMemory &memory = SdkMemory::instance();
+    SdkMemory &memory = *SdkMemory::instance();
     // The switch ends once the new object exists: calls made while it is built still see the switch.
     m_engine = makeEngine(m_targetKind);
     m_inSwitch = false;

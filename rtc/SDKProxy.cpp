@@ -54,9 +54,9 @@ template<typename Call> int SDKProxy::guarded(SwitchLog level, const char *switc
 void SDKProxy::changeLogFile(int kind, const QString &path)
 {
     if (kind == 1)
-        SdkMemory::instance().agoraLogPath = path;
+        SdkMemory::instance()->agoraLogPath = path;
     else if (kind == 5)
-        SdkMemory::instance().tencentLogPath = path;
+        SdkMemory::instance()->tencentLogPath = path;
     guarded(SwitchLog::Info, "in switch", [&](ISDKEngine *e) {
         // Only the engine of exactly that kind takes the path; kind 4 never gets kind 1's.
         if (e->getSdkType() == kind)
@@ -67,7 +67,7 @@ void SDKProxy::changeLogFile(int kind, const QString &path)
 
 int SDKProxy::disableAgoraMicphoneAgc()
 {
-    SdkMemory::instance().agcEnabled = false;
+    SdkMemory::instance()->agcEnabled = false;
     return guarded(SwitchLog::Warning, "in switch", [](ISDKEngine *e) { return e->disableAgoraMicphoneAgc(); });
 }
 
@@ -98,17 +98,17 @@ int SDKProxy::enableLocalVideoDataSend(bool enable)
 
 AVSDK::DevicePair SDKProxy::getCurrentAudioInputDevice() const
 {
-    return SdkMemory::instance().currentMicrophone;
+    return SdkMemory::instance()->currentMicrophone;
 }
 
 AVSDK::DevicePair SDKProxy::getCurrentAudioOutputDevice() const
 {
-    return SdkMemory::instance().currentSpeaker;
+    return SdkMemory::instance()->currentSpeaker;
 }
 
 AVSDK::DevicePair SDKProxy::getCurrentVideoDevice() const
 {
-    return SdkMemory::instance().currentCamera;
+    return SdkMemory::instance()->currentCamera;
 }
 
 int SDKProxy::getAudioInputDevices(QVector<AVSDK::DeviceInfo> &out)
@@ -170,7 +170,7 @@ int SDKProxy::joinClass(const QString &classId, int uid, QWidget *localView, con
 {
     if (m_group && m_group->isInSwitch()) {
         qInfo() << "in switch, cache join";
-        JoinCache &cache = SdkMemory::instance().joinCache;
+        JoinCache &cache = SdkMemory::instance()->joinCache;
         cache.valid = true;
         cache.classId = classId;
         cache.uid = uid;
@@ -186,7 +186,7 @@ int SDKProxy::leaveClass()
 {
     if (m_group && m_group->isInSwitch()) {
         qInfo() << "in switch, clear join cache";
-        SdkMemory::instance().joinCache.clear();
+        SdkMemory::instance()->joinCache.clear();
         return 2;
     }
     return guarded(SwitchLog::Info, "in switch, clear join cache", [](ISDKEngine *e) { return e->leaveClass(); });
@@ -204,28 +204,28 @@ int SDKProxy::resumeAudioMixing()
 
 int SDKProxy::setAudioInputDevice(const QString &id, const QString &name)
 {
-    SdkMemory::instance().currentMicrophone = {id, name};
+    SdkMemory::instance()->currentMicrophone = {id, name};
     SDKEventsBus::instance()->emitAudioInputSwitched();
     return guarded(SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->setAudioInputDevice(id, name); });
 }
 
 int SDKProxy::setAudioOutputDevice(const QString &id, const QString &name)
 {
-    SdkMemory::instance().currentSpeaker = {id, name};
+    SdkMemory::instance()->currentSpeaker = {id, name};
     SDKEventsBus::instance()->emitAudioOutputSwitched();
     return guarded(SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->setAudioOutputDevice(id, name); });
 }
 
 int SDKProxy::setVideoDevice(const QString &id, const QString &name)
 {
-    SdkMemory::instance().currentCamera = {id, name};
+    SdkMemory::instance()->currentCamera = {id, name};
     SDKEventsBus::instance()->emitVideoDeviceSwitched();
     return guarded(SwitchLog::Warning, "in switch", [&](ISDKEngine *e) { return e->setVideoDevice(id, name); });
 }
 
 int SDKProxy::setVideoProfile(const AVSDK::VideoProfile &profile)
 {
-    SdkMemory::instance().videoProfile = profile;
+    SdkMemory::instance()->videoProfile = profile;
     return guarded(SwitchLog::Info, "in switch", [&](ISDKEngine *e) { return e->setVideoProfile(profile); });
 }
 

@@ -2,5 +2,5 @@
 
 void SdkMemory::reset()
 {
-    instance() = SdkMemory();
+    *instance() = SdkMemory();
 }

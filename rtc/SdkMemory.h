@@ -20,10 +20,12 @@ struct JoinCache
     void clear() { *this = JoinCache(); }
 };
 
-// A service of the start order, made ahead of the engine proxy. Its callers reach the fields through
-// a reference, so it spells out what PELTO_SINGLETON gives the other services.
-struct SdkMemory
+// A service of the start order, made ahead of the engine proxy.
+class SdkMemory
 {
+    PELTO_SINGLETON(SdkMemory)
+
+public:
     QString agoraLogPath;
     QString tencentLogPath;
     JoinCache joinCache;
@@ -33,8 +35,6 @@ struct SdkMemory
     AVSDK::VideoProfile videoProfile;
     bool agcEnabled = true;
 
-    static SdkMemory &instance() { return *Singleton<SdkMemory>::instance(); }
-    static SdkMemory *makeInstance() { return new SdkMemory; }
     // Back to the values of a fresh start (a start-up rerun, tests).
     static void reset();
 

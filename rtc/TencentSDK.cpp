@@ -95,7 +95,7 @@ int TencentSDK::init(const QString &logConfigJson)
     m_engine = getTRTCShareInstance();
 
     const QJsonObject config = parseJsonText(logConfigJson.toUtf8()).object();
-    QString logDir = SdkMemory::instance().tencentLogPath;
+    QString logDir = SdkMemory::instance()->tencentLogPath;
     if (logDir.isEmpty())
         logDir = config.value(QStringLiteral("tencentLogDir")).toString();
     if (!logDir.isEmpty())

@@ -183,7 +183,7 @@ void TestSdkProxy::defaults()
     const AVSDK::VideoProfile profile;
     QCOMPARE(QVector<int>({profile.profile, profile.bitrate, profile.width, profile.height, profile.fps}),
         QVector<int>(5, -1));
-    QVERIFY(SdkMemory::instance().agcEnabled);
+    QVERIFY(SdkMemory::instance()->agcEnabled);
 }
 
 void TestSdkProxy::startBuildsGroupAndFirstEngine()
@@ -332,7 +332,7 @@ void TestSdkProxy::switchReplaysRememberedSettings()
     QCOMPARE(m_script->journal, expected);
     QCOMPARE(m_script->destroyed, 1);
     QCOMPARE(proxy->getSdkType(), 5);
-    QVERIFY(!SdkMemory::instance().joinCache.valid);
+    QVERIFY(!SdkMemory::instance()->joinCache.valid);
 }
 
 void TestSdkProxy::switchRefusals_data()
@@ -350,13 +350,13 @@ void TestSdkProxy::switchRefusals()
     QFETCH(bool, cacheCleared);
     start();
     m_script->journal.clear();
-    SdkMemory::instance().joinCache.valid = true;
+    SdkMemory::instance()->joinCache.valid = true;
     MessageCapture capture;
     QVERIFY(!SDKProxy::instance()->switchSDK(kind));
     QVERIFY(m_script->journal.isEmpty());
     QCOMPARE(m_script->created, 1);
     QCOMPARE(SDKProxy::instance()->getSdkType(), 1);
-    QCOMPARE(SdkMemory::instance().joinCache.valid, !cacheCleared);
+    QCOMPARE(SdkMemory::instance()->joinCache.valid, !cacheCleared);
     QCOMPARE(capture.hasMessage(QtInfoMsg, QStringLiteral("same sdk")), cacheCleared);
 }
 
@@ -419,7 +419,7 @@ void TestSdkProxy::changeLogFileByKind()
         QVERIFY(SDKProxy::instance()->switchSDK(engineKind));
     m_script->journal.clear();
     SDKProxy::instance()->changeLogFile(pathKind, QStringLiteral("/tmp/new.log"));
-    QCOMPARE(pathKind == 1 ? SdkMemory::instance().agoraLogPath : SdkMemory::instance().tencentLogPath,
+    QCOMPARE(pathKind == 1 ? SdkMemory::instance()->agoraLogPath : SdkMemory::instance()->tencentLogPath,
         QStringLiteral("/tmp/new.log"));
     QCOMPARE(m_script->journal,
         forwarded ? QStringList {QStringLiteral("%1:changeLogFile(/tmp/new.log)").arg(engineKind)} : QStringList());
