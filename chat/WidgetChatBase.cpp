@@ -2,7 +2,6 @@
 
 #include "chat/ChatEventRecord.h"
 #include "chat/WidgetCommonExpression.h"
-#include "core/SignalQueueMgr.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ChatMessage.h"
@@ -256,7 +255,7 @@ void WidgetChatBase::studentPicArrived(int index, const QString &url, const QStr
     const ClassUserInfo &student = m_classInfo.students.at(index);
     addHeadPic(student.sid, student.nickname, filePath);
     setStudentHeadPic(filePath, student.nickname);
-    SignalQueueMgr::instance()->signalUpdateStudentAvatar(student.sid, filePath);
+    emit signal_studentAvatarUpdated(student.sid, filePath);
 }
 
 // ---- dragging ----

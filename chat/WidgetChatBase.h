@@ -56,6 +56,8 @@ public:
 signals:
     void signal_sendChatMsg(QString content, QString msgId);
     void signal_closeChatWidget();
+    // A student's avatar picture arrived (uid, local file).
+    void signal_studentAvatarUpdated(QString uid, QString filePath);
 
 public slots:
     virtual void slot_releaseUserList();

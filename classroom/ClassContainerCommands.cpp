@@ -1,11 +1,8 @@
 #include "classroom/ClassContainerCommands.h"
 
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTimers.h"
-#include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
@@ -21,7 +18,6 @@
 #include "widgets/WebWindowHooks.h"
 #include "widgets/promptMessageWidget.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -66,8 +62,9 @@ void addDevices(DeviceDetectingUtil *registry, int kind, QVector<DeviceItem> &ou
 
 } // namespace
 
-ClassContainerCommands::ClassContainerCommands(WidgetClassRoom &room)
+ClassContainerCommands::ClassContainerCommands(WidgetClassRoom &room, const ClassSession &session)
     : m_room(room)
+    , m_session(session)
 { }
 
 ClassContainerCommands::~ClassContainerCommands()
@@ -86,10 +83,8 @@ bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
 
 qint64 ClassContainerCommands::elapsedClassSeconds() const
 {
-    ClassWidget *window = m_room.classWidget();
-    const qint64 nowMs = window != nullptr ? window->session().timers()->nowMs() : QDateTime::currentMSecsSinceEpoch();
     AppContext *context = AppContext::instance();
-    return (context->timeOffset() + nowMs) / 1000 - context->classBeginTime();
+    return (context->timeOffset() + m_session.nowMs()) / 1000 - context->classBeginTime();
 }
 
 void ClassContainerCommands::showBackendToast(const QString &alertMsg)
@@ -112,7 +107,7 @@ void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &dat
         .number(QStringLiteral("user"), data.uid.toLongLong())
         .write();
     const QString title = translated("pelto");
-    if (isStudentRole()) {
+    if (m_session.isStudent()) {
         if (m_sysMsgBox) {
             m_sysMsgBox->setText(data.content);
             m_sysMsgBox->raise();
@@ -239,11 +234,12 @@ void ClassContainerCommands::closeWithConfirmation()
     if (!room)
         return;
     qint64 elapsed = elapsedClassSeconds();
-    const bool challenge = isStudentRole() && !m_room.homeTestingUrl().isEmpty() && elapsed > kHomeTestingAfterSeconds;
+    const bool student = m_session.isStudent();
+    const bool challenge = student && !m_room.homeTestingUrl().isEmpty() && elapsed > kHomeTestingAfterSeconds;
     const QString text = challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : translated("suretoleaveclassroom");
     // The student's question is Chinese: so are its buttons, with the program's words for them.
     QMap<QMessageBox::StandardButton, QString> buttonTexts;
-    if (isStudentRole())
+    if (student)
         buttonTexts = {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}};
     const QMessageBox::StandardButton answer = MessageBoxGate::warning(
         &m_room, translated("pelto"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, buttonTexts);
@@ -260,7 +256,7 @@ void ClassContainerCommands::closeWithConfirmation()
                              .arg(elapsed)
                              .arg(m_room.isCommented() ? 1 : 0);
     const QString url = m_room.homeTestingUrl();
-    if (isStudentRole() && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_room.freeTry() != 100
+    if (student && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_room.freeTry() != 100
         && !url.isEmpty()) {
         if (isOpenableTestUrl(url))
             SignalQueueMgr::instance()->signalOpenHomeTesting(m_room.classId(), url);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 
+class ClassSession;
 class WidgetClassRoom;
 
 class ClassContainerCommands
@@ -24,7 +25,8 @@ public:
     static constexpr int kSysMsgCloseMs = 10000;
     static constexpr int kRefreshAcceptMs = 100;
 
-    explicit ClassContainerCommands(WidgetClassRoom &room);
+    // The session of the container's class window: its role and its clock.
+    ClassContainerCommands(WidgetClassRoom &room, const ClassSession &session);
     ~ClassContainerCommands();
 
     // http and https addresses only: the page runs inside the program.
@@ -41,13 +43,14 @@ public:
     void homeTestingClosed();
     QWidget *homeTestingWindow() const { return m_homeTestingView.data(); }
 
-    // Seconds since the class began, by the server-corrected clock of the class window (local without one).
+    // Seconds since the class began, by the session's clock corrected by the server's offset.
     qint64 elapsedClassSeconds() const;
 
 private:
     void showBackendToast(const QString &alertMsg);
 
     WidgetClassRoom &m_room;
+    const ClassSession &m_session;
     // The system notice on screen: a later notice replaces its text instead of opening another window.
     QPointer<QMessageBox> m_sysMsgBox;
     bool m_isAboutOpen = false;

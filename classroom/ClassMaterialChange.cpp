@@ -275,7 +275,7 @@ void ClassMaterialChange::useAnimation()
         m_window.form().btnTurnPageControll->hide();
         m_window.logReports()->postClassEvent(kAnimationClassEvent);
     }
-    SignalQueueMgr::instance()->signalUpdateClassWidget();
+    emit m_window.session().windowRefreshRequested();
     if (board != nullptr)
         board->resetPaintTool();
 }

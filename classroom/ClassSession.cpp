@@ -86,8 +86,6 @@ void ClassSession::connectMessages()
     connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchReply, engineSwitch, &ClassEngineSwitch::receiveReply);
     connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onReuqestChannelKey, engineSwitch,
         &ClassEngineSwitch::requestChannelKey);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, m_upkeep.get(),
-        &ClassTransportUpkeep::reEnterClass);
 
     // What the class window's components follow, each once, in the order the dispatcher delivers it.
     connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &ClassSession::enterClassReceived);
@@ -121,9 +119,8 @@ void ClassSession::connectMessages()
     connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &ClassSession::presenceLeft);
     connect(presence, &MqttImSdk::signal_channelUserJoined, this, &ClassSession::presenceJoined);
 
-    SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_monitorSwitchCmd, this, &ClassSession::monitorSwitchOrdered);
-    connect(hub, &SignalQueueMgr::signal_onCpuResourceAlarm, this, &ClassSession::cpuResourceAlarm);
+    connect(
+        SignalQueueMgr::instance(), &SignalQueueMgr::signal_onCpuResourceAlarm, this, &ClassSession::cpuResourceAlarm);
 }
 
 bool ClassSession::openClass(const ClassInfoEntity &classInfo)

@@ -141,6 +141,14 @@ signals:
     void monitorSwitchOrdered(int sdk);
     void cpuResourceAlarm(uint value);
 
+    // ---- container
+    // The MQTT logout of a re-entry is done: the container's owner makes the class again.
+    void reEnterRequested();
+    // The courseware changed what the window shows: the container has it repainted.
+    void windowRefreshRequested();
+    // Teacher: the container saw a member join (true) or leave (false) the class's media channel.
+    void memberChannelChanged(const QString &uid, bool inChannel);
+
 private:
     ClassRole m_role;
     ClassState m_state;

@@ -5,7 +5,6 @@
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalQueueMgr.h"
 #include "net/HttpMgr.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserListRoster.h"
@@ -118,7 +117,8 @@ void ClassTransportUpkeep::mqttLogoutSuccess()
 void ClassTransportUpkeep::finishReEnter()
 {
     m_reEnterPending = false;
-    SignalQueueMgr::instance()->signalReEnterClassroom();
+    qInfo("signalReEnterClassroom");
+    emit m_session.reEnterRequested();
 }
 
 void ClassTransportUpkeep::mqttConnectionLost(const QString &cause)

@@ -50,6 +50,7 @@ public:
     // a reconnect then would log back in to the class being left and the re-entry would never come.
     void mqttConnectionLost(const QString &cause);
     void mqttLoginFailure(int errCode, const QString &errMsg);
+    // Logs MQTT out; once it is out the session asks for the class to be made again (reEnterRequested).
     void reEnterClass();
     void rtmLoginSuccess(quint32 uid);
     void imLoginSuccess();

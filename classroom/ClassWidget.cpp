@@ -74,6 +74,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
         ui->beiJingTimeLable, ui->widget_whiteboard};
 
     ui->pushButtonUpdateClass->hide();
+    connect(ui->widget_switchmode, &SwitchModeCombobox::signal_switchMode, this, &WidgetClassMode::switchModeRequested);
     ui->btnHelpdesk->setText(translated("helpdesk"));
 
     if (m_session->isStudent()) {
@@ -84,7 +85,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
         ui->btnTips->setEnabled(false);
     }
 
-    SignalQueueMgr::instance()->signalClassWidgetOpened();
+    qInfo("signalClassWidgetOpened");
 
     if (m_session->isStudent())
         m_session->lookUpApiHost();
@@ -140,7 +141,6 @@ void ClassWidget::init()
     ClassVideoSelection *selection = m_selection.get();
     connect(hub, &SignalQueueMgr::signal_playingVideo, this,
         [selection](bool playing) { selection->playingVideo(playing); });
-    connect(hub, &SignalQueueMgr::signal_restoredWidget, this, &ClassWidget::slot_resetOriginVideoWidget);
 
     m_session->connectMessages();
     connect(m_session.get(), &ClassSession::joinChannelRequested, this, &ClassWidget::joinVideoChannel);
@@ -184,6 +184,8 @@ void ClassWidget::init()
     ClassToolButtons::wireDrawingTools(*this);
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
+    connect(m_deviceSetting, &ClassWidgetSetting::signal_deviceSettingRequested, this,
+        &WidgetClassMode::deviceSettingRequested);
 
     m_bigVideo = m_selection->createBigVideo();
     m_enlargedVideo = m_videoEnlarge->createView();
@@ -194,6 +196,14 @@ void ClassWidget::init()
 void ClassWidget::createAwardsList()
 {
     m_awardsList = m_praise->createAwardsList();
+    if (m_awardsList == nullptr)
+        return;
+    // The list shows who is in the channel and the avatars the chat fetches.
+    connect(m_session.get(), &ClassSession::memberChannelChanged, m_awardsList,
+        &WidgetAwardsList::slot_onUpdateStudentInChannelState);
+    if (m_chat != nullptr)
+        connect(m_chat, &WidgetChatBase::signal_studentAvatarUpdated, m_awardsList,
+            &WidgetAwardsList::slot_onUpdateStudentAvatar);
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)
@@ -256,7 +266,12 @@ void ClassWidget::keyPressEvent(QKeyEvent *event)
         qDebug() << "keyPressEvent isPressShift:" << state().pressShift;
     }
     qInfo() << "key pressed. keyValue:" << event->key();
-    SignalQueueMgr::instance()->signalKeyEvent(event);
+    // The arrow keys turn and zoom the board on show; each board decides whether it takes them.
+    qInfo("signalKeyEvent");
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
+        board->slot_keyPressEvent(event);
+    if (m_coursewareView != nullptr)
+        m_coursewareView->slot_keyPressEvent(event);
     QWidget::keyPressEvent(event);
 }
 

@@ -1,6 +1,5 @@
 #include "classroom/ClassWidgetSetting.h"
 
-#include "core/SignalQueueMgr.h"
 #include "core/Translatelanguage.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "ui_ClassWidgetSetting.h"
@@ -39,12 +38,14 @@ void ClassWidgetSetting::setTooltipShowerForTesting(TooltipShower shower)
 
 void ClassWidgetSetting::on_btnCamera_clicked()
 {
-    SignalQueueMgr::instance()->signalDeviceSettingInClass();
+    qInfo("signalDeviceSettingInClass");
+    emit signal_deviceSettingRequested();
 }
 
 void ClassWidgetSetting::on_btnAudio_clicked()
 {
-    SignalQueueMgr::instance()->signalDeviceSettingInClass();
+    qInfo("signalDeviceSettingInClass");
+    emit signal_deviceSettingRequested();
 }
 
 void ClassWidgetSetting::slot_deviceStateChange(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState)

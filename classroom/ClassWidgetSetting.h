@@ -26,6 +26,10 @@ public:
     // Tests record the tooltip instead of showing it; an empty function restores QToolTip.
     static void setTooltipShowerForTesting(TooltipShower shower);
 
+signals:
+    // Either button: the in-class device panel is wanted.
+    void signal_deviceSettingRequested();
+
 public slots:
     void on_btnCamera_clicked();
     void on_btnAudio_clicked();

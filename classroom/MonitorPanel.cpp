@@ -59,6 +59,7 @@ MonitorPanel::MonitorPanel(QWidget *parent)
     connect(m_comboSDKs, qOverload<int>(&QComboBox::currentIndexChanged), this,
         [this](int index) { on_comboSDKs_currentIndexChanged(m_comboSDKs->itemText(index)); });
     connect(m_switchSdk, &WidgetSwitchSDKMsg::signalOnSwitchRemoteTo, this, &MonitorPanel::onSwitchRemoteTo);
+    connect(m_switchSdk, &WidgetSwitchSDKMsg::signal_switchMembersTo, this, &MonitorPanel::signal_switchMembersTo);
 }
 
 MonitorPanel::~MonitorPanel() = default;

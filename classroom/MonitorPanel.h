@@ -35,6 +35,8 @@ public:
 signals:
     // The engine kind picked for this client.
     void signal_SwitchSDK(int sdkType);
+    // The engine kind the class's members are to switch to.
+    void signal_switchMembersTo(int sdkKind);
 
 public slots:
     void updateSDK(int sdkType);

@@ -115,6 +115,9 @@ void PrizeModelWidget::initWidgets()
     setUpAwardArea(ui->widget_4, ui->studentsvideoLayout, AwardPresentations::Geometry {30, 120});
     m_settingBar = new ClassWidgetSetting(this);
     ui->horizontalLayout_setting->addWidget(m_settingBar);
+    connect(m_settingBar, &ClassWidgetSetting::signal_deviceSettingRequested, this,
+        &WidgetClassMode::deviceSettingRequested);
+    connect(ui->widget_switchmode, &SwitchModeCombobox::signal_switchMode, this, &WidgetClassMode::switchModeRequested);
     initGiftInfo();
     m_moreGifts = new WidgetMoreGifts(this);
     m_moreGifts->hide();

@@ -140,6 +140,7 @@ void StudentClassWidget::setMonitorPanel(MonitorPanel *panel)
     if (panel == nullptr)
         return;
     connect(panel, &MonitorPanel::signal_SwitchSDK, this, &StudentClassWidget::slot_monitorSwitchSDK);
+    connect(panel, &MonitorPanel::signal_switchMembersTo, &session(), &ClassSession::monitorSwitchOrdered);
     connect(&session(), &ClassSession::engineSwitchReplied, panel, &MonitorPanel::onSwitchSDKResult);
 }
 

@@ -1,6 +1,5 @@
 #include "classroom/SwitchModeCombobox.h"
 
-#include "core/SignalQueueMgr.h"
 #include "ui_SwitchModeCombobox.h"
 
 #include <QListView>
@@ -34,7 +33,8 @@ int SwitchModeCombobox::currentIndex() const
 void SwitchModeCombobox::on_comboBoxMode_currentIndexChanged(int index)
 {
     qInfo().noquote() << QStringLiteral("selected %1 item").arg(index);
-    SignalQueueMgr::instance()->signalSwitchMode(index);
+    qInfo("signalSwitchMode, mode:%d", index);
+    emit signal_switchMode(index);
 }
 
 void SwitchModeCombobox::on_comboBoxMode_currentIndexChanged(const QString &text)

@@ -1,7 +1,6 @@
 #include "classroom/WidgetAwardsList.h"
 
 #include "classroom/StudentAwardsListItem.h"
-#include "core/SignalQueueMgr.h"
 #include "session/UserList.h"
 #include "ui_WidgetAwardsList.h"
 
@@ -15,10 +14,6 @@ WidgetAwardsList::WidgetAwardsList(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint);
     m_selection.clear();
-    SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(
-        hub, &SignalQueueMgr::signal_updateStudentState, this, &WidgetAwardsList::slot_onUpdateStudentInChannelState);
-    connect(hub, &SignalQueueMgr::signal_updateStudentAvatar, this, &WidgetAwardsList::slot_onUpdateStudentAvatar);
 }
 
 WidgetAwardsList::~WidgetAwardsList() = default;

@@ -23,6 +23,12 @@ public:
     virtual void destoryMode() = 0;
     virtual void switchUserVideo(const QString &uid, bool attach) = 0;
 
+signals:
+    // The mode's switch asks the container for the mode of this type (kClassMode, kPrizeMode).
+    void switchModeRequested(int modeType);
+    // The mode's camera or audio button asks the container for its device panel.
+    void deviceSettingRequested();
+
 public slots:
     virtual void slot_onChannelUserJoined(QString uid) = 0;
     virtual void slot_onChannelUserLeaved(QString uid) = 0;

@@ -1,6 +1,7 @@
 #include "classroom/WidgetClassRoom.h"
 
 #include "classroom/ClassContainerCommands.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/PrizeModelWidget.h"
@@ -55,14 +56,16 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     : BaseMainWidget(parent)
     , ui(std::make_unique<Ui::WidgetClassRoom>())
     , m_userList(new UserList)
-    , m_commands(std::make_unique<ClassContainerCommands>(*this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
     ui->setupUi(this);
     resize(1024, 710);
 
-    m_titleBar = new WidgetTitleBar(this, false);
+    // The one place the program's role chooses the class: the role window, its award mode and the title
+    // bar's looks. Everything after reads the role from the class window's session.
+    const ClassRole role = isStudentRole() ? ClassRole::Student : ClassRole::Teacher;
+    m_titleBar = new WidgetTitleBar(this, role, false);
     ui->layoutTitlebar->addWidget(m_titleBar);
     connect(m_titleBar, &WidgetTitleBar::signal_btnClose, this, &WidgetClassRoom::slot_closeWidget);
 
@@ -70,7 +73,7 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
 
     qInfo() << "<classroom> create ClassWidget instance.";
     ClassWidget *window = nullptr;
-    if (!isStudentRole())
+    if (role == ClassRole::Teacher)
         window = new TeacherClassWidget(this);
     else if (isSupervision())
         window = new SupervisionClassWidget(this);
@@ -82,11 +85,14 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(
         window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
     connect(window, &ClassWidget::signal_openHomeTesting, this, &WidgetClassRoom::slot_onOpenHomeTesting);
+    // Back to its normal size, the window puts an enlarged video back where it was.
+    connect(m_titleBar, &WidgetTitleBar::signal_restored, window, &ClassWidget::slot_resetOriginVideoWidget);
     m_classWidget = window;
+    m_commands = std::make_unique<ClassContainerCommands>(*this, window->session());
     addClassMode(window);
 
     WidgetClassMode *award = nullptr;
-    if (!isStudentRole())
+    if (role == ClassRole::Teacher)
         award = new PrizeModelWidget(this);
     else
         award = new PrizemodelwidgetStu(this);
@@ -96,11 +102,9 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
 
     setClassMode(WidgetClassMode::kClassMode);
 
-    SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_switchClassMode, this, &WidgetClassRoom::slot_switchMode);
-    connect(hub, &SignalQueueMgr::signal_deviceSettingInClass, this, &WidgetClassRoom::slot_showDeviceSettingInClass);
-    connect(hub, &SignalQueueMgr::signal_updateClassWidget, this, &WidgetClassRoom::slot_updateWidget);
     ClassSession *session = &window->session();
+    connect(session, &ClassSession::windowRefreshRequested, this, &WidgetClassRoom::slot_updateWidget);
+    connect(session, &ClassSession::reEnterRequested, this, &WidgetClassRoom::signal_reEnterRequested);
     connect(session, &ClassSession::classModelControlReceived, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
     connect(session, &ClassSession::sendSysMsgReceived, this, &WidgetClassRoom::slot_receiveSendSysMsg);
     connect(session, &ClassSession::refreshAppReceived, this, &WidgetClassRoom::slot_receiveRefreshApp);
@@ -112,8 +116,17 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(session, &ClassSession::presenceAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
     connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
     connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
+    qInfo("signalClassroomOpen");
+}
 
-    hub->signalClassroomOpen();
+bool WidgetClassRoom::isStudent() const
+{
+    return m_classWidget->session().isStudent();
+}
+
+void WidgetClassRoom::reEnterClass()
+{
+    m_classWidget->session().transportUpkeep()->reEnterClass();
 }
 
 QWidget *WidgetClassRoom::homeTestingWindow() const
@@ -271,6 +284,14 @@ void WidgetClassRoom::addClassMode(WidgetClassMode *mode)
             + address(mode);
     mode->hide();
     m_modes.append(mode);
+    watchMode(mode);
+}
+
+void WidgetClassRoom::watchMode(WidgetClassMode *mode)
+{
+    connect(mode, &WidgetClassMode::switchModeRequested, this, &WidgetClassRoom::slot_switchMode, Qt::UniqueConnection);
+    connect(mode, &WidgetClassMode::deviceSettingRequested, this, &WidgetClassRoom::slot_showDeviceSettingInClass,
+        Qt::UniqueConnection);
 }
 
 void WidgetClassRoom::setClassMode(int modeType)
@@ -318,8 +339,10 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
     next->show();
     qInfo().noquote() << QStringLiteral("<classroom> enter and show mode:") + next->modeName() + QStringLiteral(" ptr:")
             + address(next);
-    if (!m_modes.contains(next))
+    if (!m_modes.contains(next)) {
         m_modes.append(next);
+        watchMode(next);
+    }
     return true;
 }
 
@@ -328,7 +351,7 @@ void WidgetClassRoom::sendEnterorLeaveMsg(bool bEnterMsg)
     qInfo("entermsg:sendEnterorLeaveMsg bEnterMsg:%d", bEnterMsg ? 1 : 0);
     ProtocolEnterOrLeaveClass presence;
     presence.classid = m_classId;
-    presence.source = isStudentRole() ? QStringLiteral("12") : QStringLiteral("13");
+    presence.source = isStudent() ? QStringLiteral("12") : QStringLiteral("13");
     presence.clientVersion = appVersion();
     presence.video_local_play_capability = m_videoPlayMode == 1 ? 1 : 0;
     presence.award_version = 3;
@@ -349,9 +372,9 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
     // The newcomer learns of this client.
     sendEnterorLeaveMsg(true);
     m_curClassMode->slot_onChannelUserJoined(uid);
-    if (!isStudentRole()) {
+    if (!isStudent()) {
         sendClassModeTo(uid);
-        SignalQueueMgr::instance()->signalUpdateStudentState(uid, true);
+        emit m_classWidget->session().memberChannelChanged(uid, true);
     }
 }
 
@@ -371,7 +394,7 @@ void WidgetClassRoom::slot_memberAnnounced(const QString &uid)
         return;
     qInfo().noquote() << QStringLiteral("%1 announced itself, sending what a newcomer gets").arg(uid.left(64));
     sendEnterorLeaveMsg(true);
-    if (isStudentRole())
+    if (isStudent())
         return;
     sendClassModeTo(uid);
     if (auto *teacher = qobject_cast<TeacherClassWidget *>(m_classWidget))
@@ -387,8 +410,8 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
     qInfo().noquote() << QStringLiteral("%1 leaved.").arg(uid);
     m_userList->setIsInChannel(uid, false);
     m_curClassMode->slot_onChannelUserLeaved(uid);
-    if (!isStudentRole())
-        SignalQueueMgr::instance()->signalUpdateStudentState(uid, false);
+    if (!isStudent())
+        emit m_classWidget->session().memberChannelChanged(uid, false);
 }
 
 void WidgetClassRoom::slot_presenceLeft(const QString &uid)
@@ -438,7 +461,7 @@ void WidgetClassRoom::slot_switchMode(int mode)
         return;
     m_modeSwitched = true;
     setClassMode(mode);
-    if (!isStudentRole()) {
+    if (!isStudent()) {
         ClassModelControl control;
         control.type = mode;
         control.classid = m_classId;

@@ -63,6 +63,8 @@ public:
 
     // Tells the class that this client entered (103) or left (104).
     void sendEnterorLeaveMsg(bool bEnterMsg);
+    // The refresh command: the class logs out of MQTT, then asks to be made again (signal_reEnterRequested).
+    void reEnterClass();
 
     WidgetTitleBar *titleBar() const { return m_titleBar; }
     DeviceSettingInClassWidget *deviceSettingWidget() const { return m_deviceSettingWidget; }
@@ -83,6 +85,8 @@ signals:
     void SignalAsyncGetMicphoneVolumn();
     // The roster is about to go: every holder drops its pointer now.
     void signal_releaseUserList();
+    // The class logged out for a re-entry: whoever made the container closes it and makes a new one.
+    void signal_reEnterRequested();
 
 public slots:
     void slot_switchMode(int mode);
@@ -117,6 +121,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The role the class window was made for.
+    bool isStudent() const;
+    // A mode's requests: another mode, the device panel.
+    void watchMode(WidgetClassMode *mode);
     // Teacher: the current mode, to the newcomer alone.
     void sendClassModeTo(const QString &uid);
 
@@ -124,7 +132,7 @@ private:
     WidgetTitleBar *m_titleBar = nullptr; // a child
     QVector<WidgetClassMode *> m_modes; // children, class window first
     WidgetClassMode *m_curClassMode = nullptr;
-    ClassWidget *m_classWidget = nullptr; // a child
+    ClassWidget *m_classWidget = nullptr; // a child, made by the constructor
     UserList *m_userList = nullptr; // owned
     QString m_classId;
     int m_fps = -1;

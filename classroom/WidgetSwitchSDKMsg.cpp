@@ -1,7 +1,5 @@
 #include "classroom/WidgetSwitchSDKMsg.h"
 
-#include "core/SignalQueueMgr.h"
-
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -97,7 +95,7 @@ void WidgetSwitchSDKMsg::on_btnSwitch_clicked()
     const int kind = sdkKindOf(name);
     emit signalOnSwitchRemoteTo(name);
     if (kind == 1 || kind == 4 || kind == 5) {
-        emit SignalQueueMgr::instance()->signal_monitorSwitchCmd(kind);
+        emit signal_switchMembersTo(kind);
         appendLog(QStringLiteral("switch members to ") + name);
     }
 }

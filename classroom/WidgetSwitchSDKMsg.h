@@ -25,6 +25,8 @@ public:
 
 signals:
     void signalOnSwitchRemoteTo(QString sdk);
+    // The class's members are to switch to this engine kind (1, 4 or 5).
+    void signal_switchMembersTo(int sdkKind);
 
 public slots:
     void on_btnSwitch_clicked();

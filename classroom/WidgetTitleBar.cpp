@@ -1,8 +1,6 @@
 #include "classroom/WidgetTitleBar.h"
 
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
-#include "core/SignalQueueMgr.h"
 #include "net/ApiHost.h"
 #include "ui_WidgetTitleBar.h"
 #include "widgets/StyleSheetUtil.h"
@@ -33,7 +31,7 @@ QString sprite(const QString &picture, int offset)
 
 } // namespace
 
-WidgetTitleBar::WidgetTitleBar(QWidget *window, bool closeWindow)
+WidgetTitleBar::WidgetTitleBar(QWidget *window, ClassRole role, bool closeWindow)
     : QWidget(window)
     , ui(std::make_unique<Ui::WidgetTitleBar>())
     , m_window(window)
@@ -41,7 +39,7 @@ WidgetTitleBar::WidgetTitleBar(QWidget *window, bool closeWindow)
 {
     ui->setupUi(this);
 
-    const bool student = isStudentRole();
+    const bool student = role == ClassRole::Student;
     auto *logoLayout = new QHBoxLayout(ui->widget_8);
     logoLayout->setContentsMargins(5, 5, 5, 5);
     auto *logo = new QLabel(ui->widget_8);
@@ -117,7 +115,8 @@ void WidgetTitleBar::toggleMaximized()
     if (m_window != nullptr && m_window->isMaximized()) {
         picture = QStringLiteral("btn_max.png");
         m_window->showNormal();
-        SignalQueueMgr::instance()->signalRestoredWidget();
+        qInfo("signalRestoredWidget");
+        emit signal_restored();
     } else {
         picture = QStringLiteral("btn_remax.png");
         if (m_window != nullptr)

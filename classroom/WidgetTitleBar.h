@@ -1,6 +1,8 @@
 // The classroom's own title strip: the role's logo, help, minimise, maximise/restore and close.
 #pragma once
 
+#include "classroom/ClassRole.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -18,8 +20,9 @@ class WidgetTitleBar : public QWidget
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
 
-    // window: what the buttons act on (the parent); closeWindow: the close button also closes it.
-    explicit WidgetTitleBar(QWidget *window, bool closeWindow = false);
+    // window: what the buttons act on (the parent); role: whose logo and help button it shows;
+    // closeWindow: the close button also closes it.
+    WidgetTitleBar(QWidget *window, ClassRole role, bool closeWindow = false);
     ~WidgetTitleBar() override;
 
     // Tests: how the help page is opened (null: the system browser).
@@ -32,6 +35,8 @@ signals:
     void signal_btnMin();
     void signal_btnMax();
     void signal_btnClose();
+    // The window went from maximised back to its normal size.
+    void signal_restored();
 
 public slots:
     void on_pushButtonHelp_clicked();

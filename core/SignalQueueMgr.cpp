@@ -9,33 +9,16 @@ void SignalQueueMgr::signalVideoPlayerStart()
     emit signal_videoplayer_start();
 }
 
-void SignalQueueMgr::signalAudioListWidgetClosed()
-{
-    qInfo("signalAudioListWidgetClosed");
-    emit signal_audio_list_widget_closed();
-}
-
 void SignalQueueMgr::signalClassWidgetClosed()
 {
     qInfo("signalClassWidgetClosed");
     emit signal_class_widget_closed();
 }
 
-void SignalQueueMgr::signalClassWidgetOpened()
-{
-    qInfo("signalClassWidgetOpened");
-}
-
 void SignalQueueMgr::signalClassroomClose()
 {
     qInfo("signalClassroomClose");
     emit signal_classroom_close();
-}
-
-void SignalQueueMgr::signalClassroomOpen()
-{
-    qInfo("signalClassroomOpen");
-    emit signal_classroom_open();
 }
 
 void SignalQueueMgr::signalScreenSharingStart()
@@ -62,34 +45,10 @@ void SignalQueueMgr::signalStudentVideoPlay()
     emit signal_student_video_play();
 }
 
-void SignalQueueMgr::signalSwitchMode(int mode)
-{
-    qInfo("signalSwitchMode, mode:%d", mode);
-    emit signal_switchClassMode(mode);
-}
-
-void SignalQueueMgr::signalKeyEvent(QKeyEvent *event)
-{
-    qInfo("signalKeyEvent");
-    emit signal_keyEvent(event);
-}
-
 void SignalQueueMgr::signalplayingVideo(bool bPlaying)
 {
     qInfo("signalplayingVideo, bPlaying:%d", bPlaying ? 1 : 0);
     emit signal_playingVideo(bPlaying);
-}
-
-void SignalQueueMgr::signalReEnterClassroom()
-{
-    qInfo("signalReEnterClassroom");
-    emit signal_classroom_reEnter();
-}
-
-void SignalQueueMgr::signalLogoutMqttToReEnterClassroom()
-{
-    qInfo("signalLogoutMqttToReEnterClassroom");
-    emit signal_logoutMqttToReEnterClassroom();
 }
 
 void SignalQueueMgr::signalDetectingWidget_open(QWidget *widget)
@@ -102,12 +61,6 @@ void SignalQueueMgr::signalDetectingWidget_closed()
 {
     qInfo("signalDetectingWidget_closed");
     emit signal_detectingWidget_closed();
-}
-
-void SignalQueueMgr::signalDeviceSettingInClass()
-{
-    qInfo("signalDeviceSettingInClass");
-    emit signal_deviceSettingInClass();
 }
 
 void SignalQueueMgr::signalMainAppClosed()
@@ -126,12 +79,6 @@ void SignalQueueMgr::signalOnGetAllAppConfig()
 {
     qInfo("signalOnGetAllAppConfig");
     emit signal_onGetAllAppConfig();
-}
-
-void SignalQueueMgr::signalRestoredWidget()
-{
-    qInfo("signalRestoredWidget");
-    emit signal_restoredWidget();
 }
 
 void SignalQueueMgr::signalUpdateResDownloadIcon()
@@ -156,11 +103,6 @@ void SignalQueueMgr::signalMicroClassFinished(const QString &classId)
     emit signal_microClassFinished(classId);
 }
 
-void SignalQueueMgr::signalUpdateClassWidget()
-{
-    emit signal_updateClassWidget();
-}
-
 void SignalQueueMgr::signalCpuResourceAlarm(uint value)
 {
     // Subscribers expect the hub's signals on the GUI thread, whoever publishes.
@@ -170,16 +112,6 @@ void SignalQueueMgr::signalCpuResourceAlarm(uint value)
         return;
     }
     emit signal_onCpuResourceAlarm(value);
-}
-
-void SignalQueueMgr::signalUpdateStudentAvatar(const QString &uid, const QString &filePath)
-{
-    emit signal_updateStudentAvatar(uid, filePath);
-}
-
-void SignalQueueMgr::signalUpdateStudentState(const QString &uid, bool state)
-{
-    emit signal_updateStudentState(uid, state);
 }
 
 void SignalQueueMgr::signalOpenHomeTesting(const QString &id, const QString &url)

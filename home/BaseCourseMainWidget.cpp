@@ -1,5 +1,6 @@
 #include "home/BaseCourseMainWidget.h"
 
+#include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/Clock.h"
@@ -525,7 +526,9 @@ void BaseCourseMainWidget::slot_receiveRefreshApp(const ImMsgInfo &info, const R
 void BaseCourseMainWidget::slot_refreshApp()
 {
     qInfo("<AppRestart> slot_refreshApp");
-    SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
+    qInfo("signalLogoutMqttToReEnterClassroom");
+    if (WidgetClassRoom *room = classRoom())
+        room->reEnterClass();
 }
 
 void BaseCourseMainWidget::slot_restartApp()

@@ -84,12 +84,9 @@ ClassJoinService::ClassJoinService(QWidget *window, Hooks hooks)
     , m_window(window)
     , m_hooks(std::move(hooks))
 {
-    // The container announces itself on the hub; the class window asks for a re-enter there after
-    // its MQTT logout.
-    SignalQueueMgr *hub = SignalQueueMgr::instance();
-    connect(hub, &SignalQueueMgr::signal_classroom_open, this, &ClassJoinService::onClassroomOpened);
-    connect(hub, &SignalQueueMgr::signal_classroom_close, this, &ClassJoinService::onClassroomClosed);
-    connect(hub, &SignalQueueMgr::signal_classroom_reEnter, this, &ClassJoinService::reEnter);
+    // The container's close is told program-wide on the hub.
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_close, this,
+        &ClassJoinService::onClassroomClosed);
     connect(this, &ClassJoinService::signal_joinchanneltimeout, this, &ClassJoinService::onJoinChannelTimeout);
 
     m_joinCheck = new QTimer(this);
@@ -136,6 +133,9 @@ WidgetClassRoom *ClassJoinService::createClassRoom()
     room->setAttribute(Qt::WA_DeleteOnClose);
     connect(room, &WidgetClassRoom::signal_joinVideoChannelSuccess, this, [this] { m_joinedChannel = true; });
     connect(room, &WidgetClassRoom::signal_closingClassRoom, this, &ClassJoinService::setClosingClassRoom);
+    // The class asks for a re-enter after its MQTT logout.
+    connect(room, &WidgetClassRoom::signal_reEnterRequested, this, &ClassJoinService::reEnter);
+    onClassroomOpened();
     return room;
 }
 

@@ -30,8 +30,6 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     m_player = platform::createSoundPlayer(this);
     followControl(m_controlUtil, this);
     m_controlUtil.init(m_player, ui->btnPlay, ui->sliderMedia, ui->labelCurTime, ui->labelWholeTime);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
-        &ListItemTeacherAudio::slot_list_widget_closed);
 }
 
 ListItemTeacherAudio::~ListItemTeacherAudio() = default;

@@ -2,7 +2,6 @@
 
 #include "core/LogMask.h"
 #include "core/Paths.h"
-#include "core/SignalQueueMgr.h"
 #include "media/ListItemTeacherAudio.h"
 #include "media/ListItemTeacherAudioNotDownloaded.h"
 #include "net/ElapsedTimeLog.h"
@@ -183,5 +182,8 @@ void TeacherAudioListWidget::on_closePushButton_clicked()
 void TeacherAudioListWidget::closeEvent(QCloseEvent *event)
 {
     BaseMainWidget::closeEvent(event);
-    SignalQueueMgr::instance()->signalAudioListWidgetClosed();
+    qInfo("signalAudioListWidgetClosed");
+    // Its downloaded rows stop and reset with it.
+    for (ListItemTeacherAudio *row : ui.listWidget->findChildren<ListItemTeacherAudio *>())
+        row->slot_list_widget_closed();
 }

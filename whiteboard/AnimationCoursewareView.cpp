@@ -4,7 +4,6 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/Paths.h"
-#include "core/SignalQueueMgr.h"
 #include "net/ApiHost.h"
 #include "net/ClassInfoEntity.h"
 #include "net/HttpUtil.h"
@@ -179,9 +178,6 @@ void AnimationCoursewareView::startLesson(UserList *roster, const ClassInfoEntit
         &AnimationCoursewareView::slot_receiveTurnToPageMsg, Qt::UniqueConnection);
     connect(hub, &SendAndReceiveMsg::signal_receiveClickElementMsg, this,
         &AnimationCoursewareView::slot_receiveClickElementMsg, Qt::UniqueConnection);
-    // The arrow keys turn the lesson's pages as they turn the PDF board's.
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, this,
-        &AnimationCoursewareView::slot_keyPressEvent, Qt::UniqueConnection);
     loadAnimationMaterial();
 }
 

@@ -5,7 +5,6 @@
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
 #include "core/EventRecord.h"
-#include "core/SignalQueueMgr.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
@@ -130,7 +129,6 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent, bool preview, std::unique_pt
     connect(
         ui->horizontalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved);
     connect(ui->verticalScrollBar, &QScrollBar::sliderMoved, this, &WidgetWhiteBoard::on_verticalScrollBar_sliderMoved);
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, this, &WidgetWhiteBoard::slot_keyPressEvent);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
         &WidgetWhiteBoard::slot_receiveClassCancelMsg);
     connect(this, &BoardCanvas::signal_sendDrawMsg, this, &WidgetWhiteBoard::sendDrawMsg);
@@ -432,7 +430,7 @@ void WidgetWhiteBoard::on_verticalScrollBar_sliderMoved(int position)
 
 bool WidgetWhiteBoard::acceptsKeys() const
 {
-    // The keys come program-wide; typing in a chat box must not turn the class's page.
+    // The class window passes on every key it gets; typing in a chat box must not turn the class's page.
     if (!isVisible() || !window()->isActiveWindow())
         return false;
     const QWidget *focus = QApplication::focusWidget();

@@ -9,7 +9,6 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/BuiltinSettings.h"
-#include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "core/Translatelanguage.h"
 #include "net/ClassInfoEntity.h"
@@ -301,7 +300,7 @@ private slots:
         room->startClass(info);
         QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
 
-        SignalQueueMgr::instance()->signalSwitchMode(1);
+        room->slot_switchMode(1);
         auto *award = qobject_cast<PrizeModelWidget *>(room->currentMode());
         QVERIFY(award != nullptr);
         QVERIFY(award->isVisible());
@@ -312,10 +311,10 @@ private slots:
         QCOMPARE(miaTile->findChild<QLabel *>(QStringLiteral("label_nickname"))->text(), QStringLiteral("Mia"));
         QCOMPARE(miaTile->findChild<QLabel *>(QStringLiteral("label_likenum"))->text(), QStringLiteral("x12"));
 
-        SignalQueueMgr::instance()->signalSwitchMode(0);
+        room->slot_switchMode(0);
         QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
         QVERIFY(award->isHidden());
-        SignalQueueMgr::instance()->signalSwitchMode(1);
+        room->slot_switchMode(1);
         QCOMPARE(award->awardTiles().size(), 1); // built once, kept over the switches
         QCOMPARE(award->awardTiles().constFirst(), miaTile);
         room.reset();

@@ -2,7 +2,6 @@
 // check order and the Send button following it, and the hub's avatar and state signals.
 #include "classroom/StudentAwardsListItem.h"
 #include "classroom/WidgetAwardsList.h"
-#include "core/SignalQueueMgr.h"
 #include "session/UserList.h"
 #include "tests/support/TestMain.h"
 
@@ -90,16 +89,16 @@ private slots:
         QCOMPARE(items->item(0)->sizeHint(), QSize(270, 60));
 
         // The first student to enter is checked, selected and enables Send.
-        SignalQueueMgr::instance()->signalUpdateStudentState(QStringLiteral("s2"), true);
+        list.slot_onUpdateStudentInChannelState(QStringLiteral("s2"), true);
         QVERIFY(checkOf(list.rows().at(1))->isChecked());
         QCOMPARE(list.selection(), QList<QString>({"s2"}));
         QVERIFY(sendButton(list)->isEnabled());
-        // Signals for the teacher or an unknown uid change nothing.
-        SignalQueueMgr::instance()->signalUpdateStudentState(QStringLiteral("t1"), true);
-        SignalQueueMgr::instance()->signalUpdateStudentState(QStringLiteral("x9"), true);
+        // The teacher or an unknown uid change nothing.
+        list.slot_onUpdateStudentInChannelState(QStringLiteral("t1"), true);
+        list.slot_onUpdateStudentInChannelState(QStringLiteral("x9"), true);
         QCOMPARE(list.selection(), QList<QString>({"s2"}));
         // Leaving the channel unchecks; the last one out disables Send.
-        SignalQueueMgr::instance()->signalUpdateStudentState(QStringLiteral("s2"), false);
+        list.slot_onUpdateStudentInChannelState(QStringLiteral("s2"), false);
         QVERIFY(list.selection().isEmpty());
         QVERIFY(!sendButton(list)->isEnabled());
     }
@@ -159,12 +158,12 @@ private slots:
         // An unreadable file keeps the default picture.
         QCOMPARE(avatarOf(1), defaultHead);
 
-        // The hub's avatar signal: a known uid gets the picture, an unknown or empty one nothing.
-        SignalQueueMgr::instance()->signalUpdateStudentAvatar(QStringLiteral("s2"), picture);
+        // A fetched avatar: a known uid gets the picture, an unknown or empty one nothing.
+        list.slot_onUpdateStudentAvatar(QStringLiteral("s2"), picture);
         QVERIFY(avatarOf(1) != defaultHead);
         const QImage before = avatarOf(0);
-        SignalQueueMgr::instance()->signalUpdateStudentAvatar(QStringLiteral("x9"), QString());
-        SignalQueueMgr::instance()->signalUpdateStudentAvatar(QStringLiteral("s1"), QString());
+        list.slot_onUpdateStudentAvatar(QStringLiteral("x9"), QString());
+        list.slot_onUpdateStudentAvatar(QStringLiteral("s1"), QString());
         QCOMPARE(avatarOf(0), before);
     }
 

@@ -7,7 +7,6 @@
 #include "classroom/WidgetSwitchDevice.h"
 #include "classroom/WidgetSwitchSDKMsg.h"
 #include "classroom/studentclassperference.h"
-#include "core/SignalQueueMgr.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -453,7 +452,7 @@ void TestClassPanels::engineSwitchForMembers()
 {
     MonitorPanel panel;
     QSignalSpy switched(&panel, &MonitorPanel::signal_SwitchSDK);
-    QSignalSpy command(SignalQueueMgr::instance(), &SignalQueueMgr::signal_monitorSwitchCmd);
+    QSignalSpy command(&panel, &MonitorPanel::signal_switchMembersTo);
     WidgetSwitchSDKMsg *tab = panel.switchSdkTab();
     child<QComboBox>(tab, "comboBox_sdk")->setCurrentText(QStringLiteral("tencent"));
     QTest::mouseClick(child<QPushButton>(tab, "btnSwitch"), Qt::LeftButton);

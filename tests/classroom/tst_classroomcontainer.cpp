@@ -1,11 +1,15 @@
 // The classroom container: construction by role, the class start (profile, context, capability), the
 // members joining the engine channel as seen on a real broker, the modes, the title bar, and closing.
 #include "classroom/ClassMaterialChange.h"
+#include "classroom/ClassSession.h"
+#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassWidget.h"
+#include "classroom/ClassWidgetSetting.h"
 #include "classroom/PrizeModelWidget.h"
 #include "classroom/PrizemodelwidgetStu.h"
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
+#include "classroom/SwitchModeCombobox.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetTitleBar.h"
@@ -153,6 +157,7 @@ private slots:
     void receivedModeMessages();
     void titleBar();
     void closeReleasesRoster();
+    void reEnterPassesThrough();
 
 private:
     void goOnline(const QString &role, const QString &ownUid, const QString &mqtt = QString());
@@ -261,22 +266,31 @@ void TestClassroomContainer::constructionByRole()
     goOnline(role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     if (supervising)
         analysisSupervisionParameter(QStringLiteral("pelto://supervisionClass/?token=t&classId=50001"));
-    QSignalSpy opened(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_open);
+    MessageCapture opened;
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
     QVERIFY(room->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(room->minimumSize(), QSize(1024, 710));
     QCOMPARE(room->size(), QSize(1024, 710));
     QCOMPARE(room->windowTitle(), QStringLiteral("Classroom"));
-    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.messages(QtInfoMsg).count(QStringLiteral("signalClassroomOpen")), 1);
     QCOMPARE(room->classWidget()->metaObject()->className(), classWindow.toLatin1());
+    QCOMPARE(room->classWidget()->session().isStudent(), role == QLatin1String("student"));
     QCOMPARE(room->mode(1)->metaObject()->className(), awardMode.toLatin1());
     QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(room->classWidget()));
     QVERIFY(room->mode(1)->isHidden());
     QCOMPARE(room->titleBar()->parentWidget()->objectName(), QStringLiteral("widget_titlebar"));
     QCOMPARE(room->classWidget()->parentWidget()->objectName(), QStringLiteral("widget_content"));
-    QVERIFY(room->deviceSettingWidget()->isHidden());
-    SignalQueueMgr::instance()->signalDeviceSettingInClass();
-    QVERIFY(!room->deviceSettingWidget()->isHidden());
+    // Either mode's camera and audio buttons open the container's device panel.
+    for (WidgetClassMode *mode : {room->mode(0), room->mode(1)}) {
+        for (ClassWidgetSetting *bar : mode->findChildren<ClassWidgetSetting *>()) {
+            for (const char *button : {"btnCamera", "btnAudio"}) {
+                room->deviceSettingWidget()->hide();
+                bar->findChild<QPushButton *>(QLatin1String(button))->click();
+                QVERIFY2(!room->deviceSettingWidget()->isHidden(), button);
+            }
+        }
+    }
+    QCOMPARE(room->classWidget()->findChildren<ClassWidgetSetting *>().size(), 1);
     QVERIFY(!room->isInClass());
     delete room.data();
 }
@@ -376,7 +390,7 @@ void TestClassroomContainer::membersOnBroker()
     QCOMPARE(envelope(peer.messagesOn(classTopic).first().payload).value(QStringLiteral("type")).toInt(), 111);
     peer.clear();
 
-    QSignalSpy state(SignalQueueMgr::instance(), &SignalQueueMgr::signal_updateStudentState);
+    QSignalSpy state(&room->classWidget()->session(), &ClassSession::memberChannelChanged);
     SDKEventsBus::instance()->emitUserJoined(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), joiner.toInt());
     QTRY_VERIFY_WITH_TIMEOUT(room->getUserList()->getIsInChannel(joiner), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(classTopic).isEmpty(), kWait);
@@ -566,7 +580,8 @@ void TestClassroomContainer::modes()
     QWidget *classView = window->getVideoItemList()->getItemByUid(kMiaUid)->getVideoWidget();
     m_sent->clear();
 
-    SignalQueueMgr::instance()->signalSwitchMode(1);
+    // The teacher picks the award mode in the class window's switch.
+    window->findChild<SwitchModeCombobox *>(QStringLiteral("widget_switchmode"))->setCurrentIndex(1);
     QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(award));
     QVERIFY(window->isHidden() && !award->isHidden());
     QVERIFY(room->isModeSwitched());
@@ -585,12 +600,12 @@ void TestClassroomContainer::modes()
         "\"event_id\":264,\"event_name\":\"switch_class_mode\",\"attribute\":{\"room\":\"50001\",\"mode\":1}")));
 
     // The same mode again: nothing sent, nothing logged.
-    SignalQueueMgr::instance()->signalSwitchMode(1);
+    room->slot_switchMode(1);
     QCOMPARE(m_sent->size(), 1);
     QCOMPARE(m_logs->actions(QStringLiteral("click_switch_classMode")).size(), 1);
 
-    // And back: the class window's tiles render again.
-    SignalQueueMgr::instance()->signalSwitchMode(0);
+    // And back by the award mode's switch: the class window's tiles render again.
+    award->findChild<SwitchModeCombobox *>(QStringLiteral("widget_switchmode"))->setCurrentIndex(0);
     QCOMPARE(room->currentMode(), static_cast<WidgetClassMode *>(window));
     QCOMPARE(room->getUserVideoWidget(kMiaUid), classView);
     delete room.data();
@@ -640,10 +655,13 @@ void TestClassroomContainer::titleBar()
     QVERIFY(maxButton->styleSheet().contains(QStringLiteral("btn_remax.png")));
     QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("labelLogo"))->size(), QSize(110, 30));
 
-    QSignalSpy restored(SignalQueueMgr::instance(), &SignalQueueMgr::signal_restoredWidget);
+    QSignalSpy restored(bar, &WidgetTitleBar::signal_restored);
+    QVERIFY(!room->classWidget()->state().restoreRequested);
     QTest::mouseClick(maxButton, Qt::LeftButton);
     QVERIFY(!room->isMaximized());
     QCOMPARE(restored.count(), 1);
+    // The class window puts an enlarged video back at its next layout.
+    QVERIFY(room->classWidget()->state().restoreRequested);
     QVERIFY(maxButton->styleSheet().contains(QStringLiteral("btn_max.png")));
 
     // A double click on a button leaves the window as it is; one on the strip toggles it.
@@ -693,8 +711,8 @@ void TestClassroomContainer::closeReleasesRoster()
     room->startClass(classInfo());
     ClassWidget *window = room->classWidget();
     WidgetClassMode *award = room->mode(1);
-    SignalQueueMgr::instance()->signalSwitchMode(1);
-    SignalQueueMgr::instance()->signalSwitchMode(0);
+    room->slot_switchMode(1);
+    room->slot_switchMode(0);
     QVERIFY(award->userList() == room->getUserList());
     QVERIFY(!window->session().findChildren<UserListRoster *>().isEmpty());
 
@@ -715,6 +733,24 @@ void TestClassroomContainer::closeReleasesRoster()
     QVERIFY(!m_sent->isEmpty());
     QCOMPARE(envelope(m_sent->first().mid(8).toUtf8()).value(QStringLiteral("type")).toInt(), 104);
     QVERIFY(!AppContext::instance()->isInClass());
+}
+
+void TestClassroomContainer::reEnterPassesThrough()
+{
+    // The refresh goes down to the class's transports; their logout for it comes back up as the container's
+    // request to be made again.
+    goOnline(QStringLiteral("student"), kMiaUid);
+    QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    room->startClass(classInfo());
+    ClassTransportUpkeep *upkeep = room->classWidget()->session().transportUpkeep();
+    QSignalSpy asked(room.data(), &WidgetClassRoom::signal_reEnterRequested);
+    room->reEnterClass();
+    QVERIFY(upkeep->isReEnterPending());
+    QCOMPARE(asked.count(), 0);
+    upkeep->mqttLogoutSuccess();
+    QVERIFY(!upkeep->isReEnterPending());
+    QCOMPARE(asked.count(), 1);
+    delete room.data();
 }
 
 PELTO_QTEST_MAIN(TestClassroomContainer)

@@ -12,7 +12,6 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "device/CNsLookup.h"
 #include "device/NetworkSpeedTestThread.h"
@@ -300,9 +299,9 @@ void TestClassUpkeep::brokerUpkeep()
     QCOMPARE(joined.last().at(0).toString(), kClassId);
     QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
 
-    // Re-entry: leave and logout, then one re-entry signal after the logout succeeded.
-    QSignalSpy reEnter(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_reEnter);
-    SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
+    // Re-entry: leave and logout, then one re-entry request after the logout succeeded.
+    QSignalSpy reEnter(&window->session(), &ClassSession::reEnterRequested);
+    upkeep->reEnterClass();
     QVERIFY(upkeep->isReEnterPending());
     QTRY_COMPARE_WITH_TIMEOUT(reEnter.count(), 1, kWait);
     QVERIFY(!upkeep->isReEnterPending());
@@ -348,12 +347,12 @@ void TestClassUpkeep::reEnterAgainstReconnects()
 {
     ProbeClassWidget *window = openWindow(QStringLiteral("student"));
     ClassTransportUpkeep *upkeep = window->session().transportUpkeep();
-    QSignalSpy reEnter(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroom_reEnter);
+    QSignalSpy reEnter(&window->session(), &ClassSession::reEnterRequested);
 
     // A reconnect waiting as the re-entry starts would log back in to the class being left.
     window->session().transportUpkeep()->scheduleMqttReconnect();
     QVERIFY(upkeep->mqttReconnectTimer().isActive());
-    SignalQueueMgr::instance()->signalLogoutMqttToReEnterClassroom();
+    upkeep->reEnterClass();
     QVERIFY(upkeep->isReEnterPending());
     QVERIFY(!upkeep->mqttReconnectTimer().isActive());
 

@@ -603,7 +603,7 @@ void TestClassVideoAndPraise::cameraPanel()
 {
     QFETCH(int, deviceState);
     ClassWidgetSetting panel;
-    QSignalSpy opened(SignalQueueMgr::instance(), &SignalQueueMgr::signal_deviceSettingInClass);
+    QSignalSpy opened(&panel, &ClassWidgetSetting::signal_deviceSettingRequested);
     panel.findChild<QPushButton *>(QStringLiteral("btnCamera"))->click();
     panel.findChild<QPushButton *>(QStringLiteral("btnAudio"))->click();
     QCOMPARE(opened.size(), 2);

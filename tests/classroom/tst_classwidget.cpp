@@ -24,7 +24,6 @@
 #include "classroom/WidgetVideoItemS.h"
 #include "classroom/studentclassperference.h"
 #include "core/GlobalDataMgr.h"
-#include "core/SignalQueueMgr.h"
 #include "core/Singleton.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
@@ -362,7 +361,8 @@ void TestClassWidget::restoreRequestResizesContainer()
     window.selection()->adjustVideoWidget();
     QCOMPARE(room->size(), QSize(1300, 900));
 
-    SignalQueueMgr::instance()->signalRestoredWidget();
+    // The container's title bar asks for it when the container leaves its maximised size.
+    window.slot_resetOriginVideoWidget();
     QVERIFY(window.state().restoreRequested);
     window.selection()->adjustVideoWidget();
     QVERIFY(!window.state().restoreRequested);
@@ -603,8 +603,8 @@ void TestClassWidget::muteVideoStudentsOnly()
 void TestClassWidget::modeSwitch()
 {
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
-    QSignalSpy switched(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode);
     SwitchModeCombobox modeSwitch;
+    QSignalSpy switched(&modeSwitch, &SwitchModeCombobox::signal_switchMode);
     QVERIFY(switched.isEmpty()); // filling the list is no choice
     auto *combo = child<QComboBox>(&modeSwitch, "comboBoxMode");
     QCOMPARE(combo->count(), 2);
@@ -630,9 +630,12 @@ void TestClassWidget::modeSwitch()
     auto room = makeRoom(info);
     ClassWidget window(room.get(), pelto::test::programClassRole());
     window.setClassRoom(room.get());
+    QSignalSpy windowSwitched(&window, &WidgetClassMode::switchModeRequested);
     window.enterMode(room.get(), nullptr);
-    QVERIFY(switched.isEmpty());
+    QVERIFY(windowSwitched.isEmpty());
     auto *windowSwitch = child<SwitchModeCombobox>(&window, "widget_switchmode");
+    windowSwitch->setCurrentIndex(1); // a choice there goes up as the window's request
+    QCOMPARE(windowSwitched.takeFirst().first().toInt(), 1);
     window.setSwitchModeVisible(false);
     QVERIFY(windowSwitch->isHidden());
     window.setSwitchModeVisible(true);
@@ -645,19 +648,23 @@ void TestClassWidget::keysAndPenPopup()
     WidgetClassRoom room;
     ClassWidget window(&room, pelto::test::programClassRole());
     window.init();
-    QList<int> forwarded;
-    QObject context;
-    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_keyEvent, &context,
-        [&](QKeyEvent *event) { forwarded.append(event->key()); });
     {
         MessageCapture capture;
         QTest::keyPress(&window, Qt::Key_Shift);
         QVERIFY(window.state().pressShift);
         QTest::keyPress(&window, Qt::Key_A);
         QVERIFY(window.state().pressShift);
-        QCOMPARE(forwarded, QList<int>({Qt::Key_Shift, Qt::Key_A}));
-        QVERIFY(capture.contains(QStringLiteral("key pressed. keyValue:")));
+        QCOMPARE(capture.messages(QtInfoMsg).filter(QStringLiteral("key pressed. keyValue:")).size(), 2);
     }
+    // Every key goes on to the window's board, which takes the arrows while it is on show in the active window.
+    room.show();
+    window.whiteBoard()->show();
+    room.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&room));
+    window.whiteBoard()->setFocus();
+    MessageCapture turned;
+    QTest::keyPress(&window, Qt::Key_Right);
+    QVERIFY(turned.contains(QStringLiteral("clicked next page")));
     QTest::keyRelease(&window, Qt::Key_A);
     QVERIFY(window.state().pressShift);
     QTest::keyRelease(&window, Qt::Key_Shift);

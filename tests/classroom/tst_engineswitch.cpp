@@ -228,6 +228,16 @@ void TestEngineSwitch::monitorPanelFed()
     panel->findChild<QComboBox *>(QStringLiteral("comboSDKs"))->setCurrentText(QStringLiteral("tencent"));
     QCOMPARE(SDKProxy::instance()->getSdkType(), 5);
 
+    // Its order for the members goes to the class (682) through the window that holds it.
+    m_f.sent->clear();
+    WidgetSwitchSDKMsg *members = panel->switchSdkTab();
+    members->findChild<QComboBox *>(QStringLiteral("comboBox_sdk"))->setCurrentText(QStringLiteral("agora_lbdc"));
+    members->findChild<QPushButton *>(QStringLiteral("btnSwitch"))->click();
+    const QList<SentMessage> orders = ofType(*m_f.sent, 682);
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(orders.first().route, QStringLiteral("channel"));
+    QCOMPARE(orders.first().data().value(QStringLiteral("sdk_type")).toInt(), 4);
+
     m_f.room.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(panel.isNull());

@@ -1,15 +1,12 @@
 #include "core/SignalQueueMgr.h"
 #include "tests/support/TestMain.h"
 
-#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QThread>
 #include <QWidget>
 
 #include <functional>
-
-Q_DECLARE_METATYPE(QKeyEvent *)
 
 namespace {
 
@@ -36,7 +33,6 @@ struct Row
 };
 
 QWidget *const kWidget = reinterpret_cast<QWidget *>(quintptr(0x1000));
-QKeyEvent *const kKeyEvent = reinterpret_cast<QKeyEvent *>(quintptr(0x2000));
 
 template<typename Signal> QMetaMethod sig(Signal s)
 {
@@ -51,41 +47,28 @@ QList<Row> rows()
     return {
         {"videoplayer start", &H::signalVideoPlayerStart, sig(&H::signal_videoplayer_start), {},
             "signalVideoPlayerStart"},
-        {"audio list closed", &H::signalAudioListWidgetClosed, sig(&H::signal_audio_list_widget_closed), {},
-            "signalAudioListWidgetClosed"},
         {"class widget closed", &H::signalClassWidgetClosed, sig(&H::signal_class_widget_closed), {},
             "signalClassWidgetClosed"},
         {"classroom close", &H::signalClassroomClose, sig(&H::signal_classroom_close), {}, "signalClassroomClose"},
-        {"classroom open", &H::signalClassroomOpen, sig(&H::signal_classroom_open), {}, "signalClassroomOpen"},
         {"screen sharing", &H::signalScreenSharingStart, sig(&H::signal_screen_sharing_start), {},
             "signalScreenSharingStart"},
         {"audio play", &H::signalAudioPlay, sig(&H::signal_audio_play), {}, "signalAudioPlay"},
         {"login ok", &H::signalOnLoginOk, sig(&H::signal_on_login_ok), {}, "signalOnLoginOk"},
         {"student video play", &H::signalStudentVideoPlay, sig(&H::signal_student_video_play), {},
             "signalStudentVideoPlay"},
-        {"switch mode", [](H *h) { h->signalSwitchMode(3); }, sig(&H::signal_switchClassMode), {3},
-            "signalSwitchMode, mode:3"},
-        {"key event", [](H *h) { h->signalKeyEvent(kKeyEvent); }, sig(&H::signal_keyEvent),
-            {QVariant::fromValue(kKeyEvent)}, "signalKeyEvent"},
         {"playing video", [](H *h) { h->signalplayingVideo(true); }, sig(&H::signal_playingVideo), {true},
             "signalplayingVideo, bPlaying:1"},
         {"stopped video", [](H *h) { h->signalplayingVideo(false); }, sig(&H::signal_playingVideo), {false},
             "signalplayingVideo, bPlaying:0"},
-        {"re-enter", &H::signalReEnterClassroom, sig(&H::signal_classroom_reEnter), {}, "signalReEnterClassroom"},
-        {"logout mqtt", &H::signalLogoutMqttToReEnterClassroom, sig(&H::signal_logoutMqttToReEnterClassroom), {},
-            "signalLogoutMqttToReEnterClassroom"},
         {"detecting open", [](H *h) { h->signalDetectingWidget_open(kWidget); }, sig(&H::signal_detectingWidget_open),
             {QVariant::fromValue(kWidget)}, "signalDetectingWidget_open"},
         {"detecting closed", &H::signalDetectingWidget_closed, sig(&H::signal_detectingWidget_closed), {},
             "signalDetectingWidget_closed"},
-        {"device setting", &H::signalDeviceSettingInClass, sig(&H::signal_deviceSettingInClass), {},
-            "signalDeviceSettingInClass"},
         {"main app closed", &H::signalMainAppClosed, sig(&H::signal_mainAppClosed), {}, "signalMainAppClosed"},
         {"device info", [](H *h) { h->signalUpdateDeviceInfo(1, 2, 3); }, sig(&H::signal_UpdateDeviceInfo), {1, 2, 3},
             "signalUpdateDeviceInfo"},
         {"all app config", &H::signalOnGetAllAppConfig, sig(&H::signal_onGetAllAppConfig), {},
             "signalOnGetAllAppConfig"},
-        {"restored", &H::signalRestoredWidget, sig(&H::signal_restoredWidget), {}, "signalRestoredWidget"},
         {"res download icon", &H::signalUpdateResDownloadIcon, sig(&H::signal_updateResDownloadicon), {},
             "signalUpdateResDownloadIcon"},
         {"day and night", [](H *h) { h->signalSwitchDayAndNight(false); }, sig(&H::signal_SwitchDayAndNight), {false},
@@ -94,12 +77,7 @@ QList<Row> rows()
             sig(&H::signal_oldPreviewClicked), {a, QStringLiteral("m7"), 2}, nullptr},
         {"micro class finished", [a](H *h) { h->signalMicroClassFinished(a); }, sig(&H::signal_microClassFinished), {a},
             nullptr},
-        {"update class widget", &H::signalUpdateClassWidget, sig(&H::signal_updateClassWidget), {}, nullptr},
         {"cpu alarm", [](H *h) { h->signalCpuResourceAlarm(90u); }, sig(&H::signal_onCpuResourceAlarm), {90u}, nullptr},
-        {"student avatar", [a, b](H *h) { h->signalUpdateStudentAvatar(a, b); }, sig(&H::signal_updateStudentAvatar),
-            {a, b}, nullptr},
-        {"student state", [a](H *h) { h->signalUpdateStudentState(a, true); }, sig(&H::signal_updateStudentState),
-            {a, true}, nullptr},
         {"home testing", [a, b](H *h) { h->signalOpenHomeTesting(a, b); }, sig(&H::signal_openHomeTesting), {a, b},
             nullptr},
         {"classroom started", [a](H *h) { h->signalClassroomStarted(a); }, sig(&H::signal_classroomStarted), {a},
@@ -126,7 +104,6 @@ private slots:
 
 void TestSignalQueueMgr::initTestCase()
 {
-    qRegisterMetaType<QKeyEvent *>();
     s_previous = qInstallMessageHandler(captureHandler);
 }
 
@@ -145,35 +122,23 @@ void TestSignalQueueMgr::signalsInMetaObjectOrder()
     // The hub's signals in this order, with these arguments; it has no slots.
     const QStringList expected {
         QStringLiteral("signal_videoplayer_start()"),
-        QStringLiteral("signal_audio_list_widget_closed()"),
         QStringLiteral("signal_class_widget_closed()"),
         QStringLiteral("signal_classroom_close()"),
-        QStringLiteral("signal_classroom_open()"),
         QStringLiteral("signal_screen_sharing_start()"),
         QStringLiteral("signal_audio_play()"),
         QStringLiteral("signal_on_login_ok()"),
         QStringLiteral("signal_student_video_play()"),
-        QStringLiteral("signal_switchClassMode(int)"),
-        QStringLiteral("signal_keyEvent(QKeyEvent*)"),
         QStringLiteral("signal_playingVideo(bool)"),
-        QStringLiteral("signal_classroom_reEnter()"),
-        QStringLiteral("signal_logoutMqttToReEnterClassroom()"),
         QStringLiteral("signal_detectingWidget_open(QWidget*)"),
         QStringLiteral("signal_detectingWidget_closed()"),
-        QStringLiteral("signal_deviceSettingInClass()"),
         QStringLiteral("signal_mainAppClosed()"),
         QStringLiteral("signal_UpdateDeviceInfo(int,int,int)"),
         QStringLiteral("signal_onGetAllAppConfig()"),
-        QStringLiteral("signal_restoredWidget()"),
-        QStringLiteral("signal_monitorSwitchCmd(int)"),
         QStringLiteral("signal_updateResDownloadicon()"),
         QStringLiteral("signal_SwitchDayAndNight(bool)"),
         QStringLiteral("signal_oldPreviewClicked(QString,QString,int)"),
         QStringLiteral("signal_microClassFinished(QString)"),
-        QStringLiteral("signal_updateClassWidget()"),
         QStringLiteral("signal_onCpuResourceAlarm(uint)"),
-        QStringLiteral("signal_updateStudentAvatar(QString,QString)"),
-        QStringLiteral("signal_updateStudentState(QString,bool)"),
         QStringLiteral("signal_openHomeTesting(QString,QString)"),
         QStringLiteral("signal_classroomStarted(QString)"),
     };
@@ -217,9 +182,10 @@ void TestSignalQueueMgr::publishEmitsAndLogs()
 
 void TestSignalQueueMgr::publishWithoutSubscriberStillLogs()
 {
+    // Nothing in this test listens: the line is written all the same.
     SignalQueueMgr *hub = SignalQueueMgr::instance();
-    hub->signalClassWidgetOpened();
-    QCOMPARE(s_infoLines, QStringList {QStringLiteral("signalClassWidgetOpened")});
+    hub->signalMainAppClosed();
+    QCOMPARE(s_infoLines, QStringList {QStringLiteral("signalMainAppClosed")});
 }
 
 void TestSignalQueueMgr::cpuAlarmFromAnotherThreadArrivesOnGuiThread()

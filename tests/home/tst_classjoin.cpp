@@ -1,6 +1,9 @@
 // The main window's road into a class against a local HTTPS server: request order and fields, the
 // time lag, the material kind, failures, the join decisions, the channel-join watch, the join and
 // exit records, the first-use device check and the web-player copy.
+#include "classroom/ClassSession.h"
+#include "classroom/ClassTransportUpkeep.h"
+#include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/ConfigFile.h"
@@ -89,6 +92,7 @@ private slots:
     void earlyJoinNotice_data();
     void earlyJoinNotice();
     void channelJoinWatch();
+    void classAsksToReEnter();
     void recordsAndFirstUse();
     void webPlayerCopy();
 
@@ -440,6 +444,24 @@ void TestClassJoin::channelJoinWatch()
     QVERIFY(w->classRoom());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kAppConfigPath).size() == before + 1, 10000);
     QVERIFY(before > configRequests);
+}
+
+void TestClassJoin::classAsksToReEnter()
+{
+    // The class logged out of MQTT for a re-entry: its container goes, and a new one loads the class a
+    // moment later.
+    auto w = makeWindow();
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    QPointer<WidgetClassRoom> first = w->classRoom();
+    ClassTransportUpkeep *upkeep = first->classWidget()->session().transportUpkeep();
+    const int before = m_server->requests(kAppConfigPath).size();
+    first->reEnterClass();
+    upkeep->mqttLogoutSuccess();
+    QVERIFY(!w->classRoom());
+    QTRY_VERIFY(first.isNull());
+    runScheduled(ClassJoinService::kReEnterDelayMs);
+    QVERIFY(w->classRoom());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kAppConfigPath).size() == before + 1, 10000);
 }
 
 void TestClassJoin::recordsAndFirstUse()

@@ -2,6 +2,9 @@
 // the kick-out (130), the login on another device, logout, quit, the restart and web-launch entry,
 // the device-test upload, the start-up key configuration, the account menu and the update prompt.
 #include "app/StartOrder.h"
+#include "classroom/ClassSession.h"
+#include "classroom/ClassTransportUpkeep.h"
+#include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/ConfigFile.h"
 #include "core/SignalQueueMgr.h"
@@ -136,6 +139,7 @@ private slots:
     void cleanup();
     void refreshApp_data();
     void refreshApp();
+    void refreshReEntersOpenClass();
     void refreshFromStudentDropped_data();
     void refreshFromStudentDropped();
     void kickOut_data();
@@ -284,7 +288,10 @@ void TestMainCommands::refreshApp()
     ActionEventLogFiles logs;
     auto w = makeWindow();
     w->show();
-    QSignalSpy reEnters(SignalQueueMgr::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom);
+    MessageCapture capture;
+    const auto reEnters = [&capture] {
+        return capture.messages(QtInfoMsg).count(QStringLiteral("signalLogoutMqttToReEnterClassroom"));
+    };
 
     RefreshApp refresh;
     refresh.classid = QStringLiteral("50001");
@@ -301,15 +308,34 @@ void TestMainCommands::refreshApp()
     }
     // Types 2 and 3 act only after their delay.
     QCOMPARE(m_scheduled.size(), (reEnter || restart) ? 1 : 0);
-    QCOMPARE(reEnters.count(), 0);
+    QCOMPARE(reEnters(), 0);
     QVERIFY(m_exits.isEmpty());
     for (const Scheduled &s : m_scheduled) {
         QCOMPARE(s.ms, 5000);
         s.call();
     }
-    QCOMPARE(reEnters.count(), reEnter ? 1 : 0);
+    QCOMPARE(reEnters(), reEnter ? 1 : 0);
     QCOMPARE(m_exits, restart ? QList<int> {773} : QList<int> {});
     QCOMPARE(w->isVisible(), !restart);
+}
+
+void TestMainCommands::refreshReEntersOpenClass()
+{
+    // The refresh reaches the open class: it logs out of MQTT to be made again.
+    auto w = makeWindow();
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    ClassTransportUpkeep *upkeep = w->classRoom()->classWidget()->session().transportUpkeep();
+    QVERIFY(!upkeep->isReEnterPending());
+    m_scheduled.clear();
+    RefreshApp refresh;
+    refresh.classid = QStringLiteral("50001");
+    refresh.type = 2;
+    refresh.uid = kOwnUid;
+    emit SendAndReceiveMsg::instance()->signal_receiveRefreshApp(ImMsgInfo {QStringLiteral("30001")}, refresh);
+    QCOMPARE(m_scheduled.size(), 1);
+    QVERIFY(!upkeep->isReEnterPending());
+    m_scheduled.takeFirst().call();
+    QVERIFY(upkeep->isReEnterPending());
 }
 
 void TestMainCommands::refreshFromStudentDropped_data()

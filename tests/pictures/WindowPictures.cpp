@@ -78,11 +78,11 @@ void withDevices(const std::function<void()> &body, bool student)
     body();
 }
 
-void titleBar(const QString &name)
+void titleBar(const QString &name, ClassRole role)
 {
     QWidget window;
     window.resize(1024, 60);
-    auto *bar = new WidgetTitleBar(&window);
+    auto *bar = new WidgetTitleBar(&window, role);
     bar->setGeometry(0, 0, 1024, 40);
     window.move(0, 0);
     shoot(&window, name);
@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
             }
             delete shade;
 
-            titleBar(QStringLiteral("titlebar-student"));
+            titleBar(QStringLiteral("titlebar-student"), ClassRole::Student);
 
             // A student just registered: a name, no picture yet.
             StudentUserInfo newcomer;
@@ -202,7 +202,7 @@ int main(int argc, char *argv[])
             shoot(page, QStringLiteral("devicetest-teacher"));
             delete page;
 
-            titleBar(QStringLiteral("titlebar-teacher"));
+            titleBar(QStringLiteral("titlebar-teacher"), ClassRole::Teacher);
         },
         false);
     return 0;

@@ -1,4 +1,3 @@
-#include "core/SignalQueueMgr.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakePdfEngine.h"
 #include "tests/support/TestMain.h"
@@ -267,10 +266,10 @@ void TestWhiteBoard::zoomStepsAndLimits()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     board->setFocus();
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    emit SignalQueueMgr::instance()->signal_keyEvent(&up);
+    board->slot_keyPressEvent(&up);
     QCOMPARE(board->scalePercent(), 35.0f);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    emit SignalQueueMgr::instance()->signal_keyEvent(&down);
+    board->slot_keyPressEvent(&down);
     QCOMPARE(board->scalePercent(), 25.0f);
 
     board->on_btnZoomReset_clicked();
@@ -430,21 +429,21 @@ void TestWhiteBoard::arrowKeysSkipTextInput()
 
     m_chatEdit->setFocus();
     QTRY_VERIFY(m_chatEdit->hasFocus());
-    emit SignalQueueMgr::instance()->signal_keyEvent(&right);
+    board->slot_keyPressEvent(&right);
     QCOMPARE(board->currentPageIndex(), 0);
 
     board->setFocus();
     QTRY_VERIFY(!m_chatEdit->hasFocus());
-    emit SignalQueueMgr::instance()->signal_keyEvent(&right);
+    board->slot_keyPressEvent(&right);
     QCOMPARE(board->currentPageIndex(), 1);
-    emit SignalQueueMgr::instance()->signal_keyEvent(&right);
+    board->slot_keyPressEvent(&right);
     QCOMPARE(board->currentPageIndex(), 2);
-    emit SignalQueueMgr::instance()->signal_keyEvent(&left);
+    board->slot_keyPressEvent(&left);
     QCOMPARE(board->currentPageIndex(), 1);
 
     // A hidden board ignores the keys.
     board->hide();
-    emit SignalQueueMgr::instance()->signal_keyEvent(&right);
+    board->slot_keyPressEvent(&right);
     QCOMPARE(board->currentPageIndex(), 1);
 }
 
