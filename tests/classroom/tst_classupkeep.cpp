@@ -489,8 +489,8 @@ void TestClassUpkeep::sdkReports()
     remarks.sort();
     QCOMPARE(remarks, QStringList({"agora first", "tencent second"}));
 
-    // The network quality report gives seconds.
-    window->logReports()->postNetworkQuality(1500);
+    // The network quality report, asked through the session, gives seconds.
+    emit window->session().networkQualityReportRequested(1500);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 3, kWait);
     const HttpRecordedRequest quality = m_server->requests(kTrackPath).last();
     QCOMPARE(queryValue(quality, QStringLiteral("type")), QStringLiteral("NetworkWarning"));
@@ -501,6 +501,15 @@ void TestClassUpkeep::sdkReports()
     QCOMPARE(ClassLogReports::packetLogJson(0.5, 12, {}),
         QStringLiteral(
             R"({"perf":{"cpu":"0.5","mem":"12","net":{"api":"","mqtt":"","pub":"","sdk":{"quality":0,"type":"0","ver":"0"}}}})"));
+
+    // A report the log service refuses joins the ones sent again once the network is back.
+    m_server->route(kTrackPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer(503, "busy"); });
+    QSignalSpy sent(&window->session(), &ClassSession::sdkInfoReportSent);
+    emit window->session().sdkInfoReportRequested(
+        QStringLiteral("agora"), QStringLiteral("cam-1"), QStringLiteral("Camera"), 1600, QStringLiteral("third"));
+    QCOMPARE(sent.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls.size(), 1, kWait);
+    QVERIFY(window->state().failedTrackUrls.first().contains(kTrackPath));
 }
 
 void TestClassUpkeep::networkToasts_data()
