@@ -55,6 +55,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pelto::test;
@@ -510,6 +511,19 @@ void TestClassUpkeep::sdkReports()
     QCOMPARE(sent.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls.size(), 1, kWait);
     QVERIFY(window->state().failedTrackUrls.first().contains(kTrackPath));
+
+    // A class event asked through the session: the event address with the class and the own uid.
+    const QByteArray event
+        = QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5002&__topic__=prod-ani2pdf")
+              .arg(kEventPath, kClassId, kMiaUid)
+              .toUtf8();
+    const auto eventSent = [this, &event] {
+        const QList<HttpRecordedRequest> requests = m_server->requests(kEventPath);
+        return std::any_of(requests.cbegin(), requests.cend(),
+            [&event](const HttpRecordedRequest &request) { return request.target == event; });
+    };
+    emit window->session().classEventReportRequested(5002);
+    QTRY_VERIFY_WITH_TIMEOUT(eventSent(), kWait);
 }
 
 void TestClassUpkeep::networkToasts_data()
