@@ -111,7 +111,7 @@ PrizeModelAnimation *AwardPresentations::replaceLayer(const QString &uid)
         layer->deleteLater();
         m_layers.removeAt(i);
     }
-    auto *layer = new PrizeModelAnimation(m_layerParent);
+    auto *layer = new PrizeModelAnimation(m_geometry.rise, m_layerParent);
     layer->setUid(uid);
     m_layers.append(layer);
     layer->show();

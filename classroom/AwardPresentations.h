@@ -26,6 +26,7 @@ public:
     {
         int startYOffset = 0; // start row below the tile's mapped y
         int giftEndYOffset = 0; // end row of a gift below the tile's mapped y
+        int rise = 0; // how far a flight first rises above its start
     };
 
     // panel: the award panel the tile positions are mapped to; layerParent: the scene area the

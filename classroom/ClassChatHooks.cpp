@@ -6,95 +6,104 @@
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
 #include "chat/WidgetChatStu.h"
-#include "classroom/ClassDemands.h"
-#include "classroom/ClassToolButtons.h"
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "classroom/TeacherNewCourseTips.h"
-#include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
-#include "whiteboard/IClassWindowTools.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QtDebug>
 
 #include <algorithm>
 
-namespace {
-constexpr int kChatType = 3;
-}
-
-ClassChatHooks::ClassChatHooks(ClassWidget &window)
-    : m_window(window)
+ClassChatHooks::ClassChatHooks(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
 {
-    QObject::connect(&window.session(), &ClassSession::messageWarned, &window, [this] {
-        if (m_window.interaction() != nullptr && !m_chatOpen)
-            m_window.interaction()->setMessageWarn(true);
+    connect(&session, &ClassSession::messageWarned, this, [this] {
+        if (m_toolBar != nullptr && !m_chatOpen)
+            m_toolBar->setMessageWarn(true);
     });
+    connect(&session, &ClassSession::chatToggleRequested, this, &ClassChatHooks::toggleChat);
+    connect(&session, &ClassSession::helpdeskRequested, this, &ClassChatHooks::helpdesk);
+    // The panel and the rows keep their places over the board as the window changes its size.
+    widgets.window->installEventFilter(this);
 }
 
-void ClassChatHooks::connectChatButton(QWidget *toolBar)
+bool ClassChatHooks::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_widgets.window && event->type() == QEvent::Resize)
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void ClassChatHooks::setTools(const Tools &tools)
+{
+    m_toolBar = tools.toolBar;
+    m_board = tools.board;
     // A window that is the tool bar's host gets the click through that interface already.
-    if (toolBar == nullptr || dynamic_cast<IClassWindowTools *>(&m_window) != nullptr)
+    if (tools.toolBar == nullptr || !tools.wireChatButton)
         return;
-    if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
-        QObject::connect(button, &QPushButton::clicked, &m_window, [this] { ClassToolButtons::chatClicked(m_window); });
+    if (auto *button = tools.toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
+        connect(button, &QPushButton::clicked, this, &ClassChatHooks::toggleChat);
 }
 
 WidgetChatBase *ClassChatHooks::createChat()
 {
-    WidgetChatBase *chat = isStudentRole() ? static_cast<WidgetChatBase *>(new WidgetChatStu(&m_window))
-                                           : static_cast<WidgetChatBase *>(new WidgetChat(&m_window));
+    WidgetChatBase *chat = m_session.isStudent() ? static_cast<WidgetChatBase *>(new WidgetChatStu(m_widgets.window))
+                                                 : static_cast<WidgetChatBase *>(new WidgetChat(m_widgets.window));
     chat->hide();
+    m_panel = chat;
     connectChat(chat);
     return chat;
 }
 
-WidgetChatDisplay *ClassChatHooks::createDisplay(QWidget *board)
+WidgetChatDisplay *ClassChatHooks::createDisplay()
 {
-    auto *display = new WidgetChatDisplay(board);
+    auto *display = new WidgetChatDisplay(m_widgets.boardArea);
     display->hide();
+    m_display = display;
     return display;
 }
 
 void ClassChatHooks::connectChat(WidgetChatBase *chat)
 {
-    QObject::connect(chat, &WidgetChatBase::signal_sendChatMsg, &m_window,
+    connect(chat, &WidgetChatBase::signal_sendChatMsg, this,
         [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
-    QObject::connect(chat, &WidgetChatBase::signal_closeChatWidget, &m_window, [this] { chatClosed(); });
+    connect(chat, &WidgetChatBase::signal_closeChatWidget, this, [this] { chatClosed(); });
+    // The roster goes with the container's: the panel lets go of it too.
+    connect(&m_session, &ClassSession::rosterReleased, chat, &WidgetChatBase::slot_releaseUserList);
     SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    QObject::connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, &m_window,
+    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this,
         [this](const ImMsgInfo &info, const ChatMessage &message) { receivePhrase(info, message); });
-    QObject::connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, &m_window,
+    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this,
         [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
-    QObject::connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, &m_window,
+    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this,
         [this](const ImMsgInfo &info, const VistrelHelpdeskEntity &entity) { receiveHelpdeskNotice(info, entity); });
 }
 
 void ClassChatHooks::startClass()
 {
-    WidgetChatBase *panel = m_window.chatWidget();
+    WidgetChatBase *panel = m_panel;
     if (panel == nullptr) {
         qInfo() << "newchat: pWidgetChatBase is null.";
         return;
     }
-    panel->setClassInfo(m_window.state().classInfo);
-    panel->setClassIdAndUserList(m_window.state().classId, m_window.userList());
-    QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, panel, &WidgetChatBase::slot_releaseUserList,
-        Qt::UniqueConnection);
+    panel->setClassInfo(m_session.state().classInfo);
+    panel->setClassIdAndUserList(m_session.state().classId, m_session.roster());
     fillPhrases();
 }
 
 void ClassChatHooks::fillPhrases()
 {
-    WidgetChatBase *panel = m_window.chatWidget();
-    if (!isStudentRole()) {
-        const QVector<ClassUserInfo> &students = m_window.state().classInfo.students;
+    WidgetChatBase *panel = m_panel;
+    if (!m_session.isStudent()) {
+        const QVector<ClassUserInfo> &students = m_session.state().classInfo.students;
         for (int i = 0; i < students.size(); ++i) {
             const ClassUserInfo &student = students.at(i);
             qInfo().noquote()
@@ -107,9 +116,9 @@ void ClassChatHooks::fillPhrases()
 
 void ClassChatHooks::addPhraseRows()
 {
-    WidgetChatBase *panel = m_window.chatWidget();
+    WidgetChatBase *panel = m_panel;
     GlobalDataMgr *data = GlobalDataMgr::instance();
-    if (isStudentRole()) {
+    if (m_session.isStudent()) {
         const int count = data->msgForStudentList().size();
         for (int i = 0; i < count; ++i)
             panel->addExpression(data->getStudentCommonMsg(i), i);
@@ -124,8 +133,8 @@ void ClassChatHooks::toggleChat()
 {
     const bool open = !m_chatOpen;
     m_chatOpen = open;
-    ChatEventRecord::writeWindow(open, m_window.state().classId);
-    WidgetChatBase *panel = m_window.chatWidget();
+    ChatEventRecord::writeWindow(open, m_session.state().classId);
+    WidgetChatBase *panel = m_panel;
     if (panel != nullptr) {
         if (open) {
             // The phrase lists come with the program's start-up answers; a class entered before they
@@ -140,35 +149,35 @@ void ClassChatHooks::toggleChat()
             panel->hide();
         }
     }
-    if (m_window.interaction() != nullptr)
-        m_window.interaction()->slot_setClickedChatBnt(open);
+    if (m_toolBar != nullptr)
+        m_toolBar->slot_setClickedChatBnt(open);
 }
 
 void ClassChatHooks::chatClosed()
 {
     qInfo() << "newchat: slot_receiveChatWidgetClose";
     m_chatOpen = false;
-    m_window.setFocus(Qt::OtherFocusReason);
-    ChatEventRecord::writeWindow(false, m_window.state().classId);
-    if (m_window.interaction() != nullptr)
-        m_window.interaction()->slot_setClickedChatBnt(false);
+    m_widgets.window->setFocus(Qt::OtherFocusReason);
+    ChatEventRecord::writeWindow(false, m_session.state().classId);
+    if (m_toolBar != nullptr)
+        m_toolBar->slot_setClickedChatBnt(false);
 }
 
 void ClassChatHooks::helpdesk()
 {
     // The student's helpdesk chain is built but not reached from this button.
-    if (isStudentRole())
+    if (m_session.isStudent())
         return;
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard()))
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board.data()))
         board->showHelpdesk();
 }
 
 void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &message)
 {
     const QString ownUid = GlobalCurrentUser::uid();
-    if (isStudentRole() && message.to_user != ownUid)
+    if (m_session.isStudent() && message.to_user != ownUid)
         return;
-    UserList *roster = m_window.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr) {
         qCritical() << "newchat userList is null.";
         return;
@@ -184,21 +193,19 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     const bool fromTeacher = sender.uid == roster->getTeacher().uid;
     const QString content = fromTeacher ? message.content_cn : message.content_en;
     const QString text = (fromTeacher ? QStringLiteral("老师") : sender.name) + QStringLiteral(": ") + content;
-    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_window.state().classId, content, info.uid);
+    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_session.state().classId, content, info.uid);
     auto *row = new WidgetChatItem;
     row->setOkButtonVisible(message.need_reply != 0);
     row->setSenderUid(info.uid);
-    row->setClassId(m_window.state().classId);
-    const QString picture = m_window.chatWidget() != nullptr ? m_window.chatWidget()->getHeadPicPath(info.uid)
-                                                             : WidgetChatBase::kDefaultHeadPic;
-    row->bindData(text, kChatType, picture, QString());
+    row->setClassId(m_session.state().classId);
+    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(info.uid), QString());
     showRow(row);
 }
 
 void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelHelpdeskEntity &entity)
 {
     Q_UNUSED(info)
-    UserList *roster = m_window.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr) {
         qCritical() << "newchat: userList is null.";
         return;
@@ -215,33 +222,33 @@ void ClassChatHooks::receiveHelpdeskNotice(const ImMsgInfo &info, const VistrelH
         status = QStringLiteral("The problem is being dealt with");
     const QString text
         = QStringLiteral("Customer Service: %1 %2 - %3 - %4").arg(member.name, member.uid, reason, status);
-    const QString picture = m_window.chatWidget() != nullptr ? m_window.chatWidget()->getHeadPicPath(entity.user_id)
-                                                             : WidgetChatBase::kDefaultHeadPic;
-    row->bindData(text, kChatType, picture, QString());
+    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(entity.user_id), QString());
     showRow(row, false);
 }
 
 void ClassChatHooks::ownPhraseSent(const QString &content, const QString &msgId)
 {
     qInfo().noquote() << QStringLiteral("newchat: content: %1, msgId: %2 ").arg(content, msgId);
-    if (m_window.userList() == nullptr) {
+    UserList *roster = m_session.roster();
+    if (roster == nullptr) {
         qCritical() << "newchat: userList is null.";
         return;
     }
-    qInfo().noquote()
-        << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(m_window.userList()->getCurrentUser().avatar);
-    const QString text = (isStudentRole() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
+    qInfo().noquote() << QStringLiteral("newchat: curuser headImageUrl is: %1").arg(roster->getCurrentUser().avatar);
+    const QString text = (m_session.isStudent() ? QStringLiteral("我: ") : QStringLiteral("Me: ")) + content;
     auto *row = new WidgetChatItem;
-    const QString picture = m_window.chatWidget() != nullptr
-        ? m_window.chatWidget()->getHeadPicPath(GlobalCurrentUser::uid())
-        : WidgetChatBase::kDefaultHeadPic;
-    row->bindData(text, kChatType, picture, msgId);
+    row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(GlobalCurrentUser::uid()), msgId);
     showRow(row);
+}
+
+QString ClassChatHooks::headPicture(const QString &uid) const
+{
+    return m_panel != nullptr ? m_panel->getHeadPicPath(uid) : WidgetChatBase::kDefaultHeadPic;
 }
 
 void ClassChatHooks::showRow(WidgetChatItem *row, bool showDisplay)
 {
-    WidgetChatDisplay *display = m_window.chatDisplay();
+    WidgetChatDisplay *display = m_display;
     if (display == nullptr) {
         delete row;
         return;
@@ -258,21 +265,22 @@ void ClassChatHooks::showRow(WidgetChatItem *row, bool showDisplay)
 
 void ClassChatHooks::place()
 {
-    if (WidgetChatBase *panel = m_window.chatWidget())
-        panel->move(m_window.width() / 2 - 70, m_window.height() - panel->height() - 40);
-    WidgetChatDisplay *display = m_window.chatDisplay();
+    QWidget *window = m_widgets.window;
+    if (WidgetChatBase *panel = m_panel)
+        panel->move(window->width() / 2 - 70, window->height() - panel->height() - 40);
+    WidgetChatDisplay *display = m_display;
     if (display == nullptr)
         return;
     QWidget *container = display->parentWidget();
-    const int left = container != nullptr ? container->mapTo(&m_window, QPoint(0, 0)).x() : 0;
-    display->adjustWidth(m_window.width() - left - 10);
+    const int left = container != nullptr ? container->mapTo(window, QPoint(0, 0)).x() : 0;
+    display->adjustWidth(window->width() - left - 10);
     if (container == nullptr)
         return;
     int bottom = container->height() - 70;
     // The rows stand over the board: where the teacher's tips panel shares the board's column, they end
     // above it and leave its buttons free.
-    TeacherNewCourseTips *tips = m_window.demands()->tipsPanel();
-    if (tips != nullptr && tips->isVisible() && container->isAncestorOf(tips))
+    auto *tips = container->findChild<TeacherNewCourseTips *>();
+    if (tips != nullptr && tips->isVisible())
         bottom = std::min(bottom, tips->mapTo(container, QPoint(0, 0)).y() - 10);
     display->move(0, bottom - display->height());
 }

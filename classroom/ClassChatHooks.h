@@ -8,24 +8,42 @@
 #include "protocol/VistrelHelpdeskEntity.h"
 
 #include <QMap>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
-class ClassWidget;
+class ClassSession;
 class WidgetChatBase;
 class WidgetChatDisplay;
+class WidgetInteraction;
 class QWidget;
 class WidgetChatItem;
 
-class ClassChatHooks
+// Owned by the class window; follows the session's chat requests and the window's resizes.
+class ClassChatHooks : public QObject
 {
+    Q_OBJECT
 public:
-    explicit ClassChatHooks(ClassWidget &window);
+    struct Widgets
+    {
+        QWidget *window = nullptr; // the chat panel's parent; panel and rows are placed in it
+        QWidget *boardArea = nullptr; // the row display's parent
+    };
+    // What the window makes later in its init: the tool bar shows the chat's state, the board the helpdesk.
+    struct Tools
+    {
+        WidgetInteraction *toolBar = nullptr;
+        QWidget *board = nullptr;
+        // The tool bar's chat button is wired here when the window is not the tool bar's host itself.
+        bool wireChatButton = false;
+    };
 
-    // The chat button of the tool bar, when the window is not the tool bar's host itself.
-    void connectChatButton(QWidget *toolBar);
+    ClassChatHooks(ClassSession &session, const Widgets &widgets);
+
+    void setTools(const Tools &tools);
     // The role's chat panel and the row display over the board, hidden; the window keeps and deletes them.
     WidgetChatBase *createChat();
-    WidgetChatDisplay *createDisplay(QWidget *board);
+    WidgetChatDisplay *createDisplay();
     // The chat panel's and the dispatcher's chat signals, once, when the window makes the panel.
     void connectChat(WidgetChatBase *chat);
     // At class start, while the window joins the video channel: class data, roster and phrases.
@@ -46,12 +64,22 @@ public:
     // The helpdesk notice's issue tags and the reason each stands for.
     static QMap<int, QString> reasons();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillPhrases();
     void addPhraseRows();
     void showRow(WidgetChatItem *row, bool showDisplay = true);
+    // The member's picture as the panel has it; the default one before the panel is made.
+    QString headPicture(const QString &uid) const;
 
-    ClassWidget &m_window;
+    ClassSession &m_session;
+    Widgets m_widgets;
+    QPointer<WidgetInteraction> m_toolBar;
+    QPointer<QWidget> m_board;
+    QPointer<WidgetChatBase> m_panel;
+    QPointer<WidgetChatDisplay> m_display;
     // Lines about dropped chat: a flood from one sender writes a few a second and a count.
     LogSummary m_droppedLog {QStringLiteral("newchat dropped phrases"), QtWarningMsg};
     bool m_chatOpen = false;

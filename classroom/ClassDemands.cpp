@@ -1,7 +1,6 @@
 #include "classroom/ClassDemands.h"
 
-#include "classroom/ClassMaterialChange.h"
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -11,7 +10,6 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
 #include "session/AppContext.h"
-#include "whiteboard/AnimationCoursewareView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,19 +26,26 @@ const char kDemandButtonSheet[]
 
 } // namespace
 
-ClassDemands::ClassDemands(ClassWidget &window)
-    : m_w(window)
+ClassDemands::ClassDemands(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
 {
     // One shot per closed note: nothing keeps ticking for the window's life.
     for (int which : {1, 2}) {
         QTimer *timer = thanksTimer(which);
         timer->setSingleShot(true);
         timer->setInterval(kThanksMs);
-        QObject::connect(timer, &QTimer::timeout, &m_w, [this, which] { thanksTimeout(which); });
+        connect(timer, &QTimer::timeout, this, [this, which] { thanksTimeout(which); });
     }
+    connect(&session, &ClassSession::demandSetAssigned, this, &ClassDemands::takeDemandsOf);
+    connect(&session, &ClassSession::tipsToggleRequested, this, &ClassDemands::toggleTips);
+    connect(&session, &ClassSession::tipsPanelRequested, this, &ClassDemands::createTipsPanel);
+    connect(&session, &ClassSession::materialDownloaded, this, &ClassDemands::completeDownload);
+    connect(&session, &ClassSession::materialNotReady, this, &ClassDemands::withdrawTips);
+    connect(&session, &ClassSession::materialPageTurned, this, &ClassDemands::turnPage);
     createWidgets();
-    if (!isStudentRole()) {
-        m_splitter = new QSplitter(Qt::Vertical, m_w.form().widget_whiteboard);
+    if (!session.isStudent()) {
+        m_splitter = new QSplitter(Qt::Vertical, widgets.whiteboardArea);
         m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
         m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
         m_splitter->setOpaqueResize(true);
@@ -49,23 +54,29 @@ ClassDemands::ClassDemands(ClassWidget &window)
     }
 }
 
+void ClassDemands::setMaterialViews(QWidget *board, QWidget *coursewareView)
+{
+    m_board = board;
+    m_coursewareView = coursewareView;
+}
+
 void ClassDemands::createWidgets()
 {
     static const char *const kButtonNames[] = {"btnStudentOneDemands", "btnStudentTwoDemands"};
     static const char *const kPopupNames[] = {"widgetStudentOnePerference", "widgetStudentTwoPerference"};
     for (int which : {1, 2}) {
-        auto *button = new QPushButton(&m_w);
+        auto *button = new QPushButton(m_widgets.window);
         button->setObjectName(QLatin1String(kButtonNames[which - 1]));
         button->setText(QString());
         button->setStyleSheet(QLatin1String(kDemandButtonSheet));
         button->hide();
-        QObject::connect(button, &QPushButton::clicked, &m_w, [this, which] { openPreference(which); });
+        connect(button, &QPushButton::clicked, this, [this, which] { openPreference(which); });
         m_buttons[which - 1] = button;
 
-        auto *popup = new studentclassperference(&m_w);
+        auto *popup = new studentclassperference(m_widgets.window);
         popup->setObjectName(QLatin1String(kPopupNames[which - 1]));
         popup->hide();
-        QObject::connect(popup, &studentclassperference::signal_CloseStuOnePerference, &m_w,
+        connect(popup, &studentclassperference::signal_CloseStuOnePerference, this,
             [this, which] { preferenceClosed(which); });
         m_preferences[which - 1] = popup;
     }
@@ -83,11 +94,11 @@ void ClassDemands::takeDemandsOf(const ClassUserInfo &student, int index, int wh
     if (student.demand_is_new) {
         // A column built again replaces the note of the earlier one.
         delete note;
-        note = new StudentNewDemandsWidget(&m_w);
+        note = new StudentNewDemandsWidget(m_widgets.window);
         note->setObjectName(
             one ? QStringLiteral("widgetStudentOneDemands") : QStringLiteral("widgetStudentTwoDemands"));
-        QObject::connect(
-            note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, &m_w, [this, which] { noteClosed(which); });
+        connect(
+            note, &StudentNewDemandsWidget::signal_NewDemandWidgetClosed, this, [this, which] { noteClosed(which); });
         note->setDemands(student.proposals);
         m_studentIndex[which - 1] = index;
         button->hide();
@@ -103,7 +114,7 @@ void ClassDemands::showThanks(int which)
     QLabel *&label = m_thanks[which - 1];
     const QPixmap picture(QStringLiteral(":/image/teacherdemand/thanks.png"));
     delete label;
-    label = new QLabel(&m_w);
+    label = new QLabel(m_widgets.window);
     label->setObjectName(which == 1 ? QStringLiteral("labelThanksOne") : QStringLiteral("labelThanksTwo"));
     label->setPixmap(picture);
     label->resize(picture.size());
@@ -132,14 +143,15 @@ void ClassDemands::noteClosed(int which)
         note = nullptr;
     }
     const int index = demandStudentIndex(which);
-    if (index >= 0 && index < m_w.state().classInfo.students.size()) {
-        const ClassUserInfo &student = m_w.state().classInfo.students.at(index);
+    const ClassState &state = m_session.state();
+    if (index >= 0 && index < state.classInfo.students.size()) {
+        const ClassUserInfo &student = state.classInfo.students.at(index);
         EntityNetworkReplyHolder *reply
-            = StudentApis::instance()->readDemandOfStu(&m_w, student.sid, student.demand_id, m_w.state().classId);
+            = StudentApis::instance()->readDemandOfStu(this, student.sid, student.demand_id, state.classId);
         if (reply != nullptr) {
-            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_w,
+            connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
                 [this, which] { demandPosted(which, true, nullptr); });
-            QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+            connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
                 [this, which](const BaseEntity &failure) { demandPosted(which, false, &failure); });
         }
     }
@@ -162,8 +174,8 @@ void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
 {
     const int index = demandStudentIndex(which);
     ClassUserInfo student;
-    if (index >= 0 && index < m_w.state().classInfo.students.size())
-        student = m_w.state().classInfo.students.at(index);
+    if (index >= 0 && index < m_session.state().classInfo.students.size())
+        student = m_session.state().classInfo.students.at(index);
     const QString set = which == 1 ? QStringLiteral("one") : QStringLiteral("two");
     if (ok) {
         qInfo().noquote() << QStringLiteral("Post %1 student demand statu success. sid: %2, demand_id: %3")
@@ -179,15 +191,15 @@ void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
 
 void ClassDemands::layout()
 {
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
-    if (isStudentRole() || tiles == nullptr)
+    WidgetVideoItemList *tiles = m_widgets.tiles;
+    if (m_session.isStudent() || tiles == nullptr)
         return;
     int counter = 0;
     for (int i = 0; i < tiles->count(); ++i) {
         WidgetVideoItem *tile = tiles->at(i);
         if (tile == nullptr || tile->getUserInfo().type == UserList::kTeacherType)
             continue;
-        const QPoint at = tile->mapTo(&m_w, QPoint(0, 0));
+        const QPoint at = tile->mapTo(m_widgets.window, QPoint(0, 0));
         const int which = counter % 2 == 0 ? 1 : 2;
         const int e = which == 1 && tiles->count() == 2 ? 6 : 0;
         QPushButton *button = demandButton(which);
@@ -214,7 +226,7 @@ void ClassDemands::showTeacherTips()
     const int type = AppContext::instance()->classMaterialType();
     if (panel == nullptr || (type != 0 && type != 1))
         return;
-    const int page = m_w.material()->currentPage();
+    const int page = m_page;
     const QMap<QString, QStringList> &course = type == 1 ? m_h5CourseTips : m_pdfCourseTips;
     const QString key = QString::number(page);
     if (course.contains(key))
@@ -228,6 +240,27 @@ void ClassDemands::showTeacherTips()
         panel->clearCustomTips();
 }
 
+void ClassDemands::turnPage(int page)
+{
+    m_page = page;
+    if (m_session.state().tipsShown)
+        showTeacherTips();
+}
+
+void ClassDemands::toggleTips()
+{
+    m_session.state().tipsShown = !m_session.state().tipsShown;
+    if (m_tipsPanel != nullptr)
+        m_tipsPanel->setVisible(m_session.state().tipsShown);
+}
+
+void ClassDemands::withdrawTips()
+{
+    if (m_tipsPanel != nullptr)
+        m_tipsPanel->hide();
+    m_widgets.tipsButton->setEnabled(false);
+}
+
 void ClassDemands::completeDownload()
 {
     if (m_tipsPanel == nullptr) {
@@ -235,13 +268,13 @@ void ClassDemands::completeDownload()
         return;
     }
     showTeacherTips();
-    m_w.form().btnTips->setEnabled(true);
-    QTimer::singleShot(kRevealTipsMs, &m_w, [this] { resetTipsWidget(); });
+    m_widgets.tipsButton->setEnabled(true);
+    QTimer::singleShot(kRevealTipsMs, this, [this] { resetTipsWidget(); });
 }
 
 void ClassDemands::resetTipsWidget()
 {
-    m_w.state().tipsShown = true;
+    m_session.state().tipsShown = true;
     if (m_tipsPanel != nullptr)
         m_tipsPanel->setVisible(true);
 }
@@ -249,14 +282,14 @@ void ClassDemands::resetTipsWidget()
 QString ClassDemands::tipContext() const
 {
     return QStringLiteral("mid:%1, page:%2, material type:%3")
-        .arg(m_w.state().classInfo.material.mid)
-        .arg(m_w.material()->currentPage())
+        .arg(m_session.state().classInfo.material.mid)
+        .arg(m_page)
         .arg(AppContext::instance()->classMaterialType());
 }
 
 void ClassDemands::storeCustomTips(const QString &content, bool sent)
 {
-    CustomTipsEntry &entry = customTips()[m_w.material()->currentPage()];
+    CustomTipsEntry &entry = customTips()[m_page];
     entry.sent = sent;
     entry.texts << content;
 }
@@ -276,12 +309,12 @@ void ClassDemands::sendTip(const QString &content)
 
 void ClassDemands::saveCustomTips(const QString &content)
 {
-    m_tipReply = StudentApis::instance()->saveSelfTip(&m_w, m_w.state().classInfo.material.mid,
-        m_w.material()->currentPage(), content, AppContext::instance()->classMaterialType());
+    m_tipReply = StudentApis::instance()->saveSelfTip(
+        this, m_session.state().classInfo.material.mid, m_page, content, AppContext::instance()->classMaterialType());
     if (m_tipReply) {
-        QObject::connect(
-            m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, &m_w, [this] { tipSent(true, nullptr); });
-        QObject::connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+        connect(
+            m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this, [this] { tipSent(true, nullptr); });
+        connect(m_tipReply.data(), &EntityNetworkReplyHolder::signal_onFailure, this,
             [this](const BaseEntity &failure) { tipSent(false, &failure); });
     }
 }
@@ -289,7 +322,7 @@ void ClassDemands::saveCustomTips(const QString &content)
 void ClassDemands::deleteTips()
 {
     QMap<int, CustomTipsEntry> &own = customTips();
-    const int page = m_w.material()->currentPage();
+    const int page = m_page;
     // The server's copy is cleared by saving an empty tip.
     if (own.contains(page) && own.value(page).sent)
         saveCustomTips(QString());
@@ -298,8 +331,8 @@ void ClassDemands::deleteTips()
 
 void ClassDemands::tipSent(bool ok, const BaseEntity *failure)
 {
-    const QString mid = m_w.state().classInfo.material.mid;
-    const int page = m_w.material()->currentPage();
+    const QString mid = m_session.state().classInfo.material.mid;
+    const int page = m_page;
     const int type = AppContext::instance()->classMaterialType();
     if (ok) {
         qInfo().noquote() << QStringLiteral("Success send custom tips, mid:[%1], page:[%2], material type:[%3]")
@@ -363,23 +396,22 @@ void ClassDemands::createTipsPanel()
         return;
     }
     const bool h5 = AppContext::instance()->classMaterialType() == 1;
-    QWidget *coursewareView = m_w.getAnimationCoursewareView();
-    QWidget *inUse = h5 ? coursewareView : m_w.whiteBoard();
-    QWidget *other = h5 ? m_w.whiteBoard() : coursewareView;
+    QWidget *inUse = h5 ? m_coursewareView : m_board;
+    QWidget *other = h5 ? m_board : m_coursewareView;
     if (inUse != nullptr)
         m_splitter->addWidget(inUse);
     if (other != nullptr)
         m_splitter->insertWidget(0, other);
     delete m_tipsPanel;
-    m_tipsPanel = new TeacherNewCourseTips(&m_w);
+    m_tipsPanel = new TeacherNewCourseTips(m_widgets.window);
     m_tipsPanel->hide();
-    QObject::connect(m_tipsPanel, &TeacherNewCourseTips::signal_sendCustomTips, &m_w,
+    connect(m_tipsPanel, &TeacherNewCourseTips::signal_sendCustomTips, this,
         [this](const QString &content) { sendTip(content); });
-    QObject::connect(m_tipsPanel, &TeacherNewCourseTips::signal_saveCustomTips, &m_w,
+    connect(m_tipsPanel, &TeacherNewCourseTips::signal_saveCustomTips, this,
         [this](const QString &content) { saveTip(content); });
-    QObject::connect(m_tipsPanel, &TeacherNewCourseTips::signal_deleteCustomTips, &m_w, [this] { deleteTips(); });
+    connect(m_tipsPanel, &TeacherNewCourseTips::signal_deleteCustomTips, this, [this] { deleteTips(); });
     m_splitter->addWidget(m_tipsPanel);
     m_splitter->setStretchFactor(0, 8);
     m_splitter->setStretchFactor(1, 2);
-    m_w.form().Layout_wd->addWidget(m_splitter);
+    m_widgets.materialLayout->addWidget(m_splitter);
 }

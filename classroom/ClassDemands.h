@@ -8,27 +8,44 @@
 #include "net/ClassInfoEntity.h"
 
 #include <QMap>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 class BaseEntity;
-class ClassWidget;
+class ClassSession;
 class EntityNetworkReplyHolder;
 class QLabel;
 class QPushButton;
 class QSplitter;
+class QVBoxLayout;
 class StudentNewDemandsWidget;
+class WidgetVideoItemList;
 class studentclassperference;
 
-// Owned by the class window; owns the demand widgets it places over the window. `which` is 1 or 2: the demand set.
-class ClassDemands
+// Owned by the class window; owns the demand widgets it places over the window and follows the session's
+// requests for tips and demands. `which` is 1 or 2: the demand set.
+class ClassDemands : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr int kThanksMs = 1500;
     static constexpr int kRevealTipsMs = 300;
 
-    explicit ClassDemands(ClassWidget &window);
+    struct Widgets
+    {
+        QWidget *window = nullptr; // parent of the demand widgets, placed beside the tiles in it
+        QWidget *whiteboardArea = nullptr; // the teacher's tips splitter lives in it
+        QVBoxLayout *materialLayout = nullptr; // takes the splitter
+        QPushButton *tipsButton = nullptr;
+        WidgetVideoItemList *tiles = nullptr;
+    };
+
+    ClassDemands(ClassSession &session, const Widgets &widgets);
+
+    // The views of the material, made later by the window; the splitter takes them with the tips panel.
+    void setMaterialViews(QWidget *board, QWidget *coursewareView);
 
     // The student's preferences into the set's popup; a new demand gets its note instead of the button.
     void takeDemandsOf(const ClassUserInfo &student, int index, int which);
@@ -44,6 +61,12 @@ public:
     QTimer *thanksTimer(int which) { return which == 1 ? &m_thanksOne : &m_thanksTwo; }
 
     void showTeacherTips();
+    // The material turned to a page: its tips, when they are shown.
+    void turnPage(int page);
+    int currentPage() const { return m_page; }
+    void toggleTips();
+    // The material in use is not downloaded: its tips go away and the tips button waits.
+    void withdrawTips();
     void completeDownload();
     void resetTipsWidget();
     void storeCustomTips(const QString &content, bool sent);
@@ -75,7 +98,11 @@ private:
     void createWidgets();
     QString tipContext() const;
 
-    ClassWidget &m_w;
+    ClassSession &m_session;
+    Widgets m_widgets;
+    QPointer<QWidget> m_board;
+    QPointer<QWidget> m_coursewareView;
+    int m_page = 1;
     QTimer m_thanksOne;
     QTimer m_thanksTwo;
     QPointer<EntityNetworkReplyHolder> m_tipReply;

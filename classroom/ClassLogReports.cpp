@@ -1,9 +1,7 @@
 #include "classroom/ClassLogReports.h"
 
-#include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
-#include "classroom/ClassWidget.h"
 #include "core/LogReports.h"
 #include "core/Singleton.h"
 #include "net/ApiHost.h"
@@ -47,16 +45,19 @@ DeviceEntryList *deviceList(int deviceType)
 
 } // namespace
 
-ClassLogReports::ClassLogReports(ClassWidget &window)
-    : m_w(window)
+ClassLogReports::ClassLogReports(ClassSession &session)
+    : m_session(session)
 {
-    QObject::connect(&window.session(), &ClassSession::ownPraiseReceived, &window,
-        [this](const QString &teacherUid) { postEncourage(m_w.state().classId, teacherUid); });
+    connect(&session, &ClassSession::ownPraiseReceived, this,
+        [this](const QString &teacherUid) { postEncourage(m_session.state().classId, teacherUid); });
+    connect(&session, &ClassSession::classEventReportRequested, this, &ClassLogReports::postClassEvent);
+    connect(&session, &ClassSession::networkQualityReportRequested, this, &ClassLogReports::postNetworkQuality);
+    connect(&session, &ClassSession::sdkInfoReportRequested, this, &ClassLogReports::postSdkInfo);
 }
 
 QString ClassLogReports::currentUid() const
 {
-    return m_w.userList() != nullptr ? m_w.userList()->getCurrentUser().uid : QString();
+    return m_session.roster() != nullptr ? m_session.roster()->getCurrentUser().uid : QString();
 }
 
 QString ClassLogReports::classEventUrl(const QString &room, const QString &uid, int event)
@@ -70,7 +71,7 @@ QString ClassLogReports::classEventUrl(const QString &room, const QString &uid, 
 
 void ClassLogReports::postClassEvent(int event)
 {
-    const QString url = classEventUrl(m_w.state().classId, currentUid(), event);
+    const QString url = classEventUrl(m_session.state().classId, currentUid(), event);
     HttpMgr::instance()->sendTrackGet(url);
     qInfo().noquote() << QStringLiteral("Post collect event: %1").arg(url);
 }
@@ -96,7 +97,7 @@ void ClassLogReports::postNetworkQuality(int quality)
     const QString data = packetLogJson(0, 0, netData);
     const QString uid = currentUid();
     if (EntityNetworkReplyHolder *reply = StudentApis::instance()->trackLogEvent(
-            &m_w, int(TrackKind::NetworkWarning), int(TrackScene::Scene031), uid, data))
+            this, int(TrackKind::NetworkWarning), int(TrackScene::Scene031), uid, data))
         reply->setAutoDelete(true);
     qInfo().noquote() << QStringLiteral("Post network quality info, user_id: %1, data:%2").arg(uid, data);
 }
@@ -105,38 +106,37 @@ void ClassLogReports::postSdkInfo(
     const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark)
 {
     SdkInfoReport report;
-    report.classId = m_w.state().classId;
+    report.classId = m_session.state().classId;
     report.sdk = sdk;
     SDKProxy::instance()->getSdkVersion(report.version);
     report.deviceId = deviceId;
     report.deviceName = deviceName;
     report.code = code;
     report.remark = remark;
-    report.systemTime = QString::number(m_w.session().timers()->nowSecs());
+    report.systemTime = QString::number(m_session.timers()->nowSecs());
     report.clientDescription = clientDescription();
     const QString text = QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact));
     const QString uid = currentUid();
     qInfo().noquote() << QStringLiteral("Post sdk info, user_id: %1, data:%2").arg(uid, text);
     // Each report runs to its end: an earlier one still in flight is not cut off by a newer error.
     EntityNetworkReplyHolder *reply = StudentApis::instance()->trackLogEvent(
-        &m_w, int(TrackKind::SDKDeviceReport), int(TrackScene::Scene031), uid, text);
+        this, int(TrackKind::SDKDeviceReport), int(TrackScene::Scene031), uid, text);
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    m_w.state().sdkInfoReply = reply;
-    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, m_w.engineEvents(),
-        &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
+    m_session.state().sdkInfoReply = reply;
+    emit m_session.sdkInfoReportSent(reply);
 }
 
 void ClassLogReports::postEncourage(const QString &classId, const QString &uid)
 {
     qInfo().noquote() << "postEncourage uid:" << uid;
-    EntityNetworkReplyHolder *reply = StudentApis::instance()->postEncourage(&m_w, classId, uid);
+    EntityNetworkReplyHolder *reply = StudentApis::instance()->postEncourage(this, classId, uid);
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    m_w.state().encourageReply = reply;
-    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &m_w,
+    m_session.state().encourageReply = reply;
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
         [](const BaseEntity &failure) { qInfo() << "slot_onFailure_getPostEncourage:" << failure.errorCode; });
 }
 

@@ -2,15 +2,18 @@
 // errors with the devices in use, and the request for a student's encouragement.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-class ClassWidget;
+class ClassSession;
 
-class ClassLogReports
+// Owned by the class window; follows the session's report requests.
+class ClassLogReports : public QObject
 {
+    Q_OBJECT
 public:
-    explicit ClassLogReports(ClassWidget &window);
+    explicit ClassLogReports(ClassSession &session);
 
     // The class event address with its fixed source and user type, values percent-encoded.
     static QString classEventUrl(const QString &room, const QString &uid, int event);
@@ -24,10 +27,11 @@ public:
     void postSdkInfo(
         const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
     void postEncourage(const QString &classId, const QString &uid);
-    void getDeviceIdAndName(int engineKind, int deviceType, QString &ids, QString &names);
+    // The devices of the type in use by the engine kind: ids and names, playback and recording joined by "+".
+    static void getDeviceIdAndName(int engineKind, int deviceType, QString &ids, QString &names);
 
 private:
     QString currentUid() const;
 
-    ClassWidget &m_w;
+    ClassSession &m_session;
 };

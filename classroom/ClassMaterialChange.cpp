@@ -309,8 +309,7 @@ void ClassMaterialChange::turnPage(int pageNumber)
     if (m_pageToRestore == 0)
         AppContext::instance()->setShownPage(
             m_window.state().classId, AppContext::instance()->classMaterialType(), pageNumber);
-    if (m_window.state().tipsShown)
-        m_window.demands()->showTeacherTips();
+    emit m_window.session().materialPageTurned(pageNumber);
 }
 
 void ClassMaterialChange::restorePage()

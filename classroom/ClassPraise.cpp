@@ -1,28 +1,45 @@
 #include "classroom/ClassPraise.h"
 
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "classroom/PraiseEffectsWidget.h"
 #include "classroom/WidgetAwardsList.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "platform/media/AVPlayer.h"
 #include "protocol/EncourageMessage.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 
+#include <QEvent>
 #include <QtDebug>
 
-ClassPraise::ClassPraise(ClassWidget &window)
-    : m_w(window)
+ClassPraise::ClassPraise(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
 {
-    QObject::connect(&window.session(), &ClassSession::memberPraised, &window,
-        [this](const Utility::UserInfo &member) { setAndShowPraiseNum(member); });
+    connect(&session, &ClassSession::memberPraised, this, &ClassPraise::setAndShowPraiseNum);
+    connect(&session, &ClassSession::praiseRequested, this, &ClassPraise::clickePraise);
+    // The roster goes with the container's: the list lets go of it too.
+    connect(&session, &ClassSession::rosterReleased, this, [this] {
+        if (m_awardsList != nullptr)
+            m_awardsList->setUserList(nullptr);
+    });
+    // The awards list keeps its place above the tool bar as the window changes its size.
+    widgets.window->installEventFilter(this);
 }
 
 ClassPraise::~ClassPraise()
 {
     // The animation lives in the container, which may outlast the window.
     delete m_animation.data();
+}
+
+bool ClassPraise::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widgets.window && event->type() == QEvent::Resize && m_awardsList != nullptr) {
+        QWidget *window = m_widgets.window;
+        m_awardsList->move(window->width() / 2 - 240, window->height() - m_awardsList->height() - 60);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 PraiseEffectsWidget *ClassPraise::animation() const
@@ -33,7 +50,7 @@ PraiseEffectsWidget *ClassPraise::animation() const
 void ClassPraise::sendEncourage(const Utility::UserInfo &member, const QString &teacherUid)
 {
     EncourageMessage data;
-    data.classid = m_w.state().classId;
+    data.classid = m_session.state().classId;
     data.type = 1;
     data.uid = member.uid;
     data.name = member.name;
@@ -43,7 +60,7 @@ void ClassPraise::sendEncourage(const Utility::UserInfo &member, const QString &
 
 void ClassPraise::clickePraise(const Utility::UserInfo &user)
 {
-    UserList *roster = m_w.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr) {
         qWarning() << "userList is nullptr";
         return;
@@ -56,7 +73,7 @@ void ClassPraise::clickePraise(const Utility::UserInfo &user)
 
 void ClassPraise::countPraise(const QString &uid)
 {
-    UserList *roster = m_w.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr)
         return;
     Utility::UserInfo record;
@@ -64,7 +81,7 @@ void ClassPraise::countPraise(const QString &uid)
         return;
     record.praiseCount += 1;
     roster->fillUserByUid(record);
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
         tile->setPraiseCount(record.praiseCount);
 }
@@ -72,7 +89,7 @@ void ClassPraise::countPraise(const QString &uid)
 void ClassPraise::sendPraise(const QList<QString> &uids)
 {
     for (const QString &uid : uids) {
-        UserList *roster = m_w.userList();
+        UserList *roster = m_session.roster();
         if (roster == nullptr)
             return;
         Utility::UserInfo member;
@@ -89,17 +106,16 @@ void ClassPraise::sendPraise(const QList<QString> &uids)
 
 void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
 {
-    if (m_w.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "setAndShowPraiseNum: userList is nullptr";
         return;
     }
     countPraise(member.uid);
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
     if (isAnimating() || tile == nullptr)
         return;
-    auto *show = new PraiseEffectsWidget(
-        m_w.host() != nullptr ? static_cast<QWidget *>(m_w.host()) : &m_w, false, soundPlayer());
+    auto *show = new PraiseEffectsWidget(m_widgets.effectsParent, false, soundPlayer());
     show->setVideoItem(tile);
     play(show);
 }
@@ -107,7 +123,7 @@ void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
 void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
 {
     QList<QWidget *> targets;
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     for (const QString &uid : uids) {
         if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
             targets << tile;
@@ -116,8 +132,7 @@ void ClassPraise::showTrophyCartoon(const QList<QString> &uids)
         qCritical() << "showTrophyCartoon student video item is null.";
         return;
     }
-    auto *show = new PraiseEffectsWidget(
-        m_w.host() != nullptr ? static_cast<QWidget *>(m_w.host()) : &m_w, true, soundPlayer());
+    auto *show = new PraiseEffectsWidget(m_widgets.effectsParent, true, soundPlayer());
     show->setVideoItems(targets);
     play(show);
 }
@@ -133,7 +148,7 @@ void ClassPraise::play(PraiseEffectsWidget *animation)
 {
     m_animation = animation;
     animation->setAttribute(Qt::WA_ShowModal);
-    QObject::connect(animation, &PraiseEffectsWidget::signal_close, &m_w, [this, animation] {
+    connect(animation, &PraiseEffectsWidget::signal_close, this, [this, animation] {
         if (m_animation == animation)
             m_animation.clear();
         animation->deleteLater();
@@ -144,31 +159,37 @@ void ClassPraise::play(PraiseEffectsWidget *animation)
 
 void ClassPraise::awardsClosed()
 {
-    m_w.state().awardsShown = false;
-    m_w.setFocus(Qt::OtherFocusReason);
+    m_session.state().awardsShown = false;
+    m_widgets.window->setFocus(Qt::OtherFocusReason);
 }
 
 void ClassPraise::clickCutImage()
 {
-    if (m_w.state().pressShift)
-        m_w.window()->showMinimized();
-    qDebug() << "slot_clickCutImage isPressShift:" << m_w.state().pressShift;
-    emit m_w.signal_startCutImage();
+    if (m_session.state().pressShift)
+        m_widgets.window->window()->showMinimized();
+    qDebug() << "slot_clickCutImage isPressShift:" << m_session.state().pressShift;
+    emit m_session.cutImageStarted();
 }
 
 void ClassPraise::clickCutImageFinish()
 {
-    if (m_w.window()->isMinimized())
-        m_w.window()->showNormal();
-    qDebug() << "slot_clickCutImage isPressShift:" << m_w.state().pressShift;
+    if (m_widgets.window->window()->isMinimized())
+        m_widgets.window->window()->showNormal();
+    qDebug() << "slot_clickCutImage isPressShift:" << m_session.state().pressShift;
 }
 
 WidgetAwardsList *ClassPraise::createAwardsList()
 {
-    auto *list = new WidgetAwardsList(&m_w);
+    auto *list = new WidgetAwardsList(m_widgets.window);
     list->hide();
-    QObject::connect(list, &WidgetAwardsList::signal_awardsWidgetClose, &m_w, [this] { awardsClosed(); });
-    QObject::connect(
-        list, &WidgetAwardsList::signal_sendPraise, &m_w, [this](const QList<QString> &uids) { sendPraise(uids); });
+    m_awardsList = list;
+    connect(list, &WidgetAwardsList::signal_awardsWidgetClose, this, [this] { awardsClosed(); });
+    connect(list, &WidgetAwardsList::signal_sendPraise, this, [this](const QList<QString> &uids) { sendPraise(uids); });
     return list;
+}
+
+void ClassPraise::startClass()
+{
+    if (m_awardsList != nullptr)
+        m_awardsList->setUserList(m_session.roster());
 }

@@ -141,13 +141,38 @@ signals:
     void monitorSwitchOrdered(int sdk);
     void cpuResourceAlarm(uint value);
 
-    // ---- container
+    // ---- The container ----------------------------------------------------------------------------------
     // The MQTT logout of a re-entry is done: the container's owner makes the class again.
     void reEnterRequested();
     // The courseware changed what the window shows: the container has it repainted.
     void windowRefreshRequested();
     // Teacher: the container saw a member join (true) or leave (false) the class's media channel.
     void memberChannelChanged(const QString &uid, bool inChannel);
+
+    // ---- Chat, praise, awards, demands and log reports -------------------------------------------------
+    // The chat: the tool bar's chat button, and the teacher's helpdesk button (the board's helpdesk form).
+    void chatToggleRequested();
+    void helpdeskRequested();
+    // A tile's praise button: one praise for that member.
+    void praiseRequested(const Utility::UserInfo &member);
+    // The screen cut of the chat begins; the window is minimised first while Shift is held.
+    void cutImageStarted();
+    // The teacher's tips and the students' demands: a student of the tile column takes demand set `which`
+    // (1 or 2, `index` in the class's students); the tips button; the material below the tips: shown at
+    // class start (the tips panel joins it), downloaded, not ready after a switch, turned to a page.
+    void demandSetAssigned(const ClassUserInfo &student, int index, int which);
+    void tipsToggleRequested();
+    void tipsPanelRequested();
+    void materialDownloaded();
+    void materialNotReady();
+    void materialPageTurned(int page);
+    // Reports to the log service that other parts ask for.
+    void classEventReportRequested(int event);
+    void networkQualityReportRequested(int quality);
+    void sdkInfoReportRequested(
+        const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
+    // An engine or device report is on its way: whoever keeps the failed ones for a retry follows its failure.
+    void sdkInfoReportSent(EntityNetworkReplyHolder *reply);
 
 private:
     ClassRole m_role;

@@ -26,6 +26,7 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
 #include "core/SignalQueueMgr.h"
+#include "net/EntityNetworkReplyHolder.h"
 #include "rtc/SDKProxy.h"
 #include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
@@ -33,6 +34,7 @@
 #include "signal/AgoraIMChannelMgr.h"
 #include "ui_ClassWidget.h"
 #include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/IClassWindowTools.h"
 #include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
 #include "whiteboard/WidgetPens.h"
@@ -96,15 +98,23 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
         [this](const QString &text, int seconds) { showPromptMessage(text, this, seconds, false); });
     connect(m_session.get(), &ClassSession::alertRequested, this,
         [this](const QString &text) { MessageBoxGate::about(this, translated("pelto"), text); });
-    m_reports = std::make_unique<ClassLogReports>(*this);
-    m_chatHooks = std::make_unique<ClassChatHooks>(*this);
+    m_reports = std::make_unique<ClassLogReports>(*m_session);
+    m_chatHooks = std::make_unique<ClassChatHooks>(*m_session, ClassChatHooks::Widgets {this, ui->widget_wb});
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
+    // A failed engine or device report joins the reports the engine events send again later.
+    ClassEngineEvents *engineEvents = m_engineEvents.get();
+    connect(m_session.get(), &ClassSession::sdkInfoReportSent, this, [engineEvents](EntityNetworkReplyHolder *reply) {
+        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, engineEvents,
+            &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
+    });
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
     m_functions = std::make_unique<ClassFunctionControl>(*this);
     m_material = std::make_unique<ClassMaterialChange>(*this);
     m_selection = std::make_unique<ClassVideoSelection>(*this);
-    m_demands = std::make_unique<ClassDemands>(*this);
-    m_praise = std::make_unique<ClassPraise>(*this);
+    m_demands = std::make_unique<ClassDemands>(
+        *m_session, ClassDemands::Widgets {this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets});
+    m_praise = std::make_unique<ClassPraise>(
+        *m_session, ClassPraise::Widgets {this, room != nullptr ? static_cast<QWidget *>(room) : this, m_videoWidgets});
     ClassToolButtons::connectForm(*this, ui->btnHelpdesk, ui->pushButtonUpdateClass);
 }
 
@@ -154,7 +164,7 @@ void ClassWidget::init()
     m_engineEvents->connectEngine();
 
     m_chat = m_chatHooks->createChat();
-    m_chatDisplay = m_chatHooks->createDisplay(ui->widget_wb);
+    m_chatDisplay = m_chatHooks->createDisplay();
 
     layoutNetworkBanner();
     m_networkBanner->hide();
@@ -169,6 +179,7 @@ void ClassWidget::init()
     m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
     ui->Layout_wd->addWidget(m_coursewareView);
     m_coursewareView->hide();
+    m_demands->setMaterialViews(m_board, m_coursewareView);
 
     m_colorPallet = new WidgetColorPallet(this);
     m_colorPallet->move(m_selection->placePopup(m_colorPallet));
@@ -177,10 +188,9 @@ void ClassWidget::init()
     m_pens->hide();
     m_pens->installEventFilter(this);
     m_interaction = createInteraction();
-    if (m_interaction != nullptr) {
+    if (m_interaction != nullptr)
         ui->layout_interaction->addWidget(m_interaction);
-        m_chatHooks->connectChatButton(m_interaction);
-    }
+    m_chatHooks->setTools({m_interaction, m_board, dynamic_cast<IClassWindowTools *>(this) == nullptr});
     ClassToolButtons::wireDrawingTools(*this);
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
@@ -241,8 +251,6 @@ void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
     m_session->releaseRoster();
-    if (m_awardsList != nullptr)
-        m_awardsList->setUserList(nullptr);
     emit signal_releaseUserList();
 }
 
@@ -375,8 +383,7 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     }
 
     m_material->initClassMaterial(state().classInfo);
-    if (m_awardsList != nullptr)
-        m_awardsList->setUserList(m_userList);
+    m_praise->startClass();
 
     m_session->startTransports(classInfo);
     joinVideoChannel(state().classId, GlobalCurrentUser::uid(), classInfo.rtc_sdk_info.media_key);

@@ -139,7 +139,6 @@ public:
     // Reports to the log service that other parts of the window make.
 
 signals:
-    void signal_startCutImage();
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
     void signal_releaseUserList();
     void signal_openHomeTesting();

@@ -1,7 +1,6 @@
 #include "classroom/PrizeModelAnimation.h"
 
 #include "classroom/PraiseFlowers.h"
-#include "core/BuiltinSettings.h"
 #include "core/Paths.h"
 #include "ui_PrizeModelAnimation.h"
 
@@ -22,9 +21,10 @@ PrizeModelAnimation::Timings &currentTimings()
 
 } // namespace
 
-PrizeModelAnimation::PrizeModelAnimation(QWidget *parent)
+PrizeModelAnimation::PrizeModelAnimation(int rise, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::PrizeModelAnimation>())
+    , m_rise(rise)
 {
     ui->setupUi(this);
     // Clicks go through to the tiles beneath.
@@ -97,7 +97,7 @@ void PrizeModelAnimation::startAnimation(
     }
 
     const QSize size(kPictureSize, kPictureSize);
-    const int rise = isStudentRole() ? 150 : 180;
+    const int rise = m_rise;
     const QVector<QRect> path = {
         QRect(QPoint(x0, y0), size),
         QRect(QPoint(x0, y0 - 80), size),

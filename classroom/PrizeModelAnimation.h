@@ -30,8 +30,11 @@ public:
     };
     static constexpr int kPictureSize = 160;
     static constexpr int kFlowerTotal = 60;
+    // How far a flight first rises above its start: the student's panel sits lower than the teacher's.
+    static constexpr int kStudentRise = 150;
+    static constexpr int kTeacherRise = 180;
 
-    explicit PrizeModelAnimation(QWidget *parent = nullptr);
+    PrizeModelAnimation(int rise, QWidget *parent);
     ~PrizeModelAnimation() override;
 
     void setUid(const QString &uid) { m_uid = uid; }
@@ -71,6 +74,7 @@ private:
     QLabel *m_starB = nullptr;
     QLabel *m_starC = nullptr;
     PraiseFlowers::Flights m_flowers;
+    int m_rise = kTeacherRise;
     int m_kind = 0;
     int m_endX = 0;
     int m_endY = 0;

@@ -112,7 +112,8 @@ PrizeModelWidget::~PrizeModelWidget()
 
 void PrizeModelWidget::initWidgets()
 {
-    setUpAwardArea(ui->widget_4, ui->studentsvideoLayout, AwardPresentations::Geometry {30, 120});
+    setUpAwardArea(ui->widget_4, ui->studentsvideoLayout,
+        AwardPresentations::Geometry {30, 120, PrizeModelAnimation::kTeacherRise});
     m_settingBar = new ClassWidgetSetting(this);
     ui->horizontalLayout_setting->addWidget(m_settingBar);
     connect(m_settingBar, &ClassWidgetSetting::signal_deviceSettingRequested, this,

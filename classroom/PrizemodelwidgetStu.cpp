@@ -3,6 +3,7 @@
 #include "classroom/AwardPresentations.h"
 #include "classroom/AwardScene.h"
 #include "classroom/ModelWidgetVideo.h"
+#include "classroom/PrizeModelAnimation.h"
 #include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -34,7 +35,8 @@ PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
     ui->setupUi(this);
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveAwardControl, this,
         &PrizemodelwidgetStu::slot_PrizePresentation);
-    setUpAwardArea(ui->widget_main, ui->studentsvideoLayout, AwardPresentations::Geometry {-60, 160});
+    setUpAwardArea(ui->widget_main, ui->studentsvideoLayout,
+        AwardPresentations::Geometry {-60, 160, PrizeModelAnimation::kStudentRise});
     getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));
 }
 

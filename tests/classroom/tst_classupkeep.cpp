@@ -54,6 +54,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pelto::test;
@@ -488,8 +489,8 @@ void TestClassUpkeep::sdkReports()
     remarks.sort();
     QCOMPARE(remarks, QStringList({"agora first", "tencent second"}));
 
-    // The network quality report gives seconds.
-    window->logReports()->postNetworkQuality(1500);
+    // The network quality report, asked through the session, gives seconds.
+    emit window->session().networkQualityReportRequested(1500);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 3, kWait);
     const HttpRecordedRequest quality = m_server->requests(kTrackPath).last();
     QCOMPARE(queryValue(quality, QStringLiteral("type")), QStringLiteral("NetworkWarning"));
@@ -500,6 +501,28 @@ void TestClassUpkeep::sdkReports()
     QCOMPARE(ClassLogReports::packetLogJson(0.5, 12, {}),
         QStringLiteral(
             R"({"perf":{"cpu":"0.5","mem":"12","net":{"api":"","mqtt":"","pub":"","sdk":{"quality":0,"type":"0","ver":"0"}}}})"));
+
+    // A report the log service refuses joins the ones sent again once the network is back.
+    m_server->route(kTrackPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer(503, "busy"); });
+    QSignalSpy sent(&window->session(), &ClassSession::sdkInfoReportSent);
+    emit window->session().sdkInfoReportRequested(
+        QStringLiteral("agora"), QStringLiteral("cam-1"), QStringLiteral("Camera"), 1600, QStringLiteral("third"));
+    QCOMPARE(sent.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls.size(), 1, kWait);
+    QVERIFY(window->state().failedTrackUrls.first().contains(kTrackPath));
+
+    // A class event asked through the session: the event address with the class and the own uid.
+    const QByteArray event
+        = QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5002&__topic__=prod-ani2pdf")
+              .arg(kEventPath, kClassId, kMiaUid)
+              .toUtf8();
+    const auto eventSent = [this, &event] {
+        const QList<HttpRecordedRequest> requests = m_server->requests(kEventPath);
+        return std::any_of(requests.cbegin(), requests.cend(),
+            [&event](const HttpRecordedRequest &request) { return request.target == event; });
+    };
+    emit window->session().classEventReportRequested(5002);
+    QTRY_VERIFY_WITH_TIMEOUT(eventSent(), kWait);
 }
 
 void TestClassUpkeep::networkToasts_data()

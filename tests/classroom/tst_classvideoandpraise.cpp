@@ -5,6 +5,7 @@
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/PraiseEffectsWidget.h"
@@ -442,6 +443,13 @@ void TestClassVideoAndPraise::demandNote()
     QVERIFY(window->demands()->demandButton(1)->isHidden());
     emit window->demands()->preferencePopup(1)->signal_CloseStuOnePerference();
     QVERIFY(!window->demands()->demandButton(1)->isHidden());
+
+    // A student the column gives the second set gets that set's note in place of its button.
+    emit window->session().demandSetAssigned(info.students[0], 0, 2);
+    QVERIFY(window->demands()->demandNote(2) != nullptr);
+    QCOMPARE(window->demands()->demandNote(2)->demands(), info.students[0].proposals);
+    QCOMPARE(window->demands()->demandStudentIndex(2), 0);
+    QVERIFY(window->demands()->demandButton(2)->isHidden());
 }
 
 void TestClassVideoAndPraise::tips()
@@ -458,20 +466,33 @@ void TestClassVideoAndPraise::tips()
     AppContext::instance()->setClassMaterialType(0);
 
     // The material's download reveals the panel shortly after enabling its button.
+    ClassSession &session = window->session();
     auto *btnTips = window->findChild<QPushButton *>(QStringLiteral("btnTips"));
     QVERIFY(!btnTips->isEnabled());
     QVERIFY(panel->isHidden());
-    window->material()->completeDownload();
+    emit session.materialDownloaded();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
     QVERIFY(window->state().tipsShown);
     const QString path = QStringLiteral("/PTV1/PcClass/saveSelfTip");
     m_f.server->clearRequests();
 
+    // The material's page turns: the material itself tells the session, and the tips follow.
     window->material()->turnPage(1);
     QCOMPARE(panel->tipsText(), QStringLiteral("Greet the student\nPoint at the cat"));
-    window->material()->turnPage(3);
+    emit session.materialPageTurned(3);
+    QCOMPARE(window->demands()->currentPage(), 3);
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
+
+    // The tips button puts the tips away; a turn meanwhile leaves them as they were.
+    emit session.tipsToggleRequested();
+    QVERIFY(!window->state().tipsShown);
+    QVERIFY(panel->isHidden());
+    emit session.materialPageTurned(1);
+    QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
+    emit session.tipsToggleRequested();
+    QVERIFY(!panel->isHidden());
+    emit session.materialPageTurned(3);
 
     // Saved locally twice: both lines, nothing sent.
     emit panel->signal_saveCustomTips(QStringLiteral("Ask about the dog"));
@@ -480,9 +501,9 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(entry.texts, QStringList({"Ask about the dog", "Sing the song"}));
     QVERIFY(!entry.sent);
     // Another page's own tips are kept apart.
-    window->material()->turnPage(1);
+    emit session.materialPageTurned(1);
     QVERIFY(panel->customTips().texts.isEmpty());
-    window->material()->turnPage(3);
+    emit session.materialPageTurned(3);
     QCOMPARE(panel->customTips().texts.size(), 2);
     // Delete before a send: the server has nothing to clear.
     emit panel->signal_deleteCustomTips();
@@ -502,6 +523,14 @@ void TestClassVideoAndPraise::tips()
     QTRY_COMPARE(m_f.server->requests(path).size(), 2);
     QCOMPARE(m_f.server->requests(path).last().formValue(QStringLiteral("txt")), QString());
     QVERIFY(!window->demands()->customTips(COURSE_MATERIAL_PDF).contains(3));
+
+    // A material switched to before its download: the tips go and the button waits for the download.
+    emit session.materialNotReady();
+    QVERIFY(panel->isHidden());
+    QVERIFY(!btnTips->isEnabled());
+    emit session.materialDownloaded();
+    QVERIFY(btnTips->isEnabled());
+    QTRY_VERIFY(!panel->isHidden());
 }
 
 void TestClassVideoAndPraise::praiseSingle()
@@ -520,7 +549,8 @@ void TestClassVideoAndPraise::praiseSingle()
     window->userList()->getUserByUid(kMiaUid, mia);
 
     window->praise()->clickePraise(mia);
-    window->praise()->clickePraise(mia);
+    // A tile's praise button asks through the session.
+    emit window->session().praiseRequested(mia);
     QCOMPARE(praiseCount(window, kMiaUid), 2);
     QCOMPARE(ofType(*m_f.sent, 403).size(), 2);
     const QJsonObject data = ofType(*m_f.sent, 403).first().data();

@@ -768,6 +768,12 @@ void TestClassWidget::chatRowsByRole()
     QVERIFY(!panel->isHidden());
     ClassToolButtons::chatClicked(window);
     QVERIFY(panel->isHidden());
+    // The chat button asks through the session as well.
+    emit window.session().chatToggleRequested();
+    QVERIFY(!panel->isHidden());
+    QVERIFY(window.chatHooks()->isChatOpen());
+    emit window.session().chatToggleRequested();
+    QVERIFY(panel->isHidden());
 
     // A received phrase: the teacher's Chinese text on the student, the student's name and English on the teacher.
     ChatMessage message;
@@ -802,12 +808,27 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(own->messageLabel()->text(), echo);
     QVERIFY(own->okButton()->isHidden());
 
+    // The helpdesk request through the session: the teacher's board shows its form, the student's chat
+    // leaves it.
+    auto *teacherBoard = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard());
+    QCOMPARE(teacherBoard == nullptr, studentRole);
+    emit window.session().helpdeskRequested();
+    if (teacherBoard != nullptr) {
+        QVERIFY(!teacherBoard->helpdesk()->isHidden());
+        teacherBoard->helpdesk()->hide();
+    }
+
     // The helpdesk button opens the teacher's form; the student's button serves something else.
     ClassToolButtons::helpdeskClicked(window);
     if (auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard()))
         QVERIFY(!board->helpdesk()->isHidden());
     else
         QVERIFY(studentRole);
+
+    // The container's roster goes: the panel lets go of it with the session.
+    QCOMPARE(panel->userList(), room->getUserList());
+    window.slot_releaseUserList();
+    QVERIFY(panel->userList() == nullptr);
 }
 
 PELTO_QTEST_MAIN(TestClassWidget)

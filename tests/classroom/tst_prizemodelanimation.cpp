@@ -5,15 +5,12 @@
 #include "core/BuiltinSettings.h"
 #include "core/Paths.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRoles.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-using pelto::test::useRoleSettings;
 
 namespace {
 
@@ -67,7 +64,7 @@ private slots:
         QCOMPARE(t.flowerFlightMs, 1000);
         QWidget scene;
         scene.setGeometry(5, 6, 900, 700);
-        PrizeModelAnimation layer(&scene);
+        PrizeModelAnimation layer(PrizeModelAnimation::kTeacherRise, &scene);
         QCOMPARE(layer.geometry(), scene.geometry());
         QVERIFY(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(layer.isIdle());
@@ -75,25 +72,24 @@ private slots:
 
     void flightPath_data()
     {
-        QTest::addColumn<bool>("student");
+        QTest::addColumn<int>("layerRise");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rise");
         QTest::addColumn<int>("swing");
-        QTest::newRow("student crown") << true << 1 << 150 << 0;
-        QTest::newRow("teacher crown") << false << 1 << 180 << 0;
-        QTest::newRow("student medal") << true << 2 << 150 << 80;
-        QTest::newRow("teacher car") << false << 5 << 180 << 80;
+        QTest::newRow("student crown") << int(PrizeModelAnimation::kStudentRise) << 1 << 150 << 0;
+        QTest::newRow("teacher crown") << int(PrizeModelAnimation::kTeacherRise) << 1 << 180 << 0;
+        QTest::newRow("student medal") << int(PrizeModelAnimation::kStudentRise) << 2 << 150 << 80;
+        QTest::newRow("teacher car") << int(PrizeModelAnimation::kTeacherRise) << 5 << 180 << 80;
     }
     void flightPath()
     {
-        QFETCH(bool, student);
+        QFETCH(int, layerRise);
         QFETCH(int, kind);
         QFETCH(int, rise);
         QFETCH(int, swing);
-        useRoleSettings(m_tmp.path(), student);
         QWidget scene;
         scene.resize(900, 700);
-        PrizeModelAnimation layer(&scene);
+        PrizeModelAnimation layer(layerRise, &scene);
         layer.startAnimation(m_picture, 300, 400, 600, 200, kind, true);
         QVERIFY(!layer.isIdle());
         const QList<QPropertyAnimation *> flights = flightsOf(&layer);
@@ -121,7 +117,7 @@ private slots:
         QWidget scene;
         scene.resize(900, 700);
         scene.show();
-        PrizeModelAnimation layer(&scene);
+        PrizeModelAnimation layer(PrizeModelAnimation::kTeacherRise, &scene);
         layer.show();
         layer.startAnimation(m_tmp.filePath(QStringLiteral("missing.png")), 300, 400, 600, 200, 1, true);
         QVERIFY(layer.isIdle());
@@ -147,7 +143,7 @@ private slots:
         QWidget scene;
         scene.resize(900, 700);
         scene.show();
-        PrizeModelAnimation layer(&scene);
+        PrizeModelAnimation layer(PrizeModelAnimation::kTeacherRise, &scene);
         layer.show();
         layer.startAnimation(m_picture, 300, 400, 600, 200, kind, false);
         QVERIFY(layer.isIdle());
@@ -202,7 +198,7 @@ private slots:
         QFETCH(QPoint, rope);
         QWidget scene;
         scene.resize(900, 700);
-        PrizeModelAnimation layer(&scene);
+        PrizeModelAnimation layer(PrizeModelAnimation::kTeacherRise, &scene);
         layer.updatePosition(QSize(800, 600), 1, 1); // no picture yet: only the size
         QCOMPARE(layer.size(), QSize(800, 600));
         layer.startAnimation(m_picture, 300, 400, 600, 200, kind, false);
@@ -227,7 +223,7 @@ private slots:
         QWidget scene;
         scene.resize(900, 700);
         scene.show();
-        PrizeModelAnimation layer(&scene);
+        PrizeModelAnimation layer(PrizeModelAnimation::kTeacherRise, &scene);
         layer.show();
         layer.slot_scatterFlowers();
         QTRY_COMPARE(layer.flowers().size(), PrizeModelAnimation::kFlowerTotal);

@@ -301,6 +301,10 @@ private slots:
         QCOMPARE(flightEnd(panel->presentation(QStringLiteral("a"))).x(), tiles.at(0)->geometry().left() - 100 + 17);
         QCOMPARE(flightEnd(panel->presentation(QStringLiteral("b"))).x(), tiles.at(1)->geometry().left() + 155 + 17);
         QVERIFY(panel->presentation(QStringLiteral("c")) == nullptr);
+        // The teacher's panel: a flight first rises 180 px.
+        const QVariantAnimation::KeyValues keys
+            = panel->presentation(QStringLiteral("a"))->findChild<QPropertyAnimation *>()->keyValues();
+        QCOMPARE(keys.at(3).second.toRect().y(), keys.at(0).second.toRect().y() - 180);
     }
 
     void flyingTilesAreLeftOut()

@@ -253,6 +253,10 @@ private slots:
         };
         QCOMPARE(endX(kOwn), tiles.at(0)->geometry().left() - 100 + 17);
         QCOMPARE(endX(QStringLiteral("s2")), tiles.at(1)->geometry().left() + 155 + 17);
+        // The student's panel sits lower than the teacher's: a flight first rises 150 px.
+        const QVariantAnimation::KeyValues keys
+            = panel->presentation(kOwn)->findChild<QPropertyAnimation *>()->keyValues();
+        QCOMPARE(keys.at(3).second.toRect().y(), keys.at(0).second.toRect().y() - 150);
 
         // No tile matches: still an event. No students: only the log line.
         QVERIFY(publish(kTeacher, award(kClassId, {QStringLiteral("s9")}, 2)));
