@@ -7,7 +7,6 @@
 #include "chat/WidgetChatItem.h"
 #include "chat/WidgetChatStu.h"
 #include "classroom/ClassDemands.h"
-#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/BuiltinSettings.h"
@@ -43,7 +42,7 @@ void ClassChatHooks::connectChatButton(QWidget *toolBar)
     if (toolBar == nullptr || dynamic_cast<IClassWindowTools *>(&m_window) != nullptr)
         return;
     if (auto *button = toolBar->findChild<QPushButton *>(QStringLiteral("btnChat")))
-        QObject::connect(button, &QPushButton::clicked, &m_window, [this] { ClassToolButtons::chatClicked(m_window); });
+        QObject::connect(button, &QPushButton::clicked, &m_window, [this] { toggleChat(); });
 }
 
 WidgetChatBase *ClassChatHooks::createChat()

@@ -141,6 +141,33 @@ signals:
     void monitorSwitchOrdered(int sdk);
     void cpuResourceAlarm(uint value);
 
+    // ---- Material, function control and tool buttons (ClassMaterialChange, ClassFunctionControl,
+    // ClassToolButtons) -------------------------------------------------------------------------------
+    // A class event of the material for the log service (ClassLogReports::postClassEvent).
+    void classEventPosted(int event);
+    // Teacher: the material's download finished; the tips of its page show (ClassDemands::completeDownload).
+    void materialDownloadCompleted();
+    // Teacher: the tips panel made beside the material at class start (ClassDemands::createTipsPanel).
+    void teacherTipsPanelRequested();
+    // Teacher: the page turned while the tips show; the page's tips follow (ClassDemands::showTeacherTips).
+    void teacherTipsRequested();
+    // Teacher: the tips panel shown or hidden, when there is one.
+    void tipsPanelVisibilityRequested(bool visible);
+    // The tool bar's chat button (ClassChatHooks::toggleChat) and the teacher's helpdesk button
+    // (ClassChatHooks::helpdesk).
+    void chatToggleRequested();
+    void helpdeskRequested();
+    // Student: the after-class test opens, for the container.
+    void homeTestingRequested();
+    // The tiles' camera switches: a member's camera by the teacher (or the own bit), the own camera told
+    // to the class.
+    void memberVideoSwitchRequested(const QString &uid, bool enable);
+    void ownVideoSwitched(bool enable);
+    // The microphone bits of every tile's member cleared, the teacher's too when asked.
+    void audioFlagsUnmuteRequested(bool includeTeacher);
+    // Teacher: a student joined the engine channel; a page-turn lock in force reaches it.
+    void studentJoinedChannel(const QString &uid);
+
 private:
     ClassRole m_role;
     ClassState m_state;

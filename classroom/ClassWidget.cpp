@@ -99,12 +99,28 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
     m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
-    m_functions = std::make_unique<ClassFunctionControl>(*this);
-    m_material = std::make_unique<ClassMaterialChange>(*this);
+    m_functions = std::make_unique<ClassFunctionControl>(
+        *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
     m_selection = std::make_unique<ClassVideoSelection>(*this);
     m_demands = std::make_unique<ClassDemands>(*this);
     m_praise = std::make_unique<ClassPraise>(*this);
-    ClassToolButtons::connectForm(*this, ui->btnHelpdesk, ui->pushButtonUpdateClass);
+
+    // What the material and the tool buttons ask of the log reports, the tips, the chat and the container.
+    ClassSession *session = m_session.get();
+    ClassLogReports *reports = m_reports.get();
+    connect(session, &ClassSession::classEventPosted, this, [reports](int event) { reports->postClassEvent(event); });
+    ClassDemands *demands = m_demands.get();
+    connect(session, &ClassSession::materialDownloadCompleted, this, [demands] { demands->completeDownload(); });
+    connect(session, &ClassSession::teacherTipsPanelRequested, this, [demands] { demands->createTipsPanel(); });
+    connect(session, &ClassSession::teacherTipsRequested, this, [demands] { demands->showTeacherTips(); });
+    connect(session, &ClassSession::tipsPanelVisibilityRequested, this, [demands](bool visible) {
+        if (TeacherNewCourseTips *tips = demands->tipsPanel())
+            tips->setVisible(visible);
+    });
+    ClassChatHooks *chat = m_chatHooks.get();
+    connect(session, &ClassSession::chatToggleRequested, this, [chat] { chat->toggleChat(); });
+    connect(session, &ClassSession::helpdeskRequested, this, [chat] { chat->helpdesk(); });
+    connect(session, &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
 }
 
 ClassWidget::~ClassWidget()
@@ -144,9 +160,6 @@ void ClassWidget::init()
 
     m_session->connectMessages();
     connect(m_session.get(), &ClassSession::joinChannelRequested, this, &ClassWidget::joinVideoChannel);
-    ClassFunctionControl *functions = m_functions.get();
-    connect(m_session.get(), &ClassSession::studentVideosRestoreRequested, this,
-        [functions] { functions->restoreStudentVideos(); });
     ClassSession *session = m_session.get();
     connect(session, &ClassSession::selfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
     connect(session, &ClassSession::engineUserLeft, this, &ClassWidget::slot_onChannelUserLeaved);
@@ -175,13 +188,17 @@ void ClassWidget::init()
     m_colorPallet->hide();
     m_pens = new WidgetPens(this);
     m_pens->hide();
-    m_pens->installEventFilter(this);
     m_interaction = createInteraction();
     if (m_interaction != nullptr) {
         ui->layout_interaction->addWidget(m_interaction);
         m_chatHooks->connectChatButton(m_interaction);
     }
-    ClassToolButtons::wireDrawingTools(*this);
+    makeMaterialChange();
+    m_tools = std::make_unique<ClassToolButtons>(*m_session,
+        ClassToolButtons::Widgets {this, qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_colorPallet,
+            m_pens, m_interaction, ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
+            ui->btnNextPage, ui->btnHelpdesk, ui->pushButtonUpdateClass,
+            [selection](QWidget *popup) { return selection->placePopup(popup); }});
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
 
@@ -194,6 +211,16 @@ void ClassWidget::init()
 void ClassWidget::createAwardsList()
 {
     m_awardsList = m_praise->createAwardsList();
+    if (m_tools != nullptr)
+        m_tools->setAwardsList(m_awardsList);
+}
+
+void ClassWidget::makeMaterialChange()
+{
+    m_material = std::make_unique<ClassMaterialChange>(*m_session,
+        ClassMaterialChange::Widgets {qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_pens,
+            m_colorPallet, ui->Layout_wd, ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
+            ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum});
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)
@@ -240,13 +267,6 @@ void ClassWidget::slot_resetOriginVideoWidget()
 {
     state().restoreRequested = true;
     qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << state().restoreRequested;
-}
-
-bool ClassWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_pens && event->type() == QEvent::Leave)
-        m_pens->hide();
-    return QObject::eventFilter(watched, event);
 }
 
 void ClassWidget::keyPressEvent(QKeyEvent *event)
@@ -359,6 +379,11 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
         m_demands->initTeacherTips(state().classInfo.material);
     }
 
+    if (m_userList != nullptr)
+        CreateVideo(m_userList);
+    // A window started without init has no views of the material: its material change has none either.
+    if (m_material == nullptr)
+        makeMaterialChange();
     m_material->initClassMaterial(state().classInfo);
     if (m_awardsList != nullptr)
         m_awardsList->setUserList(m_userList);
@@ -463,7 +488,7 @@ void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
 void ClassWidget::openHelpUrl()
 {
-    ClassToolButtons::openHelpUrl(*this);
+    ClassToolButtons::openHelpUrl(this);
 }
 void ClassWidget::slot_switchBigVideo(WidgetVideoItem *item)
 {
@@ -474,8 +499,3 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
     m_selection->switchSmallVideo(item);
 }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::on_pen_selected(DRAW_TYPE type)
-{
-    if (type != -1 && m_interaction != nullptr)
-        m_interaction->slot_setClickedPenBtn(true);
-}

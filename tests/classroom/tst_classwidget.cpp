@@ -757,9 +757,9 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(panel->expressionRows().size(), studentRole ? 2 : 1);
     QCOMPARE(panel->expressionRows().at(0)->text(), firstPhrase);
     QCOMPARE(panel->classId(), info.class_id);
-    ClassToolButtons::chatClicked(window);
+    window.toolButtons()->chatClicked();
     QVERIFY(!panel->isHidden());
-    ClassToolButtons::chatClicked(window);
+    window.toolButtons()->chatClicked();
     QVERIFY(panel->isHidden());
 
     // A received phrase: the teacher's Chinese text on the student, the student's name and English on the teacher.
@@ -796,7 +796,7 @@ void TestClassWidget::chatRowsByRole()
     QVERIFY(own->okButton()->isHidden());
 
     // The helpdesk button opens the teacher's form; the student's button serves something else.
-    ClassToolButtons::helpdeskClicked(window);
+    window.toolButtons()->helpdeskClicked();
     if (auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard()))
         QVERIFY(!board->helpdesk()->isHidden());
     else
