@@ -220,6 +220,8 @@ void ClassToolButtons::wireDrawingTools()
         connect(&m_session, &ClassSession::rosterReleased, board, &WidgetWhiteBoard::slot_releaseUserList,
             Qt::UniqueConnection);
     }
+    if (pens == nullptr)
+        return;
     // A pen chosen in the popup marks the tool bar's pen button.
     connect(pens, &WidgetPens::signal_getPenType, this, [interaction](DRAW_TYPE type) {
         if (type != -1 && interaction != nullptr)
