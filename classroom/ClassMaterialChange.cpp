@@ -59,8 +59,8 @@ ClassMaterialChange::ClassMaterialChange(ClassSession &session, const Widgets &w
     : m_session(session)
     , m_widgets(widgets)
 {
-    if (widgets.switchMaterial != nullptr)
-        connect(widgets.switchMaterial, &QPushButton::clicked, this, &ClassMaterialChange::switchClicked);
+    if (widgets.form.btnSwitch != nullptr)
+        connect(widgets.form.btnSwitch, &QPushButton::clicked, this, &ClassMaterialChange::switchClicked);
 }
 
 int ClassMaterialChange::currentPage() const
@@ -119,8 +119,8 @@ void ClassMaterialChange::completeDownload()
 
 void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
 {
-    const Widgets &w = m_widgets;
-    for (QPushButton *button : {w.zoomIn, w.zoomOut, w.zoomReset, w.prePage, w.nextPage})
+    const ClassFormParts &f = m_widgets.form;
+    for (QPushButton *button : {f.btnZoomIn, f.btnZoomOut, f.btnZoomReset, f.btnPrePage, f.btnNextPage})
         button->setEnabled(enabled);
 }
 
@@ -200,13 +200,13 @@ void ClassMaterialChange::showAnimation()
     AnimationCoursewareView *view = m_widgets.coursewareView;
     if (view == nullptr)
         return;
-    m_widgets.materialArea->addWidget(view);
+    m_widgets.form.Layout_wd->addWidget(view);
     view->show();
     wireCourseware(true);
     if (m_session.isStudent()) {
         setZoomAndPageButtons(false);
     } else {
-        m_widgets.turnPageLock->hide();
+        m_widgets.form.btnTurnPageControll->hide();
         emit m_session.classEventPosted(kAnimationClassOpenEvent);
     }
 }
@@ -216,10 +216,10 @@ void ClassMaterialChange::showPdf()
     wireBoard(true);
     if (WidgetWhiteBoard *board = m_widgets.board) {
         board->connectDrawMsgSignals(true);
-        m_widgets.materialArea->addWidget(board);
+        m_widgets.form.Layout_wd->addWidget(board);
         board->show();
     }
-    m_widgets.switchMaterial->hide();
+    m_widgets.form.btnSwitch->hide();
 }
 
 void ClassMaterialChange::switchClassMaterial(int type)
@@ -232,17 +232,17 @@ void ClassMaterialChange::switchClassMaterial(int type)
         AnimationCoursewareView *view = m_widgets.coursewareView;
         if (teacher && (view == nullptr || !view->isCompleteDownload())) {
             emit m_session.tipsPanelVisibilityRequested(false);
-            m_widgets.tips->setEnabled(false);
+            m_widgets.form.btnTips->setEnabled(false);
         }
     } else if (type == 0) {
         usePdf();
         loadBoardMaterial();
         WidgetWhiteBoard *board = m_widgets.board;
-        if (teacher && board != nullptr && board->isCompleteDownload() && !m_widgets.tips->isEnabled()) {
+        if (teacher && board != nullptr && board->isCompleteDownload() && !m_widgets.form.btnTips->isEnabled()) {
             completeDownload();
         } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
             emit m_session.tipsPanelVisibilityRequested(false);
-            m_widgets.tips->setEnabled(false);
+            m_widgets.form.btnTips->setEnabled(false);
         }
     }
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(type));
@@ -271,7 +271,7 @@ void ClassMaterialChange::useAnimation()
     if (m_session.isStudent()) {
         setZoomAndPageButtons(false);
     } else {
-        m_widgets.turnPageLock->hide();
+        m_widgets.form.btnTurnPageControll->hide();
         emit m_session.classEventPosted(kAnimationClassEvent);
     }
     SignalQueueMgr::instance()->signalUpdateClassWidget();
@@ -288,7 +288,7 @@ void ClassMaterialChange::usePdf()
     setDrawingSurface(view, false);
     setDrawingSurface(board, true);
     if (!m_session.isStudent()) {
-        m_widgets.turnPageLock->show();
+        m_widgets.form.btnTurnPageControll->show();
         emit m_session.classEventPosted(kPdfClassEvent);
     } else if (m_session.state().pageTurnAllowed) {
         setPageToolEnabled(true);
@@ -299,7 +299,7 @@ void ClassMaterialChange::usePdf()
 
 void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 {
-    m_widgets.pageNum->setText(pageText(pageNum, totalNum));
+    m_widgets.form.btnPageNum->setText(pageText(pageNum, totalNum));
 }
 
 void ClassMaterialChange::turnPage(int pageNumber)
@@ -379,12 +379,12 @@ void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
 void ClassMaterialChange::setPageToolEnabled(bool enabled)
 {
     if (m_session.isStudent()) {
-        m_widgets.zoomIn->setEnabled(enabled);
-        m_widgets.zoomOut->setEnabled(enabled);
-        m_widgets.zoomReset->setEnabled(enabled);
+        m_widgets.form.btnZoomIn->setEnabled(enabled);
+        m_widgets.form.btnZoomOut->setEnabled(enabled);
+        m_widgets.form.btnZoomReset->setEnabled(enabled);
     }
-    m_widgets.prePage->setEnabled(enabled);
-    m_widgets.nextPage->setEnabled(enabled);
+    m_widgets.form.btnPrePage->setEnabled(enabled);
+    m_widgets.form.btnNextPage->setEnabled(enabled);
 }
 
 void ClassMaterialChange::switchBrushTarget(int materialType)

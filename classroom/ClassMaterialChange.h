@@ -3,6 +3,7 @@
 // class and the students' courseware clicks; owned by the class window.
 #pragma once
 
+#include "classroom/ClassFormParts.h"
 #include "net/ClassInfoEntity.h"
 
 #include <QObject>
@@ -10,9 +11,6 @@
 
 class AnimationCoursewareView;
 class ClassSession;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
 class WidgetColorPallet;
 class WidgetPens;
 class WidgetWhiteBoard;
@@ -28,16 +26,8 @@ public:
         AnimationCoursewareView *coursewareView = nullptr;
         WidgetPens *pens = nullptr;
         WidgetColorPallet *pallet = nullptr;
-        QVBoxLayout *materialArea = nullptr; // where the view of the material sits
-        QPushButton *tips = nullptr;
-        QPushButton *zoomIn = nullptr;
-        QPushButton *zoomOut = nullptr;
-        QPushButton *zoomReset = nullptr;
-        QPushButton *prePage = nullptr;
-        QPushButton *nextPage = nullptr;
-        QPushButton *turnPageLock = nullptr; // shown with the board only
-        QPushButton *switchMaterial = nullptr;
-        QLabel *pageNum = nullptr;
+        // Its material area, tips, zoom, page, page-turn lock and switch buttons and page label.
+        ClassFormParts form;
     };
 
     ClassMaterialChange(ClassSession &session, const Widgets &widgets);
@@ -45,7 +35,8 @@ public:
     // "03/12": the page with at least two digits, then the page count.
     static QString pageText(int pageNum, int totalNum);
 
-    // At class start: tiles, pen colours, the view of the class's material wired, the board's PDF.
+    // At class start, once the window built the tiles: pen colours, the view of the class's material wired,
+    // the board's PDF.
     void initClassMaterial(const ClassInfoEntity &classInfo);
     void loadAnimation(const ClassInfoEntity &classInfo);
     void loadPdf(const ClassInfoEntity &classInfo);

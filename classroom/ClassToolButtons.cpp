@@ -33,12 +33,12 @@ ClassToolButtons::ClassToolButtons(ClassSession &session, const Widgets &widgets
         if (button != nullptr)
             connect(button, &QPushButton::clicked, this, step);
     };
-    onClick(widgets.tips, [this] { tipsClicked(); });
-    onClick(widgets.zoomIn, [this] { zoom(1); });
-    onClick(widgets.zoomOut, [this] { zoom(-1); });
-    onClick(widgets.zoomReset, [this] { zoom(0); });
-    onClick(widgets.prePage, [this] { turnPage(-1); });
-    onClick(widgets.nextPage, [this] { turnPage(1); });
+    onClick(widgets.form.btnTips, [this] { tipsClicked(); });
+    onClick(widgets.form.btnZoomIn, [this] { zoom(1); });
+    onClick(widgets.form.btnZoomOut, [this] { zoom(-1); });
+    onClick(widgets.form.btnZoomReset, [this] { zoom(0); });
+    onClick(widgets.form.btnPrePage, [this] { turnPage(-1); });
+    onClick(widgets.form.btnNextPage, [this] { turnPage(1); });
     onClick(widgets.helpdesk, [this] { helpdeskClicked(); });
     onClick(widgets.updateClass, [this] { m_session.transportUpkeep()->reEnterClass(); });
     if (widgets.pens != nullptr)

@@ -3,6 +3,8 @@
 // teacher's window.
 #pragma once
 
+#include "classroom/ClassFormParts.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -36,12 +38,7 @@ public:
         WidgetColorPallet *pallet = nullptr;
         WidgetPens *pens = nullptr;
         WidgetInteraction *interaction = nullptr; // the drawing tool bar; none for a plain window
-        QPushButton *tips = nullptr;
-        QPushButton *zoomIn = nullptr;
-        QPushButton *zoomOut = nullptr;
-        QPushButton *zoomReset = nullptr;
-        QPushButton *prePage = nullptr;
-        QPushButton *nextPage = nullptr;
+        ClassFormParts form; // its tips, zoom and page buttons
         QPushButton *helpdesk = nullptr;
         QPushButton *updateClass = nullptr;
         // Where a popup over the board goes in the window's layout.

@@ -196,8 +196,7 @@ void ClassWidget::init()
     makeMaterialChange();
     m_tools = std::make_unique<ClassToolButtons>(*m_session,
         ClassToolButtons::Widgets {this, qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_colorPallet,
-            m_pens, m_interaction, ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
-            ui->btnNextPage, ui->btnHelpdesk, ui->pushButtonUpdateClass,
+            m_pens, m_interaction, m_form, ui->btnHelpdesk, ui->pushButtonUpdateClass,
             [selection](QWidget *popup) { return selection->placePopup(popup); }});
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
@@ -218,9 +217,8 @@ void ClassWidget::createAwardsList()
 void ClassWidget::makeMaterialChange()
 {
     m_material = std::make_unique<ClassMaterialChange>(*m_session,
-        ClassMaterialChange::Widgets {qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_pens,
-            m_colorPallet, ui->Layout_wd, ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
-            ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum});
+        ClassMaterialChange::Widgets {
+            qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_pens, m_colorPallet, m_form});
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)

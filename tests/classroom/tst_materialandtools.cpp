@@ -68,15 +68,16 @@ struct Class
     }
     ~Class() { SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr); }
 
-    ClassMaterialChange::Widgets materialWidgets()
+    // The form's first parts, in the order of the struct's members.
+    ClassFormParts form() const
     {
-        return {nullptr, nullptr, nullptr, nullptr, area, tips, zoomIn, zoomOut, zoomReset, prePage, nextPage, lock,
-            switchButton, pageNum};
+        return {tips, zoomIn, zoomOut, zoomReset, prePage, nextPage, lock, switchButton, pageNum, area};
     }
+    ClassMaterialChange::Widgets materialWidgets() const { return {nullptr, nullptr, nullptr, nullptr, form()}; }
     ClassToolButtons::Widgets toolWidgets()
     {
-        return {&host, nullptr, nullptr, nullptr, nullptr, nullptr, tips, zoomIn, zoomOut, zoomReset, prePage, nextPage,
-            helpdesk, updateClass, [](QWidget *) { return QPoint(40, 30); }};
+        return {&host, nullptr, nullptr, nullptr, nullptr, nullptr, form(), helpdesk, updateClass,
+            [](QWidget *) { return QPoint(40, 30); }};
     }
     QList<SentMessage> controls() const { return ofType(*sent, 402); }
 
