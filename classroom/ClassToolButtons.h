@@ -32,7 +32,6 @@ public:
 
     struct Widgets
     {
-        QWidget *window = nullptr; // the class window: parent of the boxes
         WidgetWhiteBoard *board = nullptr;
         AnimationCoursewareView *coursewareView = nullptr;
         WidgetColorPallet *pallet = nullptr;

@@ -195,8 +195,8 @@ void ClassWidget::init()
     }
     makeMaterialChange();
     m_tools = std::make_unique<ClassToolButtons>(*m_session,
-        ClassToolButtons::Widgets {this, qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_colorPallet,
-            m_pens, m_interaction, m_form, ui->btnHelpdesk, ui->pushButtonUpdateClass,
+        ClassToolButtons::Widgets {qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_colorPallet, m_pens,
+            m_interaction, m_form, ui->btnHelpdesk, ui->pushButtonUpdateClass,
             [selection](QWidget *popup) { return selection->placePopup(popup); }});
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);

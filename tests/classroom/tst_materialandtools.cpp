@@ -76,7 +76,7 @@ struct Class
     ClassMaterialChange::Widgets materialWidgets() const { return {nullptr, nullptr, nullptr, nullptr, form()}; }
     ClassToolButtons::Widgets toolWidgets()
     {
-        return {&host, nullptr, nullptr, nullptr, nullptr, nullptr, form(), helpdesk, updateClass,
+        return {nullptr, nullptr, nullptr, nullptr, nullptr, form(), helpdesk, updateClass,
             [](QWidget *) { return QPoint(40, 30); }};
     }
     QList<SentMessage> controls() const { return ofType(*sent, 402); }
