@@ -1,16 +1,16 @@
 #include "classroom/ClassFunctionControl.h"
 
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "protocol/FunctionControl.h"
 #include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 
+#include <QPushButton>
 #include <QtDebug>
 
 namespace {
@@ -27,43 +27,55 @@ FunctionControl control(const QString &classId, const QString &uid, bool enable,
 
 } // namespace
 
-ClassFunctionControl::ClassFunctionControl(ClassWidget &window)
-    : m_window(window)
-{ }
+ClassFunctionControl::ClassFunctionControl(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
+{
+    // The teacher's engine changes: the cameras the teacher switched off come back first.
+    connect(&session, &ClassSession::studentVideosRestoreRequested, this, &ClassFunctionControl::restoreStudentVideos);
+    connect(&session, &ClassSession::memberVideoSwitchRequested, this, &ClassFunctionControl::setEnableVideo);
+    connect(&session, &ClassSession::ownVideoSwitched, this, &ClassFunctionControl::sendOwnVideoMuted);
+    connect(&session, &ClassSession::audioFlagsUnmuteRequested, this, &ClassFunctionControl::unmuteAllAudioFlags);
+    connect(&session, &ClassSession::studentJoinedChannel, this, [this](const QString &uid) {
+        if (isTurnPageLocked())
+            lockTurnPageFor(uid);
+    });
+    if (widgets.turnPageLock != nullptr)
+        connect(widgets.turnPageLock, &QPushButton::clicked, this, &ClassFunctionControl::toggleTurnPageLock);
+}
+
+bool ClassFunctionControl::isTurnPageLocked() const
+{
+    return m_session.state().turnPageLocked;
+}
 
 void ClassFunctionControl::sendOwnVideoMuted(bool enable)
 {
-    constexpr int kUserVideoMutedType = 684;
     ProtocolUserVideoMuted muted;
-    muted.class_id = m_window.state().classId;
+    muted.class_id = m_session.state().classId;
     muted.mute = enable ? 0 : 1;
-    SendAndReceiveMsg::instance()->sendChannelMsg(muted, kUserVideoMutedType, GlobalCurrentUser::uid());
+    SendAndReceiveMsg::instance()->sendChannelMsg(
+        muted, SendAndReceiveMsg::MsgType_UserVideoMuted, GlobalCurrentUser::uid());
 }
 
 void ClassFunctionControl::send(const QString &uid, bool enable, int type)
 {
-    if (m_window.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    SendAndReceiveMsg::instance()->sendPeerMsg(control(m_window.state().classId, uid, enable, type),
+    SendAndReceiveMsg::instance()->sendPeerMsg(control(m_session.state().classId, uid, enable, type),
         SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), uid);
 }
 
 void ClassFunctionControl::setBit(const QString &uid, int bit, bool enable)
 {
-    UserList *roster = m_window.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    setMemberBits(roster, uid, bit, enable);
-}
-
-void ClassFunctionControl::setMemberBits(UserList *roster, const QString &uid, int bits, bool enable)
-{
-    if (roster != nullptr)
-        roster->setFunctionBits(uid, bits, enable);
+    roster->setFunctionBits(uid, bit, enable);
 }
 
 void ClassFunctionControl::setDrawFlag(const QString &uid, bool enable)
@@ -89,30 +101,30 @@ void ClassFunctionControl::setEnableTrigger(const QString &uid, bool enable)
 
 void ClassFunctionControl::setEnableVideo(const QString &uid, bool enable)
 {
-    if (isStudentRole() || uid == GlobalCurrentUser::uid()) {
+    if (m_session.isStudent() || uid == GlobalCurrentUser::uid()) {
         setVideoFlag(uid, enable);
         return;
     }
-    if (m_window.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
     SendAndReceiveMsg::instance()->sendChannelMsg(
-        control(m_window.state().classId, uid, enable, FunctionControl::kCameraVideo),
+        control(m_session.state().classId, uid, enable, FunctionControl::kCameraVideo),
         SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
     setVideoFlag(uid, enable);
 }
 
 void ClassFunctionControl::restoreStudentVideos()
 {
-    UserList *roster = m_window.userList();
-    if (isStudentRole() || roster == nullptr)
+    UserList *roster = m_session.roster();
+    if (m_session.isStudent() || roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos()) {
         if (member.type == UserList::kTeacherType || (member.disabledFunctions & FunctionControl::kCameraVideo) == 0)
             continue;
         SendAndReceiveMsg::instance()->sendChannelMsg(
-            control(m_window.state().classId, member.uid, true, FunctionControl::kCameraVideo),
+            control(m_session.state().classId, member.uid, true, FunctionControl::kCameraVideo),
             SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
         setVideoFlag(member.uid, true);
     }
@@ -120,7 +132,7 @@ void ClassFunctionControl::restoreStudentVideos()
 
 void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
 {
-    WidgetVideoItemList *tiles = m_window.getVideoItemList();
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     if (tiles == nullptr || tiles->count() == 0)
         return;
     qInfo() << "unMuteAllAudioFlag";
@@ -131,7 +143,7 @@ void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
         const Utility::UserInfo shown = tile->getUserInfo();
         if (shown.type == UserList::kTeacherType && !includeTeacher)
             continue;
-        UserList *roster = m_window.userList();
+        UserList *roster = m_session.roster();
         if (roster == nullptr) {
             qWarning() << "userList is nullptr";
             return;
@@ -141,15 +153,16 @@ void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
             continue;
         if (!member.isMutedRemoteAudio())
             tile->setAudioMuted(false);
-        setMemberBits(roster, shown.uid, FunctionControl::kMicrophone, true);
+        roster->setFunctionBits(shown.uid, FunctionControl::kMicrophone, true);
     }
 }
 
 void ClassFunctionControl::toggleTurnPageLock()
 {
-    m_turnPageLocked = !m_turnPageLocked;
-    const bool enabled = !m_turnPageLocked;
-    if (UserList *roster = m_window.userList()) {
+    bool &locked = m_session.state().turnPageLocked;
+    locked = !locked;
+    const bool enabled = !locked;
+    if (UserList *roster = m_session.roster()) {
         for (const Utility::UserInfo &member : roster->getUserInfos()) {
             if (member.type == UserList::kTeacherType)
                 continue;
@@ -165,7 +178,7 @@ void ClassFunctionControl::toggleTurnPageLock()
 
 void ClassFunctionControl::lockTurnPageFor(const QString &uid)
 {
-    UserList *roster = m_window.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr) {
         qWarning() << "userList is nullptr";
         return;

@@ -1,24 +1,30 @@
 // The teacher's switches of each student's functions (drawing, microphone, camera, page turning, courseware
-// clicks): the control messages and the roster's bits of what is switched off; a helper owned by the class window.
+// clicks): the control messages and the roster's bits of what is switched off; owned by the class window.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
-class ClassWidget;
-class UserList;
+class ClassSession;
+class QPushButton;
+class WidgetVideoItemList;
 
-class ClassFunctionControl
+// Follows the session's requests for the students' functions; the page-turn lock button is its own.
+class ClassFunctionControl : public QObject
 {
+    Q_OBJECT
 public:
-    explicit ClassFunctionControl(ClassWidget &window);
+    struct Widgets
+    {
+        WidgetVideoItemList *tiles = nullptr; // the members whose microphone bits come back
+        QPushButton *turnPageLock = nullptr; // the teacher's page-turn lock
+    };
 
-    // One member's record in the roster: enable clears the function bits, disable sets them. Nothing for a
-    // missing roster or an unknown member.
-    static void setMemberBits(UserList *roster, const QString &uid, int bits, bool enable);
+    ClassFunctionControl(ClassSession &session, const Widgets &widgets);
 
-    // The own camera switched on the own tile, told to the whole class (684).
+    // The own camera switched on the own tile, told to the whole class.
     void sendOwnVideoMuted(bool enable);
-    // One control message (402) to the member alone.
+    // One control message to the member alone.
     void send(const QString &uid, bool enable, int type);
     void setEnableDraw(const QString &uid, bool enable);
     void setEnableTrigger(const QString &uid, bool enable);
@@ -36,11 +42,11 @@ public:
     // (the newcomer catch-up then sends it).
     void lockTurnPageFor(const QString &uid);
 
-    bool isTurnPageLocked() const { return m_turnPageLocked; }
+    bool isTurnPageLocked() const;
 
 private:
     void setBit(const QString &uid, int bit, bool enable);
 
-    ClassWidget &m_window;
-    bool m_turnPageLocked = false;
+    ClassSession &m_session;
+    Widgets m_widgets;
 };

@@ -1,11 +1,6 @@
 #include "classroom/ClassMaterialChange.h"
 
-#include "classroom/ClassDemands.h"
-#include "classroom/ClassLogReports.h"
-#include "classroom/ClassToolButtons.h"
-#include "classroom/ClassWidget.h"
-#include "classroom/TeacherNewCourseTips.h"
-#include "core/BuiltinSettings.h"
+#include "classroom/ClassSession.h"
 #include "core/JsonText.h"
 #include "core/SignalQueueMgr.h"
 #include "protocol/ClassMaterialSwitch.h"
@@ -60,14 +55,17 @@ template<typename Surface> void setDrawingSurface(Surface *surface, bool active)
 
 } // namespace
 
-ClassMaterialChange::ClassMaterialChange(ClassWidget &window)
-    : m_window(window)
-{ }
-
-void ClassMaterialChange::switchTo(ClassWidget &window, int type, const ClassInfoEntity &classInfo)
+ClassMaterialChange::ClassMaterialChange(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
 {
-    Q_UNUSED(classInfo)
-    window.material()->switchClassMaterial(type);
+    if (widgets.form.btnSwitch != nullptr)
+        connect(widgets.form.btnSwitch, &QPushButton::clicked, this, &ClassMaterialChange::switchClicked);
+}
+
+int ClassMaterialChange::currentPage() const
+{
+    return m_session.state().currentPage;
 }
 
 QString ClassMaterialChange::pageText(int pageNum, int totalNum)
@@ -78,12 +76,12 @@ QString ClassMaterialChange::pageText(int pageNum, int totalNum)
 void ClassMaterialChange::wireCourseware(bool on)
 {
     using M = ClassMaterialChange;
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    AnimationCoursewareView *view = m_widgets.coursewareView;
     wire(on, view, &AnimationCoursewareView::signal_returnPageNum, this, &M::showPageNum);
-    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchAsked);
+    wire(on, view, &AnimationCoursewareView::signal_switchMaterial, this, &M::switchClicked);
     wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, view,
         &AnimationCoursewareView::slot_receiveTurnToPageMsg);
-    if (isStudentRole())
+    if (m_session.isStudent())
         return;
     wire(on, view, &AnimationCoursewareView::signal_turnPage, this, &M::turnPage);
     wire(on, view, &AnimationCoursewareView::signal_completeDownload, this, &M::completeDownload);
@@ -92,52 +90,56 @@ void ClassMaterialChange::wireCourseware(bool on)
 void ClassMaterialChange::wireBoard(bool on)
 {
     using M = ClassMaterialChange;
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    WidgetWhiteBoard *board = m_widgets.board;
     wire(on, board, &WidgetWhiteBoard::returnPageNum, this, &M::showPageNum);
     wire(on, SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveTurnToPageMsg, board,
         &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
-    if (isStudentRole())
+    if (m_session.isStudent())
         return;
     wire(on, board, &WidgetWhiteBoard::signal_turnPage, this, &M::turnPage);
     wire(on, board, &WidgetWhiteBoard::signal_completeDownload, this, &M::completeDownload);
 }
 
-void ClassMaterialChange::switchAsked()
+void ClassMaterialChange::switchClicked()
 {
-    ClassToolButtons::switchClicked(m_window);
+    int type = 0;
+    if (!m_session.isStudent()) {
+        type = AppContext::instance()->classMaterialType() != 1 ? 1 : 0;
+        switchClassMaterial(type);
+        type = AppContext::instance()->classMaterialType();
+    }
+    sendMaterialSwitch(type);
 }
 
 void ClassMaterialChange::completeDownload()
 {
     restorePage();
-    m_window.demands()->completeDownload();
+    emit m_session.materialDownloaded();
 }
 
 void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
 {
-    const ClassFormParts *ui = &m_window.form();
-    for (QWidget *button : {static_cast<QWidget *>(ui->btnZoomIn), static_cast<QWidget *>(ui->btnZoomOut),
-             static_cast<QWidget *>(ui->btnZoomReset), static_cast<QWidget *>(ui->btnPrePage),
-             static_cast<QWidget *>(ui->btnNextPage)})
+    const ClassFormParts &f = m_widgets.form;
+    for (QPushButton *button : {f.btnZoomIn, f.btnZoomOut, f.btnZoomReset, f.btnPrePage, f.btnNextPage})
         button->setEnabled(enabled);
 }
 
 void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
 {
-    UserList *roster = m_window.userList();
+    UserList *roster = m_session.roster();
     if (roster == nullptr)
         return;
-    m_window.CreateVideo(roster);
     const Utility::UserInfo own = roster->getCurrentUser();
-    if (WidgetColorPallet *pallet = m_window.colorPallet()) {
-        if (isStudentRole())
+    if (WidgetColorPallet *pallet = m_widgets.pallet) {
+        if (m_session.isStudent())
             pallet->changePalletType(own.paletteType);
         pallet->setDefaultColor(own.penColor);
     }
     const int materialType = AppContext::instance()->classMaterialType();
     // Read before the material shows its first page, which counts as a turn to page 1. The first
     // page needs no going back to.
-    const int shown = isStudentRole() ? 0 : AppContext::instance()->shownPage(m_window.state().classId, materialType);
+    const int shown
+        = m_session.isStudent() ? 0 : AppContext::instance()->shownPage(m_session.state().classId, materialType);
     m_pageToRestore = shown > 1 ? shown : 0;
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
@@ -145,8 +147,8 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
         loadAnimation(classInfo);
     else
         showPdf();
-    if (!isStudentRole())
-        m_window.demands()->createTipsPanel();
+    if (!m_session.isStudent())
+        emit m_session.tipsPanelRequested();
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
     switchBrushTarget(materialType);
     startBoard(classInfo);
@@ -155,10 +157,10 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
 void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
 {
     showAnimation();
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    AnimationCoursewareView *view = m_widgets.coursewareView;
     if (view == nullptr)
         return;
-    view->startLesson(m_window.userList(), classInfo);
+    view->startLesson(m_session.roster(), classInfo);
     // The window's click handling decides what reaches the page (a student on another page is sent back).
     QObject::disconnect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,
         &AnimationCoursewareView::slot_receiveClickElementMsg);
@@ -171,12 +173,12 @@ void ClassMaterialChange::loadPdf(const ClassInfoEntity &classInfo)
 
 void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    WidgetWhiteBoard *board = m_widgets.board;
     if (board == nullptr)
         return;
-    QObject::connect(&m_window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList,
+    QObject::connect(&m_session, &ClassSession::rosterReleased, board, &WidgetWhiteBoard::slot_releaseUserList,
         Qt::UniqueConnection);
-    board->setUserList(m_window.userList(), classInfo.class_id);
+    board->setUserList(m_session.roster(), classInfo.class_id);
     // Every role's board shows the class's own pages; the teacher's copy with notes is the lesson plan's.
     const ClassMaterial &material = classInfo.material;
     board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
@@ -195,55 +197,50 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
 
 void ClassMaterialChange::showAnimation()
 {
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    AnimationCoursewareView *view = m_widgets.coursewareView;
     if (view == nullptr)
         return;
-    m_window.form().Layout_wd->addWidget(view);
+    m_widgets.form.Layout_wd->addWidget(view);
     view->show();
     wireCourseware(true);
-    if (isStudentRole()) {
+    if (m_session.isStudent()) {
         setZoomAndPageButtons(false);
     } else {
-        m_window.form().btnTurnPageControll->hide();
-        m_window.logReports()->postClassEvent(kAnimationClassOpenEvent);
+        m_widgets.form.btnTurnPageControll->hide();
+        emit m_session.classEventReportRequested(kAnimationClassOpenEvent);
     }
 }
 
 void ClassMaterialChange::showPdf()
 {
     wireBoard(true);
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard())) {
+    if (WidgetWhiteBoard *board = m_widgets.board) {
         board->connectDrawMsgSignals(true);
-        m_window.form().Layout_wd->addWidget(board);
+        m_widgets.form.Layout_wd->addWidget(board);
         board->show();
     }
-    m_window.form().btnSwitch->hide();
+    m_widgets.form.btnSwitch->hide();
 }
 
 void ClassMaterialChange::switchClassMaterial(int type)
 {
     qInfo() << "Switch class material type: " << type;
     AppContext::instance()->setClassMaterialType(type);
-    const ClassFormParts *ui = &m_window.form();
-    const bool teacher = !isStudentRole();
+    const bool teacher = !m_session.isStudent();
     if (type == 1) {
         useAnimation();
-        AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+        AnimationCoursewareView *view = m_widgets.coursewareView;
         if (teacher && (view == nullptr || !view->isCompleteDownload())) {
-            if (m_window.demands()->tipsPanel() != nullptr)
-                m_window.demands()->tipsPanel()->hide();
-            ui->btnTips->setEnabled(false);
+            emit m_session.materialNotReady();
         }
     } else if (type == 0) {
         usePdf();
         loadBoardMaterial();
-        auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
-        if (teacher && board != nullptr && board->isCompleteDownload() && !ui->btnTips->isEnabled()) {
+        WidgetWhiteBoard *board = m_widgets.board;
+        if (teacher && board != nullptr && board->isCompleteDownload() && !m_widgets.form.btnTips->isEnabled()) {
             completeDownload();
         } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
-            if (m_window.demands()->tipsPanel() != nullptr)
-                m_window.demands()->tipsPanel()->hide();
-            ui->btnTips->setEnabled(false);
+            emit m_session.materialNotReady();
         }
     }
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(type));
@@ -252,10 +249,10 @@ void ClassMaterialChange::switchClassMaterial(int type)
 
 void ClassMaterialChange::loadBoardMaterial()
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    WidgetWhiteBoard *board = m_widgets.board;
     if (board == nullptr || !board->materialFilePath().isEmpty())
         return;
-    const ClassMaterial &material = m_window.state().classInfo.material;
+    const ClassMaterial &material = m_session.state().classInfo.material;
     board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
     if (!material.mainurl.isEmpty())
         board->loadPdfMaterial();
@@ -265,17 +262,17 @@ void ClassMaterialChange::useAnimation()
 {
     wireBoard(false);
     wireCourseware(true);
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    WidgetWhiteBoard *board = m_widgets.board;
+    AnimationCoursewareView *view = m_widgets.coursewareView;
     setDrawingSurface(board, false);
     setDrawingSurface(view, true);
-    if (isStudentRole()) {
+    if (m_session.isStudent()) {
         setZoomAndPageButtons(false);
     } else {
-        m_window.form().btnTurnPageControll->hide();
-        m_window.logReports()->postClassEvent(kAnimationClassEvent);
+        m_widgets.form.btnTurnPageControll->hide();
+        emit m_session.classEventReportRequested(kAnimationClassEvent);
     }
-    emit m_window.session().windowRefreshRequested();
+    emit m_session.windowRefreshRequested();
     if (board != nullptr)
         board->resetPaintTool();
 }
@@ -284,14 +281,14 @@ void ClassMaterialChange::usePdf()
 {
     wireCourseware(false);
     wireBoard(true);
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
+    WidgetWhiteBoard *board = m_widgets.board;
+    AnimationCoursewareView *view = m_widgets.coursewareView;
     setDrawingSurface(view, false);
     setDrawingSurface(board, true);
-    if (!isStudentRole()) {
-        m_window.form().btnTurnPageControll->show();
-        m_window.logReports()->postClassEvent(kPdfClassEvent);
-    } else if (m_window.isPageTurnAllowed()) {
+    if (!m_session.isStudent()) {
+        m_widgets.form.btnTurnPageControll->show();
+        emit m_session.classEventReportRequested(kPdfClassEvent);
+    } else if (m_session.state().pageTurnAllowed) {
         setPageToolEnabled(true);
     }
     if (view != nullptr)
@@ -300,16 +297,16 @@ void ClassMaterialChange::usePdf()
 
 void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 {
-    m_window.form().btnPageNum->setText(pageText(pageNum, totalNum));
+    m_widgets.form.btnPageNum->setText(pageText(pageNum, totalNum));
 }
 
 void ClassMaterialChange::turnPage(int pageNumber)
 {
-    m_currentPage = pageNumber;
+    ClassState &state = m_session.state();
+    state.currentPage = pageNumber;
     if (m_pageToRestore == 0)
-        AppContext::instance()->setShownPage(
-            m_window.state().classId, AppContext::instance()->classMaterialType(), pageNumber);
-    emit m_window.session().materialPageTurned(pageNumber);
+        AppContext::instance()->setShownPage(state.classId, AppContext::instance()->classMaterialType(), pageNumber);
+    emit m_session.materialPageTurned(pageNumber);
 }
 
 void ClassMaterialChange::restorePage()
@@ -318,13 +315,14 @@ void ClassMaterialChange::restorePage()
     if (page <= 0)
         return;
     m_pageToRestore = 0;
-    qInfo().noquote() << QStringLiteral("re-entered class %1: back to page %2").arg(m_window.state().classId).arg(page);
+    qInfo().noquote()
+        << QStringLiteral("re-entered class %1: back to page %2").arg(m_session.state().classId).arg(page);
     if (AppContext::instance()->classMaterialType() == 1) {
-        if (AnimationCoursewareView *view = m_window.getAnimationCoursewareView())
+        if (AnimationCoursewareView *view = m_widgets.coursewareView)
             view->gotoPage(page - 1, true);
         return;
     }
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    WidgetWhiteBoard *board = m_widgets.board;
     if (board != nullptr && board->gotoPage(page - 1, board->scalePercent()))
         board->sendPageTurn(page);
 }
@@ -332,8 +330,8 @@ void ClassMaterialChange::restorePage()
 void ClassMaterialChange::sendMaterialSwitch(int type)
 {
     ClassMaterialSwitch data;
-    data.classid = m_window.state().classId;
-    data.mtlid = m_window.state().classInfo.material.mid;
+    data.classid = m_session.state().classId;
+    data.mtlid = m_session.state().classInfo.material.mid;
     data.type = type;
     SendAndReceiveMsg::instance()->sendChannelMsg(
         data, SendAndReceiveMsg::MsgType_SwitchMaterial, GlobalCurrentUser::uid());
@@ -347,16 +345,16 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
         return;
     }
     const QJsonObject click = document.object();
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
-    if (!isStudentRole() && view != nullptr) {
+    AnimationCoursewareView *view = m_widgets.coursewareView;
+    if (!m_session.isStudent() && view != nullptr) {
         const int page = click.value(QLatin1String("am_page")).toInt(0);
         const int index = view->getCurrentPage();
         qDebug() << "clicked page: " << page << " current page:" << index;
         if (page >= 0 && page != index + 1) {
             // The student is on another page: back to the teacher's, and the click is not played.
             TurnToPageData turn;
-            turn.classid = m_window.state().classId;
-            turn.mtlid = m_window.state().classInfo.material.mid;
+            turn.classid = m_session.state().classId;
+            turn.mtlid = m_session.state().classInfo.material.mid;
             turn.prePage = 0;
             turn.toPage = index + 1;
             SendAndReceiveMsg::instance()->sendChannelMsg(
@@ -377,24 +375,23 @@ void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
 
 void ClassMaterialChange::setPageToolEnabled(bool enabled)
 {
-    const ClassFormParts *ui = &m_window.form();
-    if (isStudentRole()) {
-        ui->btnZoomIn->setEnabled(enabled);
-        ui->btnZoomOut->setEnabled(enabled);
-        ui->btnZoomReset->setEnabled(enabled);
+    if (m_session.isStudent()) {
+        m_widgets.form.btnZoomIn->setEnabled(enabled);
+        m_widgets.form.btnZoomOut->setEnabled(enabled);
+        m_widgets.form.btnZoomReset->setEnabled(enabled);
     }
-    ui->btnPrePage->setEnabled(enabled);
-    ui->btnNextPage->setEnabled(enabled);
+    m_widgets.form.btnPrePage->setEnabled(enabled);
+    m_widgets.form.btnNextPage->setEnabled(enabled);
 }
 
 void ClassMaterialChange::switchBrushTarget(int materialType)
 {
     if (materialType != 0 && materialType != 1)
         return;
-    WidgetPens *pens = m_window.pensPopup();
-    WidgetColorPallet *pallet = m_window.colorPallet();
-    AnimationCoursewareView *view = m_window.getAnimationCoursewareView();
-    auto *board = qobject_cast<WidgetWhiteBoard *>(m_window.whiteBoard());
+    WidgetPens *pens = m_widgets.pens;
+    WidgetColorPallet *pallet = m_widgets.pallet;
+    AnimationCoursewareView *view = m_widgets.coursewareView;
+    WidgetWhiteBoard *board = m_widgets.board;
     const bool toBoard = materialType == 0;
     wire(!toBoard, pens, &WidgetPens::signal_getPenType, view, &AnimationCoursewareView::slot_getPenType);
     wire(!toBoard, pens, &WidgetPens::signal_mouseOut, view, &AnimationCoursewareView::mouseIn);

@@ -1,27 +1,42 @@
 // Which view shows a running class's material, the PDF board (0) or the H5 courseware (1): the wiring of
 // page numbers, page turns and downloads to the visible one, the page label, the material message to the
-// class and the students' courseware clicks; a helper owned by the class window.
+// class and the students' courseware clicks; owned by the class window.
 #pragma once
 
+#include "classroom/ClassFormParts.h"
 #include "net/ClassInfoEntity.h"
 
 #include <QObject>
 #include <QString>
 
-class ClassWidget;
+class AnimationCoursewareView;
+class ClassSession;
+class WidgetColorPallet;
+class WidgetPens;
+class WidgetWhiteBoard;
 
+// Made by the class window once its board, courseware view, pen popup and palette exist.
 class ClassMaterialChange : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClassMaterialChange(ClassWidget &window);
+    struct Widgets
+    {
+        WidgetWhiteBoard *board = nullptr; // the role's whiteboard
+        AnimationCoursewareView *coursewareView = nullptr;
+        WidgetPens *pens = nullptr;
+        WidgetColorPallet *pallet = nullptr;
+        // Its material area, tips, zoom, page, page-turn lock and switch buttons and page label.
+        ClassFormParts form;
+    };
 
-    // The role windows' entry: the window's material switch.
-    static void switchTo(ClassWidget &window, int type, const ClassInfoEntity &classInfo);
+    ClassMaterialChange(ClassSession &session, const Widgets &widgets);
+
     // "03/12": the page with at least two digits, then the page count.
     static QString pageText(int pageNum, int totalNum);
 
-    // At class start: tiles, pen colours, the view of the class's material wired, the board's PDF.
+    // At class start, once the window built the tiles: pen colours, the view of the class's material wired,
+    // the board's PDF.
     void initClassMaterial(const ClassInfoEntity &classInfo);
     void loadAnimation(const ClassInfoEntity &classInfo);
     void loadPdf(const ClassInfoEntity &classInfo);
@@ -38,7 +53,7 @@ public:
     void setPageToolEnabled(bool enabled);
     void switchBrushTarget(int materialType);
 
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const;
     // Teacher: the page the class was on when this teacher left it, until the material is shown
     // there again; 0 when there is none to bring back.
     int pageToRestore() const { return m_pageToRestore; }
@@ -46,8 +61,9 @@ public:
     void restorePage();
     // The material's download finished: the page to restore and the page's tips.
     void completeDownload();
-    // The courseware view asks for the other material, as the switch button does.
-    void switchAsked();
+    // The switch button, and the courseware view asking for the other material: the teacher changes the
+    // material and tells the class; a student asks for the board, which the teacher then gives the class.
+    void switchClicked();
 
 private:
     void wireCourseware(bool on);
@@ -58,7 +74,7 @@ private:
     // Hands the board its class and shows the lesson PDF on it (H5 lessons keep it hidden).
     void startBoard(const ClassInfoEntity &classInfo);
 
-    ClassWidget &m_window;
-    int m_currentPage = 1;
+    ClassSession &m_session;
+    Widgets m_widgets;
     int m_pageToRestore = 0;
 };

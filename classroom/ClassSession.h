@@ -174,6 +174,18 @@ signals:
     // An engine or device report is on its way: whoever keeps the failed ones for a retry follows its failure.
     void sdkInfoReportSent(EntityNetworkReplyHolder *reply);
 
+    // ---- Material, function control and tool buttons ----------------------------------------------------
+    // Student: the after-class test opens, for the container.
+    void homeTestingRequested();
+    // The tiles' camera switches: a member's camera by the teacher (or the own bit), the own camera told
+    // to the class.
+    void memberVideoSwitchRequested(const QString &uid, bool enable);
+    void ownVideoSwitched(bool enable);
+    // The microphone bits of every tile's member cleared, the teacher's too when asked.
+    void audioFlagsUnmuteRequested(bool includeTeacher);
+    // Teacher: a student joined the engine channel; a page-turn lock in force reaches it.
+    void studentJoinedChannel(const QString &uid);
+
 private:
     ClassRole m_role;
     ClassState m_state;

@@ -71,4 +71,9 @@ struct ClassState
     bool awardsShown = false;
     bool tipsShown = true;
     int videoItemWidth = 265;
+
+    // Material, function control and tool bar.
+    int currentPage = 1; // the teacher's page, 1-based, as last turned
+    bool turnPageLocked = false; // teacher: the students may not turn pages
+    bool pageTurnAllowed = false; // student: the teacher let this student turn pages
 };

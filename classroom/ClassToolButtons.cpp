@@ -1,19 +1,9 @@
 #include "classroom/ClassToolButtons.h"
-#include "classroom/ClassVideoSelection.h"
 
-#include "chat/WidgetChatBase.h"
-#include "classroom/ClassChatHooks.h"
-#include "classroom/ClassDemands.h"
-#include "classroom/ClassFunctionControl.h"
-#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
-#include "classroom/ClassWidget.h"
-#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetAwardsList.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
 #include "session/AppContext.h"
@@ -30,16 +20,65 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QPushButton>
 #include <QUrl>
 #include <QtDebug>
 
-IDrawingBoard *ClassToolButtons::whiteBoard(ClassWidget &window)
+ClassToolButtons::ClassToolButtons(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
 {
-    return dynamic_cast<IDrawingBoard *>(window.whiteBoard());
+    const auto onClick = [this](QPushButton *button, auto step) {
+        if (button != nullptr)
+            connect(button, &QPushButton::clicked, this, step);
+    };
+    onClick(widgets.form.btnTips, [this] { tipsClicked(); });
+    onClick(widgets.form.btnZoomIn, [this] { zoom(1); });
+    onClick(widgets.form.btnZoomOut, [this] { zoom(-1); });
+    onClick(widgets.form.btnZoomReset, [this] { zoom(0); });
+    onClick(widgets.form.btnPrePage, [this] { turnPage(-1); });
+    onClick(widgets.form.btnNextPage, [this] { turnPage(1); });
+    onClick(widgets.helpdesk, [this] { helpdeskClicked(); });
+    onClick(widgets.updateClass, [this] { m_session.transportUpkeep()->reEnterClass(); });
+    if (widgets.pens != nullptr)
+        widgets.pens->installEventFilter(this);
+    wireDrawingTools();
 }
 
-void ClassToolButtons::togglePopup(ClassWidget &window, QWidget *popup)
+void ClassToolButtons::setAwardsList(WidgetAwardsList *list)
+{
+    m_awardsList = list;
+}
+
+IDrawingBoard *ClassToolButtons::whiteBoard() const
+{
+    return m_widgets.board;
+}
+
+int ClassToolButtons::ownPaletteType() const
+{
+    UserList *users = m_session.roster();
+    if (users == nullptr) {
+        qWarning() << "userList is nullptr";
+        return 0;
+    }
+    return users->getCurrentUser().paletteType;
+}
+
+QPoint ClassToolButtons::placed(QWidget *popup) const
+{
+    return m_widgets.placePopup ? m_widgets.placePopup(popup) : popup->pos();
+}
+
+bool ClassToolButtons::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widgets.pens && event->type() == QEvent::Leave)
+        m_widgets.pens->hide();
+    return QObject::eventFilter(watched, event);
+}
+
+void ClassToolButtons::togglePopup(QWidget *popup)
 {
     if (popup == nullptr)
         return;
@@ -47,31 +86,32 @@ void ClassToolButtons::togglePopup(ClassWidget &window, QWidget *popup)
         popup->hide();
         return;
     }
-    popup->move(window.selection()->placePopup(popup));
+    popup->move(placed(popup));
     popup->show();
     popup->raise();
 }
 
-void ClassToolButtons::colorClicked(ClassWidget &window)
+void ClassToolButtons::colorClicked()
 {
-    togglePopup(window, window.colorPallet());
+    togglePopup(m_widgets.pallet);
 }
 
-void ClassToolButtons::chatClicked(ClassWidget &window)
+void ClassToolButtons::chatClicked()
 {
-    window.chatHooks()->toggleChat();
+    emit m_session.chatToggleRequested();
 }
 
-void ClassToolButtons::trophyClicked(ClassWidget &window)
+void ClassToolButtons::trophyClicked()
 {
-    WidgetAwardsList *list = window.awardsList();
+    WidgetAwardsList *list = m_awardsList;
+    bool &shown = m_session.state().awardsShown;
     if (list == nullptr) {
-        window.state().awardsShown = false;
+        shown = false;
         return;
     }
-    window.state().awardsShown = !window.state().awardsShown;
-    if (window.state().awardsShown) {
-        list->move(window.selection()->placePopup(list));
+    shown = !shown;
+    if (shown) {
+        list->move(placed(list));
         list->show();
         list->raise();
     } else {
@@ -79,9 +119,9 @@ void ClassToolButtons::trophyClicked(ClassWidget &window)
     }
 }
 
-void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
+void ClassToolButtons::penHovered(bool hovered)
 {
-    WidgetPens *pens = window.pensPopup();
+    WidgetPens *pens = m_widgets.pens;
     if (pens == nullptr)
         return;
     if (hovered) {
@@ -91,43 +131,41 @@ void ClassToolButtons::penHovered(ClassWidget &window, bool hovered)
     }
     // The popup stays while the cursor moves from the button up into it.
     QRect area(pens->mapToGlobal(QPoint(0, 0)), pens->size());
-    if (WidgetInteraction *bar = window.interaction())
+    if (WidgetInteraction *bar = m_widgets.interaction)
         area.setBottom(bar->mapToGlobal(QPoint(0, 0)).y() + 1);
     if (!area.contains(QCursor::pos()) || QApplication::mouseButtons() != Qt::NoButton)
         pens->hide();
 }
 
-void ClassToolButtons::tipsClicked(ClassWidget &window)
+void ClassToolButtons::tipsClicked()
 {
-    window.state().tipsShown = !window.state().tipsShown;
-    if (TeacherNewCourseTips *tips = window.demands()->tipsPanel())
-        tips->setVisible(window.state().tipsShown);
+    emit m_session.tipsToggleRequested();
 }
 
-void ClassToolButtons::helpdeskClicked(ClassWidget &window)
+void ClassToolButtons::helpdeskClicked()
 {
-    if (!isStudentRole()) {
-        window.chatHooks()->helpdesk();
+    if (!m_session.isStudent()) {
+        emit m_session.helpdeskRequested();
         return;
     }
     // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
-    const qint64 nowSecs = (window.session().timers()->nowMs() + AppContext::instance()->timeOffset()) / 1000;
-    if (nowSecs >= window.state().classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
-        emit window.signal_openHomeTesting();
+    const qint64 nowSecs = (m_session.nowMs() + AppContext::instance()->timeOffset()) / 1000;
+    if (nowSecs >= m_session.state().classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
+        emit m_session.homeTestingRequested();
         return;
     }
     MessageBoxGate::information(nullptr, QStringLiteral("提示"), QStringLiteral("课程内容上完后才可进行出门闯关"));
 }
 
-void ClassToolButtons::turnPage(ClassWidget &window, int step)
+void ClassToolButtons::turnPage(int step)
 {
     if (AppContext::instance()->classMaterialType() == 1) {
-        AnimationCoursewareView *view = window.getAnimationCoursewareView();
+        AnimationCoursewareView *view = m_widgets.coursewareView;
         if (view != nullptr && view->isResourcesLoaded())
             view->gotoPage(view->getCurrentPage() + step, true);
         return;
     }
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
+    WidgetWhiteBoard *board = m_widgets.board;
     if (board == nullptr)
         return;
     if (step > 0)
@@ -136,9 +174,9 @@ void ClassToolButtons::turnPage(ClassWidget &window, int step)
         board->on_btnPrePage_clicked();
 }
 
-void ClassToolButtons::zoom(ClassWidget &window, int direction)
+void ClassToolButtons::zoom(int direction)
 {
-    auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard());
+    WidgetWhiteBoard *board = m_widgets.board;
     if (board == nullptr)
         return;
     if (direction > 0)
@@ -149,18 +187,7 @@ void ClassToolButtons::zoom(ClassWidget &window, int direction)
         board->on_btnZoomReset_clicked();
 }
 
-void ClassToolButtons::switchClicked(ClassWidget &window)
-{
-    int type = 0;
-    if (!isStudentRole()) {
-        type = AppContext::instance()->classMaterialType() != 1 ? 1 : 0;
-        window.material()->switchClassMaterial(type);
-        type = AppContext::instance()->classMaterialType();
-    }
-    window.material()->sendMaterialSwitch(type);
-}
-
-void ClassToolButtons::openHelpUrl(ClassWidget &window)
+void ClassToolButtons::openHelpUrl(QWidget *parent)
 {
     const QString url = getHelpUrl();
     const bool opened = QDesktopServices::openUrl(QUrl(url));
@@ -168,58 +195,47 @@ void ClassToolButtons::openHelpUrl(ClassWidget &window)
     ActionLog::instance()->actionClick(
         QStringLiteral("click_help"), QStringLiteral("{code:%1, url:%2}").arg(opened ? 1 : 0).arg(url));
     if (!opened)
-        WebPageOpener::tellNotOpened(url, &window);
+        WebPageOpener::tellNotOpened(url, parent);
 }
 
-int ClassToolButtons::deviceChangeMessageBox(ClassWidget &window, const QString &messageKey)
+int ClassToolButtons::deviceChangeMessageBox(QWidget *parent, const QString &messageKey)
 {
     Translatelanguage *texts = Translatelanguage::instance();
-    return MessageBoxGate::information(&window, texts->translate(QStringLiteral("pelto"), 0),
+    return MessageBoxGate::information(parent, texts->translate(QStringLiteral("pelto"), 0),
         texts->translate(messageKey, 0), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }
 
-void ClassToolButtons::connectForm(ClassWidget &window, QPushButton *helpdesk, QPushButton *updateClass)
+void ClassToolButtons::wireDrawingTools()
 {
-    const ClassFormParts &form = window.form();
-    ClassWidget *w = &window;
-    QObject::connect(form.btnTips, &QPushButton::clicked, w, [w] { tipsClicked(*w); });
-    QObject::connect(form.btnZoomIn, &QPushButton::clicked, w, [w] { zoom(*w, 1); });
-    QObject::connect(form.btnZoomOut, &QPushButton::clicked, w, [w] { zoom(*w, -1); });
-    QObject::connect(form.btnZoomReset, &QPushButton::clicked, w, [w] { zoom(*w, 0); });
-    QObject::connect(form.btnPrePage, &QPushButton::clicked, w, [w] { turnPage(*w, -1); });
-    QObject::connect(form.btnNextPage, &QPushButton::clicked, w, [w] { turnPage(*w, 1); });
-    QObject::connect(form.btnSwitch, &QPushButton::clicked, w, [w] { switchClicked(*w); });
-    QObject::connect(form.btnTurnPageControll, &QPushButton::clicked, w, [w] { w->functions()->toggleTurnPageLock(); });
-    QObject::connect(helpdesk, &QPushButton::clicked, w, [w] { helpdeskClicked(*w); });
-    QObject::connect(updateClass, &QPushButton::clicked, w, [w] { w->session().transportUpkeep()->reEnterClass(); });
-}
-
-void ClassToolButtons::wireDrawingTools(ClassWidget &window)
-{
-    WidgetColorPallet *pallet = window.colorPallet();
-    WidgetPens *pens = window.pensPopup();
+    WidgetColorPallet *pallet = m_widgets.pallet;
+    WidgetPens *pens = m_widgets.pens;
+    WidgetWhiteBoard *board = m_widgets.board;
+    WidgetInteraction *interaction = m_widgets.interaction;
     // The board takes its pen colour from the palette once the drawing tools are wired to it.
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard())) {
-        QObject::connect(pallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
-        QObject::connect(pallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
-        QObject::connect(&window, &ClassWidget::signal_releaseUserList, board, &WidgetWhiteBoard::slot_releaseUserList);
+    if (board != nullptr) {
+        connect(pallet, &WidgetColorPallet::signal_mouseOut, board, &WidgetWhiteBoard::mouseIn);
+        connect(pallet, &WidgetColorPallet::getColor, board, &WidgetWhiteBoard::setColor);
+        connect(&m_session, &ClassSession::rosterReleased, board, &WidgetWhiteBoard::slot_releaseUserList,
+            Qt::UniqueConnection);
     }
-    QObject::connect(pens, &WidgetPens::signal_getPenType, &window, &ClassWidget::on_pen_selected);
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(window.whiteBoard()))
-        QObject::connect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
+    if (pens == nullptr)
+        return;
+    // A pen chosen in the popup marks the tool bar's pen button.
+    connect(pens, &WidgetPens::signal_getPenType, this, [interaction](DRAW_TYPE type) {
+        if (type != -1 && interaction != nullptr)
+            interaction->slot_setClickedPenBtn(true);
+    });
+    if (board != nullptr)
+        connect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType);
 
-    WidgetInteraction *interaction = window.interaction();
-    if (interaction == nullptr || (window.whiteBoard() == nullptr && window.getAnimationCoursewareView() == nullptr))
+    if (interaction == nullptr || (board == nullptr && m_widgets.coursewareView == nullptr))
         return;
     SignalBrushMgr *brushes = SignalBrushMgr::instance();
-    QObject::connect(
+    connect(
         brushes, &SignalBrushMgr::signal_setClickedTextBtn, interaction, &WidgetInteraction::slot_setClickedTextBtn);
-    QObject::connect(
-        brushes, &SignalBrushMgr::signal_setClickedPenBtn, interaction, &WidgetInteraction::slot_setClickedPenBtn);
-    QObject::connect(
-        brushes, &SignalBrushMgr::signal_setEnablePenBtn, interaction, &WidgetInteraction::slot_setEnablePenBtn);
-    QObject::connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, pens, &WidgetPens::slot_selectPenType);
-    QObject::connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, pens, &QWidget::hide);
-    QObject::connect(
-        pallet, &WidgetColorPallet::signal_getColorIndex, interaction, &WidgetInteraction::slot_setColorBtnImg);
+    connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, interaction, &WidgetInteraction::slot_setClickedPenBtn);
+    connect(brushes, &SignalBrushMgr::signal_setEnablePenBtn, interaction, &WidgetInteraction::slot_setEnablePenBtn);
+    connect(brushes, &SignalBrushMgr::signal_setClickedPenBtn, pens, &WidgetPens::slot_selectPenType);
+    connect(brushes, &SignalBrushMgr::signal_hideWidgetPens, pens, &QWidget::hide);
+    connect(pallet, &WidgetColorPallet::signal_getColorIndex, interaction, &WidgetInteraction::slot_setColorBtnImg);
 }

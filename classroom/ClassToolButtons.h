@@ -1,38 +1,85 @@
 // What the class window does for the buttons of its form and of the drawing tool bar (colour, pen, chat,
-// trophy, tips, helpdesk, zoom, page turning, material switch, page-turn lock, help); shared by the
-// student's and the teacher's window.
+// trophy, tips, helpdesk, zoom, page turning, class refresh, help); shared by the student's and the
+// teacher's window.
 #pragma once
 
-class ClassWidget;
+#include "classroom/ClassFormParts.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+
+class AnimationCoursewareView;
+class ClassSession;
 class IDrawingBoard;
 class QPushButton;
 class QString;
-class QWidget;
+class WidgetAwardsList;
+class WidgetColorPallet;
+class WidgetInteraction;
+class WidgetPens;
+class WidgetWhiteBoard;
 
-class ClassToolButtons
+// Made by the class window once its board, courseware view, popups and tool bar exist.
+class ClassToolButtons : public QObject
 {
+    Q_OBJECT
 public:
     // Seconds after the begin time from which a student may go out to the after-class test.
     static constexpr int kHomeTestingAfterSeconds = 1200;
 
-    // The form's buttons to their steps; the helpdesk and the class refresh buttons are the window's own.
-    static void connectForm(ClassWidget &window, QPushButton *helpdesk, QPushButton *updateClass);
-    // The palette, the pen popup and the interaction panel to the board and the brush hub.
-    static void wireDrawingTools(ClassWidget &window);
-    static IDrawingBoard *whiteBoard(ClassWidget &window);
-    // Shows a hidden popup placed over the board, hides a shown one.
-    static void togglePopup(ClassWidget &window, QWidget *popup);
-    static void colorClicked(ClassWidget &window);
-    static void chatClicked(ClassWidget &window);
-    static void trophyClicked(ClassWidget &window);
-    static void penHovered(ClassWidget &window, bool hovered);
-    static void tipsClicked(ClassWidget &window);
-    static void helpdeskClicked(ClassWidget &window);
+    struct Widgets
+    {
+        WidgetWhiteBoard *board = nullptr;
+        AnimationCoursewareView *coursewareView = nullptr;
+        WidgetColorPallet *pallet = nullptr;
+        WidgetPens *pens = nullptr;
+        WidgetInteraction *interaction = nullptr; // the drawing tool bar; none for a plain window
+        ClassFormParts form; // its tips, zoom and page buttons
+        QPushButton *helpdesk = nullptr;
+        QPushButton *updateClass = nullptr;
+        // Where a popup over the board goes in the window's layout.
+        std::function<QPoint(QWidget *popup)> placePopup;
+    };
+
+    ClassToolButtons(ClassSession &session, const Widgets &widgets);
+
+    // The teacher's list of awards, made after the tool bar.
+    void setAwardsList(WidgetAwardsList *list);
+
+    // The drawing tool bar's host interface.
+    IDrawingBoard *whiteBoard() const;
+    // The palette type of the own roster record; 0 without a roster.
+    int ownPaletteType() const;
+    void colorClicked();
+    void chatClicked();
+    void trophyClicked();
+    void penHovered(bool hovered);
+
+    void tipsClicked();
+    void helpdeskClicked();
     // step: +1 next page, -1 previous page.
-    static void turnPage(ClassWidget &window, int step);
+    void turnPage(int step);
     // 1 zoom in, -1 zoom out, 0 reset.
-    static void zoom(ClassWidget &window, int direction);
-    static void switchClicked(ClassWidget &window);
-    static void openHelpUrl(ClassWidget &window);
-    static int deviceChangeMessageBox(ClassWidget &window, const QString &messageKey);
+    void zoom(int direction);
+
+    static void openHelpUrl(QWidget *parent);
+    static int deviceChangeMessageBox(QWidget *parent, const QString &messageKey);
+
+protected:
+    // The pen popup goes when the cursor leaves it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Shows a hidden popup placed over the board, hides a shown one.
+    void togglePopup(QWidget *popup);
+    QPoint placed(QWidget *popup) const;
+    // The palette, the pen popup and the tool bar to the board and the brush hub.
+    void wireDrawingTools();
+
+    ClassSession &m_session;
+    Widgets m_widgets;
+    QPointer<WidgetAwardsList> m_awardsList;
 };

@@ -108,14 +108,14 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
             &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
     });
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
-    m_functions = std::make_unique<ClassFunctionControl>(*this);
-    m_material = std::make_unique<ClassMaterialChange>(*this);
+    m_functions = std::make_unique<ClassFunctionControl>(
+        *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
     m_selection = std::make_unique<ClassVideoSelection>(*this);
     m_demands = std::make_unique<ClassDemands>(
         *m_session, ClassDemands::Widgets {this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets});
     m_praise = std::make_unique<ClassPraise>(
         *m_session, ClassPraise::Widgets {this, room != nullptr ? static_cast<QWidget *>(room) : this, m_videoWidgets});
-    ClassToolButtons::connectForm(*this, ui->btnHelpdesk, ui->pushButtonUpdateClass);
+    connect(m_session.get(), &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
 }
 
 ClassWidget::~ClassWidget()
@@ -154,9 +154,6 @@ void ClassWidget::init()
 
     m_session->connectMessages();
     connect(m_session.get(), &ClassSession::joinChannelRequested, this, &ClassWidget::joinVideoChannel);
-    ClassFunctionControl *functions = m_functions.get();
-    connect(m_session.get(), &ClassSession::studentVideosRestoreRequested, this,
-        [functions] { functions->restoreStudentVideos(); });
     ClassSession *session = m_session.get();
     connect(session, &ClassSession::selfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
     connect(session, &ClassSession::engineUserLeft, this, &ClassWidget::slot_onChannelUserLeaved);
@@ -186,12 +183,15 @@ void ClassWidget::init()
     m_colorPallet->hide();
     m_pens = new WidgetPens(this);
     m_pens->hide();
-    m_pens->installEventFilter(this);
     m_interaction = createInteraction();
     if (m_interaction != nullptr)
         ui->layout_interaction->addWidget(m_interaction);
     m_chatHooks->setTools({m_interaction, m_board, dynamic_cast<IClassWindowTools *>(this) == nullptr});
-    ClassToolButtons::wireDrawingTools(*this);
+    makeMaterialChange();
+    m_tools = std::make_unique<ClassToolButtons>(*m_session,
+        ClassToolButtons::Widgets {qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_colorPallet, m_pens,
+            m_interaction, m_form, ui->btnHelpdesk, ui->pushButtonUpdateClass,
+            [selection](QWidget *popup) { return selection->placePopup(popup); }});
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
     connect(m_deviceSetting, &ClassWidgetSetting::signal_deviceSettingRequested, this,
@@ -206,6 +206,8 @@ void ClassWidget::init()
 void ClassWidget::createAwardsList()
 {
     m_awardsList = m_praise->createAwardsList();
+    if (m_tools != nullptr)
+        m_tools->setAwardsList(m_awardsList);
     if (m_awardsList == nullptr)
         return;
     // The list shows who is in the channel and the avatars the chat fetches.
@@ -214,6 +216,13 @@ void ClassWidget::createAwardsList()
     if (m_chat != nullptr)
         connect(m_chat, &WidgetChatBase::signal_studentAvatarUpdated, m_awardsList,
             &WidgetAwardsList::slot_onUpdateStudentAvatar);
+}
+
+void ClassWidget::makeMaterialChange()
+{
+    m_material = std::make_unique<ClassMaterialChange>(*m_session,
+        ClassMaterialChange::Widgets {
+            qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_pens, m_colorPallet, m_form});
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)
@@ -258,13 +267,6 @@ void ClassWidget::slot_resetOriginVideoWidget()
 {
     state().restoreRequested = true;
     qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << state().restoreRequested;
-}
-
-bool ClassWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_pens && event->type() == QEvent::Leave)
-        m_pens->hide();
-    return QObject::eventFilter(watched, event);
 }
 
 void ClassWidget::keyPressEvent(QKeyEvent *event)
@@ -382,6 +384,11 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
         m_demands->initTeacherTips(state().classInfo.material);
     }
 
+    if (m_userList != nullptr)
+        CreateVideo(m_userList);
+    // A window started without init has no views of the material: its material change has none either.
+    if (m_material == nullptr)
+        makeMaterialChange();
     m_material->initClassMaterial(state().classInfo);
     m_praise->startClass();
 
@@ -485,7 +492,7 @@ void ClassWidget::onStartClass() { }
 void ClassWidget::updateSDK(int) { }
 void ClassWidget::openHelpUrl()
 {
-    ClassToolButtons::openHelpUrl(*this);
+    ClassToolButtons::openHelpUrl(this);
 }
 void ClassWidget::slot_switchBigVideo(WidgetVideoItem *item)
 {
@@ -496,8 +503,3 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
     m_selection->switchSmallVideo(item);
 }
 void ClassWidget::slot_setEnableAudio(QString, bool) { }
-void ClassWidget::on_pen_selected(DRAW_TYPE type)
-{
-    if (type != -1 && m_interaction != nullptr)
-        m_interaction->slot_setClickedPenBtn(true);
-}

@@ -41,6 +41,7 @@ class ClassRunData;
 class TeacherNewCourseTips;
 class UserListRoster;
 class ClassTimers;
+class ClassToolButtons;
 class ClassWidgetSetting;
 class EntityNetworkReplyHolder;
 class NetworkDisconnect;
@@ -114,15 +115,16 @@ public:
     WidgetChatBase *chatWidget() const { return m_chat; }
     WidgetChatDisplay *chatDisplay() const { return m_chatDisplay; }
     ClassChatHooks *chatHooks() const { return m_chatHooks.get(); }
-    // The page tools a student may use (the teacher's page-turn permission).
-    virtual bool isPageTurnAllowed() const { return false; }
     WidgetAwardsList *awardsList() const { return m_awardsList; }
     ClassPraise *praise() const { return m_praise.get(); }
     ClassDemands *demands() const { return m_demands.get(); }
     ClassEngineEvents *engineEvents() const { return m_engineEvents.get(); }
     ClassLogReports *logReports() const { return m_reports.get(); }
     ClassFunctionControl *functions() const { return m_functions.get(); }
+    // Made by init with the views of the material (or by a class start without init).
     ClassMaterialChange *material() const { return m_material.get(); }
+    // Made by init with the drawing tool bar.
+    ClassToolButtons *toolButtons() const { return m_tools.get(); }
     ClassVideoSelection *selection() const { return m_selection.get(); }
     ClassTeacherVideoEnlarge *videoEnlarge() const { return m_videoEnlarge.get(); }
     WidgetInteraction *interaction() const { return m_interaction; }
@@ -159,12 +161,7 @@ public slots:
     void slot_releaseUserList();
     void slot_resetOriginVideoWidget();
 
-public:
-    // Not a slot: the form connects "on_" slots by name, and the pen popup is no child of the form.
-    void on_pen_selected(DRAW_TYPE type);
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -207,4 +204,8 @@ protected:
     std::unique_ptr<ClassDemands> m_demands;
     std::unique_ptr<ClassPraise> m_praise;
     std::unique_ptr<ClassClockView> m_clocks;
+    std::unique_ptr<ClassToolButtons> m_tools;
+
+private:
+    void makeMaterialChange();
 };

@@ -2,10 +2,8 @@
 
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassEngineSwitch.h"
-#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
-#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
@@ -90,6 +88,7 @@ StudentClassWidget::~StudentClassWidget()
 void StudentClassWidget::init()
 {
     ClassWidget::init();
+    setToolButtons(toolButtons());
     m_shareWindow = new WidgetBigVideo(this);
     m_shareWindow->setObjectName(QStringLiteral("widgetSharingVideo"));
     m_shareWindow->setShowType(0);
@@ -188,7 +187,7 @@ void StudentClassWidget::setOwnDrawBit(bool enabled)
 {
     const QString ownUid = m_userList->getCurrentUser().uid;
     if (!ownUid.isEmpty())
-        ClassFunctionControl::setMemberBits(m_userList, ownUid, FunctionControl::kDraw, enabled);
+        m_userList->setFunctionBits(ownUid, FunctionControl::kDraw, enabled);
 }
 
 void StudentClassWidget::restoreMicrophone()
@@ -221,7 +220,7 @@ void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
             SDKProxy::instance()->enableLocalVideoDataSend(true);
             m_cameraOff = false;
         }
-        if (!m_pageTurnAllowed)
+        if (!state().pageTurnAllowed)
             material()->setPageToolEnabled(true);
         // The teacher's microphone switch and highlight end with the teacher.
         m_teacherMutedMic = false;
@@ -294,7 +293,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
             proxy->enableLocalVideoDataSend(enabled);
         }
         if (data.type & FunctionControl::kTurnPage) {
-            m_pageTurnAllowed = enabled;
+            state().pageTurnAllowed = enabled;
             material()->setPageToolEnabled(enabled);
         }
         if (data.type & FunctionControl::kClickCourseware)
@@ -400,7 +399,7 @@ void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
     }
     if (data.type != 0 && data.type != 1)
         return;
-    ClassMaterialChange::switchTo(*this, data.type, state().classInfo);
+    material()->switchClassMaterial(data.type);
 }
 
 void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
@@ -416,7 +415,7 @@ void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, in
         return;
     ToastWidget::showToast(
         QStringLiteral("老师的上课平台不支持动画课件，将自动切换到PDF课件。"), this, 3000, ToastWidget::Low);
-    ClassMaterialChange::switchTo(*this, 0, state().classInfo);
+    material()->switchClassMaterial(0);
 }
 
 void StudentClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)

@@ -18,7 +18,7 @@ class MonitorPanel;
 class StudentVideoControlUtil;
 class WidgetBigVideo;
 
-class StudentClassWidget : public ClassWidget, public ClassWindowTools<StudentClassWidget, IClassWindowTools>
+class StudentClassWidget : public ClassWidget, public ClassWindowTools<IClassWindowTools>
 {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
     WidgetBigVideo *sharingWindow() const { return m_shareWindow; }
     StudentVideoControlUtil *videoControl() const { return m_videoControl; }
     bool isCameraOffByTeacher() const { return m_cameraOff; }
-    bool isPageTurnAllowed() const override { return m_pageTurnAllowed; }
+    bool isPageTurnAllowed() const { return state().pageTurnAllowed; }
     bool isMicrophoneMutedByTeacher() const { return m_teacherMutedMic; }
     bool isSharingDesktop() const { return state().sharingDesktop; }
 
@@ -75,7 +75,6 @@ protected:
     MonitorPanel *m_monitorPanel = nullptr;
     StudentVideoControlUtil *m_videoControl = nullptr;
     bool m_cameraOff = false;
-    bool m_pageTurnAllowed = false;
     // The teacher switched the own microphone off (function control), or highlights someone else.
     bool m_teacherMutedMic = false;
     QString m_highlightedOther;

@@ -1,8 +1,6 @@
 #include "classroom/TeacherClassWidget.h"
 
-#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
-#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -79,6 +77,7 @@ TeacherClassWidget::~TeacherClassWidget()
 void TeacherClassWidget::init()
 {
     ClassWidget::init();
+    setToolButtons(toolButtons());
     createAwardsList();
     if (m_colorPallet != nullptr) {
         connect(m_colorPallet, &WidgetColorPallet::signal_ColorPalletShowed, this,
@@ -272,7 +271,7 @@ void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const Prot
     Utility::UserInfo member;
     if (!m_userList->getUserByUid(info.uid, member) || member.type != kStudentType)
         return;
-    ClassFunctionControl::setMemberBits(m_userList, info.uid, FunctionControl::kCameraVideo, true);
+    m_userList->setFunctionBits(info.uid, FunctionControl::kCameraVideo, true);
 }
 
 void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
@@ -308,7 +307,7 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
         MessageBoxGate::information(this, QStringLiteral("Tips"), text, QMessageBox::Ok);
         if (!alive)
             return;
-        ClassMaterialChange::switchTo(*this, 0, state().classInfo);
+        material()->switchClassMaterial(0);
     }
     ClassMaterialSwitch change;
     change.classid = state().classId;
@@ -432,7 +431,7 @@ void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
-    ClassFunctionControl::setMemberBits(m_userList, uid, FunctionControl::kMicrophone, enable);
+    m_userList->setFunctionBits(uid, FunctionControl::kMicrophone, enable);
 }
 
 // ---- roster checks ----

@@ -22,7 +22,7 @@ class TeacherAudioListWidget;
 class WidgetInteractionTeacher;
 
 class TeacherClassWidget : public ClassWidget,
-                           public ClassWindowTools<TeacherClassWidget, ITeacherClassWindowTools>,
+                           public ClassWindowTools<ITeacherClassWindowTools>,
                            public ClassVideoRoster
 {
     Q_OBJECT

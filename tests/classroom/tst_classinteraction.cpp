@@ -482,7 +482,7 @@ void TestClassInteraction::kickOutDuringNestedBox()
             {{QStringLiteral("classid"), kClassId}, {QStringLiteral("uid"), kTeacherUid},
                 {QStringLiteral("content"), QStringLiteral("hello")}});
     } else {
-        ClassToolButtons::deviceChangeMessageBox(*window, QStringLiteral("suretoleaveclassroom"));
+        ClassToolButtons::deviceChangeMessageBox(window, QStringLiteral("suretoleaveclassroom"));
     }
     QVERIFY(room.isNull());
     QVERIFY(window.isNull());

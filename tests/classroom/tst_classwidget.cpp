@@ -764,9 +764,9 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(panel->expressionRows().size(), studentRole ? 2 : 1);
     QCOMPARE(panel->expressionRows().at(0)->text(), firstPhrase);
     QCOMPARE(panel->classId(), info.class_id);
-    ClassToolButtons::chatClicked(window);
+    window.toolButtons()->chatClicked();
     QVERIFY(!panel->isHidden());
-    ClassToolButtons::chatClicked(window);
+    window.toolButtons()->chatClicked();
     QVERIFY(panel->isHidden());
     // The chat button asks through the session as well.
     emit window.session().chatToggleRequested();
@@ -819,7 +819,7 @@ void TestClassWidget::chatRowsByRole()
     }
 
     // The helpdesk button opens the teacher's form; the student's button serves something else.
-    ClassToolButtons::helpdeskClicked(window);
+    window.toolButtons()->helpdeskClicked();
     if (auto *board = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard()))
         QVERIFY(!board->helpdesk()->isHidden());
     else
