@@ -31,6 +31,7 @@ class ClassEngineSwitch;
 class ClassReceivedMessages;
 class ClassTimers;
 class ClassTransportUpkeep;
+class QWidget;
 
 // Made by the class window with the role its maker chose; lives on the GUI thread.
 class ClassSession : public QObject
@@ -140,6 +141,42 @@ signals:
     // The monitoring panel's order to change the engine, and the engines' CPU alarm.
     void monitorSwitchOrdered(int sdk);
     void cpuResourceAlarm(uint value);
+
+    // ---- The video area (tile column, big video, enlarged teacher video, engine events) --------------
+    // The view now showing the member's video, for the container's record of it.
+    void userVideoViewChanged(const QString &uid, QWidget *view);
+    // The container back at its normal size (after the app window was restored).
+    void normalSizeRequested();
+    // A tile's buttons: a student into the big video and back, the teacher's video enlarged, a student's
+    // microphone, camera, pen and courseware switches, the own camera, a praise.
+    void bigVideoRequested(const QString &uid);
+    void smallVideoRequested(const QString &uid);
+    void teacherEnlargeRequested();
+    void memberAudioRequested(const QString &uid, bool enable);
+    void memberVideoRequested(const QString &uid, bool enable);
+    void memberDrawRequested(const QString &uid, bool enable);
+    void memberTriggerRequested(const QString &uid, bool enable);
+    void ownVideoRequested(bool enable);
+    void praiseRequested(const Utility::UserInfo &member);
+    // The teacher's column placed the tile of the class's student at index, as its first (1) or second (2).
+    void studentTilePlaced(const ClassUserInfo &student, int index, int which);
+    // The teacher selected a student: the student's camera is on again.
+    void memberVideoFlagSet(const QString &uid, bool enable);
+    // The tiles' microphone marks cleared (the teacher's too when includeTeacher).
+    void audioFlagsCleared(bool includeTeacher);
+    // The selection undone, the enlarged teacher video back in its tile, the enlarged video told again.
+    void selectionCancelRequested();
+    void teacherZoomOutRequested();
+    void enlargedVideoAnnounced(bool zoomIn);
+    // The teacher's own join shown on the own tile.
+    void ownChannelJoined();
+    // A student joined the teacher's engine channel.
+    void studentJoinedChannel(const QString &uid);
+    // For the log service: an engine or device error, and the local ping's round trip.
+    void engineErrorReported(const QString &sdk, int sdkType, int deviceType, int errCode, const QString &detail);
+    void deviceErrorReported(
+        const QString &sdk, const QString &ids, const QString &names, int errCode, const QString &detail);
+    void pingMeasured(int milliseconds);
 
 private:
     ClassRole m_role;

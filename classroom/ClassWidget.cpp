@@ -60,7 +60,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
     : WidgetClassMode(room)
     , ui(std::make_unique<Ui::ClassWidget>())
     , m_session(std::make_unique<ClassSession>(role))
-    , m_videoWidgets(new WidgetVideoItemList)
+    , m_videoWidgets(new WidgetVideoItemList(role))
 {
     m_modeType = kClassMode;
     m_networkBanner = new NetworkDisconnect(this);
@@ -97,14 +97,73 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
         [this](const QString &text) { MessageBoxGate::about(this, translated("pelto"), text); });
     m_reports = std::make_unique<ClassLogReports>(*this);
     m_chatHooks = std::make_unique<ClassChatHooks>(*this);
-    m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
-    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
+    m_engineEvents = std::make_unique<ClassEngineEvents>(*m_session, ClassEngineEvents::Widgets {this, m_videoWidgets},
+        [this](const QString &uid) { return m_host != nullptr ? m_host->getUserVideoWidget(uid) : nullptr; });
+    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(
+        *m_session, ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets});
     m_functions = std::make_unique<ClassFunctionControl>(*this);
     m_material = std::make_unique<ClassMaterialChange>(*this);
-    m_selection = std::make_unique<ClassVideoSelection>(*this);
+    m_selection = std::make_unique<ClassVideoSelection>(*m_session,
+        ClassVideoSelection::Widgets {this, m_videoWidgets, ui->verticalLayoutVideo, ui->widgetVideo, ui->labelOccupied,
+            ui->widget_switchmode, ui->widget_tool, ui->widget_wb});
     m_demands = std::make_unique<ClassDemands>(*this);
     m_praise = std::make_unique<ClassPraise>(*this);
     ClassToolButtons::connectForm(*this, ui->btnHelpdesk, ui->pushButtonUpdateClass);
+    connectVideoArea();
+}
+
+void ClassWidget::connectVideoArea()
+{
+    ClassSession *session = m_session.get();
+    connect(session, &ClassSession::bigVideoRequested, this,
+        [this](const QString &uid) { slot_switchBigVideo(m_videoWidgets->getItemByUid(uid)); });
+    connect(session, &ClassSession::smallVideoRequested, this,
+        [this](const QString &uid) { slot_switchSmallVideo(m_videoWidgets->getItemByUid(uid)); });
+    connect(session, &ClassSession::teacherEnlargeRequested, this,
+        [this] { slot_enlargeTchVideo(m_videoWidgets->getTeacherItem()); });
+    connect(session, &ClassSession::teacherZoomOutRequested, this, &ClassWidget::slot_ZoomOutTchVideo);
+    connect(session, &ClassSession::selectionCancelRequested, this, &ClassWidget::cancelSelectVideo);
+    connect(session, &ClassSession::enlargedVideoAnnounced, this, &ClassWidget::enlargeVideo);
+    connect(session, &ClassSession::memberAudioRequested, this, &ClassWidget::slot_setEnableAudio);
+    ClassFunctionControl *functions = m_functions.get();
+    connect(session, &ClassSession::memberVideoRequested, this,
+        [functions](const QString &uid, bool enable) { functions->setEnableVideo(uid, enable); });
+    connect(session, &ClassSession::ownVideoRequested, this,
+        [functions](bool enable) { functions->sendOwnVideoMuted(enable); });
+    connect(session, &ClassSession::memberDrawRequested, this,
+        [functions](const QString &uid, bool enable) { functions->setEnableDraw(uid, enable); });
+    connect(session, &ClassSession::memberTriggerRequested, this,
+        [functions](const QString &uid, bool enable) { functions->setEnableTrigger(uid, enable); });
+    connect(session, &ClassSession::memberVideoFlagSet, this,
+        [functions](const QString &uid, bool enable) { functions->setVideoFlag(uid, enable); });
+    connect(session, &ClassSession::audioFlagsCleared, this,
+        [functions](bool includeTeacher) { functions->unmuteAllAudioFlags(includeTeacher); });
+    connect(session, &ClassSession::studentJoinedChannel, this, [functions](const QString &uid) {
+        if (functions->isTurnPageLocked())
+            functions->lockTurnPageFor(uid);
+    });
+    ClassPraise *praise = m_praise.get();
+    connect(session, &ClassSession::praiseRequested, this,
+        [praise](const Utility::UserInfo &member) { praise->clickePraise(member); });
+    ClassDemands *demands = m_demands.get();
+    connect(
+        session, &ClassSession::studentTilePlaced, this, [demands](const ClassUserInfo &student, int index, int which) {
+            demands->takeDemandsOf(student, index, which);
+        });
+    ClassLogReports *reports = m_reports.get();
+    connect(session, &ClassSession::engineErrorReported, this,
+        [reports](const QString &sdk, int sdkType, int deviceType, int code, const QString &detail) {
+            QString ids;
+            QString names;
+            if (deviceType != 0)
+                reports->getDeviceIdAndName(sdkType, deviceType, ids, names);
+            reports->postSdkInfo(sdk, ids, names, code, detail);
+        });
+    connect(session, &ClassSession::deviceErrorReported, this,
+        [reports](const QString &sdk, const QString &ids, const QString &names, int code, const QString &detail) {
+            reports->postSdkInfo(sdk, ids, names, code, detail);
+        });
+    connect(session, &ClassSession::pingMeasured, this, [reports](int rtime) { reports->postNetworkQuality(rtime); });
 }
 
 ClassWidget::~ClassWidget()
@@ -185,7 +244,7 @@ void ClassWidget::init()
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
 
-    m_bigVideo = m_selection->createBigVideo();
+    m_bigVideo = m_selection->createBigVideo(m_board);
     m_enlargedVideo = m_videoEnlarge->createView();
 
     m_session->timers()->startBeijingClock();
@@ -282,15 +341,29 @@ void ClassWidget::paintEvent(QPaintEvent *event)
 void ClassWidget::resizeEvent(QResizeEvent *event)
 {
     WidgetClassMode::resizeEvent(event);
-    if (m_selection != nullptr)
-        m_selection->layout();
+    if (m_selection == nullptr)
+        return;
+    layoutNetworkBanner();
+    if (m_colorPallet != nullptr)
+        m_colorPallet->move(m_selection->placePopup(m_colorPallet));
+    m_selection->placePenPopup(m_pens, m_interaction);
+    m_selection->layout();
+    // Once the resize has been handled, so the window's new geometry is in place.
+    QMetaObject::invokeMethod(
+        this, [this] { m_videoEnlarge->placeEnlarged(); }, Qt::QueuedConnection);
+    m_selection->adjustVideoWidget();
+    update();
+    if (m_chatHooks != nullptr)
+        m_chatHooks->place();
+    if (m_awardsList != nullptr)
+        m_awardsList->move(width() / 2 - 240, height() - m_awardsList->height() - 60);
 }
 
 void ClassWidget::showEvent(QShowEvent *event)
 {
     WidgetClassMode::showEvent(event);
     if (m_selection != nullptr)
-        m_selection->placePenPopup(m_pens);
+        m_selection->placePenPopup(m_pens, m_interaction);
 }
 
 // ---- The video area ----------------------------------------------------------------------------
@@ -414,7 +487,8 @@ void ClassWidget::leaveVideoChannel()
     if (!m_session->isStudent())
         functions()->restoreStudentVideos();
     SDKProxy::instance()->leaveClass();
-    m_selection->leaveOwnTile();
+    if (m_selection->leaveOwnTile())
+        m_videoEnlarge->hideView();
     if (!m_session->isStudent() && state().teacherVideoEnlarged)
         slot_ZoomOutTchVideo();
 }

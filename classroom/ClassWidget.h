@@ -171,6 +171,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The video area's requests to the window and to the other components.
+    void connectVideoArea();
 
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;

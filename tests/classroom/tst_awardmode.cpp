@@ -24,6 +24,7 @@
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
@@ -160,7 +161,7 @@ private slots:
     void firstAndLaterEntries()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.setClassRoom(room.get());
         QCOMPARE(mode.modeType(), 1);
         QCOMPARE(mode.modeName(), QStringLiteral("PrizeMode"));
@@ -176,7 +177,7 @@ private slots:
         // Mia is in the channel, Leo is not.
         room->getUserList()->setIsInChannel(QStringLiteral("1001"), true);
         mode.exitMode();
-        WidgetVideoItemList other;
+        WidgetVideoItemList other(pelto::test::programClassRole());
         mode.enterMode(room.get(), &other);
         QCOMPARE(mode.created, 1);
         QCOMPARE(mode.refreshed, (QStringList {"9001", "1001", "1002"}));
@@ -198,10 +199,10 @@ private slots:
     void refusedAttachKeepsLookButRecordsSurface()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.setClassRoom(room.get());
         mode.enterMode(room.get(), nullptr);
-        WidgetVideoItemList other;
+        WidgetVideoItemList other(pelto::test::programClassRole());
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         leo->setAlertMsg(QStringLiteral("before"));
         const bool mutedBefore = leo->getVideoWidget()->isVideoMuted();
@@ -217,10 +218,10 @@ private slots:
     void joinAndLeave()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.setClassRoom(room.get());
         mode.enterMode(room.get(), nullptr);
-        WidgetVideoItemList other;
+        WidgetVideoItemList other(pelto::test::programClassRole());
         mode.enterMode(room.get(), &other);
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         QCOMPARE(alertOf(leo), text("notcomingyet"));
@@ -255,7 +256,7 @@ private slots:
     void exitDetachesLastToFirst()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.enterMode(room.get(), nullptr);
         m_script->journal.clear();
         mode.exitMode();
@@ -269,7 +270,7 @@ private slots:
 
     void enterWithoutRoster()
     {
-        ProbePrizeModel mode;
+        ProbePrizeModel mode(pelto::test::programClassRole());
         MessageCapture capture;
         mode.enterMode(nullptr, nullptr);
         QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("videoWidgets or videoWidgets is NULL.")));
