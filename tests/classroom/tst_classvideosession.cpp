@@ -1,0 +1,220 @@
+// The video area's parts on a class session of their own, with plain widgets and no class window: the
+// tiles' buttons and the engine's joins and leaves come out as the session's requests, by the session's role.
+#include "classroom/ClassEngineEvents.h"
+#include "classroom/ClassSession.h"
+#include "classroom/ClassVideoSelection.h"
+#include "classroom/SwitchModeCombobox.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
+#include "classroom/WidgetVideoItemT.h"
+#include "tests/classroom/RoleWindowFixture.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace pelto::test;
+
+namespace {
+
+Utility::UserInfo member(const QString &uid, const QString &name, int type)
+{
+    Utility::UserInfo info;
+    info.uid = uid;
+    info.name = name;
+    info.type = type;
+    return info;
+}
+
+// The roster of the sample class; the own entry is the teacher or Mia.
+void fillRoster(UserList &roster, const QString &ownUid)
+{
+    roster.append(member(kTeacherUid, QStringLiteral("Olsen"), UserList::kTeacherType));
+    roster.append(member(kMiaUid, QStringLiteral("Mia"), UserList::kStudentType));
+    roster.append(member(kLeoUid, QStringLiteral("Leo"), UserList::kStudentType));
+    roster.setTeacherIdx(0);
+    roster.setCurUserIdx(ownUid == kTeacherUid ? 0 : 1);
+}
+
+// The form's widgets the video area drives, in a plain window.
+struct VideoArea
+{
+    explicit VideoArea(ClassRole role)
+        : tiles(role)
+    {
+        auto *row = new QHBoxLayout(&window);
+        board = new QWidget(&window);
+        columnArea = new QWidget(&window);
+        column = new QVBoxLayout(columnArea);
+        occupied = new QLabel(&window);
+        modeSwitch = new SwitchModeCombobox(&window);
+        toolBar = new QWidget(&window);
+        row->addWidget(board);
+        row->addWidget(columnArea);
+        window.resize(1024, 700);
+    }
+    ClassVideoSelection::Widgets widgets()
+    {
+        return {&window, &tiles, column, columnArea, occupied, modeSwitch, toolBar, board};
+    }
+
+    QWidget window;
+    WidgetVideoItemList tiles;
+    QWidget *board = nullptr;
+    QWidget *columnArea = nullptr;
+    QVBoxLayout *column = nullptr;
+    QLabel *occupied = nullptr;
+    SwitchModeCombobox *modeSwitch = nullptr;
+    QWidget *toolBar = nullptr;
+};
+
+} // namespace
+
+class TestClassVideoSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RoleWindowFixture::initOnce();
+        qRegisterMetaType<Utility::UserInfo>();
+    }
+    void init() { m_f.setUp(); }
+    void cleanup() { m_f.tearDown(); }
+
+    void tileRequests_data();
+    void tileRequests();
+    void engineJoinsAndLeaves_data();
+    void engineJoinsAndLeaves();
+
+private:
+    RoleWindowFixture m_f;
+};
+
+void TestClassVideoSession::tileRequests_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::newRow("teacher") << true;
+    QTest::newRow("student") << false;
+}
+
+void TestClassVideoSession::tileRequests()
+{
+    QFETCH(bool, teacher);
+    const ClassRole role = teacher ? ClassRole::Teacher : ClassRole::Student;
+    m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), teacher ? kTeacherUid : kMiaUid);
+    ClassSession session(role);
+    session.state().classInfo = sampleClass();
+    UserList roster;
+    fillRoster(roster, teacher ? kTeacherUid : kMiaUid);
+    session.setRoster(&roster);
+    VideoArea area(role);
+    ClassVideoSelection selection(session, area.widgets());
+
+    QStringList placed;
+    connect(&session, &ClassSession::studentTilePlaced, this,
+        [&placed](const ClassUserInfo &student, int index, int which) {
+            placed << QStringLiteral("%1 %2 %3").arg(student.sid).arg(index).arg(which);
+        });
+    QCOMPARE(selection.buildColumn(&roster), 3);
+    QCOMPARE(area.column->count(), 3);
+    // Only the teacher's column shows the students' demands: the first student's first, the second's second.
+    QCOMPARE(placed, teacher ? QStringList({"1001 0 1", "1002 1 2"}) : QStringList());
+
+    auto *mia = qobject_cast<WidgetVideoItemS *>(area.tiles.getItemByUid(kMiaUid));
+    auto *olsen = qobject_cast<WidgetVideoItemT *>(area.tiles.getTeacherItem());
+    QVERIFY(mia && olsen);
+    QSignalSpy big(&session, &ClassSession::bigVideoRequested);
+    QSignalSpy small(&session, &ClassSession::smallVideoRequested);
+    QSignalSpy audio(&session, &ClassSession::memberAudioRequested);
+    QSignalSpy draw(&session, &ClassSession::memberDrawRequested);
+    QSignalSpy trigger(&session, &ClassSession::memberTriggerRequested);
+    QSignalSpy praise(&session, &ClassSession::praiseRequested);
+    QSignalSpy enlarge(&session, &ClassSession::teacherEnlargeRequested);
+    mia->slot_switchBigVideo();
+    mia->slot_switchSmallVideo();
+    mia->slot_setEnableAudio(false);
+    mia->slot_setEnableDraw(true);
+    mia->slot_setEnableTrigger(false);
+    mia->slot_clickePraise();
+    olsen->on_btnVideoEnlarge_clicked();
+    QCOMPARE(big.value(0), QVariantList({kMiaUid}));
+    QCOMPARE(small.value(0), QVariantList({kMiaUid}));
+    QCOMPARE(audio.value(0), QVariantList({kMiaUid, false}));
+    QCOMPARE(draw.value(0), QVariantList({kMiaUid, true}));
+    QCOMPARE(trigger.value(0), QVariantList({kMiaUid, false}));
+    QCOMPARE(praise.size(), 1);
+    QCOMPARE(praise.at(0).at(0).value<Utility::UserInfo>().uid, kMiaUid);
+    QCOMPARE(enlarge.size(), 1);
+    // A column built again sends each request once, from the new tiles only.
+    QCOMPARE(selection.buildColumn(&roster), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    big.clear();
+    qobject_cast<WidgetVideoItemS *>(area.tiles.getItemByUid(kMiaUid))->slot_switchBigVideo();
+    QCOMPARE(big.size(), 1);
+}
+
+void TestClassVideoSession::engineJoinsAndLeaves_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::newRow("teacher") << true;
+    QTest::newRow("student") << false;
+}
+
+void TestClassVideoSession::engineJoinsAndLeaves()
+{
+    QFETCH(bool, teacher);
+    const ClassRole role = teacher ? ClassRole::Teacher : ClassRole::Student;
+    const QString ownUid = teacher ? kTeacherUid : kMiaUid;
+    m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), ownUid);
+    ClassSession session(role);
+    session.state().classInfo = sampleClass();
+    session.state().classId = kClassId;
+    UserList roster;
+    fillRoster(roster, ownUid);
+    session.setRoster(&roster);
+    VideoArea area(role);
+    ClassVideoSelection selection(session, area.widgets());
+    selection.buildColumn(&roster);
+    QStringList asked;
+    ClassEngineEvents events(
+        session, ClassEngineEvents::Widgets {&area.window, &area.tiles}, [&asked](const QString &uid) {
+            asked << uid;
+            return static_cast<QWidget *>(nullptr);
+        });
+
+    QSignalSpy ownJoined(&session, &ClassSession::ownChannelJoined);
+    events.selfJoined(ownUid);
+    // The teacher's own join brings the enlarge guide; the student's starts the late count-down instead.
+    QCOMPARE(ownJoined.size(), teacher ? 1 : 0);
+
+    QSignalSpy announced(&session, &ClassSession::enlargedVideoAnnounced);
+    QSignalSpy studentJoined(&session, &ClassSession::studentJoinedChannel);
+    session.state().teacherVideoEnlarged = true;
+    events.userJoined(kLeoUid);
+    QCOMPARE(asked, QStringList({kLeoUid}));
+    QVERIFY(area.tiles.getItemByUid(kLeoUid)->isJoined());
+    // Only the teacher tells a newcomer that her video is enlarged and keeps the page lock for it.
+    QCOMPARE(announced.size(), teacher ? 1 : 0);
+    if (teacher)
+        QCOMPARE(announced.at(0), QVariantList({true}));
+    QCOMPARE(studentJoined.size(), teacher ? 1 : 0);
+
+    QSignalSpy cancel(&session, &ClassSession::selectionCancelRequested);
+    QSignalSpy cleared(&session, &ClassSession::audioFlagsCleared);
+    QSignalSpy zoomOut(&session, &ClassSession::teacherZoomOutRequested);
+    events.userLeaved(kLeoUid);
+    QCOMPARE(cancel.size(), 1);
+    QCOMPARE(cleared.value(0), QVariantList({false}));
+    QCOMPARE(zoomOut.size(), 0);
+    // The teacher leaving takes the enlarged video back to the tile, for both sides.
+    events.userLeaved(kTeacherUid);
+    QCOMPARE(zoomOut.size(), 1);
+    QVERIFY(!session.state().teacherArrived);
+    // A member without a tile changes nothing on the tiles.
+    cancel.clear();
+    events.userLeaved(QStringLiteral("4242"));
+    QCOMPARE(cancel.size(), 0);
+}
+
+PELTO_QTEST_MAIN(TestClassVideoSession)
+#include "tst_classvideosession.moc"
