@@ -131,7 +131,7 @@ public:
     // The class without its widgets: state, clocks, transports, engine switch and the class's subscriptions.
     ClassSession &session() const { return *m_session; }
     ClassState &state() const { return m_session->state(); }
-    // The network banner across the window's top; the video selection calls it on resize.
+    // The network banner across the window's top, placed again on every resize.
     void layoutNetworkBanner();
     // The form's widgets the components drive.
     const ClassFormParts &form() const { return m_form; }
