@@ -16,55 +16,53 @@ using namespace pelto::test;
 
 namespace {
 
-Utility::UserInfo member(const QString &uid, const QString &name, int type)
+// A class session of the given side with the sample class's roster (the own entry the teacher or Mia),
+// and the video area over plain widgets in place of the class window's form.
+struct BareVideoArea
 {
-    Utility::UserInfo info;
-    info.uid = uid;
-    info.name = name;
-    info.type = type;
-    return info;
-}
-
-// The roster of the sample class; the own entry is the teacher or Mia.
-void fillRoster(UserList &roster, const QString &ownUid)
-{
-    roster.append(member(kTeacherUid, QStringLiteral("Olsen"), UserList::kTeacherType));
-    roster.append(member(kMiaUid, QStringLiteral("Mia"), UserList::kStudentType));
-    roster.append(member(kLeoUid, QStringLiteral("Leo"), UserList::kStudentType));
-    roster.setTeacherIdx(0);
-    roster.setCurUserIdx(ownUid == kTeacherUid ? 0 : 1);
-}
-
-// The form's widgets the video area drives, in a plain window.
-struct VideoArea
-{
-    explicit VideoArea(ClassRole role)
-        : tiles(role)
+    explicit BareVideoArea(bool teacher)
+        : session(teacher ? ClassRole::Teacher : ClassRole::Student)
+        , tiles(session.role())
     {
+        const ClassInfoEntity info = sampleClass();
+        session.state().classInfo = info;
+        session.state().classId = info.class_id;
+        Utility::UserInfo entry;
+        entry.uid = info.teacher.tid;
+        entry.name = info.teacher.nickname;
+        entry.type = UserList::kTeacherType;
+        roster.append(entry);
+        for (const ClassUserInfo &student : info.students) {
+            entry.uid = student.sid;
+            entry.name = student.nickname;
+            entry.type = UserList::kStudentType;
+            roster.append(entry);
+        }
+        roster.setTeacherIdx(0);
+        roster.setCurUserIdx(teacher ? 0 : 1);
+        session.setRoster(&roster);
+
         auto *row = new QHBoxLayout(&window);
-        board = new QWidget(&window);
-        columnArea = new QWidget(&window);
-        column = new QVBoxLayout(columnArea);
-        occupied = new QLabel(&window);
-        modeSwitch = new SwitchModeCombobox(&window);
-        toolBar = new QWidget(&window);
-        row->addWidget(board);
-        row->addWidget(columnArea);
+        form.window = &window;
+        form.tiles = &tiles;
+        form.boardArea = new QWidget(&window);
+        form.columnArea = new QWidget(&window);
+        form.column = new QVBoxLayout(form.columnArea);
+        form.occupied = new QLabel(&window);
+        form.modeSwitch = new SwitchModeCombobox(&window);
+        form.toolBar = new QWidget(&window);
+        row->addWidget(form.boardArea);
+        row->addWidget(form.columnArea);
         window.resize(1024, 700);
-    }
-    ClassVideoSelection::Widgets widgets()
-    {
-        return {&window, &tiles, column, columnArea, occupied, modeSwitch, toolBar, board};
+        selection = std::make_unique<ClassVideoSelection>(session, form);
     }
 
+    ClassSession session;
+    UserList roster;
     QWidget window;
     WidgetVideoItemList tiles;
-    QWidget *board = nullptr;
-    QWidget *columnArea = nullptr;
-    QVBoxLayout *column = nullptr;
-    QLabel *occupied = nullptr;
-    SwitchModeCombobox *modeSwitch = nullptr;
-    QWidget *toolBar = nullptr;
+    ClassVideoSelection::Widgets form;
+    std::unique_ptr<ClassVideoSelection> selection;
 };
 
 } // namespace
@@ -81,16 +79,17 @@ private slots:
     void init() { m_f.setUp(); }
     void cleanup() { m_f.tearDown(); }
 
-    void tileRequests_data();
+    void bySide_data();
+    void tileRequests_data() { bySide_data(); }
     void tileRequests();
-    void engineJoinsAndLeaves_data();
+    void engineJoinsAndLeaves_data() { bySide_data(); }
     void engineJoinsAndLeaves();
 
 private:
     RoleWindowFixture m_f;
 };
 
-void TestClassVideoSession::tileRequests_data()
+void TestClassVideoSession::bySide_data()
 {
     QTest::addColumn<bool>("teacher");
     QTest::newRow("teacher") << true;
@@ -100,15 +99,11 @@ void TestClassVideoSession::tileRequests_data()
 void TestClassVideoSession::tileRequests()
 {
     QFETCH(bool, teacher);
-    const ClassRole role = teacher ? ClassRole::Teacher : ClassRole::Student;
     m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), teacher ? kTeacherUid : kMiaUid);
-    ClassSession session(role);
-    session.state().classInfo = sampleClass();
-    UserList roster;
-    fillRoster(roster, teacher ? kTeacherUid : kMiaUid);
-    session.setRoster(&roster);
-    VideoArea area(role);
-    ClassVideoSelection selection(session, area.widgets());
+    BareVideoArea area(teacher);
+    ClassSession &session = area.session;
+    ClassVideoSelection &selection = *area.selection;
+    UserList &roster = area.roster;
 
     QStringList placed;
     connect(&session, &ClassSession::studentTilePlaced, this,
@@ -116,7 +111,7 @@ void TestClassVideoSession::tileRequests()
             placed << QStringLiteral("%1 %2 %3").arg(student.sid).arg(index).arg(which);
         });
     QCOMPARE(selection.buildColumn(&roster), 3);
-    QCOMPARE(area.column->count(), 3);
+    QCOMPARE(area.form.column->count(), 3);
     // Only the teacher's column shows the students' demands: the first student's first, the second's second.
     QCOMPARE(placed, teacher ? QStringList({"1001 0 1", "1002 1 2"}) : QStringList());
 
@@ -153,28 +148,14 @@ void TestClassVideoSession::tileRequests()
     QCOMPARE(big.size(), 1);
 }
 
-void TestClassVideoSession::engineJoinsAndLeaves_data()
-{
-    QTest::addColumn<bool>("teacher");
-    QTest::newRow("teacher") << true;
-    QTest::newRow("student") << false;
-}
-
 void TestClassVideoSession::engineJoinsAndLeaves()
 {
     QFETCH(bool, teacher);
-    const ClassRole role = teacher ? ClassRole::Teacher : ClassRole::Student;
     const QString ownUid = teacher ? kTeacherUid : kMiaUid;
     m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), ownUid);
-    ClassSession session(role);
-    session.state().classInfo = sampleClass();
-    session.state().classId = kClassId;
-    UserList roster;
-    fillRoster(roster, ownUid);
-    session.setRoster(&roster);
-    VideoArea area(role);
-    ClassVideoSelection selection(session, area.widgets());
-    selection.buildColumn(&roster);
+    BareVideoArea area(teacher);
+    ClassSession &session = area.session;
+    area.selection->buildColumn(&area.roster);
     QStringList asked;
     ClassEngineEvents events(
         session, ClassEngineEvents::Widgets {&area.window, &area.tiles}, [&asked](const QString &uid) {

@@ -352,7 +352,6 @@ void TestClassWidget::restoreRequestResizesContainer()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    // The container's own window: the container follows its session's request.
     ClassWidget &window = *room->classWidget();
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
@@ -489,9 +488,7 @@ void TestClassWidget::enterMode()
     ClassWidget window(room.get(), pelto::test::programClassRole());
     window.init();
     window.setClassRoom(room.get());
-    // The container records the views this window's session reports, as it does for its own window.
-    QObject::connect(
-        &window.session(), &ClassSession::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
+    connect(&window.session(), &ClassSession::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
     UserList *roster = room->getUserList();
