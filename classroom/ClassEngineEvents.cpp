@@ -1,20 +1,13 @@
 #include "classroom/ClassEngineEvents.h"
 
-#include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTeacherVideoEnlarge.h"
 #include "classroom/ClassTimers.h"
-#include "classroom/ClassWidget.h"
-#include "classroom/WidgetClassRoom.h"
-#include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
-#include "core/ConfigFile.h"
 #include "core/EventRecord.h"
 #include "device/NetworkSpeedTestThread.h"
 #include "net/BaseEntity.h"
@@ -39,29 +32,39 @@
 
 namespace {
 
-// Class message types sent from here.
-constexpr int kDeviceDetectResultType = 612;
 // Tracking requests answered with an empty body, which the log service gives on success.
 constexpr int kEmptyAnswerCode = 5000;
 constexpr int kPingCount = 1;
 
 } // namespace
 
-ClassEngineEvents::ClassEngineEvents(ClassWidget &window)
-    : m_w(window)
+ClassEngineEvents::ClassEngineEvents(ClassSession &session, const Widgets &widgets, RecordedView recordedView)
+    : m_session(session)
+    , m_widgets(widgets)
+    , m_recordedView(std::move(recordedView))
 {
-    connect(&m_w.state().noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
+    connect(&m_session.state().noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
         &ClassEngineEvents::slot_detectNoSound);
-    connect(&m_w.state().noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
+    connect(&m_session.state().noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
         &ClassEngineEvents::slot_hearSoundAgain);
-    connect(&m_w.state().noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this,
+    connect(&m_session.state().noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this,
         &ClassEngineEvents::slot_detectNoBitRate);
-    connect(&m_w.state().noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
+    connect(&m_session.state().noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
         &ClassEngineEvents::slot_haveBitRateAgain);
+    // A failed engine or device report joins the reports sent again later.
+    connect(&session, &ClassSession::sdkInfoReportSent, this, [this](EntityNetworkReplyHolder *reply) {
+        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
+    });
 }
 
 // A probe still running ends on its own; its thread deletes itself, and its report no longer reaches the window.
 ClassEngineEvents::~ClassEngineEvents() = default;
+
+WidgetVideoItem *ClassEngineEvents::tileOf(const QString &uid) const
+{
+    return m_widgets.tiles != nullptr ? m_widgets.tiles->getItemByUid(uid) : nullptr;
+}
 
 int ClassEngineEvents::deviceTypeOfError(int errCode)
 {
@@ -92,43 +95,41 @@ void ClassEngineEvents::connectEngine()
     // Another member's camera as that member tells the class; a notice of another class is no news here.
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoMuted, this,
         [this](const ImMsgInfo &info, const ProtocolUserVideoMuted &muted) {
-            if (muted.class_id == m_w.state().classId)
+            if (muted.class_id == m_session.state().classId)
                 userMuteVideo(info.uid, muted.mute != 0);
         });
 }
 
 void ClassEngineEvents::selfJoined(const QString &uid)
 {
-    if (m_w.userList() == nullptr)
+    if (m_session.roster() == nullptr)
         return;
     if (isSupervision()) {
         SDKProxy::instance()->enableLocalAudio(false);
         qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
     }
-    m_w.userList()->setIsInChannel(uid, true);
-    if (WidgetVideoItem *item
-        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
+    m_session.roster()->setIsInChannel(uid, true);
+    if (WidgetVideoItem *item = tileOf(uid)) {
         item->setJoined(true);
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
     // The engine's quality records tell the teacher from the students by this value.
-    setTeacherUidText(m_w.userList()->getTeacher().uid);
-    if (isStudentRole()) {
-        m_w.session().timers()->startLateCountdown();
+    setTeacherUidText(m_session.roster()->getTeacher().uid);
+    if (m_session.isStudent()) {
+        m_session.timers()->startLateCountdown();
         return;
     }
-    m_w.videoEnlarge()->showGuideOnce();
+    emit m_session.ownChannelJoined();
 }
 
 void ClassEngineEvents::userJoined(const QString &uid)
 {
     qInfo("videoTxt start slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
-    if (WidgetVideoItem *item
-        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
+    if (WidgetVideoItem *item = tileOf(uid)) {
         qInfo() << "videoTxt pItem not NULL";
         item->muteVideo(false);
-        QWidget *recorded = m_w.host() != nullptr ? m_w.host()->getUserVideoWidget(uid) : nullptr;
+        QWidget *recorded = m_recordedView ? m_recordedView(uid) : nullptr;
         QWidget *ownView = item->getVideoWidget();
         QWidget *view = recorded != nullptr ? recorded : ownView;
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), view);
@@ -138,19 +139,18 @@ void ClassEngineEvents::userJoined(const QString &uid)
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
-    if (m_w.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    const QString teacherUid = m_w.userList()->getTeacher().uid;
+    const QString teacherUid = m_session.roster()->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
     if (uid == teacherUid) {
-        m_w.session().timers()->teacherJoined();
-    } else if (!isStudentRole()) {
-        if (m_w.state().teacherVideoEnlarged)
-            m_w.enlargeVideo(true);
-        if (m_w.functions()->isTurnPageLocked())
-            m_w.functions()->lockTurnPageFor(uid);
+        m_session.timers()->teacherJoined();
+    } else if (m_session.isTeacher()) {
+        if (m_session.state().teacherVideoEnlarged)
+            emit m_session.enlargedVideoAnnounced(true);
+        emit m_session.studentJoinedChannel(uid);
     }
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
 }
@@ -158,40 +158,39 @@ void ClassEngineEvents::userJoined(const QString &uid)
 void ClassEngineEvents::userLeaved(const QString &uid)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
-    if (WidgetVideoItem *item
-        = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr) {
+    if (WidgetVideoItem *item = tileOf(uid)) {
         item->setJoined(false);
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), nullptr);
-        m_w.cancelSelectVideo();
+        emit m_session.selectionCancelRequested();
         if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
             student->setZoomChecked(false);
         item->updateTools(false);
         item->muteVideo(true);
-        m_w.functions()->unmuteAllAudioFlags(false);
+        emit m_session.audioFlagsUnmuteRequested(false);
     }
-    if (m_w.userList() == nullptr) {
+    if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    if (uid == m_w.userList()->getTeacher().uid) {
-        m_w.state().teacherArrived = false;
-        if (m_w.state().teacherVideoEnlarged)
-            m_w.slot_ZoomOutTchVideo();
+    if (uid == m_session.roster()->getTeacher().uid) {
+        m_session.state().teacherArrived = false;
+        if (m_session.state().teacherVideoEnlarged)
+            emit m_session.teacherZoomOutRequested();
     }
-    if (isStudentRole()) {
+    if (m_session.isStudent()) {
         EventRecord(322, QStringLiteral("other_leave_room"))
-            .text(QStringLiteral("room"), m_w.state().classId)
+            .text(QStringLiteral("room"), m_session.state().classId)
             .number(QStringLiteral("user"), uid.toLongLong())
             .write();
     }
-    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_w.state().classId).write();
+    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_session.state().classId).write();
 }
 
 void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 {
-    WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr;
+    WidgetVideoItem *item = tileOf(uid);
     if (item == nullptr)
         return;
     item->muteVideo(mute);
@@ -206,16 +205,16 @@ void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 void ClassEngineEvents::slot_currentAudioVolume(const QString &uid, int volume)
 {
     if (uid == GlobalCurrentUser::uid()) {
-        m_w.state().noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_w.userList());
+        m_session.state().noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_session.roster());
         MouthTimeUploader::instance()->setLevel(volume);
     }
-    if (WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr)
+    if (WidgetVideoItem *item = tileOf(uid))
         item->setVolume(volume);
 }
 
 void ClassEngineEvents::slot_currentVideoBitrate(int bitrate)
 {
-    m_w.state().noFrameDetector.detectBitrate(bitrate);
+    m_session.state().noFrameDetector.detectBitrate(bitrate);
 }
 
 void ClassEngineEvents::slot_detectNoSound()
@@ -248,15 +247,15 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
         << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2").arg(int(result)).arg(deviceType);
     ActionLog::instance()->actionNormal(QStringLiteral("device_auto_check"),
         QStringLiteral("{classid:%1,devicetype:%2,result:%3}")
-            .arg(m_w.state().classId)
+            .arg(m_session.state().classId)
             .arg(deviceType)
             .arg(int(result)));
     DeviceDetectResult payload;
     payload.deviceType = deviceType;
     payload.result = result ? 1 : 0;
-    payload.classid = m_w.state().classId;
-    const int token
-        = SendAndReceiveMsg::instance()->sendServerMsg(payload, kDeviceDetectResultType, GlobalCurrentUser::uid());
+    payload.classid = m_session.state().classId;
+    const int token = SendAndReceiveMsg::instance()->sendServerMsg(
+        payload, SendAndReceiveMsg::MsgType_DeviceDetet, GlobalCurrentUser::uid());
     if (token < 0)
         qCritical() << "MsgType_DeviceDetet failure! token:" << token;
 }
@@ -264,16 +263,11 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
 void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)
 {
     qInfo().noquote() << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3")
-                             .arg(m_w.state().classId)
+                             .arg(m_session.state().classId)
                              .arg(sdkType)
                              .arg(errCode);
     const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
-    QString ids;
-    QString names;
-    const int deviceType = deviceTypeOfError(errCode);
-    if (deviceType != 0)
-        m_w.logReports()->getDeviceIdAndName(sdkType, deviceType, ids, names);
-    m_w.logReports()->postSdkInfo(engine, ids, names, errCode, detail);
+    emit m_session.engineErrorReported(engine, sdkType, deviceTypeOfError(errCode), errCode, detail);
 }
 
 void ClassEngineEvents::sdkDeviceError(
@@ -291,34 +285,34 @@ void ClassEngineEvents::sdkDeviceError(
             ids = ClassLogReports::getDeviceIdByName(deviceType, deviceId);
         }
     }
-    m_w.logReports()->postSdkInfo(
+    emit m_session.sdkInfoReportRequested(
         agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
 }
 
 void ClassEngineEvents::cameraUsedError()
 {
-    if (m_w.state().cameraBusyShown)
+    if (m_session.state().cameraBusyShown)
         return;
-    m_w.state().cameraBusyShown = true;
+    m_session.state().cameraBusyShown = true;
     // Opened without a nested event loop; a child of the window, so it goes with it.
-    auto *box
-        = new QMessageBox(QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, &m_w);
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, m_widgets.window);
     box->setObjectName(QStringLiteral("cameraBusyBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    ClassWidget *window = &m_w;
-    QObject::connect(box, &QMessageBox::finished, window, [window] { window->state().cameraBusyShown = false; });
+    ClassSession *session = &m_session;
+    QObject::connect(box, &QMessageBox::finished, session, [session] { session->state().cameraBusyShown = false; });
     box->open();
 }
 
 void ClassEngineEvents::slot_currentNetworkQuality(const QString &uid, int txQuality, int rxQuality)
 {
-    if (WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr)
+    if (WidgetVideoItem *item = tileOf(uid))
         item->setNetworkQuality(uid, txQuality, rxQuality);
-    if (!isStudentRole() || uid != GlobalCurrentUser::uid())
+    if (!m_session.isStudent() || uid != GlobalCurrentUser::uid())
         return;
     if (rxQuality >= 1 && rxQuality <= 3)
         return;
-    if (m_w.state().hostIpAddress.isEmpty()) {
+    if (m_session.state().hostIpAddress.isEmpty()) {
         qCritical() << "Test local ip address is null.";
         return;
     }
@@ -333,7 +327,7 @@ void ClassEngineEvents::startLocalPingTest()
         return;
     }
     NetworkSpeedTestThread *worker = m_probeFactory ? m_probeFactory() : new NetworkSpeedTestThread(kPingCount);
-    worker->setProperty("ipAddress", m_w.state().hostIpAddress);
+    worker->setProperty("ipAddress", m_session.state().hostIpAddress);
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("localPingTest"));
     worker->moveToThread(thread);
@@ -351,20 +345,20 @@ void ClassEngineEvents::startLocalPingTest()
 void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
 {
     qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
-    const qint64 now = m_w.session().timers()->nowMs();
-    if (now - m_w.state().lastNetworkToastMs >= kToastGapMs) {
-        m_w.state().lastNetworkToastMs = now;
+    const qint64 now = m_session.timers()->nowMs();
+    if (now - m_session.state().lastNetworkToastMs >= kToastGapMs) {
+        m_session.state().lastNetworkToastMs = now;
         const auto unsignedTime = uint(rtime);
         if (unsignedTime > 1000) {
             ToastWidget::showToast(QStringLiteral("当前您的网络连接异常。为保证上课质量，请尝试重启路由器或更换网络。"),
-                &m_w, kToastShowMs, ToastWidget::Center);
+                m_widgets.window, kToastShowMs, ToastWidget::Center);
         } else if (unsignedTime > 600) {
             ToastWidget::showToast(
-                QStringLiteral("当前您的网络连接不稳定。为保证上课质量，请尝试重启路由器或更换网络。"), &m_w,
-                kToastShowMs, ToastWidget::Center);
+                QStringLiteral("当前您的网络连接不稳定。为保证上课质量，请尝试重启路由器或更换网络。"),
+                m_widgets.window, kToastShowMs, ToastWidget::Center);
         }
     }
-    m_w.logReports()->postNetworkQuality(rtime);
+    emit m_session.networkQualityReportRequested(rtime);
 }
 
 void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &entity)
@@ -374,7 +368,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
         return;
     const QString url = reply->getUrl();
     qInfo().noquote() << "request->getRequestUrl(): " + url;
-    QStringList &urls = m_w.state().failedTrackUrls;
+    QStringList &urls = m_session.state().failedTrackUrls;
     if (entity.errorCode == kEmptyAnswerCode) {
         urls.removeOne(url);
         return;
@@ -388,9 +382,9 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
 
 void ClassEngineEvents::networkResume()
 {
-    const QStringList urls = m_w.state().failedTrackUrls;
+    const QStringList urls = m_session.state().failedTrackUrls;
     for (const QString &url : urls) {
-        EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(&m_w, url);
+        EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(m_widgets.window, url);
         if (reply == nullptr)
             continue;
         reply->setAutoDelete(true);
@@ -402,7 +396,7 @@ void ClassEngineEvents::networkResume()
 void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, const QString &channelKey)
 {
     qInfo().noquote() << QStringLiteral("videoTxt start joinVideoChannel channel:%1, uid:%2").arg(channel, uid);
-    WidgetVideoItem *item = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getItemByUid(uid) : nullptr;
+    WidgetVideoItem *item = tileOf(uid);
     SDKProxy *proxy = SDKProxy::instance();
     if (isSupervision()) {
         const int result = proxy->joinClass(channel, uid.toInt(), nullptr, channelKey);
@@ -417,7 +411,7 @@ void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, 
     if (item != nullptr) {
         qInfo() << "videoTxt pItem not NULL";
         item->muteVideo(false);
-        QWidget *recorded = m_w.host() != nullptr ? m_w.host()->getUserVideoWidget(uid) : nullptr;
+        QWidget *recorded = m_recordedView ? m_recordedView(uid) : nullptr;
         WidgetVideo *ownView = item->getVideoWidget();
         QWidget *view = recorded != nullptr ? recorded : ownView;
         if (auto *videoView = qobject_cast<WidgetVideo *>(view))

@@ -9,10 +9,13 @@
 
 #include <functional>
 
-class ClassWidget;
+class BaseEntity;
+class ClassSession;
 class NetworkSpeedTestThread;
 class QThread;
-class BaseEntity;
+class QWidget;
+class WidgetVideoItem;
+class WidgetVideoItemList;
 
 // Owned by the class window; runs on the GUI thread with it.
 class ClassEngineEvents : public QObject
@@ -26,7 +29,15 @@ public:
 
     using ProbeFactory = std::function<NetworkSpeedTestThread *()>;
 
-    explicit ClassEngineEvents(ClassWidget &window);
+    struct Widgets
+    {
+        QWidget *window = nullptr; // the class window: the camera warning's and the toasts' parent
+        WidgetVideoItemList *tiles = nullptr;
+    };
+    // The view the container recorded for a member's video, if any.
+    using RecordedView = std::function<QWidget *(const QString &uid)>;
+
+    ClassEngineEvents(ClassSession &session, const Widgets &widgets, RecordedView recordedView);
     ~ClassEngineEvents() override;
 
     // 1 speaker, 2 microphone, 3 camera, 0 for a code of no device list.
@@ -63,7 +74,11 @@ public slots:
     void slot_onFailure_saveQualityLogEvents(const BaseEntity &baseEntity);
 
 private:
-    ClassWidget &m_w;
+    WidgetVideoItem *tileOf(const QString &uid) const;
+
+    ClassSession &m_session;
+    Widgets m_widgets;
+    RecordedView m_recordedView;
     ProbeFactory m_probeFactory;
     QPointer<QThread> m_probeThread;
 };

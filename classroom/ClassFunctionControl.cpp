@@ -36,6 +36,9 @@ ClassFunctionControl::ClassFunctionControl(ClassSession &session, const Widgets 
     connect(&session, &ClassSession::memberVideoSwitchRequested, this, &ClassFunctionControl::setEnableVideo);
     connect(&session, &ClassSession::ownVideoSwitched, this, &ClassFunctionControl::sendOwnVideoMuted);
     connect(&session, &ClassSession::audioFlagsUnmuteRequested, this, &ClassFunctionControl::unmuteAllAudioFlags);
+    connect(&session, &ClassSession::memberDrawRequested, this, &ClassFunctionControl::setEnableDraw);
+    connect(&session, &ClassSession::memberTriggerRequested, this, &ClassFunctionControl::setEnableTrigger);
+    connect(&session, &ClassSession::memberVideoFlagSet, this, &ClassFunctionControl::setVideoFlag);
     connect(&session, &ClassSession::studentJoinedChannel, this, [this](const QString &uid) {
         if (isTurnPageLocked())
             lockTurnPageFor(uid);

@@ -53,6 +53,14 @@ ClassLogReports::ClassLogReports(ClassSession &session)
     connect(&session, &ClassSession::classEventReportRequested, this, &ClassLogReports::postClassEvent);
     connect(&session, &ClassSession::networkQualityReportRequested, this, &ClassLogReports::postNetworkQuality);
     connect(&session, &ClassSession::sdkInfoReportRequested, this, &ClassLogReports::postSdkInfo);
+    connect(&session, &ClassSession::engineErrorReported, this,
+        [this](const QString &sdk, int sdkType, int deviceType, int code, const QString &detail) {
+            QString ids;
+            QString names;
+            if (deviceType != 0)
+                getDeviceIdAndName(sdkType, deviceType, ids, names);
+            postSdkInfo(sdk, ids, names, code, detail);
+        });
 }
 
 QString ClassLogReports::currentUid() const

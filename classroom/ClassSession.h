@@ -31,6 +31,7 @@ class ClassEngineSwitch;
 class ClassReceivedMessages;
 class ClassTimers;
 class ClassTransportUpkeep;
+class QWidget;
 
 // Made by the class window with the role its maker chose; lives on the GUI thread.
 class ClassSession : public QObject
@@ -185,6 +186,30 @@ signals:
     void audioFlagsUnmuteRequested(bool includeTeacher);
     // Teacher: a student joined the engine channel; a page-turn lock in force reaches it.
     void studentJoinedChannel(const QString &uid);
+
+    // ---- The video area (tile column, big video, enlarged teacher video, engine events) --------------
+    // The view now showing the member's video, for the container's record of it.
+    void userVideoViewChanged(const QString &uid, QWidget *view);
+    // The container back at its normal size (after the app window was restored).
+    void normalSizeRequested();
+    // A tile's buttons: a student into the big video and back, the teacher's video enlarged, a student's
+    // microphone, pen and courseware switches (the camera, the own camera and the praise are above).
+    void bigVideoRequested(const QString &uid);
+    void smallVideoRequested(const QString &uid);
+    void teacherEnlargeRequested();
+    void memberAudioRequested(const QString &uid, bool enable);
+    void memberDrawRequested(const QString &uid, bool enable);
+    void memberTriggerRequested(const QString &uid, bool enable);
+    // The teacher selected a student: the student's camera is on again.
+    void memberVideoFlagSet(const QString &uid, bool enable);
+    // The selection undone, the enlarged teacher video back in its tile, the enlarged video told again.
+    void selectionCancelRequested();
+    void teacherZoomOutRequested();
+    void enlargedVideoAnnounced(bool zoomIn);
+    // The teacher's own join shown on the own tile.
+    void ownChannelJoined();
+    // For the log service: an engine or device error whose device the reports look up.
+    void engineErrorReported(const QString &sdk, int sdkType, int deviceType, int errCode, const QString &detail);
 
 private:
     ClassRole m_role;

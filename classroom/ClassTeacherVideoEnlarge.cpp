@@ -1,8 +1,7 @@
 #include "classroom/ClassTeacherVideoEnlarge.h"
 
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "classroom/TeacherEnlargeVideo.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetLargeVideoGuide.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
@@ -12,9 +11,12 @@
 #include "core/Translatelanguage.h"
 #include "session/UserListRoster.h"
 
-ClassTeacherVideoEnlarge::ClassTeacherVideoEnlarge(ClassWidget &window)
-    : m_w(window)
-{ }
+ClassTeacherVideoEnlarge::ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
+{
+    QObject::connect(&session, &ClassSession::ownChannelJoined, widgets.window, [this] { showGuideOnce(); });
+}
 
 void ClassTeacherVideoEnlarge::showGuideOnce()
 {
@@ -23,9 +25,9 @@ void ClassTeacherVideoEnlarge::showGuideOnce()
     if (!ConfigFile::getValue(kTeacherFirstEnlargeVideo, QVariant(), kGroupTeacherEnlargeVideo).toString().isEmpty())
         return;
     if (!m_guide)
-        m_guide = new WidgetLargeVideoGuide(&m_w);
-    m_guide->setFixedSize(m_w.size());
-    m_guide->resizeGuide(m_w.width(), m_w.height());
+        m_guide = new WidgetLargeVideoGuide(m_widgets.window);
+    m_guide->setFixedSize(m_widgets.window->size());
+    m_guide->resizeGuide(m_widgets.window->width(), m_widgets.window->height());
     m_guide->move(0, 0);
     m_guide->show();
     m_guide->raise();
@@ -39,41 +41,39 @@ void ClassTeacherVideoEnlarge::moveGuide(WidgetLargeVideoGuide *guide)
         qInfo() << "enlargeVideo: widget is null.";
         return;
     }
-    WidgetVideoItem *teacher = m_w.getVideoItemList() != nullptr ? m_w.getVideoItemList()->getTeacherItem() : nullptr;
+    WidgetVideoItem *teacher = m_widgets.tiles != nullptr ? m_widgets.tiles->getTeacherItem() : nullptr;
     if (teacher == nullptr)
         return;
     const QPoint tile = teacher->mapToGlobal(QPoint(0, 0));
-    const QPoint window = m_w.mapToGlobal(QPoint(0, 0));
+    const QPoint window = m_widgets.window->mapToGlobal(QPoint(0, 0));
     guide->moveGuide(tile.x(), tile.y(), window.x(), window.y());
 }
 
 void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
 {
-    if (item == nullptr || !item->isJoined() || m_w.enlargedTeacherVideo() == nullptr || m_w.userList() == nullptr) {
+    if (item == nullptr || !item->isJoined() || m_view == nullptr || m_session.roster() == nullptr) {
         qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
         return;
     }
-    if (m_w.state().teacherVideoEnlarged) {
+    if (m_session.state().teacherVideoEnlarged) {
         qCritical() << "enlargevideo: bIsEnlargedVideo is true.";
         return;
     }
-    const QString teacherUid = m_w.userList()->getTeacher().uid;
+    const QString teacherUid = m_session.roster()->getTeacher().uid;
     EventRecord(341, QStringLiteral("zoom_in_teacher"))
-        .text(QStringLiteral("room"), m_w.state().classId)
+        .text(QStringLiteral("room"), m_session.state().classId)
         .number(QStringLiteral("teacher_id"), teacherUid.toLongLong())
         .number(QStringLiteral("zoom"), 1)
         .write();
-    qInfo() << "enlargevideo:inSharingDesktop:" << m_w.state().sharingDesktop;
+    qInfo() << "enlargevideo:inSharingDesktop:" << m_session.state().sharingDesktop;
     item->detachVideoView();
-    const bool bound = m_w.enlargedTeacherVideo()->setVideoUid(teacherUid);
-    if (m_w.host() != nullptr)
-        m_w.host()->setUserVideoWidget(teacherUid, m_w.enlargedTeacherVideo()->videoView());
+    const bool bound = m_view->setVideoUid(teacherUid);
+    emit m_session.userVideoViewChanged(teacherUid, m_view->videoView());
     if (!bound) {
         qCritical() << "switch video widget failured.";
         // The video goes back to its tile rather than showing nowhere.
         item->attachVideoView();
-        if (m_w.host() != nullptr)
-            m_w.host()->setUserVideoWidget(teacherUid, item->getVideoWidget());
+        emit m_session.userVideoViewChanged(teacherUid, item->getVideoWidget());
         return;
     }
     item->setAlertMsg(Translatelanguage::instance()->translate(QStringLiteral("teacherVideoEnlarge"), 0));
@@ -81,63 +81,69 @@ void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
     item->modifyTchVideoBtnStyle();
     item->setToolVisible(false);
     item->setShowEnlargeBtn(false);
-    m_w.enlargedTeacherVideo()->setVideoVisible(true);
-    m_w.state().teacherVideoEnlarged = true;
+    m_view->setVideoVisible(true);
+    m_session.state().teacherVideoEnlarged = true;
     placeEnlarged();
 }
 
 void ClassTeacherVideoEnlarge::placeEnlarged()
 {
-    if (m_w.enlargedTeacherVideo() == nullptr) {
+    if (m_view == nullptr) {
         qInfo() << "enlargeVideo: enlargedVideo is null.";
         return;
     }
     // Centred over the window's content, left of the tile column.
-    const QPoint origin = m_w.mapToGlobal(QPoint(0, 0));
-    const QPoint centre(
-        origin.x() + (m_w.width() - m_w.form().widgetVideo->width()) / 2, origin.y() + m_w.height() / 2);
-    const QPoint topLeft
-        = centre - QPoint(m_w.enlargedTeacherVideo()->width() / 2, m_w.enlargedTeacherVideo()->height() / 2);
-    m_w.enlargedTeacherVideo()->move(m_w.form().widget_wb->mapFromGlobal(topLeft));
-    m_w.enlargedTeacherVideo()->raise();
+    const QPoint origin = m_widgets.window->mapToGlobal(QPoint(0, 0));
+    const QPoint centre(origin.x() + (m_widgets.window->width() - m_widgets.column->width()) / 2,
+        origin.y() + m_widgets.window->height() / 2);
+    const QPoint topLeft = centre - QPoint(m_view->width() / 2, m_view->height() / 2);
+    m_view->move(m_widgets.board->mapFromGlobal(topLeft));
+    m_view->raise();
 }
 
 void ClassTeacherVideoEnlarge::zoomOut()
 {
-    if (m_w.getVideoItemList() == nullptr || m_w.enlargedTeacherVideo() == nullptr) {
+    if (m_widgets.tiles == nullptr || m_view == nullptr) {
         qCritical() << "enlargeVideo: videoWidgets is null, or enlargedVideo is null.";
         return;
     }
-    if (!m_w.state().teacherVideoEnlarged) {
+    if (!m_session.state().teacherVideoEnlarged) {
         qCritical() << "enlargevideo: bIsEnlargedVideo is false.";
         return;
     }
-    WidgetVideoItem *teacher = m_w.getVideoItemList()->getTeacherItem();
+    WidgetVideoItem *teacher = m_widgets.tiles->getTeacherItem();
     if (teacher == nullptr) {
         qCritical() << "enlargevideo: widget is NULL, or is not joined channel.";
         return;
     }
-    if (m_w.userList() != nullptr)
+    if (m_session.roster() != nullptr)
         EventRecord(341, QStringLiteral("zoom_in_teacher"))
-            .text(QStringLiteral("room"), m_w.state().classId)
-            .number(QStringLiteral("teacher_id"), m_w.userList()->getTeacher().uid.toLongLong())
+            .text(QStringLiteral("room"), m_session.state().classId)
+            .number(QStringLiteral("teacher_id"), m_session.roster()->getTeacher().uid.toLongLong())
             .number(QStringLiteral("zoom"), 0)
             .write();
-    m_w.enlargedTeacherVideo()->releaseVideo();
+    m_view->releaseVideo();
     qInfo() << "enlargeVideo: zoomout to original window";
     teacher->setAlertMsg(QString());
     teacher->attachVideoView();
     teacher->muteVideo(false);
     teacher->setToolVisible(true);
     teacher->setShowEnlargeBtn(true);
-    m_w.enlargedTeacherVideo()->setVideoVisible(false);
-    m_w.state().teacherVideoEnlarged = false;
-    if (m_w.userList() == nullptr) {
+    m_view->setVideoVisible(false);
+    m_session.state().teacherVideoEnlarged = false;
+    if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
-    if (m_w.host() != nullptr)
-        m_w.host()->setUserVideoWidget(m_w.userList()->getTeacher().uid, teacher->getVideoWidget());
+    emit m_session.userVideoViewChanged(m_session.roster()->getTeacher().uid, teacher->getVideoWidget());
+}
+
+void ClassTeacherVideoEnlarge::hideView()
+{
+    if (m_view == nullptr)
+        return;
+    m_view->setVideoVisible(false);
+    qInfo() << "enlargeVideo: showView false.";
 }
 
 WidgetLargeVideoGuide *ClassTeacherVideoEnlarge::guide() const
@@ -149,15 +155,17 @@ void ClassTeacherVideoEnlarge::followWindow()
 {
     if (m_guide == nullptr || m_guide->isHidden())
         return;
-    m_guide->setFixedSize(m_w.size());
-    m_guide->resizeGuide(m_w.width(), m_w.height());
+    m_guide->setFixedSize(m_widgets.window->size());
+    m_guide->resizeGuide(m_widgets.window->width(), m_widgets.window->height());
     moveGuide(m_guide);
 }
 
 TeacherEnlargeVideo *ClassTeacherVideoEnlarge::createView()
 {
-    auto *view = new TeacherEnlargeVideo(m_w.form().widget_wb);
-    QObject::connect(view, &TeacherEnlargeVideo::signal_OriginTchWidget, &m_w, &ClassWidget::slot_ZoomOutTchVideo);
+    auto *view = new TeacherEnlargeVideo(m_session.isTeacher(), m_widgets.board);
+    QObject::connect(
+        view, &TeacherEnlargeVideo::signal_OriginTchWidget, &m_session, &ClassSession::teacherZoomOutRequested);
     view->setVideoVisible(false);
+    m_view = view;
     return view;
 }

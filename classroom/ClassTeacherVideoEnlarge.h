@@ -4,16 +4,26 @@
 
 #include <QPointer>
 
-class ClassWidget;
+class ClassSession;
+class QWidget;
 class TeacherEnlargeVideo;
 class WidgetLargeVideoGuide;
 class WidgetVideoItem;
+class WidgetVideoItemList;
 
-// Owned by the class window; reaches it through its public parts and the class state.
+// Owned by the class window; follows the session and tells it where the teacher's video shows.
 class ClassTeacherVideoEnlarge
 {
 public:
-    explicit ClassTeacherVideoEnlarge(ClassWidget &window);
+    struct Widgets
+    {
+        QWidget *window = nullptr; // the class window: the guide covers it, the panel centres over it
+        QWidget *board = nullptr; // the board area, the panel's parent
+        QWidget *column = nullptr; // the tile column, left of which the panel centres
+        WidgetVideoItemList *tiles = nullptr;
+    };
+
+    ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets);
 
     // The panel over the board the teacher's video is enlarged into, hidden; the window keeps and deletes it.
     TeacherEnlargeVideo *createView();
@@ -26,10 +36,14 @@ public:
     // Centres the panel over the window's content, left of the tile column.
     void placeEnlarged();
     void zoomOut();
+    // The class leave hides the panel.
+    void hideView();
 
     WidgetLargeVideoGuide *guide() const;
 
 private:
-    ClassWidget &m_w;
+    ClassSession &m_session;
+    Widgets m_widgets;
+    TeacherEnlargeVideo *m_view = nullptr; // made by createView, deleted by the window
     QPointer<WidgetLargeVideoGuide> m_guide; // a child of the window, made at its first show
 };

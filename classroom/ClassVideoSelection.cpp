@@ -1,36 +1,25 @@
 #include "classroom/ClassVideoSelection.h"
 
-#include "classroom/ClassChatHooks.h"
-#include "classroom/ClassDemands.h"
-#include "classroom/ClassFunctionControl.h"
-#include "classroom/ClassPraise.h"
-#include "classroom/ClassTeacherVideoEnlarge.h"
-#include "classroom/ClassWidget.h"
+#include "classroom/ClassSession.h"
 #include "classroom/SwitchModeCombobox.h"
-#include "classroom/TeacherEnlargeVideo.h"
-#include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
-#include "classroom/WidgetClassRoom.h"
+#include "classroom/WidgetClassMode.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "classroom/WidgetVideoItemT.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/Translatelanguage.h"
 #include "protocol/FunctionControl.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/GlobalCurrentUser.h"
-#include "whiteboard/WidgetColorPallet.h"
 #include "whiteboard/WidgetInteraction.h"
-#include "whiteboard/WidgetPens.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "widgets/TranslatedText.h"
 
 #include <QLabel>
 #include <QLayoutItem>
-#include <QMetaObject>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -43,8 +32,9 @@ QString address(const void *p)
 
 } // namespace
 
-ClassVideoSelection::ClassVideoSelection(ClassWidget &window)
-    : m_w(window)
+ClassVideoSelection::ClassVideoSelection(ClassSession &session, const Widgets &widgets)
+    : m_session(session)
+    , m_widgets(widgets)
 { }
 
 void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
@@ -59,59 +49,57 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
             << QStringLiteral("cannot select teacher, only can select student. teacherId:%1").arg(member.uid);
         return;
     }
-    qInfo() << "inSharingDesktop:" << m_w.state().sharingDesktop;
-    WidgetClassRoom *room = m_w.host();
-    if (WidgetVideoItem *last = m_w.state().lastClickedVideoItem) {
+    qInfo() << "inSharingDesktop:" << m_session.state().sharingDesktop;
+    if (WidgetVideoItem *last = m_session.state().lastClickedVideoItem) {
         last->switchSmallVideo();
-        if (room != nullptr)
-            room->setUserVideoWidget(last->getUserInfo().uid, last->getVideoWidget());
+        emit m_session.userVideoViewChanged(last->getUserInfo().uid, last->getVideoWidget());
     }
-    WidgetBigVideo *big = m_w.bigVideo();
+    WidgetBigVideo *big = m_big;
     if (big == nullptr)
         return;
-    m_w.state().selectingMember = true;
+    m_session.state().selectingMember = true;
     big->setUserInfo(member);
     const bool bound = big->attachVideoView();
-    if (room != nullptr)
-        room->setUserVideoWidget(member.uid, big->getVideoWidget());
+    emit m_session.userVideoViewChanged(member.uid, big->getVideoWidget());
     if (!bound) {
         qCritical() << "switch video widget failured.";
         // The video goes back to its tile rather than showing nowhere.
         item->attachVideoView();
-        if (room != nullptr)
-            room->setUserVideoWidget(member.uid, item->getVideoWidget());
-        m_w.state().selectingMember = false;
-        m_w.state().lastClickedVideoItem = nullptr;
+        emit m_session.userVideoViewChanged(member.uid, item->getVideoWidget());
+        m_session.state().selectingMember = false;
+        m_session.state().lastClickedVideoItem = nullptr;
         return;
     }
-    if (!isStudentRole() && member.type == UserList::kStudentType) {
+    if (m_session.isTeacher() && member.type == UserList::kStudentType) {
         FunctionControl control;
-        control.classid = m_w.state().classId;
+        control.classid = m_session.state().classId;
         control.type = FunctionControl::kCameraVideo;
         control.uid = member.uid;
         control.enabled = 1;
         SendAndReceiveMsg::instance()->sendChannelMsg(
             control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
-        m_w.functions()->setVideoFlag(member.uid, true);
+        emit m_session.memberVideoFlagSet(member.uid, true);
     }
     item->setAlertMsg(
         member.name + QLatin1Char(' ') + Translatelanguage::instance()->translate(QStringLiteral("selecteSomeOne"), 0));
     item->muteVideo(true);
     big->setShowType(1);
-    m_w.muteVideo(member.uid, true);
-    m_w.state().lastClickedVideoItem = item;
+    // Only the teacher's window has the students' microphone buttons.
+    if (m_session.isTeacher())
+        setStudentAudioButtons(member.uid, true);
+    m_session.state().lastClickedVideoItem = item;
 }
 
 void ClassVideoSelection::switchSmallVideo(WidgetVideoItem *item)
 {
     hideSelectVideo(item);
-    if (item != nullptr && m_w.host() != nullptr)
-        m_w.host()->setUserVideoWidget(item->getUserInfo().uid, item->getVideoWidget());
+    if (item != nullptr)
+        emit m_session.userVideoViewChanged(item->getUserInfo().uid, item->getVideoWidget());
 }
 
 bool ClassVideoSelection::switchUserVideo(const QString &uid, bool attach)
 {
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr;
     if (tile == nullptr)
         return false;
@@ -121,8 +109,8 @@ bool ClassVideoSelection::switchUserVideo(const QString &uid, bool attach)
 void ClassVideoSelection::playingVideo(bool playing)
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start slot_playingVideo, bPlaying:%1").arg(int(playing));
-    m_w.state().playingVideo = playing;
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    m_session.state().playingVideo = playing;
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     const int count = tiles != nullptr ? tiles->count() : 0;
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> start enableAllSelectBtn, videoWidgets:%1, count:%2, enable:%3")
@@ -139,11 +127,11 @@ void ClassVideoSelection::playingVideo(bool playing)
             student->setSelectEnabled(!playing);
     }
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end enableAllSelectBtn, enable:%1").arg(int(!playing));
-    qInfo().noquote() << QStringLiteral("after enableAllSelectBtn, this:%1").arg(address(&m_w));
-    m_w.functions()->unmuteAllAudioFlags(true);
+    qInfo().noquote() << QStringLiteral("after enableAllSelectBtn, this:%1").arg(address(m_widgets.window));
+    emit m_session.audioFlagsUnmuteRequested(true);
     // The selection is cancelled first: its return to the tile enables the audio buttons again.
     if (playing)
-        m_w.cancelSelectVideo();
+        emit m_session.selectionCancelRequested();
     for (int i = 0; i < count; ++i) {
         if (WidgetVideoItem *item = tiles->at(i))
             item->setAudioBtnEnabled(!playing);
@@ -151,16 +139,16 @@ void ClassVideoSelection::playingVideo(bool playing)
     qInfo() << "<selectSomeOne> end slot_playingVideo";
 }
 
-QPoint ClassVideoSelection::placePenPopup(QWidget *popup)
+QPoint ClassVideoSelection::placePenPopup(QWidget *popup, WidgetInteraction *panel)
 {
     if (popup == nullptr)
         return QPoint(0, 0);
     int x = 0;
-    if (WidgetInteraction *panel = m_w.interaction()) {
+    if (panel != nullptr) {
         const QRect pen = panel->penBtnGlobalRect();
-        x = m_w.mapFromGlobal(QPoint(pen.center().x() - popup->width() / 2, 0)).x();
+        x = m_widgets.window->mapFromGlobal(QPoint(pen.center().x() - popup->width() / 2, 0)).x();
     }
-    const int y = m_w.height() - m_w.form().widget_tool->height() - popup->height();
+    const int y = m_widgets.window->height() - m_widgets.toolBar->height() - popup->height();
     const QPoint at(x, y);
     popup->move(at);
     return at;
@@ -168,13 +156,14 @@ QPoint ClassVideoSelection::placePenPopup(QWidget *popup)
 
 void ClassVideoSelection::placeSelectedVideo()
 {
-    WidgetBigVideo *big = m_w.bigVideo();
+    WidgetBigVideo *big = m_big;
     if (big == nullptr)
         return;
     int y = 0;
-    if (m_w.whiteBoard() != nullptr) {
-        y = m_w.height() - big->height() - m_w.form().widget_tool->height() - 10;
-        qInfo().noquote() << QStringLiteral("thisH:%1, selectedVideoH:%2").arg(m_w.height()).arg(big->height());
+    if (m_board != nullptr) {
+        y = m_widgets.window->height() - big->height() - m_widgets.toolBar->height() - 10;
+        qInfo().noquote()
+            << QStringLiteral("thisH:%1, selectedVideoH:%2").arg(m_widgets.window->height()).arg(big->height());
     }
     big->move(10, y);
     qInfo().noquote() << QStringLiteral("selectedvideoPos:(%1, %2)").arg(10).arg(y);
@@ -182,33 +171,20 @@ void ClassVideoSelection::placeSelectedVideo()
 
 void ClassVideoSelection::layout()
 {
-    m_w.layoutNetworkBanner();
-    if (m_w.colorPallet() != nullptr)
-        m_w.colorPallet()->move(placePopup(m_w.colorPallet()));
-    placePenPopup(m_w.pensPopup());
     placeSelectedVideo();
-    if (m_w.bigVideo() != nullptr)
-        m_w.bigVideo()->setDragArea(m_w.width(), m_w.height(), 50, 50);
-    // Once the resize has been handled, so the window's new geometry is in place.
-    QMetaObject::invokeMethod(
-        &m_w, [window = &m_w] { window->videoEnlarge()->placeEnlarged(); }, Qt::QueuedConnection);
-    adjustVideoWidget();
-    m_w.update();
-    if (m_w.chatHooks() != nullptr)
-        m_w.chatHooks()->place();
-    if (WidgetAwardsList *awards = m_w.awardsList())
-        awards->move(m_w.width() / 2 - 240, m_w.height() - awards->height() - 60);
+    if (m_big != nullptr)
+        m_big->setDragArea(m_widgets.window->width(), m_widgets.window->height(), 50, 50);
 }
 
 // ---- The tile column -----------------------------------------------------------------------------
 
 int ClassVideoSelection::buildColumn(UserList *users)
 {
-    qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(&m_w));
-    if (m_w.getVideoItemList() != nullptr) {
+    qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(m_widgets.window));
+    if (m_widgets.tiles != nullptr) {
         qInfo() << "teacher schedule: clearVideoLayoutWidgets begin.";
-        m_w.getVideoItemList()->clear();
-        while (QLayoutItem *entry = m_w.form().verticalLayoutVideo->takeAt(0)) {
+        m_widgets.tiles->clear();
+        while (QLayoutItem *entry = m_widgets.column->takeAt(0)) {
             if (QWidget *old = entry->widget()) {
                 old->setParent(nullptr);
                 // Nothing refers to a tile of the old column any more: it leaves the engine and goes.
@@ -220,33 +196,31 @@ int ClassVideoSelection::buildColumn(UserList *users)
         }
         qInfo() << "teacher schedule: clearVideoLayoutWidgets end.";
     }
-    m_w.getVideoItemList()->addWidgets(users, &m_w);
+    m_widgets.tiles->addWidgets(users, m_widgets.window);
 
     int matched = 0;
-    ClassFunctionControl *functions = m_w.functions();
-    ClassPraise *praise = m_w.praise();
-    const bool teacherRole = !isStudentRole();
-    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
-        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+    ClassSession *session = &m_session;
+    const bool teacherRole = m_session.isTeacher();
+    for (int i = 0; i < m_widgets.tiles->count(); ++i) {
+        WidgetVideoItem *item = m_widgets.tiles->at(i);
         if (item == nullptr)
             continue;
-        QObject::connect(item, &WidgetVideoItem::signal_setEnableVideo, &m_w,
-            [functions](const QString &uid, bool enable) { functions->setEnableVideo(uid, enable); });
-        QObject::connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, &m_w,
-            [functions](bool enable) { functions->sendOwnVideoMuted(enable); });
-        m_w.form().verticalLayoutVideo->addWidget(item);
+        QObject::connect(
+            item, &WidgetVideoItem::signal_setEnableVideo, session, &ClassSession::memberVideoSwitchRequested);
+        QObject::connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, session, &ClassSession::ownVideoSwitched);
+        m_widgets.column->addWidget(item);
 
         if (teacherRole) {
             const QString uid = item->getUserInfo().uid;
-            for (int k = 0; k < m_w.state().classInfo.students.size(); ++k) {
-                const ClassUserInfo &student = m_w.state().classInfo.students.at(k);
+            for (int k = 0; k < m_session.state().classInfo.students.size(); ++k) {
+                const ClassUserInfo &student = m_session.state().classInfo.students.at(k);
                 if (student.sid != uid)
                     continue;
                 if (matched % 2 == 0) {
-                    m_w.demands()->takeDemandsOf(student, k, 1);
+                    emit m_session.demandSetAssigned(student, k, 1);
                     ++matched;
                 } else if (matched % 2 == 1) {
-                    m_w.demands()->takeDemandsOf(student, k, 2);
+                    emit m_session.demandSetAssigned(student, k, 2);
                 }
                 break;
             }
@@ -254,54 +228,51 @@ int ClassVideoSelection::buildColumn(UserList *users)
 
         if (auto *teacher = qobject_cast<WidgetVideoItemT *>(item)) {
             QObject::connect(
-                teacher, &WidgetVideoItemT::signal_enlargeBigVideo, &m_w, &ClassWidget::slot_enlargeTchVideo);
+                teacher, &WidgetVideoItemT::signal_enlargeBigVideo, session, &ClassSession::teacherEnlargeRequested);
         } else if (auto *student = qobject_cast<WidgetVideoItemS *>(item)) {
+            QObject::connect(student, &WidgetVideoItemS::signal_switchBigVideo, session,
+                [session](WidgetVideoItem *tile) { emit session->bigVideoRequested(tile->getUserInfo().uid); });
+            QObject::connect(student, &WidgetVideoItemS::signal_switchSmallVideo, session,
+                [session](WidgetVideoItem *tile) { emit session->smallVideoRequested(tile->getUserInfo().uid); });
             QObject::connect(
-                student, &WidgetVideoItemS::signal_switchBigVideo, &m_w, &ClassWidget::slot_switchBigVideo);
+                student, &WidgetVideoItemS::signal_setEnableAudio, session, &ClassSession::memberAudioRequested);
             QObject::connect(
-                student, &WidgetVideoItemS::signal_switchSmallVideo, &m_w, &ClassWidget::slot_switchSmallVideo);
+                student, &WidgetVideoItemS::signal_setEnableDraw, session, &ClassSession::memberDrawRequested);
             QObject::connect(
-                student, &WidgetVideoItemS::signal_setEnableAudio, &m_w, &ClassWidget::slot_setEnableAudio);
-            QObject::connect(student, &WidgetVideoItemS::signal_setEnableDraw, &m_w,
-                [functions](const QString &uid, bool enable) { functions->setEnableDraw(uid, enable); });
-            QObject::connect(student, &WidgetVideoItemS::signal_setEnableTrigger, &m_w,
-                [functions](const QString &uid, bool enable) { functions->setEnableTrigger(uid, enable); });
-            QObject::connect(student, &WidgetVideoItemS::signal_clickePraise, &m_w,
-                [praise](const Utility::UserInfo &info) { praise->clickePraise(info); });
+                student, &WidgetVideoItemS::signal_setEnableTrigger, session, &ClassSession::memberTriggerRequested);
+            QObject::connect(student, &WidgetVideoItemS::signal_clickePraise, session, &ClassSession::praiseRequested);
         }
     }
-    return m_w.getVideoItemList()->count();
+    return m_widgets.tiles->count();
 }
 
 void ClassVideoSelection::adjustVideoWidget()
 {
-    if (m_w.getVideoItemList() == nullptr) {
+    if (m_widgets.tiles == nullptr) {
         qInfo() << "enlargeVideo: adjustVideoWidget videoWidgets is null.";
         return;
     }
-    const int students = m_w.state().classInfo.students.size();
+    const int students = m_session.state().classInfo.students.size();
     const int rows = students <= 2 ? 3 : students + 1;
     // A window not yet laid out is smaller than the bars around the column.
-    const int tileHeight = qMax(0, (m_w.height() - 84) / rows);
+    const int tileHeight = qMax(0, (m_widgets.window->height() - 84) / rows);
     const int tileWidth = tileHeight * 260 / 195;
-    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
-        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+    for (int i = 0; i < m_widgets.tiles->count(); ++i) {
+        WidgetVideoItem *item = m_widgets.tiles->at(i);
         if (item == nullptr)
             return;
         item->setFixedSize(tileWidth, tileHeight);
-        m_w.form().widgetVideo->setFixedWidth(tileWidth);
-        m_w.form().labelOccupied->setFixedWidth(qMax(0, tileWidth - 50));
-        m_w.state().videoItemWidth = tileWidth;
+        m_widgets.columnArea->setFixedWidth(tileWidth);
+        m_widgets.occupied->setFixedWidth(qMax(0, tileWidth - 50));
+        m_session.state().videoItemWidth = tileWidth;
     }
 
-    if (!m_w.state().restoreRequested || m_w.host() == nullptr || m_w.whiteBoard() == nullptr)
+    if (!m_session.state().restoreRequested || m_board == nullptr)
         return;
-    m_w.host()->setFixedWidth(1024);
-    m_w.host()->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_w.host()->setFixedHeight(710);
-    m_w.host()->setMaximumHeight(QWIDGETSIZE_MAX);
-    m_w.host()->showNormal();
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_w.whiteBoard())) {
+    // Cleared first: the container's resize comes back here.
+    m_session.state().restoreRequested = false;
+    emit m_session.normalSizeRequested();
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         // Showing another page and coming back redraws the page at the restored size.
         const int page = board->currentPageIndex();
         const int pages = board->pageCount();
@@ -313,30 +284,27 @@ void ClassVideoSelection::adjustVideoWidget()
             board->showPage(page);
         }
     }
-    m_w.host()->move(150, 150);
-    m_w.state().restoreRequested = false;
-    m_w.host()->resize(1066, 720);
 }
 
 void ClassVideoSelection::attachColumn()
 {
-    m_w.setFocus(Qt::OtherFocusReason);
-    m_w.form().widget_switchmode->setCurrentIndex(m_w.modeType());
-    if (m_w.getVideoItemList() == nullptr)
+    m_widgets.window->setFocus(Qt::OtherFocusReason);
+    m_widgets.modeSwitch->setCurrentIndex(WidgetClassMode::kClassMode);
+    if (m_widgets.tiles == nullptr)
         return;
     const QString ownUid = GlobalCurrentUser::uid();
-    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
-        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+    for (int i = 0; i < m_widgets.tiles->count(); ++i) {
+        WidgetVideoItem *item = m_widgets.tiles->at(i);
         if (item == nullptr)
             break;
         const QString uid = item->getUserInfo().uid;
         if (item->attachVideoView()) {
-            if (m_w.userList() == nullptr)
+            if (m_session.roster() == nullptr)
                 break;
-            const bool inChannel = m_w.userList()->getIsInChannel(uid);
+            const bool inChannel = m_session.roster()->getIsInChannel(uid);
             if (inChannel || uid == ownUid) {
                 Utility::UserInfo member;
-                if (m_w.userList()->getUserByUid(uid, member) && (member.disabledFunctions & 16) != 0) {
+                if (m_session.roster()->getUserByUid(uid, member) && (member.disabledFunctions & 16) != 0) {
                     item->muteVideo(true);
                     item->setAlertMsg(member.type == UserList::kTeacherType
                             ? translated("cameraNotOpen").arg(member.name)
@@ -348,69 +316,68 @@ void ClassVideoSelection::attachColumn()
             } else {
                 item->showNotComingYet();
             }
-            if (!isStudentRole() && inChannel && uid != ownUid)
+            if (m_session.isTeacher() && inChannel && uid != ownUid)
                 item->setJoined(true);
         }
-        if (m_w.classRoom() != nullptr)
-            m_w.classRoom()->setUserVideoWidget(uid, item->getVideoWidget());
+        emit m_session.userVideoViewChanged(uid, item->getVideoWidget());
     }
 }
 
 void ClassVideoSelection::cancelSelection()
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_w.state().lastClickedVideoItem));
-    if (m_w.state().lastClickedVideoItem == nullptr)
+                             .arg(address(m_session.state().lastClickedVideoItem));
+    if (m_session.state().lastClickedVideoItem == nullptr)
         return;
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_w.state().lastClickedVideoItem));
-    m_w.state().lastClickedVideoItem->switchSmallVideo();
-    if (m_w.classRoom() != nullptr)
-        m_w.classRoom()->setUserVideoWidget(
-            m_w.state().lastClickedVideoItem->getUserInfo().uid, m_w.state().lastClickedVideoItem->getVideoWidget());
-    hideSelectVideo(m_w.state().lastClickedVideoItem);
+                             .arg(address(m_session.state().lastClickedVideoItem));
+    m_session.state().lastClickedVideoItem->switchSmallVideo();
+    emit m_session.userVideoViewChanged(m_session.state().lastClickedVideoItem->getUserInfo().uid,
+        m_session.state().lastClickedVideoItem->getVideoWidget());
+    hideSelectVideo(m_session.state().lastClickedVideoItem);
 }
 
 int ClassVideoSelection::hideSelectVideo(WidgetVideoItem *item)
 {
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_w.state().lastClickedVideoItem))
-                             .arg(int(m_w.state().selectingMember));
-    if (m_w.state().lastClickedVideoItem != nullptr && item != nullptr
-        && item->getUserInfo().uid == m_w.state().lastClickedVideoItem->getUserInfo().uid) {
-        const QString uid = m_w.state().lastClickedVideoItem->getUserInfo().uid;
+                             .arg(address(m_session.state().lastClickedVideoItem))
+                             .arg(int(m_session.state().selectingMember));
+    if (m_session.state().lastClickedVideoItem != nullptr && item != nullptr
+        && item->getUserInfo().uid == m_session.state().lastClickedVideoItem->getUserInfo().uid) {
+        const QString uid = m_session.state().lastClickedVideoItem->getUserInfo().uid;
         ActionLog::instance()->actionClick(
             QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
-        if (m_w.bigVideo() != nullptr)
-            m_w.bigVideo()->setShowType(0);
-        m_w.muteVideo(uid, false);
+        if (m_big != nullptr)
+            m_big->setShowType(0);
+        if (m_session.isTeacher())
+            setStudentAudioButtons(uid, false);
         Utility::UserInfo member;
-        if (m_w.userList() != nullptr && m_w.userList()->getUserByUid(uid, member)) {
+        if (m_session.roster() != nullptr && m_session.roster()->getUserByUid(uid, member)) {
             member.disabledFunctions &= ~16;
-            m_w.userList()->fillUserByUid(member);
+            m_session.roster()->fillUserByUid(member);
         }
-        m_w.state().lastClickedVideoItem = nullptr;
-        m_w.state().selectingMember = false;
+        m_session.state().lastClickedVideoItem = nullptr;
+        m_session.state().selectingMember = false;
     }
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_w.state().lastClickedVideoItem))
-                             .arg(int(m_w.state().selectingMember));
+                             .arg(address(m_session.state().lastClickedVideoItem))
+                             .arg(int(m_session.state().selectingMember));
     return 0;
 }
 
 void ClassVideoSelection::checkEnlargeVideoBeforePrizeMode(int modeType)
 {
     qInfo() << "enlargeVideo: modeType:" << modeType;
-    if (isStudentRole() || m_w.getVideoItemList() == nullptr)
+    if (m_session.isStudent() || m_widgets.tiles == nullptr)
         return;
-    WidgetVideoItem *teacher = m_w.getVideoItemList()->getTeacherItem();
+    WidgetVideoItem *teacher = m_widgets.tiles->getTeacherItem();
     if (teacher == nullptr)
         return;
     if (modeType == WidgetClassMode::kPrizeMode) {
-        if (m_w.state().teacherVideoEnlarged) {
-            m_w.slot_ZoomOutTchVideo();
+        if (m_session.state().teacherVideoEnlarged) {
+            emit m_session.teacherZoomOutRequested();
             qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
         }
         teacher->setShowEnlargeBtn(false);
@@ -423,43 +390,39 @@ void ClassVideoSelection::checkEnlargeVideoBeforePrizeMode(int modeType)
 
 void ClassVideoSelection::setStudentAudioButtons(const QString &uid, bool bMute)
 {
-    if (m_w.getVideoItemList() == nullptr)
+    if (m_widgets.tiles == nullptr)
         return;
-    qInfo().noquote() << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3")
-                             .arg(address(m_w.getVideoItemList()), uid)
-                             .arg(int(bMute));
-    for (int i = 0; i < m_w.getVideoItemList()->count(); ++i) {
-        if (m_w.userList() == nullptr) {
+    qInfo().noquote()
+        << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3").arg(address(m_widgets.tiles), uid).arg(int(bMute));
+    for (int i = 0; i < m_widgets.tiles->count(); ++i) {
+        if (m_session.roster() == nullptr) {
             qWarning() << "userList is nullptr";
             break;
         }
-        WidgetVideoItem *item = m_w.getVideoItemList()->at(i);
+        WidgetVideoItem *item = m_widgets.tiles->at(i);
         if (item != nullptr && item->getUserInfo().type == UserList::kStudentType)
             item->setAudioBtnEnabled(!bMute);
     }
 }
 
-void ClassVideoSelection::leaveOwnTile()
+bool ClassVideoSelection::leaveOwnTile()
 {
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     WidgetVideoItem *own = tiles != nullptr ? tiles->getCurUserItem() : nullptr;
     if (own == nullptr)
-        return;
+        return false;
     own->setJoined(false);
     own->muteVideo(true);
-    if (m_w.bigVideo() != nullptr)
-        m_w.bigVideo()->hide();
-    if (m_w.enlargedTeacherVideo() != nullptr) {
-        m_w.enlargedTeacherVideo()->setVideoVisible(false);
-        qInfo() << "enlargeVideo: showView false.";
-    }
+    if (m_big != nullptr)
+        m_big->hide();
+    return true;
 }
 
 void ClassVideoSelection::detachColumn()
 {
-    if (m_w.state().selectingMember)
-        hideSelectVideo(m_w.state().lastClickedVideoItem);
-    WidgetVideoItemList *tiles = m_w.getVideoItemList();
+    if (m_session.state().selectingMember)
+        hideSelectVideo(m_session.state().lastClickedVideoItem);
+    WidgetVideoItemList *tiles = m_widgets.tiles;
     if (tiles == nullptr)
         return;
     for (int i = tiles->count() - 1; i >= 0; --i) {
@@ -472,16 +435,18 @@ QPoint ClassVideoSelection::placePopup(QWidget *popup)
 {
     if (popup == nullptr)
         return QPoint(0, 0);
-    const QRect board = m_w.form().widget_wb->geometry();
+    const QRect board = m_widgets.boardArea->geometry();
     const int x = board.x() + (board.width() - popup->width()) / 2;
-    const int y = m_w.height() - m_w.form().widget_tool->height() - popup->height() - 24;
+    const int y = m_widgets.window->height() - m_widgets.toolBar->height() - popup->height() - 24;
     return QPoint(x, y);
 }
 
-WidgetBigVideo *ClassVideoSelection::createBigVideo()
+WidgetBigVideo *ClassVideoSelection::createBigVideo(QWidget *board)
 {
-    auto *big = new WidgetBigVideo(&m_w);
-    big->setDragArea(m_w.width(), m_w.height(), 50, 50);
+    m_board = board;
+    auto *big = new WidgetBigVideo(m_widgets.window);
+    big->setDragArea(m_widgets.window->width(), m_widgets.window->height(), 50, 50);
     big->setShowType(0);
+    m_big = big;
     return big;
 }

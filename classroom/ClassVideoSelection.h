@@ -1,37 +1,56 @@
 // The class window's selected member and layout: a student's video moves between the tile and the big
 // video panel (the container's record follows every move), a teaching video switches selection off, and
-// the window places its popups, the big video panel and the awards list on resize.
+// the popups and the big video panel are placed over the window.
 #pragma once
 
 #include <QPoint>
 #include <QString>
 
-class ClassWidget;
+class ClassSession;
+class QLabel;
+class QVBoxLayout;
 class QWidget;
+class SwitchModeCombobox;
 class UserList;
 class WidgetBigVideo;
+class WidgetInteraction;
 class WidgetVideoItem;
+class WidgetVideoItemList;
 
-// Owned by the class window; reaches it through its public parts and the class state.
+// Owned by the class window; the tiles' requests and the views' moves go out as the session's signals.
 class ClassVideoSelection
 {
 public:
-    explicit ClassVideoSelection(ClassWidget &window);
+    struct Widgets
+    {
+        QWidget *window = nullptr; // the class window: its size, its focus, the tiles' parent
+        WidgetVideoItemList *tiles = nullptr;
+        QVBoxLayout *column = nullptr; // the tile column's layout
+        QWidget *columnArea = nullptr;
+        QLabel *occupied = nullptr; // under the column, as wide as a tile less 50 px
+        SwitchModeCombobox *modeSwitch = nullptr;
+        QWidget *toolBar = nullptr;
+        QWidget *boardArea = nullptr;
+    };
+
+    ClassVideoSelection(ClassSession &session, const Widgets &widgets);
 
     void switchBigVideo(WidgetVideoItem *item);
     void switchSmallVideo(WidgetVideoItem *item);
     // Binds or unbinds the uid's tile video; false without a tile.
     bool switchUserVideo(const QString &uid, bool attach);
     void playingVideo(bool playing);
-    // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
-    QPoint placePenPopup(QWidget *popup);
-    // The selected member's big video panel, draggable over the window; the window keeps and deletes it.
-    WidgetBigVideo *createBigVideo();
+    // Over the interaction panel's pen button (the left edge without a panel), its bottom on the tool bar;
+    // (0, 0) for no popup.
+    QPoint placePenPopup(QWidget *popup, WidgetInteraction *panel);
+    // The selected member's big video panel over the board, draggable over the window; the window keeps
+    // and deletes it.
+    WidgetBigVideo *createBigVideo(QWidget *board);
     // Centred over the board, its bottom 24 px above the tool bar; (0, 0) for no popup.
     QPoint placePopup(QWidget *popup);
     // At the lower left, 10 px above the tool bar.
     void placeSelectedVideo();
-    // Everything the window places when its size changes.
+    // The big video panel where the window's new size puts it.
     void layout();
 
     // The tile column: built from the roster, each tile wired to the window's parts; returns the tile count.
@@ -45,13 +64,18 @@ public:
     int hideSelectVideo(WidgetVideoItem *item);
     // In the prize mode the teacher's video cannot be enlarged.
     void checkEnlargeVideoBeforePrizeMode(int modeType);
-    // The class leave: the own tile out of the channel and the big and enlarged views hidden.
-    void leaveOwnTile();
+    // The class leave: the own tile out of the channel and the big video hidden; false without an own tile.
+    bool leaveOwnTile();
     // Leaving the mode: a selection undone and every tile's video let go.
     void detachColumn();
     // The students' microphone buttons follow the own microphone.
     void setStudentAudioButtons(const QString &uid, bool bMute);
 
+    WidgetBigVideo *bigVideo() const { return m_big; }
+
 private:
-    ClassWidget &m_w;
+    ClassSession &m_session;
+    Widgets m_widgets;
+    QWidget *m_board = nullptr; // given with the big video
+    WidgetBigVideo *m_big = nullptr; // deleted by the window
 };

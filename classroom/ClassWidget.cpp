@@ -62,7 +62,7 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
     : WidgetClassMode(room)
     , ui(std::make_unique<Ui::ClassWidget>())
     , m_session(std::make_unique<ClassSession>(role))
-    , m_videoWidgets(new WidgetVideoItemList)
+    , m_videoWidgets(new WidgetVideoItemList(role))
 {
     m_modeType = kClassMode;
     m_networkBanner = new NetworkDisconnect(this);
@@ -100,22 +100,37 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
         [this](const QString &text) { MessageBoxGate::about(this, translated("pelto"), text); });
     m_reports = std::make_unique<ClassLogReports>(*m_session);
     m_chatHooks = std::make_unique<ClassChatHooks>(*m_session, ClassChatHooks::Widgets {this, ui->widget_wb});
-    m_engineEvents = std::make_unique<ClassEngineEvents>(*this);
-    // A failed engine or device report joins the reports the engine events send again later.
-    ClassEngineEvents *engineEvents = m_engineEvents.get();
-    connect(m_session.get(), &ClassSession::sdkInfoReportSent, this, [engineEvents](EntityNetworkReplyHolder *reply) {
-        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, engineEvents,
-            &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
-    });
-    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(*this);
+    m_engineEvents = std::make_unique<ClassEngineEvents>(*m_session, ClassEngineEvents::Widgets {this, m_videoWidgets},
+        [this](const QString &uid) { return m_host != nullptr ? m_host->getUserVideoWidget(uid) : nullptr; });
+    m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(
+        *m_session, ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets});
     m_functions = std::make_unique<ClassFunctionControl>(
         *m_session, ClassFunctionControl::Widgets {m_videoWidgets, ui->btnTurnPageControll});
-    m_selection = std::make_unique<ClassVideoSelection>(*this);
+    m_selection = std::make_unique<ClassVideoSelection>(*m_session,
+        ClassVideoSelection::Widgets {this, m_videoWidgets, ui->verticalLayoutVideo, ui->widgetVideo, ui->labelOccupied,
+            ui->widget_switchmode, ui->widget_tool, ui->widget_wb});
     m_demands = std::make_unique<ClassDemands>(
         *m_session, ClassDemands::Widgets {this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets});
     m_praise = std::make_unique<ClassPraise>(
         *m_session, ClassPraise::Widgets {this, room != nullptr ? static_cast<QWidget *>(room) : this, m_videoWidgets});
     connect(m_session.get(), &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
+    connectVideoArea();
+}
+
+void ClassWidget::connectVideoArea()
+{
+    // The tiles' requests that the window's own operations carry out.
+    ClassSession *session = m_session.get();
+    connect(session, &ClassSession::bigVideoRequested, this,
+        [this](const QString &uid) { slot_switchBigVideo(m_videoWidgets->getItemByUid(uid)); });
+    connect(session, &ClassSession::smallVideoRequested, this,
+        [this](const QString &uid) { slot_switchSmallVideo(m_videoWidgets->getItemByUid(uid)); });
+    connect(session, &ClassSession::teacherEnlargeRequested, this,
+        [this] { slot_enlargeTchVideo(m_videoWidgets->getTeacherItem()); });
+    connect(session, &ClassSession::teacherZoomOutRequested, this, &ClassWidget::slot_ZoomOutTchVideo);
+    connect(session, &ClassSession::selectionCancelRequested, this, &ClassWidget::cancelSelectVideo);
+    connect(session, &ClassSession::enlargedVideoAnnounced, this, &ClassWidget::enlargeVideo);
+    connect(session, &ClassSession::memberAudioRequested, this, &ClassWidget::slot_setEnableAudio);
 }
 
 ClassWidget::~ClassWidget()
@@ -197,7 +212,7 @@ void ClassWidget::init()
     connect(m_deviceSetting, &ClassWidgetSetting::signal_deviceSettingRequested, this,
         &WidgetClassMode::deviceSettingRequested);
 
-    m_bigVideo = m_selection->createBigVideo();
+    m_bigVideo = m_selection->createBigVideo(m_board);
     m_enlargedVideo = m_videoEnlarge->createView();
 
     m_session->timers()->startBeijingClock();
@@ -307,15 +322,29 @@ void ClassWidget::paintEvent(QPaintEvent *event)
 void ClassWidget::resizeEvent(QResizeEvent *event)
 {
     WidgetClassMode::resizeEvent(event);
-    if (m_selection != nullptr)
-        m_selection->layout();
+    if (m_selection == nullptr)
+        return;
+    layoutNetworkBanner();
+    if (m_colorPallet != nullptr)
+        m_colorPallet->move(m_selection->placePopup(m_colorPallet));
+    m_selection->placePenPopup(m_pens, m_interaction);
+    m_selection->layout();
+    // Once the resize has been handled, so the window's new geometry is in place.
+    QMetaObject::invokeMethod(
+        this, [this] { m_videoEnlarge->placeEnlarged(); }, Qt::QueuedConnection);
+    m_selection->adjustVideoWidget();
+    update();
+    if (m_chatHooks != nullptr)
+        m_chatHooks->place();
+    if (m_awardsList != nullptr)
+        m_awardsList->move(width() / 2 - 240, height() - m_awardsList->height() - 60);
 }
 
 void ClassWidget::showEvent(QShowEvent *event)
 {
     WidgetClassMode::showEvent(event);
     if (m_selection != nullptr)
-        m_selection->placePenPopup(m_pens);
+        m_selection->placePenPopup(m_pens, m_interaction);
 }
 
 // ---- The video area ----------------------------------------------------------------------------
@@ -443,7 +472,8 @@ void ClassWidget::leaveVideoChannel()
     if (!m_session->isStudent())
         functions()->restoreStudentVideos();
     SDKProxy::instance()->leaveClass();
-    m_selection->leaveOwnTile();
+    if (m_selection->leaveOwnTile())
+        m_videoEnlarge->hideView();
     if (!m_session->isStudent() && state().teacherVideoEnlarged)
         slot_ZoomOutTchVideo();
 }

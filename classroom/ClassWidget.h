@@ -133,7 +133,7 @@ public:
     // The class without its widgets: state, clocks, transports, engine switch and the class's subscriptions.
     ClassSession &session() const { return *m_session; }
     ClassState &state() const { return m_session->state(); }
-    // The network banner across the window's top; the video selection calls it on resize.
+    // The network banner across the window's top, placed again on every resize.
     void layoutNetworkBanner();
     // The form's widgets the components drive.
     const ClassFormParts &form() const { return m_form; }
@@ -167,6 +167,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The video area's requests to the window and to the other components.
+    void connectVideoArea();
 
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;

@@ -1,6 +1,5 @@
 #include "classroom/ModelWidgetVideo.h"
 
-#include "core/BuiltinSettings.h"
 #include "ui_ModelWidgetVideo.h"
 
 #include <QMouseEvent>
@@ -14,9 +13,10 @@ QString labelSheet(int pixels, const char *colour)
 
 } // namespace
 
-ModelWidgetVideo::ModelWidgetVideo(QWidget *parent)
+ModelWidgetVideo::ModelWidgetVideo(bool selectable, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ModelWidgetVideo>())
+    , m_selectable(selectable)
 {
     ui->setupUi(this);
     ui->widget_video->setAttribute(Qt::WA_StyledBackground);
@@ -43,7 +43,7 @@ void ModelWidgetVideo::setPraiseCount(int count)
 
 void ModelWidgetVideo::setSelected(bool flag)
 {
-    if (isStudentRole())
+    if (!m_selectable)
         return;
     m_selected = flag;
     // An unpolished widget keeps the style rules of its former sheet: the panel sets the look before the

@@ -14,7 +14,8 @@ class ModelWidgetVideo : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ModelWidgetVideo(QWidget *parent = nullptr);
+    // Only the teacher picks tiles; a student's tiles stay as they are when clicked.
+    explicit ModelWidgetVideo(bool selectable, QWidget *parent = nullptr);
     ~ModelWidgetVideo() override;
 
     void addVideoItem(QWidget *item);
@@ -35,5 +36,6 @@ protected:
 private:
     std::unique_ptr<Ui::ModelWidgetVideo> ui;
     QString m_uid;
+    const bool m_selectable;
     bool m_selected = true;
 };

@@ -15,9 +15,10 @@
 #include <QTimer>
 #include <QtDebug>
 
-PrizeModel::PrizeModel(QWidget *parent)
+PrizeModel::PrizeModel(ClassRole role, QWidget *parent)
     : WidgetClassMode(parent)
-    , m_videoItems(new WidgetVideoItemList)
+    , m_role(role)
+    , m_videoItems(new WidgetVideoItemList(role))
 {
     m_modeType = kPrizeMode;
 }
@@ -174,7 +175,7 @@ ModelWidgetVideo *PrizeModel::addAwardTile(WidgetVideoItem *item)
     Utility::UserInfo member = item->getUserInfo();
     if (m_userList != nullptr)
         m_userList->getUserByUid(member.uid, member);
-    auto *tile = new ModelWidgetVideo(m_awardArea);
+    auto *tile = new ModelWidgetVideo(m_role == ClassRole::Teacher, m_awardArea);
     tile->setObjectName(QStringLiteral("tileAward_%1").arg(member.uid));
     tile->addVideoItem(item);
     tile->setNickname(member.name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classroom/AwardPresentations.h"
+#include "classroom/ClassRole.h"
 #include "classroom/WidgetClassMode.h"
 
 #include <QList>
@@ -22,7 +23,8 @@ class PrizeModel : public WidgetClassMode
 {
     Q_OBJECT
 public:
-    explicit PrizeModel(QWidget *parent = nullptr);
+    // The role of the award window: the teacher picks tiles and sees the students' ids.
+    explicit PrizeModel(ClassRole role, QWidget *parent = nullptr);
     ~PrizeModel() override;
 
     void enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems) override;
@@ -72,6 +74,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
     QString m_classId;
+    const ClassRole m_role;
     WidgetVideoItemList *m_videoItems = nullptr; // owned
     AwardScene *m_scene = nullptr; // a child
     QWidget *m_awardArea = nullptr; // a child of the form

@@ -95,7 +95,7 @@ bool parseAwardRecordReply(const QString &json, AwardRecordReply &reply)
 }
 
 PrizeModelWidget::PrizeModelWidget(QWidget *parent)
-    : PrizeModel(parent)
+    : PrizeModel(ClassRole::Teacher, parent)
     , ui(std::make_unique<Ui::PrizeModelWidget>())
 {
     ui->setupUi(this);

@@ -29,7 +29,7 @@ QString address(const void *p)
 } // namespace
 
 PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
-    : PrizeModel(parent)
+    : PrizeModel(ClassRole::Student, parent)
     , ui(std::make_unique<Ui::PrizemodelwidgetStu>())
 {
     ui->setupUi(this);

@@ -1,7 +1,6 @@
 #include "classroom/TeacherEnlargeVideo.h"
 
 #include "classroom/WidgetVideo.h"
-#include "core/BuiltinSettings.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "ui_TeacherEnlargeVideo.h"
@@ -9,14 +8,14 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-TeacherEnlargeVideo::TeacherEnlargeVideo(QWidget *parent)
+TeacherEnlargeVideo::TeacherEnlargeVideo(bool zoomOutButton, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TeacherEnlargeVideo>())
 {
     ui->setupUi(this);
     // With a parent this stays a child panel; the hint only drops a frame should it ever be shown alone.
     setWindowFlags(Qt::FramelessWindowHint);
-    if (isStudentRole())
+    if (!zoomOutButton)
         ui->btnVideoZoomOut->hide();
 }
 

@@ -18,7 +18,8 @@ class TeacherEnlargeVideo : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TeacherEnlargeVideo(QWidget *parent = nullptr);
+    // The zoom-out button is the teacher's; a student's panel follows the teacher.
+    explicit TeacherEnlargeVideo(bool zoomOutButton, QWidget *parent = nullptr);
     ~TeacherEnlargeVideo() override;
 
     // Binds the render surface to the member's video (own id: the local camera). True when the engine

@@ -116,6 +116,16 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     connect(session, &ClassSession::presenceAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
     connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
     connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
+    connect(session, &ClassSession::userVideoViewChanged, this, &WidgetClassRoom::setUserVideoWidget);
+    connect(session, &ClassSession::normalSizeRequested, this, [this] {
+        setFixedWidth(1024);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setFixedHeight(710);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        showNormal();
+        move(150, 150);
+        resize(1066, 720);
+    });
     qInfo("signalClassroomOpen");
 }
 

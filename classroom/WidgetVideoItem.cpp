@@ -1,7 +1,6 @@
 #include "classroom/WidgetVideoItem.h"
 
 #include "classroom/WidgetVideoTool.h"
-#include "core/BuiltinSettings.h"
 #include "rtc/SDKProxy.h"
 #include "session/GlobalCurrentUser.h"
 #include "widgets/TranslatedText.h"
@@ -24,9 +23,10 @@ QString address(const void *p)
 
 } // namespace
 
-WidgetVideoItem::WidgetVideoItem(QWidget *parent)
+WidgetVideoItem::WidgetVideoItem(ClassRole role, QWidget *parent)
     : IWidget(parent)
     , ui(std::make_unique<Ui::WidgetVideoItem>())
+    , m_role(role)
 {
     qInfo().noquote() << QStringLiteral("myvideo: construct WidgetVideoItem, this:%1").arg(address(this));
     ui->setupUi(this);
@@ -79,7 +79,7 @@ void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
 {
     m_userInfo = info;
     QString display = info.name;
-    if (!isStudentRole() && info.type == UserList::kStudentType) {
+    if (m_role == ClassRole::Teacher && info.type == UserList::kStudentType) {
         display = info.name + QLatin1Char('-') + info.uid;
         setLabelStyle(info.penColor);
     }
@@ -192,7 +192,7 @@ void WidgetVideoItem::setNetworkQuality(const QString &uid, int txQuality, int r
 
 void WidgetVideoItem::setShowEnlargeBtn(bool show)
 {
-    const bool effective = show && !isStudentRole();
+    const bool effective = show && m_role == ClassRole::Teacher;
     ui->btnVideoEnlarge->setVisible(effective);
     qInfo().noquote() << QStringLiteral("enlargeVideo:setShowEnlargeBtn, enbable: %1").arg(effective);
 }

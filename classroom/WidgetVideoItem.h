@@ -2,6 +2,7 @@
 // icon and the role tool bar shown on hover once the member has joined.
 #pragma once
 
+#include "classroom/ClassRole.h"
 #include "session/UserList.h"
 #include "widgets/IWidget.h"
 
@@ -21,7 +22,8 @@ class WidgetVideoItem : public IWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetVideoItem(QWidget *parent = nullptr);
+    // The role of the window that shows the tile: the teacher sees the students' ids and the enlarge button.
+    explicit WidgetVideoItem(ClassRole role, QWidget *parent = nullptr);
     ~WidgetVideoItem() override;
 
     // These reach the role tool bar too, when the tile has one.
@@ -81,6 +83,7 @@ protected:
     std::unique_ptr<Ui::WidgetVideoItem> ui;
     QLabel *m_signalIcon = nullptr;
     WidgetVideoTool *m_roleTool = nullptr;
+    const ClassRole m_role;
     Utility::UserInfo m_userInfo;
     bool m_joined = false;
 };

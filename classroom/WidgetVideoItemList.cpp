@@ -7,8 +7,9 @@
 
 #include <QtDebug>
 
-WidgetVideoItemList::WidgetVideoItemList(QObject *parent)
+WidgetVideoItemList::WidgetVideoItemList(ClassRole role, QObject *parent)
     : QObject(parent)
+    , m_role(role)
 { }
 
 WidgetVideoItemList::~WidgetVideoItemList()
@@ -29,9 +30,9 @@ void WidgetVideoItemList::addWidgets(UserList *users, QWidget *parent)
         const Utility::UserInfo member = users->at(i);
         WidgetVideoItem *item = nullptr;
         if (member.type == UserList::kStudentType)
-            item = new WidgetVideoItemS(parent);
+            item = new WidgetVideoItemS(m_role, parent);
         else if (member.type == UserList::kTeacherType)
-            item = new WidgetVideoItemT(parent);
+            item = new WidgetVideoItemT(m_role, parent);
         if (item == nullptr) {
             // Keeps indexes in step with the roster.
             qWarning().noquote()

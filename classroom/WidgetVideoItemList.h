@@ -1,6 +1,8 @@
 // The video tiles of one class window, in roster order, with the teacher's and the own tile.
 #pragma once
 
+#include "classroom/ClassRole.h"
+
 #include <QObject>
 #include <QVector>
 
@@ -11,7 +13,8 @@ class QWidget;
 class WidgetVideoItemList : public QObject
 {
 public:
-    explicit WidgetVideoItemList(QObject *parent = nullptr);
+    // The tiles it makes are shown in a window of this role.
+    explicit WidgetVideoItemList(ClassRole role, QObject *parent = nullptr);
     ~WidgetVideoItemList() override;
 
     // One tile per roster member, parented to the class window; the list does not own them.
@@ -28,6 +31,7 @@ private:
     // Null, with the complaint (%1: the index) logged, for an index outside the list.
     WidgetVideoItem *itemAt(int idx, const QString &complaint) const;
 
+    const ClassRole m_role;
     QVector<WidgetVideoItem *> m_items;
     int m_teacherIdx = -1;
     int m_curUserIdx = -1;

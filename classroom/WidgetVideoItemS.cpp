@@ -3,7 +3,6 @@
 #include "classroom/QTrophyTipsWidget.h"
 #include "classroom/WidgetVideoToolStudentRole.h"
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/GlobalDataMgr.h"
 #include "core/Translatelanguage.h"
 #include "rtc/SDKProxy.h"
@@ -16,14 +15,14 @@ namespace {
 int s_tipStep = 0;
 } // namespace
 
-WidgetVideoItemS::WidgetVideoItemS(QWidget *parent)
-    : WidgetVideoItem(parent)
+WidgetVideoItemS::WidgetVideoItemS(ClassRole role, QWidget *parent)
+    : WidgetVideoItem(role, parent)
 {
     formChild("widgetPraise")->show();
     formChild("btnVideoEnlarge")->hide();
-    m_tool = new WidgetVideoToolStudentRole(this);
+    m_tool = new WidgetVideoToolStudentRole(role, this);
     addTool(m_tool);
-    if (!isStudentRole()) {
+    if (role == ClassRole::Teacher) {
         m_tipTimer = new QTimer;
         connect(m_tipTimer, &QTimer::timeout, this, &WidgetVideoItemS::priseTipShowTimeout);
         m_joinWatchTimer = new QTimer;

@@ -2,19 +2,18 @@
 
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoToolTeacherRole.h"
-#include "core/BuiltinSettings.h"
 #include "core/Translatelanguage.h"
 #include "rtc/SDKProxy.h"
 
 #include <QPushButton>
 #include <QtDebug>
 
-WidgetVideoItemT::WidgetVideoItemT(QWidget *parent)
-    : WidgetVideoItem(parent)
+WidgetVideoItemT::WidgetVideoItemT(ClassRole role, QWidget *parent)
+    : WidgetVideoItem(role, parent)
 {
     formChild("widgetPraise")->hide();
-    formChild("btnVideoEnlarge")->setVisible(!isStudentRole());
-    m_tool = new WidgetVideoToolTeacherRole(this);
+    formChild("btnVideoEnlarge")->setVisible(role == ClassRole::Teacher);
+    m_tool = new WidgetVideoToolTeacherRole(role, this);
     addTool(m_tool);
     m_tool->updateButtons(false, m_joined);
     connect(m_tool, &WidgetVideoToolTeacherRole::signal_setEnableVideo, this, &WidgetVideoItemT::slot_setEnableVideo);

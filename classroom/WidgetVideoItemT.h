@@ -9,7 +9,7 @@ class WidgetVideoItemT : public WidgetVideoItem
 {
     Q_OBJECT
 public:
-    explicit WidgetVideoItemT(QWidget *parent = nullptr);
+    explicit WidgetVideoItemT(ClassRole role, QWidget *parent = nullptr);
 
     void setAudioMuted(bool muted) override;
     void setAudioBtnEnabled(bool enabled) override;

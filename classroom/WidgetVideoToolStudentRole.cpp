@@ -1,7 +1,6 @@
 #include "classroom/WidgetVideoToolStudentRole.h"
 
 #include "core/ActionLog.h"
-#include "core/BuiltinSettings.h"
 #include "core/Clock.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
@@ -12,13 +11,14 @@
 #include <QTimer>
 #include <QtDebug>
 
-WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(QWidget *parent)
+WidgetVideoToolStudentRole::WidgetVideoToolStudentRole(ClassRole role, QWidget *parent)
     : WidgetVideoTool(parent)
     , ui(std::make_unique<Ui::WidgetVideoToolStudentRole>())
+    , m_role(role)
 {
     ui->setupUi(this);
     ui->btnVideo->hide();
-    if (!isStudentRole()) {
+    if (role == ClassRole::Teacher) {
         AppContext *context = AppContext::instance();
         m_classBegin = context->classBeginTime() - context->timeOffset() / 1000;
         m_encourageTimer = new QTimer;
@@ -47,7 +47,7 @@ void WidgetVideoToolStudentRole::updateButtons(bool hovered, bool joined)
         ui->btnTriggerWeb->hide();
         return;
     }
-    if (isStudentRole()) {
+    if (m_role == ClassRole::Student) {
         ui->widget_bg->show();
         ui->btnDraw->hide();
         ui->btnTriggerWeb->hide();

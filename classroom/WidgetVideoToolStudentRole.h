@@ -2,6 +2,7 @@
 // controls for that student and the five-minute encourage count.
 #pragma once
 
+#include "classroom/ClassRole.h"
 #include "classroom/WidgetVideoTool.h"
 
 #include <memory>
@@ -18,7 +19,8 @@ class WidgetVideoToolStudentRole : public WidgetVideoTool
 public:
     static constexpr int kEncourageLimit = 300;
 
-    explicit WidgetVideoToolStudentRole(QWidget *parent = nullptr);
+    // The teacher's window gets the class controls for the student and the encourage count.
+    explicit WidgetVideoToolStudentRole(ClassRole role, QWidget *parent = nullptr);
     ~WidgetVideoToolStudentRole() override;
 
     void setVolume(int volume) override;
@@ -57,6 +59,7 @@ private:
     void writeHighlightEvent(int mode) const;
 
     std::unique_ptr<Ui::WidgetVideoToolStudentRole> ui;
+    const ClassRole m_role;
     bool m_audioEnabled = true;
     bool m_drawEnabled = true;
     bool m_zoomed = false;

@@ -1,14 +1,14 @@
 #include "classroom/WidgetVideoToolTeacherRole.h"
 
-#include "core/BuiltinSettings.h"
 #include "rtc/SDKProxy.h"
 #include "ui_WidgetVideoToolTeacherRole.h"
 
 #include <QtDebug>
 
-WidgetVideoToolTeacherRole::WidgetVideoToolTeacherRole(QWidget *parent)
+WidgetVideoToolTeacherRole::WidgetVideoToolTeacherRole(ClassRole role, QWidget *parent)
     : WidgetVideoTool(parent)
     , ui(std::make_unique<Ui::WidgetVideoToolTeacherRole>())
+    , m_role(role)
 {
     ui->setupUi(this);
 }
@@ -28,7 +28,7 @@ void WidgetVideoToolTeacherRole::updateButtons(bool hovered, bool joined)
         return;
     }
     ui->widget_bg->show();
-    if (isStudentRole()) {
+    if (m_role == ClassRole::Student) {
         ui->btnVideo->hide();
         ui->btnAudio->setEnabled(false);
     } else {

@@ -2,6 +2,7 @@
 // herself, switches for her own microphone and camera.
 #pragma once
 
+#include "classroom/ClassRole.h"
 #include "classroom/WidgetVideoTool.h"
 
 #include <memory>
@@ -14,7 +15,8 @@ class WidgetVideoToolTeacherRole : public WidgetVideoTool
 {
     Q_OBJECT
 public:
-    explicit WidgetVideoToolTeacherRole(QWidget *parent = nullptr);
+    // Only the teacher's window has the teacher's own switches.
+    explicit WidgetVideoToolTeacherRole(ClassRole role, QWidget *parent = nullptr);
     ~WidgetVideoToolTeacherRole() override;
 
     void setVolume(int volume) override;
@@ -35,6 +37,7 @@ public slots:
 
 private:
     std::unique_ptr<Ui::WidgetVideoToolTeacherRole> ui;
+    const ClassRole m_role;
     bool m_videoEnabled = true;
     bool m_audioEnabled = true;
 };

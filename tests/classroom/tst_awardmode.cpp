@@ -23,6 +23,7 @@
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
@@ -159,7 +160,7 @@ private slots:
     void firstAndLaterEntries()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.setClassRoom(room.get());
         QCOMPARE(mode.modeType(), 1);
         QCOMPARE(mode.modeName(), QStringLiteral("PrizeMode"));
@@ -175,7 +176,7 @@ private slots:
         // Mia is in the channel, Leo is not.
         room->getUserList()->setIsInChannel(QStringLiteral("1001"), true);
         mode.exitMode();
-        WidgetVideoItemList other;
+        WidgetVideoItemList other(pelto::test::programClassRole());
         mode.enterMode(room.get(), &other);
         QCOMPARE(mode.created, 1);
         QCOMPARE(mode.refreshed, (QStringList {"9001", "1001", "1002"}));
@@ -197,10 +198,10 @@ private slots:
     void refusedAttachKeepsLookButRecordsSurface()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.setClassRoom(room.get());
         mode.enterMode(room.get(), nullptr);
-        WidgetVideoItemList other;
+        WidgetVideoItemList other(pelto::test::programClassRole());
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         leo->setAlertMsg(QStringLiteral("before"));
         const bool mutedBefore = leo->getVideoWidget()->isVideoMuted();
@@ -216,10 +217,10 @@ private slots:
     void joinAndLeave()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.setClassRoom(room.get());
         mode.enterMode(room.get(), nullptr);
-        WidgetVideoItemList other;
+        WidgetVideoItemList other(pelto::test::programClassRole());
         mode.enterMode(room.get(), &other);
         WidgetVideoItem *leo = tile(mode, QStringLiteral("1002"));
         QCOMPARE(alertOf(leo), text("notcomingyet"));
@@ -254,7 +255,7 @@ private slots:
     void exitDetachesLastToFirst()
     {
         auto room = makeRoom();
-        ProbePrizeModel mode(room.get());
+        ProbePrizeModel mode(pelto::test::programClassRole(), room.get());
         mode.enterMode(room.get(), nullptr);
         m_script->journal.clear();
         mode.exitMode();
@@ -268,7 +269,7 @@ private slots:
 
     void enterWithoutRoster()
     {
-        ProbePrizeModel mode;
+        ProbePrizeModel mode(pelto::test::programClassRole());
         MessageCapture capture;
         mode.enterMode(nullptr, nullptr);
         QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("videoWidgets or videoWidgets is NULL.")));

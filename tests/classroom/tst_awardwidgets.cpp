@@ -5,6 +5,7 @@
 #include "classroom/StudentInfoWidget.h"
 #include "classroom/WidgetMoreGifts.h"
 #include "core/BuiltinSettings.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 
@@ -85,7 +86,7 @@ private slots:
         QFETCH(bool, student);
         QFETCH(QList<bool>, emitted);
         useRoleSettings(m_tmp.path(), student);
-        ModelWidgetVideo tile;
+        ModelWidgetVideo tile(pelto::test::programClassRole() == ClassRole::Teacher);
         tile.setUid(QStringLiteral("1001"));
         tile.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tile));
@@ -129,7 +130,7 @@ private slots:
         QFETCH(QColor, strip);
         useRoleSettings(m_tmp.path(), false);
         QWidget host;
-        auto *tile = new ModelWidgetVideo(&host);
+        auto *tile = new ModelWidgetVideo(pelto::test::programClassRole() == ClassRole::Teacher, &host);
         for (const bool look : looks)
             tile->setSelected(look);
         host.show();
@@ -141,7 +142,7 @@ private slots:
 
     void awardTileTexts()
     {
-        ModelWidgetVideo tile;
+        ModelWidgetVideo tile(pelto::test::programClassRole() == ClassRole::Teacher);
         auto *count = child<QLabel>(&tile, "label_likenum");
         QCOMPARE(count->text(), QStringLiteral("x0"));
         tile.setPraiseCount(12);

@@ -351,8 +351,7 @@ void TestClassWidget::restoreRequestResizesContainer()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
-    window.init();
+    ClassWidget &window = *room->classWidget();
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
 
@@ -489,6 +488,7 @@ void TestClassWidget::enterMode()
     ClassWidget window(room.get(), pelto::test::programClassRole());
     window.init();
     window.setClassRoom(room.get());
+    connect(&window.session(), &ClassSession::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
     window.startClass(room.get(), info);
     window.CreateVideo(room->getUserList());
     UserList *roster = room->getUserList();

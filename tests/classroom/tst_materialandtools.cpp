@@ -88,7 +88,7 @@ struct Class
         *updateClass;
     QLabel *pageNum;
     QVBoxLayout *area;
-    WidgetVideoItemList tiles;
+    WidgetVideoItemList tiles {session.role()};
     std::shared_ptr<QList<SentMessage>> sent = std::make_shared<QList<SentMessage>>();
 };
 

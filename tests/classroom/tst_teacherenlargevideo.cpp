@@ -11,6 +11,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "tests/support/FakeSdkEngine.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 
@@ -128,7 +129,7 @@ void TestTeacherEnlargeVideo::bind()
     startEngine();
     m_script->results.insert(QStringLiteral("setupLocalVideo"), engineAnswer);
     m_script->results.insert(QStringLiteral("setupRemoteVideo"), engineAnswer);
-    TeacherEnlargeVideo panel;
+    TeacherEnlargeVideo panel(pelto::test::programClassRole() == ClassRole::Teacher);
     QCOMPARE(panel.setVideoUid(uid), bound);
     QCOMPARE(m_script->journal, QStringList {call});
     QCOMPARE(panel.videoUid(), uid);
@@ -142,7 +143,7 @@ void TestTeacherEnlargeVideo::bind()
 void TestTeacherEnlargeVideo::engineSwitchKeepsTheUidForRelease()
 {
     startEngine();
-    auto panel = std::make_unique<TeacherEnlargeVideo>();
+    auto panel = std::make_unique<TeacherEnlargeVideo>(pelto::test::programClassRole() == ClassRole::Teacher);
     bool boundDuringSwitch = true;
     AVSDK::SDKGroup::registerEngineFactory(4, [&](AVSDK::SDKCore kind) {
         boundDuringSwitch = panel->setVideoUid(QStringLiteral("7"));
@@ -159,7 +160,7 @@ void TestTeacherEnlargeVideo::engineSwitchKeepsTheUidForRelease()
 void TestTeacherEnlargeVideo::noEngine()
 {
     QCOMPARE(AVSDK::init(kConfig), 0); // no engine made
-    TeacherEnlargeVideo panel;
+    TeacherEnlargeVideo panel(pelto::test::programClassRole() == ClassRole::Teacher);
     QVERIFY(!panel.setVideoUid(QStringLiteral("7")));
     QCOMPARE(panel.videoUid(), QStringLiteral("7"));
 }
@@ -167,7 +168,7 @@ void TestTeacherEnlargeVideo::noEngine()
 void TestTeacherEnlargeVideo::releaseOnlyOnce()
 {
     startEngine();
-    TeacherEnlargeVideo panel;
+    TeacherEnlargeVideo panel(pelto::test::programClassRole() == ClassRole::Teacher);
     panel.releaseVideo(); // nothing bound yet
     QVERIFY(m_script->journal.isEmpty());
     QVERIFY(panel.setVideoUid(QStringLiteral("7")));
@@ -181,7 +182,7 @@ void TestTeacherEnlargeVideo::visibility()
     QWidget parent;
     parent.resize(1200, 800);
     parent.show();
-    auto *panel = new TeacherEnlargeVideo(&parent);
+    auto *panel = new TeacherEnlargeVideo(pelto::test::programClassRole() == ClassRole::Teacher, &parent);
     QVERIFY(!panel->isWindow());
     QVERIFY(panel->minimumSize().width() >= 650 && panel->minimumSize().height() >= 488);
     panel->setVideoVisible(false);
@@ -204,7 +205,7 @@ void TestTeacherEnlargeVideo::zoomOutButton()
 {
     QFETCH(bool, student);
     useRole(m_tmp.path(), student, QStringLiteral("501"), SignedIn::Both);
-    TeacherEnlargeVideo panel;
+    TeacherEnlargeVideo panel(pelto::test::programClassRole() == ClassRole::Teacher);
     panel.setVideoVisible(true);
     auto *button = panel.findChild<QPushButton *>(QStringLiteral("btnVideoZoomOut"));
     QVERIFY(button);
@@ -241,7 +242,7 @@ void TestTeacherEnlargeVideo::drag()
     QApplication::setStartDragDistance(10);
     QWidget parent;
     parent.resize(1200, 800);
-    auto *panel = new TeacherEnlargeVideo(&parent);
+    auto *panel = new TeacherEnlargeVideo(pelto::test::programClassRole() == ClassRole::Teacher, &parent);
     panel->move(100, 100);
     const QPoint press(500, 400);
     sendMouse(panel, QEvent::MouseButtonPress, press, Qt::LeftButton);

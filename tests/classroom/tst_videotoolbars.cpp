@@ -7,6 +7,7 @@
 #include "session/AppContext.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/TestClassRole.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 
@@ -69,7 +70,7 @@ private slots:
         QFETCH(QString, image);
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         GlobalDataMgr::instance()->setSdkType(sdkType);
-        WidgetVideoToolStudentRole bar;
+        WidgetVideoToolStudentRole bar(pelto::test::programClassRole());
         bar.setVolume(volume);
         const QString sheet = child(&bar, "btnAudio")->styleSheet();
         QVERIFY2(sheet.startsWith(
@@ -107,7 +108,7 @@ private slots:
         useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setClassMaterialType(material);
         QWidget host;
-        auto *bar = new WidgetVideoToolStudentRole(&host);
+        auto *bar = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
         bar->setUserInfo(member(QStringLiteral("1234"), 1));
         host.show();
         bar->updateButtons(false, false); // as the tile does when it is made
@@ -127,9 +128,9 @@ private slots:
     {
         useRole(m_tmp.path(), true, QStringLiteral("1234"), SignedIn::Both);
         QWidget host;
-        auto *own = new WidgetVideoToolStudentRole(&host);
+        auto *own = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
         own->setUserInfo(member(QStringLiteral("1234"), 1));
-        auto *other = new WidgetVideoToolStudentRole(&host);
+        auto *other = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
         other->setUserInfo(member(QStringLiteral("77"), 1));
         own->updateButtons(false, true);
         other->updateButtons(false, true);
@@ -161,7 +162,7 @@ private slots:
         QFETCH(bool, audioEnabled);
         useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
         QWidget host;
-        auto *bar = new WidgetVideoToolTeacherRole(&host);
+        auto *bar = new WidgetVideoToolTeacherRole(pelto::test::programClassRole(), &host);
         host.show();
         bar->updateButtons(hovered, joined);
         QCOMPARE(child(bar, "widget_bg")->isVisible(), audioShown);
@@ -174,7 +175,7 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setCurClassId(QStringLiteral("c77"));
         pelto::test::ActionEventLogFiles logs;
-        WidgetVideoToolStudentRole bar;
+        WidgetVideoToolStudentRole bar(pelto::test::programClassRole());
         bar.setUserInfo(member(QStringLiteral("1234"), 1));
         QSignalSpy audio(&bar, &WidgetVideoToolStudentRole::signal_setEnableAudio);
         QTest::mouseClick(static_cast<QPushButton *>(child(&bar, "btnAudio")), Qt::LeftButton);
@@ -197,7 +198,7 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         AppContext::instance()->setCurClassId(QStringLiteral("c77"));
         pelto::test::ActionEventLogFiles logs;
-        WidgetVideoToolStudentRole bar;
+        WidgetVideoToolStudentRole bar(pelto::test::programClassRole());
         bar.setUserInfo(member(QStringLiteral("1234"), 1));
         QSignalSpy big(&bar, &WidgetVideoToolStudentRole::signal_switchBigVideo);
         QSignalSpy small(&bar, &WidgetVideoToolStudentRole::signal_switchSmallVideo);
@@ -229,7 +230,7 @@ private slots:
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         pelto::test::ActionEventLogFiles logs;
         pelto::test::MessageCapture capture;
-        WidgetVideoToolTeacherRole bar;
+        WidgetVideoToolTeacherRole bar(pelto::test::programClassRole());
         bar.setUserInfo(member(QStringLiteral("900"), 2));
         auto *button = static_cast<QPushButton *>(child(&bar, "btnAudio"));
         QTest::mouseClick(button, Qt::LeftButton);
@@ -248,7 +249,7 @@ private slots:
         AppContext::instance()->setTimeOffset(0);
         pelto::test::FakeClock &clock = pelto::test::TestServices::clock();
         clock.set(990 * 1000);
-        WidgetVideoToolStudentRole bar(nullptr);
+        WidgetVideoToolStudentRole bar(pelto::test::programClassRole(), nullptr);
         QSignalSpy tip(&bar, &WidgetVideoToolStudentRole::signal_notifyToShowPriseTip);
         QVERIFY(bar.encourageTimer()->isActive());
         for (int i = 0; i < 20; ++i)
