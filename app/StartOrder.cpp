@@ -63,7 +63,6 @@
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
 #include "upgrade/UpgradeMgr.h"
-#include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/SignalBrushMgr.h"
 #include "widgets/StyleSheetHelper.h"
 
@@ -335,11 +334,6 @@ void connectUpgradeCallbacks()
 
 void connectUpperLayerCallbacks()
 {
-    // The H5 courseware of a class window loads the player only once the class join's copy of it has
-    // ended.
-    AnimationCoursewareView::Hooks courseware;
-    courseware.playerCopyWatch = &BaseCourseMainWidget::runningWebPlayerCopy;
-    AnimationCoursewareView::setProgramHooks(std::move(courseware));
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_classroomStarted, AppRestart::instance(),
         &AppRestart::setCurClassId, Qt::UniqueConnection);
     connectUpgradeCallbacks();

@@ -58,10 +58,11 @@ constexpr int kCoursewareMinHeight = 511;
 
 } // namespace
 
-ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role)
+ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role, AnimationCoursewareView::Hooks courseware)
     : WidgetClassMode(room)
     , ui(std::make_unique<Ui::ClassWidget>())
     , m_session(std::make_unique<ClassSession>(role))
+    , m_coursewareHooks(std::move(courseware))
     , m_videoWidgets(new WidgetVideoItemList(role))
 {
     m_modeType = kClassMode;
@@ -187,7 +188,7 @@ void ClassWidget::init()
         ui->Layout_wd->addWidget(m_board);
     }
 
-    m_coursewareView = new AnimationCoursewareView(this);
+    m_coursewareView = new AnimationCoursewareView(m_coursewareHooks, this);
     m_coursewareView->setMinimumHeight(kCoursewareMinHeight);
     ui->Layout_wd->addWidget(m_coursewareView);
     m_coursewareView->hide();

@@ -13,6 +13,7 @@
 #include "protocol/VistrelHelpdeskEntity.h"
 #include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
+#include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/DrawLayer.h"
 
 #include <QMap>
@@ -69,7 +70,8 @@ class ClassWidget : public WidgetClassMode
     Q_OBJECT
 public:
     // The container becomes the parent and the host; the role window that is made passes its role.
-    ClassWidget(WidgetClassRoom *room, ClassRole role);
+    // The courseware hooks go to the window's H5 courseware view.
+    ClassWidget(WidgetClassRoom *room, ClassRole role, AnimationCoursewareView::Hooks courseware = {});
     ~ClassWidget() override;
 
     // Mode operations 1-7.
@@ -98,15 +100,12 @@ public:
     void leaveVideoChannel();
 
     void setSwitchModeVisible(bool visible);
-    // The enlarged teacher video centred over the window's content.
-    // The one-time guide to the enlarged video, placed by the teacher's tile.
-    // Over the interaction panel's pen button, its bottom on the tool bar; (0, 0) for no popup.
-    // The big video panel at the lower left, 10 px above the tool bar.
+    // The teacher's trophy list, made by the teacher's window.
     void createAwardsList();
 
     AnimationCoursewareView *getAnimationCoursewareView() const { return m_coursewareView; }
 
-    // Read by tests and by the issues that fill the later parts.
+    // The window's parts, for its role windows and its tests; the parts themselves never reach the window.
     QWidget *whiteBoard() const { return m_board; }
     WidgetBigVideo *bigVideo() const { return m_bigVideo; }
     TeacherEnlargeVideo *enlargedTeacherVideo() const { return m_enlargedVideo; }
@@ -119,7 +118,6 @@ public:
     ClassPraise *praise() const { return m_praise.get(); }
     ClassDemands *demands() const { return m_demands.get(); }
     ClassEngineEvents *engineEvents() const { return m_engineEvents.get(); }
-    ClassLogReports *logReports() const { return m_reports.get(); }
     ClassFunctionControl *functions() const { return m_functions.get(); }
     // Made by init with the views of the material (or by a class start without init).
     ClassMaterialChange *material() const { return m_material.get(); }
@@ -127,7 +125,6 @@ public:
     ClassToolButtons *toolButtons() const { return m_tools.get(); }
     ClassVideoSelection *selection() const { return m_selection.get(); }
     ClassTeacherVideoEnlarge *videoEnlarge() const { return m_videoEnlarge.get(); }
-    WidgetInteraction *interaction() const { return m_interaction; }
     WidgetClassRoom *host() const { return m_host; }
 
     // The class without its widgets: state, clocks, transports, engine switch and the class's subscriptions.
@@ -173,6 +170,7 @@ protected:
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;
     std::unique_ptr<ClassSession> m_session;
+    AnimationCoursewareView::Hooks m_coursewareHooks;
     WidgetClassRoom *m_host = nullptr; // not owned
 
     // Children made by init.

@@ -58,8 +58,8 @@ void writeHighlightEvent(const QString &classId, const QString &uid, int mode)
 
 } // namespace
 
-StudentClassWidget::StudentClassWidget(WidgetClassRoom *room)
-    : ClassWidget(room, ClassRole::Student)
+StudentClassWidget::StudentClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
+    : ClassWidget(room, ClassRole::Student, std::move(courseware))
     , m_videoControl(new StudentVideoControlUtil(this))
 {
     // The class video closes with the teacher, and its end gives the microphone back by this window's rule.

@@ -22,7 +22,7 @@ class StudentClassWidget : public ClassWidget, public ClassWindowTools<IClassWin
 {
     Q_OBJECT
 public:
-    explicit StudentClassWidget(WidgetClassRoom *room);
+    StudentClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
     ~StudentClassWidget() override;
 
     void init() override;

@@ -4,8 +4,8 @@
 
 #include <QtDebug>
 
-SupervisionClassWidget::SupervisionClassWidget(WidgetClassRoom *room)
-    : StudentClassWidget(room)
+SupervisionClassWidget::SupervisionClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
+    : StudentClassWidget(room, std::move(courseware))
 {
     qInfo() << " creat SupervisionClassWidget ";
 }

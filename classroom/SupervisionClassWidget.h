@@ -8,7 +8,7 @@ class SupervisionClassWidget : public StudentClassWidget
 {
     Q_OBJECT
 public:
-    explicit SupervisionClassWidget(WidgetClassRoom *room);
+    SupervisionClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
     ~SupervisionClassWidget() override;
 
     void init() override;

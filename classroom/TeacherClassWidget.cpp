@@ -58,8 +58,8 @@ template<typename T> void sendToClass(const T &payload, int type)
 
 } // namespace
 
-TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room)
-    : ClassWidget(room, ClassRole::Teacher)
+TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
+    : ClassWidget(room, ClassRole::Teacher, std::move(courseware))
 { }
 
 TeacherClassWidget::~TeacherClassWidget()

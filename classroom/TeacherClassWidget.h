@@ -27,7 +27,7 @@ class TeacherClassWidget : public ClassWidget,
 {
     Q_OBJECT
 public:
-    explicit TeacherClassWidget(WidgetClassRoom *room);
+    TeacherClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
     ~TeacherClassWidget() override;
 
     void init() override;

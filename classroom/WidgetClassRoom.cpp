@@ -52,7 +52,7 @@ void writeModeEvent(const QString &classId, int mode)
 
 } // namespace
 
-WidgetClassRoom::WidgetClassRoom(QWidget *parent)
+WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWidget *parent)
     : BaseMainWidget(parent)
     , ui(std::make_unique<Ui::WidgetClassRoom>())
     , m_userList(new UserList)
@@ -74,11 +74,11 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     qInfo() << "<classroom> create ClassWidget instance.";
     ClassWidget *window = nullptr;
     if (role == ClassRole::Teacher)
-        window = new TeacherClassWidget(this);
+        window = new TeacherClassWidget(this, courseware);
     else if (isSupervision())
-        window = new SupervisionClassWidget(this);
+        window = new SupervisionClassWidget(this, courseware);
     else
-        window = new StudentClassWidget(this);
+        window = new StudentClassWidget(this, courseware);
     window->init();
     window->setClassRoom(this);
     connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::slot_joinVideoChannelSuccess);

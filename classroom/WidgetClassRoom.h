@@ -2,6 +2,8 @@
 // shows either the role's class window or its award mode.
 #pragma once
 
+#include "whiteboard/AnimationCoursewareView.h"
+
 #include "net/ClassInfoEntity.h"
 #include "protocol/ClassModelControl.h"
 #include "protocol/ImMsgInfo.h"
@@ -34,7 +36,8 @@ class WidgetClassRoom : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetClassRoom(QWidget *parent = nullptr);
+    // The class window's H5 courseware view gets the hooks (none in a test that needs none).
+    explicit WidgetClassRoom(AnimationCoursewareView::Hooks courseware = {}, QWidget *parent = nullptr);
     ~WidgetClassRoom() override;
 
     // The class information has arrived: stores it, fills the roster, sets the video profile and

@@ -87,6 +87,8 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
     };
     joinHooks.devicesUsable = [this](QString &message) { return devicesUsable(message); };
     joinHooks.deviceCheckOpen = [this] { return isDeviceCheckOpen(); };
+    // The H5 courseware of a class window loads the player only once the class join's copy of it has ended.
+    joinHooks.courseware.playerCopyWatch = &BaseCourseMainWidget::runningWebPlayerCopy;
     m_join = new ClassJoinService(this, std::move(joinHooks));
     connect(m_join, &ClassJoinService::signal_deviceCheckNeeded, this, &BaseCourseMainWidget::openDeviceCheckByRole);
     connect(m_join, &ClassJoinService::signal_classInfoAccepted, this, &BaseCourseMainWidget::copyWebPlayerIfChanged);

@@ -128,7 +128,7 @@ bool ClassJoinService::isInOpenClass() const
 
 WidgetClassRoom *ClassJoinService::createClassRoom()
 {
-    auto *room = new WidgetClassRoom;
+    auto *room = new WidgetClassRoom(m_hooks.courseware);
     // The container frees itself when it closes.
     room->setAttribute(Qt::WA_DeleteOnClose);
     connect(room, &WidgetClassRoom::signal_joinVideoChannelSuccess, this, [this] { m_joinedChannel = true; });

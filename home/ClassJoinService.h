@@ -4,6 +4,8 @@
 // (the device check, the web player copy, hiding under supervision) comes up as signals.
 #pragma once
 
+#include "whiteboard/AnimationCoursewareView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,6 +38,8 @@ public:
         std::function<bool(QString &message)> devicesUsable;
         // The window's device check is on screen now.
         std::function<bool()> deviceCheckOpen;
+        // The class window's H5 courseware view.
+        AnimationCoursewareView::Hooks courseware;
     };
 
     // The window parents the loading panel and the questions; the service is its child.

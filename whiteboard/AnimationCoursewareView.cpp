@@ -42,12 +42,6 @@ AnimationCoursewareView::WebPageFactory &webPageFactory()
     return factory;
 }
 
-AnimationCoursewareView::Hooks &programHooks()
-{
-    static AnimationCoursewareView::Hooks hooks;
-    return hooks;
-}
-
 QString logUrl(const QString &url)
 {
     return maskSecrets(url);
@@ -65,15 +59,6 @@ AnimationWebPage *AnimationCoursewareView::makeWebPage(QWidget *view)
     const WebPageFactory factory = webPageFactory();
     return factory ? factory(view) : nullptr;
 }
-
-void AnimationCoursewareView::setProgramHooks(Hooks hooks)
-{
-    programHooks() = std::move(hooks);
-}
-
-AnimationCoursewareView::AnimationCoursewareView(QWidget *parent)
-    : AnimationCoursewareView(programHooks(), parent)
-{ }
 
 AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, QWidget *parent)
     : QWidget(parent)

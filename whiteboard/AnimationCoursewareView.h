@@ -53,12 +53,8 @@ public:
         // No copy is waited for when empty.
         PlayerCopyWatch playerCopyWatch;
     };
-    // The program's hooks, which a view made without its own gets (the class window makes one); the
-    // composition root sets them once.
-    static void setProgramHooks(Hooks hooks);
-
+    // The class window passes the hooks its maker gave it.
     AnimationCoursewareView(Hooks hooks, QWidget *parent);
-    explicit AnimationCoursewareView(QWidget *parent = nullptr);
     ~AnimationCoursewareView() override;
 
     // material id and the course record's main_url, backup_url, name and file_md5, in that order.

@@ -116,7 +116,7 @@ void TestCoursewarePlayer::openView(bool student)
     fillRoster(m_roster, student ? kOwnUid : kTeacherUid);
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 500);
-    m_view = new AnimationCoursewareView(m_window.get());
+    m_view = new AnimationCoursewareView({}, m_window.get());
     m_view->setGeometry(0, 0, 900, 500);
     m_view->setMaterialInfo(kMid, {QString(), QString(), QStringLiteral("Lesson"), QString()});
     m_view->setClassInfo(&m_roster, kClassId);
