@@ -59,7 +59,6 @@
 #include "signal/AgoraMsgMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
 #include "upgrade/UpgradeMgr.h"
@@ -311,23 +310,20 @@ void connectUpgradeCallbacks()
 {
     UpgradeMgr::Hooks hooks;
     hooks.stopHelper = [](int ms) { LocalCmdServer::instance()->killHelperProcess(ms); };
-    UpgradeMgr::instance()->setHooks(std::move(hooks));
-
-    HomeWindowAccess home;
-    home.mainWindow = [] { return static_cast<QWidget *>(currentMainWindow()); };
-    home.shade = [] {
+    hooks.home.mainWindow = [] { return static_cast<QWidget *>(currentMainWindow()); };
+    hooks.home.shade = [] {
         BaseCourseMainWidget *main = currentMainWindow();
         return main ? main->shadeWidget() : nullptr;
     };
-    home.showShade = [] {
+    hooks.home.showShade = [] {
         if (BaseCourseMainWidget *main = currentMainWindow())
             main->showShadeWidget();
     };
-    home.settingPanel = [] {
+    hooks.home.settingPanel = [] {
         BaseCourseMainWidget *main = currentMainWindow();
         return main ? main->settingWidget() : nullptr;
     };
-    HomeWindowAccess::set(std::move(home));
+    UpgradeMgr::instance()->setHooks(std::move(hooks));
 }
 
 } // namespace

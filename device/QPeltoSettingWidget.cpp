@@ -4,7 +4,6 @@
 #include "core/Paths.h"
 #include "core/SignalQueueMgr.h"
 #include "ui_QPeltoSettingWidget.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployer.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/FolderOpener.h"
@@ -142,7 +141,7 @@ void QPeltoSettingWidget::slot_on_no_new_version()
 
 void QPeltoSettingWidget::slot_close()
 {
-    if (QWidget *shade = HomeWindowAccess::currentShade())
+    if (QWidget *shade = UpgradeMgr::instance()->homeWindow().currentShade())
         shade->hide();
     UpgradeMgr::instance()->removePromptWidget(this);
     hide();

@@ -11,8 +11,7 @@
 #include "session/AppContext.h"
 #include "session/StudentCurrentUser.h"
 #include "session/Supervision.h"
-#include "upgrade/HomeWindowAccess.h"
-#include "upgrade/QPeltoUpdateWidget.h"
+#include "upgrade/UpgradeMgr.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 
@@ -27,12 +26,6 @@
 #include <QTimer>
 
 namespace {
-
-QPointer<CourseMainWidget> &promptHost()
-{
-    static QPointer<CourseMainWidget> host;
-    return host;
-}
 
 int &refreshIntervalMs()
 {
@@ -108,21 +101,11 @@ CourseMainWidget::CourseMainWidget(Hooks hooks, QWidget *parent)
 CourseMainWidget::~CourseMainWidget()
 {
     // The update prompt must never be handed to a window that is gone.
-    if (promptHost() == this || !promptHost()) {
-        promptHost() = nullptr;
-        HomeWindowAccess access = HomeWindowAccess::current();
-        access.hostUpdatePrompt = nullptr;
-        HomeWindowAccess::set(std::move(access));
-    }
+    UpgradeMgr::instance()->removeUpdatePromptHost(this);
     ui->widgetTitleBar->removeEventFilter(this);
     ui.reset();
     delete micro;
     micro = nullptr;
-}
-
-CourseMainWidget *CourseMainWidget::updatePromptHost()
-{
-    return promptHost().data();
 }
 
 void CourseMainWidget::setRefreshIntervalMs(int ms)
@@ -142,14 +125,8 @@ QListWidget *CourseMainWidget::courseList() const
 
 void CourseMainWidget::hostUpdatePrompts()
 {
-    promptHost() = this;
-    HomeWindowAccess access = HomeWindowAccess::current();
-    access.hostUpdatePrompt = [](QWidget *prompt) {
-        auto *update = qobject_cast<QPeltoUpdateWidget *>(prompt);
-        if (CourseMainWidget *host = promptHost().data(); host && update)
-            host->setUpdateWidget(update);
-    };
-    HomeWindowAccess::set(std::move(access));
+    // The newest schedule window keeps the prompts.
+    UpgradeMgr::instance()->setUpdatePromptHost(this, [this](QPeltoUpdateWidget *prompt) { setUpdateWidget(prompt); });
 }
 
 void CourseMainWidget::initMenu()

@@ -40,8 +40,6 @@ public:
 
     void initMenu() override;
 
-    // The window the update prompt is handed to: the newest schedule window while it lives, else null.
-    static CourseMainWidget *updatePromptHost();
     // Tests: the refresh timer's interval (0 or less restores the default) and the scheduler of the
     // supervision start (an empty one restores QTimer::singleShot).
     static void setRefreshIntervalMs(int ms);

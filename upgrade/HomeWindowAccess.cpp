@@ -1,34 +1,16 @@
 #include "upgrade/HomeWindowAccess.h"
 
-namespace {
-HomeWindowAccess &stored()
+QWidget *HomeWindowAccess::currentMainWindow() const
 {
-    static HomeWindowAccess access;
-    return access;
-}
-} // namespace
-
-const HomeWindowAccess &HomeWindowAccess::current()
-{
-    return stored();
+    return mainWindow ? mainWindow() : nullptr;
 }
 
-void HomeWindowAccess::set(HomeWindowAccess access)
+QWidget *HomeWindowAccess::currentShade() const
 {
-    stored() = std::move(access);
+    return currentMainWindow() && shade ? shade() : nullptr;
 }
 
-QWidget *HomeWindowAccess::currentMainWindow()
+QWidget *HomeWindowAccess::currentSettingPanel() const
 {
-    return stored().mainWindow ? stored().mainWindow() : nullptr;
-}
-
-QWidget *HomeWindowAccess::currentShade()
-{
-    return currentMainWindow() && stored().shade ? stored().shade() : nullptr;
-}
-
-QWidget *HomeWindowAccess::currentSettingPanel()
-{
-    return currentMainWindow() && stored().settingPanel ? stored().settingPanel() : nullptr;
+    return currentMainWindow() && settingPanel ? settingPanel() : nullptr;
 }

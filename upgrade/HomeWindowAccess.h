@@ -1,5 +1,6 @@
-// What the upgrade windows may reach of the student main window, handed down by the composition root
-// (the main window lives in a folder above this one).
+// What the upgrade windows may reach of the student main window. The composition root hands it to
+// UpgradeMgr in its hooks, and UpgradeMgr to the windows it makes (the main window lives in a folder
+// above this one).
 #pragma once
 
 #include <functional>
@@ -16,14 +17,9 @@ struct HomeWindowAccess
     std::function<void()> showShade;
     // Its settings panel, null before it was first opened.
     std::function<QWidget *()> settingPanel;
-    // Gives the main window a new update prompt to keep and connect.
-    std::function<void(QWidget *prompt)> hostUpdatePrompt;
 
-    static const HomeWindowAccess &current();
-    static void set(HomeWindowAccess access);
-
-    // Null-safe helpers over the callbacks.
-    static QWidget *currentMainWindow();
-    static QWidget *currentShade();
-    static QWidget *currentSettingPanel();
+    // Null-safe reads over the callbacks: nothing without a main window.
+    QWidget *currentMainWindow() const;
+    QWidget *currentShade() const;
+    QWidget *currentSettingPanel() const;
 };

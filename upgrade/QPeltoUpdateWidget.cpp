@@ -1,7 +1,6 @@
 #include "upgrade/QPeltoUpdateWidget.h"
 
 #include "ui_QPeltoUpdateWidget.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/StyleSheetHelper.h"
 
@@ -16,23 +15,12 @@ QString defaultUpdateLog()
                                   "2. 其他-------------------------------------");
 }
 
-// The overlay stays while the settings panel is on it.
-void hideShadeUnlessSettingsShow()
-{
-    QWidget *shade = HomeWindowAccess::currentShade();
-    if (!shade)
-        return;
-    QWidget *panel = HomeWindowAccess::currentSettingPanel();
-    if (panel && panel->isVisible())
-        return;
-    shade->hide();
-}
-
 } // namespace
 
-QPeltoUpdateWidget::QPeltoUpdateWidget(QWidget *parent)
+QPeltoUpdateWidget::QPeltoUpdateWidget(HomeWindowAccess home, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::QPeltoUpdateWidget>())
+    , m_home(std::move(home))
     , m_version(QStringLiteral("1.3.3.1"))
     , m_updateLog(defaultUpdateLog())
 {
@@ -72,6 +60,17 @@ void QPeltoUpdateWidget::setUpdateLog(const QString &text)
     ui->updateInforTextEdit->setText(text);
 }
 
+void QPeltoUpdateWidget::hideShadeUnlessSettingsShow()
+{
+    QWidget *shade = m_home.currentShade();
+    if (!shade)
+        return;
+    QWidget *panel = m_home.currentSettingPanel();
+    if (panel && panel->isVisible())
+        return;
+    shade->hide();
+}
+
 void QPeltoUpdateWidget::onButtonClose()
 {
     hideShadeUnlessSettingsShow();
@@ -87,7 +86,7 @@ void QPeltoUpdateWidget::onButtonNextTip()
 void QPeltoUpdateWidget::onButtonNowUpdate()
 {
     UpgradeMgr::instance()->upgrade(m_info);
-    if (QWidget *shade = HomeWindowAccess::currentShade())
+    if (QWidget *shade = m_home.currentShade())
         shade->hide();
     hide();
 }

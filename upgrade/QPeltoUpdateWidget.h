@@ -1,6 +1,7 @@
 // The student's new-version prompt: remind me next time, or update now with the full installer.
 #pragma once
 
+#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/UpgradeInfoEntity.h"
 
 #include <QWidget>
@@ -15,7 +16,8 @@ class QPeltoUpdateWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QPeltoUpdateWidget(QWidget *parent = nullptr);
+    // home: the main window whose shade the prompt hides when it goes.
+    explicit QPeltoUpdateWidget(HomeWindowAccess home, QWidget *parent = nullptr);
     ~QPeltoUpdateWidget() override;
 
     void setUpgradeInfo(const UpgradeInfoEntity &info);
@@ -38,8 +40,11 @@ public slots:
 
 private:
     void initialize();
+    // The overlay stays while the settings panel is on it.
+    void hideShadeUnlessSettingsShow();
 
     std::unique_ptr<Ui::QPeltoUpdateWidget> ui;
+    HomeWindowAccess m_home;
     UpgradeInfoEntity m_info;
     QString m_version;
     QString m_updateLog;

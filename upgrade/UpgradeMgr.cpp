@@ -13,7 +13,6 @@
 #include "net/StudentApis.h"
 #include "platform/os/InstallerStarter.h"
 #include "session/Supervision.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallerDeployMgr.h"
 #include "upgrade/InstallerDownloadMgr.h"
 #include "upgrade/QPeltoUpdateWidget.h"
@@ -132,6 +131,31 @@ void UpgradeMgr::removePromptWidget(QWidget *widget)
         m_promptWidget = nullptr;
     else
         qCritical("diffrent prompt widget");
+}
+
+void UpgradeMgr::setUpdatePromptHost(QWidget *host, std::function<void(QPeltoUpdateWidget *prompt)> keep)
+{
+    m_promptHost = host;
+    m_keepPrompt = std::move(keep);
+}
+
+void UpgradeMgr::removeUpdatePromptHost(QWidget *host)
+{
+    if (m_promptHost != host && m_promptHost)
+        return;
+    m_promptHost = nullptr;
+    m_keepPrompt = nullptr;
+}
+
+QWidget *UpgradeMgr::updatePromptHost() const
+{
+    return m_promptHost.data();
+}
+
+void UpgradeMgr::handPromptToHost(QPeltoUpdateWidget *prompt)
+{
+    if (m_hooks.home.currentMainWindow() && m_promptHost && m_keepPrompt)
+        m_keepPrompt(prompt);
 }
 
 void UpgradeMgr::goCheck(bool askedByUser)
@@ -269,17 +293,15 @@ void UpgradeMgr::onHasNewVersion()
         // One prompt at a time: an earlier one that was only hidden goes.
         if (m_updatePrompt)
             m_updatePrompt->deleteLater();
-        auto *prompt = new QPeltoUpdateWidget;
+        auto *prompt = new QPeltoUpdateWidget(m_hooks.home);
         m_updatePrompt = prompt;
-        const HomeWindowAccess &home = HomeWindowAccess::current();
-        if (HomeWindowAccess::currentMainWindow() && home.hostUpdatePrompt)
-            home.hostUpdatePrompt(prompt);
+        handPromptToHost(prompt);
         prompt->setUpgradeInfo(m_info);
         prompt->setVersion(m_info.latestVersion);
         prompt->setUpdateLog(m_info.updateLog);
         prompt->setWindowModality(Qt::ApplicationModal);
-        if (HomeWindowAccess::currentMainWindow() && home.showShade)
-            home.showShade();
+        if (m_hooks.home.currentMainWindow() && m_hooks.home.showShade)
+            m_hooks.home.showShade();
         prompt->show();
     } else {
         const auto answer = MessageBoxGate::information(m_promptWidget, translate("newversionreminder"), message,

@@ -4,6 +4,7 @@
 
 #include "core/Singleton.h"
 #include "core/SingletonMgrBase.h"
+#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/InstallRoot.h"
 #include "upgrade/UpgradeInfoEntity.h"
 
@@ -37,6 +38,8 @@ public:
         std::function<void(int code)> exitProgram;
         // Ends the H5 preview program by name unless set.
         std::function<void()> endPreviewProgram;
+        // The student main window the update prompt and the settings panel lean on; none unless set.
+        HomeWindowAccess home;
     };
 
     static constexpr int kExitInstallerStarted = 124;
@@ -55,6 +58,15 @@ public:
     QWidget *getPromptWidget() const;
     void removePromptWidget(QWidget *widget);
 
+    // The window that keeps and connects each new update prompt while it lives; keep is called with
+    // the prompt only while a main window is open.
+    void setUpdatePromptHost(QWidget *host, std::function<void(QPeltoUpdateWidget *prompt)> keep);
+    // Forgets the host if it is this one or already gone, so a prompt never goes to a window that is gone.
+    void removeUpdatePromptHost(QWidget *host);
+    QWidget *updatePromptHost() const;
+    // Gives the prompt to the host while a main window is open and the host lives.
+    void handPromptToHost(QPeltoUpdateWidget *prompt);
+
     void goCheck(bool askedByUser);
     // Starts the full-installer path with the given offer.
     void upgrade(const UpgradeInfoEntity &info);
@@ -67,6 +79,7 @@ public:
     QPeltoUpdateWidget *updatePrompt() const;
 
     void setHooks(Hooks hooks);
+    const HomeWindowAccess &homeWindow() const { return m_hooks.home; }
     // The install root of the running program unless a test gives another; nullopt restores it.
     void setInstallRoot(std::optional<InstallRoot> root);
     InstallRoot installRoot() const;
@@ -117,6 +130,8 @@ private:
     QPointer<QWidget> m_promptWidget;
     bool m_askedByUser = false;
     QPointer<QPeltoUpdateWidget> m_updatePrompt;
+    QPointer<QWidget> m_promptHost;
+    std::function<void(QPeltoUpdateWidget *prompt)> m_keepPrompt;
     Hooks m_hooks;
     std::optional<InstallRoot> m_root;
 };

@@ -653,7 +653,7 @@ void TestMainCommands::menuAndUpdatePrompt()
     QCOMPARE(w->accountMenu()->actions().size(), 1);
     QCOMPARE(w->accountMenu()->actions().first()->text(), menuText);
 
-    QPeltoUpdateWidget prompt;
+    QPeltoUpdateWidget prompt({});
     w->setUpdateWidget(&prompt);
     emit prompt.SendClickedBtnsMessage(2);
     QVERIFY(!w->findChild<QDeviceDetectingWidget *>());

@@ -30,8 +30,8 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/QPeltoUpdateWidget.h"
+#include "upgrade/UpgradeMgr.h"
 #include "widgets/LoadingWidget.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/promptMessageWidget.h"
@@ -934,15 +934,18 @@ void TestScheduleWindow::menuAndUpdatePromptHost()
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("labelUserName"))->text(), QStringLiteral("Mia"));
 
     // The window hosts the update prompt while it lives.
-    QCOMPARE(CourseMainWidget::updatePromptHost(), w.get());
-    QVERIFY(bool(HomeWindowAccess::current().hostUpdatePrompt));
-    auto *prompt = new QPeltoUpdateWidget;
-    HomeWindowAccess::current().hostUpdatePrompt(prompt);
+    UpgradeMgr *upgrade = UpgradeMgr::instance();
+    UpgradeMgr::Hooks hooks;
+    hooks.home.mainWindow = [&w] { return static_cast<QWidget *>(w.get()); };
+    upgrade->setHooks(hooks);
+    const auto restore = qScopeGuard([upgrade] { upgrade->setHooks({}); });
+    QCOMPARE(upgrade->updatePromptHost(), w.get());
+    auto *prompt = new QPeltoUpdateWidget({});
+    upgrade->handPromptToHost(prompt);
     QCOMPARE(w->hostedPrompt(), prompt);
     w.reset();
     delete prompt;
-    QCOMPARE(CourseMainWidget::updatePromptHost(), nullptr);
-    QVERIFY(!HomeWindowAccess::current().hostUpdatePrompt);
+    QCOMPARE(upgrade->updatePromptHost(), nullptr);
 }
 
 void TestScheduleWindow::todayResources()

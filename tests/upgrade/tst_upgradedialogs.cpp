@@ -7,7 +7,6 @@
 #include "tests/support/TestDevConfig.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
-#include "upgrade/HomeWindowAccess.h"
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "upgrade/UpgradeMgr.h"
 #include "upgrade/UpgradeProcessDialog.h"
@@ -18,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -28,6 +28,9 @@
 using pelto::test::TestServices;
 
 namespace {
+
+const QString kCheckPath = QStringLiteral("/PTV1/Public/pcNewUpdate");
+const QByteArray kNoNewVersion = R"({"errorCode":200,"errorMsg":"","data":{}})";
 
 QString text(const char *key)
 {
@@ -75,6 +78,8 @@ private slots:
     void promptNextTipKeepsShadeUnderSettings_data();
     void promptNextTipKeepsShadeUnderSettings();
     void promptNowUpdateHidesShade();
+    void newVersionPromptGoesToHost_data();
+    void newVersionPromptGoesToHost();
 
 private:
     template<typename T> static T *child(QWidget *parent, const char *name)
@@ -91,6 +96,7 @@ private:
     std::unique_ptr<QWidget> m_main;
     QPointer<QWidget> m_shade;
     QPointer<QWidget> m_panel;
+    HomeWindowAccess m_home;
 };
 
 void TestUpgradeDialogs::initTestCase()
@@ -99,13 +105,12 @@ void TestUpgradeDialogs::initTestCase()
     pelto::test::trustTestCa();
     m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
     QVERIFY(m_server->isListening());
-    m_server->reply(QStringLiteral("/PTV1/Public/pcNewUpdate"), R"({"errorCode":200,"errorMsg":"","data":{}})");
+    m_server->reply(kCheckPath, kNoNewVersion);
     pelto::test::TestDevConfig::pointAt(m_server->baseUrl());
 }
 
 void TestUpgradeDialogs::cleanupTestCase()
 {
-    HomeWindowAccess::set({});
     MessageBoxGate::setHandler({});
     pelto::test::TestDevConfig::reset();
 }
@@ -121,12 +126,14 @@ void TestUpgradeDialogs::init()
     m_main = std::make_unique<QWidget>();
     m_shade = new QWidget(m_main.get());
     m_shade->hide();
-    HomeWindowAccess home;
-    home.mainWindow = [this] { return m_main.get(); };
-    home.shade = [this] { return m_shade.data(); };
-    home.showShade = [this] { m_shade->show(); };
-    home.settingPanel = [this] { return m_panel.data(); };
-    HomeWindowAccess::set(home);
+    m_home = {};
+    m_home.mainWindow = [this] { return m_main.get(); };
+    m_home.shade = [this] { return m_shade.data(); };
+    m_home.showShade = [this] { m_shade->show(); };
+    m_home.settingPanel = [this] { return m_panel.data(); };
+    UpgradeMgr::Hooks hooks;
+    hooks.home = m_home;
+    UpgradeMgr::instance()->setHooks(hooks);
     m_main->show();
 }
 
@@ -278,7 +285,7 @@ void TestUpgradeDialogs::settingCloseHidesShade()
 
 void TestUpgradeDialogs::promptTexts()
 {
-    QPeltoUpdateWidget prompt;
+    QPeltoUpdateWidget prompt({});
     QCOMPARE(prompt.version(), QStringLiteral("1.3.3.1"));
     QVERIFY(prompt.updateLog().startsWith(QString::fromUtf8("1. 暂无更新信息;")));
     QVERIFY(child<QTextEdit>(&prompt, "updateInforTextEdit")->isReadOnly());
@@ -310,7 +317,7 @@ void TestUpgradeDialogs::promptNextTipKeepsShadeUnderSettings()
     m_panel = panel;
     m_shade->show();
     panel->setVisible(settingsVisible);
-    QPeltoUpdateWidget prompt;
+    QPeltoUpdateWidget prompt(m_home);
     prompt.show();
     QTest::mouseClick(prompt.findChild<QPushButton *>(button), Qt::LeftButton);
     QVERIFY(prompt.isHidden());
@@ -323,7 +330,7 @@ void TestUpgradeDialogs::promptNowUpdateHidesShade()
     m_panel = panel;
     m_shade->show();
     panel->show();
-    QPeltoUpdateWidget prompt;
+    QPeltoUpdateWidget prompt(m_home);
     UpgradeInfoEntity info;
     info.latestVersion = QStringLiteral("1.5.0.0");
     info.downloadMainUrl = m_server->url(QStringLiteral("/installers/none.sh"));
@@ -334,6 +341,58 @@ void TestUpgradeDialogs::promptNowUpdateHidesShade()
     QVERIFY(!m_shade->isVisible());
     // The full-installer path took the prompt's offer.
     QCOMPARE(UpgradeMgr::instance()->upgradeInfo().downloadMainUrl, info.downloadMainUrl);
+}
+
+void TestUpgradeDialogs::newVersionPromptGoesToHost_data()
+{
+    QTest::addColumn<bool>("mainOpen");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("host lives") << true << "lives" << true;
+    QTest::newRow("no main window") << false << "lives" << false;
+    QTest::newRow("host removed") << true << "removed" << false;
+    QTest::newRow("another window removed") << true << "other removed" << true;
+    QTest::newRow("host gone") << true << "gone" << false;
+}
+
+void TestUpgradeDialogs::newVersionPromptGoesToHost()
+{
+    QFETCH(bool, mainOpen);
+    QFETCH(QString, host);
+    QFETCH(bool, kept);
+    UpgradeMgr *upgrade = UpgradeMgr::instance();
+    if (!mainOpen) {
+        UpgradeMgr::Hooks hooks;
+        hooks.home = m_home;
+        hooks.home.mainWindow = [] { return nullptr; };
+        upgrade->setHooks(hooks);
+    }
+    auto keeper = std::make_unique<QWidget>();
+    QWidget other;
+    QList<QPeltoUpdateWidget *> keptPrompts;
+    upgrade->setUpdatePromptHost(keeper.get(), [&keptPrompts](QPeltoUpdateWidget *prompt) { keptPrompts << prompt; });
+    if (host == QLatin1String("removed"))
+        upgrade->removeUpdatePromptHost(keeper.get());
+    else if (host == QLatin1String("other removed"))
+        upgrade->removeUpdatePromptHost(&other);
+    else if (host == QLatin1String("gone"))
+        keeper.reset();
+
+    m_server->reply(kCheckPath,
+        R"({"errorCode":200,"errorMsg":"","data":{"LatestVer":"99.0.0.0","UpdateLog":"better video",)"
+        R"("type":1,"status":1,"silentMode2":"0","autoInstall2":"0"}})");
+    const auto noOffer = qScopeGuard([this] { m_server->reply(kCheckPath, kNoNewVersion); });
+    upgrade->goCheck(true);
+    QVERIFY(QTest::qWaitFor([upgrade] { return upgrade->updatePrompt() != nullptr; }, 10000));
+    const std::unique_ptr<QPeltoUpdateWidget> prompt(upgrade->updatePrompt());
+    QCOMPARE(keptPrompts, kept ? QList<QPeltoUpdateWidget *> {prompt.get()} : QList<QPeltoUpdateWidget *> {});
+    QCOMPARE(upgrade->updatePromptHost(), host == QLatin1String("removed") || !keeper ? nullptr : keeper.get());
+
+    // The shade goes up under the prompt, and the prompt takes down only the shade it was given.
+    QCOMPARE(m_shade->isVisible(), mainOpen);
+    m_shade->show();
+    QTest::mouseClick(child<QPushButton>(prompt.get(), "nextTipButton"), Qt::LeftButton);
+    QCOMPARE(m_shade->isVisible(), !mainOpen);
 }
 
 PELTO_QTEST_MAIN(TestUpgradeDialogs)
