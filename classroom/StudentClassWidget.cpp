@@ -40,7 +40,6 @@
 namespace {
 
 constexpr int kSharingWindowLarge = 3;
-constexpr int kStudentType = 1;
 
 bool isAnimationClass()
 {
@@ -300,7 +299,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
             m_coursewareView->setHandControl(enabled);
         return;
     }
-    if (m_userList->getUserType(data.uid) == kStudentType && (data.type & FunctionControl::kCameraVideo)) {
+    if (m_userList->getUserType(data.uid) == UserList::kStudentType && (data.type & FunctionControl::kCameraVideo)) {
         qInfo().noquote() << "slot_receiveFunctionControl slot_UserMuteVideo uid: " << data.uid
                           << ", enable: " << data.enabled;
         engineEvents()->userMuteVideo(data.uid, !enabled);

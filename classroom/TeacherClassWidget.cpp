@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int kStudentType = 1;
-
 QString address(const void *p)
 {
     return QString::number(quintptr(p), 16);
@@ -174,7 +172,7 @@ void TeacherClassWidget::sendClassStateToNewcomer()
         return;
     }
     for (const Utility::UserInfo &member : m_userList->getUserInfos()) {
-        if (member.type != kStudentType || member.disabledFunctions == 0)
+        if (member.type != UserList::kStudentType || member.disabledFunctions == 0)
             continue;
         FunctionControl control;
         control.classid = state().classId;
@@ -269,7 +267,7 @@ void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const Prot
         return;
     }
     Utility::UserInfo member;
-    if (!m_userList->getUserByUid(info.uid, member) || member.type != kStudentType)
+    if (!m_userList->getUserByUid(info.uid, member) || member.type != UserList::kStudentType)
         return;
     m_userList->setFunctionBits(info.uid, FunctionControl::kCameraVideo, true);
 }
