@@ -39,23 +39,31 @@ void TestPraiseOverlay::drawnOverTheClassWindowWithoutCompositor()
     show.raise();
     QVERIFY(!show.isWindow());
     QCOMPARE(show.geometry(), classWindow.rect());
-    QTest::qWait(200);
-
-    // What the display shows: the class window's own colour around the trophy, never a black sheet.
     const QRect onScreen(classWindow.mapToGlobal(QPoint(0, 0)), classWindow.size());
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QImage shown = screen.copy(onScreen);
+    const QRect trophy(show.trophyLabel()->geometry());
+    const auto grab = [&onScreen] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen); };
+    // Points of the trophy's place that are not the window's colour.
+    const auto drawnIn = [&trophy](const QImage &image) {
+        int drawn = 0;
+        for (int y = trophy.top(); y < trophy.bottom(); y += 8) {
+            for (int x = trophy.left(); x < trophy.right(); x += 8)
+                drawn += QColor(image.pixel(x, y)) != QColor(20, 160, 60) ? 1 : 0;
+        }
+        return drawn;
+    };
+    // A loaded display draws late: read the screen again until the trophy is on it.
+    const auto trophyShown = [&] {
+        const QImage image = grab();
+        return image.size() == onScreen.size() && QColor(image.pixel(8, 8)) == QColor(20, 160, 60)
+            && drawnIn(image) > 100;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(trophyShown(), 5000);
+    const QImage shown = grab();
     QCOMPARE(shown.size(), classWindow.size());
     for (const QPoint &corner : {QPoint(8, 8), QPoint(890, 8), QPoint(8, 610), QPoint(890, 610)})
         QCOMPARE(QColor(shown.pixel(corner)), QColor(20, 160, 60));
     // The trophy itself is drawn: its middle is not the window's colour.
-    const QRect trophy(show.trophyLabel()->geometry());
-    int drawn = 0;
-    for (int y = trophy.top(); y < trophy.bottom(); y += 8) {
-        for (int x = trophy.left(); x < trophy.right(); x += 8)
-            drawn += QColor(shown.pixel(x, y)) != QColor(20, 160, 60) ? 1 : 0;
-    }
-    QVERIFY2(drawn > 100, qPrintable(QString::number(drawn)));
+    QVERIFY2(drawnIn(shown) > 100, qPrintable(QString::number(drawnIn(shown))));
     PraiseEffectsWidget::setTimings(PraiseEffectsWidget::Timings());
 }
 
