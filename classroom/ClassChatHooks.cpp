@@ -78,12 +78,12 @@ void ClassChatHooks::connectChat(WidgetChatBase *chat)
     connect(chat, &WidgetChatBase::signal_closeChatWidget, this, [this] { chatClosed(); });
     // The roster goes with the container's: the panel lets go of it too.
     connect(&m_session, &ClassSession::rosterReleased, chat, &WidgetChatBase::slot_releaseUserList);
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
-    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this,
+    ClassSession *session = &m_session;
+    connect(session, &ClassSession::chatReceived, this,
         [this](const ImMsgInfo &info, const ChatMessage &message) { receivePhrase(info, message); });
-    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this,
+    connect(session, &ClassSession::ownChatSent, this,
         [this](const QString &content, const QString &msgId) { ownPhraseSent(content, msgId); });
-    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this,
+    connect(session, &ClassSession::helpdeskNoticeReceived, this,
         [this](const ImMsgInfo &info, const VistrelHelpdeskEntity &entity) { receiveHelpdeskNotice(info, entity); });
 }
 

@@ -79,21 +79,21 @@ int ClassEngineEvents::deviceTypeOfError(int errCode)
 
 void ClassEngineEvents::connectEngine()
 {
-    SDKEventsBus *bus = SDKEventsBus::instance();
-    connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassEngineEvents::userMuteVideo);
-    connect(bus, &SDKEventsBus::signal_onError, this,
+    ClassSession *session = &m_session;
+    connect(session, &ClassSession::engineUserVideoMuted, this, &ClassEngineEvents::userMuteVideo);
+    connect(session, &ClassSession::engineError, this,
         [this](AVSDK::SDKCore sdkType, int errCode, const QString &detail) { sdkError(sdkType, errCode, detail); });
-    connect(bus, &SDKEventsBus::signal_onDeviceError, this,
+    connect(session, &ClassSession::engineDeviceError, this,
         [this](AVSDK::SDKCore sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail) {
             sdkDeviceError(sdkType, deviceId, deviceType, errCode, detail);
         });
-    connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassEngineEvents::networkResume);
-    connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassEngineEvents::cameraUsedError);
-    connect(bus, &SDKEventsBus::signal_onUserVolume, this, &ClassEngineEvents::slot_currentAudioVolume);
-    connect(bus, &SDKEventsBus::signal_onVideoBitrate, this, &ClassEngineEvents::slot_currentVideoBitrate);
-    connect(bus, &SDKEventsBus::signal_onNetworkQuality, this, &ClassEngineEvents::slot_currentNetworkQuality);
+    connect(session, &ClassSession::engineNetworkResumed, this, &ClassEngineEvents::networkResume);
+    connect(session, &ClassSession::cameraBusy, this, &ClassEngineEvents::cameraUsedError);
+    connect(session, &ClassSession::userVolume, this, &ClassEngineEvents::slot_currentAudioVolume);
+    connect(session, &ClassSession::videoBitrate, this, &ClassEngineEvents::slot_currentVideoBitrate);
+    connect(session, &ClassSession::networkQuality, this, &ClassEngineEvents::slot_currentNetworkQuality);
     // Another member's camera as that member tells the class; a notice of another class is no news here.
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoMuted, this,
+    connect(session, &ClassSession::videoMutedReceived, this,
         [this](const ImMsgInfo &info, const ProtocolUserVideoMuted &muted) {
             if (muted.class_id == m_session.state().classId)
                 userMuteVideo(info.uid, muted.mute != 0);

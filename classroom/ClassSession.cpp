@@ -106,6 +106,11 @@ void ClassSession::connectMessages()
     connect(
         msg, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, this, &ClassSession::videoLocalCapabilityReceived);
     connect(msg, &SendAndReceiveMsg::signal_updateStudentDrawColor, this, &ClassSession::studentDrawColorChanged);
+    connect(msg, &SendAndReceiveMsg::signal_receiveChatMsg, this, &ClassSession::chatReceived);
+    connect(msg, &SendAndReceiveMsg::signal_onChatOkMsg, this, &ClassSession::ownChatSent);
+    connect(msg, &SendAndReceiveMsg::signal_receiveAwardControl, this, &ClassSession::awardControlReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassSession::helpdeskNoticeReceived);
+    connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassSession::videoMutedReceived);
 
     SDKEventsBus *bus = SDKEventsBus::instance();
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassSession::selfJoined);
@@ -113,6 +118,14 @@ void ClassSession::connectMessages()
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassSession::engineUserLeft);
     connect(bus, &SDKEventsBus::signal_startScreenCapture, this, &ClassSession::screenCaptureStarted);
     connect(bus, &SDKEventsBus::signal_stopScreenCapture, this, &ClassSession::screenCaptureStopped);
+    connect(bus, &SDKEventsBus::signal_UserMuteVideo, this, &ClassSession::engineUserVideoMuted);
+    connect(bus, &SDKEventsBus::signal_onError, this, &ClassSession::engineError);
+    connect(bus, &SDKEventsBus::signal_onDeviceError, this, &ClassSession::engineDeviceError);
+    connect(bus, &SDKEventsBus::signal_onNetworkResume, this, &ClassSession::engineNetworkResumed);
+    connect(bus, &SDKEventsBus::signal_onCamerUsedBusy, this, &ClassSession::cameraBusy);
+    connect(bus, &SDKEventsBus::signal_onUserVolume, this, &ClassSession::userVolume);
+    connect(bus, &SDKEventsBus::signal_onVideoBitrate, this, &ClassSession::videoBitrate);
+    connect(bus, &SDKEventsBus::signal_onNetworkQuality, this, &ClassSession::networkQuality);
 
     MqttImSdk *presence = MqttImSdk::instance();
     connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, &ClassSession::presenceAnnounced);

@@ -5,6 +5,7 @@
 
 #include "classroom/ClassRole.h"
 #include "classroom/ClassState.h"
+#include "protocol/ChatMessage.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/ClassModelControl.h"
@@ -13,13 +14,17 @@
 #include "protocol/HighlightPerson.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/JoinChannelEntity.h"
+#include "protocol/PrizeModelAwardControl.h"
 #include "protocol/ProtocolEnterOrLeaveClass.h"
+#include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/RefreshApp.h"
 #include "protocol/RequestDeivceInfo.h"
 #include "protocol/SendSysMsg.h"
 #include "protocol/SetVideoProfileMsg.h"
 #include "protocol/SharingDesktop.h"
 #include "protocol/SwitchDevice.h"
+#include "protocol/VistrelHelpdeskEntity.h"
+#include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 
 #include <QObject>
@@ -127,6 +132,11 @@ signals:
     void materialSwitchReceived(const ImMsgInfo &info, const ClassMaterialSwitch &data); // 685
     void clickElementReceived(const ImMsgInfo &info, const ClassClickElement &data); // 702
     void videoLocalCapabilityReceived(const ImMsgInfo &info);
+    void chatReceived(const ImMsgInfo &info, const ChatMessage &data); // 3
+    void ownChatSent(const QString &content, const QString &msgId);
+    void awardControlReceived(const ImMsgInfo &info, const PrizeModelAwardControl &data); // 405
+    void helpdeskNoticeReceived(const ImMsgInfo &info, const VistrelHelpdeskEntity &data); // 677
+    void videoMutedReceived(const ImMsgInfo &info, const ProtocolUserVideoMuted &data); // 684
     void studentDrawColorChanged(const QString &uid, double color);
     // The engine: the own join, a member's join and leave, the shared desktop's capture.
     void selfJoined(const QString &channelId, const QString &uid);
@@ -134,6 +144,16 @@ signals:
     void engineUserLeft(const QString &uid);
     void screenCaptureStarted(QSize size);
     void screenCaptureStopped();
+    // The engine's view of the class: a member's camera, errors, volumes, bitrate, network quality.
+    void engineUserVideoMuted(const QString &uid, bool muted);
+    void engineError(AVSDK::SDKCore sdkType, int errCode, const QString &detail);
+    void engineDeviceError(
+        AVSDK::SDKCore sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail);
+    void engineNetworkResumed();
+    void cameraBusy();
+    void userVolume(const QString &uid, int volume);
+    void videoBitrate(int bitrate);
+    void networkQuality(const QString &uid, int txQuality, int rxQuality);
     // The class presence over MQTT: a member announced, left or came back.
     void presenceAnnounced(const QString &uid);
     void presenceLeft(const QString &uid);

@@ -33,8 +33,6 @@ PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
     , ui(std::make_unique<Ui::PrizemodelwidgetStu>())
 {
     ui->setupUi(this);
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveAwardControl, this,
-        &PrizemodelwidgetStu::slot_PrizePresentation);
     setUpAwardArea(ui->widget_main, ui->studentsvideoLayout,
         AwardPresentations::Geometry {-60, 160, PrizeModelAnimation::kStudentRise});
     getAllFiles(joinPath(resourcesDir(), QStringLiteral("gift")));

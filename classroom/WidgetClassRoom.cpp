@@ -92,10 +92,15 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     addClassMode(window);
 
     WidgetClassMode *award = nullptr;
-    if (role == ClassRole::Teacher)
+    if (role == ClassRole::Teacher) {
         award = new PrizeModelWidget(this);
-    else
-        award = new PrizemodelwidgetStu(this);
+    } else {
+        auto *studentAward = new PrizemodelwidgetStu(this);
+        // The teacher's award commands reach the student's award mode through the class session.
+        connect(&window->session(), &ClassSession::awardControlReceived, studentAward,
+            &PrizemodelwidgetStu::slot_PrizePresentation);
+        award = studentAward;
+    }
     award->setClassRoom(this);
     connect(this, &WidgetClassRoom::signal_releaseUserList, award, [award] { award->releaseUserList(); });
     addClassMode(award);

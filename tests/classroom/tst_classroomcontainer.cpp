@@ -640,6 +640,15 @@ void TestClassroomContainer::receivedModeMessages()
     QCOMPARE(room->currentMode(), room->mode(1));
     QCOMPARE(modeEvents().size(), 2);
     QVERIFY(modeEvents().last().endsWith(QStringLiteral("\"mode\":2}")));
+
+    // The teacher's award reaches the student's award mode through the class session, which records it.
+    PrizeModelAwardControl award;
+    award.classid = kClassId;
+    award.tid = kTeacherUid;
+    award.sids = {kMiaUid};
+    award.awardid = 1;
+    msg->receiveMsg(msg->packMsg(award, SendAndReceiveMsg::MsgType_Prize, kTeacherUid));
+    QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":267")).size(), 1);
     delete room.data();
 }
 

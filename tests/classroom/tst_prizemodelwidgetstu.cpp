@@ -130,6 +130,9 @@ private:
     {
         fillRoster(m_users, inChannel);
         m_panel = std::make_unique<StudentPanel>();
+        // The container hands the class's award commands to its award mode, as the class session forwards them.
+        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveAwardControl, m_panel.get(),
+            &StudentPanel::slot_PrizePresentation);
         m_panel->attach(&m_users, kClassId);
         m_panel->enterMode(nullptr, nullptr);
         m_panel->resize(1100, 700);
