@@ -226,6 +226,14 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
 
 QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
 {
+    if (json.contains('\0')) {
+        qWarning("json text refused: a raw NUL byte");
+        if (error) {
+            error->error = QJsonParseError::IllegalValue;
+            error->offset = json.indexOf('\0');
+        }
+        return QJsonDocument();
+    }
     if (jsonHasDuplicateKeys(json)) {
         qWarning("json text refused: an object holds one key twice");
         if (error) {

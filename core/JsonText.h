@@ -9,7 +9,8 @@
 // A text that is not well-formed answers false, and the JSON parser then reports it.
 bool jsonHasDuplicateKeys(const QByteArray &json);
 
-// QJsonDocument::fromJson, except that a text with a key twice in one object is refused as IllegalValue.
-// Qt 5.15's parser keeps only the last of such values and never frees an object or array it dropped, so
-// every such message would cost memory for the rest of the run.
+// QJsonDocument::fromJson, except that a text with a key twice in one object, or with a raw NUL byte (never
+// JSON), is refused as IllegalValue. Qt 5.15's parser keeps only the last of such values and never frees an
+// object or array it dropped, so every such message would cost memory for the rest of the run; it takes two
+// keys of one length that differ only after a raw NUL for one key.
 QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error = nullptr);

@@ -76,6 +76,13 @@ void TestJsonText::parse_data()
     QTest::newRow("object") << QByteArray(R"({"a":"x"})") << int(QJsonParseError::NoError) << "x";
     QTest::newRow("key twice") << QByteArray(R"({"a":"x","a":"y"})") << int(QJsonParseError::IllegalValue) << QString();
     QTest::newRow("not JSON") << QByteArray(R"({"a":)") << int(QJsonParseError::UnterminatedObject) << QString();
+    // Qt's parser takes these two keys for one and leaks the first array.
+    QTest::newRow("keys apart only after a raw NUL")
+        << QByteArray("{\"a\0b\":[0],\"a\0c\":[]}", 20) << int(QJsonParseError::IllegalValue) << QString();
+    QTest::newRow("raw NUL in a value") << QByteArray("{\"a\":\"x\0\"}", 10) << int(QJsonParseError::IllegalValue)
+                                        << QString();
+    QTest::newRow("escaped NUL taken") << QByteArray(R"({"a":"x\u0000"})") << int(QJsonParseError::NoError)
+                                       << QStringLiteral("x") + QChar(0);
 }
 
 void TestJsonText::parse()
@@ -89,7 +96,8 @@ void TestJsonText::parse()
     QCOMPARE(int(parseError.error), error);
     QCOMPARE(document.object().value(QLatin1String("a")).toString(), value);
     QCOMPARE(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: an object holds one key twice")),
-        jsonHasDuplicateKeys(json));
+        jsonHasDuplicateKeys(json) && !json.contains('\0'));
+    QCOMPARE(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: a raw NUL byte")), json.contains('\0'));
 }
 
 // The transport and the dispatcher read one message one after the other.
