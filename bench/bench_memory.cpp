@@ -34,6 +34,11 @@ const QString kClassId = QStringLiteral("900");
 const QString kTeacher = QStringLiteral("7");
 const QString kOwnUid = QStringLiteral("42");
 const unsigned kTiles = 6;
+// The strokes come from the teacher and nine classmates in turn: each member's share of a page and of the
+// rate stays within what a board takes from one member, however fast this machine runs the class.
+const QStringList kDrawers {kTeacher, QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
+    QStringLiteral("104"), QStringLiteral("105"), QStringLiteral("106"), QStringLiteral("107"), QStringLiteral("108"),
+    QStringLiteral("109")};
 
 struct Tile
 {
@@ -110,9 +115,9 @@ int main(int argc, char *argv[])
 
     // Strokes arrive as messages and reach the board through its own receiving slots, as in class.
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
-    hub->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid});
+    hub->setClassMembers(kClassId, kTeacher, kDrawers + QStringList {kOwnUid});
     UserList roster;
-    for (const QString &uid : {kTeacher, kOwnUid}) {
+    for (const QString &uid : kDrawers + QStringList {kOwnUid}) {
         Utility::UserInfo info;
         info.uid = uid;
         info.name = uid;
@@ -121,7 +126,7 @@ int main(int argc, char *argv[])
         roster.append(info);
     }
     roster.setTeacherIdx(0);
-    roster.setCurUserIdx(1);
+    roster.setCurUserIdx(roster.size() - 1);
     board->setUserList(&roster, kClassId);
     board->connectDrawMsgSignals(true);
     MsgPacker packer;
@@ -141,7 +146,8 @@ int main(int argc, char *argv[])
             p = QPoint(qBound(0, p.x(), 10000), qBound(0, p.y(), 10000));
             e.ptArray.append(StrokeCodec::packPoint(p));
         }
-        hub->receiveMsg(packer.packMsg(e, SendAndReceiveMsg::MsgType_WBDraw_New, kTeacher));
+        hub->receiveMsg(
+            packer.packMsg(e, SendAndReceiveMsg::MsgType_WBDraw_New, kDrawers.at(strokes % kDrawers.size())));
         ++strokes;
     };
 
