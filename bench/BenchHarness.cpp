@@ -5,6 +5,7 @@
 #include "session/StudentCurrentUser.h"
 #include "session/TeacherCurrentUser.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/MosquittoBroker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -226,6 +227,19 @@ bool waitFor(const std::function<bool()> &done, int limitMs)
     while (!done() && timer.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return done();
+}
+
+bool startBroker(pelto::test::MosquittoBroker &broker)
+{
+    if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
+        std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
+        return false;
+    }
+    if (!broker.start()) {
+        std::fprintf(stderr, "mosquitto: %s\n", qPrintable(broker.errorString()));
+        return false;
+    }
+    return true;
 }
 
 bool joinClassTransport(const QString &brokerUri, const QString &classId, const QString &uid)

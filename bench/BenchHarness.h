@@ -6,6 +6,10 @@
 #include <QStringList>
 
 #include <functional>
+
+namespace pelto::test {
+class MosquittoBroker;
+}
 #include <vector>
 
 namespace bench {
@@ -58,6 +62,9 @@ void quietLogs();
 
 // Runs the event loop until done() is true or limitMs passed; the last answer of done().
 bool waitFor(const std::function<bool()> &done, int limitMs = 10000);
+
+// Starts the benchmark's own broker; false, with a line on stderr, when mosquitto is missing or does not start.
+bool startBroker(pelto::test::MosquittoBroker &broker);
 
 // Logs the program's MQTT transport into the broker as uid and joins the class's topics, as a member
 // entering the class does; false, with a line on stderr, when either does not happen in time.

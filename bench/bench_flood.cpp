@@ -197,15 +197,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &text) { s_logBytes += text.toUtf8().size() + 1; });
 
-    if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
-        std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
-        return 1;
-    }
     pelto::test::MosquittoBroker broker;
-    if (!broker.start()) {
-        std::fprintf(stderr, "mosquitto: %s\n", qPrintable(broker.errorString()));
+    if (!bench::startBroker(broker))
         return 1;
-    }
 
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
     hub->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});

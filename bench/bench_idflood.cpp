@@ -98,15 +98,9 @@ int main(int argc, char *argv[])
     bench::useRole(host.homePath(), true, kOwnUid);
     registerProtocolMetaTypes();
 
-    if (pelto::test::MosquittoBroker::binaryPath().isEmpty()) {
-        std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
-        return 1;
-    }
     pelto::test::MosquittoBroker broker;
-    if (!broker.start()) {
-        std::fprintf(stderr, "mosquitto: %s\n", qPrintable(broker.errorString()));
+    if (!bench::startBroker(broker))
         return 1;
-    }
     SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
     if (!bench::joinClassTransport(broker.uri(), kClassId, kOwnUid))
         return 1;
