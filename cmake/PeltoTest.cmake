@@ -35,7 +35,15 @@ function(pelto_add_qtest folder topic)
     set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${outdir}
         OUTPUT_NAME tst_${topic})
-    add_test(NAME ${folder}.${topic} COMMAND ${target} WORKING_DIRECTORY ${outdir})
+    # A test on a real display gets an X server of its own: another test's window can never be drawn over
+    # the one it reads, however many run at once.
+    if("xvfb" IN_LIST ARG_LABELS)
+        add_test(NAME ${folder}.${topic}
+            COMMAND ${CMAKE_SOURCE_DIR}/tests/support/own-display.sh $<TARGET_FILE:${target}>
+            WORKING_DIRECTORY ${outdir})
+    else()
+        add_test(NAME ${folder}.${topic} COMMAND ${target} WORKING_DIRECTORY ${outdir})
+    endif()
     # The self-help pages ship in the resources folder beside the program; every test program has them too.
     foreach(page SelfRescue0.html SelfRescue1.html SelfRescue2.html)
         configure_file(${CMAKE_SOURCE_DIR}/resources/selfrescue/${page} ${outdir}/resources/${page} COPYONLY)

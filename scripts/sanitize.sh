@@ -42,6 +42,6 @@ if grep -q 'Test *#' <<<"$xvfb_tests"; then
     # and web engine libraries (D-Bus, fontconfig, udev, Chromium, GL drivers unloaded before exit) keep
     # blocks that no report can name. Memory errors are still caught; leaks are checked by the rest.
     xvfb_asan=${ASAN_OPTIONS//:strict_string_checks=1/}
-    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} phase "sanitizer tests (xvfb)" xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb -LE e2e
+    ASAN_OPTIONS=${xvfb_asan//detect_leaks=1/detect_leaks=0} phase "sanitizer tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb -LE e2e
 fi
 PELTO_FUZZ_BUILD_DIR=$build_dir phase fuzzing scripts/fuzz.sh "${PELTO_FUZZ_SECONDS:-5}"

@@ -12,10 +12,11 @@ PELTO_BUILD_DIR=$build_dir phase build scripts/build.sh -DPELTO_WERROR=ON -DPELT
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${PELTO_TEST_CXX_FLAGS:--O2 -g1 -DNDEBUG}"
 jobs=$(nproc)
 
-# Most tests run on the offscreen platform; the few that need a real display carry the label xvfb.
+# Most tests run on the offscreen platform; the few that need a real display carry the label xvfb and
+# each starts an X server of its own (tests/support/own-display.sh).
 phase "tests (offscreen)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -LE xvfb
 # Listed first: under pipefail a grep -q that stops reading early could fail the listing.
 xvfb_tests=$(ctest --test-dir "$build_dir" -N -L xvfb)
 if grep -q 'Test *#' <<<"$xvfb_tests"; then
-    phase "tests (xvfb)" xvfb-run -a ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
+    phase "tests (xvfb)" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j"$jobs" -L xvfb
 fi

@@ -22,7 +22,7 @@ void TestPraiseOverlay::drawnOverTheClassWindowWithoutCompositor()
     if (platform::seeThroughWindowsShown())
         QSKIP("a compositing manager runs: the show is a see-through window of its own");
     PraiseEffectsWidget::Timings slow = PraiseEffectsWidget::timings();
-    slow.moveDelayMs = 60000; // the trophy stays in the middle while the screen is read
+    slow.moveDelayMs = 600000; // the trophy stays in the middle while the screen is read, however late
     PraiseEffectsWidget::setTimings(slow);
 
     QWidget classWindow;
@@ -39,9 +39,11 @@ void TestPraiseOverlay::drawnOverTheClassWindowWithoutCompositor()
     show.raise();
     QVERIFY(!show.isWindow());
     QCOMPARE(show.geometry(), classWindow.rect());
-    const QRect onScreen(classWindow.mapToGlobal(QPoint(0, 0)), classWindow.size());
     const QRect trophy(show.trophyLabel()->geometry());
-    const auto grab = [&onScreen] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen); };
+    // What the display shows in the class window's own area (the server's pixels, not the widget's own
+    // painting): the test's X server holds no other window, and nothing outside this one is read.
+    const WId window = classWindow.winId();
+    const auto grab = [window] { return QGuiApplication::primaryScreen()->grabWindow(window).toImage(); };
     // Points of the trophy's place that are not the window's colour.
     const auto drawnIn = [&trophy](const QImage &image) {
         int drawn = 0;
@@ -54,10 +56,10 @@ void TestPraiseOverlay::drawnOverTheClassWindowWithoutCompositor()
     // A loaded display draws late: read the screen again until the trophy is on it.
     const auto trophyShown = [&] {
         const QImage image = grab();
-        return image.size() == onScreen.size() && QColor(image.pixel(8, 8)) == QColor(20, 160, 60)
+        return image.size() == classWindow.size() && QColor(image.pixel(8, 8)) == QColor(20, 160, 60)
             && drawnIn(image) > 100;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(trophyShown(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(trophyShown(), 60000);
     const QImage shown = grab();
     QCOMPARE(shown.size(), classWindow.size());
     for (const QPoint &corner : {QPoint(8, 8), QPoint(890, 8), QPoint(8, 610), QPoint(890, 610)})
