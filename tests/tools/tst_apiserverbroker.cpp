@@ -401,8 +401,8 @@ void TestApiServerBroker::sendersChecked_data()
     QTest::newRow("two senders") << kMia << channel() << QByteArray(R"({"sender":"20001","sender":"30001"})") << false;
     QTest::newRow("an escaped second sender")
         << kMia << channel() << QByteArray(R"({"sender":"20001","s\u0065nder":"30001"})") << false;
-    QTest::newRow("her id spelt with an escape") << kMia << channel() << QByteArray(R"({"sender":"2000\u0031"})")
-                                                 << true;
+    QTest::newRow("her id spelt with an escape")
+        << kMia << channel() << QByteArray(R"({"sender":"2000\u0031"})") << true;
     // A reader that stops at a NUL would read her own id; the clients read another.
     QTest::newRow("an escaped NUL after her id")
         << kMia << channel() << QByteArray(R"({"type":130,"sender":"20001\u0000","data":{"class_id":"50001"}})")
@@ -413,20 +413,18 @@ void TestApiServerBroker::sendersChecked_data()
         << kMia << channel() << QByteArray(R"({"type":682,"sender":"20001\u0000800001","data":{}})") << false;
     QTest::newRow("an escaped NUL in the data")
         << kMia << channel() << QByteArray(R"({"sender":"20001","data":{"text":"\u0000"}})") << false;
-    QTest::newRow("a raw NUL after her id") << kMia << channel() << QByteArray("{\"sender\":\"20001\0\"}", 19)
-                                            << false;
+    QTest::newRow("a raw NUL after her id") << kMia << channel() << QByteArray("{\"sender\":\"20001\0\"}", 19) << false;
     QTest::newRow("service: an escaped NUL after its id")
         << kService << channel() << QByteArray(R"({"sender":"800001\u0000"})") << false;
     // The service reads the reports on the server topics as from their sender.
     QTest::newRow("server: a report as herself") << kMia << kServerTopic << envelope(kMia, "x") << true;
     QTest::newRow("server: a report as the teacher") << kMia << kServerTopic << envelope(kOlsen, "x") << false;
-    QTest::newRow("server: an escaped NUL") << kMia << kServerTopic
-                                            << QByteArray(R"({"type":610,"sender":"20001\u000030001"})") << false;
+    QTest::newRow("server: an escaped NUL")
+        << kMia << kServerTopic << QByteArray(R"({"type":610,"sender":"20001\u000030001"})") << false;
     QTest::newRow("engine-switch reply as the teacher") << kMia << rtcChange(kMia) << envelope(kOlsen, "x") << false;
     QTest::newRow("heartbeat as herself") << kMia << kHeartbeatTopic << heartbeat(kMia, kMia) << true;
     QTest::newRow("heartbeat for another member") << kMia << kHeartbeatTopic << heartbeat(kMia, kOutsider) << false;
-    QTest::newRow("heartbeat as another member") << kMia << kHeartbeatTopic << heartbeat(kOutsider, kOutsider)
-                                                 << false;
+    QTest::newRow("heartbeat as another member") << kMia << kHeartbeatTopic << heartbeat(kOutsider, kOutsider) << false;
     QTest::newRow("not JSON") << kMia << channel() << QByteArray("kick") << false;
     QTest::newRow("JSON and more") << kMia << channel() << QByteArray(R"({"sender":"20001"} {"sender":"30001"})")
                                    << false;
@@ -496,9 +494,10 @@ void TestApiServerBroker::retainedRefused()
             QStringLiteral("-P"), m_cookies.value(kMia), QStringLiteral("-q"), QStringLiteral("1"),
             QStringLiteral("-r"), QStringLiteral("-t"), topic, QStringLiteral("-m"), QString::fromUtf8(leave)});
     QVERIFY(mia.waitForFinished(kWait));
-    QTRY_VERIFY_WITH_TIMEOUT(m_broker->log()
-                                 .mid(logBefore.size())
-                                 .contains(QStringLiteral("(user %1, id %2) on %3: retained").arg(mqttUser(kMia), kMia, topic)),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_broker->log()
+            .mid(logBefore.size())
+            .contains(QStringLiteral("(user %1, id %2) on %3: retained").arg(mqttUser(kMia), kMia, topic)),
         kWait);
     // A member subscribing afterwards gets nothing retained: only the marker she sends after subscribing.
     const auto reader = connectAs(subscriber, QStringLiteral("client_late"));

@@ -34,7 +34,8 @@ QByteArray standardBindings()
     return BrokerBindings::line(kMia, QStringLiteral("20001"),
                {BrokerBindings::sessionHash(QStringLiteral("phone")),
                    BrokerBindings::sessionHash(QStringLiteral("laptop"))})
-        + '\n' + BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
+        + '\n'
+        + BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
         + '\n';
 }
 
@@ -96,22 +97,19 @@ void TestBrokerPlugin::writeRules_data()
     QTest::newRow("class: her id spelt with an escape")
         << channel << QByteArray(R"({"sender":"2000\u0031"})") << false << int(PELTO_SENDER_OK);
     QTest::newRow("class: an escaped NUL after her id")
-        << channel << QByteArray(R"({"type":130,"sender":"20001\u0000","data":{}})") << false
-        << int(PELTO_SENDER_NUL);
+        << channel << QByteArray(R"({"type":130,"sender":"20001\u0000","data":{}})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped NUL and the teacher's id")
         << channel << QByteArray(R"({"type":130,"sender":"20001\u000030001"})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped NUL, upper-case hex u")
         << channel << QByteArray(R"({"sender":"20001\U0000"})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped NUL in a text of the data")
-        << channel << QByteArray(R"({"sender":"20001","data":{"text":"a\u0000b"}})") << false
-        << int(PELTO_SENDER_NUL);
+        << channel << QByteArray(R"({"sender":"20001","data":{"text":"a\u0000b"}})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped NUL in a second sender's key")
         << channel << QByteArray(R"({"sender":"20001","sen\u0000der":"30001"})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: a raw NUL after her id")
         << channel << QByteArray("{\"sender\":\"20001\0\"}", 19) << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped second sender")
-        << channel << QByteArray(R"({"sender":"20001","s\u0065nder":"30001"})") << false
-        << int(PELTO_SENDER_REPEATED);
+        << channel << QByteArray(R"({"sender":"20001","s\u0065nder":"30001"})") << false << int(PELTO_SENDER_REPEATED);
     QTest::newRow("class: another id") << channel << QByteArray(R"({"sender":"30001"})") << false
                                        << int(PELTO_SENDER_OTHER);
     QTest::newRow("class: retained") << channel << own << true << int(PELTO_SENDER_RETAINED);
@@ -136,9 +134,9 @@ void TestBrokerPlugin::writeRules_data()
         << false << int(PELTO_SENDER_OTHER_USER);
     QTest::newRow("heartbeat: no user_id")
         << heartbeat << QByteArray(R"({"sender":"20001","data":{}})") << false << int(PELTO_SENDER_OTHER_USER);
-    QTest::newRow("heartbeat: another sender") << heartbeat
-                                               << QByteArray(R"({"sender":"20003","data":{"user_id":"20001"}})")
-                                               << false << int(PELTO_SENDER_OTHER);
+    QTest::newRow("heartbeat: another sender")
+        << heartbeat << QByteArray(R"({"sender":"20003","data":{"user_id":"20001"}})") << false
+        << int(PELTO_SENDER_OTHER);
     QTest::newRow("a topic of nobody's: anything goes")
         << QStringLiteral("tp/pelto/signal/other") << QByteArray("\0", 1) << true << int(PELTO_SENDER_OK);
 }
@@ -149,8 +147,8 @@ void TestBrokerPlugin::writeRules()
     QFETCH(QByteArray, payload);
     QFETCH(bool, retain);
     QFETCH(int, verdict);
-    QCOMPARE(int(pelto_check_write(topic.toUtf8().constData(), payload.constData(), size_t(payload.size()), retain,
-                 "20001")),
+    QCOMPARE(int(pelto_check_write(
+                 topic.toUtf8().constData(), payload.constData(), size_t(payload.size()), retain, "20001")),
         verdict);
     // The sender alone reads the same wherever the message goes.
     if (verdict == PELTO_SENDER_NUL)
@@ -168,16 +166,19 @@ void TestBrokerPlugin::bindingLines_data()
     const QByteArray mia = "mia 20001 " + hash + '\n';
     const QByteArray leo = "leo 20002 " + hash + '\n';
     QTest::newRow("all good") << mia + leo << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {};
-    QTest::newRow("a line without an id") << QByteArray("ada\n") + mia + leo << QStringList {"leo", "mia"}
-                                          << QList<int> {1, 1} << QList<int> {1};
-    QTest::newRow("a line with a control character")
-        << mia + "ada 2\x01" "0003\n" + leo << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {2};
+    QTest::newRow("a line without an id")
+        << QByteArray("ada\n") + mia + leo << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {1};
+    QTest::newRow("a line with a control character") << mia
+            + "ada 2\x01"
+              "0003\n"
+            + leo << QStringList {"leo", "mia"} << QList<int> {1, 1}
+                                                     << QList<int> {2};
     QTest::newRow("a line with a NUL") << mia + QByteArray("ada 20003\0 x\n", 13) + leo << QStringList {"leo", "mia"}
                                        << QList<int> {1, 1} << QList<int> {2};
     QTest::newRow("a line over 1 MiB") << mia + "ada 20003 " + QByteArray(1 << 20, 'h') + '\n' + leo
                                        << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {2};
-    QTest::newRow("a user with two lines") << mia + leo + "mia 20009\n" << QStringList {"leo"} << QList<int> {1}
-                                           << QList<int> {1, 3};
+    QTest::newRow("a user with two lines") << mia + leo + "mia 20009\n"
+                                           << QStringList {"leo"} << QList<int> {1} << QList<int> {1, 3};
     QTest::newRow("a comment, an empty line and no line end")
         << QByteArray("# who\n\n") + mia + leo.trimmed() << QStringList {"leo", "mia"} << QList<int> {1, 1}
         << QList<int> {};
@@ -334,8 +335,8 @@ void TestBrokerPlugin::refusalLinesBounded()
     // number and length.
     const QString longName = QStringLiteral("username_student_") + QString(5000, QLatin1Char('9'));
     QVERIFY(!canConnect(longName, QStringLiteral("x")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(QStringLiteral("refused login of unknown user username_student_999")),
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_broker->log().contains(QStringLiteral("refused login of unknown user username_student_999")), kWait);
     const QString log = m_broker->log();
     const int at = log.lastIndexOf(QStringLiteral("refused login of unknown user "));
     const QString line = log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at);

@@ -107,8 +107,8 @@ void TestBrokerQueue::neverReadingMemberBounded()
     int kept = 0;
     for (const MqttTestPeer::Message &m : stuck.messages())
         kept += m.payload == payload ? 1 : 0;
-    qInfo("kept for the stuck member: %d of %d; broker memory %lld KiB before, peak %lld KiB", kept, count,
-        rssBefore, peak);
+    qInfo("kept for the stuck member: %d of %d; broker memory %lld KiB before, peak %lld KiB", kept, count, rssBefore,
+        peak);
     // The queue bound, the messages in flight and the sockets' buffers: far fewer than were sent.
     QVERIFY2(kept > 0 && kept <= count / 2, qPrintable(QString::number(kept)));
     QVERIFY(!stuck.connectionLost());

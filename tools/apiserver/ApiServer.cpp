@@ -328,8 +328,8 @@ ApiServer::Session &ApiServer::openSession(Call &call)
     // Anyone may open a session (a picture or an SMS code request does): the expired ones go first, and
     // a caller without a cookie, over and over, only ever replaces sessions that have no user.
     forgetExpiredSessions();
-    const int dropped = forgetLeastUsed(
-        [](const Session &s) { return s.userId.isEmpty(); }, qMax(0, m_limits.anonymousSessions - 1));
+    const int dropped
+        = forgetLeastUsed([](const Session &s) { return s.userId.isEmpty(); }, qMax(0, m_limits.anonymousSessions - 1));
     if (dropped > 0)
         qInfo().noquote() << QStringLiteral("%1 sessions without a user ended (at most %2 kept)")
                                  .arg(dropped)

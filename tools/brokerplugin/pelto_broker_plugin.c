@@ -108,8 +108,8 @@ static void log_skipped_line(void *context, size_t line, const char *why)
 {
     struct skip_log *log = context;
     if (++log->count <= (size_t)kLoggedSkips)
-        mosquitto_log_printf(MOSQ_LOG_WARNING, "pelto: skipped line %zu of the bindings %s: %s", line,
-            s_bindingsPath, why);
+        mosquitto_log_printf(
+            MOSQ_LOG_WARNING, "pelto: skipped line %zu of the bindings %s: %s", line, s_bindingsPath, why);
 }
 
 /* Carries each user's login over to the fresh bindings, and drops the connection of a user whose latest
@@ -145,12 +145,13 @@ static void load_bindings(void)
         return;
     if (pelto_bindings_load(s_bindingsPath, &fresh, log_skipped_line, &skips) != 0) {
         /* The old bindings stay: a file that cannot be read must not let anybody in or shut everybody out. */
-        mosquitto_log_printf(MOSQ_LOG_ERR, "pelto: cannot read the bindings %s; the previous ones stay", s_bindingsPath);
+        mosquitto_log_printf(
+            MOSQ_LOG_ERR, "pelto: cannot read the bindings %s; the previous ones stay", s_bindingsPath);
         return;
     }
     if (skips.count > (size_t)kLoggedSkips)
-        mosquitto_log_printf(MOSQ_LOG_WARNING, "pelto: skipped %zu lines of the bindings %s in all", skips.count,
-            s_bindingsPath);
+        mosquitto_log_printf(
+            MOSQ_LOG_WARNING, "pelto: skipped %zu lines of the bindings %s in all", skips.count, s_bindingsPath);
     keep_or_kick_logins(&s_bindings, &fresh);
     pelto_bindings_free(&s_bindings);
     s_bindings = fresh;

@@ -307,8 +307,7 @@ static bool holds_nul(const char *text, size_t length)
 }
 
 /* Parses one JSON object and finds its one top-level "sender"; the verdict, with *root to be deleted. */
-static enum pelto_sender_verdict read_envelope(
-    const void *payload, size_t length, cJSON **root, const cJSON **sender)
+static enum pelto_sender_verdict read_envelope(const void *payload, size_t length, cJSON **root, const cJSON **sender)
 {
     *root = NULL;
     *sender = NULL;
