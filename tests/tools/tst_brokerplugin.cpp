@@ -306,18 +306,18 @@ void TestBrokerPlugin::endedSessionDropped()
     QVERIFY(leoPeer.subscribe(kTopic, 1));
 
     // Mia is on her laptop. Her phone's session ends: the laptop's connection stays.
-    auto laptop = std::make_unique<MqttTestPeer>(QStringLiteral("client_laptop"));
-    QVERIFY(laptop->connectTo(m_broker->uri(), kMia, QStringLiteral("laptop")));
+    MqttTestPeer onLaptop(QStringLiteral("client_laptop"));
+    QVERIFY(onLaptop.connectTo(m_broker->uri(), kMia, QStringLiteral("laptop")));
     QVERIFY(reloadWith(mia({laptop, tablet}) + leo));
     const QByteArray stillThere = R"({"type":1,"sender":"20001","data":{"n":1}})";
-    QVERIFY(laptop->publish(kTopic, stillThere, 1));
+    QVERIFY(onLaptop.publish(kTopic, stillThere, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!leoPeer.messagesOn(kTopic).isEmpty(), kWait);
-    QVERIFY(!laptop->connectionLost());
+    QVERIFY(!onLaptop.connectionLost());
 
-    // Now the laptop's session ends: its connection goes at once, with its will; Leo stays.
+    // Now the laptop's session ends: its connection goes at once; Leo stays.
     const int drops = m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia);
     QVERIFY(reloadWith(mia({tablet}) + leo));
-    QTRY_VERIFY_WITH_TIMEOUT(laptop->connectionLost(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(onLaptop.connectionLost(), kWait);
     QCOMPARE(m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia), drops + 1);
     QVERIFY(!canConnect(kMia, QStringLiteral("laptop")));
     QVERIFY(canConnect(kMia, QStringLiteral("tablet")));
