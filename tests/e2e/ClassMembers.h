@@ -183,6 +183,9 @@ public:
     ClassServers() = default;
     ~ClassServers() { stop(); }
 
+    // Arguments the API server of the next start() gets besides its own (e.g. "--no-service-ids").
+    void setServerArguments(const QStringList &arguments) { m_serverArguments = arguments; }
+
     // Starts both servers and points the member programs at them, entering the given lesson; empty on
     // success, else what failed.
     QString start(const QString &classId = kClassId, const QString &mediaServer = QString(),
@@ -237,6 +240,7 @@ public:
             QStringLiteral("--broker-passwords"), passwords, QStringLiteral("--broker-acl"), acl,
             QStringLiteral("--broker-bindings"), bindings, QStringLiteral("--broker-service"), service.fileName(),
             QStringLiteral("--broker-pid"), QString::number(m_broker->processId())});
+        m_server.setArguments(m_server.arguments() + m_serverArguments);
         // A live class: the API server opens the class's room on the media server and hands it out.
         if (!mediaServer.isEmpty()) {
             m_server.setArguments(m_server.arguments() << QStringLiteral("--media-server") << mediaServer);
@@ -308,6 +312,9 @@ public:
     }
 
     QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
+    quint16 brokerPort() const { return m_broker ? m_broker->port() : quint16(0); }
+    // The binding file the API server writes for the broker.
+    QString bindingsPath() const { return m_dir.filePath(QStringLiteral("broker-bindings")); }
     // Everything the broker logged so far.
     QString brokerLog() { return m_broker ? m_broker->log() : QString(); }
     // The sign-in of the service's account on that broker.
@@ -320,6 +327,7 @@ private:
     QTemporaryDir m_dir;
     QString m_caPath;
     QString m_servicePassword;
+    QStringList m_serverArguments;
     std::unique_ptr<pelto::test::MosquittoBroker> m_broker;
     QProcess m_server;
 };

@@ -209,8 +209,10 @@ bool MosquittoBroker::writeConfig()
     out << "message_size_limit " << m_messageSizeLimit << "\n";
     out << "persistence false\n";
     // The default limit drops messages of a QoS 1 burst. No limit at all (0) would make the broker close
-    // a client whose QoS 1 message was refused, so a high one.
+    // a client whose QoS 1 message was refused, so a high one; the bytes a client may have queued are
+    // bounded instead, as on a deployment's broker.
     out << "max_queued_messages 100000\n";
+    out << "max_queued_bytes " << kMaxQueuedBytes << "\n";
     out << "log_dest stderr\n";
     out << "log_type all\n";
     // Small classroom messages go out at once instead of waiting to be coalesced.

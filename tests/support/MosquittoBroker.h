@@ -27,6 +27,9 @@ public:
     static QString pluginPath();
     // The largest message the broker passes on by default: what the clients accept.
     static constexpr int kMessageSizeLimit = 256 * 1024;
+    // What the broker keeps queued for one client (QoS 1 messages it has not taken yet): beyond it, that
+    // client's further messages are dropped, so a member who never reads cannot fill the broker's memory.
+    static constexpr int kMaxQueuedBytes = 16 * 1024 * 1024;
     // Set before the first start(). 0: no limit, as a deployment's broker that does not set one (the
     // clients then drop longer messages themselves).
     void setMessageSizeLimit(int bytes) { m_messageSizeLimit = bytes; }

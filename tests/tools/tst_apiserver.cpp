@@ -37,6 +37,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -161,6 +162,7 @@ private slots:
     void upgradeOffer();
     void upgradeOfferNeedsPackage();
     void pictureCodeGuardsTheSmsSteps();
+    void cookielessCallsOpenFewSessions();
     void commentsOnlyOnOwnLessons();
     void webLaunchTokenOfTheClassMembers();
     void slowUploadStarvesNoOne();
@@ -1235,6 +1237,44 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
     QVERIFY(await(s->sentIdentifyCode(&parent, QStringLiteral("15500000002"), "reset_pwd")).succeeded);
     QVERIFY(await(s->resetPasswordSubmit(&parent, md5Hex(QStringLiteral("plum-77")), smsCode)).succeeded);
     QVERIFY(await(s->login(&parent, QStringLiteral("15500000002"), QStringLiteral("plum-77"))).succeeded);
+}
+
+void TestApiServer::cookielessCallsOpenFewSessions()
+{
+    // Every picture fetched without a cookie opens a session: a caller doing it over and over replaces the
+    // sessions without a user (256 of them) instead of piling up new ones.
+    QNetworkAccessManager manager;
+    const auto call = [&](const QString &path, const QByteArray &cookie, const QByteArray &body = QByteArray()) {
+        QNetworkRequest request(QUrl(m_baseUrl + path));
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        if (!cookie.isEmpty())
+            request.setRawHeader("Cookie", "PHPSESSID=" + cookie);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QNetworkReply *reply = body.isNull() ? manager.get(request) : manager.post(request, body);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        (void)finished.wait(10000);
+        reply->deleteLater();
+        QByteArray session;
+        for (const QNetworkCookie &c : reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>()) {
+            if (c.name() == "PHPSESSID")
+                session = c.value();
+        }
+        return qMakePair(session, reply->readAll());
+    };
+    const QByteArray smsStep = "mobile=15500000001&verify=" + kPictureCode.toLatin1();
+    const QByteArray first = call(QStringLiteral("/PTV1/Public/verify"), QByteArray()).first;
+    QVERIFY(!first.isEmpty());
+    QByteArray last;
+    for (int i = 0; i < 300; ++i) {
+        last = call(QStringLiteral("/PTV1/Public/verify"), QByteArray()).first;
+        QVERIFY(!last.isEmpty());
+    }
+    // The newest session still has its picture's code; the first one is gone with its code.
+    QVERIFY(call(QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), last, smsStep)
+                .second.contains("\"errorCode\":200"));
+    QVERIFY(call(QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), first, smsStep)
+                .second.contains("\"errorCode\":410"));
 }
 
 void TestApiServer::lineTestFailsOnceInSix()

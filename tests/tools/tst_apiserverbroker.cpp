@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -53,6 +54,24 @@ QString p2p(const QString &uid, const QString &classId = kClassId)
     return QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(uid, classId);
 }
 
+const QString kServerTopic = QStringLiteral("tp/pelto/signal/server");
+const QString kHeartbeatTopic = QStringLiteral("tp/pelto/signal/user/heartbeat");
+
+QString rtcChange(const QString &uid)
+{
+    return QStringLiteral("tp/pelto/signal/server/rtc/change/") + uid;
+}
+
+// A class-duration heartbeat as the clients write it.
+QByteArray heartbeat(const QString &sender, const QString &userId, int duration = 60)
+{
+    return QStringLiteral(R"({"version":3,"type":630,"src":1,"sender":"%1","data":{"user_id":"%2","class_id":"50001",)"
+                          R"("timestamp":"1","source":"12","duration":%3}})")
+        .arg(sender, userId)
+        .arg(duration)
+        .toUtf8();
+}
+
 QString mqttUser(const QString &uid)
 {
     return (uid == kOlsen ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_")) + uid;
@@ -76,7 +95,10 @@ private slots:
     void clientIdCannotBeTakenOver();
     void sendersChecked_data();
     void sendersChecked();
+    void retainedRefused_data();
+    void retainedRefused();
     void secondLoginKeepsTheFirst();
+    void fewSessionsKeptPerUser();
     void idleSessionsLoseTheBroker();
 
 private:
@@ -378,7 +400,31 @@ void TestApiServerBroker::sendersChecked_data()
     QTest::newRow("a number as sender") << kMia << channel() << QByteArray(R"({"type":1,"sender":20001})") << false;
     QTest::newRow("two senders") << kMia << channel() << QByteArray(R"({"sender":"20001","sender":"30001"})") << false;
     QTest::newRow("an escaped second sender")
-        << kMia << channel() << QByteArray(R"({"sender":"20001","sender":"30001"})") << false;
+        << kMia << channel() << QByteArray(R"({"sender":"20001","s\u0065nder":"30001"})") << false;
+    QTest::newRow("her id spelt with an escape")
+        << kMia << channel() << QByteArray(R"({"sender":"2000\u0031"})") << true;
+    // A reader that stops at a NUL would read her own id; the clients read another.
+    QTest::newRow("an escaped NUL after her id")
+        << kMia << channel() << QByteArray(R"({"type":130,"sender":"20001\u0000","data":{"class_id":"50001"}})")
+        << false;
+    QTest::newRow("an escaped NUL and the teacher's id")
+        << kMia << teacherPeer << QByteArray(R"({"type":602,"sender":"20001\u000030001","data":{}})") << false;
+    QTest::newRow("an escaped NUL and the service's id")
+        << kMia << channel() << QByteArray(R"({"type":682,"sender":"20001\u0000800001","data":{}})") << false;
+    QTest::newRow("an escaped NUL in the data")
+        << kMia << channel() << QByteArray(R"({"sender":"20001","data":{"text":"\u0000"}})") << false;
+    QTest::newRow("a raw NUL after her id") << kMia << channel() << QByteArray("{\"sender\":\"20001\0\"}", 19) << false;
+    QTest::newRow("service: an escaped NUL after its id")
+        << kService << channel() << QByteArray(R"({"sender":"800001\u0000"})") << false;
+    // The service reads the reports on the server topics as from their sender.
+    QTest::newRow("server: a report as herself") << kMia << kServerTopic << envelope(kMia, "x") << true;
+    QTest::newRow("server: a report as the teacher") << kMia << kServerTopic << envelope(kOlsen, "x") << false;
+    QTest::newRow("server: an escaped NUL")
+        << kMia << kServerTopic << QByteArray(R"({"type":610,"sender":"20001\u000030001"})") << false;
+    QTest::newRow("engine-switch reply as the teacher") << kMia << rtcChange(kMia) << envelope(kOlsen, "x") << false;
+    QTest::newRow("heartbeat as herself") << kMia << kHeartbeatTopic << heartbeat(kMia, kMia) << true;
+    QTest::newRow("heartbeat for another member") << kMia << kHeartbeatTopic << heartbeat(kMia, kOutsider) << false;
+    QTest::newRow("heartbeat as another member") << kMia << kHeartbeatTopic << heartbeat(kOutsider, kOutsider) << false;
     QTest::newRow("not JSON") << kMia << channel() << QByteArray("kick") << false;
     QTest::newRow("JSON and more") << kMia << channel() << QByteArray(R"({"sender":"20001"} {"sender":"30001"})")
                                    << false;
@@ -394,8 +440,9 @@ void TestApiServerBroker::sendersChecked()
     QFETCH(QString, topic);
     QFETCH(QByteArray, payload);
     QFETCH(bool, delivered);
-    // One client id a user: the reader is another user than the writer.
-    const QString reader = topic != channel() ? kOlsen : writer == kMia ? kOlsen : kMia;
+    // One client id a user: the reader is another user than the writer; the service reads the server topics.
+    const bool serverTopic = topic.startsWith(kServerTopic) || topic == kHeartbeatTopic;
+    const QString reader = serverTopic ? kService : topic != channel() ? kOlsen : writer == kMia ? kOlsen : kMia;
     const auto readerPeer = connectAs(reader, QStringLiteral("client_reader"));
     const auto writerPeer = connectAs(writer);
     QVERIFY(readerPeer && writerPeer);
@@ -403,7 +450,8 @@ void TestApiServerBroker::sendersChecked()
     const QString logBefore = m_broker->log();
     // Refused or not, the writer stays connected.
     QVERIFY(writerPeer->publish(topic, payload, 1));
-    const QByteArray marker = envelope(writer, QStringLiteral("marker"));
+    const QByteArray marker
+        = topic == kHeartbeatTopic ? heartbeat(writer, writer, 1) : envelope(writer, QStringLiteral("marker"));
     QVERIFY2(writerPeer->publish(topic, marker, 1), qPrintable(writerPeer->errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(
         !readerPeer->messages().isEmpty() && readerPeer->messages().constLast().payload == marker, kWait);
@@ -418,6 +466,49 @@ void TestApiServerBroker::sendersChecked()
     if (!delivered && !tooLong)
         QVERIFY2(
             written.contains(QStringLiteral("(user %1, id %2) on %3").arg(user, writer, topic)), qPrintable(written));
+}
+
+void TestApiServerBroker::retainedRefused_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("subscriber");
+    QTest::newRow("her leave on the class topic") << channel() << kOlsen;
+    QTest::newRow("her leave on the teacher's peer topic") << p2p(kOlsen) << kOlsen;
+}
+
+void TestApiServerBroker::retainedRefused()
+{
+    QFETCH(QString, topic);
+    QFETCH(QString, subscriber);
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub"));
+    if (client.isEmpty())
+        QSKIP("mosquitto_pub is not installed");
+    QVERIFY(connectAs(kMia)); // her files are in force
+    // Mia leaves with a retained 112, signed as herself: kept, it would show her gone to everyone who
+    // subscribes later, at every re-entry.
+    const QByteArray leave = R"({"version":3,"type":112,"src":1,"sender":"20001","data":{"classid":"50001"}})";
+    const QString logBefore = m_broker->log();
+    QProcess mia;
+    mia.start(client,
+        {QStringLiteral("-p"), QString::number(m_broker->port()), QStringLiteral("-u"), mqttUser(kMia),
+            QStringLiteral("-P"), m_cookies.value(kMia), QStringLiteral("-q"), QStringLiteral("1"),
+            QStringLiteral("-r"), QStringLiteral("-t"), topic, QStringLiteral("-m"), QString::fromUtf8(leave)});
+    QVERIFY(mia.waitForFinished(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_broker->log()
+            .mid(logBefore.size())
+            .contains(QStringLiteral("(user %1, id %2) on %3: retained").arg(mqttUser(kMia), kMia, topic)),
+        kWait);
+    // A member subscribing afterwards gets nothing retained: only the marker she sends after subscribing.
+    const auto reader = connectAs(subscriber, QStringLiteral("client_late"));
+    QVERIFY(reader);
+    QVERIFY(reader->subscribe(topic, 1));
+    const auto miaPeer = connectAs(kMia);
+    QVERIFY(miaPeer);
+    const QByteArray marker = envelope(kMia, QStringLiteral("marker"));
+    QVERIFY(miaPeer->publish(topic, marker, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->messages().isEmpty() && reader->messages().constLast().payload == marker, kWait);
+    QCOMPARE(reader->messages().size(), 1);
 }
 
 void TestApiServerBroker::secondLoginKeepsTheFirst()
@@ -447,6 +538,53 @@ void TestApiServerBroker::secondLoginKeepsTheFirst()
     QVERIFY(QTest::qWaitFor([&] { return !stale.connectTo(m_broker->uri(), mqttUser(kMia), second); }, kWait));
     MqttTestPeer firstAgain(QStringLiteral("client_first_once_more"));
     QVERIFY2(firstAgain.connectTo(m_broker->uri(), mqttUser(kMia), first), qPrintable(firstAgain.errorString()));
+}
+
+void TestApiServerBroker::fewSessionsKeptPerUser()
+{
+    // The outsider logs in again and again (every program start logs in anew); his first device stays
+    // connected meanwhile. The server keeps his five sessions used last, the broker tries only those at his
+    // connects, and the connection of a session that ended goes at once.
+    const int sessionsKept = 5;
+    const QString first = login(kOutsider);
+    QVERIFY(!first.isEmpty());
+    const auto firstDevice = connectAs(kOutsider, QStringLiteral("client_first_device"), first);
+    QVERIFY(firstDevice);
+    QStringList cookies {first};
+    for (int i = 0; i < 3 * sessionsKept; ++i) {
+        cookies << login(kOutsider);
+        QVERIFY(!cookies.constLast().isEmpty());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(firstDevice->connectionLost(), kWait);
+    QFile bindings(m_dir.filePath(QStringLiteral("broker-bindings")));
+    QVERIFY(bindings.open(QIODevice::ReadOnly));
+    QByteArray line;
+    for (const QByteArray &l : bindings.readAll().split('\n')) {
+        if (l.startsWith(mqttUser(kOutsider).toUtf8() + ' '))
+            line = l;
+    }
+    QCOMPARE(line.count(" $7$"), sessionsKept);
+    // (The broker reads the last files when their signal comes through: asked until then.)
+    for (int i = 0; i < cookies.size(); ++i) {
+        const bool kept = i >= cookies.size() - sessionsKept;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         MqttTestPeer probe(QStringLiteral("client_probe"));
+                         const bool in = probe.connectTo(m_broker->uri(), mqttUser(kOutsider), cookies.at(i));
+                         probe.disconnectFrom();
+                         return in == kept;
+                     },
+                     kWait),
+            qPrintable(QStringLiteral("session %1").arg(i)));
+    }
+    m_cookies.insert(kOutsider, cookies.constLast());
+    // Members of the class were not touched by it.
+    const auto mia = connectAs(kMia);
+    const auto olsen = connectAs(kOlsen);
+    QVERIFY(mia && olsen);
+    QVERIFY(mia->subscribe(channel(), 1));
+    QVERIFY(olsen->publish(channel(), envelope(kOlsen, QStringLiteral("round trip")), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(mia->messages().size(), 1, kWait);
 }
 
 void TestApiServerBroker::idleSessionsLoseTheBroker()

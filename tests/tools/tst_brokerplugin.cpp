@@ -1,10 +1,14 @@
-// The broker plugin on a real mosquitto, with a binding file written here: any live session of a user gets
-// in, a damaged file on reload keeps the bindings in force, and a will is checked like a publish.
+// The broker plugin's rules alone (what it refuses on which topic, how it reads the binding file) and on a
+// real mosquitto with a binding file written here: any live session of a user gets in, a connection of a
+// session that ended is dropped, a damaged line costs only its user, refusal lines are bounded, and a will
+// is checked like a publish.
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
 #include "tools/brokerplugin/BrokerBindings.h"
+#include "tools/brokerplugin/sender_rules.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,6 +25,31 @@ const QString kMia = QStringLiteral("username_student_20001");
 const QString kLeo = QStringLiteral("username_student_20002");
 const QString kTopic = QStringLiteral("tp/pelto/signal/channel/50001/message");
 const int kWait = 10000;
+// The plugin's refusal lines: this many at once, then this many a second.
+const int kLogBurst = 60;
+const int kLogPerSecond = 5;
+
+QByteArray standardBindings()
+{
+    return BrokerBindings::line(kMia, QStringLiteral("20001"),
+               {BrokerBindings::sessionHash(QStringLiteral("phone")),
+                   BrokerBindings::sessionHash(QStringLiteral("laptop"))})
+        + '\n'
+        + BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
+        + '\n';
+}
+
+struct Loaded
+{
+    QStringList users; // in the order the bindings hold them
+    QList<int> hashCounts;
+    QList<int> skippedLines;
+};
+
+void noteSkipped(void *context, size_t line, const char * /*why*/)
+{
+    static_cast<Loaded *>(context)->skippedLines.append(int(line));
+}
 
 } // namespace
 
@@ -28,18 +57,168 @@ class TestBrokerPlugin : public QObject
 {
     Q_OBJECT
 private slots:
+    void writeRules_data();
+    void writeRules();
+    void bindingLines_data();
+    void bindingLines();
+
     void initTestCase();
     void sessionsAndReload();
+    void endedSessionDropped();
+    void refusalLinesBounded();
     void willChecked_data();
     void willChecked();
 
 private:
     bool writeBindings(const QByteArray &content);
+    // Writes the bindings and waits until the broker has read them.
+    bool reloadWith(const QByteArray &content);
     bool canConnect(const QString &user, const QString &password);
 
     QTemporaryDir m_dir;
     std::unique_ptr<MosquittoBroker> m_broker;
 };
+
+void TestBrokerPlugin::writeRules_data()
+{
+    // What a writer bound to 20001 may write on each topic.
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("retain");
+    QTest::addColumn<int>("verdict");
+    const QString channel = kTopic;
+    const QString peer = QStringLiteral("tp/pelto/signal/p2p/30001/channel/50001");
+    const QString server = QStringLiteral("tp/pelto/signal/server");
+    const QString change = QStringLiteral("tp/pelto/signal/server/rtc/change/20001");
+    const QString heartbeat = QStringLiteral("tp/pelto/signal/user/heartbeat");
+    const QByteArray own = R"({"type":1,"sender":"20001","data":{}})";
+    const QByteArray beat = R"({"type":630,"sender":"20001","data":{"user_id":"20001","duration":60}})";
+    QTest::newRow("class: own id") << channel << own << false << int(PELTO_SENDER_OK);
+    QTest::newRow("class: her id spelt with an escape")
+        << channel << QByteArray(R"({"sender":"2000\u0031"})") << false << int(PELTO_SENDER_OK);
+    QTest::newRow("class: an escaped NUL after her id")
+        << channel << QByteArray(R"({"type":130,"sender":"20001\u0000","data":{}})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: an escaped NUL and the teacher's id")
+        << channel << QByteArray(R"({"type":130,"sender":"20001\u000030001"})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: an escaped NUL, upper-case hex u")
+        << channel << QByteArray(R"({"sender":"20001\U0000"})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: an escaped NUL in a text of the data")
+        << channel << QByteArray(R"({"sender":"20001","data":{"text":"a\u0000b"}})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: an escaped NUL in a second sender's key")
+        << channel << QByteArray(R"({"sender":"20001","sen\u0000der":"30001"})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: a raw NUL after her id")
+        << channel << QByteArray("{\"sender\":\"20001\0\"}", 19) << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: an escaped second sender")
+        << channel << QByteArray(R"({"sender":"20001","s\u0065nder":"30001"})") << false << int(PELTO_SENDER_REPEATED);
+    QTest::newRow("class: another id") << channel << QByteArray(R"({"sender":"30001"})") << false
+                                       << int(PELTO_SENDER_OTHER);
+    QTest::newRow("class: retained") << channel << own << true << int(PELTO_SENDER_RETAINED);
+    QTest::newRow("peer: retained") << peer << own << true << int(PELTO_SENDER_RETAINED);
+    QTest::newRow("peer: own id") << peer << own << false << int(PELTO_SENDER_OK);
+    QTest::newRow("server: own id") << server << own << false << int(PELTO_SENDER_OK);
+    QTest::newRow("server: another id") << server << QByteArray(R"({"sender":"30001"})") << false
+                                        << int(PELTO_SENDER_OTHER);
+    QTest::newRow("server: an escaped NUL")
+        << server << QByteArray(R"({"sender":"20001\u0000"})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("engine-switch reply: another id")
+        << change << QByteArray(R"({"sender":"30001"})") << false << int(PELTO_SENDER_OTHER);
+    QTest::newRow("heartbeat: own id and user_id") << heartbeat << beat << false << int(PELTO_SENDER_OK);
+    QTest::newRow("heartbeat: another user_id")
+        << heartbeat << QByteArray(R"({"type":630,"sender":"20001","data":{"user_id":"20003"}})") << false
+        << int(PELTO_SENDER_OTHER_USER);
+    QTest::newRow("heartbeat: user_id twice")
+        << heartbeat << QByteArray(R"({"sender":"20001","data":{"user_id":"20001","user_id":"20003"}})") << false
+        << int(PELTO_SENDER_OTHER_USER);
+    QTest::newRow("heartbeat: data twice")
+        << heartbeat << QByteArray(R"({"sender":"20001","data":{"user_id":"20001"},"data":{"user_id":"20003"}})")
+        << false << int(PELTO_SENDER_OTHER_USER);
+    QTest::newRow("heartbeat: no user_id")
+        << heartbeat << QByteArray(R"({"sender":"20001","data":{}})") << false << int(PELTO_SENDER_OTHER_USER);
+    QTest::newRow("heartbeat: another sender")
+        << heartbeat << QByteArray(R"({"sender":"20003","data":{"user_id":"20001"}})") << false
+        << int(PELTO_SENDER_OTHER);
+    QTest::newRow("a topic of nobody's: anything goes")
+        << QStringLiteral("tp/pelto/signal/other") << QByteArray("\0", 1) << true << int(PELTO_SENDER_OK);
+}
+
+void TestBrokerPlugin::writeRules()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, retain);
+    QFETCH(int, verdict);
+    QCOMPARE(int(pelto_check_write(
+                 topic.toUtf8().constData(), payload.constData(), size_t(payload.size()), retain, "20001")),
+        verdict);
+    // The sender alone reads the same wherever the message goes.
+    if (verdict == PELTO_SENDER_NUL)
+        QCOMPARE(int(pelto_check_sender(payload.constData(), size_t(payload.size()), "20001")), verdict);
+}
+
+void TestBrokerPlugin::bindingLines_data()
+{
+    // A file of good and bad lines: the bad ones are skipped and the rest load.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("users");
+    QTest::addColumn<QList<int>>("hashCounts");
+    QTest::addColumn<QList<int>>("skipped");
+    const QByteArray hash = BrokerBindings::sessionHash(QStringLiteral("x"));
+    const QByteArray mia = "mia 20001 " + hash + '\n';
+    const QByteArray leo = "leo 20002 " + hash + '\n';
+    QTest::newRow("all good") << mia + leo << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {};
+    QTest::newRow("a line without an id")
+        << QByteArray("ada\n") + mia + leo << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {1};
+    QTest::newRow("a line with a control character") << mia
+            + "ada 2\x01"
+              "0003\n"
+            + leo << QStringList {"leo", "mia"} << QList<int> {1, 1}
+                                                     << QList<int> {2};
+    QTest::newRow("a line with a NUL") << mia + QByteArray("ada 20003\0 x\n", 13) + leo << QStringList {"leo", "mia"}
+                                       << QList<int> {1, 1} << QList<int> {2};
+    QTest::newRow("a line over 1 MiB") << mia + "ada 20003 " + QByteArray(1 << 20, 'h') + '\n' + leo
+                                       << QStringList {"leo", "mia"} << QList<int> {1, 1} << QList<int> {2};
+    QTest::newRow("a user with two lines") << mia + leo + "mia 20009\n"
+                                           << QStringList {"leo"} << QList<int> {1} << QList<int> {1, 3};
+    QTest::newRow("a comment, an empty line and no line end")
+        << QByteArray("# who\n\n") + mia + leo.trimmed() << QStringList {"leo", "mia"} << QList<int> {1, 1}
+        << QList<int> {};
+    // Ten thousand sessions of one user: a login tries only the newest (the last ones).
+    QByteArray many = "mia 20001";
+    for (int i = 0; i < 10000; ++i)
+        many += " $7$101$" + QByteArray::number(i) + "$x";
+    QTest::newRow("a user with ten thousand sessions")
+        << many + '\n' + leo << QStringList {"leo", "mia"} << QList<int> {1, PELTO_MAX_SESSIONS} << QList<int> {};
+}
+
+void TestBrokerPlugin::bindingLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, users);
+    QFETCH(QList<int>, hashCounts);
+    QFETCH(QList<int>, skipped);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("bindings")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    Loaded loaded;
+    pelto_bindings bindings {};
+    QCOMPARE(pelto_bindings_load(qPrintable(file.fileName()), &bindings, noteSkipped, &loaded), 0);
+    for (size_t i = 0; i < bindings.count; ++i) {
+        loaded.users << QString::fromUtf8(bindings.items[i].user);
+        loaded.hashCounts << int(bindings.items[i].hash_count);
+    }
+    // The newest sessions are the ones kept.
+    const pelto_binding *mia = pelto_bindings_find(&bindings, "mia");
+    if (mia && mia->hash_count == PELTO_MAX_SESSIONS)
+        QCOMPARE(QByteArray(mia->hashes[PELTO_MAX_SESSIONS - 1]), QByteArray("$7$101$9999$x"));
+    pelto_bindings_free(&bindings);
+    std::sort(loaded.skippedLines.begin(), loaded.skippedLines.end());
+    QCOMPARE(loaded.users, users);
+    QCOMPARE(loaded.hashCounts, hashCounts);
+    QCOMPARE(loaded.skippedLines, skipped);
+    // A file that cannot be read is not a file of no users.
+    QCOMPARE(pelto_bindings_load(qPrintable(dir.filePath(QStringLiteral("none"))), &bindings, nullptr, nullptr), -1);
+}
 
 void TestBrokerPlugin::initTestCase()
 {
@@ -49,12 +228,7 @@ void TestBrokerPlugin::initTestCase()
     QVERIFY(acl.open(QIODevice::WriteOnly));
     acl.write("pattern readwrite tp/pelto/signal/#\n");
     acl.close();
-    QVERIFY(writeBindings(BrokerBindings::line(kMia, QStringLiteral("20001"),
-                              {BrokerBindings::sessionHash(QStringLiteral("phone")),
-                                  BrokerBindings::sessionHash(QStringLiteral("laptop"))})
-        + '\n'
-        + BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
-        + '\n'));
+    QVERIFY(writeBindings(standardBindings()));
     m_broker = std::make_unique<MosquittoBroker>();
     m_broker->useAccessFiles(
         m_dir.filePath(QStringLiteral("passwords")), acl.fileName(), m_dir.filePath(QStringLiteral("bindings")));
@@ -65,6 +239,13 @@ bool TestBrokerPlugin::writeBindings(const QByteArray &content)
 {
     QFile file(m_dir.filePath(QStringLiteral("bindings")));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+bool TestBrokerPlugin::reloadWith(const QByteArray &content)
+{
+    const int before = m_broker->log().count(QStringLiteral(" users bound"));
+    return writeBindings(content) && m_broker->reload()
+        && QTest::qWaitFor([&] { return m_broker->log().count(QStringLiteral(" users bound")) > before; }, kWait);
 }
 
 bool TestBrokerPlugin::canConnect(const QString &user, const QString &password)
@@ -85,21 +266,102 @@ void TestBrokerPlugin::sessionsAndReload()
     QTRY_VERIFY_WITH_TIMEOUT(
         m_broker->log().contains(QStringLiteral("pelto: refused login of unknown user username_student_20003")), kWait);
 
-    // A damaged file (a line without an id) is refused as a whole and the previous bindings stay.
-    QVERIFY(writeBindings(kMia.toUtf8() + '\n'));
+    // A damaged line (a user without an id) costs only that user: the others still get in.
+    QVERIFY(reloadWith("username_student_20003\n" + standardBindings()));
+    QVERIFY(m_broker->log().contains(QStringLiteral("pelto: skipped line 1 of the bindings")));
+    QVERIFY(canConnect(kMia, QStringLiteral("laptop")));
+    QVERIFY(canConnect(kLeo, QStringLiteral("leo")));
+    // A file that cannot be read leaves the bindings in force.
+    QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("bindings"))));
     QVERIFY(m_broker->reload());
     QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(QStringLiteral("cannot read the bindings")), kWait);
     QVERIFY(canConnect(kMia, QStringLiteral("laptop")));
 
     // A session taken out of the file no longer gets in; the other one does.
-    QVERIFY(writeBindings(
+    QVERIFY(reloadWith(
         BrokerBindings::line(kMia, QStringLiteral("20001"), {BrokerBindings::sessionHash(QStringLiteral("phone"))})
         + '\n'
         + BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
         + '\n'));
-    QVERIFY(m_broker->reload());
-    QVERIFY(QTest::qWaitFor([&] { return !canConnect(kMia, QStringLiteral("laptop")); }, kWait));
+    QVERIFY(!canConnect(kMia, QStringLiteral("laptop")));
     QVERIFY(canConnect(kMia, QStringLiteral("phone")));
+    QVERIFY(reloadWith(standardBindings()));
+}
+
+void TestBrokerPlugin::endedSessionDropped()
+{
+    // A session keeps its hash while it lives, as the API server writes it.
+    const QByteArray phone = BrokerBindings::sessionHash(QStringLiteral("phone"));
+    const QByteArray laptop = BrokerBindings::sessionHash(QStringLiteral("laptop"));
+    const QByteArray tablet = BrokerBindings::sessionHash(QStringLiteral("tablet"));
+    const auto mia = [](const QList<QByteArray> &hashes) {
+        return BrokerBindings::line(kMia, QStringLiteral("20001"), hashes) + '\n';
+    };
+    const QByteArray leo
+        = BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
+        + '\n';
+    QVERIFY(reloadWith(mia({phone, laptop}) + leo));
+    MqttTestPeer leoPeer(QStringLiteral("client_leo"));
+    QVERIFY(leoPeer.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leoPeer.subscribe(kTopic, 1));
+
+    // Mia is on her laptop. Her phone's session ends: the laptop's connection stays.
+    MqttTestPeer onLaptop(QStringLiteral("client_laptop"));
+    QVERIFY(onLaptop.connectTo(m_broker->uri(), kMia, QStringLiteral("laptop")));
+    QVERIFY(reloadWith(mia({laptop, tablet}) + leo));
+    const QByteArray stillThere = R"({"type":1,"sender":"20001","data":{"n":1}})";
+    QVERIFY(onLaptop.publish(kTopic, stillThere, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!leoPeer.messagesOn(kTopic).isEmpty(), kWait);
+    QVERIFY(!onLaptop.connectionLost());
+
+    // Now the laptop's session ends: its connection goes at once; Leo stays.
+    const int drops = m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia);
+    QVERIFY(reloadWith(mia({tablet}) + leo));
+    QTRY_VERIFY_WITH_TIMEOUT(onLaptop.connectionLost(), kWait);
+    QCOMPARE(m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia), drops + 1);
+    QVERIFY(!canConnect(kMia, QStringLiteral("laptop")));
+    QVERIFY(canConnect(kMia, QStringLiteral("tablet")));
+    QVERIFY(!leoPeer.connectionLost());
+
+    // A user taken out of the file altogether loses the connection too.
+    QVERIFY(reloadWith(mia({tablet})));
+    QTRY_VERIFY_WITH_TIMEOUT(leoPeer.connectionLost(), kWait);
+    QVERIFY(reloadWith(standardBindings()));
+}
+
+void TestBrokerPlugin::refusalLinesBounded()
+{
+    // A client trying passwords in a loop, and one with a very long name: the lines about them are bounded in
+    // number and length.
+    const QString longName = QStringLiteral("username_student_") + QString(5000, QLatin1Char('9'));
+    QVERIFY(!canConnect(longName, QStringLiteral("x")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_broker->log().contains(QStringLiteral("refused login of unknown user username_student_999")), kWait);
+    const QString log = m_broker->log();
+    const int at = log.lastIndexOf(QStringLiteral("refused login of unknown user "));
+    const QString line = log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at);
+    QVERIFY2(line.size() < 30 + 64 + 8 && line.endsWith(QLatin1String("...")), qPrintable(line));
+
+    const QString refusal = QStringLiteral("pelto: refused login of %1: no live session matches").arg(kLeo);
+    const int before = m_broker->log().count(refusal);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int attempts = 300;
+    for (int i = 0; i < attempts; ++i)
+        QVERIFY(!canConnect(kLeo, QStringLiteral("guess-%1").arg(i)));
+    // Every refusal is logged by the time the broker answers it.
+    const int logged = m_broker->log().count(refusal) - before;
+    QVERIFY2(logged <= kLogBurst + kLogPerSecond * (elapsed.elapsed() / 1000 + 1), qPrintable(QString::number(logged)));
+    QVERIFY(logged < attempts);
+    // Once the rate allows a line again, it says how many were left out.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            (void)canConnect(kLeo, QStringLiteral("one more"));
+            return m_broker->log().contains(QStringLiteral("login refusals were not logged"));
+        },
+        kWait));
+    // Honest logins were never slowed by it.
+    QVERIFY(canConnect(kLeo, QStringLiteral("leo")));
 }
 
 void TestBrokerPlugin::willChecked_data()

@@ -282,6 +282,7 @@ ApiServer::Session *ApiServer::liveSession(const QString &sessionId)
         return nullptr;
     }
     it->lastUsedSecs = now;
+    it->useOrder = ++m_uses;
     return &it.value();
 }
 
@@ -304,15 +305,39 @@ void ApiServer::forgetSession(const QString &sessionId)
         grantBroker(session.userId, session.isTeacher);
 }
 
+int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep)
+{
+    QList<QPair<quint64, QString>> found;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        if (matches(*it))
+            found.append({it->useOrder, it.key()});
+    }
+    if (found.size() <= keep)
+        return 0;
+    std::sort(found.begin(), found.end());
+    const int excess = found.size() - keep;
+    for (int i = 0; i < excess; ++i)
+        m_sessions.remove(found.at(i).second);
+    return excess;
+}
+
 ApiServer::Session &ApiServer::openSession(Call &call)
 {
     if (call.session)
         return *call.session;
-    // Anyone may open a session (an SMS code request does): the expired ones go first.
+    // Anyone may open a session (a picture or an SMS code request does): the expired ones go first, and
+    // a caller without a cookie, over and over, only ever replaces sessions that have no user.
     forgetExpiredSessions();
+    const int dropped
+        = forgetLeastUsed([](const Session &s) { return s.userId.isEmpty(); }, qMax(0, m_limits.anonymousSessions - 1));
+    if (dropped > 0)
+        qInfo().noquote() << QStringLiteral("%1 sessions without a user ended (at most %2 kept)")
+                                 .arg(dropped)
+                                 .arg(m_limits.anonymousSessions);
     call.sessionId = newSessionId();
     call.session = &m_sessions[call.sessionId];
     call.session->lastUsedSecs = nowSecs();
+    call.session->useOrder = ++m_uses;
     call.setCookie = "PHPSESSID=" + call.sessionId.toLatin1() + "; path=/; HttpOnly";
     return *call.session;
 }
@@ -327,9 +352,21 @@ ApiServer::Reply ApiServer::loginAs(Call &call, const QJsonObject &user, bool is
     }
     Session &session = openSession(call);
     session.userId = user.value(QStringLiteral("id")).toString();
+    session.useOrder = ++m_uses;
     session.isTeacher = isTeacher;
     session.loginOrder = ++m_logins;
-    grantBroker(session.userId, isTeacher);
+    // A few sessions a user: the one unused the longest ends, so repeated logins cost the broker nothing more.
+    const QString userId = session.userId;
+    const int dropped = forgetLeastUsed(
+        [&userId, isTeacher](const Session &s) { return s.userId == userId && s.isTeacher == isTeacher; },
+        qMax(1, m_limits.sessionsPerUser));
+    if (dropped > 0)
+        qInfo().noquote() << QStringLiteral("%1 sessions of user %2 ended (at most %3 kept)")
+                                 .arg(dropped)
+                                 .arg(userId)
+                                 .arg(m_limits.sessionsPerUser);
+    call.session = &m_sessions[call.sessionId];
+    grantBroker(userId, isTeacher);
     return ok(isTeacher ? m_data.teacherLoginData(user, m_mqttList) : m_data.studentLoginData(user, m_mqttList));
 }
 

@@ -25,6 +25,13 @@ struct ApiServerLimits
     // so one slow upload cannot starve the others; a request head within 10 s of its first byte.
     HttpConnectionLimits connections {30 * 1000, 10 * 1000, 64 * 1024 * 1024, 20 * 1024 * 1024, 10 * 1000};
     qint64 sessionIdleSecs = 12 * 60 * 60; // a session not used for this long is forgotten
+    // Live sessions of one user: a login beyond them ends the one unused the longest. Each is a hash the broker
+    // tries at every refused connect of the user (one PBKDF2 run on its one thread) and a field of the user's
+    // binding line; five cover the devices of a family (the child's computer, a parent's, a second one).
+    int sessionsPerUser = 5;
+    // Sessions without a user (a picture code, an SMS step before login), which any caller opens without a
+    // cookie: beyond these the one unused the longest ends.
+    int anonymousSessions = 256;
 };
 
 // Sessions live in memory: a login sets the PHPSESSID cookie and later calls are answered for its
@@ -84,6 +91,7 @@ private:
         QString pictureCode; // the code of the last picture fetched; good for one check
         qint64 lastUsedSecs = 0;
         quint64 loginOrder = 0; // later logins have higher numbers
+        quint64 useOrder = 0; // each use takes the next number: the lowest is the one unused the longest
     };
 
     struct Call
@@ -114,6 +122,9 @@ private:
     void forgetExpiredSessions();
     // Forgets one session; the broker then no longer takes its cookie.
     void forgetSession(const QString &sessionId);
+    // Forgets the sessions that match, unused the longest first, until at most keep of them are left (the
+    // broker is not told); how many went.
+    int forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep);
     void addAccountRoutes();
     void addVerifyPictureRoute();
     // Whether the call's "verify" is the code of the session's last picture; the code is used up either way.
@@ -145,6 +156,7 @@ private:
     std::unique_ptr<BrokerAccess> m_broker;
     QHash<QString, Session> m_sessions;
     quint64 m_logins = 0;
+    quint64 m_uses = 0;
     QHash<QString, QString> m_webLaunchTokens; // by class id
     // Uploaded chat pictures by their key under the file base, oldest first in m_chatPicOrder.
     QHash<QString, QByteArray> m_chatPics;

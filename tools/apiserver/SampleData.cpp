@@ -727,7 +727,7 @@ QJsonObject SampleData::classInfo(const Lesson &lesson, const QString &userId, d
         {QStringLiteral("is_commented"), lesson.commented}, {QStringLiteral("apply_sdk"), m_engineKind},
         {QStringLiteral("real_begin_time"), 0},
         // The service's sender id: its kick-outs, engine switches and notices are obeyed in class.
-        {QStringLiteral("service_uids"), QJsonArray {serviceUid()}}};
+        {QStringLiteral("service_uids"), m_serviceUidNamed ? QJsonArray {serviceUid()} : QJsonArray()}};
 }
 
 QJsonObject SampleData::teacherClassDetail(const Lesson &lesson) const

@@ -124,6 +124,10 @@ public:
     // The sender id of the service's own messages (kick-outs, engine switches, notices), as the class
     // information names it.
     static QString serviceUid() { return QStringLiteral("800001"); }
+    // Whether the class information names serviceUid() as the class's service sender (the default); without
+    // it, as a deployment that configures none, the members take service commands from any sender outside the
+    // class.
+    void setServiceUidNamed(bool named) { m_serviceUidNamed = named; }
     QJsonObject agoraInfo(const Lesson &lesson, const QString &userId, qint64 nowSecs) const;
     QJsonObject teacherClassDetail(const Lesson &lesson) const;
     QJsonObject teacherCourse(const Lesson &lesson) const;
@@ -175,6 +179,7 @@ private:
 
     QString m_smsCode;
     int m_engineKind = 1;
+    bool m_serviceUidNamed = true;
     QString m_mediaServer;
     QHash<QString, QString> m_mediaPins;
     int m_classMinutes = 25;

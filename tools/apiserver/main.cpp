@@ -105,8 +105,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption sessionIdleOption(QStringLiteral("session-idle-secs"),
         QStringLiteral("A session not used for this long ends, and the broker no longer takes its cookie (43200)."),
         QStringLiteral("seconds"));
+    const QCommandLineOption noServiceIdsOption(QStringLiteral("no-service-ids"),
+        QStringLiteral("The class information names no service sender id, as a deployment that configures none."));
     parser.addOptions({brokerPasswordOption, brokerAclOption, brokerPidOption, brokerServiceOption, brokerBindingOption,
-        sessionIdleOption, headOption});
+        sessionIdleOption, headOption, noServiceIdsOption});
     parser.addOptions(
         {portOption, mqttOption, dataOption, certOption, keyOption, idleOption, handshakeOption, dataDirOption,
             packageOption, verifyCodeOption, engineKindOption, offerUpgradeOption, mediaServerOption, throttleOption});
@@ -151,6 +153,9 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --engine-kind: %1 (1, 4 or 5)").arg(kind));
         data.setEngineKind(kind.toInt());
     }
+
+    if (parser.isSet(noServiceIdsOption))
+        data.setServiceUidNamed(false);
 
     if (parser.isSet(mediaServerOption)) {
         const QUrl server(parser.value(mediaServerOption));

@@ -54,97 +54,155 @@ static bool plain_field(const char *text)
     return true;
 }
 
-/* Splits one line into a binding; false when it is malformed. */
-static bool parse_line(char *line, struct pelto_binding *out)
+/* Splits one line into a binding; NULL when it is well formed, else why not. A line with more sessions
+ * than a login may try keeps the last ones (the writer puts the newest last). */
+static const char *parse_line(char *line, struct pelto_binding *out)
 {
     memset(out, 0, sizeof(*out));
-    size_t fields = 0;
+    out->login_hash = -1;
+    char *fields[2 + PELTO_MAX_SESSIONS];
+    size_t count = 0;
     char *save = NULL;
     for (char *field = strtok_r(line, " ", &save); field; field = strtok_r(NULL, " ", &save)) {
         if (!plain_field(field))
-            goto bad;
-        char *copy = strdup(field);
-        if (!copy)
-            goto bad;
-        if (fields == 0) {
-            out->user = copy;
-        } else if (fields == 1) {
-            out->uid = copy;
+            return "a field with a control or non-ASCII character";
+        if (count < 2 + PELTO_MAX_SESSIONS) {
+            fields[count++] = field;
         } else {
-            char **grown = realloc(out->hashes, (out->hash_count + 1) * sizeof(char *));
-            if (!grown) {
-                free(copy);
-                goto bad;
-            }
-            out->hashes = grown;
-            out->hashes[out->hash_count++] = copy;
+            /* Slide the sessions along: the user and the id stay. */
+            memmove(fields + 2, fields + 3, (PELTO_MAX_SESSIONS - 1) * sizeof(char *));
+            fields[2 + PELTO_MAX_SESSIONS - 1] = field;
         }
-        ++fields;
     }
-    if (fields >= 2)
-        return true;
-bad:
+    if (count < 2)
+        return "no id";
+    out->user = strdup(fields[0]);
+    out->uid = strdup(fields[1]);
+    out->hash_count = count - 2;
+    out->hashes = out->hash_count ? calloc(out->hash_count, sizeof(char *)) : NULL;
+    bool copied = out->user && out->uid && (out->hash_count == 0 || out->hashes);
+    for (size_t i = 0; copied && i < out->hash_count; ++i)
+        copied = (out->hashes[i] = strdup(fields[2 + i])) != NULL;
+    if (copied)
+        return NULL;
     free_binding(out);
     memset(out, 0, sizeof(*out));
-    return false;
+    return "out of memory";
 }
 
-int pelto_bindings_load(const char *path, struct pelto_bindings *out, size_t *bad_line)
+/* Reads one line into buffer (capacity bytes), without its line end. 1 for a line, 0 at the end of the
+ * file, -1 for a line too long for the buffer or holding a NUL (read to its end and dropped). */
+static int read_line(FILE *file, char *buffer, size_t capacity, size_t *length)
+{
+    size_t n = 0;
+    bool bad = false;
+    int c = getc(file);
+    if (c == EOF)
+        return 0;
+    for (; c != EOF && c != '\n'; c = getc(file)) {
+        /* A NUL would hide the rest of the line from the parser. */
+        if (c == '\0' || n + 1 >= capacity)
+            bad = true;
+        else
+            buffer[n++] = (char)c;
+    }
+    if (bad)
+        return -1;
+    while (n > 0 && buffer[n - 1] == '\r')
+        --n;
+    buffer[n] = '\0';
+    *length = n;
+    return 1;
+}
+
+struct numbered
+{
+    struct pelto_binding binding;
+    size_t line;
+};
+
+static int by_numbered_user(const void *a, const void *b)
+{
+    return by_user(&((const struct numbered *)a)->binding, &((const struct numbered *)b)->binding);
+}
+
+int pelto_bindings_load(const char *path, struct pelto_bindings *out, pelto_skip_fn skipped, void *context)
 {
     out->items = NULL;
     out->count = 0;
-    *bad_line = 0;
     FILE *file = fopen(path, "r");
     if (!file)
         return -1;
-    char *line = NULL;
-    size_t capacity = 0;
+    char *line = malloc(kMaxLine + 2);
+    struct numbered *read = NULL;
+    size_t count = 0;
     size_t number = 0;
-    ssize_t length;
-    int result = 0;
-    while ((length = getline(&line, &capacity, file)) >= 0) {
+    size_t length = 0;
+    int got;
+    int result = line ? 0 : -1;
+    while (result == 0 && (got = read_line(file, line, kMaxLine + 2, &length)) != 0) {
         ++number;
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
-            line[--length] = '\0';
+        if (got < 0) {
+            if (skipped)
+                skipped(context, number, "longer than 1 MiB or holding a NUL");
+            continue;
+        }
         if (length == 0 || line[0] == '#')
             continue;
         struct pelto_binding binding;
-        struct pelto_binding *grown = NULL;
-        if (length > kMaxLine || !parse_line(line, &binding)) {
-            result = -1;
-            *bad_line = number;
-            break;
+        const char *why = parse_line(line, &binding);
+        if (why) {
+            if (skipped)
+                skipped(context, number, why);
+            continue;
         }
-        grown = realloc(out->items, (out->count + 1) * sizeof(*grown));
+        struct numbered *grown = realloc(read, (count + 1) * sizeof(*grown));
         if (!grown) {
             free_binding(&binding);
             result = -1;
-            *bad_line = number;
             break;
         }
-        out->items = grown;
-        out->items[out->count++] = binding;
+        read = grown;
+        read[count].binding = binding;
+        read[count].line = number;
+        ++count;
     }
-    if (result == 0 && ferror(file))
+    if (ferror(file))
         result = -1;
     free(line);
     fclose(file);
+    if (result == 0 && count > 0)
+        out->items = malloc(count * sizeof(*out->items));
+    if (result == 0 && count > 0 && !out->items)
+        result = -1;
     if (result != 0) {
-        pelto_bindings_free(out);
-        return result;
+        for (size_t i = 0; i < count; ++i)
+            free_binding(&read[i].binding);
+        free(read);
+        return -1;
     }
-    qsort(out->items, out->count, sizeof(*out->items), by_user);
-    /* One line per user: a second one would make the answer depend on the sort. */
-    for (size_t i = 1; i < out->count; ++i) {
-        if (strcmp(out->items[i - 1].user, out->items[i].user) == 0) {
-            pelto_bindings_free(out);
-            return -1;
+    qsort(read, count, sizeof(*read), by_numbered_user);
+    /* One line per user: with two, the answer would depend on the sort, so the user has none. */
+    for (size_t i = 0; i < count;) {
+        size_t same = i + 1;
+        while (same < count && strcmp(read[same].binding.user, read[i].binding.user) == 0)
+            ++same;
+        if (same - i == 1) {
+            out->items[out->count++] = read[i].binding;
+        } else {
+            for (size_t k = i; k < same; ++k) {
+                if (skipped)
+                    skipped(context, read[k].line, "its user has another line");
+                free_binding(&read[k].binding);
+            }
         }
+        i = same;
     }
+    free(read);
     return 0;
 }
 
-const struct pelto_binding *pelto_bindings_find(const struct pelto_bindings *bindings, const char *user)
+struct pelto_binding *pelto_bindings_find(const struct pelto_bindings *bindings, const char *user)
 {
     if (!user || bindings->count == 0)
         return NULL;
@@ -199,62 +257,142 @@ static bool hash_accepts(const char *hash, const char *password)
     return CRYPTO_memcmp(derived, expected, kHashBytes) == 0;
 }
 
-bool pelto_binding_accepts(const struct pelto_binding *binding, const char *password)
+int pelto_binding_match(const struct pelto_binding *binding, const char *password)
 {
     if (!binding || !password || *password == '\0')
-        return false;
-    for (size_t i = 0; i < binding->hash_count; ++i) {
+        return -1;
+    for (size_t i = 0; i < binding->hash_count && i < PELTO_MAX_SESSIONS; ++i) {
         if (hash_accepts(binding->hashes[i], password))
+            return (int)i;
+    }
+    return -1;
+}
+
+bool pelto_binding_accepts(const struct pelto_binding *binding, const char *password)
+{
+    return pelto_binding_match(binding, password) >= 0;
+}
+
+enum pelto_topic_kind pelto_topic_kind_of(const char *topic)
+{
+    const size_t prefix = sizeof(kPrefix) - 1;
+    if (!topic || strncmp(topic, kPrefix, prefix) != 0)
+        return PELTO_TOPIC_FREE;
+    const char *rest = topic + prefix;
+    if (strncmp(rest, "channel/", 8) == 0 || strncmp(rest, "p2p/", 4) == 0)
+        return PELTO_TOPIC_CLASS;
+    if (strcmp(rest, "server") == 0 || strncmp(rest, "server/", 7) == 0)
+        return PELTO_TOPIC_SERVICE;
+    if (strcmp(rest, "user/heartbeat") == 0)
+        return PELTO_TOPIC_HEARTBEAT;
+    return PELTO_TOPIC_FREE;
+}
+
+bool pelto_is_checked_topic(const char *topic)
+{
+    return pelto_topic_kind_of(topic) != PELTO_TOPIC_FREE;
+}
+
+/* Whether the payload holds a NUL, raw or as the escape \u0000 (either case of the u): our messages never
+ * carry one, and a C reader would end the text there while the clients' reader goes on. */
+static bool holds_nul(const char *text, size_t length)
+{
+    if (memchr(text, '\0', length) != NULL)
+        return true;
+    for (const char *at = text; (at = memchr(at, '\\', (size_t)(text + length - at))) != NULL; ++at) {
+        if (text + length - at >= 6 && (at[1] == 'u' || at[1] == 'U') && memcmp(at + 2, "0000", 4) == 0)
             return true;
     }
     return false;
 }
 
-bool pelto_is_checked_topic(const char *topic)
+/* Parses one JSON object and finds its one top-level "sender"; the verdict, with *root to be deleted. */
+static enum pelto_sender_verdict read_envelope(const void *payload, size_t length, cJSON **root, const cJSON **sender)
 {
-    const size_t prefix = sizeof(kPrefix) - 1;
-    if (!topic || strncmp(topic, kPrefix, prefix) != 0)
-        return false;
-    return strncmp(topic + prefix, "channel/", 8) == 0 || strncmp(topic + prefix, "p2p/", 4) == 0;
+    *root = NULL;
+    *sender = NULL;
+    if (!payload || length == 0)
+        return PELTO_SENDER_NOT_JSON;
+    const char *text = payload;
+    if (holds_nul(text, length))
+        return PELTO_SENDER_NUL;
+    const char *end = NULL;
+    /* The payload is not NUL-terminated: the parser gets its length, and only white space may follow. */
+    *root = cJSON_ParseWithLengthOpts(text, length, &end, false);
+    if (!*root)
+        return PELTO_SENDER_NOT_JSON;
+    for (const char *rest = end; rest && rest < text + length; ++rest) {
+        if (!isspace((unsigned char)*rest))
+            return PELTO_SENDER_NOT_JSON;
+    }
+    if (!cJSON_IsObject(*root))
+        return PELTO_SENDER_NOT_JSON;
+    for (const cJSON *item = (*root)->child; item; item = item->next) {
+        /* Key comparison as the client's reader does it: exact, after escapes are decoded. */
+        if (!item->string || strcmp(item->string, "sender") != 0)
+            continue;
+        if (*sender)
+            return PELTO_SENDER_REPEATED;
+        *sender = item;
+    }
+    if (!*sender || !cJSON_IsString(*sender) || !(*sender)->valuestring)
+        return PELTO_SENDER_MISSING;
+    return PELTO_SENDER_OK;
+}
+
+/* Whether a decoded text is exactly the expected id. No NUL gets past read_envelope, so the decoded text
+ * ends where its C string ends and strcmp compares all of it. */
+static bool is_expected(const char *text, const char *expected)
+{
+    return text && expected && strcmp(text, expected) == 0;
 }
 
 enum pelto_sender_verdict pelto_check_sender(const void *payload, size_t length, const char *expected)
 {
-    if (!payload || length == 0)
-        return PELTO_SENDER_NOT_JSON;
-    const char *text = payload;
-    const char *end = NULL;
-    /* The payload is not NUL-terminated: the parser gets its length, and only white space may follow. */
-    cJSON *root = cJSON_ParseWithLengthOpts(text, length, &end, false);
-    if (!root)
-        return PELTO_SENDER_NOT_JSON;
-    enum pelto_sender_verdict verdict = PELTO_SENDER_OK;
-    for (const char *rest = end; rest && rest < text + length; ++rest) {
-        if (!isspace((unsigned char)*rest)) {
-            verdict = PELTO_SENDER_NOT_JSON;
-            break;
-        }
-    }
-    if (verdict == PELTO_SENDER_OK && !cJSON_IsObject(root))
-        verdict = PELTO_SENDER_NOT_JSON;
+    cJSON *root = NULL;
     const cJSON *sender = NULL;
-    if (verdict == PELTO_SENDER_OK) {
-        for (const cJSON *item = root->child; item; item = item->next) {
-            /* Key comparison as the client's reader does it: exact, after escapes are decoded. */
-            if (!item->string || strcmp(item->string, "sender") != 0)
-                continue;
-            if (sender) {
-                verdict = PELTO_SENDER_REPEATED;
-                break;
-            }
-            sender = item;
-        }
+    enum pelto_sender_verdict verdict = read_envelope(payload, length, &root, &sender);
+    if (verdict == PELTO_SENDER_OK && !is_expected(sender->valuestring, expected))
+        verdict = PELTO_SENDER_OTHER;
+    cJSON_Delete(root);
+    return verdict;
+}
+
+/* The object's one item of the key (NULL when there is none); false when the key is there twice. */
+static bool unique_item(const cJSON *object, const char *key, const cJSON **found)
+{
+    *found = NULL;
+    for (const cJSON *item = object->child; item; item = item->next) {
+        if (!item->string || strcmp(item->string, key) != 0)
+            continue;
+        if (*found)
+            return false;
+        *found = item;
     }
-    if (verdict == PELTO_SENDER_OK) {
-        if (!sender || !cJSON_IsString(sender) || !sender->valuestring)
-            verdict = PELTO_SENDER_MISSING;
-        else if (!expected || strcmp(sender->valuestring, expected) != 0)
-            verdict = PELTO_SENDER_OTHER;
+    return true;
+}
+
+enum pelto_sender_verdict pelto_check_write(
+    const char *topic, const void *payload, size_t length, bool retain, const char *expected)
+{
+    const enum pelto_topic_kind kind = pelto_topic_kind_of(topic);
+    if (kind == PELTO_TOPIC_FREE)
+        return PELTO_SENDER_OK;
+    /* A retained presence or command would reach every member who subscribes later, long after it was said. */
+    if (kind == PELTO_TOPIC_CLASS && retain)
+        return PELTO_SENDER_RETAINED;
+    cJSON *root = NULL;
+    const cJSON *sender = NULL;
+    enum pelto_sender_verdict verdict = read_envelope(payload, length, &root, &sender);
+    if (verdict == PELTO_SENDER_OK && !is_expected(sender->valuestring, expected))
+        verdict = PELTO_SENDER_OTHER;
+    if (verdict == PELTO_SENDER_OK && kind == PELTO_TOPIC_HEARTBEAT) {
+        /* The service counts the class time of the heartbeat's user_id; a key twice reads two ways. */
+        const cJSON *data = NULL;
+        const cJSON *user = NULL;
+        if (!unique_item(root, "data", &data) || !cJSON_IsObject(data) || !unique_item(data, "user_id", &user)
+            || !cJSON_IsString(user) || !is_expected(user->valuestring, expected))
+            verdict = PELTO_SENDER_OTHER_USER;
     }
     cJSON_Delete(root);
     return verdict;
@@ -273,6 +411,12 @@ const char *pelto_sender_verdict_text(enum pelto_sender_verdict verdict)
         return "more than one sender";
     case PELTO_SENDER_OTHER:
         return "another id";
+    case PELTO_SENDER_NUL:
+        return "a NUL character";
+    case PELTO_SENDER_RETAINED:
+        return "retained";
+    case PELTO_SENDER_OTHER_USER:
+        return "another user_id";
     }
     return "?";
 }

@@ -1,6 +1,6 @@
 /* The broker plugin's rules, apart from the broker: who a user is (the binding file the API server writes)
- * and whether a classroom message carries its writer's own id as "sender". Plain C, so the plugin and its
- * tests share one copy. */
+ * and whether a message carries its writer's own id as "sender". Plain C, so the plugin and its tests share
+ * one copy. */
 #ifndef PELTO_SENDER_RULES_H
 #define PELTO_SENDER_RULES_H
 
@@ -11,6 +11,10 @@
 extern "C" {
 #endif
 
+/* The most sessions of one user the plugin tries at a login: each costs one PBKDF2 run on the broker's one
+ * thread. A line with more keeps its last (newest) ones. */
+#define PELTO_MAX_SESSIONS 16
+
 /* One user of the binding file: its MQTT user name, the id it writes as, and the hashes of its live
  * sessions ("$7$<iterations>$<salt>$<hash>", PBKDF2-SHA512, base64), any of which lets it in. */
 struct pelto_binding
@@ -19,6 +23,9 @@ struct pelto_binding
     char *uid;
     char **hashes;
     size_t hash_count;
+    /* The hash that let the user's latest connection in, -1 for none: when that session ends, the
+     * connection goes. Kept across reloads by the plugin. */
+    int login_hash;
 };
 
 struct pelto_bindings
@@ -27,18 +34,33 @@ struct pelto_bindings
     size_t count;
 };
 
-/* Reads the file: one line per user, "<user> <uid> [<hash> ...]", fields split by single spaces; lines
- * starting with '#' and empty lines are skipped. Returns 0, or -1 when the file cannot be read or a
- * line is malformed (then *bad_line names it, 0 for a read error) and out is left empty. */
-int pelto_bindings_load(const char *path, struct pelto_bindings *out, size_t *bad_line);
-void pelto_bindings_free(struct pelto_bindings *bindings);
-const struct pelto_binding *pelto_bindings_find(const struct pelto_bindings *bindings, const char *user);
+/* Told about each line that is skipped: its number and why. */
+typedef void (*pelto_skip_fn)(void *context, size_t line, const char *why);
 
+/* Reads the file: one line per user, "<user> <uid> [<hash> ...]", fields split by single spaces; lines
+ * starting with '#' and empty lines are skipped. A malformed line, one longer than 1 MiB and every line
+ * of a user named twice are skipped (skipped() hears of each; it may be NULL): they cost only their user.
+ * Returns 0, or -1 when the file cannot be read (out is then left empty). */
+int pelto_bindings_load(const char *path, struct pelto_bindings *out, pelto_skip_fn skipped, void *context);
+void pelto_bindings_free(struct pelto_bindings *bindings);
+struct pelto_binding *pelto_bindings_find(const struct pelto_bindings *bindings, const char *user);
+
+/* The index of the binding's session hash the password matches, or -1. */
+int pelto_binding_match(const struct pelto_binding *binding, const char *password);
 /* Whether the password matches one of the binding's session hashes. */
 bool pelto_binding_accepts(const struct pelto_binding *binding, const char *password);
 
-/* Whether a topic carries classroom messages whose sender the broker vouches for: the class topics and
- * the members' peer topics. */
+/* What the broker checks on a topic. */
+enum pelto_topic_kind
+{
+    PELTO_TOPIC_FREE = 0, /* none of ours: the ACL file alone decides */
+    PELTO_TOPIC_CLASS, /* channel/..., p2p/...: classroom messages every member believes */
+    PELTO_TOPIC_SERVICE, /* server, server/...: reports the service reads as from their sender */
+    PELTO_TOPIC_HEARTBEAT, /* user/heartbeat: the class-duration report, by its sender and its user_id */
+};
+enum pelto_topic_kind pelto_topic_kind_of(const char *topic);
+
+/* Whether the broker vouches for the sender of what is written on the topic (any kind but FREE). */
 bool pelto_is_checked_topic(const char *topic);
 
 enum pelto_sender_verdict
@@ -48,10 +70,17 @@ enum pelto_sender_verdict
     PELTO_SENDER_MISSING, /* no "sender", or not a string */
     PELTO_SENDER_REPEATED, /* more than one "sender" key: readers differ on which one counts */
     PELTO_SENDER_OTHER, /* a sender other than the expected id */
+    PELTO_SENDER_NUL, /* a NUL character, raw or escaped: readers differ on where a text ends */
+    PELTO_SENDER_RETAINED, /* a retained message on a class or peer topic */
+    PELTO_SENDER_OTHER_USER, /* a heartbeat whose data's user_id is not the expected id */
 };
 
 /* Checks the message's top-level "sender" against the expected id (NULL: the writer has no id). */
 enum pelto_sender_verdict pelto_check_sender(const void *payload, size_t length, const char *expected);
+/* Everything the broker checks on a write to the topic: nothing on a FREE topic; the sender on the others;
+ * no retain on class and peer topics; the data's user_id too on the heartbeat topic. */
+enum pelto_sender_verdict pelto_check_write(
+    const char *topic, const void *payload, size_t length, bool retain, const char *expected);
 const char *pelto_sender_verdict_text(enum pelto_sender_verdict verdict);
 
 #ifdef __cplusplus
