@@ -847,7 +847,6 @@ void TestBoardReceiving::floodWritesBoundedLines()
         data = undo(huge);
         break;
     case 631:
-        data = QJsonObject {{"class_id", huge}, {"content_cn", "x"}, {"content_en", "x"}};
         break;
     default:
         type = 304;
@@ -857,8 +856,14 @@ void TestBoardReceiving::floodWritesBoundedLines()
         break;
     }
     MessageCapture capture;
-    for (int i = 0; i < 100; ++i)
-        deliver(type, sender, data);
+    for (int i = 0; i < 100; ++i) {
+        // The dispatcher refuses a notice naming another class itself; the board checks again, whatever path a
+        // notice took.
+        if (type == 631)
+            m_board->slot_receiveClassCancelMsg(ImMsgInfo {sender}, ClassCancelHint {QString(), QString(), huge});
+        else
+            deliver(type, sender, data);
+    }
     int boardLines = 0;
     for (const QString &line : capture.messages()) {
         QVERIFY2(line.size() < 2048, qPrintable(line.left(200)));
