@@ -74,6 +74,7 @@ private slots:
     void textFillsItsLineSlots();
     void longTextIsPaintedInParts_data();
     void longTextIsPaintedInParts();
+    void textIsNeverTallerThanTheBoard();
     void drawsWithOffset();
     void boardKeepsUnitsAtTheirSize();
 };
@@ -349,6 +350,28 @@ void TestDrawUnits::longTextIsPaintedInParts()
     QVERIFY(inked(QRect(340, 0, 59, 89)));
     QVERIFY(inked(QRect(0, 180, 100, 89)));
     QVERIFY(!inked(QRect(250, 90, 149, 179)));
+}
+
+void TestDrawUnits::textIsNeverTallerThanTheBoard()
+{
+    // Corners past 10000 are taken as pixels: a text from the wire may name a rectangle 65,535 pixels high and
+    // the largest font size; its lines are still drawn no taller than the board.
+    TextUnit unit(Qt::blue, QStringLiteral("u1"), QStringLiteral("DejaVu Sans"));
+    unit.setText(QStringLiteral("Hi"));
+    unit.setFontSize(TextUnit::kMaxFontSize);
+    unit.setRect(QRect(QPoint(0, 0), QPoint(65535, 65535)));
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    MessageCapture capture;
+    unit.draw(&image, 0, 0, 400, 300);
+    const QRegularExpression pattern(QStringLiteral(R"(^AbsoluteRect:.* fontSize:(\d+)$)"));
+    int size = -1;
+    for (const QString &message : capture.messages(QtInfoMsg)) {
+        const QRegularExpressionMatch match = pattern.match(message);
+        if (match.hasMatch())
+            size = match.captured(1).toInt();
+    }
+    QVERIFY2(size > 0 && size <= 300, qPrintable(capture.text()));
 }
 
 void TestDrawUnits::drawsWithOffset()
