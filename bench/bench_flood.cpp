@@ -2,7 +2,8 @@
 // message family; the member is its MQTT transport and its dispatcher, without the class windows. Measured on it: the
 // longest stall of its event loop, resident memory above the level before the flood (at its peak and once the flood is
 // handled) and the bytes of log lines written. Then one member sends strokes of the most points a board takes, each
-// across the whole page, to a class board that shows them: the longest stall of the window and how many points stay.
+// across the whole page, to a class board that shows them: the longest stall of the window and how many points stay;
+// and texts of one line of 120,000 characters, Latin and CJK, each at a size of its own, to the same kind of board.
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
@@ -17,6 +18,7 @@
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TempDataRoot.h"
 #include "whiteboard/DrawUnit.h"
+#include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 
 #include <QApplication>
@@ -180,6 +182,95 @@ void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArra
     SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
 }
 
+// 200 texts of one line of 120,000 characters from one member, every other one CJK, each at a drawn size of its own
+// (its own font size and rectangle), to a student's class board over a lesson page that shows them; then the window
+// is resized, which paints the page's texts again.
+void floodTexts(QApplication &app, BarePahoClient &flooder, const QByteArray &topic, const QString &pdf,
+    const bench::Options &options, int *number)
+{
+    UserList roster;
+    pelto::test::fillClassRoster(roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid, kFlooder});
+    WidgetWhiteBoard board(nullptr, false);
+    board.resize(1280, 720);
+    board.show();
+    if (!board.openMaterialFile(pdf)) {
+        std::fprintf(stderr, "the board cannot open the sample PDF\n");
+        return;
+    }
+    board.setUserList(&roster, kClassId);
+    board.connectDrawMsgSignals(true);
+    bench::waitFor([] { return false; }, 300);
+
+    const int texts = options.smoke ? 10 : 200;
+    const int characters = 120000;
+    QRandomGenerator random(20261217);
+    QList<QByteArray> messages;
+    for (int i = 0; i < texts; ++i) {
+        const bool cjk = i % 2 == 1;
+        QString line(characters, Qt::Uninitialized);
+        for (int c = 0; c < characters; ++c) {
+            line[c] = cjk ? QChar(ushort(0x4e00 + random.bounded(0x5000)))
+                          : QChar(ushort(c % 7 == 6 ? ' ' : 'a' + random.bounded(26)));
+        }
+        // A rectangle of its own height and a font size of its own: no two are drawn at one size.
+        const int top = 200 + (i % 20) * 300;
+        const int bottom = top + 200 + i * 20;
+        const QJsonArray rect {StrokeCodec::packPoint(QPoint(100, top)), StrokeCodec::packPoint(QPoint(9900, bottom))};
+        const QJsonObject text {{QStringLiteral("classid"), kClassId}, {QStringLiteral("page"), 1},
+            {QStringLiteral("color"), 4278190335.0}, {QStringLiteral("rect"), rect},
+            {QStringLiteral("fontName"), QString()}, {QStringLiteral("fontSize"), 100 + i * 7},
+            {QStringLiteral("text"), line}};
+        messages.append(envelope(304, *number + i, text));
+    }
+
+    const qint64 before = bench::residentKib();
+    const qint64 logBefore = s_logBytes;
+    StallWatch watch(&app);
+    QElapsedTimer took;
+    took.start();
+    publishEvenly(flooder, topic, texts, options.smoke ? 250 : 10000, [&](int i) { return messages.at(i); });
+    *number += texts;
+    const qint64 floodMs = took.elapsed() - 2000;
+    QElapsedTimer repaint;
+    repaint.start();
+    board.resize(1200, 700);
+    bench::waitFor([] { return false; }, 100);
+    bench::waitFor([&board] { return !board.isPaintPending(); }, 60000);
+    const qint64 repaintMs = repaint.elapsed();
+
+    int kept = 0;
+    qint64 keptCharacters = 0;
+    for (DrawLayer *unit : board.pageUnits(0)) {
+        if (const auto *text = dynamic_cast<TextUnit *>(unit)) {
+            ++kept;
+            keptCharacters += text->text().size();
+        }
+    }
+    const double stallMs = double(watch.longestMs());
+    const double peakMb = double(qMax(before, watch.peakKib()) - before) / 1024.0;
+    const double logKb = double(s_logBytes - logBefore) / 1024.0;
+    const bool met = stallMs < 1000 && peakMb < 50 && logKb < 1024;
+    bench::printRow(QStringLiteral("flood of %1 texts of %2 characters on a shown board").arg(texts).arg(characters),
+        QStringLiteral("stall %1 ms, +%2 MB").arg(stallMs, 0, 'f', 0).arg(peakMb, 0, 'f', 1), QStringLiteral("-"),
+        QStringLiteral("-"), QStringLiteral("stall < 1 s, < 50 MB, log < 1 MB"),
+        options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
+    bench::printDetail(QStringLiteral("long texts: longest stall %1 ms (window resized after the flood), memory +%2 MB "
+                                      "at the peak, %3 KB of log lines, %4 of %5 texts kept on the page with %6 "
+                                      "characters, handled in %7 ms, the page painted again whole in %8 ms after the "
+                                      "resize")
+                           .arg(stallMs, 0, 'f', 0)
+                           .arg(peakMb, 0, 'f', 1)
+                           .arg(logKb, 0, 'f', 1)
+                           .arg(kept)
+                           .arg(texts)
+                           .arg(keptCharacters)
+                           .arg(floodMs)
+                           .arg(repaintMs));
+    board.connectDrawMsgSignals(false);
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -292,6 +383,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     floodBigStrokes(app, flooder, channel, pdf, options, &number);
+    floodTexts(app, flooder, channel, pdf, options, &number);
 
     sdk->leaveChannel();
     sdk->logout();

@@ -160,6 +160,8 @@ void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
     AnimationCoursewareView *view = m_widgets.coursewareView;
     if (view == nullptr)
         return;
+    QObject::connect(&m_session, &ClassSession::rosterReleased, view, &AnimationCoursewareView::slot_releaseUserList,
+        Qt::UniqueConnection);
     view->startLesson(m_session.roster(), classInfo);
     // The window's click handling decides what reaches the page (a student on another page is sent back).
     QObject::disconnect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClickElementMsg, view,

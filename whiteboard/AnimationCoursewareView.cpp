@@ -3,6 +3,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "core/LogSummary.h"
 #include "core/Paths.h"
 #include "net/ApiHost.h"
 #include "net/ClassInfoEntity.h"
@@ -81,6 +82,7 @@ AnimationCoursewareView::AnimationCoursewareView(Hooks hooks, QWidget *parent)
         qInfo("<H5> no web page for the courseware view");
     }
 
+    m_messageLog = new LogSummary(QStringLiteral("<H5> received messages"), QtInfoMsg, this);
     paintBoard = new AnimationPaintBoard(this);
     paintBoard->setGeometry(rect());
     connect(paintBoard, &AnimationPaintBoard::signal_sendDrawMsg, this, &AnimationCoursewareView::slot_sendDrawMsg);
@@ -124,6 +126,13 @@ void AnimationCoursewareView::setClassInfo(UserList *roster, const QString &id)
     userList = roster;
     classId = id;
     paintBoard->setClassInfo(roster, id, materialId);
+}
+
+void AnimationCoursewareView::slot_releaseUserList()
+{
+    // The roster is deleted right after: neither the view nor its board may reach it any more.
+    userList = nullptr;
+    paintBoard->setClassInfo(nullptr, classId, materialId);
 }
 
 void AnimationCoursewareView::connectDrawMsgSignals(bool connectSignals)
@@ -408,14 +417,19 @@ void AnimationCoursewareView::slot_onWebTrigger(const QString &message)
 void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info, const ClassClickElement &element)
 {
     if (!userList || element.classid != classId || userList->getUserType(info.uid) == 0) {
-        qWarning().noquote() << QStringLiteral("<H5> page trigger from %1 dropped: class %2, this view's %3")
-                                    .arg(info.uid, element.classid, classId);
+        if (m_messageLog->admit(QString::number(SendAndReceiveMsg::MsgType_WebPageTrigger), info.uid)) {
+            qWarning().noquote() << QStringLiteral("<H5> page trigger from %1 dropped: class %2, this view's %3")
+                                        .arg(BoardMessages::logField(info.uid),
+                                            BoardMessages::logField(element.classid), BoardMessages::logField(classId));
+        }
         return;
     }
     const QJsonDocument data = parseJsonText(element.data.toUtf8());
     if (!data.isObject()) {
-        qWarning().noquote()
-            << QStringLiteral("<H5> page trigger from %1 dropped: its data is not an object").arg(info.uid);
+        if (m_messageLog->admit(QString::number(SendAndReceiveMsg::MsgType_WebPageTrigger), info.uid)) {
+            qWarning().noquote() << QStringLiteral("<H5> page trigger from %1 dropped: its data is not an object")
+                                        .arg(BoardMessages::logField(info.uid));
+        }
         return;
     }
     sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, data.object().toVariantMap());
@@ -423,19 +437,26 @@ void AnimationCoursewareView::slot_receiveClickElementMsg(const ImMsgInfo &info,
 
 bool AnimationCoursewareView::acceptsDrawing(const ImMsgInfo &info, const QString &msgClassId, int type) const
 {
+    // Lines about messages dropped here: a flood from one sender writes a few a second and a count.
     if (msgClassId != classId) {
+        if (!m_messageLog->admit(QString::number(type), info.uid))
+            return false;
         if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
             qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
-                                        .arg(msgClassId, classId);
+                                        .arg(BoardMessages::logField(msgClassId), BoardMessages::logField(classId));
         else
             qWarning().noquote() << QStringLiteral("<H5> %1 from %2 dropped: class %3, this view's %4")
                                         .arg(type)
-                                        .arg(info.uid, msgClassId, classId);
+                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(msgClassId),
+                                            BoardMessages::logField(classId));
         return false;
     }
     if (!userList || userList->getUserType(info.uid) == 0) {
-        qWarning().noquote()
-            << QStringLiteral("<H5> %1 from %2 dropped: not a member of the class").arg(type).arg(info.uid);
+        if (m_messageLog->admit(QString::number(type), info.uid)) {
+            qWarning().noquote() << QStringLiteral("<H5> %1 from %2 dropped: not a member of the class")
+                                        .arg(type)
+                                        .arg(BoardMessages::logField(info.uid));
+        }
         return false;
     }
     return true;
@@ -519,8 +540,8 @@ bool AnimationCoursewareView::hasPlainMaterialId() const
     if (!materialId.isEmpty() && materialId != QLatin1String(".") && materialId != QLatin1String("..")
         && !materialId.contains(QLatin1Char('/')) && !materialId.contains(QLatin1Char('\\')))
         return true;
-    qCritical().noquote()
-        << QStringLiteral("<H5> material id is no plain folder name, package not used: %1").arg(materialId.left(64));
+    qCritical().noquote() << QStringLiteral("<H5> material id is no plain folder name, package not used: %1")
+                                 .arg(BoardMessages::logField(materialId));
     return false;
 }
 
@@ -612,7 +633,7 @@ void AnimationCoursewareView::stopUnzipThread()
 void AnimationCoursewareView::onPackageMismatch(bool downloaded)
 {
     qCritical().noquote() << QStringLiteral("<MaterialDownload> package of mid:%1 does not match its md5, %2")
-                                 .arg(materialId,
+                                 .arg(BoardMessages::logField(materialId),
                                      downloaded ? QStringLiteral("next attempt") : QStringLiteral("fetching anew"));
     if (downloaded) {
         m_download->slot_onFailure(NetWorkDownloadReplyHolder::kSizeMismatch);
@@ -631,7 +652,8 @@ void AnimationCoursewareView::slot_onUnzipFinished(bool success)
         return;
     }
     qCritical().noquote() << QStringLiteral("Unzip animation courseware failed. mid: %1,name: %2, url:%3")
-                                 .arg(materialId, materialName, logUrl(m_download->mainUrl()));
+                                 .arg(BoardMessages::logField(materialId), BoardMessages::logField(materialName),
+                                     logUrl(m_download->mainUrl()));
     if (!isSupervision())
         emit signal_switchMaterial();
 }
@@ -669,7 +691,8 @@ void AnimationCoursewareView::loadLocalCourseware()
     }
     const QJsonObject top = parseJsonText(text.toUtf8()).object();
     pageCount = top.value(QLatin1String("pages")).toObject().value(QLatin1String("items")).toArray().size();
-    qInfo().noquote() << QStringLiteral("<H5> lesson of mid:%1 has %2 pages").arg(materialId).arg(pageCount);
+    qInfo().noquote()
+        << QStringLiteral("<H5> lesson of mid:%1 has %2 pages").arg(BoardMessages::logField(materialId)).arg(pageCount);
     if (webPage) {
         webPage->widget()->show();
         // The local file's URL: "file:///" before an absolute path would make a fourth slash.

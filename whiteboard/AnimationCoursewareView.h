@@ -15,6 +15,7 @@
 #include <functional>
 
 class AnimationPackageUnzipper;
+class LogSummary;
 struct ClassInfoEntity;
 class AnimationPaintBoard;
 class AnimationWebPage;
@@ -101,6 +102,9 @@ signals:
     void signal_unzipFinished(bool success);
 
 public slots:
+    // The class's roster is about to go (the class closes): the view and its board drop their pointer to it and
+    // act as without a roster from then on.
+    void slot_releaseUserList();
     void on_btnPen_clicked(bool bChecked);
     void on_btnText_clicked();
     void on_btnErase_clicked();
@@ -178,4 +182,6 @@ private:
     AnimationPackageUnzipper *unzipWorker = nullptr;
     bool unzipFromDownload = false;
     bool playerLoadPending = false;
+    // Lines about received messages the view drops.
+    LogSummary *m_messageLog = nullptr;
 };

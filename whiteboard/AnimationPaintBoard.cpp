@@ -106,14 +106,22 @@ void AnimationPaintBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Er
         clearPage(page);
     else
         clearUserUnits(info.uid, page);
-    qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(erasureData.toPage).arg(erasureData.classid);
+    if (m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
+                                 .arg(erasureData.toPage)
+                                 .arg(BoardMessages::logField(erasureData.classid));
+    }
 }
 
 void AnimationPaintBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData, int)
 {
     // Whoever sent it, only the sender's own stroke goes.
     removeLastStroke(info.uid, BoardMessages::pageIndex(undoData.toPage));
-    qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(undoData.toPage).arg(undoData.classid);
+    if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
+        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
+                                 .arg(undoData.toPage)
+                                 .arg(BoardMessages::logField(undoData.classid));
+    }
 }
 
 void AnimationPaintBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
@@ -122,8 +130,10 @@ void AnimationPaintBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const
         return;
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
-        qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
+        if (m_messageLog.admit(QString::number(SendAndReceiveMsg::MsgType_WBPage), info.uid)) {
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher")
+                                        .arg(BoardMessages::logField(info.uid));
+        }
         return;
     }
     paintMask(BoardMessages::pageIndex(pageData.toPage));

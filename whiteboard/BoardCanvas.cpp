@@ -1,5 +1,6 @@
 #include "whiteboard/BoardCanvas.h"
 
+#include "core/Clock.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -17,6 +18,7 @@
 #include <QtDebug>
 
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -36,7 +38,6 @@ BoardCanvas::BoardCanvas(QWidget *parent, int baseFontSize)
     m_paintSlice.setSingleShot(true);
     m_paintSlice.setInterval(0);
     connect(&m_paintSlice, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_clock.start();
 }
 
 BoardCanvas::~BoardCanvas()
@@ -346,18 +347,53 @@ void BoardCanvas::fileOwnUnit(DrawUnit *unit)
         delete unit;
         return;
     }
-    // The members' boards would drop it: a page holds only so many points of one member.
-    const int points = BoardUnits::pointsOf(unit) + m_pageUnits.ownerPoints(m_currentPage, unit->ownerId());
-    if (points > StrokeAllowance::kPagePoints) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> stroke not placed: the own units on page %1 would hold "
-                                               "more than %2 points")
-                                    .arg(m_currentPage + 1)
-                                    .arg(StrokeAllowance::kPagePoints);
+    const QVector<int> sent = sentPoints(*unit);
+    if (!admitOwn(unit->ownerId(), sent, QStringLiteral("stroke"))) {
         delete unit;
         return;
     }
+    // The members' boards count what they get: a shape sent as its outline holds more points there than here.
+    unit->setSentPoints(std::accumulate(sent.begin(), sent.end(), 0));
     addUnit(m_currentPage, unit);
     sendStroke(unit);
+}
+
+QVector<int> BoardCanvas::sentPoints(const DrawUnit &unit) const
+{
+    if (!m_userList)
+        return {};
+    // As sendStroke() sends it: one whole unit (an arrow as its six outline points), or the outline's segments.
+    if (m_userList->allInChannelSupportNewProtocol()) {
+        const int points = unit.type() == DRAW_ARROW ? int(BoardMessages::arrowPoints(unit, m_surfaceSize).size())
+                                                     : int(unit.points().size());
+        return {points};
+    }
+    QVector<int> segments;
+    const DrawUnitEntity header = BoardMessages::strokeHeader(unit, boardPage());
+    for (const QVector<int> &segment : StrokeCodec::splitIntoSegments(header.ptArray, BoardMessages::kSegmentPoints))
+        segments.append(segment.size());
+    return segments;
+}
+
+bool BoardCanvas::admitOwn(const QString &uid, const QVector<int> &points, const QString &what)
+{
+    const StrokeAllowance::Verdict verdict = m_allowance.admitAll(
+        uid, points, m_pageUnits.ownerPoints(m_currentPage, uid), Clock::program().monotonicMs());
+    if (verdict == StrokeAllowance::Admitted)
+        return true;
+    if (verdict == StrokeAllowance::PageFull) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 not placed: the own units on page %2 would hold "
+                                               "more than %3 points")
+                                    .arg(what)
+                                    .arg(m_currentPage + 1)
+                                    .arg(StrokeAllowance::kPagePoints);
+    } else {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 not placed: more than %2 points a second, which the "
+                                               "members' boards would drop")
+                                    .arg(what)
+                                    .arg(StrokeAllowance::kPointsPerSecond);
+    }
+    return false;
 }
 
 void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
@@ -428,9 +464,13 @@ void BoardCanvas::commitTextInput()
     } else if (m_userList && !m_textBox->plainText().trimmed().isEmpty()) {
         TextUnit *unit = DrawingRules::textUnitFromBox(m_textBox, m_penColor, ownUid(),
             int(float(m_baseFontSize) * m_scalePercent / 100.0f), m_surfaceOffset, m_surfaceSize);
-        addUnit(m_currentPage, unit);
-        emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
-        update();
+        if (admitOwn(unit->ownerId(), {BoardUnits::pointsOf(unit)}, QStringLiteral("text"))) {
+            addUnit(m_currentPage, unit);
+            emit signal_sendInputTextMsg(BoardMessages::makeTextData(*unit, boardPage()));
+            update();
+        } else {
+            delete unit;
+        }
     }
     TextInputBox *box = m_textBox;
     m_textBox = nullptr;
@@ -496,38 +536,42 @@ void BoardCanvas::receiveUnit(const ImMsgInfo &info, const Data &data, int type,
         return;
     int page = 0;
     // The page is known only once the unit is rebuilt.
-    DrawLayer *unit = rebuild(info.uid, data, &page);
+    DrawLayer *unit = rebuild(info.uid, data, &page, &m_messageLog);
     if (unit && !admitReceived(info.uid, unit, page, type)) {
         delete unit;
         return;
     }
     placeReceived(info, unit, page);
-    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid))
-        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(wirePage).arg(info.uid, data.classid);
+    if (m_messageLog.admit(QStringLiteral("drawn"), info.uid)) {
+        qInfo().noquote() << QStringLiteral("pageNum:%1 uid:%2 classId:%3")
+                                 .arg(wirePage)
+                                 .arg(BoardMessages::logField(info.uid), BoardMessages::logField(data.classid));
+    }
 }
 
 bool BoardCanvas::admitReceived(const QString &sender, const DrawLayer *unit, int page, int type)
 {
     if (page < 0) {
         if (m_messageLog.admit(QStringLiteral("no page"), sender))
-            qWarning().noquote()
-                << QStringLiteral("<WhiteBoard> %1 from %2 dropped: no such page").arg(type).arg(sender);
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: no such page")
+                                        .arg(type)
+                                        .arg(BoardMessages::logField(sender));
         return false;
     }
     const StrokeAllowance::Verdict verdict = m_allowance.admit(
-        sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, sender), m_clock.elapsed());
+        sender, BoardUnits::pointsOf(unit), m_pageUnits.ownerPoints(page, sender), Clock::program().monotonicMs());
     if (verdict == StrokeAllowance::Admitted)
         return true;
     if (m_allowance.firstRefusal(sender, verdict)) {
         qWarning().noquote() << (verdict == StrokeAllowance::PageFull
                 ? QStringLiteral("<WhiteBoard> drawing from %1 dropped: its units on page %2 would hold more "
                                  "than %3 points; its further drawing past that is dropped without a line")
-                      .arg(sender)
+                      .arg(BoardMessages::logField(sender))
                       .arg(page + 1)
                       .arg(StrokeAllowance::kPagePoints)
                 : QStringLiteral("<WhiteBoard> drawing from %1 dropped: more than %2 points a second; its "
                                  "further drawing past that is dropped without a line")
-                      .arg(sender)
+                      .arg(BoardMessages::logField(sender))
                       .arg(StrokeAllowance::kPointsPerSecond));
     }
     return false;

@@ -12,7 +12,6 @@
 #include "widgets/IWidget.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -20,6 +19,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 class DrawUnit;
 class TextInputBox;
@@ -156,6 +156,11 @@ private:
 
     // Files the own unit drawn on the current page and sends it, unless the members' boards would refuse it.
     void fileOwnUnit(DrawUnit *unit);
+    // The points of each message sendStroke() would send for the unit, as the members' boards count them.
+    QVector<int> sentPoints(const DrawUnit &unit) const;
+    // Whether the own units of those points may go on the current page by the rule the members' boards apply to
+    // this member; they are taken from its allowance then. A refusal is logged naming what (a stroke, a text).
+    bool admitOwn(const QString &uid, const QVector<int> &points, const QString &what);
     // The unit being drawn holds the most points a unit may: it is filed and the gesture goes on in a new one.
     void continueLongStroke();
     // Whether a member's received unit fits in what the member may draw; a refused one is logged once.
@@ -167,8 +172,8 @@ private:
     BoardPaintCache m_cache;
     // The next paint slice, while the picture does not hold every unit of the page.
     QTimer m_paintSlice;
+    // What each member may draw here, the own user included (its own units are held to the members' rule).
     StrokeAllowance m_allowance;
-    QElapsedTimer m_clock;
     QPoint m_surfaceOffset;
     QSize m_surfaceSize;
     QImage m_background;

@@ -1,5 +1,7 @@
 #include "whiteboard/BoardMessages.h"
 
+#include "core/LogMask.h"
+#include "core/LogSummary.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "whiteboard/DrawCircleUnit.h"
@@ -28,6 +30,15 @@ constexpr float kEllipseArc = 5.0f;
 constexpr float kEllipseMaxStep = 0.31415927f;
 // What a received colour of 0 means: opaque blue under the wire packing.
 constexpr double kZeroColour = 4294901760.0; // 0xFFFF0000
+
+// What a log line shows of one field from the wire.
+constexpr int kLoggedFieldChars = 64;
+
+// Whether the line about a sender's message is written now; without a summary every line is.
+bool lineFor(LogSummary *log, const QString &kind, const QString &sender)
+{
+    return !log || log->admit(kind, sender);
+}
 
 // A computed pixel point, kept inside the page image so that it goes on the wire as 0..10000.
 QPoint relativeInside(const QPoint &pixel, const QSize &image)
@@ -218,6 +229,11 @@ WBTextData BoardMessages::makeTextData(const TextUnit &unit, const Page &page)
 
 // ---- receiving ------------------------------------------------------------------------------
 
+QString BoardMessages::logField(const QString &wireText)
+{
+    return maskedExcerpt(wireText, kLoggedFieldChars);
+}
+
 void BoardMessages::readDrawUnitElement(const QJsonValue &value, DrawObjectElement &element)
 {
     DrawObjectElement::fromJson(value, element);
@@ -230,42 +246,49 @@ void BoardMessages::appendPoints(DrawUnit *unit, const QVector<int> &packed)
         unit->appendPoint(StrokeCodec::unpackPoint(point));
 }
 
-DrawUnit *BoardMessages::keepShowable(DrawUnit *unit, const QString &sender, int type)
+DrawUnit *BoardMessages::keepShowable(DrawUnit *unit, const QString &sender, int type, LogSummary *log)
 {
     if (unit->isValid())
         return unit;
-    qWarning().noquote() << QStringLiteral(
-        "<WhiteBoard> %1 from %2 dropped: a unit of kind %3 with %4 points cannot be painted")
-                                .arg(type)
-                                .arg(sender)
-                                .arg(unit->type())
-                                .arg(unit->points().size());
+    if (lineFor(log, QStringLiteral("%1 not shown").arg(type), sender)) {
+        qWarning().noquote() << QStringLiteral(
+            "<WhiteBoard> %1 from %2 dropped: a unit of kind %3 with %4 points cannot be painted")
+                                    .arg(type)
+                                    .arg(logField(sender))
+                                    .arg(unit->type())
+                                    .arg(unit->points().size());
+    }
     delete unit;
     return nullptr;
 }
 
-DrawUnit *BoardMessages::unitFromDrawData(const QString &sender, const DrawUnitData &data, int *page)
+DrawUnit *BoardMessages::unitFromDrawData(const QString &sender, const DrawUnitData &data, int *page, LogSummary *log)
 {
     DrawObjectDetail detail;
     if (!DrawObjectDetail::fromJsonString(data.objectdetail, detail)) {
-        qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> 300 from %1 dropped: its objectdetail is not JSON").arg(sender);
+        if (lineFor(log, QStringLiteral("300 dropped"), sender)) {
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> 300 from %1 dropped: its objectdetail is not JSON")
+                                        .arg(logField(sender));
+        }
         return nullptr;
     }
     const DrawObjectElement &element = detail.element;
     *page = pageIndex(element.page);
     if (element.type != DrawUnitEntity::kCurve) {
-        qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> 300 from %1 dropped: element type %2").arg(sender).arg(element.type);
+        if (lineFor(log, QStringLiteral("300 dropped"), sender)) {
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> 300 from %1 dropped: element type %2")
+                                        .arg(logField(sender))
+                                        .arg(element.type);
+        }
         return nullptr;
     }
     const bool fill = element.isFill == 1 && element.ptArray.size() <= DrawCurveUnit::kMostFilledPoints;
     auto *unit = new DrawCurveUnit(element.size, unpackColor(element.color), sender, fill);
     appendPoints(unit, element.ptArray);
-    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw);
+    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw, log);
 }
 
-DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page)
+DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page, LogSummary *log)
 {
     *page = pageIndex(data.page);
     const QColor color = unpackColor(data.color);
@@ -292,34 +315,58 @@ DrawUnit *BoardMessages::unitFromEntity(const QString &sender, const DrawUnitEnt
         unit = new DrawCircleUnit(data.size, color, sender);
         break;
     default:
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> 305 from %1 dropped: type %2").arg(sender).arg(data.type);
+        if (lineFor(log, QStringLiteral("305 dropped"), sender)) {
+            qWarning().noquote()
+                << QStringLiteral("<WhiteBoard> 305 from %1 dropped: type %2").arg(logField(sender)).arg(data.type);
+        }
         return nullptr;
     }
     appendPoints(unit, data.ptArray);
-    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw_New);
+    return keepShowable(unit, sender, SendAndReceiveMsg::MsgType_WBDraw_New, log);
 }
 
-TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextData &data, int *page)
+TextUnit *BoardMessages::textUnitFromData(const QString &sender, const WBTextData &data, int *page, LogSummary *log)
 {
     *page = pageIndex(data.page);
     if (data.rect.size() < 2) {
-        qCritical().noquote() << QStringLiteral("receive WBTextData is wrong, rect point is less than 2.");
+        if (lineFor(log, QStringLiteral("304 dropped"), sender))
+            qCritical().noquote() << QStringLiteral("receive WBTextData is wrong, rect point is less than 2.");
         return nullptr;
     }
     const QPoint topLeft = StrokeCodec::unpackPoint(data.rect.at(0));
     const QPoint bottomRight = StrokeCodec::unpackPoint(data.rect.at(1));
     if (data.fontSize <= 0 || bottomRight.y() <= topLeft.y()) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> 304 from %1 dropped: font size %2 over rows %3 to %4 "
-                                               "shows nothing")
-                                    .arg(sender)
-                                    .arg(data.fontSize)
-                                    .arg(topLeft.y())
-                                    .arg(bottomRight.y());
+        if (lineFor(log, QStringLiteral("304 dropped"), sender)) {
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> 304 from %1 dropped: font size %2 over rows %3 to "
+                                                   "%4 shows nothing")
+                                        .arg(logField(sender))
+                                        .arg(data.fontSize)
+                                        .arg(topLeft.y())
+                                        .arg(bottomRight.y());
+        }
         return nullptr;
     }
-    auto *unit = new TextUnit(unpackColor(data.color), sender, data.fontName);
-    unit->setFontSize(data.fontSize);
+    // A text beyond what a text box makes is cut, not dropped: the sender's board holds the unit, and an undo
+    // there takes back this one here as well.
+    auto *unit = new TextUnit(unpackColor(data.color), sender, data.fontName.left(TextUnit::kMaxFontFamilyChars));
+    unit->setFontSize(qMin(data.fontSize, int(TextUnit::kMaxFontSize)));
     unit->setRect(QRect(topLeft, bottomRight));
     unit->setText(data.text);
+    const bool cut = unit->text().size() < data.text.size() || data.fontSize > TextUnit::kMaxFontSize
+        || data.fontName.size() > TextUnit::kMaxFontFamilyChars;
+    if (cut && lineFor(log, QStringLiteral("304 cut"), sender)) {
+        qWarning().noquote() << QStringLiteral("<WhiteBoard> 304 from %1 cut to what a text holds (%2 characters in "
+                                               "%3 lines, font size %4, a font name of %5 characters): %6 characters "
+                                               "in %7 lines, font size %8, a font name of %9 characters")
+                                    .arg(logField(sender))
+                                    .arg(TextUnit::kMaxChars)
+                                    .arg(TextUnit::kMaxLines)
+                                    .arg(TextUnit::kMaxFontSize)
+                                    .arg(TextUnit::kMaxFontFamilyChars)
+                                    .arg(data.text.size())
+                                    .arg(unit->lineSlots())
+                                    .arg(data.fontSize)
+                                    .arg(data.fontName.size());
+    }
     return unit;
 }

@@ -13,6 +13,7 @@
 #include <QVector>
 
 class DrawUnit;
+class LogSummary;
 class TextUnit;
 
 class BoardMessages
@@ -55,17 +56,24 @@ public:
     // The 304 record of a committed text.
     static WBTextData makeTextData(const TextUnit &unit, const Page &page);
 
+    // What a log line shows of a text from the wire (an id, a class id, a font name): a short masked excerpt.
+    static QString logField(const QString &wireText);
+
     // Reads one objectdetail element with the payload records' own reader.
     static void readDrawUnitElement(const QJsonValue &value, DrawObjectElement &element);
     // The unit a message describes, owned by sender, and its 0-based page; null (with a log line) when the
-    // message gives no unit that can be shown.
-    static DrawUnit *unitFromDrawData(const QString &sender, const DrawUnitData &data, int *page);
-    static DrawUnit *unitFromEntity(const QString &sender, const DrawUnitEntity &data, int *page);
-    static TextUnit *textUnitFromData(const QString &sender, const WBTextData &data, int *page);
+    // message gives no unit that can be shown. A received text keeps at most what a text may hold (TextUnit),
+    // with a warning line. With a log given, a line is written only when it admits it for the sender.
+    static DrawUnit *unitFromDrawData(
+        const QString &sender, const DrawUnitData &data, int *page, LogSummary *log = nullptr);
+    static DrawUnit *unitFromEntity(
+        const QString &sender, const DrawUnitEntity &data, int *page, LogSummary *log = nullptr);
+    static TextUnit *textUnitFromData(
+        const QString &sender, const WBTextData &data, int *page, LogSummary *log = nullptr);
 
 private:
     static QVector<int> packPoints(const QVector<QPoint> &points);
     static void appendPoints(DrawUnit *unit, const QVector<int> &packed);
     // Null, with a warning line, for a unit that could never be painted.
-    static DrawUnit *keepShowable(DrawUnit *unit, const QString &sender, int type);
+    static DrawUnit *keepShowable(DrawUnit *unit, const QString &sender, int type, LogSummary *log);
 };

@@ -1,6 +1,7 @@
 #include "whiteboard/BoardUnits.h"
 
 #include "whiteboard/DrawUnit.h"
+#include "whiteboard/TextUnit.h"
 
 BoardUnits::~BoardUnits()
 {
@@ -26,8 +27,13 @@ bool BoardUnits::add(int page, DrawLayer *unit)
 
 int BoardUnits::pointsOf(const DrawLayer *unit)
 {
+    if (unit->sentPoints() >= 0)
+        return unit->sentPoints();
     if (const auto *drawn = dynamic_cast<const DrawUnit *>(unit))
         return drawn->points().size();
+    // A text costs what it takes to lay out: its characters, and a short one as much as a small stroke.
+    if (const auto *text = dynamic_cast<const TextUnit *>(unit))
+        return qMax(kOtherUnitPoints, int(text->text().size()));
     return kOtherUnitPoints;
 }
 

@@ -34,8 +34,9 @@ public:
     // The units of a page in paint order; empty when the page has none.
     QList<DrawLayer *> units(int page) const { return m_pages.value(page); }
     bool contains(int page) const { return m_pages.contains(page); }
-    // The points the member's units on the page hold now, a unit without points (text) counted as
-    // kOtherUnitPoints: what a sender may fill a page with is bounded by it.
+    // The points the member's units on the page hold now, a text counted by its characters (at least
+    // kOtherUnitPoints), a unit sent in another form by what was sent: what a sender may fill a page with is
+    // bounded by it.
     int ownerPoints(int page, const QString &uid) const;
     static int pointsOf(const DrawLayer *unit);
     static constexpr int kOtherUnitPoints = 50;

@@ -54,9 +54,14 @@ public:
     QRect rect() const { return m_rect; }
     void setRect(const QRect &rect) { m_rect = rect; }
     void setRelativeRect(const QRect &absolute, int width, int height);
+    // The points the members' boards count for the unit when it was sent in a form that differs from the unit
+    // (a shape sent as its outline); -1 when they count the unit itself.
+    int sentPoints() const { return m_sentPoints; }
+    void setSentPoints(int points) { m_sentPoints = points; }
 
 protected:
     QRect m_rect;
     QColor m_color;
     QString m_ownerId;
+    int m_sentPoints = -1;
 };

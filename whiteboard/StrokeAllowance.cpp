@@ -20,6 +20,28 @@ StrokeAllowance::Verdict StrokeAllowance::admit(const QString &sender, int point
     return Admitted;
 }
 
+StrokeAllowance::Verdict StrokeAllowance::admitAll(
+    const QString &sender, const QVector<int> &points, int onPage, qint64 nowMs)
+{
+    const auto found = m_reserves.constFind(sender);
+    const bool known = found != m_reserves.constEnd();
+    const Reserve before = known ? found.value() : Reserve();
+    qint64 page = onPage;
+    for (const int unitPoints : points) {
+        const Verdict verdict = admit(sender, unitPoints, int(qMin<qint64>(page, kPagePoints + 1)), nowMs);
+        if (verdict != Admitted) {
+            // Nothing of it was sent: the reserve stays as it was.
+            if (known)
+                m_reserves.insert(sender, before);
+            else
+                m_reserves.remove(sender);
+            return verdict;
+        }
+        page += unitPoints;
+    }
+    return Admitted;
+}
+
 bool StrokeAllowance::firstRefusal(const QString &sender, Verdict verdict)
 {
     const QString key = QString::number(int(verdict)) + QLatin1Char(':') + sender;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 class StrokeAllowance
 {
@@ -27,6 +28,10 @@ public:
     // Whether a unit of points from sender may go on a page where the sender's units hold onPage points,
     // at nowMs of a steady clock; an admitted unit is taken from the sender's reserve.
     Verdict admit(const QString &sender, int points, int onPage, qint64 nowMs);
+    // Whether units of the points given, one after another, would all be admitted as admit() admits them (each on
+    // the page with the ones before); only then are they taken from the reserve. A member's own drawing is
+    // checked so before it is placed and sent: what its members' boards would drop stays off its own board too.
+    Verdict admitAll(const QString &sender, const QVector<int> &points, int onPage, qint64 nowMs);
     // True the first time a sender is refused for the reason: the refusal is logged then, and the sender's
     // next units are dropped without a line.
     bool firstRefusal(const QString &sender, Verdict verdict);

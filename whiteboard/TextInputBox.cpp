@@ -1,11 +1,13 @@
 #include "whiteboard/TextInputBox.h"
 
+#include "whiteboard/TextUnit.h"
 #include "widgets/StyleSheetUtil.h"
 
 #include "ui_TextInputBox.h"
 
 #include <QDebug>
 #include <QFontMetrics>
+#include <QTextCursor>
 #include <QTextDocument>
 
 TextInputBox::TextInputBox(
@@ -85,6 +87,20 @@ void TextInputBox::on_textEdit_textChanged()
     const QString text = ui->textEdit->toPlainText();
     if (text == m_lastText)
         return;
+    // The box holds what a text may hold on every member's board; typing or pasting more keeps the start.
+    bool cut = false;
+    const QString kept = TextUnit::boundedText(text, &cut);
+    if (cut) {
+        qInfo().noquote() << QStringLiteral("<WhiteBoard> a text holds at most %1 characters in %2 lines: %3 "
+                                            "characters left out")
+                                 .arg(TextUnit::kMaxChars)
+                                 .arg(TextUnit::kMaxLines)
+                                 .arg(text.size() - kept.size());
+        // The change comes back once more with the kept text, which is then measured.
+        ui->textEdit->setPlainText(kept);
+        ui->textEdit->moveCursor(QTextCursor::End);
+        return;
+    }
     m_lastText = text;
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QFont font = ui->textEdit->font();

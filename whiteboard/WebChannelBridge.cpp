@@ -2,6 +2,7 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/JsonText.h"
+#include "core/LogMask.h"
 #include "core/Paths.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
@@ -92,9 +93,16 @@ void WebChannelBridge::cacheMessage(const QString &message)
     lastCacheMessage = message;
 }
 
+void WebChannelBridge::logPageCall(const QString &message)
+{
+    // Every class message on H5 material reaches the page: a flood writes a few lines a second and a count.
+    if (m_pageLog.admit(QStringLiteral("AMClassSignalCall"), QString()))
+        qInfo().noquote() << QStringLiteral("AMClassSignalCall:") + maskedExcerpt(message);
+}
+
 void WebChannelBridge::sendMessage(const QString &message)
 {
-    qInfo().noquote() << QStringLiteral("AMClassSignalCall:") + message;
+    logPageCall(message);
     callPage("AMClassSignalCall", message);
 }
 
@@ -142,9 +150,9 @@ QString WebChannelBridge::handleResourceLoadFinished(const QVariant &)
         emit signal_loadResourceFinished();
     if (!lastCacheMessage.isEmpty()) {
         const QString message = lastCacheMessage;
-        qInfo().noquote() << QStringLiteral("AMClassSignalCall:") + message;
+        logPageCall(message);
         callPage("AMClassSignalCall", message);
-        qInfo().noquote() << QStringLiteral("sendMessage(lastCacheMessage): ") + message;
+        qInfo().noquote() << QStringLiteral("sendMessage(lastCacheMessage): ") + maskedExcerpt(message);
         lastCacheMessage.clear();
     }
     return QString();
@@ -199,7 +207,8 @@ QString WebChannelBridge::handleStopAudio(const QVariant &param)
 
 QString WebChannelBridge::handleH5Log(const QVariant &param)
 {
-    qInfo().noquote() << QStringLiteral("h5Log: ") + textOf(param);
+    if (m_pageLog.admit(QStringLiteral("h5Log"), QString()))
+        qInfo().noquote() << QStringLiteral("h5Log: ") + maskedExcerpt(textOf(param));
     return QString();
 }
 

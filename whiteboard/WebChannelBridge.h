@@ -2,6 +2,8 @@
 // the bridge calls the page's own functions with classroom messages and the end of its audio clips.
 #pragma once
 
+#include "core/LogSummary.h"
+
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -51,6 +53,8 @@ private:
     QString handlePlayAudio(const QVariant &param);
     QString handleStopAudio(const QVariant &param);
     QString handleH5Log(const QVariant &param);
+    // The line of a message handed to the page: bounded, and summarised in a flood.
+    void logPageCall(const QString &message);
     // Runs function(text) in the page.
     void callPage(const char *function, const QString &text);
     // The clip's file when it lies inside the courseware folder; empty (with a warning) otherwise.
@@ -67,4 +71,5 @@ private:
     quint64 m_clipSerial = 0; // one more with each clip started or ended
     bool m_clipEndCounts = false; // whether an end report now belongs to the clip in play
     QMap<QString, std::function<QString(const QVariant &)>> handlers;
+    LogSummary m_pageLog {QStringLiteral("<H5> page calls")};
 };

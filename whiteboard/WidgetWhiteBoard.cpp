@@ -584,18 +584,20 @@ bool WidgetWhiteBoard::acceptsDrawing(const ImMsgInfo &info, const QString &clas
         if (!logged)
             return false;
         if (type == SendAndReceiveMsg::MsgType_WBDraw || type == SendAndReceiveMsg::MsgType_WBDraw_New)
-            qWarning().noquote()
-                << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2").arg(classId, m_classId);
+            qWarning().noquote() << QStringLiteral("接到不是当前课堂画笔消息，msgClassID:%1, currentClassID:%2")
+                                        .arg(BoardMessages::logField(classId), BoardMessages::logField(m_classId));
         else
             qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: class %3, this board's %4")
                                         .arg(type)
-                                        .arg(info.uid, classId, m_classId);
+                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(classId),
+                                            BoardMessages::logField(m_classId));
         return false;
     }
     if (!m_userList || m_userList->getUserType(info.uid) == 0) {
         if (logged) {
-            qWarning().noquote()
-                << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class").arg(type).arg(info.uid);
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> %1 from %2 dropped: not a member of the class")
+                                        .arg(type)
+                                        .arg(BoardMessages::logField(info.uid));
         }
         return false;
     }
@@ -611,7 +613,11 @@ void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo &info, const Erasu
         clearPage(page);
     else
         clearUserUnits(info.uid, page);
-    qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(erasureData.toPage).arg(erasureData.classid);
+    if (m_messageLog.admit(QStringLiteral("erased"), info.uid)) {
+        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
+                                 .arg(erasureData.toPage)
+                                 .arg(BoardMessages::logField(erasureData.classid));
+    }
 }
 
 void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const UndoDrawData &undoData)
@@ -619,7 +625,11 @@ void WidgetWhiteBoard::slot_receiveUndoDrawMsg(const ImMsgInfo &info, const Undo
     if (!m_userList || !acceptsDrawing(info, undoData.classid, SendAndReceiveMsg::MsgType_WBUndo))
         return;
     removeLastStroke(info.uid, BoardMessages::pageIndex(undoData.toPage));
-    qInfo().noquote() << QStringLiteral("page:%1  classId:%2").arg(undoData.toPage).arg(undoData.classid);
+    if (m_messageLog.admit(QStringLiteral("undone"), info.uid)) {
+        qInfo().noquote() << QStringLiteral("page:%1  classId:%2")
+                                 .arg(undoData.toPage)
+                                 .arg(BoardMessages::logField(undoData.classid));
+    }
 }
 
 void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const TurnToPageData &pageData)
@@ -629,8 +639,8 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
     const QString teacher = m_userList->getTeacher().uid;
     if (teacher.isEmpty() || info.uid != teacher) {
         if (m_messageLog.admit(QString::number(SendAndReceiveMsg::MsgType_WBPage), info.uid)) {
-            qWarning().noquote()
-                << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher").arg(info.uid);
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> page turn from %1 ignored: not the class's teacher")
+                                        .arg(BoardMessages::logField(info.uid));
         }
         return;
     }
@@ -655,17 +665,26 @@ void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo &info, const Tu
 
 void WidgetWhiteBoard::slot_receiveClassCancelMsg(const ImMsgInfo &info, const ClassCancelHint &hint)
 {
-    qInfo().noquote() << QStringLiteral("slot_receiveClassCancelMsg...");
+    // A flood of notices writes a few lines a second and a count.
+    const bool logged = m_messageLog.admit(QStringLiteral("631"), info.uid);
+    if (logged)
+        qInfo().noquote() << QStringLiteral("slot_receiveClassCancelMsg...");
     // Only the class's teacher or the service cancels this class (any member could otherwise make everyone
     // see it), and a notice that does not name this class is not about it.
     if (m_classId.isEmpty() || hint.class_id != m_classId) {
-        qWarning().noquote() << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: class %2, this board's %3")
-                                    .arg(info.uid, hint.class_id, m_classId);
+        if (logged) {
+            qWarning().noquote() << QStringLiteral(
+                "<WhiteBoard> class-cancel from %1 dropped: class %2, this board's %3")
+                                        .arg(BoardMessages::logField(info.uid), BoardMessages::logField(hint.class_id),
+                                            BoardMessages::logField(m_classId));
+        }
         return;
     }
     if (m_userList && m_userList->contains(info.uid) && info.uid != m_userList->getTeacher().uid) {
-        qWarning().noquote()
-            << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: not the class's teacher").arg(info.uid);
+        if (logged) {
+            qWarning().noquote() << QStringLiteral("<WhiteBoard> class-cancel from %1 dropped: not the class's teacher")
+                                        .arg(BoardMessages::logField(info.uid));
+        }
         return;
     }
     // One prompt at a time, which hides and frees itself after its time: repeated notices only raise it, so a

@@ -1,6 +1,7 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/GlobalDataMgr.h"
+#include "core/LogSummary.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -19,6 +20,7 @@
 #include "whiteboard/DrawLineUnit.h"
 #include "whiteboard/DrawRectUnit.h"
 #include "whiteboard/DrawSquareUnit.h"
+#include "whiteboard/StrokeAllowance.h"
 #include "whiteboard/TextUnit.h"
 #include "whiteboard/WidgetWhiteBoard.h"
 #include "whiteboard/studentclasscancelprompt.h"
@@ -151,6 +153,11 @@ private slots:
     void cancelPromptsGoAfterTheirTime();
     void pageTurnBurstRendersOnce();
     void liveBroker();
+    void textIsCutToWhatATextHolds_data();
+    void textIsCutToWhatATextHolds();
+    void textsCountTheirCharacters();
+    void floodWritesBoundedLines_data();
+    void floodWritesBoundedLines();
 
 private:
     void deliver(int type, const QString &sender, const QJsonObject &data);
@@ -193,6 +200,7 @@ void TestBoardReceiving::cleanup()
     m_board = nullptr;
     Singleton<SendAndReceiveMsg>::destroy();
     setBuiltinSettingsFileForTesting(QString());
+    TestServices::clock().followSystem();
 }
 
 void TestBoardReceiving::deliver(int type, const QString &sender, const QJsonObject &data)
@@ -705,6 +713,167 @@ void TestBoardReceiving::pageTurnBurstRendersOnce()
     QCOMPARE(m_board->currentPageIndex(), 2);
     QTest::qWait(0);
     QCOMPARE(m_board->currentPageIndex(), 2);
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+void TestBoardReceiving::textIsCutToWhatATextHolds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<QString>("keptText");
+    QTest::addColumn<int>("keptFontSize");
+    QTest::addColumn<int>("lineSlots");
+
+    const QString dejavu = QStringLiteral("DejaVu Sans");
+    QTest::newRow("within every bound") << QStringLiteral("Hi\nthere") << 380 << dejavu << QStringLiteral("Hi\nthere")
+                                        << 380 << 2;
+    const int most = TextUnit::kMaxChars;
+    QTest::newRow("a Latin line of 120,000 characters")
+        << QString(120000, QLatin1Char('w')) << 380 << dejavu << QString(most, QLatin1Char('w')) << 380 << 1;
+    QTest::newRow("a CJK line of 120,000 characters")
+        << QString(120000, QChar(0x6c49)) << 380 << dejavu << QString(most, QChar(0x6c49)) << 380 << 1;
+    // The lines kept are fitted as the sender's were: among all the lines it sent.
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QString::number(i);
+    QTest::newRow("a thousand lines") << lines.join(QLatin1Char('\n')) << 380 << dejavu
+                                      << QStringList(lines.mid(0, TextUnit::kMaxLines)).join(QLatin1Char('\n')) << 380
+                                      << 1000;
+    QTest::newRow("a font size past the board") << QStringLiteral("Hi") << std::numeric_limits<int>::max() << dejavu
+                                                << QStringLiteral("Hi") << int(TextUnit::kMaxFontSize) << 1;
+    QTest::newRow("a font name of 100,000 characters")
+        << QStringLiteral("Hi") << 380 << QString(100000, QLatin1Char('f')) << QStringLiteral("Hi") << 380 << 1;
+}
+
+void TestBoardReceiving::textIsCutToWhatATextHolds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fontSize);
+    QFETCH(QString, fontName);
+    QFETCH(QString, keptText);
+    QFETCH(int, keptFontSize);
+    QFETCH(int, lineSlots);
+    MessageCapture capture;
+    deliver(304, kOtherUid,
+        WBTextData {kClassId, 1, 4281353205.0, {packed(1000, 1000), packed(6000, 4000)}, fontName, fontSize, text}
+            .toJson());
+    // Cut, not dropped: the sender's board holds the text, and its undo must take back this one.
+    QCOMPARE(unitsOn(0), QStringList {QStringLiteral("s2 text")});
+    const auto *unit = dynamic_cast<const TextUnit *>(m_board->pageUnits(0).first());
+    QCOMPARE(unit->text().size(), keptText.size());
+    QCOMPARE(unit->text(), keptText);
+    QCOMPARE(unit->fontSize(), keptFontSize);
+    QCOMPARE(unit->lineSlots(), lineSlots);
+    QCOMPARE(unit->fontFamily(), fontName.left(TextUnit::kMaxFontFamilyChars));
+    const bool cut = keptText != text || keptFontSize != fontSize || fontName.size() > TextUnit::kMaxFontFamilyChars;
+    QCOMPARE(capture.contains(QStringLiteral("304 from s2 cut to what a text holds")), cut);
+    // No line of the log carries the text or the font name whole.
+    for (const QString &line : capture.messages())
+        QVERIFY2(line.size() < 2048, qPrintable(line.left(200)));
+    // The board paints it, a part at a time, and shows the text's colour where it lies (a thousand lines in a
+    // rectangle 150 pixels high are too small to show).
+    QTRY_VERIFY(!m_board->isPaintPending());
+    const QImage shot = m_board->grab().toImage();
+    int inked = 0;
+    for (int y = 50; y < 200; ++y) {
+        for (int x = 100; x < 600; ++x)
+            inked += QColor(shot.pixel(x, y)) == QColor(0xf5, 0x43, 0x30) ? 1 : 0;
+    }
+    QCOMPARE(inked > 0, lineSlots <= 2);
+    deliver(306, kOtherUid, undo(kClassId));
+    QVERIFY(m_board->pageUnits(0).isEmpty());
+}
+
+void TestBoardReceiving::textsCountTheirCharacters()
+{
+    // A text costs its characters in the member's allowance: a member sending the longest texts as fast as it can
+    // places what its reserve holds, then one text each second it waits.
+    TestServices::clock().stop();
+    const QString longest(TextUnit::kMaxChars, QLatin1Char('w'));
+    auto longText = [&](int row) {
+        return WBTextData {kClassId, 1, 4281353205.0, {packed(100, 100 + row * 300), packed(9000, 300 + row * 300)},
+            QStringLiteral("DejaVu Sans"), 380, longest}
+            .toJson();
+    };
+    const int fit = StrokeAllowance::kReservePoints / TextUnit::kMaxChars;
+    MessageCapture capture;
+    for (int i = 0; i < fit + 3; ++i)
+        deliver(304, kOtherUid, longText(i));
+    deliver(304, kThirdUid, text(kClassId, {packed(1000, 1000), packed(4000, 5000)}));
+    QStringList expected;
+    for (int i = 0; i < fit; ++i)
+        expected << QStringLiteral("s2 text");
+    QCOMPARE(unitsOn(0), expected + QStringList {QStringLiteral("s3 text")});
+    QCOMPARE(capture.text().count(QStringLiteral("drawing from s2 dropped: more than 2000 points a second")), 1);
+    TestServices::clock().advance(1000 * TextUnit::kMaxChars / StrokeAllowance::kPointsPerSecond);
+    deliver(304, kOtherUid, longText(fit + 3));
+    QCOMPARE(m_board->pageUnits(0).size(), fit + 2);
+}
+
+void TestBoardReceiving::floodWritesBoundedLines_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("305 of another class") << 305 << kOtherUid;
+    QTest::newRow("304 of another class") << 304 << kOtherUid;
+    QTest::newRow("303 of another class") << 303 << kOtherUid;
+    QTest::newRow("306 of another class") << 306 << kOtherUid;
+    QTest::newRow("631 naming another class") << 631 << kTeacherUid;
+    QTest::newRow("304 cut, of this class") << 0 << kOtherUid;
+}
+
+void TestBoardReceiving::floodWritesBoundedLines()
+{
+    QFETCH(int, type);
+    QFETCH(QString, sender);
+    // A class id of 200,000 characters in every message, a hundred messages: the board's lines show a short
+    // excerpt of it, a few a second and then a count.
+    TestServices::clock().stop();
+    const QString huge = QStringLiteral("5") + QString(200000, QLatin1Char('9'));
+    QJsonObject data;
+    switch (type) {
+    case 305:
+        data = whole(huge, 1, 0, {packed(1000, 1000), packed(2000, 2000)});
+        break;
+    case 304:
+        data = text(huge, {packed(1000, 1000), packed(4000, 5000)});
+        break;
+    case 303:
+        data = erase(huge);
+        break;
+    case 306:
+        data = undo(huge);
+        break;
+    case 631:
+        break;
+    default:
+        type = 304;
+        data = WBTextData {kClassId, 1, 4281353205.0, {packed(1000, 1000), packed(4000, 5000)},
+            QString(100000, QLatin1Char('f')), 380, QString(120000, QLatin1Char('w'))}
+                   .toJson();
+        break;
+    }
+    MessageCapture capture;
+    for (int i = 0; i < 100; ++i) {
+        // The dispatcher refuses a notice naming another class itself; the board checks again, whatever path a
+        // notice took.
+        if (type == 631)
+            m_board->slot_receiveClassCancelMsg(ImMsgInfo {sender}, ClassCancelHint {QString(), QString(), huge});
+        else
+            deliver(type, sender, data);
+    }
+    int boardLines = 0;
+    for (const QString &line : capture.messages()) {
+        QVERIFY2(line.size() < 2048, qPrintable(line.left(200)));
+        if (line.contains(QStringLiteral("<WhiteBoard>")) || line.contains(QStringLiteral("接到不是"))
+            || line.startsWith(QStringLiteral("page:")) || line.startsWith(QStringLiteral("slot_receiveClassCancel")))
+            ++boardLines;
+    }
+    QVERIFY2(boardLines > 0, qPrintable(capture.text().left(2000)));
+    // A few lines in full per second and kind (631 writes its received line and its refusal), and a count.
+    QVERIFY2(boardLines <= 2 * LogSummary::kFullLinesPerSecond + 2, qPrintable(QString::number(boardLines)));
 }
 
 PELTO_QTEST_MAIN(TestBoardReceiving)

@@ -2,18 +2,23 @@
 // and who follows whom, the draw messages it lets through, and getting a lesson package onto the disk:
 // found zips, downloads over https in their order, stalls, MD5 checks and packages refused whole.
 #include "core/BuiltinSettings.h"
+#include "core/LogSummary.h"
 #include "core/Paths.h"
 #include "core/Translatelanguage.h"
 #include "net/HttpUtil.h"
 #include "protocol/ClassClickElement.h"
 #include "protocol/DrawUnitEntity.h"
+#include "protocol/ErasureData.h"
 #include "protocol/ImMsgInfo.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/TurnToPageData.h"
+#include "protocol/UndoDrawData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/AppContext.h"
 #include "session/Supervision.h"
+#include "tests/support/ClassRoster.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/httpserver/LocalHttpServer.h"
@@ -33,6 +38,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QThread>
 
 #include <memory>
@@ -166,6 +172,8 @@ private slots:
     void drawMessagesOfOthersAreDropped_data();
     void drawMessagesOfOthersAreDropped();
     void pageTriggerGoesToTheClass();
+    void rosterGoneWithTheClass();
+    void floodWritesBoundedLines();
 
     // loading
     void foundZipIsUsedWithoutRequest_data();
@@ -522,6 +530,93 @@ void TestCoursewareView::pageTriggerGoesToTheClass()
     QCOMPARE(data.value(QLatin1String("prePage")).toInt(), 0);
     QCOMPARE(data.value(QLatin1String("toPage")).toInt(), 2);
     QCOMPARE(data.value(QLatin1String("data")).toString(), trigger);
+}
+
+void TestCoursewareView::rosterGoneWithTheClass()
+{
+    makeView(true);
+    loadPages(5);
+    // The class's roster, in memory that the next class's roster takes once it is gone: a view still holding the
+    // pointer would read that one.
+    alignas(UserList) unsigned char memory[sizeof(UserList)];
+    auto *roster = new (memory) UserList;
+    fillRoster(*roster, kOwnUid);
+    m_view->setClassInfo(roster, kClassId);
+    AnimationPaintBoard *board = m_view->getPaintBoard();
+    board->slot_onBtnTextClicked();
+    QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QVERIFY(board->textBox());
+
+    // The class closes: the roster's holders are told (the session's rosterReleased, which the class window
+    // connects to the view), then the roster goes.
+    m_view->slot_releaseUserList();
+    roster->~UserList();
+    const QString intruder = QStringLiteral("x9");
+    auto *next = new (memory) UserList;
+    fillClassRoster(*next, kTeacherUid, {intruder, kOtherUid}, intruder);
+    m_sent->clear();
+
+    // Nothing reaches the roster any more: members' drawing is not taken, nothing goes to the class in anyone's
+    // name, and the open text is not placed.
+    DrawUnitEntity entity;
+    entity.classid = kClassId;
+    entity.mtlid = kMid;
+    entity.page = 1;
+    entity.type = DrawUnitEntity::kCurve;
+    entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
+    m_view->slot_receiveNewDrawMsg(from(kOtherUid), entity);
+    m_view->slot_receiveUndoDrawMsg(from(kOtherUid), UndoDrawData {kClassId, 1});
+    m_view->slot_receiveTurnToPageMsg(from(kTeacherUid), TurnToPageData {kClassId, kMid, 0, 3});
+    QTest::keyClicks(board->textBox()->findChild<QTextEdit *>(QStringLiteral("textEdit")), QStringLiteral("Hi"));
+    board->resetPaintTool();
+    m_view->on_btnUndo_clicked();
+    m_view->on_btnErase_clicked();
+    QVERIFY(!board->textBox());
+    m_view->sendPageTurn(2);
+    m_view->slot_onWebTrigger(QStringLiteral(R"({"am_page":2})"));
+    board->slot_onBtnPenClicked(true);
+    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QTest::mouseMove(board, QPoint(400, 260));
+    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(400, 260));
+    QVERIFY(board->pageUnits(0).isEmpty());
+    QCOMPARE(m_view->getCurrentPage(), 0);
+    QVERIFY2(m_sent->isEmpty(), qPrintable(m_sent->join(QLatin1Char('\n'))));
+
+    // Then the window goes, the view with it.
+    m_window.reset();
+    m_view = nullptr;
+    next->~UserList();
+}
+
+void TestCoursewareView::floodWritesBoundedLines()
+{
+    makeView(true);
+    loadPages(5);
+    // A hundred of each with a class id of 200,000 characters: the view's lines show a short excerpt of it, a few
+    // a second per kind and sender and then a count (the test's clock stands still).
+    const QString huge = QStringLiteral("5") + QString(200000, QLatin1Char('9'));
+    DrawUnitEntity entity;
+    entity.classid = huge;
+    entity.page = 1;
+    entity.type = DrawUnitEntity::kCurve;
+    entity.ptArray = {StrokeCodec::packPoint(QPoint(1000, 1000)), StrokeCodec::packPoint(QPoint(5000, 5000))};
+    ClassClickElement trigger;
+    trigger.classid = huge;
+    trigger.data = QStringLiteral("{}");
+    ErasureData erase;
+    erase.classid = huge;
+    erase.toPage = 1;
+    pelto::test::MessageCapture capture;
+    for (int i = 0; i < 100; ++i) {
+        m_view->slot_receiveNewDrawMsg(from(kOtherUid), entity);
+        m_view->slot_receiveClickElementMsg(from(kOtherUid), trigger);
+        m_view->slot_receiveErasureMsg(from(kOtherUid), erase);
+    }
+    const QStringList lines = capture.messages();
+    for (const QString &line : lines)
+        QVERIFY2(line.size() < 1024, qPrintable(line.left(200)));
+    QVERIFY2(lines.size() >= 3 && lines.size() <= 3 * (LogSummary::kFullLinesPerSecond + 1),
+        qPrintable(lines.join(QLatin1Char('\n')).left(4000)));
 }
 
 // ---- loading --------------------------------------------------------------------------------

@@ -58,6 +58,38 @@ QPoint rel(const QPoint &imagePoint)
     return DrawLayer::toRelativePoint(imagePoint, kImage.width(), kImage.height());
 }
 
+// A stroke of the given points back and forth in a band of the page, each move past the pen's threshold.
+void drawStroke(QWidget *board, int band, int points)
+{
+    for (int i = 0; i < points; ++i) {
+        const int row = i / 156;
+        const int column = row % 2 == 0 ? i % 156 : 155 - i % 156;
+        const QPoint at = kOffset + QPoint(10 + column * 5, 5 + band * 45 + row * 4);
+        if (i == 0)
+            press(board, at);
+        else if (i + 1 == points)
+            release(board, at);
+        else
+            move(board, at);
+    }
+}
+
+// The strokes on a board's page: units that join end to start make one (a stroke received as segments).
+QList<QVector<QPoint>> strokesOn(const WidgetWhiteBoard *board, int page)
+{
+    QList<QVector<QPoint>> strokes;
+    for (const DrawLayer *layer : board->pageUnits(page)) {
+        const auto *unit = dynamic_cast<const DrawUnit *>(layer);
+        if (!unit)
+            continue;
+        if (!strokes.isEmpty() && !unit->points().isEmpty() && strokes.last().last() == unit->points().first())
+            strokes.last() += unit->points().mid(1);
+        else
+            strokes.append(unit->points());
+    }
+    return strokes;
+}
+
 // Collects the areas the board is asked to repaint.
 class PaintAreas : public QObject
 {
@@ -103,6 +135,8 @@ private slots:
     void longStrokeGoesOutInPartsEveryMemberTakes_data();
     void longStrokeGoesOutInPartsEveryMemberTakes();
     void ownStrokePastThePageBoundIsNotPlaced();
+    void drawerKeepsToTheMembersRate_data();
+    void drawerKeepsToTheMembersRate();
 
 private:
     QList<QJsonObject> takeSent();
@@ -147,6 +181,7 @@ void TestDrawingInput::cleanup()
     m_board = nullptr;
     Singleton<SendAndReceiveMsg>::destroy();
     setBuiltinSettingsFileForTesting(QString());
+    TestServices::clock().followSystem();
 }
 
 QList<QJsonObject> TestDrawingInput::takeSent()
@@ -258,11 +293,14 @@ void TestDrawingInput::longStrokeGoesOutInPartsEveryMemberTakes()
     QFETCH(int, most);
     if (!wholeStrokes)
         m_roster.setImProtocolVersion(kOtherUid, 2);
-    // 12,000 points back and forth over the page, each move past the pen's threshold.
+    // 12,000 points back and forth over the page, each move past the pen's threshold, a hundred a second as a
+    // hand draws them (the members' boards take no more from one member in a burst).
+    TestServices::clock().stop();
     m_board->on_btnPen_clicked(true);
     QVector<QPoint> drawn;
     const int total = 12000;
     for (int i = 0; i < total; ++i) {
+        TestServices::clock().advance(10);
         const int row = i / 156;
         const int column = row % 2 == 0 ? i % 156 : 155 - i % 156;
         const QPoint at = kOffset + QPoint(10 + column * 5, 10 + row * 4);
@@ -326,6 +364,63 @@ void TestDrawingInput::ownStrokePastThePageBoundIsNotPlaced()
     release(m_board, QPoint(250, 200));
     QCOMPARE(m_board->pageUnits(0).size(), 2);
     QCOMPARE(takeSent().size(), 1);
+}
+
+void TestDrawingInput::drawerKeepsToTheMembersRate_data()
+{
+    QTest::addColumn<bool>("wholeStrokes"); // every member reads 305
+    QTest::newRow("305, every member on the new protocol") << true;
+    QTest::newRow("300, a member on the old protocol") << false;
+}
+
+void TestDrawingInput::drawerKeepsToTheMembersRate()
+{
+    QFETCH(bool, wholeStrokes);
+    if (!wholeStrokes)
+        m_roster.setImProtocolVersion(kOtherUid, 2);
+    TestServices::clock().stop();
+    // Another member's board, which takes what this one sends from the dispatcher (as a member's message).
+    BoardWindow peerWindow;
+    WidgetWhiteBoard *peer = peerWindow.openWith(
+        [](QWidget *parent, std::unique_ptr<MaterialDoc> doc) {
+            return new WidgetWhiteBoard(parent, false, std::move(doc));
+        },
+        3, kPagePoints);
+    QVERIFY(peer);
+    UserList peerRoster;
+    fillRoster(peerRoster, kThirdUid);
+    peer->setUserList(&peerRoster, kClassId);
+    peer->connectDrawMsgSignals(true);
+    auto relay = [this] {
+        for (const QJsonObject &envelope : takeSent()) {
+            SendAndReceiveMsg::instance()->receiveMsg(memberMessage(envelope.value(QLatin1String("type")).toInt(),
+                kOtherUid, envelope.value(QLatin1String("data")).toObject()));
+        }
+    };
+
+    // Strokes of 1,500 points drawn as fast as the events come: what the reserve holds goes on both boards, the
+    // next one on neither; after a pause the member draws again.
+    MessageCapture capture;
+    m_board->on_btnPen_clicked(true);
+    for (int band = 0; band < 7; ++band) {
+        drawStroke(m_board, band, 1500);
+        relay();
+    }
+    QCOMPARE(strokesOn(m_board, 0).size(), 6);
+    QCOMPARE(capture.text().count(QStringLiteral("stroke not placed: more than 2000 points a second")), 1);
+    TestServices::clock().advance(1000);
+    drawStroke(m_board, 7, 1500);
+    relay();
+    QCOMPARE(strokesOn(m_board, 0).size(), 7);
+    QCOMPARE(strokesOn(peer, 0), strokesOn(m_board, 0));
+    QVERIFY2(!capture.contains(QStringLiteral("drawing from s2 dropped")), qPrintable(capture.text()));
+
+    // The drawer's undo takes the same stroke on both boards.
+    m_board->undoOwnLastStroke(0);
+    m_board->sendUndoMsg();
+    relay();
+    QCOMPARE(strokesOn(m_board, 0).size(), 6);
+    QCOMPARE(strokesOn(peer, 0), strokesOn(m_board, 0));
 }
 
 void TestDrawingInput::moveRepaintsOnlyTheNewSegment()

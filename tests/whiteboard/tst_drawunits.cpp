@@ -72,6 +72,9 @@ private slots:
     void invalidShapeLogsAndPaintsNothing();
     void textFillsItsLineSlots_data();
     void textFillsItsLineSlots();
+    void longTextIsPaintedInParts_data();
+    void longTextIsPaintedInParts();
+    void textIsNeverTallerThanTheBoard();
     void drawsWithOffset();
     void boardKeepsUnitsAtTheirSize();
 };
@@ -306,6 +309,69 @@ void TestDrawUnits::textFillsItsLineSlots()
         for (int x = 50; x < 211 && !inked; ++x)
             inked = image.pixel(x, y) != qRgb(255, 255, 255);
     QVERIFY(inked);
+}
+
+void TestDrawUnits::longTextIsPaintedInParts_data()
+{
+    QTest::addColumn<qreal>("ratio"); // the picture's pixel ratio
+    QTest::newRow("pixel ratio 1") << 1.0;
+    QTest::newRow("pixel ratio 2") << 2.0;
+}
+
+void TestDrawUnits::longTextIsPaintedInParts()
+{
+    QFETCH(qreal, ratio);
+    // A line of the most characters a text holds, then two short ones: the long line in parts of a bounded
+    // length, each short line a part of its own.
+    TextUnit unit(Qt::blue, QStringLiteral("u1"), QStringLiteral("DejaVu Sans"));
+    const QString longLine(TextUnit::kMaxChars - 8, QLatin1Char('w'));
+    unit.setText(longLine + QStringLiteral("\nEND\nEND"));
+    QCOMPARE(unit.text().size(), TextUnit::kMaxChars);
+    QCOMPARE(unit.paintParts(), (longLine.size() + TextUnit::kPartChars - 1) / TextUnit::kPartChars + 2);
+    unit.setFontSize(1000);
+    unit.setRect(QRect(QPoint(0, 0), QPoint(10000, 9000)));
+
+    QImage image(QSize(400, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    for (int part = 0; part < unit.paintParts(); ++part)
+        unit.drawPart(&image, 0, 0, 400, 300, part);
+    // Each line in its third of the rectangle: the long one across the whole picture, the short ones at their
+    // start only.
+    auto inked = [&image, ratio](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (image.pixel(int(x * ratio), int(y * ratio)) != qRgb(255, 255, 255))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(inked(QRect(340, 0, 59, 89)));
+    QVERIFY(inked(QRect(0, 180, 100, 89)));
+    QVERIFY(!inked(QRect(250, 90, 149, 179)));
+}
+
+void TestDrawUnits::textIsNeverTallerThanTheBoard()
+{
+    // Corners past 10000 are taken as pixels: a text from the wire may name a rectangle 65,535 pixels high and
+    // the largest font size; its lines are still drawn no taller than the board.
+    TextUnit unit(Qt::blue, QStringLiteral("u1"), QStringLiteral("DejaVu Sans"));
+    unit.setText(QStringLiteral("Hi"));
+    unit.setFontSize(TextUnit::kMaxFontSize);
+    unit.setRect(QRect(QPoint(0, 0), QPoint(65535, 65535)));
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    MessageCapture capture;
+    unit.draw(&image, 0, 0, 400, 300);
+    const QRegularExpression pattern(QStringLiteral(R"(^AbsoluteRect:.* fontSize:(\d+)$)"));
+    int size = -1;
+    for (const QString &message : capture.messages(QtInfoMsg)) {
+        const QRegularExpressionMatch match = pattern.match(message);
+        if (match.hasMatch())
+            size = match.captured(1).toInt();
+    }
+    QVERIFY2(size > 0 && size <= 300, qPrintable(capture.text()));
 }
 
 void TestDrawUnits::drawsWithOffset()

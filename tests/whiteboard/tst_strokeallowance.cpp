@@ -40,6 +40,8 @@ private slots:
     void admit();
     void refusalsAreReportedOncePerSenderAndReason();
     void pointsFollowTheUnits();
+    void ownDrawingIsAdmittedWholeOrNotAtAll();
+    void textsCountTheirCharacters();
 };
 
 void TestStrokeAllowance::admit_data()
@@ -128,6 +130,52 @@ void TestStrokeAllowance::pointsFollowTheUnits()
     QCOMPARE(units.ownerPoints(1, s2), 0);
     units.add(1, curve(s2, 5));
     QCOMPARE(units.ownerPoints(1, s2), 5);
+}
+
+void TestStrokeAllowance::ownDrawingIsAdmittedWholeOrNotAtAll()
+{
+    // A member's own stroke goes out as one message or as segments; its board places it only when the members'
+    // boards would take every message of it, and a refused one takes nothing from the reserve.
+    using A = StrokeAllowance;
+    const QString s1 = QStringLiteral("s1");
+    A allowance;
+    QCOMPARE(allowance.admitAll(s1, {3000, 3000, 3000}, 0, 0), A::Admitted);
+    QCOMPARE(allowance.admitAll(s1, {500, 500, 1}, 9000, 0), A::TooFast);
+    QCOMPARE(allowance.admitAll(s1, {500, 500}, 9000, 0), A::Admitted);
+    QCOMPARE(allowance.admitAll(s1, {1}, 10000, 0), A::TooFast);
+    // The later segments of a stroke count on the page with the earlier ones.
+    QCOMPARE(allowance.admitAll(s1, {1000, 1000}, A::kPagePoints - 1500, 5000), A::PageFull);
+    QCOMPARE(allowance.admitAll(s1, {1000, 500}, A::kPagePoints - 1500, 5000), A::Admitted);
+    // A new sender refused at once keeps its whole reserve.
+    QCOMPARE(allowance.admitAll(QStringLiteral("s2"), {6000, 6000}, 0, 0), A::TooFast);
+    QCOMPARE(allowance.admit(QStringLiteral("s2"), A::kReservePoints, 0, 0), A::Admitted);
+}
+
+void TestStrokeAllowance::textsCountTheirCharacters()
+{
+    const QString s3 = QStringLiteral("s3");
+    BoardUnits units;
+    auto text = [&s3](const QString &content) {
+        auto *unit = new TextUnit(Qt::blue, s3, QStringLiteral("DejaVu Sans"));
+        unit->setText(content);
+        return unit;
+    };
+    units.add(0, text(QStringLiteral("Hi")));
+    QCOMPARE(units.ownerPoints(0, s3), BoardUnits::kOtherUnitPoints);
+    units.add(0, text(QString(700, QLatin1Char('w'))));
+    QCOMPARE(units.ownerPoints(0, s3), BoardUnits::kOtherUnitPoints + 700);
+    // What is kept of a text past the most counts, not what was sent.
+    units.add(0, text(QString(120000, QLatin1Char('w'))));
+    QCOMPARE(units.ownerPoints(0, s3), BoardUnits::kOtherUnitPoints + 700 + TextUnit::kMaxChars);
+    QVERIFY(units.removeLastStroke(s3, 0));
+    QCOMPARE(units.ownerPoints(0, s3), BoardUnits::kOtherUnitPoints + 700);
+    // A unit sent as more points than it holds (a shape as its outline) counts what was sent.
+    auto *outlined = curve(s3, 2);
+    outlined->setSentPoints(120);
+    units.add(1, outlined);
+    QCOMPARE(units.ownerPoints(1, s3), 120);
+    QVERIFY(units.clearUserUnits(s3, 1));
+    QCOMPARE(units.ownerPoints(1, s3), 0);
 }
 
 PELTO_QTEST_MAIN(TestStrokeAllowance)

@@ -3,7 +3,10 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/TextInputBox.h"
+#include "whiteboard/TextUnit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QTextEdit>
@@ -19,6 +22,8 @@ private slots:
     void growsWithItsText();
     void sameTextDoesNotResize();
     void closingDeletesIt();
+    void holdsWhatATextMayHold_data();
+    void holdsWhatATextMayHold();
 };
 
 namespace {
@@ -104,6 +109,52 @@ void TestTextInputBox::closingDeletesIt()
     box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(box.isNull());
+}
+
+void TestTextInputBox::holdsWhatATextMayHold_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    const QString line(TextUnit::kMaxChars, QLatin1Char('w'));
+    QTest::newRow("a line of 120,000 characters") << QString(120000, QLatin1Char('w')) << line;
+    QTest::newRow("a CJK line past the most")
+        << QString(TextUnit::kMaxChars + 1, QChar(0x4e2d)) << QString(TextUnit::kMaxChars, QChar(0x4e2d));
+    QString lines;
+    for (int i = 0; i < 3 * TextUnit::kMaxLines; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    QString firstLines;
+    for (int i = 0; i < TextUnit::kMaxLines; ++i)
+        firstLines += QStringLiteral("line %1\n").arg(i);
+    firstLines.chop(1);
+    QTest::newRow("more lines than the most") << lines << firstLines;
+    // A character of two halves at the cut is left out whole.
+    const QString pair = QString(TextUnit::kMaxChars - 1, QLatin1Char('w')) + QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("a surrogate pair at the cut") << pair << QString(TextUnit::kMaxChars - 1, QLatin1Char('w'));
+    QTest::newRow("the most it holds") << line << line;
+}
+
+void TestTextInputBox::holdsWhatATextMayHold()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QWidget board;
+    board.resize(600, 400);
+    auto *box = new TextInputBox(&board, Qt::black, 20, QString(), 75);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QTextEdit *edit = editOf(box);
+    // Pasted, as a member would: the box keeps the start of it.
+    QApplication::clipboard()->setText(pasted);
+    edit->setFocus();
+    edit->paste();
+    QCOMPARE(box->plainText().size(), kept.size());
+    QCOMPARE(box->plainText(), kept);
+    QCOMPARE(box->lineCount(), int(kept.count(QLatin1Char('\n'))) + 1);
+    // Typing on at the end adds nothing once the box holds the most characters.
+    if (kept.size() == TextUnit::kMaxChars) {
+        QTest::keyClicks(edit, QStringLiteral("xyz"));
+        QCOMPARE(box->plainText(), kept);
+    }
 }
 
 PELTO_QTEST_MAIN(TestTextInputBox)
