@@ -178,7 +178,8 @@ void WidgetChat::on_pushButton_clicked()
     message.content_cn = teacherChinese(m_curExpressContent);
     message.to_user = member.uid;
     message.need_reply = 1;
-    sendAndClose(message, m_curExpressContent, message.content_en);
+    sendAndClose(message, m_curExpressContent, message.content_en,
+        QStringLiteral("sendTextMsg, userName:%1, text:%2, uid:%3").arg(member.name, message.content_en, member.uid));
 }
 
 void WidgetChat::on_btncloseWidgetChat_clicked()

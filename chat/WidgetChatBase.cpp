@@ -2,6 +2,7 @@
 
 #include "chat/ChatEventRecord.h"
 #include "chat/WidgetCommonExpression.h"
+#include "core/LogMask.h"
 #include "net/Downloads.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "protocol/ChatMessage.h"
@@ -154,11 +155,15 @@ QString WidgetChatBase::sendChatMessage(const ChatMessage &message, const QStrin
     return QString();
 }
 
-void WidgetChatBase::sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent)
+void WidgetChatBase::sendAndClose(
+    const ChatMessage &message, const QString &shownText, const QString &eventContent, const QString &sentLine)
 {
     ChatEventRecord::writeMessage(352, QStringLiteral("message_send"), m_classId, eventContent, message.to_user);
     const QString msgId = sendChatMessage(message, message.to_user);
     qInfo().noquote() << QStringLiteral("newchat: curExpressContent: %1, msgId: %2 ").arg(shownText, msgId);
+    // A member's name may be the mobile number the account was made with.
+    if (!sentLine.isEmpty())
+        qInfo().noquote() << maskSecrets(sentLine);
     emit signal_sendChatMsg(shownText, msgId);
     closePanel();
 }

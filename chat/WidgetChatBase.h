@@ -86,8 +86,10 @@ protected:
     void setSendActive(bool active);
     // Unchecks the chosen row and forgets the choice (the text stays); the send button turns inactive.
     void clearPhraseChoice();
-    // The send of both panels: writes event 352 with the shown text, sends, reports and closes.
-    void sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent);
+    // The send of both panels: writes event 352 with the shown text, sends, logs sentLine (when given), reports and
+    // closes.
+    void sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent,
+        const QString &sentLine = QString());
     // Hands the message to every transport for that one user; the id is empty (only logged and passed on).
     QString sendChatMessage(const ChatMessage &message, const QString &toUid);
     // Both close buttons.

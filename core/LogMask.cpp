@@ -145,10 +145,42 @@ bool isFullWidthAscii(ushort u)
     return (u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000;
 }
 
-// Whether a text may hold a mobile number written as such: a '+', a run of digits starting with 1 that is 11 long or
-// 3 long and followed by a blank or dash and a digit (3-4-4), or full-width characters, which take the full rules.
-// Ids, times and colours rarely do, so most messages skip the expression below. Runs are told apart by any
-// non-digit, so a time or a date next to a number does not hide it.
+// PCRE's \h: the blanks that may group the digits of a number, the no-break and ideographic spaces among them.
+bool isHorizontalSpace(ushort u)
+{
+    return u == ' ' || u == '\t' || u == 0x00A0 || u == 0x1680 || u == 0x180E || (u >= 0x2000 && u <= 0x200A)
+        || u == 0x202F || u == 0x205F || u == 0x3000;
+}
+
+// Where the digits of a mainland mobile number written from position i end, or -1: 1, a digit 3-9 and nine more,
+// grouped 3-4-4 by at most a blank, a dash or dot, and a blank. Whatever stands beside it may be a letter or a sign,
+// but not another digit: a longer run is an order number or an id. The same rule as the expression below, so the
+// quick check lets through every text the expression would change.
+int mainlandNumberEnd(const QChar *chars, int size, int i)
+{
+    if (i + 2 >= size || chars[i] != QLatin1Char('1') || (i > 0 && isAsciiDigit(chars[i - 1])))
+        return -1;
+    const ushort second = chars[i + 1].unicode();
+    if (second < '3' || second > '9' || !isAsciiDigit(chars[i + 2]))
+        return -1;
+    int at = i + 3;
+    for (int group = 0; group < 2; ++group) {
+        if (at < size && isHorizontalSpace(chars[at].unicode()))
+            ++at;
+        if (at < size && (chars[at] == QLatin1Char('-') || chars[at] == QLatin1Char('.')))
+            ++at;
+        if (at < size && isHorizontalSpace(chars[at].unicode()))
+            ++at;
+        for (int digit = 0; digit < 4; ++digit, ++at) {
+            if (at >= size || !isAsciiDigit(chars[at]))
+                return -1;
+        }
+    }
+    return at < size && isAsciiDigit(chars[at]) ? -1 : at;
+}
+
+// Whether a text may hold a mobile number written as such: a '+', a mainland number as above, or full-width
+// characters, which take the full rules. Ids, times and colours rarely do, so most messages skip the expression.
 bool mayHoldPhoneNumber(const QString &text)
 {
     const QChar *chars = text.constData();
@@ -157,18 +189,8 @@ bool mayHoldPhoneNumber(const QString &text)
         const ushort u = chars[i].unicode();
         if (u == '+' || isFullWidthAscii(u))
             return true;
-        if (u != '1' || (i > 0 && isAsciiDigit(chars[i - 1])))
-            continue;
-        int end = i + 1;
-        while (end < size && isAsciiDigit(chars[end]))
-            ++end;
-        const int length = end - i;
-        if (length == 11)
+        if (mainlandNumberEnd(chars, size, i) >= 0)
             return true;
-        if (length == 3 && end + 1 < size && (chars[end] == QLatin1Char(' ') || chars[end] == QLatin1Char('-'))
-            && isAsciiDigit(chars[end + 1]))
-            return true;
-        i = end - 1;
     }
     return false;
 }
@@ -187,16 +209,17 @@ QString asciiForms(const QString &text)
     return out;
 }
 
-// Mobile numbers in free text: mainland numbers (1, a digit 3-9 and nine more, optionally grouped
-// 3-4-4 by blanks or dashes) and international numbers written with their '+' and country code, in
-// ASCII or full-width digits. A longer run of digits is no such number. A number may follow a JSON
-// escape (the "\n" of a chat line).
+// Mobile numbers in free text: mainland numbers (1, a digit 3-9 and nine more, grouped 3-4-4 or not by
+// blanks, dashes or dots) whatever letter or sign stands beside them ("tel13812345678", "86-138..."), and
+// international numbers written with their '+' and country code, in ASCII or full-width digits. A longer
+// run of digits is no such number. An international number may follow a JSON escape (the "\n" of a chat
+// line).
 QString maskPhoneNumbers(const QString &text)
 {
     if (!mayHoldPhoneNumber(text))
         return text;
     static const QRegularExpression number(QStringLiteral(
-        R"re((?:(?<![\w+.-])|(?<=\\[nrt]))(?:1[3-9]\d(?:[ -]?\d{4}){2}|\+\d{1,3}(?:[ .-]?\(?\d+\)?){1,5})(?!\w|[.-]\d))re"));
+        R"re((?<!\d)1[3-9]\d(?:\h?[-.]?\h?\d{4}){2}(?!\d)|(?:(?<![\w+.-])|(?<=\\[nrt]))\+\d{1,3}(?:[ .-]?\(?\d+\)?){1,5}(?!\w|[.-]\d))re"));
     const bool fullWidth
         = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isFullWidthAscii(c.unicode()); });
     const QString ascii = fullWidth ? asciiForms(text) : text;
@@ -363,6 +386,13 @@ bool isDigitOfAnyWidth(QChar c)
     return isAsciiDigit(c) || (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
 }
 
+// What may stand between the groups of a number ("138 - 1234", "(010) 5555").
+bool isGroupSeparator(QChar c)
+{
+    const ushort u = c.unicode();
+    return isHorizontalSpace(u) || u == '(' || u == ')' || u == '-' || u == '.';
+}
+
 // Drops the word cut at the end of the text, and the rest of a grouped number ("138 1234") before it.
 void dropCutTail(QString &text)
 {
@@ -370,13 +400,12 @@ void dropCutTail(QString &text)
     for (;;) {
         while (end > 0 && continuesCutWord(text.at(end - 1)))
             --end;
-        const bool groupSeparator = end > 1
-            && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('(')
-                || text.at(end - 1) == QLatin1Char(')') || text.at(end - 1).unicode() == 0x3000)
-            && isDigitOfAnyWidth(text.at(end - 2));
-        if (!groupSeparator)
+        int separators = end;
+        while (separators > 0 && end - separators < 3 && isGroupSeparator(text.at(separators - 1)))
+            --separators;
+        if (separators == end || separators == 0 || !isDigitOfAnyWidth(text.at(separators - 1)))
             break;
-        --end;
+        end = separators;
     }
     text.truncate(end);
 }

@@ -6,9 +6,9 @@
 
 // Works on query strings, form bodies, JSON texts and "key:value" texts; other text is kept,
 // except email addresses, which keep only their domain wherever they stand, and mobile numbers
-// written as such (11 digits from 13-19, or '+' and a country code) wherever they stand. A number
-// keeps its first 3 and last 4 digits. Records in memory keep the full values: this is for log
-// lines only.
+// written as such (11 digits from 13-19, grouped or not, or '+' and a country code) wherever they
+// stand, also between letters or signs; a longer run of digits is no mobile number. A number keeps
+// its first 3 and last 4 digits. Records in memory keep the full values: this is for log lines only.
 QString maskSecrets(const QString &text);
 
 // "155****0001" for a mobile number (1 and ten more digits), the text itself otherwise: user names

@@ -54,6 +54,9 @@ signals:
     void signal_playingVideo(bool bPlaying); // video players -> class window
     void signal_detectingWidget_open(QWidget *widget); // settings window -> main-window base
     void signal_detectingWidget_closed(); // device test page -> settings window, main-window base
+    // Nothing emits it yet; the in-class device panel takes it when it comes.
+    void signal_syncDevices(
+        QString speakerName, QString microphoneName, QString cameraName); // nobody -> in-class device panel
     void signal_mainAppClosed(); // main-window base -> SDK log collection
     void signal_UpdateDeviceInfo(int audio_stat, int video_stat, int mic_stat); // device test pages -> main-window base
     void signal_onGetAllAppConfig(); // main-window base -> silence and no-frame detectors

@@ -52,6 +52,8 @@ DeviceSettingInClassWidget::DeviceSettingInClassWidget(QWidget *parent)
 
     connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveSwitchDevice, this,
         &DeviceSettingInClassWidget::slot_receiveSwitchDevice);
+    connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_syncDevices, this,
+        &DeviceSettingInClassWidget::slot_setDeviceFromConfig);
 }
 
 DeviceSettingInClassWidget::~DeviceSettingInClassWidget() = default;

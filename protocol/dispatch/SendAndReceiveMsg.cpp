@@ -271,6 +271,26 @@ void SendAndReceiveMsg::slot_onRtmMessageSendSuccess(const QString &msgId)
         QStringLiteral("rtm_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
 }
 
+void SendAndReceiveMsg::slot_onMessageSendError(const QString &msgId, int ecode)
+{
+    AgoraMsgRecord record;
+    AgoraMsgMgr::instance()->findPendingMsg(msgId, record);
+    emit signal_onMessageSendError(msgId, ecode);
+    qCritical().noquote() << QStringLiteral("send msg failed,msg:%1").arg(maskSecrets(record.toString()));
+    ActionLog::instance()->actionError(
+        QStringLiteral("sig_message_send_failure"), QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
+}
+
+void SendAndReceiveMsg::slot_onMessageSendSuccess(const QString &msgId)
+{
+    AgoraMsgRecord record;
+    AgoraMsgMgr::instance()->findPendingMsg(msgId, record);
+    AgoraMsgMgr::instance()->removePendingMsg(msgId);
+    qDebug().noquote() << QStringLiteral("send msg ok,msg:%1").arg(maskSecrets(record.toString()));
+    ActionLog::instance()->actionNormal(
+        QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
+}
+
 void SendAndReceiveMsg::slot_onTencentMsgSendFailure(const QString &messageId, int errCode)
 {
     qDebug().noquote()

@@ -214,11 +214,15 @@ public slots:
     void slot_onTencentMsgSendSuccess(const QString &messageId);
     void slot_mqtt_sendMsgFailure(int token, int errCode, const QString &errMsg);
     void slot_mqtt_sendMsgSuccess(int token);
+    // The send results of the signalling SDK's message manager, which keeps the record of each message it sent;
+    // nothing connects them yet.
+    void slot_onMessageSendError(const QString &msgId, int ecode);
+    void slot_onMessageSendSuccess(const QString &msgId);
 
 signals:
     // Emitter: emitChatOkMsg.
     void signal_onChatOkMsg(const QString &content, const QString &msgId);
-    // Emitter: slot_onRtmMessageSendError, slot_onTencentMsgSendFailure.
+    // Emitter: slot_onRtmMessageSendError, slot_onTencentMsgSendFailure, slot_onMessageSendError.
     void signal_onMessageSendError(const QString &msgId, int ecode);
     // Emitter: slot_mqtt_sendMsgSuccess, for a message of sendTrackedChannelMsg.
     void signal_onMessageSendSuccess(const QString &msgId);

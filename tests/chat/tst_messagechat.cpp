@@ -10,6 +10,7 @@
 #include "session/UserList.h"
 #include "signal/MqttImSdk.h"
 #include "tests/protocol/RecordingTransports.h"
+#include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
@@ -54,9 +55,11 @@ private slots:
     void textWidth();
     void receivedTextsStayText();
     void floodKeepsTheNewestRows();
+    void receivedTextLoggedMasked_data();
     void receivedTextLoggedMasked();
     void loadingFramesCycle();
     void sendStateFollowsItsMessage();
+    void signallingManagerResults();
     void emptyInputSendsNothing();
     void receivedHelpdeskCard();
     void pictureDoubleClickOpensTheFile();
@@ -202,14 +205,51 @@ void TestMessageChat::floodKeepsTheNewestRows()
     QTRY_COMPARE(m_chat->findChildren<WidgetMessageItemLeft *>().size(), WidgetMessage::kMaxRows);
 }
 
+void TestMessageChat::receivedTextLoggedMasked_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("logged"); // the content as the log lines show it
+    QTest::addColumn<QStringList>("clear"); // what no log line may hold
+
+    QTest::newRow("number and address") << "my mum 13912345678 mum@example.org"
+                                        << "my mum 139****5678 ***@example.org" << QStringList {"13912345678", "mum@"};
+    QTest::newRow("between letters and after a word")
+        << "a13800138002b or No13800138010"
+        << "a138****8002b or No138****8010" << QStringList {"0013800", "0013801"};
+    QTest::newRow("before a decimal point and after tel")
+        << "13800138011.5 tel13812345678"
+        << "138****8011.5 tel138****5678" << QStringList {"0013801", "812345"};
+    QTest::newRow("grouped 7-4 and by spaced dashes")
+        << "1381234 5678 / 138 - 1234 - 5678"
+        << "138****5678 / 138****5678" << QStringList {"1234 5678", "1234 - 5678"};
+    QTest::newRow("grouped by no-break spaces") << QStringLiteral("ring 138\u00A01234\u00A05678") << "ring 138****5678"
+                                                << QStringList {QStringLiteral("1234\u00A05678")};
+}
+
+// A member's chat text reaches the chat, the main log and the action log; no line holds a mobile number in clear.
 void TestMessageChat::receivedTextLoggedMasked()
 {
-    pelto::test::MessageCapture capture;
-    const TextMessage message {QStringLiteral("Mia"), kClassId, QStringLiteral("my mum 13912345678 mum@example.org")};
-    emit SendAndReceiveMsg::instance()->signal_receiveTextMsg(ImMsgInfo {QStringLiteral("20001")}, message);
+    QFETCH(QString, content);
+    QFETCH(QString, logged);
+    QFETCH(QStringList, clear);
+
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    const QJsonObject message {{QStringLiteral("type"), 1}, {QStringLiteral("sender"), QStringLiteral("20001")},
+        {QStringLiteral("uuid"), QStringLiteral("masked-%1").arg(QString::fromLatin1(QTest::currentDataTag()))},
+        {QStringLiteral("version"), 3}, {QStringLiteral("data"), TextMessage {"Mia", kClassId, content}.toJson()}};
+    MqttImSdk::instance()->slot_messageArrived(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+
     QCOMPARE(list()->count(), 1);
-    QVERIFY2(capture.contains(QStringLiteral("text: my mum 139****5678 ***@example.org")), qPrintable(capture.text()));
-    QVERIFY2(!capture.contains(QStringLiteral("13912345678")), qPrintable(capture.text()));
+    QVERIFY2(capture.contains(QStringLiteral("text: ") + logged), qPrintable(capture.text()));
+    const QStringList actions = logs.actions(QStringLiteral("im_receive_Text"));
+    QCOMPARE(actions.size(), 1);
+    QVERIFY2(actions.first().contains(logged), qPrintable(actions.first()));
+    for (const QString &part : clear) {
+        QVERIFY2(!capture.contains(part), qPrintable(capture.text()));
+        QVERIFY2(!actions.first().contains(part), qPrintable(actions.first()));
+    }
 }
 
 void TestMessageChat::loadingFramesCycle()
@@ -274,6 +314,35 @@ void TestMessageChat::sendStateFollowsItsMessage()
     QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Sent));
     QVERIFY(state->isHidden());
     QVERIFY(!row->isAnimating());
+}
+
+// The send results of the signalling SDK's message manager: a failure reaches the row as the transports' do and is
+// written as an error; a success is only written down.
+void TestMessageChat::signallingManagerResults()
+{
+    ActionEventLogFiles logs;
+    m_chat->findChild<QTextEdit *>(QStringLiteral("textInput"))->setPlainText(QStringLiteral("Good morning"));
+    m_chat->slot_send();
+    WidgetMessageItemRight *row = rightRow(0);
+    const QString msgId = row->msgId();
+    QVERIFY(!msgId.isEmpty());
+
+    MessageCapture capture;
+    QSignalSpy failed(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError);
+    SendAndReceiveMsg::instance()->slot_onMessageSendError(msgId, 5);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0), (QVariantList {msgId, 5}));
+    QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Failed));
+    QCOMPARE(capture.messages(QtCriticalMsg).filter(QStringLiteral("send msg failed,msg:")).size(), 1);
+    QCOMPARE(logs.actions(QStringLiteral("sig_message_send_failure")),
+        QStringList {QStringLiteral("error|{code:5, msgId:%1}").arg(msgId)});
+
+    SendAndReceiveMsg::instance()->slot_onMessageSendSuccess(msgId);
+    QCOMPARE(capture.messages(QtDebugMsg).filter(QStringLiteral("send msg ok,msg:")).size(), 1);
+    QCOMPARE(logs.actions(QStringLiteral("sig_message_send_success")),
+        QStringList {QStringLiteral("normal|{msgId:%1}").arg(msgId)});
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Failed));
 }
 
 void TestMessageChat::emptyInputSendsNothing()

@@ -294,12 +294,14 @@ void TestPhraseChat::send_data()
     QTest::addColumn<QString>("contentCn");
     QTest::addColumn<QString>("contentEn");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("sentLine"); // logged after the send, before the panel reports it; empty: none
 
     QTest::newRow("teacher to the second student")
         << false << 1 << "btnStuTwo" << kLeoUid << kTeacherPhrases.at(1).first << kTeacherPhrases.at(1).second
-        << kTeacherPhrases.at(1).second;
+        << kTeacherPhrases.at(1).second
+        << QStringLiteral("sendTextMsg, userName:Leo, text:%1, uid:%2").arg(kTeacherPhrases.at(1).second, kLeoUid);
     QTest::newRow("student to the teacher") << true << 1 << "" << kTeacherUid << kStudentPhrases.at(1).first
-                                            << kStudentPhrases.at(1).second << kStudentPhrases.at(1).first;
+                                            << kStudentPhrases.at(1).second << kStudentPhrases.at(1).first << QString();
 }
 
 void TestPhraseChat::send()
@@ -311,6 +313,7 @@ void TestPhraseChat::send()
     QFETCH(QString, contentCn);
     QFETCH(QString, contentEn);
     QFETCH(QString, shown);
+    QFETCH(QString, sentLine);
 
     WidgetChatBase *panel = nullptr;
     QPushButton *send = nullptr;
@@ -328,11 +331,17 @@ void TestPhraseChat::send()
     }
     panel->show();
     press(panel, phrase);
+    MessageCapture capture;
     QSignalSpy sent(panel, &WidgetChatBase::signal_sendChatMsg);
+    QStringList loggedWhenReported;
+    connect(panel, &WidgetChatBase::signal_sendChatMsg, this,
+        [&] { loggedWhenReported = capture.messages(QtInfoMsg).filter(QStringLiteral("sendTextMsg")); });
     QTest::mouseClick(send, Qt::LeftButton);
 
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).toString(), shown);
+    QCOMPARE(loggedWhenReported, sentLine.isEmpty() ? QStringList() : QStringList {sentLine});
+    QCOMPARE(capture.messages(QtInfoMsg).filter(QStringLiteral("sendTextMsg")), loggedWhenReported);
     QString destination;
     const QJsonObject envelope = mqttPeerSend(m_calls->entries, &destination);
     QCOMPARE(destination, toUser);

@@ -154,6 +154,8 @@ private slots:
     void errorClassification_data();
     void errorClassification();
     void sdkReports();
+    void deviceErrorReports_data();
+    void deviceErrorReports();
     void networkToasts_data();
     void networkToasts();
     void pingProbe();
@@ -213,7 +215,7 @@ void TestClassUpkeep::cleanup()
     TestServices::reset<SDKProxy>();
     AVSDK::SDKGroup::clearEngineFactories();
     SdkMemory::reset();
-    TestServices::reset<HttpMgr, GlobalDataMgr>();
+    TestServices::reset<HttpMgr, GlobalDataMgr, DeviceDetectingUtil>();
     AppContext::instance()->resetClassState();
     AppContext::instance()->forgetShownPage();
     resetSupervisionForTesting();
@@ -523,6 +525,103 @@ void TestClassUpkeep::sdkReports()
     };
     emit window->session().classEventReportRequested(5002);
     QTRY_VERIFY_WITH_TIMEOUT(eventSent(), kWait);
+}
+
+void TestClassUpkeep::deviceErrorReports_data()
+{
+    QTest::addColumn<bool>("deviceError"); // the engine's device error, else its plain error
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("device"); // what a device error names: an id (kind 1) or a name (the other engine)
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sdk");
+    QTest::addColumn<QString>("did");
+    QTest::addColumn<QString>("dname");
+
+    QTest::newRow("kind 1 names the camera by id") << true << 1 << "cam-2" << 3 << 1501 << "agora"
+                                                   << ""
+                                                   << "Cam Two";
+    QTest::newRow("other engine names the microphone by name") << true << 5 << "Mic Two" << 2 << -1302 << "tencent"
+                                                               << "mic-2"
+                                                               << "Mic Two";
+    QTest::newRow("device not in the list") << true << 1 << "cam-9" << 3 << 1501 << "agora"
+                                            << ""
+                                            << "";
+    QTest::newRow("no device named") << true << 5 << "" << 1 << -1321 << "tencent"
+                                     << ""
+                                     << "";
+    // Both names are looked up in the list of the type the code gave, so the speaker's is not found there.
+    QTest::newRow("kind 1 audio error: speaker and microphone in use") << false << 1 << "" << 0 << 1008 << "agora"
+                                                                       << "spk-2+mic-2"
+                                                                       << "+Mic Two";
+    QTest::newRow("kind 1 camera error: the camera in use") << false << 1 << "" << 0 << 1600 << "agora"
+                                                            << "cam-2"
+                                                            << "Cam Two";
+    QTest::newRow("other engine speaker error: the speaker in use") << false << 5 << "" << 0 << -1321 << "tencent"
+                                                                    << "spk-2"
+                                                                    << "Speaker Two";
+    QTest::newRow("unclassified error: no device") << false << 5 << "" << 0 << 17 << "tencent"
+                                                   << ""
+                                                   << "";
+}
+
+// An engine's error in class, from the engine event bus through the class window to the log service: the report
+// carries the id and the name of the device concerned.
+void TestClassUpkeep::deviceErrorReports()
+{
+    QFETCH(bool, deviceError);
+    QFETCH(int, engine);
+    QFETCH(QString, device);
+    QFETCH(int, deviceType);
+    QFETCH(int, code);
+    QFETCH(QString, sdk);
+    QFETCH(QString, did);
+    QFETCH(QString, dname);
+
+    const auto devices = [](const QString &prefix, const QString &label) {
+        QVector<AVSDK::DeviceInfo> list;
+        for (const QString &number : {QStringLiteral("1"), QStringLiteral("2")}) {
+            AVSDK::DeviceInfo info;
+            info.id = info.id2 = prefix + QLatin1Char('-') + number;
+            info.name = label + (number == QLatin1String("1") ? QStringLiteral(" One") : QStringLiteral(" Two"));
+            list << info;
+        }
+        return list;
+    };
+    m_script->devices[1] = devices(QStringLiteral("spk"), QStringLiteral("Speaker"));
+    m_script->devices[2] = devices(QStringLiteral("mic"), QStringLiteral("Mic"));
+    m_script->devices[3] = devices(QStringLiteral("cam"), QStringLiteral("Cam"));
+    TestServices::reset<DeviceDetectingUtil>();
+    DeviceDetectingUtil::instance()->init();
+    SDKProxy *proxy = SDKProxy::instance();
+    proxy->setAudioOutputDevice(QStringLiteral("spk-2"), QStringLiteral("Speaker Two"));
+    proxy->setAudioInputDevice(QStringLiteral("mic-2"), QStringLiteral("Mic Two"));
+    proxy->setVideoDevice(QStringLiteral("cam-2"), QStringLiteral("Cam Two"));
+
+    openWindow(QStringLiteral("student"));
+    if (deviceError)
+        emit SDKEventsBus::instance()->signal_onDeviceError(engine, device, deviceType, code, QStringLiteral("lost"));
+    else
+        emit SDKEventsBus::instance()->signal_onError(engine, code, QStringLiteral("lost"));
+
+    // The container's own role window, whose class never starts here, hears the bus too: the report of this class
+    // is the one with its id.
+    const auto reports = [this] {
+        QList<QJsonObject> found;
+        for (const HttpRecordedRequest &request : m_server->requests(kTrackPath)) {
+            if (queryValue(request, QStringLiteral("type")) == QLatin1String("SDKDeviceReport")
+                && trackData(request).value(QStringLiteral("cid")).toString() == kClassId)
+                found << trackData(request);
+        }
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(reports().size(), 1, kWait);
+    const QJsonObject data = reports().first();
+    QCOMPARE(data.value(QStringLiteral("sdk")).toString(), sdk);
+    QCOMPARE(data.value(QStringLiteral("did")).toString(), did);
+    QCOMPARE(data.value(QStringLiteral("dname")).toString(), dname);
+    QCOMPARE(data.value(QStringLiteral("code")).toInt(), code);
+    QCOMPARE(data.value(QStringLiteral("rmk")).toString(), QStringLiteral("lost"));
 }
 
 void TestClassUpkeep::networkToasts_data()

@@ -189,6 +189,11 @@ void TestEventLog::personalDataMasked_data()
     QTest::newRow("token in an address") << "url"
                                          << "https://h/p?token=abc&n=1"
                                          << "https://h/p?token=***&n=1";
+    QTest::newRow("mobile between letters and grouped 7-4") << "content"
+                                                            << "tel13812345678x or 1381234 5678"
+                                                            << "tel138****5678x or 138****5678";
+    QTest::newRow("mobile after a dash and grouped by no-break spaces")
+        << "content" << QStringLiteral("86-13800138009, 138\u00A01234\u00A05678") << "86-138****8009, 138****5678";
     QTest::newRow("ids and times stay") << "content"
                                         << "room 5 at 18:30, 2024-05-01"
                                         << "room 5 at 18:30, 2024-05-01";

@@ -142,17 +142,59 @@ void TestLogMask::masks_data()
         << QString::fromUtf8(R"({"data":{"content":"妈妈 139****5678 18:30"},"type":1})");
     QTest::newRow("times, dates and short numbers stay") << "18:30 2024-05-01 room 5 1550000000 2 times 123 4567 8901"
                                                          << "18:30 2024-05-01 room 5 1550000000 2 times 123 4567 8901";
-    QTest::newRow("full-width long number and digits in a word stay")
+    QTest::newRow("full-width long number stays, a number after a letter does not")
         << QString::fromUtf8("１５５０００００００１２ ａ１３８１２３４５６７８")
-        << QString::fromUtf8("１５５０００００００１２ ａ１３８１２３４５６７８");
+        << QString::fromUtf8("１５５０００００００１２ ａ138****5678");
     QTest::newRow("millisecond time stays") << R"({"timestamp":"1765800000123","ts":1765800000123})"
                                             << R"({"timestamp":"1765800000123","ts":1765800000123})";
     QTest::newRow("eleven digits from 12 stay") << "order 12345678901"
                                                 << "order 12345678901";
     QTest::newRow("twelve digits stay") << "id 155000000012 and 1550000000"
                                         << "id 155000000012 and 1550000000";
-    QTest::newRow("digits inside a word stay") << "build a15500000001 15500000001x"
-                                               << "build a15500000001 15500000001x";
+    // A mobile number with a letter, sign or other digit group beside it, as people write it.
+    QTest::newRow("between letters") << "a13800138002b"
+                                     << "a138****8002b";
+    QTest::newRow("after a dialling code and a dash") << "86-13800138009"
+                                                      << "86-138****8009";
+    QTest::newRow("after a word") << "No13800138010"
+                                  << "No138****8010";
+    QTest::newRow("before a decimal point") << "13800138011.5"
+                                            << "138****8011.5";
+    QTest::newRow("after an underscore") << "x_13800138017"
+                                         << "x_138****8017";
+    QTest::newRow("before a letter") << "13800138018x"
+                                     << "138****8018x";
+    QTest::newRow("grouped by dots") << "138.0013.8019"
+                                     << "138****8019";
+    QTest::newRow("grouped 7-4 by a blank") << "1381234 5678"
+                                            << "138****5678";
+    QTest::newRow("grouped 7-4 by a dash") << "1381234-5678"
+                                           << "138****5678";
+    QTest::newRow("grouped by spaced dashes") << "138 - 1234 - 5678"
+                                              << "138****5678";
+    QTest::newRow("grouped by no-break spaces") << QStringLiteral("138\u00A01234\u00A05678 ok") << "138****5678 ok";
+    QTest::newRow("no-break space and dash") << QStringLiteral("Mum 138\u00A0-\u00A01234-5678") << "Mum 138****5678";
+    QTest::newRow("after tel") << "tel13812345678"
+                               << "tel138****5678";
+    QTest::newRow("in a word and in a JSON value")
+        << R"({"content":"build a15500000001 15500000001x","note":"Mia13912345678"})"
+        << R"({"content":"build a155****0001 155****0001x","note":"Mia139****5678"})";
+    QTest::newRow("between brackets and signs") << "(13812345678)/[13912345678]#13712345678;"
+                                                << "(138****5678)/[139****5678]#137****5678;";
+    // What stays: longer runs, other prefixes, ids, times, versions, hashes without a mobile pattern.
+    QTest::newRow("longer runs beside letters stay") << "order a138001380021b and x_1380013800212"
+                                                     << "order a138001380021b and x_1380013800212";
+    QTest::newRow("ten digits after a letter stay") << "tel1381234567 and 138.1234.567"
+                                                    << "tel1381234567 and 138.1234.567";
+    QTest::newRow("ids, times and versions stay")
+        << "uid:20001 room 50042 at 18:30:05 v1.13.5.0 build 2024.05.01 seq 1765800000123 mtl m-5521"
+        << "uid:20001 room 50042 at 18:30:05 v1.13.5.0 build 2024.05.01 seq 1765800000123 mtl m-5521";
+    QTest::newRow("uuid stays") << "5b7f3c1e-0000-4000-8000-000000000305"
+                                << "5b7f3c1e-0000-4000-8000-000000000305";
+    QTest::newRow("second digit 0-2 stays") << "a10012345678b 11012345678 12012345678"
+                                            << "a10012345678b 11012345678 12012345678";
+    QTest::newRow("groups too far apart stay") << "138 -- 1234 -- 5678 and 138--1234--5678"
+                                               << "138 -- 1234 -- 5678 and 138--1234--5678";
     QTest::newRow("version numbers stay") << "v1.13.5.0 +5 points, score+10"
                                           << "v1.13.5.0 +5 points, score+10";
     QTest::newRow("large id past 2^53 stays") << R"({"sender":"9223372036854775807"})"
@@ -204,6 +246,10 @@ void TestLogMask::excerpts_data()
         << R"({"password":"ab cd ef"})" << 18 << R"({"password":"*** [... 23 characters in all])";
     QTest::newRow("secret in JSON inside a string")
         << R"({"data":"{\"token\":\"ab cdefgh\"}"})" << 26 << R"({"data":"{\"token\":\"*** [... 36 characters in all])";
+    QTest::newRow("mobile grouped by spaced dashes cut in two left out")
+        << "ring 138 - 1234 - 5678 now" << 17 << "ring  [... 26 characters in all]";
+    QTest::newRow("mobile grouped by no-break spaces cut in two left out")
+        << QStringLiteral("ring 138\u00A01234\u00A05678 now") << 15 << "ring  [... 22 characters in all]";
     QTest::newRow("complete members before the cut masked")
         << R"({"mobile":"15500000001","content":"hello there"})" << 41
         << R"({"mobile":"155****0001","content":"hello  [... 48 characters in all])";

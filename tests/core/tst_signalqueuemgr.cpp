@@ -131,6 +131,7 @@ void TestSignalQueueMgr::signalsInMetaObjectOrder()
         QStringLiteral("signal_playingVideo(bool)"),
         QStringLiteral("signal_detectingWidget_open(QWidget*)"),
         QStringLiteral("signal_detectingWidget_closed()"),
+        QStringLiteral("signal_syncDevices(QString,QString,QString)"),
         QStringLiteral("signal_mainAppClosed()"),
         QStringLiteral("signal_UpdateDeviceInfo(int,int,int)"),
         QStringLiteral("signal_onGetAllAppConfig()"),

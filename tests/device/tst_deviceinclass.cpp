@@ -246,9 +246,10 @@ void TestDeviceInClass::defaultDeviceNameDoesNotSwitch()
     QVERIFY(m_fixture->calls(QStringLiteral("setVideoDevice")).isEmpty());
 }
 
+// The names come through the hub: the panel follows them as if the user had picked them.
 void TestDeviceInClass::syncedNamesSelectItems()
 {
-    m_panel->slot_setDeviceFromConfig(
+    emit SignalQueueMgr::instance()->signal_syncDevices(
         QStringLiteral("Speaker Two"), QStringLiteral("No Such Mic"), QStringLiteral("Cam Two"));
     QCOMPARE(combo(m_panel, "AiBoxPlayer")->currentText(), QStringLiteral("Speaker Two"));
     QCOMPARE(combo(m_panel, "AiBoxMicro")->currentIndex(), 0);
