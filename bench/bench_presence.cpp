@@ -97,9 +97,9 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
     pelto::test::MosquittoBroker broker;
     if (!bench::startBroker(broker))
         return 1;
-    pelto::test::LocalHttpServer api(pelto::test::serverCertificate(), pelto::test::serverKey());
-    api.setFallback([](const pelto::test::HttpRecordedRequest &) {
-        return pelto::test::HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{}})");
+    LocalHttpServer api(pelto::test::serverCertificate(), pelto::test::serverKey());
+    api.setFallback([](const HttpRecordedRequest &) {
+        return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{}})");
     });
     const QString own = teacher ? kTeacherUid : kClassmates.first();
     pelto::test::useOnlineRole(
@@ -133,7 +133,7 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
             ++published.elsewhere;
     });
     BarePahoClient mia(QStringLiteral("client_student_") + kMiaUid);
-    if (!observer.connectTo(broker.uri()) || !observer.subscribe("tp/pelto/signal/#", 1)
+    if (!observer.connectTo(broker.uri()) || !observer.subscribe(QStringLiteral("tp/pelto/signal/#"), 1)
         || !mia.connectTo(broker.uri())) {
         std::fprintf(stderr, "the observing or the leaving client could not connect\n");
         return 1;

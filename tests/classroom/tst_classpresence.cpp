@@ -7,6 +7,7 @@
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "session/GlobalCurrentUser.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
@@ -150,7 +151,10 @@ void TestClassPresence::memberBackIsToldAlone()
     // The page a teacher tells is the board's, and only Mia's own switched-off functions go to her.
     QCOMPARE(routes(*m_f.sent), sent);
     if (role == QLatin1String("teacher")) {
-        QCOMPARE(ofType(*m_f.sent, 402).first().data().value("type").toInt(), 9);
+        Utility::UserInfo mia;
+        QVERIFY(window->userList()->getUserByUid(kMiaUid, mia));
+        QVERIFY(mia.disabledFunctions != 0);
+        QCOMPARE(ofType(*m_f.sent, 402).first().data().value("type").toInt(), mia.disabledFunctions);
         const auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
         QCOMPARE(ofType(*m_f.sent, 301).first().data().value("toPage").toInt(), board->currentPageIndex() + 1);
     }
@@ -238,7 +242,7 @@ void TestClassPresence::floodThroughTheBroker()
 
     // Mia enters: answered and caught up once.
     int number = 0;
-    QVERIFY(mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))));
+    QVERIFY2(mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
     const auto answersToMia = [&] {
         int count = 0;
         for (const MqttTestPeer::Message &m : observer.messagesOn(peerTopic(kMiaUid))) {
@@ -256,12 +260,20 @@ void TestClassPresence::floodThroughTheBroker()
     elapsed.start();
     const int rounds = 40;
     for (int i = 0; i < rounds; ++i) {
-        QVERIFY(mia.publish(channelTopic(), envelope(112, kMiaUid, ++number, {{"classid", kClassId}})));
-        QVERIFY(mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))));
-        QVERIFY(mia.publish(channelTopic(), envelope(112, kMiaUid, ++number, {{"classid", kClassId}})));
-        QVERIFY(mia.publish(peerTopic(own), envelope(113, kMiaUid, ++number, joinData(1))));
+        // Each publish waits for the broker's answer without the event loop: its output is read meanwhile, so that
+        // it never waits on a full pipe.
+        broker.log();
+        QVERIFY2(mia.publish(channelTopic(), envelope(112, kMiaUid, ++number, {{"classid", kClassId}})),
+            qPrintable(mia.errorString()));
+        QVERIFY2(
+            mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
+        QVERIFY2(mia.publish(channelTopic(), envelope(112, kMiaUid, ++number, {{"classid", kClassId}})),
+            qPrintable(mia.errorString()));
+        QVERIFY2(
+            mia.publish(peerTopic(own), envelope(113, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(arrived.count() >= 1 + 4 * rounds, kWait);
+    QVERIFY2(mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived.count() >= 2 + 4 * rounds, kWait);
     // Her last return is answered, at the latest at the end of its interval.
     const int lastJoin = [&] {
         const QList<MqttTestPeer::Message> all = observer.messages();

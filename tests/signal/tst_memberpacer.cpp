@@ -54,7 +54,7 @@ void TestMemberPacer::requestsInsideTheIntervalFoldIntoOneRun()
     QTRY_VERIFY_WITH_TIMEOUT(looked, 5000);
     QCOMPARE(runs.size(), 1);
     clock().advance(100);
-    QTRY_COMPARE_WITH_TIMEOUT(runs.size() + pacer.waitingCount(), runsAfterTheInterval, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), runsAfterTheInterval, 5000);
     QCOMPARE(pacer.waitingCount(), 0);
     // Just ran (or was cancelled while running lately): the next request waits again.
     QCOMPARE(pacer.request(QStringLiteral("7")), cancelledAtTheEnd);
