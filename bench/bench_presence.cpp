@@ -92,7 +92,7 @@ struct Published
 int runRole(const bench::Options &options, const QString &home, bool teacher)
 {
     registerProtocolMetaTypes();
-    trustTestCa();
+    pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
     pelto::test::MosquittoBroker broker;
     if (!bench::startBroker(broker))
