@@ -16,6 +16,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 benches=(bench_messages bench_video bench_mqtt bench_flood bench_whiteboard bench_chat bench_pdf bench_startup bench_memory bench_livemedia bench_webpage bench_logout)
 benches+=(bench_idflood)
+benches+=(bench_presence)
 cmake --build "$build" -j"$jobs" --target "${benches[@]}" bench_empty_window pelto rtc_live_peer >/dev/null
 
 export QT_QPA_PLATFORM=offscreen

@@ -217,14 +217,20 @@ void ClassContainerCommands::setVideoProfile(const ImMsgInfo &info, const SetVid
 
 void ClassContainerCommands::updateWidget()
 {
-    // A short modal run over the container makes the window repaint what the courseware changed.
+    // A 1 x 1 window over the container for a moment makes the window repaint what the courseware changed. It
+    // runs no event loop of its own: the switch that asked for it ends first, and what arrives meanwhile (another
+    // switch, the class closed) is handled after it, never in the middle. The window goes with the container.
+    m_room.update();
+    if (m_refreshWindow)
+        return;
     auto *dialog = new QDialog(&m_room);
     dialog->setObjectName(QStringLiteral("dialogRefresh"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedSize(1, 1);
     dialog->move(1, 1);
-    QTimer::singleShot(kRefreshAcceptMs, dialog, &QDialog::accept);
-    dialog->exec();
+    QTimer::singleShot(kRefreshAcceptMs, dialog, &QWidget::close);
+    m_refreshWindow = dialog;
+    dialog->show();
 }
 
 void ClassContainerCommands::closeWithConfirmation()

@@ -56,4 +56,6 @@ private:
     bool m_isAboutOpen = false;
     // The after-class test page while it is open; let go with the container.
     QPointer<QWidget> m_homeTestingView;
+    // The refresh window while it is up: one at a time however often a refresh is asked for.
+    QPointer<QWidget> m_refreshWindow;
 };

@@ -230,6 +230,7 @@ void ClassMaterialChange::switchClassMaterial(int type)
     AppContext::instance()->setClassMaterialType(type);
     const bool teacher = !m_session.isStudent();
     if (type == 1) {
+        ++m_switchesToAnimation;
         useAnimation();
         AnimationCoursewareView *view = m_widgets.coursewareView;
         if (teacher && (view == nullptr || !view->isCompleteDownload())) {
@@ -274,9 +275,10 @@ void ClassMaterialChange::useAnimation()
         m_widgets.form.btnTurnPageControll->hide();
         emit m_session.classEventReportRequested(kAnimationClassEvent);
     }
-    emit m_session.windowRefreshRequested();
     if (board != nullptr)
         board->resetPaintTool();
+    // The repaint is only asked for here; it comes after the switch has ended.
+    emit m_session.windowRefreshRequested();
 }
 
 void ClassMaterialChange::usePdf()

@@ -54,6 +54,8 @@ public:
     void switchBrushTarget(int materialType);
 
     int currentPage() const;
+    // How often the class was switched to the H5 courseware since the window opened.
+    int switchesToAnimation() const { return m_switchesToAnimation; }
     // Teacher: the page the class was on when this teacher left it, until the material is shown
     // there again; 0 when there is none to bring back.
     int pageToRestore() const { return m_pageToRestore; }
@@ -77,4 +79,5 @@ private:
     ClassSession &m_session;
     Widgets m_widgets;
     int m_pageToRestore = 0;
+    int m_switchesToAnimation = 0;
 };

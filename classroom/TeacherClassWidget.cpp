@@ -153,13 +153,19 @@ void TeacherClassWidget::resetTeachingBtns() const
 
 void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
 {
+    if (showMemberAgain(uid))
+        sendClassStateToNewcomer();
+}
+
+bool TeacherClassWidget::showMemberAgain(const QString &uid)
+{
     ClassWidget::slot_onChannelUserJoined(uid);
     WidgetVideoItem *item = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(uid) : nullptr;
     if (item == nullptr || !item->isJoined())
-        return;
+        return false;
     if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
         student->setVideoChecked(false);
-    sendClassStateToNewcomer();
+    return true;
 }
 
 void TeacherClassWidget::sendClassStateToNewcomer()
@@ -171,40 +177,73 @@ void TeacherClassWidget::sendClassStateToNewcomer()
         qWarning() << "userList is nullptr";
         return;
     }
-    for (const Utility::UserInfo &member : m_userList->getUserInfos()) {
-        if (member.type != UserList::kStudentType || member.disabledFunctions == 0)
-            continue;
-        FunctionControl control;
-        control.classid = state().classId;
-        control.type = member.disabledFunctions;
-        control.uid = member.uid;
-        control.enabled = 0;
-        SendAndReceiveMsg::instance()->sendPeerMsg(
-            control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), member.uid);
+    for (const Utility::UserInfo &member : m_userList->getUserInfos())
+        sendDisabledFunctions(member);
+}
+
+void TeacherClassWidget::sendClassStateTo(const QString &uid)
+{
+    auto *messages = SendAndReceiveMsg::instance();
+    const QString own = GlobalCurrentUser::uid();
+    TurnToPageData page;
+    page.classid = state().classId;
+    page.toPage = pageToTell(&page.mtlid);
+    if (page.toPage > 0)
+        messages->sendPeerMsg(page, SendAndReceiveMsg::MsgType_WBPage, own, uid);
+    if (state().sharingDesktop) {
+        SharingDesktop sharing;
+        sharing.type = 0;
+        sharing.status = 1;
+        sharing.classid = state().classId;
+        sharing.width = m_shareWidth;
+        sharing.height = m_shareHeight;
+        messages->sendPeerMsg(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop, own, uid);
     }
+    Utility::UserInfo member;
+    if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
+        sendDisabledFunctions(member);
+}
+
+void TeacherClassWidget::sendDisabledFunctions(const Utility::UserInfo &member)
+{
+    if (member.type != UserList::kStudentType || member.disabledFunctions == 0)
+        return;
+    FunctionControl control;
+    control.classid = state().classId;
+    control.type = member.disabledFunctions;
+    control.uid = member.uid;
+    control.enabled = 0;
+    SendAndReceiveMsg::instance()->sendPeerMsg(
+        control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), member.uid);
+}
+
+int TeacherClassWidget::pageToTell(QString *materialId) const
+{
+    // A teacher back in the class before the material shows: the class stays on its page.
+    if (const int restoring = m_material->pageToRestore(); restoring > 0)
+        return restoring;
+    if (AppContext::instance()->classMaterialType() == 1)
+        return m_coursewareView != nullptr ? m_coursewareView->getCurrentPage() + 1 : 0;
+    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
+        *materialId = state().classInfo.material.mid;
+        return board->currentPageIndex() + 1;
+    }
+    return 0;
 }
 
 void TeacherClassWidget::resendCurrentPage()
 {
-    // A teacher back in the class before the material shows: the class stays on its page.
-    if (const int restoring = m_material->pageToRestore(); restoring > 0) {
-        TurnToPageData page;
-        page.classid = state().classId;
-        page.toPage = restoring;
-        sendToClass(page, SendAndReceiveMsg::MsgType_WBPage);
+    auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
+    if (m_material->pageToRestore() <= 0 && AppContext::instance()->classMaterialType() != 1) {
+        if (board != nullptr)
+            board->sendPageTurn(board->currentPageIndex() + 1);
         return;
     }
-    if (AppContext::instance()->classMaterialType() == 1) {
-        if (m_coursewareView == nullptr)
-            return;
-        TurnToPageData page;
-        page.classid = state().classId;
-        page.toPage = m_coursewareView->getCurrentPage() + 1;
+    TurnToPageData page;
+    page.classid = state().classId;
+    page.toPage = pageToTell(&page.mtlid);
+    if (page.toPage > 0)
         sendToClass(page, SendAndReceiveMsg::MsgType_WBPage);
-        return;
-    }
-    if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
-        board->sendPageTurn(board->currentPageIndex() + 1);
 }
 
 void TeacherClassWidget::slot_onImLoginSuccess(quint32 uidParam, int fd)
@@ -237,7 +276,7 @@ void TeacherClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const Pro
     m_userList->setVideoLocalPlayCapability(info.uid, data.video_local_play_capability);
     m_userList->setAwardVersionCapability(info.uid, data.award_version);
     if (m_userList->contains(info.uid) && data.supportAnimation != 1)
-        fallbackToPdf(info.uid, true);
+        requestFallback(info.uid, true);
 }
 
 void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &data)
@@ -252,7 +291,7 @@ void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const
     }
     m_userList->setAwardVersionCapability(info.uid, data.award_version);
     if (m_userList->contains(info.uid) && data.supportAnimation != 1)
-        fallbackToPdf(info.uid, true);
+        requestFallback(info.uid, true);
 }
 
 void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
@@ -284,8 +323,24 @@ void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
 
 void TeacherClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &)
 {
+    // Only a student of this class may ask for the board.
+    Utility::UserInfo member;
+    if (m_userList == nullptr || !m_userList->getUserByUid(info.uid, member) || member.type != UserList::kStudentType)
+        return;
     qInfo().noquote() << QStringLiteral("Teacher receive student - %1 switch material to pdf.").arg(info.uid.left(64));
-    fallbackToPdf(info.uid, false);
+    requestFallback(info.uid, false);
+}
+
+void TeacherClassWidget::requestFallback(const QString &sender, bool logOldClient)
+{
+    const int switchesToAnimation = m_material->switchesToAnimation();
+    if (m_fallbackDecided.value(sender, -1) == switchesToAnimation)
+        return;
+    m_fallbackDecided.insert(sender, switchesToAnimation);
+    // The question that is open decides for this member too: the switch it ends in is the class's.
+    if (m_fallbackAsking)
+        return;
+    fallbackToPdf(sender, logOldClient);
 }
 
 void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
@@ -302,9 +357,11 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
                 .arg(name),
             Qt::WhiteSpaceNormal);
         QPointer<TeacherClassWidget> alive(this);
+        m_fallbackAsking = true;
         MessageBoxGate::information(this, QStringLiteral("Tips"), text, QMessageBox::Ok);
         if (!alive)
             return;
+        m_fallbackAsking = false;
         material()->switchClassMaterial(0);
     }
     ClassMaterialSwitch change;

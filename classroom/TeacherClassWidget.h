@@ -15,6 +15,7 @@
 #include "whiteboard/ITeacherClassWindowTools.h"
 #include "widgets/TeacherTeachingPlanWidget.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSize>
 
@@ -47,9 +48,12 @@ public:
 
     // Places a tool window right of the open colour palette, else over the board.
     void ShowToolbarDetailWidget(QWidget *widget);
-    // What a newcomer gets of the class's state: the current page, the shared desktop, every student's disabled
-    // functions.
-    void sendClassStateToNewcomer();
+    // A member back in the class by its presence: its tile shown as joined again, nothing sent. True when it has
+    // a joined tile.
+    bool showMemberAgain(const QString &uid);
+    // What a member back in the class gets of its state, to it alone: the current page, the shared desktop and its
+    // own switched-off functions.
+    void sendClassStateTo(const QString &uid);
 
     // Read by tests.
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
@@ -107,9 +111,18 @@ private:
     void toggleToolWindow(QPointer<Tool> &tool, QPushButton *btn, Setup setup, void (TeacherClassWidget::*onClosed)());
     void sendHighlight(const QString &uid, int highlight);
     void sendSharing(int status, int width, int height);
+    // What a newcomer to the media channel gets of the class's state, told the class: the current page, the
+    // shared desktop, every student's disabled functions.
+    void sendClassStateToNewcomer();
     // The current page again for the class: the H5 view's or the whiteboard's, 1-based.
     void resendCurrentPage();
-    // A student's client cannot show H5 courseware: PDF for everyone.
+    // The page the class is on, 1-based, with its material id; 0 when there is none to tell.
+    int pageToTell(QString *materialId) const;
+    void sendDisabledFunctions(const Utility::UserInfo &member);
+    // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
+    // as long as the material stays what the decision made it, and one question open at a time.
+    void requestFallback(const QString &sender, bool logOldClient);
+    // PDF for everyone: the question on H5 material, then the switch, and the class told.
     void fallbackToPdf(const QString &sender, bool logOldClient);
     void placeToolWindows();
     bool isPlayingMedia(const char *what);
@@ -122,4 +135,7 @@ private:
     int m_shareHeight = 0;
     DurationMap m_audioDurations;
     bool m_cpuAlarmShown = false;
+    // The members whose fall-back was decided, with the material's count of switches to H5 at the time.
+    QHash<QString, int> m_fallbackDecided;
+    bool m_fallbackAsking = false;
 };

@@ -50,12 +50,25 @@ void writeModeEvent(const QString &classId, int mode)
         .write();
 }
 
+ProtocolEnterOrLeaveClass presencePayload(const QString &classId, bool student, int videoPlayMode)
+{
+    ProtocolEnterOrLeaveClass presence;
+    presence.classid = classId;
+    presence.source = student ? QStringLiteral("12") : QStringLiteral("13");
+    presence.clientVersion = appVersion();
+    presence.video_local_play_capability = videoPlayMode == 1 ? 1 : 0;
+    presence.award_version = 3;
+    presence.supportAnimation = 1;
+    return presence;
+}
+
 } // namespace
 
 WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWidget *parent)
     : BaseMainWidget(parent)
     , ui(std::make_unique<Ui::WidgetClassRoom>())
     , m_userList(new UserList)
+    , m_presenceCatchUps(kPresenceCatchUpMs, 256, [this](const QString &uid) { catchUpMember(uid); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
@@ -364,14 +377,7 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
 void WidgetClassRoom::sendEnterorLeaveMsg(bool bEnterMsg)
 {
     qInfo("entermsg:sendEnterorLeaveMsg bEnterMsg:%d", bEnterMsg ? 1 : 0);
-    ProtocolEnterOrLeaveClass presence;
-    presence.classid = m_classId;
-    presence.source = isStudent() ? QStringLiteral("12") : QStringLiteral("13");
-    presence.clientVersion = appVersion();
-    presence.video_local_play_capability = m_videoPlayMode == 1 ? 1 : 0;
-    presence.award_version = 3;
-    presence.supportAnimation = 1;
-    SendAndReceiveMsg::instance()->sendChannelMsg(presence,
+    SendAndReceiveMsg::instance()->sendChannelMsg(presencePayload(m_classId, isStudent(), m_videoPlayMode),
         bEnterMsg ? SendAndReceiveMsg::MsgType_EnterClass : SendAndReceiveMsg::MsgType_ExitClass,
         GlobalCurrentUser::uid());
 }
@@ -402,18 +408,47 @@ void WidgetClassRoom::sendClassModeTo(const QString &uid)
         control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid(), uid);
 }
 
+bool WidgetClassRoom::isClassMember(const QString &uid) const
+{
+    return m_userList != nullptr && uid != GlobalCurrentUser::uid() && m_userList->contains(uid);
+}
+
 void WidgetClassRoom::slot_memberAnnounced(const QString &uid)
 {
     // Only a member of this class; its video channel is the engine's business, untouched here.
-    if (m_curClassMode == nullptr || m_userList == nullptr || !m_userList->contains(uid) || !isInClass())
+    if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
         return;
-    qInfo().noquote() << QStringLiteral("%1 announced itself, sending what a newcomer gets").arg(uid.left(64));
-    sendEnterorLeaveMsg(true);
+    m_presenceCatchUps.request(uid);
+}
+
+void WidgetClassRoom::catchUpMember(const QString &uid)
+{
+    if (m_curClassMode == nullptr || !isClassMember(uid) || !isInClass())
+        return;
+    if (m_leftByPresence.remove(uid))
+        showMemberAgain(uid);
+    qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64));
+    // The newcomer learns of this client; the others know already.
+    SendAndReceiveMsg::instance()->sendPeerMsg(presencePayload(m_classId, isStudent(), m_videoPlayMode),
+        SendAndReceiveMsg::MsgType_EnterClass, GlobalCurrentUser::uid(), uid);
     if (isStudent())
         return;
     sendClassModeTo(uid);
     if (auto *teacher = qobject_cast<TeacherClassWidget *>(m_classWidget))
-        teacher->sendClassStateToNewcomer();
+        teacher->sendClassStateTo(uid);
+}
+
+void WidgetClassRoom::showMemberAgain(const QString &uid)
+{
+    qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid);
+    m_userList->setIsInChannel(uid, true);
+    auto *teacher = qobject_cast<TeacherClassWidget *>(m_classWidget);
+    if (teacher != nullptr && m_curClassMode == m_classWidget)
+        teacher->showMemberAgain(uid);
+    else
+        m_curClassMode->slot_onChannelUserJoined(uid);
+    if (!isStudent())
+        emit m_classWidget->session().memberChannelChanged(uid, true);
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
@@ -434,7 +469,11 @@ void WidgetClassRoom::slot_presenceLeft(const QString &uid)
     // A program that ends or dies may never tell the media channel (the stand-in engine has no channel
     // between programs; a media server notices a silent member only after its time-out), but its class
     // presence says so at once: the member is shown as gone now.
-    if (m_userList == nullptr || uid == GlobalCurrentUser::uid() || !m_userList->contains(uid))
+    if (!isClassMember(uid))
+        return;
+    // Gone again before it was caught up: nothing is sent to it.
+    m_presenceCatchUps.cancel(uid);
+    if (m_leftByPresence.contains(uid))
         return;
     m_leftByPresence.insert(uid);
     slot_videoChannelSomeOneLeaved(uid);
@@ -454,9 +493,9 @@ void WidgetClassRoom::slot_engineUserJoined(const QString &uid)
 void WidgetClassRoom::slot_presenceJoined(const QString &uid)
 {
     // Only a member shown as gone by its presence comes back by it; the others join through the engine.
-    if (!m_leftByPresence.remove(uid) || m_userList == nullptr || !m_userList->contains(uid))
+    if (!m_leftByPresence.contains(uid) || !isClassMember(uid))
         return;
-    slot_videoChannelSomeOneJoined(uid);
+    m_presenceCatchUps.request(uid);
 }
 
 void WidgetClassRoom::slot_joinVideoChannelSuccess(QString channelId, QString uid)
@@ -563,6 +602,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         m_closed = true;
+        m_presenceCatchUps.clear();
         sendEnterorLeaveMsg(false);
         AsyncMicphoneVolumnKeeper *keeper = AsyncMicphoneVolumnKeeper::instance();
         if (keeper != nullptr) {

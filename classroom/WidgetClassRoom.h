@@ -12,6 +12,7 @@
 #include "protocol/SendSysMsg.h"
 #include "protocol/SetVideoProfileMsg.h"
 #include "protocol/SwitchDevice.h"
+#include "signal/MemberPacer.h"
 #include "widgets/BaseMainWidget.h"
 
 #include <QHash>
@@ -66,6 +67,10 @@ public:
 
     // Tells the class that this client entered (103) or left (104).
     void sendEnterorLeaveMsg(bool bEnterMsg);
+    // What a member back in the class (its presence) is done for: shown again and told what a newcomer is told,
+    // to it alone, at most once in this time however often it comes and goes.
+    static constexpr qint64 kPresenceCatchUpMs = 2000;
+    MemberPacer &presenceCatchUps() { return m_presenceCatchUps; }
     // The refresh command: the class logs out of MQTT, then asks to be made again (signal_reEnterRequested).
     void reEnterClass();
 
@@ -130,6 +135,12 @@ private:
     void watchMode(WidgetClassMode *mode);
     // Teacher: the current mode, to the newcomer alone.
     void sendClassModeTo(const QString &uid);
+    // The member's presence says it is here: shown again if its presence had said it left, and told the class's
+    // state (this client's 103; the teacher's mode, page, sharing and the member's switched-off functions) alone.
+    void catchUpMember(const QString &uid);
+    // A member shown as gone by its presence is shown in the class again, without telling anyone.
+    void showMemberAgain(const QString &uid);
+    bool isClassMember(const QString &uid) const;
 
     std::unique_ptr<Ui::WidgetClassRoom> ui;
     WidgetTitleBar *m_titleBar = nullptr; // a child
@@ -149,4 +160,5 @@ private:
     QString m_homeTestingUrl;
     bool m_closed = false;
     std::unique_ptr<ClassContainerCommands> m_commands;
+    MemberPacer m_presenceCatchUps;
 };

@@ -69,6 +69,7 @@ struct MqttImSdk::Client
 MqttImSdk::MqttImSdk()
     : m_arrivals(kMaxInboxMessages, kMaxInboxChars, kArrivalsPerTurn,
         [this](const MqttInbox::Arrival &arrival) { handleArrival(arrival); })
+    , m_presenceReplies(kPresenceIntervalMs, kMaxPresenceMembers, [this](const QString &uid) { answerPresence(uid); })
 {
     // By name too, for a queued receiver or a signal spy.
     qRegisterMetaType<ImMsgParsing::ParsedMsg>();
@@ -144,6 +145,7 @@ void MqttImSdk::init(const QString &uid)
     m_isDoingLogout = false;
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
+    forgetPresence();
 
     if (const MQTTAsync_nameValue *info = MQTTAsync_getVersionInfo(); info && info->name) {
         qInfo().noquote() << QStringLiteral("[MQTT Client Library version] name:%1, value:%2")
@@ -581,6 +583,8 @@ void MqttImSdk::leaveChannel()
     ActionLog::instance()->actionNormal(
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
     sendMqttMsg(channelTopic(), packLeave());
+    // Answers still waiting belong to the class being left.
+    forgetPresence();
 
     int rc = requestTopic(channelTopic(), true, false);
     if (rc != MQTTASYNC_SUCCESS)
@@ -759,18 +763,14 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
         if (!isSafeTopicLevel(info.sender)) {
             if (m_arrivalLog.admit(QStringLiteral("unusable presence"), QString()))
                 qWarning().noquote() << QStringLiteral("presence from an unusable sender id, not answered");
-        } else if (m_presenceReplies.mayAnswer(info.sender)) {
-            sendMqttMsg(MqttBroker::peerTopic(info.sender, m_classId), packJoin(kMsgTypeUserJoin));
-            slot_channelUserJoined(info.sender);
-            emit signal_channelUserAnnounced(info.sender);
-        } else if (m_arrivalLog.admit(QStringLiteral("presence answered lately"), info.sender)) {
-            qInfo().noquote() << QStringLiteral("presence of %1 answered lately, not again").arg(info.sender.left(32));
+        } else {
+            onAnnounced(info.sender);
         }
         break;
     case kMsgTypeLeaveChannel:
         if (m_arrivalLog.admit(QStringLiteral("leave"), info.sender))
             qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(info.sender);
-        m_presenceReplies.forget(info.sender);
+        onLeft(info.sender);
         emit signal_channelUserLeaved(info.sender);
         break;
     case kMsgTypeUserJoin:
@@ -780,6 +780,53 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
         break;
     }
     emit signal_messageArrived(strMsg, parsed);
+}
+
+void MqttImSdk::forgetPresence()
+{
+    m_presenceReplies.clear();
+    m_leftSinceAnswer.clear();
+}
+
+void MqttImSdk::onAnnounced(const QString &uid)
+{
+    // A member announcing itself again without having left is answered once in a while; one that left since
+    // its last answer is back, and is answered however soon, but once per interval however often it returns.
+    const bool returned = m_leftSinceAnswer.remove(uid);
+    if (!returned && m_presenceReplies.isRecent(uid)) {
+        if (m_arrivalLog.admit(QStringLiteral("presence answered lately"), uid))
+            qInfo().noquote() << QStringLiteral("presence of %1 answered lately, not again").arg(uid.left(32));
+        return;
+    }
+    if (!m_presenceReplies.request(uid) && m_arrivalLog.admit(QStringLiteral("presence answer waits"), uid))
+        qInfo().noquote() << QStringLiteral("presence of %1 answered at the end of its interval").arg(uid.left(32));
+}
+
+void MqttImSdk::onLeft(const QString &uid)
+{
+    // Gone again before its answer went out: its next announcement asks again.
+    m_presenceReplies.cancel(uid);
+    if (m_leftSinceAnswer.size() >= kMaxPresenceMembers && !m_leftSinceAnswer.contains(uid)) {
+        // Only a member answered lately needs remembering: any other is answered at once anyway.
+        for (auto it = m_leftSinceAnswer.begin(); it != m_leftSinceAnswer.end();) {
+            if (m_presenceReplies.isRecent(*it))
+                ++it;
+            else
+                it = m_leftSinceAnswer.erase(it);
+        }
+        if (m_leftSinceAnswer.size() >= kMaxPresenceMembers)
+            return;
+    }
+    m_leftSinceAnswer.insert(uid);
+}
+
+void MqttImSdk::answerPresence(const QString &uid)
+{
+    m_leftSinceAnswer.remove(uid);
+    sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(kMsgTypeUserJoin));
+    // The class sends what a newcomer gets as the member is shown again, in one go.
+    emit signal_channelUserAnnounced(uid);
+    slot_channelUserJoined(uid);
 }
 
 void MqttImSdk::slot_channelUserJoined(const QString &uid)

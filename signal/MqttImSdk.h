@@ -4,11 +4,12 @@
 #include "core/LogSummary.h"
 #include "core/Singleton.h"
 #include "protocol/ImMsg.h"
+#include "signal/MemberPacer.h"
 #include "signal/MqttArrivalTurns.h"
-#include "signal/PresenceReplies.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -116,7 +117,7 @@ signals:
     void signal_channelUserJoined(const QString &uid);
     void signal_channelUserLeaved(const QString &uid);
     // Another member announced itself on the class topic (111), as a newcomer does; answered at most once in a
-    // while per member. The class sends it what a newcomer gets.
+    // while per member, before the member's signal_channelUserJoined. The class sends it what a newcomer gets.
     void signal_channelUserAnnounced(const QString &uid);
     // The inbox had to drop messages that change the board or the roster; this client has announced itself again
     // like a newcomer, so the others send it the state of the class.
@@ -156,6 +157,12 @@ private:
     QString thisText() const;
     void handleArrival(const MqttInbox::Arrival &arrival);
     void handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
+    // A member's 111: answered now, or once at the end of the interval when it left since its last answer.
+    void onAnnounced(const QString &uid);
+    void onLeft(const QString &uid);
+    void forgetPresence();
+    // The 113 to the member, and its presence reported.
+    void answerPresence(const QString &uid);
     void catchUpAfterLoss();
 
     std::unique_ptr<Client> m_client;
@@ -174,7 +181,13 @@ private:
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;
     LogSummary m_arrivalLog {QStringLiteral("MQTT arrivals")};
-    PresenceReplies m_presenceReplies;
+    // A member's presence is answered at most once in this time, and at most this many members are remembered.
+    static constexpr qint64 kPresenceIntervalMs = 2000;
+    static constexpr int kMaxPresenceMembers = 256;
+    MemberPacer m_presenceReplies;
+    // Members whose leave (112) came after their last answer: their next 111 is a return, which is answered even
+    // inside the interval (at its end), once however often they come and go.
+    QSet<QString> m_leftSinceAnswer;
 
     std::unique_ptr<MsgPacker> m_ownPacker;
     MsgPacker *m_packer = nullptr; // not owned

@@ -503,7 +503,7 @@ void TestClassroomContainer::announcedMemberCatchesUp_data()
 }
 
 // A member that announces itself on the class topic (a newcomer, or one whose inbox had to drop what changed the
-// class) gets what a newcomer gets: every member's presence and, from the teacher, the page and the mode.
+// class) gets what a newcomer gets, to it alone: every member's presence and, from the teacher, the page and the mode.
 void TestClassroomContainer::announcedMemberCatchesUp()
 {
     QFETCH(QString, role);
@@ -557,12 +557,14 @@ void TestClassroomContainer::announcedMemberCatchesUp()
         QCOMPARE(typesOn(classTopic), QList<int>());
         QCOMPARE(typesOn(announcerTopic), QList<int>({113}));
     } else if (teacher) {
-        QTRY_COMPARE_WITH_TIMEOUT(typesOn(classTopic), QList<int>({103, 301}), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 410}), kWait);
-        const QJsonObject page = envelope(peer.messagesOn(classTopic).last().payload);
+        // To the announcer alone: the others know all this already.
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103, 410, 301}), kWait);
+        const QJsonObject page = envelope(peer.messagesOn(announcerTopic).last().payload);
         QCOMPARE(payload(page).value(QStringLiteral("toPage")).toInt(), 2);
+        QCOMPARE(typesOn(classTopic), QList<int>());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(typesOn(classTopic), QList<int>({103}), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(typesOn(announcerTopic), QList<int>({113, 103}), kWait);
+        QCOMPARE(typesOn(classTopic), QList<int>());
     }
     delete room.data();
     peer.disconnectFrom();

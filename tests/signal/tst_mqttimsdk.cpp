@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -133,6 +134,7 @@ private slots:
     void identityByRole();
     void joinPublishesOnePresence();
     void presenceExchange();
+    void presenceReturnsArePaced();
     void arrivals_data();
     void arrivals();
     void lastWill_data();
@@ -396,6 +398,56 @@ void TestMqttImSdk::presenceExchange()
     QCOMPARE(parseObject(leave.payload).value(QStringLiteral("data")).toObject(),
         (QJsonObject {{QStringLiteral("classid"), kClassId}}));
     QTRY_VERIFY_WITH_TIMEOUT(!sdk()->isInChannel(), kWait);
+}
+
+void TestMqttImSdk::presenceReturnsArePaced()
+{
+    // The clock stands still: B comes and goes as often as it likes inside one interval.
+    TestServices::clock().stop();
+    const auto restore = qScopeGuard([] { TestServices::clock().followSystem(); });
+    MqttTestPeer peerB(QStringLiteral("client_student_7"));
+    connectPeer(peerB, p2pTopic(kPeerUid));
+    if (QTest::currentTestFailed())
+        return;
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy announced(sdk(), &MqttImSdk::signal_channelUserAnnounced);
+    QSignalSpy arrived(sdk(), &MqttImSdk::signal_messageArrived);
+    const QByteArray join = envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}});
+    const QByteArray leave = envelope(112, kPeerUid, {{QStringLiteral("classid"), kClassId}});
+
+    // B joins, then leaves and comes back forty times, and stays: each return would ask every member for an
+    // answer and the class for a catch-up.
+    QVERIFY(peerB.publish(channelTopic(), join));
+    const int rounds = 40;
+    for (int i = 0; i < rounds; ++i) {
+        QVERIFY(peerB.publish(channelTopic(), leave));
+        QVERIFY(peerB.publish(channelTopic(), join));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1 + 2 * rounds, kWait);
+    // A message A sends to B after handling them all: any further answer would have reached B before it.
+    QVERIFY(sdk()->sendPeerMsg(kPeerUid, QString::fromUtf8(envelope(1, kUid, {}))) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1}), kWait);
+    QCOMPARE(announced.count(), 1);
+
+    // B is back since its last answer: it gets one more at the end of the interval, once for all its returns.
+    TestServices::clock().advance(2000);
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1, 113}), kWait);
+    QCOMPARE(announced.count(), 2);
+
+    // Gone again before its answer: none goes out for it.
+    QVERIFY(peerB.publish(channelTopic(), leave));
+    QVERIFY(peerB.publish(channelTopic(), join));
+    QVERIFY(peerB.publish(channelTopic(), leave));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 4 + 2 * rounds, kWait);
+    TestServices::clock().advance(2000);
+    QVERIFY(sdk()->sendPeerMsg(kPeerUid, QString::fromUtf8(envelope(1, kUid, {}))) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1, 113, 1}), kWait);
+    QCOMPARE(announced.count(), 2);
 }
 
 void TestMqttImSdk::arrivals_data()

@@ -1,0 +1,431 @@
+// What a class does when a member's presence comes and goes: the member back is shown again and told the class's
+// state alone, at most once in a while however often it comes and goes (through a real broker too); the teacher's
+// question about a student's old client is asked once at a time and decided once for each member; the H5 switch's
+// repaint runs no event loop of its own, so a second switch or the class's close comes after it, never inside.
+#include "classroom/ClassMaterialChange.h"
+#include "classroom/StudentClassWidget.h"
+#include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetVideoItem.h"
+#include "classroom/WidgetVideoItemList.h"
+#include "session/GlobalCurrentUser.h"
+#include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
+#include "tests/support/TestMain.h"
+#include "whiteboard/AnimationCoursewareView.h"
+#include "whiteboard/WidgetPens.h"
+#include "whiteboard/WidgetWhiteBoard.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kOutsider = QStringLiteral("5555");
+// Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
+const int kWait = 30000;
+
+QJsonObject enterData(int supportAnimation)
+{
+    return {{"classid", kClassId}, {"source", "12"}, {"clientVersion", "1.0"}, {"video_local_play_capability", 0},
+        {"award_version", 3}, {"supportAnimation", supportAnimation}};
+}
+
+QJsonObject joinData(int supportAnimation)
+{
+    return {{"classid", kClassId}, {"supportAnimation", supportAnimation}, {"award_version", 3}};
+}
+
+QJsonObject materialSwitch()
+{
+    return {{"classid", kClassId}, {"mtlid", "701"}, {"type", 0}};
+}
+
+QStringList routes(const QList<SentMessage> &sent)
+{
+    QStringList out;
+    for (const SentMessage &m : sent)
+        out << QStringLiteral("%1 %2 %3").arg(m.type()).arg(m.route, m.peer).trimmed();
+    return out;
+}
+
+QByteArray envelope(int type, const QString &sender, int number, const QJsonObject &data)
+{
+    const QJsonObject o {{QStringLiteral("version"), 3}, {QStringLiteral("sequence"), number},
+        {QStringLiteral("type"), type}, {QStringLiteral("src"), 1}, {QStringLiteral("sender"), sender},
+        {QStringLiteral("uuid"), QStringLiteral("9e5e0ce0-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0'))},
+        {QStringLiteral("video_local_play_capability"), 1}, {QStringLiteral("data"), data}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QString channelTopic()
+{
+    return QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+}
+
+QString peerTopic(const QString &uid)
+{
+    return QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(uid, kClassId);
+}
+
+} // namespace
+
+class TestClassPresence : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { RoleWindowFixture::initOnce(); }
+    void init() { m_f.setUp(); }
+    void cleanup()
+    {
+        m_f.tearDown();
+        TestServices::clock().followSystem();
+    }
+
+    void memberBackIsToldAlone_data();
+    void memberBackIsToldAlone();
+    void comingAndGoingIsPaced_data();
+    void comingAndGoingIsPaced();
+    void floodThroughTheBroker_data();
+    void floodThroughTheBroker();
+    void oneQuestionAtATime();
+    void refreshRunsNoEventLoop_data();
+    void refreshRunsNoEventLoop();
+
+private:
+    ClassWidget *open(const QString &role, bool recordSends = true, const QString &broker = QString());
+    RoleWindowFixture m_f;
+};
+
+ClassWidget *TestClassPresence::open(const QString &role, bool recordSends, const QString &broker)
+{
+    const bool teacher = role == QLatin1String("teacher");
+    m_f.useRole(role, teacher ? kTeacherUid : kLeoUid, broker);
+    ClassWidget *window = m_f.open<ClassWidget>(sampleClass(), recordSends);
+    if (window != nullptr && teacher) {
+        // Mia's drawing and audio are switched off.
+        Utility::UserInfo mia;
+        window->userList()->getUserByUid(kMiaUid, mia);
+        mia.disabledFunctions = 1 | 8;
+        window->userList()->fillUserByUid(mia);
+    }
+    return window;
+}
+
+void TestClassPresence::memberBackIsToldAlone_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("how"); // "announced", or "left and back"
+    QTest::addColumn<QStringList>("sent");
+    const QStringList teacher {"103 peer 1001", "410 peer 1001", "301 peer 1001", "402 peer 1001"};
+    QTest::newRow("teacher, Mia announces") << "teacher"
+                                            << "announced" << teacher;
+    QTest::newRow("teacher, Mia left and back") << "teacher"
+                                                << "left and back" << teacher;
+    QTest::newRow("student, Mia announces") << "student"
+                                            << "announced" << QStringList {"103 peer 1001"};
+    QTest::newRow("student, Mia left and back") << "student"
+                                                << "left and back" << QStringList {"103 peer 1001"};
+}
+
+void TestClassPresence::memberBackIsToldAlone()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, how);
+    QFETCH(QStringList, sent);
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    if (how == QLatin1String("left and back")) {
+        emit session.presenceLeft(kMiaUid);
+        QVERIFY(!window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
+        QVERIFY(m_f.sent->isEmpty());
+        emit session.presenceJoined(kMiaUid);
+        QVERIFY(window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
+    } else {
+        emit session.presenceAnnounced(kMiaUid);
+    }
+    // The page a teacher tells is the board's, and only Mia's own switched-off functions go to her.
+    QCOMPARE(routes(*m_f.sent), sent);
+    if (role == QLatin1String("teacher")) {
+        Utility::UserInfo mia;
+        QVERIFY(window->userList()->getUserByUid(kMiaUid, mia));
+        QVERIFY(mia.disabledFunctions != 0);
+        QCOMPARE(ofType(*m_f.sent, 402).first().data().value("type").toInt(), mia.disabledFunctions);
+        const auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
+        QCOMPARE(ofType(*m_f.sent, 301).first().data().value("toPage").toInt(), board->currentPageIndex() + 1);
+    }
+
+    // Someone outside the class, or the own id, gets nothing.
+    m_f.sent->clear();
+    emit session.presenceAnnounced(kOutsider);
+    emit session.presenceLeft(kOutsider);
+    emit session.presenceJoined(kOutsider);
+    emit session.presenceAnnounced(GlobalCurrentUser::uid());
+    QVERIFY(m_f.sent->isEmpty());
+}
+
+void TestClassPresence::comingAndGoingIsPaced_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("staysAtTheEnd");
+    QTest::addColumn<int>("sentPerCatchUp");
+    QTest::newRow("teacher, Mia stays") << "teacher" << true << 4;
+    QTest::newRow("teacher, Mia goes") << "teacher" << false << 4;
+    QTest::newRow("student, Mia stays") << "student" << true << 1;
+}
+
+void TestClassPresence::comingAndGoingIsPaced()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, staysAtTheEnd);
+    QFETCH(int, sentPerCatchUp);
+    TestServices::clock().stop();
+    ClassWidget *window = open(role);
+    QVERIFY(window != nullptr);
+    ClassSession &session = window->session();
+    WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(kMiaUid);
+
+    // Mia leaves and comes back two hundred times, by every kind of presence, inside one interval.
+    for (int i = 0; i < 200; ++i) {
+        emit session.presenceLeft(kMiaUid);
+        if (i % 2 == 0)
+            emit session.presenceJoined(kMiaUid);
+        else
+            emit session.presenceAnnounced(kMiaUid);
+    }
+    if (!staysAtTheEnd)
+        emit session.presenceLeft(kMiaUid);
+    // One catch-up went out at once; the rest wait for one at the end of the interval.
+    QCOMPARE(m_f.sent->size(), sentPerCatchUp);
+    QVERIFY(!tile->isJoined());
+    QCOMPARE(m_f.room->presenceCatchUps().waitingCount(), staysAtTheEnd ? 1 : 0);
+
+    TestServices::clock().advance(WidgetClassRoom::kPresenceCatchUpMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, 10000);
+    QCOMPARE(m_f.sent->size(), staysAtTheEnd ? 2 * sentPerCatchUp : sentPerCatchUp);
+    QCOMPARE(tile->isJoined(), staysAtTheEnd);
+    for (const SentMessage &m : qAsConst(*m_f.sent))
+        QCOMPARE(m.peer, kMiaUid);
+}
+
+void TestClassPresence::floodThroughTheBroker_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("sentPerCatchUp"); // 113 and what the class sends Mia
+    QTest::newRow("teacher") << "teacher" << 5;
+    QTest::newRow("student") << "student" << 2;
+}
+
+void TestClassPresence::floodThroughTheBroker()
+{
+    QFETCH(QString, role);
+    QFETCH(int, sentPerCatchUp);
+    PELTO_REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    // What every client publishes, as the class's members receive it.
+    MqttTestPeer observer(QStringLiteral("observer"));
+    QVERIFY2(observer.connectTo(broker.uri()), qPrintable(observer.errorString()));
+    QVERIFY(observer.subscribe(QStringLiteral("tp/pelto/signal/#")));
+    MqttTestPeer mia(QStringLiteral("client_student_") + kMiaUid);
+    QVERIFY2(mia.connectTo(broker.uri()), qPrintable(mia.errorString()));
+
+    ClassWidget *window = open(role, false, broker.uri());
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(MqttImSdk::instance()->isInChannel(), kWait);
+    const QString own = GlobalCurrentUser::uid();
+    QSignalSpy arrived(MqttImSdk::instance(), &MqttImSdk::signal_messageArrived);
+
+    // Mia enters: answered and caught up once.
+    int number = 0;
+    QVERIFY2(mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
+    const auto answersToMia = [&] {
+        int count = 0;
+        for (const MqttTestPeer::Message &m : observer.messagesOn(peerTopic(kMiaUid))) {
+            const QJsonObject o = QJsonDocument::fromJson(m.payload).object();
+            if (o.value(QStringLiteral("sender")).toString() == own && o.value(QStringLiteral("type")).toInt() == 113)
+                ++count;
+        }
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(answersToMia(), 1, kWait);
+
+    // Then she leaves and comes back as fast as she can, by 111 and by 113, and stays.
+    const int from = observer.messages().size();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int rounds = 40;
+    for (int i = 0; i < rounds; ++i) {
+        // Each publish waits for the broker's answer without the event loop: its output is read meanwhile, so that
+        // it never waits on a full pipe.
+        broker.log();
+        QVERIFY2(mia.publish(channelTopic(), envelope(112, kMiaUid, ++number, {{"classid", kClassId}})),
+            qPrintable(mia.errorString()));
+        QVERIFY2(
+            mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
+        QVERIFY2(mia.publish(channelTopic(), envelope(112, kMiaUid, ++number, {{"classid", kClassId}})),
+            qPrintable(mia.errorString()));
+        QVERIFY2(
+            mia.publish(peerTopic(own), envelope(113, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
+    }
+    QVERIFY2(mia.publish(channelTopic(), envelope(111, kMiaUid, ++number, joinData(1))), qPrintable(mia.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived.count() >= 2 + 4 * rounds, kWait);
+    // Her last return is answered, at the latest at the end of its interval.
+    const int lastJoin = [&] {
+        const QList<MqttTestPeer::Message> all = observer.messages();
+        int at = -1;
+        for (int i = 0; i < all.size(); ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(all.at(i).payload).object();
+            if (o.value(QStringLiteral("sender")).toString() == kMiaUid
+                && o.value(QStringLiteral("type")).toInt() == 111)
+                at = i;
+        }
+        return at;
+    }();
+    QVERIFY(lastJoin >= from);
+    const auto answeredAfter = [&](int at) {
+        const QList<MqttTestPeer::Message> all = observer.messages();
+        for (int i = at + 1; i < all.size(); ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(all.at(i).payload).object();
+            if (o.value(QStringLiteral("sender")).toString() == own && o.value(QStringLiteral("type")).toInt() == 113)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answeredAfter(lastJoin), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, kWait);
+    QVERIFY(window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
+
+    // What this member published meanwhile of what presence makes it send: nothing to the class, and to Mia at most
+    // one catch-up an interval.
+    const QList<MqttTestPeer::Message> all = observer.messages();
+    const qint64 intervals = 2 + elapsed.elapsed() / WidgetClassRoom::kPresenceCatchUpMs;
+    const QList<int> presenceTypes {103, 113, 301, 401, 402, 410};
+    int toMia = 0;
+    for (int i = from; i < all.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(all.at(i).payload).object();
+        const int type = o.value(QStringLiteral("type")).toInt();
+        if (o.value(QStringLiteral("sender")).toString() != own || !presenceTypes.contains(type))
+            continue;
+        QVERIFY2(all.at(i).topic == peerTopic(kMiaUid),
+            qPrintable(QStringLiteral("%1 on %2").arg(type).arg(all.at(i).topic)));
+        ++toMia;
+    }
+    QVERIFY2(toMia <= intervals * sentPerCatchUp,
+        qPrintable(QStringLiteral("%1 sent to Mia in %2 intervals").arg(toMia).arg(intervals)));
+    QVERIFY(toMia >= sentPerCatchUp);
+    mia.disconnectFrom();
+    observer.disconnectFrom();
+}
+
+void TestClassPresence::oneQuestionAtATime()
+{
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    auto *window = m_f.open<TeacherClassWidget>();
+    QVERIFY(window != nullptr);
+    AppContext::instance()->setClassMaterialType(1);
+    // While the question is open, the old clients' presence and their requests keep coming: each of them
+    // would open another box inside the first.
+    int asked = 0;
+    MessageBoxGate::setHandler([&](const MessageBoxGate::Request &r) {
+        m_f.boxes << r.title;
+        if (++asked == 1) {
+            for (int i = 0; i < 20; ++i) {
+                receive(103, kLeoUid, enterData(0));
+                receive(111, kMiaUid, joinData(0));
+                receive(113, kLeoUid, joinData(0));
+                receive(685, kMiaUid, materialSwitch());
+                receive(685, kOutsider, materialSwitch());
+            }
+        }
+        return QMessageBox::Ok;
+    });
+    receive(103, kLeoUid, enterData(0));
+    QCOMPARE(m_f.boxes, QStringList {QStringLiteral("Tips")});
+    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(ofType(*m_f.sent, 685).size(), 1);
+
+    // Decided for Leo and Mia: on the board their messages change nothing, and nobody else's 685 counts.
+    m_f.sent->clear();
+    for (int i = 0; i < 20; ++i) {
+        receive(103, kLeoUid, enterData(0));
+        receive(685, kMiaUid, materialSwitch());
+        receive(685, kOutsider, materialSwitch());
+        receive(685, kServiceUid, materialSwitch());
+    }
+    QVERIFY(ofType(*m_f.sent, 685).isEmpty());
+    QCOMPARE(m_f.boxes.size(), 1);
+
+    // The teacher takes the class back to the courseware: a student that still cannot show it asks once more.
+    window->material()->switchClassMaterial(1);
+    receive(111, kMiaUid, joinData(0));
+    receive(111, kMiaUid, joinData(0));
+    QCOMPARE(m_f.boxes.size(), 2);
+    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(ofType(*m_f.sent, 685).size(), 1);
+}
+
+void TestClassPresence::refreshRunsNoEventLoop_data()
+{
+    QTest::addColumn<QString>("inside"); // what arrives while the switch's repaint is up
+    QTest::newRow("a second switch") << "switch";
+    QTest::newRow("the class closed") << "close";
+}
+
+void TestClassPresence::refreshRunsNoEventLoop()
+{
+    QFETCH(QString, inside);
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    auto *window = m_f.open<TeacherClassWidget>();
+    QVERIFY(window != nullptr);
+    m_f.room->show();
+    QPointer<WidgetClassRoom> room(m_f.room.get());
+    auto *pens = window->findChild<WidgetPens *>();
+    auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
+    AnimationCoursewareView *view = window->getAnimationCoursewareView();
+    QVERIFY(pens != nullptr && board != nullptr && view != nullptr);
+    AppContext::instance()->setClassMaterialType(0);
+
+    // Queued before the switch: a loop run inside the switch would handle it there.
+    bool arrived = false;
+    QTimer::singleShot(0, this, [&] {
+        arrived = true;
+        if (inside == QLatin1String("switch"))
+            window->material()->switchClassMaterial(0);
+        else {
+            // As a kick-out does: the class closed and its window deleted.
+            m_f.room->close();
+            m_f.room.reset();
+        }
+    });
+    window->material()->switchClassMaterial(1);
+    QVERIFY(!arrived);
+    auto *refresh = m_f.room->findChild<QDialog *>(QStringLiteral("dialogRefresh"));
+    QVERIFY(refresh != nullptr);
+    QVERIFY(refresh->isVisible());
+    QPointer<QDialog> refreshAlive(refresh);
+    // Asked again while it is up: still one.
+    emit window->session().windowRefreshRequested();
+    QCOMPARE(m_f.room->findChildren<QDialog *>(QStringLiteral("dialogRefresh")).size(), 1);
+
+    QTRY_VERIFY(arrived);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshAlive.isNull(), 5000);
+    if (inside == QLatin1String("close")) {
+        QVERIFY(room.isNull());
+        return;
+    }
+    // The later switch stands: the pens draw on the board, not on the hidden courseware.
+    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QVERIFY(board->isVisible());
+    QVERIFY(!view->isVisible());
+    QVERIFY(
+        !QObject::disconnect(pens, &WidgetPens::signal_getPenType, view, &AnimationCoursewareView::slot_getPenType));
+    QVERIFY(QObject::disconnect(pens, &WidgetPens::signal_getPenType, board, &WidgetWhiteBoard::slot_getPenType));
+}
+
+PELTO_QTEST_MAIN(TestClassPresence)
+#include "tst_classpresence.moc"
