@@ -61,12 +61,13 @@ QList<qint64> helpersAt(const QString &helperPath)
     return pids;
 }
 
-// A host of the command server as the program of its root runs it, whose standard output (shared with the
-// helper it starts) is collected.
+// A host of the command server as the program of its root runs it. Its output goes to a file, which the
+// helper it starts inherits and writes on after the host has ended.
 class Host
 {
 public:
-    explicit Host(const QString &program)
+    explicit Host(const InstallRoot &root)
+        : m_outputPath(root.programPath(QStringLiteral("output.log")))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // The helper the host starts inherits these: its waits run a hundred times faster.
@@ -74,13 +75,16 @@ public:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead, &m_process,
-            [this] { m_output += QString::fromLocal8Bit(m_process.readAll()); });
-        m_process.start(program, {QStringLiteral("--install")});
+        m_process.setStandardOutputFile(m_outputPath);
+        m_process.start(root.program(), {QStringLiteral("--install")});
     }
     ~Host() { end(); }
 
-    QString output() const { return m_output; }
+    QString output() const
+    {
+        QFile file(m_outputPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     bool end()
     {
@@ -91,8 +95,8 @@ public:
     }
 
 private:
+    QString m_outputPath;
     QProcess m_process;
-    QString m_output;
 };
 
 } // namespace
@@ -164,12 +168,12 @@ void TestWardenoProcess::eachInstallRootHasItsOwnHelper()
     InstallRoot rootB(QStringLiteral("pelto"));
     QVERIFY(rootA.isValid() && rootB.isValid());
 
-    auto hostA = std::make_unique<Host>(rootA.program());
+    auto hostA = std::make_unique<Host>(rootA);
     QTRY_VERIFY_WITH_TIMEOUT(hostA->output().contains(QLatin1String("helper connected")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(helpersAt(rootA.helperPath()).size(), 1, 5000);
 
     // With A's helper running, B still starts its own.
-    Host hostB(rootB.program());
+    Host hostB(rootB);
     QTRY_VERIFY_WITH_TIMEOUT(hostB.output().contains(QLatin1String("helper connected")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(helpersAt(rootB.helperPath()).size(), 1, 5000);
     const qint64 helperA = helpersAt(rootA.helperPath()).first();
@@ -191,8 +195,8 @@ void TestWardenoProcess::eachInstallRootHasItsOwnHelper()
     // A's program ends: its helper follows, B's helper stays with B's program.
     QVERIFY(hostA->end());
     QTRY_VERIFY_WITH_TIMEOUT(helpersAt(rootA.helperPath()).isEmpty(), 20000);
-    QVERIFY2(hostA->output().contains(QLatin1String("quillora is not running, quit helper now.")),
-        qPrintable(hostA->output()));
+    QTRY_VERIFY2_WITH_TIMEOUT(hostA->output().contains(QLatin1String("quillora is not running, quit helper now.")),
+        qPrintable(hostA->output()), 5000);
     QCOMPARE(helpersAt(rootB.helperPath()), QList<qint64> {helperB});
     QVERIFY(hostB.isRunning());
     QVERIFY(!hostB.output().contains(QLatin1String("quit helper now")));
