@@ -83,9 +83,20 @@ void TestWebEngineLoader::firstOpenLoadsThePlugin()
     delete page;
 
     // The engine's helper processes are this program's children: the end of the program ends them.
-    QVERIFY(!ChildProcesses::descendantsOf(QCoreApplication::applicationPid()).isEmpty());
+    const QList<qint64> helpers = ChildProcesses::descendantsOf(QCoreApplication::applicationPid());
+    QVERIFY(!helpers.isEmpty());
     QVERIFY(ChildProcesses::endAll(5000) > 0);
-    QCOMPARE(ChildProcesses::descendantsOf(QCoreApplication::applicationPid()), QList<qint64> {});
+    // Ended: gone, or a zombie the engine has not read the status of.
+    const auto running = [&helpers] {
+        QList<qint64> left;
+        for (qint64 pid : helpers) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
+                left << pid;
+        }
+        return left;
+    };
+    QTRY_COMPARE(running(), QList<qint64> {});
 }
 
 PELTO_QTEST_MAIN(TestWebEngineLoader)
