@@ -37,8 +37,8 @@ bool isPeerOfSameUser(QLocalSocket *socket)
 
 LocalCmdServer::LocalCmdServer(LocalCmdServerOptions options)
     : m_options(std::move(options))
-    , m_serverName(m_options.serverName.isEmpty() ? defaultServerPath()
-                                                  : LocalSocketDir::socketPath(m_options.serverName))
+    , m_serverName(
+          m_options.serverName.isEmpty() ? defaultServerPath() : LocalSocketDir::socketPath(m_options.serverName))
     , m_helperPath(m_options.helperPath.isEmpty() ? defaultHelperPath() : m_options.helperPath)
     , m_helperTimer(new QTimer(this))
     , m_uploadTimer(new QTimer(this))

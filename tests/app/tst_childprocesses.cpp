@@ -45,8 +45,8 @@ void TestChildProcesses::childrenAndTheirChildrenEndDetachedStay()
     QVERIFY(stubborn.waitForReadyRead(5000));
     // Started detached, as the helper daemon and the launcher are.
     qint64 detached = 0;
-    QVERIFY(QProcess::startDetached(QStandardPaths::findExecutable(QStringLiteral("sleep")), {QStringLiteral("60")},
-        QString(), &detached));
+    QVERIFY(QProcess::startDetached(
+        QStandardPaths::findExecutable(QStringLiteral("sleep")), {QStringLiteral("60")}, QString(), &detached));
 
     const QList<qint64> below = ChildProcesses::descendantsOf(::getpid());
     QVERIFY(below.contains(parent.processId()));

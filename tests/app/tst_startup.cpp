@@ -640,7 +640,8 @@ void TestStartup::storedSessionIsBackBeforeTheLogin()
     QNetworkCookieJar *jar = HttpMgr::instance()->networkAccessManager()->cookieJar();
     QVERIFY(jar);
     QStringList sent;
-    for (const QNetworkCookie &cookie : jar->cookiesForUrl(QUrl(getUrl(QStringLiteral("/PTV1/PcStudents/info"), true)))) {
+    for (const QNetworkCookie &cookie :
+        jar->cookiesForUrl(QUrl(getUrl(QStringLiteral("/PTV1/PcStudents/info"), true)))) {
         if (cookie.name() == "PHPSESSID")
             sent << QString::fromLatin1(cookie.value());
     }

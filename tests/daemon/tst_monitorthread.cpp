@@ -109,8 +109,8 @@ void TestMonitorThread::matching_data()
     QTest::newRow("same name in another install root")
         << QStringList {"/tmp/other-root/1.3.7.3/pelto", "/tmp/other-root/1.3.7.3/Wardeno"} << "pelto" << false;
     QTest::newRow("same name in a folder beneath") << QStringList {"bin/pelto"} << "pelto" << false;
-    QTest::newRow("own and another root's") << QStringList {"/tmp/other-root/1.3.7.3/pelto", "pelto"} << "pelto"
-                                            << true;
+    QTest::newRow("own and another root's")
+        << QStringList {"/tmp/other-root/1.3.7.3/pelto", "pelto"} << "pelto" << true;
     QTest::newRow("path unreadable") << QStringList {"?pelto"} << "pelto" << false;
 }
 

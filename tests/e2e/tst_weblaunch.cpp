@@ -152,13 +152,14 @@ void TestWebLaunch::webLaunchEntersTheClass()
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString installRoot = QFileInfo(QStringLiteral(PELTO_WEBLAUNCH_HOST_DIR "/..")).canonicalFilePath();
     {
-        QSettings store(home + QStringLiteral("/config/pelto/") + ConfigFile::scopeName(installRoot)
-                + QStringLiteral(".ini"),
+        QSettings store(
+            home + QStringLiteral("/config/pelto/") + ConfigFile::scopeName(installRoot) + QStringLiteral(".ini"),
             QSettings::IniFormat);
         LoginInfo info;
         info.username = QStringLiteral("15500000001");
         store.setValue(ConfigKeys::kGroupUser + QLatin1Char('/') + ConfigKeys::kLoginRecord, loginInfoToJson(info));
-        store.setValue(ConfigKeys::kGroupSessId + QLatin1Char('/') + ConfigKeys::kPhpSessId, QString::fromLatin1(session));
+        store.setValue(
+            ConfigKeys::kGroupSessId + QLatin1Char('/') + ConfigKeys::kPhpSessId, QString::fromLatin1(session));
         store.sync();
         QCOMPARE(store.status(), QSettings::NoError);
     }
