@@ -7,6 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
@@ -88,6 +89,11 @@ void TestWebLaunch::initTestCase()
 {
     PELTO_REQUIRE_MOSQUITTO();
     QVERIFY(m_home.isValid());
+    // PELTO_E2E_KEEP=1 keeps the program's logs for a person to look at.
+    if (qEnvironmentVariableIsSet("PELTO_E2E_KEEP")) {
+        m_home.setAutoRemove(false);
+        qInfo().noquote() << "the program's files stay in" << m_home.path();
+    }
     const QString failed = m_servers.start(kWebClassId);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
@@ -160,6 +166,13 @@ void TestWebLaunch::webLaunchEntersTheClass()
         store.setValue(ConfigKeys::kGroupUser + QLatin1Char('/') + ConfigKeys::kLoginRecord, loginInfoToJson(info));
         store.setValue(
             ConfigKeys::kGroupSessId + QLatin1Char('/') + ConfigKeys::kPhpSessId, QString::fromLatin1(session));
+        // The devices an earlier device check chose (the stand-in engine's).
+        store.setValue(QStringLiteral("device/first_use"), QStringLiteral("1"));
+        store.setValue(
+            QStringLiteral("device/device_speaker"), QStringLiteral("synthetic-speaker-0,Synthetic Speaker"));
+        store.setValue(
+            QStringLiteral("device/device_microphone"), QStringLiteral("synthetic-microphone-0,Synthetic Microphone"));
+        store.setValue(QStringLiteral("device/device_camera"), QStringLiteral("synthetic-camera-0,Synthetic Camera"));
         store.sync();
         QCOMPARE(store.status(), QSettings::NoError);
     }
@@ -198,9 +211,16 @@ void TestWebLaunch::webLaunchEntersTheClass()
         program.waitForReadyRead(200);
         said += program.readAllStandardOutput();
     }
+    // What the program logged last, for a failed step.
     const auto logTail = [&home] {
-        QFile err(home + QStringLiteral("/stderr.log"));
-        return err.open(QIODevice::ReadOnly) ? QString::fromUtf8(err.readAll().right(6000)) : QString();
+        QString text;
+        QDirIterator it(home, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile log(it.next());
+            if (log.fileName().contains(QLatin1String("/log2/")) && log.open(QIODevice::ReadOnly))
+                text += log.fileName() + QLatin1Char('\n') + QString::fromUtf8(log.readAll().right(8000));
+        }
+        return text;
     };
     QVERIFY2(said.startsWith("class window " + kWebClassId.toLatin1() + '\n'), qPrintable(logTail()));
 

@@ -2,9 +2,14 @@
 // built-in settings of a develop build, so that dev_config.ini beside it points it at the test's servers.
 // It prints "class window <id>" once a class window of that class is on screen, for the test to wait on.
 #include "app/AppMain.h"
+#include "app/BaseApplication.h"
 #include "app/WebEngineLoader.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/BuiltinSettings.h"
+#include "rtc/AVSDK.h"
+#include "rtc/AgoraSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKGroup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,10 +38,34 @@ void reportClassWindow()
     timer->start(100);
 }
 
+// A local run has no issued application id (scripts/run.sh builds one in; this build has none): the
+// engines get the placeholder a develop run uses, once the start order has run, and the devices are
+// read again from them, before the sign-in's answer opens the main window.
+void useDevelopEngines()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        for (int kind : {1, 4}) {
+            AVSDK::SDKGroup::registerEngineFactory(kind, [kind](AVSDK::SDKCore) -> ISDKEngine * {
+                auto *engine = new AgoraSDK(kind == 4);
+                engine->setAppId(QStringLiteral("00000000000000000000000000000001"));
+                return engine;
+            });
+        }
+        AVSDK::init(BaseApplication::sdkLogDirJson());
+        DeviceDetectingUtil::instance()->init();
+    });
+}
+
+void setUpRun()
+{
+    reportClassWindow();
+    useDevelopEngines();
+}
+
 } // namespace
 
 // Runs as each application object of the program is made.
-Q_COREAPP_STARTUP_FUNCTION(reportClassWindow)
+Q_COREAPP_STARTUP_FUNCTION(setUpRun)
 
 int main(int argc, char *argv[])
 {
