@@ -2,6 +2,7 @@
 
 #include "app/AppRestart.h"
 #include "app/BaseApplication.h"
+#include "app/ChildProcesses.h"
 #include "app/LocalCmdServer.h"
 #include "app/StartOrder.h"
 #include "core/ActionLog.h"
@@ -48,6 +49,8 @@ namespace {
 // The exit code a process reports while it is still running: the old instance is still running
 // when it is ended, so its termination logs this code.
 constexpr int kStillActiveExitCode = 259;
+// How long what the program started has to end by itself once asked, at the program's end.
+constexpr int kChildProcessGraceMs = 3000;
 
 } // namespace
 
@@ -343,6 +346,10 @@ int run(int argc, char *argv[])
         // Up to here a signal finds the shut-down already running; a second one ends it at once.
         quitSignals.reset();
         qapp.reset();
+        // Nothing this program started outlives it: a web engine helper left by a page that was still
+        // open, a tool that never ended. Programs started detached are not among them.
+        if (lastRun)
+            ChildProcesses::endAll(kChildProcessGraceMs);
         startLauncherFor(exitCode, decision);
         if (decision.finish)
             return decision.returnCode;

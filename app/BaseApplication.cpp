@@ -105,7 +105,11 @@ void BaseApplication::init(int argc, char *argv[])
         if (argc > 1) {
             qInfo("verify_code_login: argv0:%s", argv[0]);
             qInfo("verify_code_login argv2:%s", qUtf8Printable(maskSecrets(QString::fromLocal8Bit(argv[1]))));
-            if (QString::fromLocal8Bit(argv[1]).contains(QLatin1String("AppRestart:"))) {
+            const QString argument = QString::fromLocal8Bit(argv[1]);
+            // A web launch signs in with the stored session as a restart does, and the start order
+            // below puts that session back only when the flag is already set; the login window
+            // reads the launch's token and class later.
+            if (argument.contains(QLatin1String("AppRestart:")) || argument.contains(QLatin1String("webLauncher/"))) {
                 AppRestart::instance()->setAppRestart(true);
                 qInfo("verify_code_login: setAppRestart true.");
             }

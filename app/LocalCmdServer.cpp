@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -36,8 +37,8 @@ bool isPeerOfSameUser(QLocalSocket *socket)
 
 LocalCmdServer::LocalCmdServer(LocalCmdServerOptions options)
     : m_options(std::move(options))
-    , m_serverName(m_options.serverName.isEmpty() ? LocalCmdFrame::serverPath()
-                                                  : LocalSocketDir::socketPath(m_options.serverName))
+    , m_serverName(
+          m_options.serverName.isEmpty() ? defaultServerPath() : LocalSocketDir::socketPath(m_options.serverName))
     , m_helperPath(m_options.helperPath.isEmpty() ? defaultHelperPath() : m_options.helperPath)
     , m_helperTimer(new QTimer(this))
     , m_uploadTimer(new QTimer(this))
@@ -64,6 +65,30 @@ QString LocalCmdServer::helperExecutableName()
 QString LocalCmdServer::defaultHelperPath()
 {
     return joinPath(applicationDir(), helperExecutableName());
+}
+
+QString LocalCmdServer::defaultServerPath()
+{
+    return LocalCmdFrame::serverPath(installRootDir());
+}
+
+QList<qint64> LocalCmdServer::helperPids() const
+{
+    // The helper of this install is the very file this program starts. A helper of another install
+    // root (another version, a develop build) serves its own program on its own socket.
+    const QString helper = QFileInfo(m_helperPath).absoluteFilePath();
+    const QString canonicalHelper = QFileInfo(m_helperPath).canonicalFilePath();
+    QList<qint64> pids;
+    const QList<platform::ProcessEntry> entries = processTable().processes();
+    for (const platform::ProcessEntry &entry : entries) {
+        if (entry.exePath.isEmpty())
+            continue;
+        const QFileInfo exe(entry.exePath);
+        if (exe.absoluteFilePath() == helper
+            || (!canonicalHelper.isEmpty() && exe.canonicalFilePath() == canonicalHelper))
+            pids << entry.pid;
+    }
+    return pids;
 }
 
 platform::IProcessTable &LocalCmdServer::processTable() const
@@ -105,7 +130,7 @@ int LocalCmdServer::nextHelperCheckMs() const
 
 bool LocalCmdServer::isHelperRunning() const
 {
-    return !processTable().findByName(helperExecutableName()).isEmpty();
+    return !helperPids().isEmpty();
 }
 
 void LocalCmdServer::slot_checkHelperProcessExist()
@@ -242,7 +267,7 @@ int LocalCmdServer::writeFrame(quint32 command, const QByteArray &payload)
 bool LocalCmdServer::killHelperProcess(int ms)
 {
     platform::IProcessTable &table = processTable();
-    const QList<qint64> pids = table.findByName(helperExecutableName());
+    const QList<qint64> pids = helperPids();
     if (pids.isEmpty())
         return false;
     const qint64 pid = pids.first();

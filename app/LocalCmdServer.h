@@ -4,6 +4,7 @@
 #include "core/LocalCmdFrame.h"
 #include "core/Singleton.h"
 
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -20,8 +21,8 @@ class IProcessTable;
 // Collaborators and timings; the defaults are what the program runs with.
 struct LocalCmdServerOptions
 {
-    QString serverName; // a name in the private socket folder; empty: LocalCmdFrame::serverName()
-    QString helperPath; // empty: the helper of the role in the program folder
+    QString serverName; // a name in the private socket folder; empty: defaultServerPath()
+    QString helperPath; // empty: the helper of the role in the program folder; only this file counts as it
     platform::IProcessTable *processTable = nullptr; // null: the program's process table
     int checkAfterStartMs = 10000; // next helper check after a start attempt
     int checkWhenRunningMs = 30000; // next helper check while it runs
@@ -47,13 +48,16 @@ public:
     void start();
     // Sends command 1 as soon as a helper is connected; requests made meanwhile collapse into one.
     void requestLogUpload();
-    // Ends the helper before an upgrade restart, waiting up to ms for it to go.
+    // Ends the helper of this install before an upgrade restart, waiting up to ms for it to go.
     bool killHelperProcess(int ms);
+    // Whether the helper file of this install runs; a helper of another install root does not count.
     bool isHelperRunning() const;
 
     // The helper's executable: "Wardeno" for students, "pelto_teacherHelper" for teachers.
     static QString helperExecutableName();
     static QString defaultHelperPath();
+    // The socket of this install root, which its helper connects to.
+    static QString defaultServerPath();
     // The nine keys of command 1, with their current values.
     static StringMap uploadLogParams();
 
@@ -76,6 +80,8 @@ protected:
     void run() override;
 
 private:
+    // Running processes of the helper file of this install.
+    QList<qint64> helperPids() const;
     int sendProcessNameCommand();
     int sendUploadLogCommand();
     int writeFrame(quint32 command, const QByteArray &payload);

@@ -2,7 +2,9 @@
 
 #include "core/LocalSocketDir.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -38,6 +40,18 @@ QString LocalCmdFrame::serverName()
 QString LocalCmdFrame::serverPath()
 {
     return LocalSocketDir::socketPath(serverName());
+}
+
+QString LocalCmdFrame::serverName(const QString &installRoot)
+{
+    // A hash keeps the name short enough for a socket path, whatever the root's path.
+    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(installRoot).toUtf8(), QCryptographicHash::Sha1);
+    return serverName() + QLatin1Char('.') + QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString LocalCmdFrame::serverPath(const QString &installRoot)
+{
+    return LocalSocketDir::socketPath(serverName(installRoot));
 }
 
 QByteArray LocalCmdFrame::encodeStringMap(const StringMap &map)

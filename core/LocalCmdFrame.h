@@ -27,6 +27,10 @@ public:
     // The socket's full path, in the user's private socket folder (LocalSocketDir); both ends
     // connect or listen by it. Empty when the user has no safe folder.
     static QString serverPath();
+    // The same per install root: the programs of one root and their helper meet on it, and those of
+    // another root never do. Both ends pass the root their own program folder lies in.
+    static QString serverName(const QString &installRoot);
+    static QString serverPath(const QString &installRoot);
 
     // The payload: QDataStream at Qt 5.13 settings (big-endian). Pinned explicitly so that a
     // program built with a newer Qt still writes what an older peer reads.

@@ -4,6 +4,7 @@
 #include "core/LocalSocketDir.h"
 #include "daemon/CLocalCmdHandler.h"
 #include "daemon/IObserver.h"
+#include "daemon/OwnInstall.h"
 
 #include <QTimer>
 
@@ -41,8 +42,9 @@ CLocalCmdService::~CLocalCmdService()
 
 QString CLocalCmdService::defaultServerName()
 {
-    // The full path in the user's private socket folder, the one pelto listens on.
-    return LocalCmdFrame::serverPath();
+    // The full path in the user's private socket folder, the one the pelto of this install root
+    // listens on; a pelto of another root has a socket of its own.
+    return LocalCmdFrame::serverPath(ownInstallRoot());
 }
 
 bool CLocalCmdService::start()

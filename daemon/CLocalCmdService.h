@@ -35,7 +35,7 @@ public:
     explicit CLocalCmdService(CLocalCmdServiceOptions options = CLocalCmdServiceOptions(), QObject *parent = nullptr);
     ~CLocalCmdService() override;
 
-    // The name the main program listens under.
+    // The name the main program of this install root listens under.
     static QString defaultServerName();
 
     // Makes the first connection attempt and starts the thread.

@@ -1,11 +1,14 @@
 #include "daemon/CMonitorThread.h"
 
 #include "daemon/CUploadLogThread.h"
+#include "daemon/OwnInstall.h"
 #include "daemon/WatchedProcessName.h"
 #include "platform/os/ExecutableName.h"
 #include "platform/os/IProcessTable.h"
 #include "platform/os/ProcessTable.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 CMonitorThread::CMonitorThread(QObject *parent)
@@ -17,6 +20,8 @@ CMonitorThread::CMonitorThread(CMonitorThreadOptions options, QObject *parent)
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("CMonitorThread"));
+    if (m_options.programFolder.isEmpty())
+        m_options.programFolder = ownProgramFolder();
 }
 
 CMonitorThread::~CMonitorThread()
@@ -54,13 +59,20 @@ bool CMonitorThread::isProcessRunning(const QString &name) const
     if (name.isEmpty())
         return false;
     const QString target = platform::executableName(name);
+    const QFileInfo folder(m_options.programFolder);
+    const QString folderPath = folder.absoluteFilePath();
+    const QString folderCanonical = folder.canonicalFilePath();
     const platform::IProcessTable &table = m_options.processTable ? *m_options.processTable : platform::processTable();
     const QList<platform::ProcessEntry> entries = table.processes();
     // The table always holds this process; empty means /proc could not be read.
     if (entries.isEmpty())
         qDebug("Process snapshot failed.");
     for (const platform::ProcessEntry &entry : entries) {
-        if (entry.exeName.compare(target, Qt::CaseInsensitive) == 0)
+        if (entry.exeName.compare(target, Qt::CaseInsensitive) != 0 || entry.exePath.isEmpty())
+            continue;
+        const QFileInfo exeFolder(QFileInfo(entry.exePath).absolutePath());
+        if (exeFolder.absoluteFilePath() == folderPath
+            || (!folderCanonical.isEmpty() && exeFolder.canonicalFilePath() == folderCanonical))
             return true;
     }
     return false;

@@ -19,6 +19,9 @@ struct CMonitorThreadOptions
     int pollMs = 10000; // between two looks while the main program runs
     int graceMs = 60000; // how long it may be missing before the daemon quits
     platform::IProcessTable *processTable = nullptr; // null: the program's process table
+    // Where the watched program lies; empty: the helper's own folder, which it shares with the main
+    // program of its install. A program of the same name elsewhere (another install root) is not watched.
+    QString programFolder;
     std::function<bool()> uploaderIdle; // null: the upload thread's idle flag
 };
 
@@ -37,8 +40,8 @@ public:
     void onConnected() override;
 
     bool isInGrace() const;
-    // Whether a process of the given name (without the platform's suffix) runs; an empty name
-    // never matches.
+    // Whether the program of the given name (without the platform's suffix) in the program folder
+    // runs; an empty name never matches, nor does a process whose executable path cannot be read.
     bool isProcessRunning(const QString &name) const;
 
 signals:

@@ -27,11 +27,14 @@
 
 namespace {
 
-// A process table whose helper comes and goes as the test says; called from two threads.
+// A process table whose helper comes and goes as the test says; called from two threads. A helper of
+// another install root (same file name, another folder) runs all the time.
 class FakeProcessTable final : public platform::IProcessTable
 {
 public:
     static constexpr qint64 kHelperPid = 4242;
+    static constexpr qint64 kOtherRootHelperPid = 4343;
+    static QString helperPath() { return QStringLiteral("/nonexistent/Wardeno"); }
 
     void setHelperRunning(bool running)
     {
@@ -59,29 +62,38 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_lookupThreads;
     }
-    QStringList lookedUpNames() const
+    QList<qint64> terminated() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_names;
+        return m_terminated;
     }
 
-    QList<platform::ProcessEntry> processes() const override { return {}; }
-    QList<qint64> findByName(const QString &exeName) const override
+    QList<platform::ProcessEntry> processes() const override
     {
         QMutexLocker lock(&m_mutex);
         ++m_lookups;
         m_lookupThreads << QThread::currentThread();
-        m_names << exeName;
-        return m_running ? QList<qint64> {kHelperPid} : QList<qint64> {};
+        QList<platform::ProcessEntry> entries;
+        entries << platform::ProcessEntry {kOtherRootHelperPid, platform::executableName(QStringLiteral("Wardeno")),
+            QStringLiteral("/other-root/1.3.7.2/") + platform::executableName(QStringLiteral("Wardeno"))};
+        if (m_running)
+            entries << platform::ProcessEntry {kHelperPid, QStringLiteral("Wardeno"), helperPath()};
+        return entries;
+    }
+    QList<qint64> findByName(const QString &) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_running ? QList<qint64> {kOtherRootHelperPid, kHelperPid} : QList<qint64> {kOtherRootHelperPid};
     }
     bool isRunning(qint64 pid) const override
     {
         QMutexLocker lock(&m_mutex);
-        return pid == kHelperPid && m_running;
+        return pid == kOtherRootHelperPid || (pid == kHelperPid && m_running);
     }
     bool terminate(qint64 pid) override
     {
         QMutexLocker lock(&m_mutex);
+        m_terminated << pid;
         if (pid != kHelperPid || !m_terminateWorks)
             return false;
         m_running = !m_exitsOnTerminate;
@@ -100,9 +112,9 @@ private:
     bool m_terminateWorks = true;
     bool m_exitsOnTerminate = true;
     QStringList m_started;
+    QList<qint64> m_terminated;
     mutable int m_lookups = 0;
     mutable QList<QThread *> m_lookupThreads;
-    mutable QStringList m_names;
 };
 
 QByteArray le32(quint32 v)
@@ -255,7 +267,7 @@ LocalCmdServerOptions TestLocalCmdServer::options()
 {
     LocalCmdServerOptions opts;
     opts.serverName = QStringLiteral("pelto-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++s_serverCounter);
-    opts.helperPath = QStringLiteral("/nonexistent/Wardeno");
+    opts.helperPath = FakeProcessTable::helperPath();
     opts.processTable = m_table;
     return opts;
 }
@@ -425,16 +437,18 @@ void TestLocalCmdServer::helperCheckIntervals()
     LocalCmdServer server(options());
     QCOMPARE(server.nextHelperCheckMs(), -1);
 
+    // The helper of another install root runs all along; it is not this install's helper.
     m_table->setHelperRunning(false);
+    QVERIFY(!server.isHelperRunning());
     server.slot_checkHelperProcessExist();
-    QCOMPARE(m_table->started(), QStringList {QStringLiteral("/nonexistent/Wardeno")});
+    QCOMPARE(m_table->started(), QStringList {FakeProcessTable::helperPath()});
     QCOMPARE(server.nextHelperCheckMs(), 10000);
 
     m_table->setHelperRunning(true);
+    QVERIFY(server.isHelperRunning());
     server.slot_checkHelperProcessExist();
     QCOMPARE(m_table->started().size(), 1);
     QCOMPARE(server.nextHelperCheckMs(), 30000);
-    QCOMPARE(m_table->lookedUpNames().last(), LocalCmdServer::helperExecutableName());
 }
 
 void TestLocalCmdServer::firstCheckOnServerThreadThenRecurring()
@@ -482,6 +496,8 @@ void TestLocalCmdServer::killHelperProcess()
     LocalCmdServer server(options());
     QTEST(server.killHelperProcess(50), "killed");
     QCOMPARE(server.isHelperRunning(), running && !(terminateWorks && exits));
+    // Another install root's helper is never ended.
+    QVERIFY(!m_table->terminated().contains(FakeProcessTable::kOtherRootHelperPid));
 }
 
 void TestLocalCmdServer::helperIsTheRolesProgram()
@@ -518,7 +534,10 @@ void TestLocalCmdServer::socketInPrivateFolder()
     opts.serverName.clear(); // the program's own name
     auto server = startedServer(opts);
     QVERIFY(server->isListening());
-    QCOMPARE(server->serverName(), LocalCmdFrame::serverPath());
+    // One socket per install root: the name follows the root this program lies in.
+    QCOMPARE(server->serverName(), LocalCmdFrame::serverPath(installRootDir()));
+    QCOMPARE(LocalCmdServer::defaultServerPath(), server->serverName());
+    QVERIFY(server->serverName() != LocalCmdFrame::serverPath(installRootDir() + QStringLiteral("-other")));
     struct stat folder = {};
     QCOMPARE(::lstat(QFile::encodeName(QFileInfo(server->serverName()).path()).constData(), &folder), 0);
     QVERIFY(S_ISDIR(folder.st_mode));

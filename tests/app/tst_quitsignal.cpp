@@ -102,10 +102,11 @@ void TestQuitSignal::signalQuitsCleanly()
     QVERIFY(pelto.waitForStarted(5000));
 
     // Up once both its servers listen.
-    const QString quitSocket = BaseApplication::quitServerName(QFileInfo(m_root.path()).canonicalFilePath());
+    const QString root = QFileInfo(m_root.path()).canonicalFilePath();
+    const QString quitSocket = BaseApplication::quitServerName(root);
     QVERIFY(quitSocket.startsWith(m_socketDir + QLatin1Char('/')));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (QFile::exists(quitSocket) && QFile::exists(LocalCmdFrame::serverPath())) || pelto.state() != QProcess::Running,
+    QTRY_VERIFY_WITH_TIMEOUT((QFile::exists(quitSocket) && QFile::exists(LocalCmdFrame::serverPath(root)))
+            || pelto.state() != QProcess::Running,
         20000);
     QCOMPARE(pelto.state(), QProcess::Running);
 

@@ -9,6 +9,7 @@
 #include "core/LogMgr.h"
 #include "core/Paths.h"
 #include "core/Singleton.h"
+#include "net/ApiHost.h"
 #include "net/HttpMgr.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKProxy.h"
@@ -25,6 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -135,6 +139,8 @@ private slots:
     void loginArguments_data();
     void loginArguments();
     void launchArgumentsAreLoggedWithoutTheirToken();
+    void storedSessionIsBackBeforeTheLogin_data();
+    void storedSessionIsBackBeforeTheLogin();
     void terminatePreviousInstance();
     void quitServerConnectionEndsTheLoop();
     void quitServerRefusesAnotherUser();
@@ -603,6 +609,46 @@ void TestStartup::launchArgumentsAreLoggedWithoutTheirToken()
     QVERIFY(log.contains(QStringLiteral("<AppRestart> launch from web, parameter:")));
     QVERIFY2(!log.contains(QStringLiteral("s3cr3tT0k3n")), qPrintable(log));
     app->loginWidget()->close();
+}
+
+// A start that signs in with the stored session (a restart into a class, a web launch) must find it in the
+// cookie jar before the login window's first request; a plain start leaves the jar alone.
+void TestStartup::storedSessionIsBackBeforeTheLogin_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("restored");
+
+    QTest::newRow("plain") << QString() << false;
+    QTest::newRow("restart") << "AppRestart:42" << true;
+    QTest::newRow("web launch") << "pelto://webLauncher/token=abc&classId=50131" << true;
+    QTest::newRow("supervision") << "supervisionClass/token=t&classId=5" << false;
+}
+
+void TestStartup::storedSessionIsBackBeforeTheLogin()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, restored);
+    const QString session = QStringLiteral("stored-session-%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    ConfigFile::setValue(ConfigKeys::kPhpSessId, session, ConfigKeys::kGroupSessId);
+    pelto::test::TestServices::reset<HttpMgr>();
+
+    QByteArray arg0("pelto");
+    QByteArray arg1 = argument.toLocal8Bit();
+    char *argv[] = {arg0.data(), arg1.data(), nullptr};
+    std::unique_ptr<BaseApplication> app(createApplication(argument.isNull() ? 1 : 2, argv));
+
+    QNetworkCookieJar *jar = HttpMgr::instance()->networkAccessManager()->cookieJar();
+    QVERIFY(jar);
+    QStringList sent;
+    for (const QNetworkCookie &cookie :
+        jar->cookiesForUrl(QUrl(getUrl(QStringLiteral("/PTV1/PcStudents/info"), true)))) {
+        if (cookie.name() == "PHPSESSID")
+            sent << QString::fromLatin1(cookie.value());
+    }
+    // Only the student program keeps its session across starts.
+    QCOMPARE(sent, restored && isStudentRole() ? QStringList {session} : QStringList {});
+    app->loginWidget()->close();
+    ConfigFile::removeValue(ConfigKeys::kPhpSessId, ConfigKeys::kGroupSessId);
 }
 
 void TestStartup::terminatePreviousInstance()

@@ -1,6 +1,7 @@
 // The web engine plugin: not in the process until a web window or a courseware page is first opened,
 // then loaded from the plugin folder and serving every hook; a missing plugin leaves the hooks returning
 // null with a warning, once, without retrying or recursing.
+#include "app/ChildProcesses.h"
 #include "app/WebEngineLoader.h"
 #include "tests/support/TestMain.h"
 #include "whiteboard/AnimationCoursewareView.h"
@@ -80,6 +81,22 @@ void TestWebEngineLoader::firstOpenLoadsThePlugin()
     QCOMPARE(classNameOf(page), QStringLiteral("AnimationWebEnginePage"));
     QVERIFY(page->widget());
     delete page;
+
+    // The engine's helper processes are this program's children: the end of the program ends them.
+    const QList<qint64> helpers = ChildProcesses::descendantsOf(QCoreApplication::applicationPid());
+    QVERIFY(!helpers.isEmpty());
+    QVERIFY(ChildProcesses::endAll(5000) > 0);
+    // Ended: gone, or a zombie the engine has not read the status of.
+    const auto running = [&helpers] {
+        QList<qint64> left;
+        for (qint64 pid : helpers) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
+                left << pid;
+        }
+        return left;
+    };
+    QTRY_COMPARE(running(), QList<qint64> {});
 }
 
 PELTO_QTEST_MAIN(TestWebEngineLoader)

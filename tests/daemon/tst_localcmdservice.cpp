@@ -4,11 +4,13 @@
 #include "daemon/CMonitorThread.h"
 #include "daemon/CUploadLogThread.h"
 #include "daemon/DaemonOptions.h"
+#include "daemon/OwnInstall.h"
 #include "daemon/WatchedProcessName.h"
 #include "platform/os/IProcessTable.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -155,8 +157,13 @@ void TestLocalCmdService::defaults()
     QCOMPARE(CMonitorThreadOptions().pollMs, 10000);
     QCOMPARE(CMonitorThreadOptions().graceMs, 60000);
     QCOMPARE(CUploadLogThread().queueWaitMs(), 2000);
-    // The path pelto's command server listens on, in the user's private socket folder.
-    QCOMPARE(CLocalCmdService().serverName(), LocalCmdFrame::serverPath());
+    // The path the command server of the pelto of this install root listens on (the root above the
+    // helper's folder), in the user's private socket folder.
+    QDir root(QCoreApplication::applicationDirPath());
+    QVERIFY(root.cdUp());
+    QCOMPARE(ownInstallRoot(), root.absolutePath());
+    QCOMPARE(CLocalCmdService().serverName(), LocalCmdFrame::serverPath(root.absolutePath()));
+    QVERIFY(CLocalCmdService().serverName() != LocalCmdFrame::serverPath(root.absolutePath() + QStringLiteral("/x")));
 
     qunsetenv("WARDENO_TEST_SERVER_NAME");
     qunsetenv("WARDENO_TEST_INTERVAL_DIVISOR");

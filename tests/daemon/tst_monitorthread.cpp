@@ -4,6 +4,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSignalSpy>
@@ -15,7 +16,8 @@ using pelto::test::MessageCapture;
 
 namespace {
 
-// A process table the test fills; counts the snapshots taken.
+// A process table the test fills; counts the snapshots taken. A bare name is a program in the helper's own
+// folder, a path one elsewhere, and "?name" one whose executable path cannot be read.
 class FakeProcessTable final : public platform::IProcessTable
 {
 public:
@@ -44,7 +46,15 @@ public:
         for (const QString &name : names) {
             platform::ProcessEntry entry;
             entry.pid = ++pid;
-            entry.exeName = name;
+            if (name.startsWith(QLatin1Char('/'))) {
+                entry.exePath = name;
+                entry.exeName = QFileInfo(name).fileName();
+            } else if (name.startsWith(QLatin1Char('?'))) {
+                entry.exeName = name.mid(1);
+            } else {
+                entry.exeName = name;
+                entry.exePath = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+            }
             entries << entry;
         }
         return entries;
@@ -78,6 +88,7 @@ private slots:
     void runningProgramKeepsWatching();
     void stopDuringGraceWait();
     void emptyNameNeverMatches();
+    void programOfAnotherRootDoesNotKeepItAlive();
 };
 
 void TestMonitorThread::matching_data()
@@ -94,6 +105,13 @@ void TestMonitorThread::matching_data()
     QTest::newRow("process name ends with it") << QStringList {"xpelto"} << "pelto" << false;
     QTest::newRow("empty watched name") << QStringList {"pelto", ""} << "" << false;
     QTest::newRow("no processes") << QStringList {} << "pelto" << false;
+    // Only the program of the helper's own install counts.
+    QTest::newRow("same name in another install root")
+        << QStringList {"/tmp/other-root/1.3.7.3/pelto", "/tmp/other-root/1.3.7.3/Wardeno"} << "pelto" << false;
+    QTest::newRow("same name in a folder beneath") << QStringList {"bin/pelto"} << "pelto" << false;
+    QTest::newRow("own and another root's")
+        << QStringList {"/tmp/other-root/1.3.7.3/pelto", "pelto"} << "pelto" << true;
+    QTest::newRow("path unreadable") << QStringList {"?pelto"} << "pelto" << false;
 }
 
 void TestMonitorThread::matching()
@@ -211,6 +229,28 @@ void TestMonitorThread::emptyNameNeverMatches()
     QVERIFY(quit.wait(5000));
     QVERIFY(monitor.wait(5000));
     QCOMPARE(quit.size(), 1);
+}
+
+// The helper of one install quits when its own program has gone, though a program of the same name runs
+// from another install root all the while.
+void TestMonitorThread::programOfAnotherRootDoesNotKeepItAlive()
+{
+    FakeProcessTable table(kOthers);
+    table.setScript([](int snapshot) {
+        const QStringList others = kOthers + QStringList {"/tmp/other-root/1.3.7.3/pelto"};
+        return snapshot <= 2 ? others + QStringList {"pelto"} : others;
+    });
+    CMonitorThreadOptions options;
+    options.pollMs = 1;
+    options.graceMs = 1;
+    options.processTable = &table;
+    options.uploaderIdle = [] { return true; };
+    CMonitorThread monitor(options);
+    QSignalSpy quit(&monitor, &CMonitorThread::signal_quitapp_now);
+    monitor.start();
+    QVERIFY(quit.wait(5000));
+    QVERIFY(monitor.wait(5000));
+    QCOMPARE(table.snapshots(), 4);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMonitorThread)

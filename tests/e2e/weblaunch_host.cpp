@@ -1,0 +1,86 @@
+// The program as a user's machine runs it (its own main, start order, login and main windows), with the
+// built-in settings of a develop build, so that dev_config.ini beside it points it at the test's servers.
+// It prints "class window <id>" once a class window of that class is on screen, for the test to wait on.
+#include "app/AppMain.h"
+#include "app/BaseApplication.h"
+#include "app/WebEngineLoader.h"
+#include "classroom/WidgetClassRoom.h"
+#include "core/BuiltinSettings.h"
+#include "rtc/AVSDK.h"
+#include "rtc/AgoraSDK.h"
+#include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKGroup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void reportClassWindow()
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            auto *room = qobject_cast<WidgetClassRoom *>(window);
+            if (room && room->isVisible() && !room->classId().isEmpty()) {
+                std::printf("class window %s\n", qUtf8Printable(room->classId()));
+                std::fflush(stdout);
+                timer->stop();
+                return;
+            }
+        }
+    });
+    timer->start(100);
+}
+
+// A local run has no issued application id (scripts/run.sh builds one in; this build has none): the
+// engines get the placeholder a develop run uses, once the start order has run, and the devices are
+// read again from them, before the sign-in's answer opens the main window.
+void useDevelopEngines()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        for (int kind : {1, 4}) {
+            AVSDK::SDKGroup::registerEngineFactory(kind, [kind](AVSDK::SDKCore) -> ISDKEngine * {
+                auto *engine = new AgoraSDK(kind == 4);
+                engine->setAppId(QStringLiteral("00000000000000000000000000000001"));
+                return engine;
+            });
+        }
+        AVSDK::init(BaseApplication::sdkLogDirJson());
+        DeviceDetectingUtil::instance()->init();
+    });
+}
+
+void setUpRun()
+{
+    reportClassWindow();
+    useDevelopEngines();
+}
+
+} // namespace
+
+// Runs as each application object of the program is made.
+Q_COREAPP_STARTUP_FUNCTION(setUpRun)
+
+int main(int argc, char *argv[])
+{
+    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(builtin);
+    // A develop build of the student's program, kept in this run's own home.
+    const QString builtin = QDir::home().filePath(QStringLiteral("builtin-of-weblaunch-host.ini"));
+    {
+        QSettings ini(builtin, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("EnvConfig/env"), QStringLiteral("develop"));
+        ini.setValue(QStringLiteral("EnvConfig/role"), QStringLiteral("student"));
+        ini.setValue(QStringLiteral("App/version"), appVersion());
+        ini.sync();
+    }
+    setBuiltinSettingsFileForTesting(builtin);
+    WebEngineLoader::installHooks();
+    return AppMain::run(argc, argv);
+}
