@@ -159,8 +159,8 @@ void TestLoopbackTransports::senderTheTransportReports()
     QVERIFY(asNumber.contains(QStringLiteral("\"sender\":43,")));
     student.sendToChannel(asNumber);
     loopback.im().deliver(imBatch(textFrom(kStudent, 8, "im, own id"), kStudent));
-    QTRY_VERIFY_WITH_TIMEOUT(texts.contains(QStringLiteral("43:rtm, sender as a number"))
-            && texts.contains(QStringLiteral("43:im, own id")),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        texts.contains(QStringLiteral("43:rtm, sender as a number")) && texts.contains(QStringLiteral("43:im, own id")),
         kWait);
     QCOMPARE(texts.size(), 2);
     // Dropped before the dispatcher reads anything of them.

@@ -461,8 +461,7 @@ void TestMsgCommands::senderSpellings_data()
     QTest::newRow("an outsider's digits as escapes") << QByteArray(R"("\u0035\u0035\u0035")") << kOutsider;
     // A member who writes her own id and then an escaped NUL: the broker's reader stops at the NUL.
     QTest::newRow("a member's id and an escaped NUL") << QByteArray(R"("1001\u0000")") << nobody;
-    QTest::newRow("a member's id, an escaped NUL, an outsider")
-        << QByteArray(R"("1001\u0000555")") << nobody;
+    QTest::newRow("a member's id, an escaped NUL, an outsider") << QByteArray(R"("1001\u0000555")") << nobody;
     QTest::newRow("an escaped NUL alone") << QByteArray(R"("\u0000")") << nobody;
     QTest::newRow("leading blank") << QByteArray(R"(" 555")") << nobody;
     QTest::newRow("trailing blank") << QByteArray(R"("555 ")") << nobody;

@@ -216,15 +216,14 @@ void TestTencentIMSdk::receivedBatches_data()
     const QString teacherAsNumber = QStringLiteral(R"({"sender":7,"type":1,"uuid":"u-1"})");
     const QString fromStudent = QStringLiteral(R"({"sender":"43","type":1,"uuid":"u-1"})");
     const QString nulAfterTeacher = QStringLiteral(R"({"sender":"7\u0000","type":1,"uuid":"u-1"})");
-    QTest::newRow("the message's own sender") << senderBatch(kTeacher, fromTeacher) << QStringList {fromTeacher}
-                                              << false;
+    QTest::newRow("the message's own sender")
+        << senderBatch(kTeacher, fromTeacher) << QStringList {fromTeacher} << false;
     QTest::newRow("the message's own sender, as a number")
         << senderBatch(kTeacher, teacherAsNumber) << QStringList {teacherAsNumber} << false;
     QTest::newRow("another member's id") << senderBatch(kTeacher, fromStudent) << QStringList() << true;
     QTest::newRow("the sender and an escaped NUL") << senderBatch(kTeacher, nulAfterTeacher) << QStringList() << true;
     QTest::newRow("no sender from the service") << senderBatch(QString(), fromTeacher) << QStringList() << true;
-    QTest::newRow("not JSON, from a sender") << senderBatch(kTeacher, QStringLiteral("hello")) << QStringList()
-                                             << true;
+    QTest::newRow("not JSON, from a sender") << senderBatch(kTeacher, QStringLiteral("hello")) << QStringList() << true;
 }
 
 void TestTencentIMSdk::receivedBatches()

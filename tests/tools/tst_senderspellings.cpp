@@ -82,7 +82,10 @@ void TestSenderSpellings::spellings_data()
     row("full-width digits", withSender("\"\xef\xbc\x92\xef\xbc\x90\xef\xbc\x90\xef\xbc\x90\xef\xbc\x91\""),
         Broker::Refuses, none);
     row("byte order mark before the message", "\xef\xbb\xbf" + withSender(R"("20001")"), Broker::Publishes, own);
-    row("byte order mark in the id", withSender("\"\xef\xbb\xbf" "20001\""), Broker::Refuses, none);
+    row("byte order mark in the id",
+        withSender("\"\xef\xbb\xbf"
+                   "20001\""),
+        Broker::Refuses, none);
     row("escaped byte order mark in the id", withSender(R"("\ufeff20001")"), Broker::Refuses, none);
 
     // White space and signs.
@@ -95,8 +98,8 @@ void TestSenderSpellings::spellings_data()
 
     // Keys.
     row("two senders", kickOut(R"("sender":"20001","sender":"30001")"), Broker::Refuses, none);
-    row("a second sender spelled with escapes", kickOut(R"("sender":"20001","\u0073ender":"30001")"),
-        Broker::Refuses, none);
+    row("a second sender spelled with escapes", kickOut(R"("sender":"20001","\u0073ender":"30001")"), Broker::Refuses,
+        none);
     row("only the key spelled with escapes", kickOut(R"("\u0073ender":"20001")"), Broker::Publishes, own);
     row("a key that ends in an escaped NUL beside the sender", kickOut(R"("sender\u0000x":"30001","sender":"20001")"),
         Broker::Refuses, own);
