@@ -240,7 +240,9 @@ void refuse(const QString &kind, const QByteArray &json)
     refusals().refuse(kind, [&json] {
         // The head of the text is enough to tell where it came from.
         constexpr int kExcerptBytes = 200;
-        return RefusalLog::printableExcerpt(QString::fromUtf8(json.left(kExcerptBytes)), kExcerptBytes)
+        // With its size: a QByteArray alone would be read up to its first NUL.
+        return RefusalLog::printableExcerpt(
+                   QString::fromUtf8(json.constData(), qMin(json.size(), kExcerptBytes)), kExcerptBytes)
             + QStringLiteral(" (%1 bytes)").arg(json.size());
     });
 }

@@ -46,7 +46,8 @@ bool isFromServiceSender(const QString &text, const QString &serviceSender)
     if (text.size() > ImMsgParsing::kMaxMessageSize)
         return true;
     const ImMsgHeader header = ImMsgParsing::parseMsg(text).header;
-    if (header.sender == serviceSender)
+    // A text that reads as no envelope (type 0 from nobody) claims nobody's name and goes on as such.
+    if (header.sender == serviceSender || (header.type == 0 && header.sender.isEmpty()))
         return true;
     refusals().refuse(QStringLiteral("another sender than the service reports"), [&] {
         return QStringLiteral("type %1 from %2, delivered from %3")

@@ -309,7 +309,8 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgSuccess(int token)
 bool SendAndReceiveMsg::isFromTransportSender(
     const ImMsgHeader &header, const QString &transportSender, const char *transport)
 {
-    if (header.sender == transportSender)
+    // A text that reads as no envelope (type 0 from nobody) claims nobody's name and is handled as such.
+    if (header.sender == transportSender || (header.type == 0 && header.sender.isEmpty()))
         return true;
     if (m_senderLog.admit(QString::fromLatin1(transport), QString())) {
         qWarning().noquote() << QStringLiteral("%1 message type %2 dropped: its sender %3 is not the one the transport "

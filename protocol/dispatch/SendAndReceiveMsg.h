@@ -287,7 +287,7 @@ private:
     void receiveWithLine(const QString &text, const ImMsgParsing::ParsedMsg &parsed,
         const std::function<void(const QString &masked)> &slotLine);
     // False, with a summarised warning, when the envelope names another sender than the transport reports (RTM, IM:
-    // they take any text from a logged-in member).
+    // they take any text from a logged-in member); a message from nobody (type 0, no sender) names none.
     bool isFromTransportSender(const ImMsgHeader &header, const QString &transportSender, const char *transport);
     // False, with a summarised warning, for a stroke with more points than a board takes.
     bool acceptsStroke(int type, const ImMsgInfo &info, int points);

@@ -47,6 +47,8 @@ namespace {
 const QString kClassId = QStringLiteral("900");
 const QString kUid = QStringLiteral("42");
 const QString kPeerUid = QStringLiteral("7");
+// The sender of the message that marks the end of a row's arrivals.
+const QString kMarker = QStringLiteral("9999");
 const QString kCookie = QStringLiteral("sess-5f2a9c0d1e");
 // Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
 const int kWait = 10000;
@@ -445,15 +447,16 @@ void TestMqttImSdk::arrivals_data()
     QTest::newRow("not JSON") << QByteArray("{\"type\":111,") << QStringList {"arrived:0"} << QStringList();
     QTest::newRow("JSON array") << QByteArray("[111,\"7\"]") << QStringList {"arrived:0"} << QStringList();
     QTest::newRow("empty") << QByteArray() << QStringList {"arrived:0"} << QStringList();
-    QTest::newRow("111 without sender") << envelope(111, QString(), data) << QStringList {"arrived:111"}
-                                        << QStringList();
-    // The sender id becomes a level of the reply topic; one that would change the topic gets no reply.
-    QTest::newRow("111 from sender with '/'") << envelope(111, QStringLiteral("7/channel/900/message/x"), data)
-                                              << QStringList {"arrived:111"} << QStringList();
-    QTest::newRow("111 from sender '#'") << envelope(111, QStringLiteral("#"), data) << QStringList {"arrived:111"}
-                                         << QStringList();
+    // A sender that is no plain user id reaches neither presence nor the dispatcher; one that would change the reply
+    // topic (it becomes a level of it) never gets that far either.
+    QTest::newRow("111 without sender") << envelope(111, QString(), data) << QStringList() << QStringList();
+    QTest::newRow("111 from sender with '/'")
+        << envelope(111, QStringLiteral("7/channel/900/message/x"), data) << QStringList() << QStringList();
+    QTest::newRow("111 from sender '#'") << envelope(111, QStringLiteral("#"), data) << QStringList() << QStringList();
     QTest::newRow("111 from sender with '+'")
-        << envelope(111, QStringLiteral("+"), data) << QStringList {"arrived:111"} << QStringList();
+        << envelope(111, QStringLiteral("+"), data) << QStringList() << QStringList();
+    QTest::newRow("112 from a member and an escaped NUL")
+        << envelope(112, kPeerUid + QChar(0), data) << QStringList() << QStringList();
     // Padded with spaces after the JSON: the size alone decides.
     const QByteArray join = envelope(111, kPeerUid, data);
     QTest::newRow("111 at the size limit")
@@ -483,8 +486,8 @@ void TestMqttImSdk::arrivals()
     SignalLog log(sdk());
     QVERIFY(peer.publish(channelTopic(), payload));
     // Arrivals are handled in order: once this marker is passed on, the row's message was handled.
-    QVERIFY(peer.publish(channelTopic(), envelope(300, QStringLiteral("marker"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!log.texts().isEmpty() && log.texts().last().contains("\"sender\":\"marker\""), kWait);
+    QVERIFY(peer.publish(channelTopic(), envelope(300, kMarker)));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.texts().isEmpty() && log.texts().last().contains("\"sender\":\"9999\""), kWait);
     QStringList entries = log.entries();
     entries.removeLast();
     QCOMPARE(entries, expected);

@@ -199,7 +199,7 @@ void TestMqttInbox::senderSpellings()
     inbox.setClass(kTeacher, {kTeacher, kMember}, {});
     MessageCapture capture;
     // The client's own way from the library's bytes.
-    inbox.push(kTopic, QString::fromUtf8(text));
+    inbox.push(kTopic, QString::fromUtf8(text.constData(), text.size()));
     MqttInbox::Arrival arrival;
     const bool kept = inbox.takeOne(arrival);
     QCOMPARE(kept, !reads.isNull());
@@ -221,7 +221,9 @@ void TestMqttInbox::forgedSendersWarnOncePerInterval()
 {
     MqttInbox inbox(10, 100000);
     inbox.setClass(kTeacher, {kTeacher, kMember}, {});
-    // Whatever earlier refusals left open is over.
+    // Whatever earlier refusals left open is over, its count written before the capture.
+    TestServices::clock().advance(RefusalLog::kIntervalMs);
+    inbox.push(kTopic, QString::fromUtf8(leaveWithSender(R"("+77")")));
     TestServices::clock().advance(RefusalLog::kIntervalMs);
     MessageCapture capture;
     for (int i = 0; i < 1000; ++i)

@@ -223,7 +223,9 @@ void TestTencentIMSdk::receivedBatches_data()
     QTest::newRow("another member's id") << senderBatch(kTeacher, fromStudent) << QStringList() << true;
     QTest::newRow("the sender and an escaped NUL") << senderBatch(kTeacher, nulAfterTeacher) << QStringList() << true;
     QTest::newRow("no sender from the service") << senderBatch(QString(), fromTeacher) << QStringList() << true;
-    QTest::newRow("not JSON, from a sender") << senderBatch(kTeacher, QStringLiteral("hello")) << QStringList() << true;
+    // Goes on as a message from nobody, which the dispatcher handles as before.
+    QTest::newRow("not JSON, from a sender")
+        << senderBatch(kTeacher, QStringLiteral("hello")) << QStringList {"hello"} << false;
 }
 
 void TestTencentIMSdk::receivedBatches()

@@ -82,10 +82,11 @@ void TestSenderSpellings::spellings_data()
     row("full-width digits", withSender("\"\xef\xbc\x92\xef\xbc\x90\xef\xbc\x90\xef\xbc\x90\xef\xbc\x91\""),
         Broker::Refuses, none);
     row("byte order mark before the message", "\xef\xbb\xbf" + withSender(R"("20001")"), Broker::Publishes, own);
+    // The client's UTF-8 decoding drops the mark; the broker compares the bytes and refuses them.
     row("byte order mark in the id",
         withSender("\"\xef\xbb\xbf"
                    "20001\""),
-        Broker::Refuses, none);
+        Broker::Refuses, own);
     row("escaped byte order mark in the id", withSender(R"("\ufeff20001")"), Broker::Refuses, none);
 
     // White space and signs.
@@ -128,7 +129,7 @@ void TestSenderSpellings::spellings()
 
     // The client reads a message as the library hands it over: the payload's bytes as UTF-8, through the inbox.
     MqttInbox inbox(10, 100000);
-    inbox.push(kTopic, QString::fromUtf8(payload));
+    inbox.push(kTopic, QString::fromUtf8(payload.constData(), payload.size()));
     MqttInbox::Arrival arrival;
     const QString reads = inbox.takeOne(arrival) ? arrival.parsed.header.sender : QString();
     QCOMPARE(reads, client);
