@@ -1,6 +1,7 @@
 #include "core/JsonText.h"
 
-#include <QDebug>
+#include "core/RefusalLog.h"
+
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -224,10 +225,34 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
     return false;
 }
 
+namespace {
+
+// Texts come from the network on the library's threads too: a flood of bad ones writes a line per interval.
+RefusalLog &refusals()
+{
+    // Never destroyed: a timer of the application may still reach it while the process exits.
+    static auto *log = new RefusalLog(QStringLiteral("json text refused"));
+    return *log;
+}
+
+void refuse(const QString &kind, const QByteArray &json)
+{
+    refusals().refuse(kind, [&json] {
+        // The head of the text is enough to tell where it came from.
+        constexpr int kExcerptBytes = 200;
+        // With its size: a QByteArray alone would be read up to its first NUL.
+        return RefusalLog::printableExcerpt(
+                   QString::fromUtf8(json.constData(), qMin(json.size(), kExcerptBytes)), kExcerptBytes)
+            + QStringLiteral(" (%1 bytes)").arg(json.size());
+    });
+}
+
+} // namespace
+
 QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
 {
     if (json.contains('\0')) {
-        qWarning("json text refused: a raw NUL byte");
+        refuse(QStringLiteral("a raw NUL byte"), json);
         if (error) {
             error->error = QJsonParseError::IllegalValue;
             error->offset = json.indexOf('\0');
@@ -235,7 +260,7 @@ QJsonDocument parseJsonText(const QByteArray &json, QJsonParseError *error)
         return QJsonDocument();
     }
     if (jsonHasDuplicateKeys(json)) {
-        qWarning("json text refused: an object holds one key twice");
+        refuse(QStringLiteral("an object holds one key twice"), json);
         if (error) {
             error->error = QJsonParseError::IllegalValue;
             error->offset = 0;

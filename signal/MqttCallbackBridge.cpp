@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QWaitCondition>
 
 namespace {
 
@@ -29,11 +30,15 @@ quint16 uriPort(const char *uri)
 // The library may still be inside a callback for a client that is being destroyed, so the
 // callbacks never hold a pointer to the transport: their context is a key that is looked up
 // here, under a lock that destroyClient() also takes. A key unknown here is a dead client.
+// Arrivals are the exception: they are read (parsed) as they are queued, which must not hold the
+// lock every client's callbacks share, so an arrival marks its client busy instead, and the
+// client's unregistration waits until no arrival is under way.
 struct Registry
 {
     struct Entry
     {
         MqttImSdk *sdk = nullptr;
+        int arrivals = 0; // under way outside the lock
     };
     // A subscribe or unsubscribe in flight: its client and the topic it asked for.
     struct Request
@@ -43,6 +48,7 @@ struct Registry
     };
 
     QMutex mutex;
+    QWaitCondition arrivalsDone;
     QHash<quintptr, Entry> entries;
     QHash<quintptr, Request> requests;
     // Clients and requests draw keys from one counter, so a context is never both.
@@ -82,6 +88,27 @@ template<typename Fn> void withRequest(void *context, Fn &&fn)
         fn(*it, request.topic);
 }
 
+// The transport of the context, kept from going until endArrival(); null for a dead client.
+MqttImSdk *beginArrival(void *context)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.entries.find(reinterpret_cast<quintptr>(context));
+    if (it == r.entries.end() || !it->sdk)
+        return nullptr;
+    ++it->arrivals;
+    return it->sdk;
+}
+
+void endArrival(void *context)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.entries.find(reinterpret_cast<quintptr>(context));
+    if (it != r.entries.end() && --it->arrivals == 0)
+        r.arrivalsDone.wakeAll();
+}
+
 int failureCode(const MQTTAsync_failureData *data)
 {
     return data ? data->code : -1;
@@ -107,7 +134,19 @@ void MqttCallbackBridge::unregisterClient(quintptr key)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    r.entries.remove(key);
+    auto entry = r.entries.find(key);
+    if (entry != r.entries.end()) {
+        // No callback starts any more; an arrival being queued ends first (queueing waits for nothing of this
+        // thread's).
+        entry->sdk = nullptr;
+        while (entry != r.entries.end() && entry->arrivals > 0) {
+            r.arrivalsDone.wait(&r.mutex);
+            // Registrations meanwhile may have moved the entry.
+            entry = r.entries.find(key);
+        }
+        if (entry != r.entries.end())
+            r.entries.erase(entry);
+    }
     for (auto it = r.requests.begin(); it != r.requests.end();) {
         if (it->client == key)
             it = r.requests.erase(it);
@@ -201,8 +240,13 @@ int MqttCallbackBridge::onMessageArrived(void *context, char *topicName, int top
             : QString();
         const QString text
             = QString::fromUtf8(static_cast<const char *>(message->payload), qMax(0, message->payloadlen));
-        // The topic line is written on the GUI thread, where a flood of them is summarised.
-        withEntry(context, [&](const Registry::Entry &e) { e.sdk->queueArrival(topic, text); });
+        // The topic line is written on the GUI thread, where a flood of them is summarised. Queueing parses the
+        // text: done outside the registry's lock, so that no other client's callback, and no registration, waits
+        // for it. The library calls this for one client at a time, so arrivals keep their order.
+        if (MqttImSdk *sdk = beginArrival(context)) {
+            sdk->queueArrival(topic, text);
+            endArrival(context);
+        }
     }
     // Handled in every case: a message the library keeps would be delivered again and again.
     if (message)

@@ -1,5 +1,8 @@
 #include "signal/MqttInbox.h"
 
+#include "core/RefusalLog.h"
+#include "core/SenderId.h"
+
 #include <QMutexLocker>
 
 #include <iterator>
@@ -13,6 +16,14 @@ const QString kServicePrefix = QStringLiteral("s:");
 const QString kMemberPrefix = QStringLiteral("m:");
 const QString kOutsideShare = QStringLiteral("o:");
 const QString kSenderPrefix = QStringLiteral("u:");
+
+// Arrivals are read on the library's thread, where a flood of refusals must not write a line each.
+RefusalLog &refusals()
+{
+    // Never destroyed: a timer of the application may still reach it while the process exits.
+    static auto *log = new RefusalLog(QStringLiteral("mqtt message dropped"));
+    return *log;
+}
 
 } // namespace
 
@@ -152,7 +163,20 @@ bool MqttInbox::push(const QString &topic, const QString &text)
 {
     Entry entry;
     entry.arrival = Arrival {topic, text, ImMsgParsing::parseMsg(text)};
-    entry.state = changesState(entry.arrival.parsed.header.type);
+    const ImMsgHeader &header = entry.arrival.parsed.header;
+    // Before anything reads the sender (the shares here, presence and the dispatcher later): a sender the broker
+    // could not have tied to one writer is nobody's, and its message is neither obeyed nor shown.
+    if (!SenderId::isUsable(header.type, header.sender)) {
+        refusals().refuse(QStringLiteral("the sender is not a plain user id"), [&] {
+            return QStringLiteral("type %1 on topic %2 from %3")
+                .arg(header.type)
+                .arg(RefusalLog::printableExcerpt(topic, 128), SenderId::excerpt(header.sender));
+        });
+        QMutexLocker lock(&m_mutex);
+        ++m_arrived;
+        return false;
+    }
+    entry.state = changesState(header.type);
     const qint64 chars = text.size();
 
     QMutexLocker lock(&m_mutex);

@@ -51,7 +51,8 @@ public:
     void setOwnId(const QString &uid);
 
     // Thread-safe. Both answer true when the caller has to post a turn (none is pending), also for a loss, which a
-    // turn reports.
+    // turn reports. push() parses the text and drops, with a warning, a message whose sender is not a plain user id
+    // (SenderId): nothing after the inbox sees it.
     bool push(const QString &topic, const QString &text);
     bool countOversized();
 

@@ -4,7 +4,10 @@
 #include "core/JsonText.h"
 #include "core/LogMask.h"
 #include "core/RecordReaders.h"
+#include "core/RefusalLog.h"
+#include "core/SenderId.h"
 #include "platform/im/TimApi.h"
+#include "protocol/ImMsg.h"
 #include "session/ClassRoster.h"
 
 #include <QDebug>
@@ -25,6 +28,33 @@ TencentIMSdk *target(const void *userData)
 QString fromUtf8(const char *text)
 {
     return text ? QString::fromUtf8(text) : QString();
+}
+
+// Batches arrive on the SDK's thread, where a flood of refusals must not write a line each.
+RefusalLog &refusals()
+{
+    // Never destroyed: a timer of the application may still reach it while the process exits.
+    static auto *log = new RefusalLog(QStringLiteral("TencentIMSdk::parseMsg: message dropped"));
+    return *log;
+}
+
+// Whether the classroom message names as its sender the user the service delivered it from. The service takes any
+// text from a logged-in user, so the envelope's sender is only as good as this. A text too long for the dispatcher
+// goes on unread: the dispatcher drops it with its own line.
+bool isFromServiceSender(const QString &text, const QString &serviceSender)
+{
+    if (text.size() > ImMsgParsing::kMaxMessageSize)
+        return true;
+    const ImMsgHeader header = ImMsgParsing::parseMsg(text).header;
+    // A text that reads as no envelope (type 0 from nobody) claims nobody's name and goes on as such.
+    if (header.sender == serviceSender || (header.type == 0 && header.sender.isEmpty()))
+        return true;
+    refusals().refuse(QStringLiteral("another sender than the service reports"), [&] {
+        return QStringLiteral("type %1 from %2, delivered from %3")
+            .arg(header.type)
+            .arg(SenderId::excerpt(header.sender), SenderId::excerpt(serviceSender));
+    });
+    return false;
 }
 
 } // namespace
@@ -123,6 +153,9 @@ QStringList TencentIMSdk::parseMsg(const QString &json)
             qWarning().noquote() << QStringLiteral("TencentIMSdk::parseMsg: a message is not an object");
             continue;
         }
+        // The sender the service vouches for; a message without one is nobody's.
+        const QJsonValue senderValue = message.toObject().value(QStringLiteral("message_sender"));
+        const QString serviceSender = senderValue.isString() ? senderValue.toString() : QString();
         const QJsonValue elems = message.toObject().value(QStringLiteral("message_elem_array"));
         if (!elems.isArray()) {
             qWarning().noquote() << QStringLiteral("TencentIMSdk::parseMsg: a message has no element array");
@@ -144,6 +177,8 @@ QStringList TencentIMSdk::parseMsg(const QString &json)
                 qWarning().noquote() << QStringLiteral("TencentIMSdk::parseMsg: a text element has no text");
                 continue;
             }
+            if (!isFromServiceSender(content.toString(), serviceSender))
+                continue;
             texts << content.toString();
             emit signal_tencentReceiveMessage(content.toString());
         }

@@ -43,7 +43,8 @@ public:
     // One-to-one to every member of the roster except the own user; extra is passed empty by the protocol.
     void sendChannelMessage(const QString &text, const QString &extra = {});
 
-    // Emits every text element of a received batch, in order, and answers those texts.
+    // Emits every text element of a received batch, in order, and answers those texts; a text whose envelope names
+    // another sender than the message's "message_sender" is dropped with a warning.
     QStringList parseMsg(const QString &json);
 
     static QString buildTextMsgJson(const QString &text, const QString &uid);

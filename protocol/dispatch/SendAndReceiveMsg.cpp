@@ -5,6 +5,7 @@
 #include "core/GlobalDataMgr.h"
 #include "core/JsonText.h"
 #include "core/LogMask.h"
+#include "core/SenderId.h"
 #include "protocol/ImMsg.h"
 #include "protocol/StrokeCodec.h"
 #include "protocol/StrokeMessageReader.h"
@@ -325,13 +326,32 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgSuccess(int token)
 
 // ---- receiving ----
 
+bool SendAndReceiveMsg::isFromTransportSender(
+    const ImMsgHeader &header, const QString &transportSender, const char *transport)
+{
+    // A text that reads as no envelope (type 0 from nobody) claims nobody's name and is handled as such.
+    if (header.sender == transportSender || (header.type == 0 && header.sender.isEmpty()))
+        return true;
+    if (m_senderLog.admit(QString::fromLatin1(transport), QString())) {
+        qWarning().noquote() << QStringLiteral("%1 message type %2 dropped: its sender %3 is not the one the transport "
+                                               "reports, %4")
+                                    .arg(QString::fromLatin1(transport))
+                                    .arg(header.type)
+                                    .arg(SenderId::excerpt(header.sender), SenderId::excerpt(transportSender));
+    }
+    return false;
+}
+
 void SendAndReceiveMsg::slot_onRtmMessageChannelReceive(
     const QString &channelId, const QString &uid, const QString &msg)
 {
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "RTM channel"))
         return;
-    receiveWithLine(msg, ImMsgParsing::parseMsg(msg), [&](const QString &masked) {
+    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(msg);
+    if (!isFromTransportSender(parsed.header, uid, "RTM channel"))
+        return;
+    receiveWithLine(msg, parsed, [&](const QString &masked) {
         qInfo().noquote() << QStringLiteral("Agora rtm received channel message, channelId:%1, uid:%2, msg:%3")
                                  .arg(channelId, uid, masked);
     });
@@ -342,7 +362,10 @@ void SendAndReceiveMsg::slot_onRtmMessagePeerReceive(const QString &peerId, cons
     // Checked before the message is logged whole.
     if (!ImMsgParsing::acceptsSize(msg.size(), "RTM peer"))
         return;
-    receiveWithLine(msg, ImMsgParsing::parseMsg(msg), [&](const QString &masked) {
+    const ImMsgParsing::ParsedMsg parsed = ImMsgParsing::parseMsg(msg);
+    if (!isFromTransportSender(parsed.header, peerId, "RTM peer"))
+        return;
+    receiveWithLine(msg, parsed, [&](const QString &masked) {
         qInfo().noquote() << QStringLiteral("Agora rtm received peer message, peerId:%1, msg:%2").arg(peerId, masked);
     });
 }
@@ -402,6 +425,17 @@ void SendAndReceiveMsg::receiveWithLine(
     // type 0 from nobody.
     const ImMsgHeader &header = parsed.header;
     const int parseError = parsed.error;
+
+    // Before anything reads the sender: one that is not written as the service writes user ids could be read two
+    // ways (the broker's reader and ours), so nobody may act on it or show it.
+    if (!SenderId::isUsable(header.type, header.sender)) {
+        if (m_senderLog.admit(QStringLiteral("not a plain user id"), QString())) {
+            qWarning().noquote() << QStringLiteral("message type %1 dropped: its sender %2 is not a plain user id")
+                                        .arg(header.type)
+                                        .arg(SenderId::excerpt(header.sender));
+        }
+        return;
+    }
 
     // Every line about this message, the slot's included, is written only while its kind and sender are not
     // flooding; the masking is paid only for lines that are written, and a line holds a bounded excerpt. Types

@@ -290,6 +290,9 @@ private:
     // receiveMsg with the receiving slot's own line, written when the line summary lets it through.
     void receiveWithLine(const QString &text, const ImMsgParsing::ParsedMsg &parsed,
         const std::function<void(const QString &masked)> &slotLine);
+    // False, with a summarised warning, when the envelope names another sender than the transport reports (RTM, IM:
+    // they take any text from a logged-in member); a message from nobody (type 0, no sender) names none.
+    bool isFromTransportSender(const ImMsgHeader &header, const QString &transportSender, const char *transport);
     // False, with a summarised warning, for a stroke with more points than a board takes.
     bool acceptsStroke(int type, const ImMsgInfo &info, int points);
     // Step 9 of receiveMsg: the typed signal of the type, if it has one and its sender may give it.
@@ -302,6 +305,7 @@ private:
     LogSummary m_receiveLog {QStringLiteral("received classroom messages")};
     LogSummary m_refusedLog {QStringLiteral("refused commands"), QtWarningMsg};
     LogSummary m_unreadableLog {QStringLiteral("unreadable classroom messages"), QtCriticalMsg};
+    LogSummary m_senderLog {QStringLiteral("messages dropped for their sender"), QtWarningMsg};
     std::unique_ptr<MsgTransports> m_transports;
     // Envelopes of tracked messages by uuid, oldest first in m_trackedOrder; bounded.
     QHash<QString, QString> m_trackedTexts;

@@ -430,7 +430,7 @@ void TestClassTimers::classCancel_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("from the service") << "server" << true;
+    QTest::newRow("from the service") << "800001" << true;
     QTest::newRow("from a student of the class") << kMiaUid << false;
 }
 
@@ -451,7 +451,7 @@ void TestClassTimers::classCancel()
     m_room->initUserList(info);
     window->startClass(m_room.get(), info);
     SendAndReceiveMsg::instance()->setClassMembers(
-        kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")}, {QStringLiteral("server")});
+        kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")}, {QStringLiteral("800001")});
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
     teacher->setCountDown(42, true);
     const QString alertBefore = teacher->findChild<QLabel *>(QStringLiteral("labelAlertMsg"))->text();

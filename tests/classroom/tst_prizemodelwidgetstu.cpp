@@ -47,8 +47,8 @@ using pelto::test::TestServices;
 namespace {
 
 const QString kClassId = QStringLiteral("50056");
-const QString kTeacher = QStringLiteral("t1");
-const QString kOwn = QStringLiteral("s1");
+const QString kTeacher = QStringLiteral("9001");
+const QString kOwn = QStringLiteral("1001");
 const int kWait = 10000;
 
 class StudentPanel : public PrizemodelwidgetStu
@@ -65,7 +65,7 @@ public:
 void fillRoster(UserList &users, const QStringList &inChannel)
 {
     users.clear();
-    for (const QString &uid : {kTeacher, kOwn, QStringLiteral("s2"), QStringLiteral("s3")}) {
+    for (const QString &uid : {kTeacher, kOwn, QStringLiteral("1002"), QStringLiteral("1003")}) {
         Utility::UserInfo info;
         info.uid = uid;
         info.name = uid.toUpper();
@@ -187,11 +187,11 @@ private slots:
     void tiles_data()
     {
         QTest::addColumn<QStringList>("inChannel");
-        QTest::addColumn<QStringList>("alerts"); // s1, s2, s3
+        QTest::addColumn<QStringList>("alerts"); // 1001, 1002, 1003
         const QString coming = QStringLiteral("小伙伴正在赶来...");
-        QTest::newRow("everyone in") << QStringList {kTeacher, kOwn, "s2", "s3"} << QStringList {"", "", ""};
+        QTest::newRow("everyone in") << QStringList {kTeacher, kOwn, "1002", "1003"} << QStringList {"", "", ""};
         QTest::newRow("classmates not yet") << QStringList {kTeacher} << QStringList {"", coming, coming};
-        QTest::newRow("one classmate in") << QStringList {"s3"} << QStringList {"", coming, ""};
+        QTest::newRow("one classmate in") << QStringList {"1003"} << QStringList {"", coming, ""};
     }
     void tiles()
     {
@@ -201,7 +201,7 @@ private slots:
         const QList<ModelWidgetVideo *> tiles = panel->awardTiles();
         QCOMPARE(tiles.size(), 3);
         QStringList shown;
-        for (const QString &uid : {kOwn, QStringLiteral("s2"), QStringLiteral("s3")})
+        for (const QString &uid : {kOwn, QStringLiteral("1002"), QStringLiteral("1003")})
             shown << alertOf(panel->getVideoItemList()->getItemByUid(uid));
         QCOMPARE(shown, alerts);
         // The teacher's tile sits in the lower row, the students' in the upper one.
@@ -222,7 +222,7 @@ private slots:
         const QString topic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
         GlobalDataMgr::instance()->setMqttAddrList({broker.uri()});
         GlobalDataMgr::instance()->initMqttAddr();
-        StudentPanel *panel = enter({kTeacher, kOwn, QStringLiteral("s2"), QStringLiteral("s3")});
+        StudentPanel *panel = enter({kTeacher, kOwn, QStringLiteral("1002"), QStringLiteral("1003")});
         MqttImSdk *mqtt = MqttImSdk::instance();
         mqtt->init(kOwn);
         QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
@@ -238,47 +238,47 @@ private slots:
         };
 
         // The teacher's trophy for the first two tiles: two flights, the roster and one event.
-        QVERIFY(publish(kTeacher, award(kClassId, {kOwn, QStringLiteral("s2")}, 9)));
+        QVERIFY(publish(kTeacher, award(kClassId, {kOwn, QStringLiteral("1002")}, 9)));
         QTRY_COMPARE_WITH_TIMEOUT(awardEvents(logs).size(), 1, kWait);
         const QJsonObject expected {{QStringLiteral("room"), kClassId}, {QStringLiteral("type"), 9},
-            {QStringLiteral("user"), QJsonArray {kOwn, QStringLiteral("s2")}}};
+            {QStringLiteral("user"), QJsonArray {kOwn, QStringLiteral("1002")}}};
         QCOMPARE(awardEvents(logs).constFirst(), expected);
         const QList<ModelWidgetVideo *> tiles = panel->awardTiles();
-        for (const QString &uid : {kOwn, QStringLiteral("s2")}) {
+        for (const QString &uid : {kOwn, QStringLiteral("1002")}) {
             PrizeModelAnimation *layer = panel->presentation(uid);
             QVERIFY(layer != nullptr);
             QVERIFY(!layer->isIdle());
             QCOMPARE(lastAward(m_users, uid), QStringLiteral("9"));
         }
-        QVERIFY(panel->presentation(QStringLiteral("s3")) == nullptr);
+        QVERIFY(panel->presentation(QStringLiteral("1003")) == nullptr);
         const auto endX = [panel](const QString &uid) {
             return panel->presentation(uid)->findChild<QPropertyAnimation *>()->endValue().toRect().x();
         };
         QCOMPARE(endX(kOwn), tiles.at(0)->geometry().left() - 100 + 17);
-        QCOMPARE(endX(QStringLiteral("s2")), tiles.at(1)->geometry().left() + 155 + 17);
+        QCOMPARE(endX(QStringLiteral("1002")), tiles.at(1)->geometry().left() + 155 + 17);
         // The student's panel sits lower than the teacher's: a flight first rises 150 px.
         const QVariantAnimation::KeyValues keys
             = panel->presentation(kOwn)->findChild<QPropertyAnimation *>()->keyValues();
         QCOMPARE(keys.at(3).second.toRect().y(), keys.at(0).second.toRect().y() - 150);
 
         // No tile matches: still an event. No students: only the log line.
-        QVERIFY(publish(kTeacher, award(kClassId, {QStringLiteral("s9")}, 2)));
+        QVERIFY(publish(kTeacher, award(kClassId, {QStringLiteral("1009")}, 2)));
         QTRY_COMPARE_WITH_TIMEOUT(awardEvents(logs).size(), 2, kWait);
         QCOMPARE(panel->presentationCount(), 2);
         QVERIFY(publish(kTeacher, award(kClassId, {}, 2)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            messages.contains(QStringLiteral("classId :%1,tid :t1,awardid :2").arg(kClassId)), kWait);
+            messages.contains(QStringLiteral("classId :%1,tid :9001,awardid :2").arg(kClassId)), kWait);
 
         // A student's award, one for another class and one naming no class are dropped with a warning.
         messages.clear();
-        QVERIFY(publish(QStringLiteral("s2"), award(kClassId, {QStringLiteral("s3")}, 1)));
-        QVERIFY(publish(kTeacher, award(QStringLiteral("50099"), {QStringLiteral("s3")}, 1)));
-        QVERIFY(publish(kTeacher, award(QString(), {QStringLiteral("s3")}, 1)));
+        QVERIFY(publish(QStringLiteral("1002"), award(kClassId, {QStringLiteral("1003")}, 1)));
+        QVERIFY(publish(kTeacher, award(QStringLiteral("50099"), {QStringLiteral("1003")}, 1)));
+        QVERIFY(publish(kTeacher, award(QString(), {QStringLiteral("1003")}, 1)));
         // The teacher's medal for s3 arrives after them, so they have been handled.
-        QVERIFY(publish(kTeacher, award(kClassId, {QStringLiteral("s3")}, 2)));
+        QVERIFY(publish(kTeacher, award(kClassId, {QStringLiteral("1003")}, 2)));
         QTRY_COMPARE_WITH_TIMEOUT(awardEvents(logs).size(), 3, kWait);
         QCOMPARE(awardEvents(logs).last().value(QLatin1String("type")), QJsonValue(2));
-        QCOMPARE(lastAward(m_users, QStringLiteral("s3")), QStringLiteral("2"));
+        QCOMPARE(lastAward(m_users, QStringLiteral("1003")), QStringLiteral("2"));
         QCOMPARE(messages.messages(QtWarningMsg).filter(QStringLiteral("refused command, type: 405")).size(), 2);
         QCOMPARE(messages.messages(QtWarningMsg).filter(QStringLiteral("award of class  dropped")).size(), 1);
 
@@ -308,19 +308,19 @@ private slots:
         picture.fill(Qt::blue);
         for (const char *name : {"12.png", "abc.png", "3.png"})
             QVERIFY(picture.save(folder.filePath(QLatin1String(name))));
-        StudentPanel *panel = enter({kTeacher, kOwn, QStringLiteral("s2")});
+        StudentPanel *panel = enter({kTeacher, kOwn, QStringLiteral("1002")});
         panel->getAllFiles(folder.path());
         QCOMPARE(panel->giftFiles().keys(), QStringList {QStringLiteral("12")});
-        deliver(kTeacher, award(kClassId, {QStringLiteral("s2")}, 12));
-        PrizeModelAnimation *layer = panel->presentation(QStringLiteral("s2"));
+        deliver(kTeacher, award(kClassId, {QStringLiteral("1002")}, 12));
+        PrizeModelAnimation *layer = panel->presentation(QStringLiteral("1002"));
         QVERIFY(layer != nullptr && layer->pictureLabel() != nullptr);
         QCOMPARE(layer->pictureLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::blue));
-        QCOMPARE(lastAward(m_users, QStringLiteral("s2")), QStringLiteral("12"));
+        QCOMPARE(lastAward(m_users, QStringLiteral("1002")), QStringLiteral("12"));
 
         layer->slot_destroyAnimation();
         panel->resize(1200, 760);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PrizeModelAnimation *again = panel->presentation(QStringLiteral("s2"));
+        PrizeModelAnimation *again = panel->presentation(QStringLiteral("1002"));
         QVERIFY(again != nullptr && again->pictureLabel() != nullptr);
         QCOMPARE(again->pictureLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::blue));
         QCOMPARE(panel->presentationCount(), 1);

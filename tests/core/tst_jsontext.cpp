@@ -1,11 +1,40 @@
 #include "core/JsonText.h"
 
+#include "core/RefusalLog.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonObject>
 
+#include <thread>
+
 using pelto::test::MessageCapture;
+using pelto::test::TestServices;
+
+namespace {
+
+const QString kTwice = QStringLiteral("json text refused: an object holds one key twice: ");
+const QString kNul = QStringLiteral("json text refused: a raw NUL byte: ");
+
+int linesStartingWith(const MessageCapture &log, const QString &head)
+{
+    int count = 0;
+    for (const QString &line : log.messages(QtWarningMsg))
+        count += line.startsWith(head) ? 1 : 0;
+    return count;
+}
+
+// Ends whatever spell of refusals earlier tests left open, its count written, so that the next refusal of each kind
+// is written in full.
+void freshSpell()
+{
+    TestServices::clock().advance(RefusalLog::kIntervalMs);
+    parseJsonText(R"({"a":1,"a":2})");
+    parseJsonText(QByteArray(1, '\0'));
+    TestServices::clock().advance(RefusalLog::kIntervalMs);
+}
+
+} // namespace
 
 class TestJsonText : public QObject
 {
@@ -16,6 +45,10 @@ private slots:
     void parse_data();
     void parse();
     void sameTextTwice();
+    void refusalsSummarised();
+    void refusalsFromAnotherThread();
+    void printableExcerpt_data();
+    void printableExcerpt();
 };
 
 void TestJsonText::duplicateKeys_data()
@@ -90,14 +123,19 @@ void TestJsonText::parse()
     QFETCH(QByteArray, json);
     QFETCH(int, error);
     QFETCH(QString, value);
+    freshSpell();
     MessageCapture log;
     QJsonParseError parseError;
     const QJsonDocument document = parseJsonText(json, &parseError);
     QCOMPARE(int(parseError.error), error);
     QCOMPARE(document.object().value(QLatin1String("a")).toString(), value);
-    QCOMPARE(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: an object holds one key twice")),
-        jsonHasDuplicateKeys(json) && !json.contains('\0'));
-    QCOMPARE(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: a raw NUL byte")), json.contains('\0'));
+    QCOMPARE(linesStartingWith(log, kTwice), jsonHasDuplicateKeys(json) && !json.contains('\0') ? 1 : 0);
+    QCOMPARE(linesStartingWith(log, kNul), json.contains('\0') ? 1 : 0);
+    // The line shows the text's head, its NUL written out.
+    for (const QString &line : log.messages(QtWarningMsg)) {
+        QVERIFY2(!line.contains(QChar(0)), qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(" (%1 bytes)").arg(json.size())), qPrintable(line));
+    }
 }
 
 // The transport and the dispatcher read one message one after the other.
@@ -111,15 +149,88 @@ void TestJsonText::sameTextTwice()
         QCOMPARE(int(error.error), int(QJsonParseError::NoError));
         QCOMPARE(document, QJsonDocument::fromJson(json));
     }
-    // A refused text is refused every time, with its warning.
+    // A refused text is refused every time.
     const QByteArray twice(R"({"a":1,"a":2})");
     for (int i = 0; i < 2; ++i) {
-        MessageCapture log;
         QJsonParseError error;
         QVERIFY(parseJsonText(twice, &error).isNull());
         QCOMPARE(int(error.error), int(QJsonParseError::IllegalValue));
-        QVERIFY(log.hasMessage(QtWarningMsg, QStringLiteral("json text refused: an object holds one key twice")));
     }
+}
+
+// A flood of refused texts writes the first in full and then one count an interval, not a line each.
+void TestJsonText::refusalsSummarised()
+{
+    freshSpell();
+    MessageCapture log;
+    const QByteArray twice(R"({"type":130,"sender":"20001","sender":"30001"})");
+    const QByteArray nul("{\"a\":\"x\0\"}", 10);
+    for (int i = 0; i < 5000; ++i) {
+        parseJsonText(twice);
+        parseJsonText(nul);
+    }
+    QCOMPARE(log.messages(QtWarningMsg).size(), 2);
+    QCOMPARE(linesStartingWith(log, kTwice), 1);
+    QVERIFY2(log.messages(QtWarningMsg).first().contains(QString::fromUtf8(twice)), qPrintable(log.text()));
+    QVERIFY2(log.messages(QtWarningMsg).last().contains(QStringLiteral(R"({"a":"x\u0000"})")), qPrintable(log.text()));
+
+    // Still within the interval: counted.
+    TestServices::clock().advance(RefusalLog::kIntervalMs - 1);
+    parseJsonText(twice);
+    QCOMPARE(log.messages(QtWarningMsg).size(), 2);
+    // Past it, the next one writes the count and itself.
+    TestServices::clock().advance(1);
+    log.clear();
+    parseJsonText(twice);
+    QCOMPARE(log.messages(QtWarningMsg),
+        (QStringList {
+            QStringLiteral("json text refused: an object holds one key twice: 5000 more, not written one by one"),
+            kTwice + QString::fromUtf8(twice) + QStringLiteral(" (%1 bytes)").arg(twice.size())}));
+}
+
+// Texts from the network are parsed on the library's threads: a flood there writes one line, and the count of the
+// rest follows from the application's thread once the interval is over, even when no refusal comes after them.
+void TestJsonText::refusalsFromAnotherThread()
+{
+    freshSpell();
+    MessageCapture log;
+    std::thread library([] {
+        const QByteArray nul("{\"a\":\"\0\"}", 9);
+        for (int i = 0; i < 10000; ++i)
+            parseJsonText(nul);
+    });
+    library.join();
+    QCOMPARE(linesStartingWith(log, kNul), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.messages(QtWarningMsg)
+            .contains(QStringLiteral("json text refused: a raw NUL byte: 9999 more, not written one by one")),
+        int(RefusalLog::kIntervalMs) * 6);
+    QCOMPARE(log.messages(QtWarningMsg).size(), 2);
+}
+
+void TestJsonText::printableExcerpt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("excerpt");
+
+    QTest::newRow("plain") << QStringLiteral("20001") << 32 << QStringLiteral("20001");
+    QTest::newRow("NUL and a line feed") << QStringLiteral("2000") + QChar(0) + QStringLiteral("1\n") << 32
+                                         << QStringLiteral(R"(2000\u00001\u000a)");
+    QTest::newRow("byte order mark") << QChar(0xfeff) + QStringLiteral("1") << 32 << QStringLiteral(R"(\ufeff1)");
+    QTest::newRow("surrogate pair") << QStringLiteral("1") + QString::fromUtf8("\xf0\x9f\x98\x80") << 32
+                                    << QStringLiteral(R"(1\ud83d\ude00)");
+    QTest::newRow("full-width digits shown")
+        << QString::fromUtf8("\xef\xbc\x92") << 32 << QString::fromUtf8("\xef\xbc\x92");
+    QTest::newRow("mobile number masked") << QStringLiteral("13800138000") << 32 << QStringLiteral("138****8000");
+}
+
+void TestJsonText::printableExcerpt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, excerpt);
+    QCOMPARE(RefusalLog::printableExcerpt(text, maxChars), excerpt);
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestJsonText)

@@ -122,6 +122,8 @@ private slots:
     void strokePoints();
     void longIdsAsNumberOrText_data();
     void longIdsAsNumberOrText();
+    void senderSpellings_data();
+    void senderSpellings();
 
 private:
     SendAndReceiveMsg *hub() { return SendAndReceiveMsg::instance(); }
@@ -305,7 +307,6 @@ void TestMsgCommands::senderCheck_data()
     QTest::newRow("no ids: kick-out from an outsider") << 130 << kick << kOutsider << true << true << false;
     QTest::newRow("no ids: kick-out from a student") << 130 << kick << kStudent << true << false << false;
     QTest::newRow("no ids: kick-out from the teacher") << 130 << kick << kTeacher << true << true << false;
-    QTest::newRow("no ids: kick-out without a sender") << 130 << kick << QString() << true << false << false;
     QTest::newRow("no ids: engine switch from a student") << 682 << engine << kStudent << true << false << false;
     QTest::newRow("no ids: service command, no class") << 602 << restart << kOutsider << false << false << false;
 }
@@ -445,6 +446,86 @@ void TestMsgCommands::longIdsAsNumberOrText()
             = spies.spy(QStringLiteral("signal_receiveFunctionControl")).at(0).at(1).value<FunctionControl>();
         QCOMPARE(control.classid, classId);
     }
+}
+
+void TestMsgCommands::senderSpellings_data()
+{
+    // The sender as written in the text, raw; a null one leaves the key out.
+    QTest::addColumn<QByteArray>("sender");
+    // The sender the kick-out acts for; null when nothing may act on the message.
+    QTest::addColumn<QString>("actsFor");
+
+    const QString nobody;
+    QTest::newRow("an outsider") << QByteArray(R"("555")") << kOutsider;
+    QTest::newRow("an outsider as a number") << QByteArray("555") << kOutsider;
+    QTest::newRow("an outsider's digits as escapes") << QByteArray(R"("\u0035\u0035\u0035")") << kOutsider;
+    // A member who writes her own id and then an escaped NUL: the broker's reader stops at the NUL.
+    QTest::newRow("a member's id and an escaped NUL") << QByteArray(R"("1001\u0000")") << nobody;
+    QTest::newRow("a member's id, an escaped NUL, an outsider") << QByteArray(R"("1001\u0000555")") << nobody;
+    QTest::newRow("an escaped NUL alone") << QByteArray(R"("\u0000")") << nobody;
+    QTest::newRow("leading blank") << QByteArray(R"(" 555")") << nobody;
+    QTest::newRow("trailing blank") << QByteArray(R"("555 ")") << nobody;
+    QTest::newRow("trailing tab") << QByteArray(R"("555\t")") << nobody;
+    QTest::newRow("plus sign") << QByteArray(R"("+555")") << nobody;
+    QTest::newRow("minus sign") << QByteArray(R"("-555")") << nobody;
+    QTest::newRow("negative number") << QByteArray("-555") << nobody;
+    QTest::newRow("fraction, read as 0") << QByteArray("555.5") << nobody;
+    QTest::newRow("out of range, read as 0") << QByteArray("1e300") << nobody;
+    QTest::newRow("leading zero") << QByteArray(R"("0555")") << nobody;
+    QTest::newRow("full-width digits") << QByteArray("\"\xef\xbc\x95\xef\xbc\x95\xef\xbc\x95\"") << nobody;
+    QTest::newRow("zero-width space") << QByteArray(R"("555\u200b")") << nobody;
+    QTest::newRow("byte order mark") << QByteArray(R"("\ufeff555")") << nobody;
+    QTest::newRow("surrogate pair") << QByteArray(R"("555\ud83d\ude00")") << nobody;
+    QTest::newRow("lone surrogate") << QByteArray(R"("555\ud800")") << nobody;
+    QTest::newRow("21 digits") << QByteArray(R"("555555555555555555555")") << nobody;
+    QTest::newRow("empty") << QByteArray(R"("")") << nobody;
+    QTest::newRow("null") << QByteArray("null") << nobody;
+    QTest::newRow("an object") << QByteArray(R"({"id":"555"})") << nobody;
+    QTest::newRow("no sender") << QByteArray() << nobody;
+}
+
+// With no service ids configured (the built-in default) any sender outside the class is the service: a sender that
+// reads as no plain id must not get that far.
+void TestMsgCommands::senderSpellings()
+{
+    QFETCH(QByteArray, sender);
+    QFETCH(QString, actsFor);
+
+    QFile file(m_tmp.filePath(QStringLiteral("no-service.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[EnvConfig]\nrole=student\nenv=master\n");
+    file.close();
+    setBuiltinSettingsFileForTesting(file.fileName());
+    hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+
+    QByteArray text = R"({"data":{"class_id":"880021"},)";
+    if (!sender.isNull())
+        text += R"("sender":)" + sender + ",";
+    const QString uuid = QStringLiteral("spelling-%1").arg(++m_uuid);
+    text += R"("type":130,"uuid":")" + uuid.toUtf8() + R"(","version":3})";
+    MessageCapture capture;
+    TypedSpies spies(hub());
+    QSignalSpy version(hub(), &SendAndReceiveMsg::signal_protocolVersion);
+    deliver(QString::fromUtf8(text));
+
+    const QSignalSpy &kicked = spies.spy(QStringLiteral("signal_receiveClassKickOutMsg"));
+    QCOMPARE(kicked.count(), actsFor.isNull() ? 0 : 1);
+    if (!actsFor.isNull()) {
+        QCOMPARE(kicked.at(0).at(0).value<ImMsgInfo>().uid, actsFor);
+        return;
+    }
+    QCOMPARE(spies.fired(), QStringList());
+    // A text the parser refuses is a message from nobody, as before.
+    if (ImMsgParsing::parseMsg(QString::fromUtf8(text)).error != 0)
+        return;
+    // Dropped before anything reads the sender: no version for it, no uuid kept, one warning that shows it safely.
+    QCOMPARE(version.count(), 0);
+    QVERIFY(!hub()->seenUuids().contains(uuid));
+    const QStringList dropped = capture.messages(QtWarningMsg).filter(QStringLiteral("is not a plain user id"));
+    QCOMPARE(dropped.size(), 1);
+    QVERIFY2(dropped.first().startsWith(QStringLiteral("message type 130 dropped: its sender \"")),
+        qPrintable(dropped.first()));
+    QVERIFY(!dropped.first().contains(QChar(0)));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestMsgCommands)

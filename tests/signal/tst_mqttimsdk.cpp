@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/DottingLog.h"
 #include "core/GlobalDataMgr.h"
+#include "core/RefusalLog.h"
 #include "platform/os/TcpNoDelay.h"
 #include "protocol/ImMsg.h"
 #include "signal/MqttCallbackBridge.h"
@@ -26,7 +27,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <memory>
+#include <thread>
 
 using pelto::test::ActionEventLogFiles;
 using pelto::test::MessageCapture;
@@ -42,6 +48,8 @@ namespace {
 const QString kClassId = QStringLiteral("900");
 const QString kUid = QStringLiteral("42");
 const QString kPeerUid = QStringLiteral("7");
+// The sender of the message that marks the end of a row's arrivals.
+const QString kMarker = QStringLiteral("9999");
 const QString kCookie = QStringLiteral("sess-5f2a9c0d1e");
 // Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
 const int kWait = 10000;
@@ -118,6 +126,27 @@ private:
     QStringList m_texts;
 };
 
+// Whether the callbacks' registry could be locked by another thread while a text was being parsed: the parse of a
+// text with a raw NUL byte writes its refusal from inside, on the parsing thread.
+std::atomic<int> s_lockFreeDuringParse {-1};
+QtMessageHandler s_previousHandler = nullptr;
+
+void probeRegistryLock(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("json text refused")) && s_lockFreeDuringParse.load() < 0) {
+        std::promise<void> locked;
+        std::future<void> done = locked.get_future();
+        // Detached: if the lock is held here it only gets it once the parse is over, after this waited in vain.
+        std::thread([probe = std::move(locked)]() mutable {
+            MqttCallbackBridge::dropRequest(MqttCallbackBridge::requestContext(0, QStringLiteral("probe")));
+            probe.set_value();
+        }).detach();
+        s_lockFreeDuringParse = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? 1 : 0;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
 } // namespace
 
 class TestMqttImSdk : public QObject
@@ -165,6 +194,7 @@ private slots:
     void clearTextBrokerOffThisMachine_data();
     void clearTextBrokerOffThisMachine();
     void shutDownInClassLeaves();
+    void arrivalsFromTheLibrarysThread();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -469,15 +499,16 @@ void TestMqttImSdk::arrivals_data()
     QTest::newRow("not JSON") << QByteArray("{\"type\":111,") << QStringList {"arrived:0"} << QStringList();
     QTest::newRow("JSON array") << QByteArray("[111,\"7\"]") << QStringList {"arrived:0"} << QStringList();
     QTest::newRow("empty") << QByteArray() << QStringList {"arrived:0"} << QStringList();
-    QTest::newRow("111 without sender") << envelope(111, QString(), data) << QStringList {"arrived:111"}
-                                        << QStringList();
-    // The sender id becomes a level of the reply topic; one that would change the topic gets no reply.
-    QTest::newRow("111 from sender with '/'") << envelope(111, QStringLiteral("7/channel/900/message/x"), data)
-                                              << QStringList {"arrived:111"} << QStringList();
-    QTest::newRow("111 from sender '#'") << envelope(111, QStringLiteral("#"), data) << QStringList {"arrived:111"}
-                                         << QStringList();
+    // A sender that is no plain user id reaches neither presence nor the dispatcher; one that would change the reply
+    // topic (it becomes a level of it) never gets that far either.
+    QTest::newRow("111 without sender") << envelope(111, QString(), data) << QStringList() << QStringList();
+    QTest::newRow("111 from sender with '/'")
+        << envelope(111, QStringLiteral("7/channel/900/message/x"), data) << QStringList() << QStringList();
+    QTest::newRow("111 from sender '#'") << envelope(111, QStringLiteral("#"), data) << QStringList() << QStringList();
     QTest::newRow("111 from sender with '+'")
-        << envelope(111, QStringLiteral("+"), data) << QStringList {"arrived:111"} << QStringList();
+        << envelope(111, QStringLiteral("+"), data) << QStringList() << QStringList();
+    QTest::newRow("112 from a member and an escaped NUL")
+        << envelope(112, kPeerUid + QChar(0), data) << QStringList() << QStringList();
     // Padded with spaces after the JSON: the size alone decides.
     const QByteArray join = envelope(111, kPeerUid, data);
     QTest::newRow("111 at the size limit")
@@ -507,8 +538,8 @@ void TestMqttImSdk::arrivals()
     SignalLog log(sdk());
     QVERIFY(peer.publish(channelTopic(), payload));
     // Arrivals are handled in order: once this marker is passed on, the row's message was handled.
-    QVERIFY(peer.publish(channelTopic(), envelope(300, QStringLiteral("marker"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!log.texts().isEmpty() && log.texts().last().contains("\"sender\":\"marker\""), kWait);
+    QVERIFY(peer.publish(channelTopic(), envelope(300, kMarker)));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.texts().isEmpty() && log.texts().last().contains("\"sender\":\"9999\""), kWait);
     QStringList entries = log.entries();
     entries.removeLast();
     QCOMPARE(entries, expected);
@@ -1092,6 +1123,66 @@ void TestMqttImSdk::callbackData()
     fire(live);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first(), args);
+}
+
+// Arrivals are parsed outside the lock that every client's callbacks share, keep their order, and a sender that is not
+// a plain id reaches neither presence nor the window.
+void TestMqttImSdk::arrivalsFromTheLibrarysThread()
+{
+    // The library's heap is set up by its first client; the messages below come from it, as in a real delivery.
+    MQTTAsync unused = nullptr;
+    QCOMPARE(MQTTAsync_create(&unused, "tcp://127.0.0.1:1", "heap", MQTTCLIENT_PERSISTENCE_NONE, nullptr),
+        MQTTASYNC_SUCCESS);
+    const quintptr key = MqttCallbackBridge::registerClient(sdk());
+    SignalLog log(sdk());
+    const QByteArray topic = channelTopic().toUtf8();
+    QList<QByteArray> payloads;
+    for (int i = 0; i < 20; ++i) {
+        QJsonObject chat = parseObject(envelope(3, kPeerUid));
+        chat.insert(QStringLiteral("sequence"), i);
+        payloads << QJsonDocument(chat).toJson(QJsonDocument::Compact);
+    }
+    // Refused by the parser (a raw NUL byte): it goes on as a message from nobody, in its place.
+    payloads.insert(10, QByteArray("{\"type\":3,\"sender\":\"7\0\"}", 24));
+    // A leave naming the peer and then an escaped NUL: the broker's reader would see the peer.
+    const QByteArray forgedLeave = envelope(112, kPeerUid + QChar(0));
+    QVERIFY(forgedLeave.contains("\\u0000"));
+    payloads.insert(15, forgedLeave);
+
+    // Whatever earlier refusals left open is over: the parse writes its refusal from inside.
+    TestServices::clock().advance(RefusalLog::kIntervalMs);
+    s_lockFreeDuringParse = -1;
+    s_previousHandler = qInstallMessageHandler(probeRegistryLock);
+    std::thread library([&] {
+        for (const QByteArray &payload : payloads) {
+            auto *message = static_cast<MQTTAsync_message *>(MQTTAsync_malloc(sizeof(MQTTAsync_message)));
+            const MQTTAsync_message initial = MQTTAsync_message_initializer;
+            *message = initial;
+            message->payload = MQTTAsync_malloc(size_t(payload.size()));
+            std::memcpy(message->payload, payload.constData(), size_t(payload.size()));
+            message->payloadlen = payload.size();
+            char *topicName = static_cast<char *>(MQTTAsync_malloc(size_t(topic.size()) + 1));
+            std::memcpy(topicName, topic.constData(), size_t(topic.size()) + 1);
+            MqttCallbackBridge::onMessageArrived(reinterpret_cast<void *>(key), topicName, 0, message);
+        }
+    });
+    library.join();
+    qInstallMessageHandler(s_previousHandler);
+    QCOMPARE(s_lockFreeDuringParse.load(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(log.texts().size(), 21, kWait);
+    QStringList expected;
+    for (int i = 0; i < 21; ++i)
+        expected << QStringLiteral("arrived:%1").arg(i == 10 ? 0 : 3);
+    QCOMPARE(log.entries(), expected);
+    QList<QByteArray> handed;
+    for (const QString &text : log.texts())
+        handed << text.toUtf8();
+    payloads.removeAt(15);
+    QCOMPARE(handed, payloads);
+    MqttCallbackBridge::unregisterClient(key);
+    MQTTAsync_destroy(&unused);
+    TestServices::clock().followSystem();
 }
 
 void TestMqttImSdk::destroyClientInAnyState()

@@ -1,5 +1,6 @@
 #include "signal/TencentIMSdk.h"
 
+#include "core/RefusalLog.h"
 #include "session/ClassRoster.h"
 #include "tests/support/LoopbackSignalling.h"
 #include "tests/support/MessageCapture.h"
@@ -43,6 +44,16 @@ QString textBatch(const QStringList &texts)
         batch.append(QJsonObject {{QStringLiteral("message_elem_array"), QJsonArray {elem}}});
     }
     return QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+}
+
+// One message of the service's sender holding one classroom message text, as the service delivers it.
+QString senderBatch(const QString &messageSender, const QString &envelope)
+{
+    const QJsonObject elem {{QStringLiteral("elem_type"), 0}, {QStringLiteral("text_elem_content"), envelope}};
+    QJsonObject message {{QStringLiteral("message_elem_array"), QJsonArray {elem}}};
+    if (!messageSender.isNull())
+        message.insert(QStringLiteral("message_sender"), messageSender);
+    return QString::fromUtf8(QJsonDocument(QJsonArray {message}).toJson(QJsonDocument::Compact));
 }
 
 QStringList texts(const QSignalSpy &spy)
@@ -101,6 +112,7 @@ void TestTencentIMSdk::cleanup()
     // The user signature is a secret: no line may carry it.
     QVERIFY(!m_capture->contains(kUserSig));
     m_capture.reset();
+    pelto::test::TestServices::clock().followSystem();
 }
 
 void TestTencentIMSdk::loginAs(ClassRoster *roster)
@@ -198,6 +210,22 @@ void TestTencentIMSdk::receivedBatches_data()
     QTest::newRow("element not an object") << R"([{"message_elem_array":[7]}])" << QStringList() << true;
     QTest::newRow("text not a string") << R"([{"message_elem_array":[{"elem_type":0,"text_elem_content":5}]}])"
                                        << QStringList() << true;
+
+    // The service vouches for who sent a message; the classroom message inside must name the same sender.
+    const QString fromTeacher = QStringLiteral(R"({"sender":"7","type":1,"uuid":"u-1"})");
+    const QString teacherAsNumber = QStringLiteral(R"({"sender":7,"type":1,"uuid":"u-1"})");
+    const QString fromStudent = QStringLiteral(R"({"sender":"43","type":1,"uuid":"u-1"})");
+    const QString nulAfterTeacher = QStringLiteral(R"({"sender":"7\u0000","type":1,"uuid":"u-1"})");
+    QTest::newRow("the message's own sender")
+        << senderBatch(kTeacher, fromTeacher) << QStringList {fromTeacher} << false;
+    QTest::newRow("the message's own sender, as a number")
+        << senderBatch(kTeacher, teacherAsNumber) << QStringList {teacherAsNumber} << false;
+    QTest::newRow("another member's id") << senderBatch(kTeacher, fromStudent) << QStringList() << true;
+    QTest::newRow("the sender and an escaped NUL") << senderBatch(kTeacher, nulAfterTeacher) << QStringList() << true;
+    QTest::newRow("no sender from the service") << senderBatch(QString(), fromTeacher) << QStringList() << true;
+    // Goes on as a message from nobody, which the dispatcher handles as before.
+    QTest::newRow("not JSON, from a sender")
+        << senderBatch(kTeacher, QStringLiteral("hello")) << QStringList {"hello"} << false;
 }
 
 void TestTencentIMSdk::receivedBatches()
@@ -207,6 +235,8 @@ void TestTencentIMSdk::receivedBatches()
     QFETCH(bool, warned);
 
     loginAs(m_roster.get());
+    // Whatever earlier refusals left open is over, so that this row's first one is written.
+    pelto::test::TestServices::clock().advance(RefusalLog::kIntervalMs);
     QSignalSpy received(sdk(), &TencentIMSdk::signal_tencentReceiveMessage);
     m_loopback->im().deliver(batch.toStdString());
     // A well-formed batch after it marks the end of what the first one produced.

@@ -18,11 +18,11 @@
 namespace pelto::test {
 
 const QString kClassId = QStringLiteral("880021");
-const QString kTeacherUid = QStringLiteral("t1");
-const QString kOwnUid = QStringLiteral("s1");
-const QString kOtherUid = QStringLiteral("s2");
-const QString kThirdUid = QStringLiteral("s3");
-const QString kQuietUid = QStringLiteral("s4");
+const QString kTeacherUid = QStringLiteral("9001");
+const QString kOwnUid = QStringLiteral("1001");
+const QString kOtherUid = QStringLiteral("1002");
+const QString kThirdUid = QStringLiteral("1003");
+const QString kQuietUid = QStringLiteral("1004");
 
 void fillRoster(UserList &roster, const QString &ownUid)
 {

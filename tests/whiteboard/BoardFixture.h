@@ -25,11 +25,11 @@ namespace pelto::test {
 class FakePdfEngine;
 
 extern const QString kClassId;
-extern const QString kTeacherUid; // "t1"
-extern const QString kOwnUid; // "s1", the logged-in student
-extern const QString kOtherUid; // "s2"
-extern const QString kThirdUid; // "s3"
-extern const QString kQuietUid; // "s4", a member who draws nothing
+extern const QString kTeacherUid; // "9001"
+extern const QString kOwnUid; // "1001", the logged-in student
+extern const QString kOtherUid; // "1002"
+extern const QString kThirdUid; // "1003"
+extern const QString kQuietUid; // "1004", a member who draws nothing
 
 // The channel messages the dispatcher sent, as envelope texts in order; with forward set they also go out on
 // the program's MQTT transport.

@@ -41,7 +41,7 @@ using namespace pelto::test;
 namespace {
 
 const QString kOtherClass = QStringLiteral("990000");
-const QString kStranger = QStringLiteral("x9");
+const QString kStranger = QStringLiteral("9999");
 // Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
 const int kWait = 10000;
 
@@ -98,7 +98,7 @@ class CountingLine : public DrawLineUnit
 {
 public:
     explicit CountingLine(int y)
-        : DrawLineUnit(2, Qt::black, QStringLiteral("t1"))
+        : DrawLineUnit(2, Qt::black, QStringLiteral("9001"))
     {
         appendPoint(QPoint(1000, y));
         appendPoint(QPoint(2000, y));
@@ -239,7 +239,7 @@ void TestBoardReceiving::receive_data()
     QTest::addColumn<QString>("log"); // a line part the message leaves, if any
 
     // Page 0 starts with a line of each of t1, s2 and s3.
-    const QStringList base {"t1 line", "s2 line", "s3 line"};
+    const QStringList base {"9001 line", "1002 line", "1003 line"};
     auto with = [&base](const QString &unit) { return QStringList(base) << unit; };
     const QVector<int> two {packed(1000, 1000), packed(2000, 2000)};
     const QVector<int> five {
@@ -248,15 +248,15 @@ void TestBoardReceiving::receive_data()
     const QString s2 = kOtherUid;
     const QString none;
 
-    QTest::newRow("300 filed by its element's page")
-        << s2 << 300 << segment(kClassId, 2, 3, 1, 0, two) << 2 << QStringList {"s2 curve"} << 0 << "pageNum:2 uid:s2";
+    QTest::newRow("300 filed by its element's page") << s2 << 300 << segment(kClassId, 2, 3, 1, 0, two) << 2
+                                                     << QStringList {"1002 curve"} << 0 << "pageNum:2 uid:1002";
     QTest::newRow("300 filled segment") << s2 << 300 << segment(kClassId, 1, 1, 1, 1, five) << 0
-                                        << with("s2 curve filled") << 0 << none;
+                                        << with("1002 curve filled") << 0 << none;
     QVector<int> seventeen;
     for (int i = 0; i < 17; ++i)
         seventeen.append(packed(1000 + (i % 2) * 3000, 1000 + i * 100));
     QTest::newRow("300 filled outline of more than a rectangle's points")
-        << s2 << 300 << segment(kClassId, 1, 1, 1, 1, seventeen) << 0 << with("s2 curve") << 0 << none;
+        << s2 << 300 << segment(kClassId, 1, 1, 1, 1, seventeen) << 0 << with("1002 curve") << 0 << none;
     QTest::newRow("300 of another element type")
         << s2 << 300 << segment(kClassId, 1, 1, 2, 0, two) << 0 << base << 0 << "element type 2";
     QTest::newRow("300 with one point") << s2 << 300 << segment(kClassId, 1, 1, 1, 0, {packed(5, 5)}) << 0 << base << 0
@@ -269,19 +269,19 @@ void TestBoardReceiving::receive_data()
     QTest::newRow("300 from a non-member")
         << kStranger << 300 << segment(kClassId, 1, 1, 1, 0, two) << 0 << base << 0 << "not a member of the class";
 
-    QTest::newRow("305 curve") << s2 << 305 << whole(kClassId, 1, 1, two) << 0 << with("s2 curve") << 0
-                               << "pageNum:1 uid:s2 classId:880021";
-    QTest::newRow("305 line") << s2 << 305 << whole(kClassId, 2, 0, two) << 0 << with("s2 line") << 0 << none;
-    QTest::newRow("305 rectangle") << s2 << 305 << whole(kClassId, 3, 0, two) << 0 << with("s2 rect") << 0 << none;
+    QTest::newRow("305 curve") << s2 << 305 << whole(kClassId, 1, 1, two) << 0 << with("1002 curve") << 0
+                               << "pageNum:1 uid:1002 classId:880021";
+    QTest::newRow("305 line") << s2 << 305 << whole(kClassId, 2, 0, two) << 0 << with("1002 line") << 0 << none;
+    QTest::newRow("305 rectangle") << s2 << 305 << whole(kClassId, 3, 0, two) << 0 << with("1002 rect") << 0 << none;
     QTest::newRow("305 filled rectangle")
-        << s2 << 305 << whole(kClassId, 3, 1, two) << 0 << with("s2 rect filled") << 0 << none;
-    QTest::newRow("305 type 8 filled") << s2 << 305 << whole(kClassId, 8, 1, two) << 0 << with("s2 rect filled") << 0
+        << s2 << 305 << whole(kClassId, 3, 1, two) << 0 << with("1002 rect filled") << 0 << none;
+    QTest::newRow("305 type 8 filled") << s2 << 305 << whole(kClassId, 8, 1, two) << 0 << with("1002 rect filled") << 0
                                        << none;
-    QTest::newRow("305 type 8 unfilled") << s2 << 305 << whole(kClassId, 8, 0, two) << 0 << with("s2 rect") << 0
+    QTest::newRow("305 type 8 unfilled") << s2 << 305 << whole(kClassId, 8, 0, two) << 0 << with("1002 rect") << 0
                                          << none;
-    QTest::newRow("305 square") << s2 << 305 << whole(kClassId, 4, 0, two) << 0 << with("s2 square") << 0 << none;
-    QTest::newRow("305 ellipse") << s2 << 305 << whole(kClassId, 5, 0, two) << 0 << with("s2 ellipse") << 0 << none;
-    QTest::newRow("305 circle") << s2 << 305 << whole(kClassId, 6, 0, two) << 0 << with("s2 circle") << 0 << none;
+    QTest::newRow("305 square") << s2 << 305 << whole(kClassId, 4, 0, two) << 0 << with("1002 square") << 0 << none;
+    QTest::newRow("305 ellipse") << s2 << 305 << whole(kClassId, 5, 0, two) << 0 << with("1002 ellipse") << 0 << none;
+    QTest::newRow("305 circle") << s2 << 305 << whole(kClassId, 6, 0, two) << 0 << with("1002 circle") << 0 << none;
     QTest::newRow("305 type 7") << s2 << 305 << whole(kClassId, 7, 0, two) << 0 << base << 0 << "type 7";
     QTest::newRow("305 type -1") << s2 << 305 << whole(kClassId, -1, 0, two) << 0 << base << 0 << "type -1";
     QTest::newRow("305 rectangle without points")
@@ -293,8 +293,8 @@ void TestBoardReceiving::receive_data()
     QTest::newRow("305 from a non-member")
         << kStranger << 305 << whole(kClassId, 1, 0, two) << 0 << base << 0 << "not a member of the class";
 
-    QTest::newRow("304 text") << s2 << 304 << text(kClassId, rect) << 0 << with("s2 text") << 0
-                              << "pageNum:1 uid:s2 classId:880021";
+    QTest::newRow("304 text") << s2 << 304 << text(kClassId, rect) << 0 << with("1002 text") << 0
+                              << "pageNum:1 uid:1002 classId:880021";
     QTest::newRow("304 with one rect entry") << s2 << 304 << text(kClassId, {rect.first()}) << 0 << base << 0
                                              << "receive WBTextData is wrong, rect point is less than 2.";
     QTest::newRow("304 of font size 0") << s2 << 304 << text(kClassId, rect, 0) << 0 << base << 0 << "shows nothing";
@@ -306,15 +306,15 @@ void TestBoardReceiving::receive_data()
 
     QTest::newRow("303 from the teacher")
         << kTeacherUid << 303 << erase(kClassId) << 0 << QStringList {"<no entry>"} << 0 << "page:1  classId:880021";
-    QTest::newRow("303 from a student") << s2 << 303 << erase(kClassId) << 0 << QStringList {"t1 line", "s3 line"} << 0
-                                        << none;
+    QTest::newRow("303 from a student") << s2 << 303 << erase(kClassId) << 0 << QStringList {"9001 line", "1003 line"}
+                                        << 0 << none;
     QTest::newRow("303 of another class")
         << kTeacherUid << 303 << erase(kOtherClass) << 0 << base << 0 << "class 990000";
     QTest::newRow("303 from a non-member")
         << kStranger << 303 << erase(kClassId) << 0 << base << 0 << "not a member of the class";
 
-    QTest::newRow("306 from a student") << kThirdUid << 306 << undo(kClassId) << 0 << QStringList {"t1 line", "s2 line"}
-                                        << 0 << "page:1  classId:880021";
+    QTest::newRow("306 from a student") << kThirdUid << 306 << undo(kClassId) << 0
+                                        << QStringList {"9001 line", "1002 line"} << 0 << "page:1  classId:880021";
     QTest::newRow("306 from a member with nothing there")
         << kQuietUid << 306 << undo(kClassId) << 0 << base << 0 << none;
     QTest::newRow("306 of another class") << s2 << 306 << undo(kOtherClass) << 0 << base << 0 << "class 990000";
@@ -432,8 +432,8 @@ void TestBoardReceiving::bigStrokeFloodIsBounded()
         deliver(305, kOtherUid, whole(kClassId, 1, 0, most));
     deliver(305, kThirdUid, whole(kClassId, 1, 0, two));
     deliver(305, kTeacherUid, whole(kClassId, 2, 0, two));
-    QCOMPARE(unitsOn(0), (QStringList {"s2 curve", "s2 curve", "s3 curve", "t1 line"}));
-    QCOMPARE(capture.text().count(QStringLiteral("drawing from s2 dropped: more than 2000 points a second")), 1);
+    QCOMPARE(unitsOn(0), (QStringList {"1002 curve", "1002 curve", "1003 curve", "9001 line"}));
+    QCOMPARE(capture.text().count(QStringLiteral("drawing from 1002 dropped: more than 2000 points a second")), 1);
 
     // The board paints them all, a slice at a time, without a warning.
     capture.clear();
@@ -488,10 +488,10 @@ void TestBoardReceiving::classCancel_data()
     QTest::newRow("the teacher, another class") << kTeacherUid << kOtherClass << 1 << 0;
     QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << 1 << 0;
     QTest::newRow("the teacher") << kTeacherUid << kClassId << 1 << 1;
-    QTest::newRow("the service") << QStringLiteral("server") << kClassId << 1 << 1;
+    QTest::newRow("the service") << QStringLiteral("800001") << kClassId << 1 << 1;
     // A prompt still on screen takes later notices: a flood of them cannot pile up windows.
     QTest::newRow("the teacher twice: one prompt") << kTeacherUid << kClassId << 2 << 1;
-    QTest::newRow("the service many times: one prompt") << QStringLiteral("server") << kClassId << 50 << 1;
+    QTest::newRow("the service many times: one prompt") << QStringLiteral("800001") << kClassId << 50 << 1;
     QTest::newRow("an id the service is not known by") << QStringLiteral("99999") << kClassId << 1 << 0;
 }
 
@@ -505,7 +505,7 @@ void TestBoardReceiving::classCancel()
     for (int i = 0; i < m_roster.size(); ++i)
         members << m_roster.at(i).uid;
     // The class information names the service's sender id.
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members, {QStringLiteral("server")});
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, members, {QStringLiteral("800001")});
     const QJsonObject notice {{"class_id", classId}, {"content_cn", "x"}, {"content_en", "x"}};
     for (int i = 0; i < sends; ++i)
         deliver(631, sender, notice);
@@ -527,7 +527,7 @@ void TestBoardReceiving::classCancelCheckedByTheBoard_data()
     QTest::newRow("the teacher, another class") << kTeacherUid << kOtherClass << false;
     QTest::newRow("the teacher, no class named") << kTeacherUid << QString() << false;
     QTest::newRow("the teacher") << kTeacherUid << kClassId << true;
-    QTest::newRow("the service") << QStringLiteral("server") << kClassId << true;
+    QTest::newRow("the service") << QStringLiteral("800001") << kClassId << true;
 }
 
 // The board repeats the sender and class checks, whatever path the notice took to reach it.
@@ -547,7 +547,7 @@ void TestBoardReceiving::classCancelCheckedByTheBoard()
 void TestBoardReceiving::cancelPromptsGoAfterTheirTime()
 {
     studentclasscancelprompt::setHideAfterMsForTesting(20);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid}, {QStringLiteral("server")});
+    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid}, {QStringLiteral("800001")});
     const QJsonObject notice {{"class_id", kClassId}};
     deliver(631, kTeacherUid, notice);
     QCOMPARE(prompts().size(), 1);
@@ -557,7 +557,7 @@ void TestBoardReceiving::cancelPromptsGoAfterTheirTime()
     QVERIFY(gone.wait(5000));
     QVERIFY(prompts().isEmpty());
     // A later notice shows a prompt again.
-    deliver(631, QStringLiteral("server"), notice);
+    deliver(631, QStringLiteral("800001"), notice);
     QCOMPARE(prompts().size(), 1);
     studentclasscancelprompt::setHideAfterMsForTesting(0);
 }
@@ -661,7 +661,7 @@ void TestBoardReceiving::liveBroker()
     auto pointsOf = [](DrawLayer *layer) { return dynamic_cast<DrawUnit *>(layer)->points(); };
     for (int i = 0; i < 7; ++i)
         QCOMPARE(pointsOf(rebuilt.at(i)), drawn.at(size_t(i))->points());
-    QCOMPARE(describe(rebuilt.at(3)), QStringLiteral("s2 rect filled"));
+    QCOMPARE(describe(rebuilt.at(3)), QStringLiteral("1002 rect filled"));
     QCOMPARE(pointsOf(rebuilt.at(7)), BoardMessages::arrowPoints(*drawn.at(7), boardA->pageImageSize()));
     QVector<QPoint> whole300 = pointsOf(rebuilt.at(8));
     whole300 += pointsOf(rebuilt.at(9)).mid(1);

@@ -414,7 +414,7 @@ void TestBoardSharing::protocolChoice()
     QCOMPARE(sent.at(0).value(QLatin1String("sender")).toString(), kOwnUid);
     QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("send %1 protocol").arg(type)));
     if (!inChannel)
-        QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("s2 is not in channel")));
+        QVERIFY(capture.hasMessage(QtInfoMsg, QStringLiteral("1002 is not in channel")));
     // (5000, 2500) packs to 163845000 in either form.
     const QString text = QString::fromUtf8(QJsonDocument(sent.at(0)).toJson(QJsonDocument::Compact));
     QVERIFY2(text.contains(QLatin1String("163845000")), qPrintable(text));
