@@ -760,7 +760,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds()
         WBTextData {kClassId, 1, 4281353205.0, {packed(1000, 1000), packed(6000, 4000)}, fontName, fontSize, text}
             .toJson());
     // Cut, not dropped: the sender's board holds the text, and its undo must take back this one.
-    QCOMPARE(unitsOn(0), QStringList {QStringLiteral("s2 text")});
+    QCOMPARE(unitsOn(0), QStringList {QStringLiteral("1002 text")});
     const auto *unit = dynamic_cast<const TextUnit *>(m_board->pageUnits(0).first());
     QCOMPARE(unit->text().size(), keptText.size());
     QCOMPARE(unit->text(), keptText);
@@ -768,7 +768,7 @@ void TestBoardReceiving::textIsCutToWhatATextHolds()
     QCOMPARE(unit->lineSlots(), lineSlots);
     QCOMPARE(unit->fontFamily(), fontName.left(TextUnit::kMaxFontFamilyChars));
     const bool cut = keptText != text || keptFontSize != fontSize || fontName.size() > TextUnit::kMaxFontFamilyChars;
-    QCOMPARE(capture.contains(QStringLiteral("304 from s2 cut to what a text holds")), cut);
+    QCOMPARE(capture.contains(QStringLiteral("304 from 1002 cut to what a text holds")), cut);
     // No line of the log carries the text or the font name whole.
     for (const QString &line : capture.messages())
         QVERIFY2(line.size() < 2048, qPrintable(line.left(200)));
@@ -804,9 +804,9 @@ void TestBoardReceiving::textsCountTheirCharacters()
     deliver(304, kThirdUid, text(kClassId, {packed(1000, 1000), packed(4000, 5000)}));
     QStringList expected;
     for (int i = 0; i < fit; ++i)
-        expected << QStringLiteral("s2 text");
-    QCOMPARE(unitsOn(0), expected + QStringList {QStringLiteral("s3 text")});
-    QCOMPARE(capture.text().count(QStringLiteral("drawing from s2 dropped: more than 2000 points a second")), 1);
+        expected << QStringLiteral("1002 text");
+    QCOMPARE(unitsOn(0), expected + QStringList {QStringLiteral("1003 text")});
+    QCOMPARE(capture.text().count(QStringLiteral("drawing from 1002 dropped: more than 2000 points a second")), 1);
     TestServices::clock().advance(1000 * TextUnit::kMaxChars / StrokeAllowance::kPointsPerSecond);
     deliver(304, kOtherUid, longText(fit + 3));
     QCOMPARE(m_board->pageUnits(0).size(), fit + 2);
