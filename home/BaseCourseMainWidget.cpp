@@ -547,6 +547,11 @@ bool BaseCourseMainWidget::logout()
 {
     qInfo("application Logout...");
     EventRecord(208, QStringLiteral("user_logout")).write();
+    // Tells the server the same way the login is reported, with the session's cookie, so it can end the
+    // session and its broker access now rather than at the idle end. The facade owns the holder: this
+    // window closes before the answer comes.
+    StudentApis::instance()->logEventAutoDelete(StudentApis::instance(),
+        {KvEvent {LogEventMgr::eventCategory(), QStringLiteral("user/logout"), QStringLiteral("1")}});
     // The next start shows the login window instead of signing in again; a remembered digest stays.
     ConfigFile::removeValue(ConfigKeys::kPhpSessId, ConfigKeys::kGroupSessId);
     const QString stored = ConfigFile::getValue(ConfigKeys::kLoginRecord, QString(), ConfigKeys::kGroupUser).toString();

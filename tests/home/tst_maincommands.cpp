@@ -437,8 +437,27 @@ void TestMainCommands::logout()
     w->show();
     QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
     QPointer<WidgetClassRoom> room = w->classRoom();
+    // The session the server handed out: the log-out tells the server with it.
+    m_server->reply(kWebUrlPath,
+        HttpCannedAnswer::json(answer(200, QString())).withHeader("Set-Cookie", "PHPSESSID=sess-live-7a1c; path=/"));
+    {
+        QObject owner;
+        EntityNetworkReplyHolder *holder = StudentApis::instance()->getWebUrl(&owner);
+        QSignalSpy done(holder, &EntityNetworkReplyHolder::signal_onFinish);
+        QVERIFY(done.wait(10000));
+    }
+    const auto logoutReports = [this] {
+        QList<HttpRecordedRequest> found;
+        for (const HttpRecordedRequest &r : m_server->requests(kKvPath)) {
+            if (r.formValue(QStringLiteral("json_str")).contains(QStringLiteral("\"user/logout\"")))
+                found << r;
+        }
+        return found;
+    };
 
     QVERIFY(w->logout());
+    QTRY_COMPARE_WITH_TIMEOUT(logoutReports().size(), 1, 10000);
+    QCOMPARE(logoutReports().first().cookie("PHPSESSID"), QByteArray("sess-live-7a1c"));
 
     LoginWindowBase *login = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {

@@ -100,6 +100,8 @@ private slots:
     void secondLoginKeepsTheFirst();
     void fewSessionsKeptPerUser();
     void idleSessionsLoseTheBroker();
+    void logoutEndsTheSession_data();
+    void logoutEndsTheSession();
 
 private:
     // Starts an API server on the files of a broker that uses the folder's "broker-*" files; its port, 0 on
@@ -109,6 +111,8 @@ private:
     // Logs the user in over REST (sending the device's cookie of an earlier session, if any); the session
     // cookie, empty on failure.
     QString login(const QString &uid, quint16 port = 0, const QString &deviceCookie = QString());
+    // Posts one key-value report with the session's cookie, as the program does; whether it was answered 200.
+    bool reportKv(const QString &cookie, const QString &key);
     // Joins the class over REST with the session.
     bool joinClass(const QString &cookie, quint16 port = 0);
     // A peer connected as the user with its cookie, once the broker has read the new files.
@@ -609,6 +613,63 @@ void TestApiServerBroker::idleSessionsLoseTheBroker()
     QVERIFY(QTest::qWaitFor([&] { return !late.connectTo(broker.uri(), mqttUser(kOutsider), cookie); }, kWait));
     server.kill();
     server.waitForFinished(5000);
+}
+
+bool TestApiServerBroker::reportKv(const QString &cookie, const QString &key)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/PTV1/Public/kv").arg(m_port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Cookie", "PHPSESSID=" + cookie.toLatin1());
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("json_str"),
+        QStringLiteral(R"([{"key":"%1","type":"win/student/1.0.0/event","value":"1"}])").arg(key));
+    QNetworkReply *reply = manager.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait(kWait))
+        return false;
+    reply->deleteLater();
+    return reply->readAll().contains("\"errorCode\":200");
+}
+
+void TestApiServerBroker::logoutEndsTheSession_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("log-out") << QStringLiteral("user/logout") << true;
+    QTest::newRow("other report") << QStringLiteral("class/exit") << false;
+}
+
+void TestApiServerBroker::logoutEndsTheSession()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, ends);
+    // Mia on a second device, in the class and connected; her first device's session is m_cookies'.
+    const QString cookie = login(kMia);
+    QVERIFY(joinClass(cookie));
+    auto live = connectAs(kMia, QStringLiteral("client_logging_out"), cookie);
+    QVERIFY(live);
+    QVERIFY(live->subscribe(channel(), 1));
+
+    QVERIFY(reportKv(cookie, key));
+
+    if (ends) {
+        // The live connection goes at once, the cookie no longer opens the broker nor the REST calls.
+        QTRY_VERIFY_WITH_TIMEOUT(live->connectionLost(), kWait);
+        MqttTestPeer stale(QStringLiteral("client_after_logout"));
+        QVERIFY(QTest::qWaitFor([&] { return !stale.connectTo(m_broker->uri(), mqttUser(kMia), cookie); }, kWait));
+        QVERIFY(!joinClass(cookie));
+    } else {
+        // Nothing was rewritten, so nothing can drop the connection: it still writes, the session still answers.
+        QVERIFY(live->publish(channel(), envelope(kMia, QStringLiteral("still in")), 1));
+        QVERIFY(!live->connectionLost());
+        QVERIFY(joinClass(cookie));
+    }
+    live.reset();
+    // Her other device is not touched.
+    const auto other = connectAs(kMia, QStringLiteral("client_other_device"));
+    QVERIFY(other);
+    QVERIFY(other->publish(channel(), envelope(kMia, QStringLiteral("other device talks")), 1));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestApiServerBroker)

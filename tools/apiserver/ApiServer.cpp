@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -39,6 +40,8 @@ constexpr int kWrongPassword = 410;
 constexpr int kMicroLessonWithheld = 410;
 constexpr int kNoSession = 401;
 constexpr int kBadRequest = 400;
+// Key-value reports are a few short events; a longer text is not read.
+constexpr int kMaxKvJson = 64 * 1024;
 // Chat pictures are kept in memory: the newest few, each of a bounded size.
 constexpr int kMaxChatPics = 50;
 constexpr int kMaxChatPicBytes = 8 * 1024 * 1024;
@@ -851,7 +854,25 @@ void ApiServer::addOtherRoutes()
             return HttpCannedAnswer(200, QByteArray());
         });
     }
-    add("POST", QStringLiteral("/PTV1/Public/kv"), Access::Anyone, [](Call &) { return ok(); });
+    // Key-value reports. The program reports its log-out here ("user/logout", as it reports "user/login"), with
+    // the session's cookie: that session ends at once, and with it the broker's access and live connection.
+    add("POST", QStringLiteral("/PTV1/Public/kv"), Access::Anyone, [this](Call &call) {
+        if (!call.session || call.session->userId.isEmpty())
+            return ok();
+        const QString json = call.param("json_str");
+        if (json.size() > kMaxKvJson)
+            return ok();
+        const QJsonArray events = QJsonDocument::fromJson(json.toUtf8()).array();
+        const bool loggedOut = std::any_of(events.cbegin(), events.cend(), [](const QJsonValue &event) {
+            return event.toObject().value(QStringLiteral("key")).toString() == QLatin1String("user/logout");
+        });
+        if (loggedOut) {
+            qInfo().noquote() << QStringLiteral("user %1 logged out: session ended").arg(call.session->userId);
+            call.session = nullptr;
+            forgetSession(call.sessionId);
+        }
+        return ok();
+    });
     // The help pages a develop build's help buttons open: the students' and the teachers' FAQ.
     for (const QString &page : {QStringLiteral("/Web/Index/helph5"), QStringLiteral("/Web/Index/faq")}) {
         m_server->route(page, [](const HttpRecordedRequest &request) {
