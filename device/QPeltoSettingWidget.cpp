@@ -12,10 +12,12 @@
 #include "widgets/StyleSheetUtil.h"
 #include "widgets/TranslatedText.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QUrl>
 
 #include <initializer_list>
@@ -35,6 +37,28 @@ bool clearFolderContent(const QString &folder)
             cleared = QFile::remove(entry.absoluteFilePath()) && cleared;
     }
     return cleared;
+}
+
+bool askToClearResourceFolder(QWidget *parent)
+{
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
+    QString text;
+    if (isStudentRole()) {
+        text = QCoreApplication::translate(
+            "QPeltoSettingWidget", "确定清理课程资源目录吗？已下载的课件、音频和视频都会被删除。");
+        buttonTexts = {{QMessageBox::Yes, QCoreApplication::translate("QPeltoSettingWidget", "确定")},
+            {QMessageBox::No, QCoreApplication::translate("QPeltoSettingWidget", "取消")}};
+    } else {
+        text = QCoreApplication::translate("QPeltoSettingWidget",
+            "Clear the course resource folder? Every downloaded material, audio and video will be deleted.");
+    }
+    const auto answer = MessageBoxGate::warning(
+        parent, translated("pelto"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, buttonTexts);
+    if (answer != QMessageBox::Yes) {
+        qInfo("clear of the course resource folder not confirmed");
+        return false;
+    }
+    return true;
 }
 
 QPeltoSettingWidget::QPeltoSettingWidget(QWidget *parent, std::function<void()> httpCacheClearer)
@@ -94,7 +118,8 @@ void QPeltoSettingWidget::slot_fileMgrBtn()
 void QPeltoSettingWidget::slot_verInforBtn()
 {
     showPage(false);
-    ui->verInforLabel->setText(QStringLiteral("Version:") + appVersion());
+    // A student's page is Chinese: the built-in translation's "版本:" there, the form's "Version:" elsewhere.
+    ui->verInforLabel->setText((isStudentRole() ? QStringLiteral("版本:") : QStringLiteral("Version:")) + appVersion());
 }
 
 void QPeltoSettingWidget::slot_openDir()
@@ -116,6 +141,8 @@ void QPeltoSettingWidget::slot_clearDir()
     // Only the course resource folder is ever emptied, whatever the edit was changed to.
     const QString dirName = downloadResourceDir();
     if (!dirName.isEmpty()) {
+        if (!askToClearResourceFolder(this))
+            return;
         if (!clearFolderContent(dirName))
             qWarning("not everything in the folder could be deleted:%s", qUtf8Printable(dirName));
         if (m_httpCacheClearer)

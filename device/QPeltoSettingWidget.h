@@ -42,3 +42,7 @@ private:
 // Deletes every file and sub-folder inside the folder and keeps the folder; links are removed, never
 // followed. False when something could not be deleted.
 bool clearFolderContent(const QString &folder);
+
+// Asks before the course resource folder is emptied (every downloaded lesson file goes, and a class
+// downloads them again); true when the user agreed.
+bool askToClearResourceFolder(QWidget *parent);

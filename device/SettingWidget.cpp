@@ -10,6 +10,7 @@
 #include "core/SignalQueueMgr.h"
 #include "device/CNsLookup.h"
 #include "device/NetworkSpeedTestThread.h"
+#include "device/QPeltoSettingWidget.h"
 #include "net/ApiHost.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
@@ -246,6 +247,8 @@ void SettingWidget::on_pushButtonClear_clicked()
 {
     const QString dirName = ui->lineEditFileName->text();
     if (!dirName.isEmpty()) {
+        if (!askToClearResourceFolder(this))
+            return;
         // Only the program's own download folder is ever emptied, whatever the line shows.
         emptyFolder(downloadResourceDir());
         MessageBoxGate::about(this, translated("pelto"), translated("allclear"));

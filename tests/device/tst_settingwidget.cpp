@@ -71,6 +71,7 @@ private slots:
     void agoraSkipsFourReports();
     void completesInAnyOrderAndReports();
     void silentEngineEndsTheTest();
+    void clearEmptiesOnlyTheDownloadFolder_data();
     void clearEmptiesOnlyTheDownloadFolder();
     void clearWithAnEmptyPath();
     void openRecreatesADeletedFolder();
@@ -88,6 +89,7 @@ private:
 
     std::unique_ptr<LocalHttpServer> m_server;
     QList<MessageBoxGate::Request> m_boxes;
+    QMessageBox::StandardButton m_answer = QMessageBox::Ok; // how a question box is answered
     QList<QUrl> m_opened;
 };
 
@@ -97,7 +99,7 @@ void TestSettingWidget::initTestCase()
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes.append(request);
-        return QMessageBox::Ok;
+        return request.kind == MessageBoxGate::About ? QMessageBox::Ok : m_answer;
     });
 }
 
@@ -109,6 +111,7 @@ void TestSettingWidget::init()
     TestDevConfig::pointAt(m_server->baseUrl());
     GlobalDataMgr::instance()->setSdkType(5);
     m_boxes.clear();
+    m_answer = QMessageBox::Ok;
     m_opened.clear();
     FolderOpener::setHandler([this](const QUrl &url) {
         m_opened.append(url);
@@ -337,8 +340,19 @@ void TestSettingWidget::silentEngineEndsTheTest()
     QCOMPARE(label(window, "labChannelNode")->styleSheet(), iconSheet("networkdown"));
 }
 
+void TestSettingWidget::clearEmptiesOnlyTheDownloadFolder_data()
+{
+    QTest::addColumn<int>("answer"); // a QMessageBox::StandardButton
+    QTest::newRow("declined") << int(QMessageBox::No);
+    QTest::newRow("question closed") << int(QMessageBox::Escape);
+    QTest::newRow("agreed") << int(QMessageBox::Yes);
+}
+
 void TestSettingWidget::clearEmptiesOnlyTheDownloadFolder()
 {
+    QFETCH(int, answer);
+    m_answer = QMessageBox::StandardButton(answer);
+    const bool agreed = answer == QMessageBox::Yes;
     const QString downloads = downloadResourceDir();
     touch(downloads + QStringLiteral("/lesson.pdf"));
     QVERIFY(QDir(downloads).mkpath(QStringLiteral("course/pages")));
@@ -348,21 +362,33 @@ void TestSettingWidget::clearEmptiesOnlyTheDownloadFolder()
     touch(elsewhere.filePath(QStringLiteral("mine.txt")));
     QTemporaryDir outside;
     touch(outside.filePath(QStringLiteral("linked.txt")));
+    QFile::remove(downloads + QStringLiteral("/link")); // left by a declined row
     QVERIFY(QFile::link(outside.path(), downloads + QStringLiteral("/link")));
+    const auto inDownloads = [&downloads] {
+        return QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = inDownloads();
 
     SettingWidget window;
     QSignalSpy refreshed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_updateResDownloadicon);
     window.findChild<QLineEdit *>(QStringLiteral("lineEditFileName"))->setText(elsewhere.path());
     QTest::mouseClick(button(window, "pushButtonClear"), Qt::LeftButton);
 
-    QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        QStringList {QStringLiteral(".keep")});
+    // Asked first, under the program's one title; nothing goes without a yes.
+    QVERIFY(!m_boxes.isEmpty());
+    QCOMPARE(m_boxes.at(0).kind, MessageBoxGate::Warning);
+    QCOMPARE(m_boxes.at(0).title, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0));
+    QCOMPARE(m_boxes.at(0).buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_boxes.at(0).defaultButton, QMessageBox::No);
+    QCOMPARE(inDownloads(), agreed ? QStringList {QStringLiteral(".keep")} : before);
     QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("mine.txt"))));
     QVERIFY(QFile::exists(outside.filePath(QStringLiteral("linked.txt"))));
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).kind, MessageBoxGate::About);
-    QCOMPARE(m_boxes.at(0).text, Translatelanguage::instance()->translate(QStringLiteral("allclear"), 0));
-    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(m_boxes.size(), agreed ? 2 : 1);
+    if (agreed) {
+        QCOMPARE(m_boxes.at(1).kind, MessageBoxGate::About);
+        QCOMPARE(m_boxes.at(1).text, Translatelanguage::instance()->translate(QStringLiteral("allclear"), 0));
+    }
+    QCOMPARE(refreshed.count(), agreed ? 1 : 0);
 }
 
 void TestSettingWidget::clearWithAnEmptyPath()

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     QStringList m_boxes;
     int m_cacheClears = 0;
+    QMessageBox::StandardButton m_clearAnswer = QMessageBox::Yes; // the answer to the clear question
     std::unique_ptr<QWidget> m_main;
     QPointer<QWidget> m_shade;
     QPointer<QWidget> m_panel;
@@ -119,9 +120,10 @@ void TestUpgradeDialogs::init()
 {
     m_boxes.clear();
     m_cacheClears = 0;
+    m_clearAnswer = QMessageBox::Yes;
     MessageBoxGate::setHandler([this](const MessageBoxGate::Request &request) {
         m_boxes << request.text;
-        return QMessageBox::Ok;
+        return request.kind == MessageBoxGate::Warning ? m_clearAnswer : QMessageBox::Ok;
     });
     m_main = std::make_unique<QWidget>();
     m_shade = new QWidget(m_main.get());
@@ -200,7 +202,7 @@ void TestUpgradeDialogs::settingPages()
     QVERIFY(!edit->isVisible());
     QVERIFY(version->isVisible());
     QVERIFY(child<QPushButton>(panel, "updateButton")->isVisible());
-    QCOMPARE(version->text(), QStringLiteral("Version:") + appVersion());
+    QCOMPARE(version->text(), (isStudentRole() ? QStringLiteral("版本:") : QStringLiteral("Version:")) + appVersion());
     QCOMPARE(child<QPushButton>(panel, "fileMgrButton")->property("selected").toBool(), false);
 }
 
@@ -221,6 +223,15 @@ void TestUpgradeDialogs::clearEmptiesOnlyResourceFolder()
     QTest::mouseClick(child<QPushButton>(panel, "fileMgrButton"), Qt::LeftButton);
     child<QLineEdit>(panel, "filePathEdit")->setText(elsewhere.path());
     QSignalSpy refresh(SignalQueueMgr::instance(), &SignalQueueMgr::signal_updateResDownloadicon);
+    // Declined, nothing goes; agreed, the folder is emptied.
+    m_clearAnswer = QMessageBox::No;
+    QTest::mouseClick(child<QPushButton>(panel, "clearDirButton"), Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(QFile::exists(resources + QStringLiteral("/lesson.pdf")));
+    QCOMPARE(m_cacheClears, 0);
+    QCOMPARE(refresh.count(), 0);
+    const QString question = m_boxes.takeFirst();
+    m_clearAnswer = QMessageBox::Yes;
     QTest::mouseClick(child<QPushButton>(panel, "clearDirButton"), Qt::LeftButton);
 
     QVERIFY(QFileInfo(resources).isDir());
@@ -228,7 +239,7 @@ void TestUpgradeDialogs::clearEmptiesOnlyResourceFolder()
         QStringList());
     QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("precious.txt"))));
     QCOMPARE(m_cacheClears, 1);
-    QCOMPARE(m_boxes, QStringList {text("allclear")});
+    QCOMPARE(m_boxes, (QStringList {question, text("allclear")}));
     QCOMPARE(refresh.count(), 1);
 }
 
