@@ -7,8 +7,10 @@
 
 #include "ui_QDeviceDetectingWidget.h"
 
+#include <QKeyEvent>
 #include <QListView>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <utility>
@@ -51,6 +53,7 @@ QDeviceDetectingWidget::QDeviceDetectingWidget(QWidget *parent)
     , ui(std::make_unique<Ui::QDeviceDetectingWidget>())
 {
     ui->setupUi(this);
+    setFocusPolicy(Qt::StrongFocus);
     m_run = std::make_unique<DeviceTestRun>(
         DeviceTestRun::Controls {this, ui->hearComboBox, ui->microComboBox, ui->cameraComboBox, ui->microProgressBar,
             ui->cameraWidgetVedio, ui->labelVideoLoading, ui->microPlayButton},
@@ -119,6 +122,7 @@ void QDeviceDetectingWidget::connectSignals()
         {ui->camraOkBtn, &QDeviceDetectingWidget::clickedCameraOkBtn},
         {ui->testReportBtn, &QDeviceDetectingWidget::clickedTestReportBtn},
         {ui->testReportSureButton, &QDeviceDetectingWidget::clickedSureReportBtn},
+        {ui->btnClose, &QDeviceDetectingWidget::closeWizard},
     };
     for (const auto &[button, handler] : presses)
         connect(button, &QPushButton::pressed, this, handler);
@@ -276,6 +280,31 @@ void QDeviceDetectingWidget::clickedSureReportBtn()
     m_currentStep = 0;
     ui->tabWidget->setCurrentIndex(0);
     hideWithShade();
+}
+
+void QDeviceDetectingWidget::closeWizard()
+{
+    qInfo("device check wizard closed");
+    m_run->stopAll();
+    m_currentStep = 0;
+    ui->tabWidget->setCurrentIndex(0);
+    hideWithShade();
+}
+
+void QDeviceDetectingWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closeWizard();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QDeviceDetectingWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // It lies on the main window's shade, not in a window of its own: it takes the focus so Escape reaches it.
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void QDeviceDetectingWidget::hideWithShade()

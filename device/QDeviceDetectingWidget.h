@@ -13,6 +13,8 @@
 namespace Ui {
 class QDeviceDetectingWidget;
 }
+class QKeyEvent;
+class QShowEvent;
 class QTimer;
 
 class QDeviceDetectingWidget : public QWidget
@@ -42,11 +44,18 @@ public slots:
     void clickedCameraOkBtn();
     void clickedTestReportBtn();
     void clickedSureReportBtn();
+    // The close button and Escape: every test stops, and the wizard goes with its shade as at the
+    // report's end; the answers stay for the next opening.
+    void closeWizard();
     void on_hearComboBox_currentIndexChanged(int index);
     void on_microComboBox_currentIndexChanged(int index);
     void on_cameraComboBox_currentIndexChanged(int index);
     void slot_currentAudioVolume(int totalVolume);
     void slot_deviceStateChanged(QString deviceId, PELTO_DEVICE_TYPE type, int deviceState);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void answerSpeakerTest(int result);

@@ -65,6 +65,8 @@ private slots:
     void volumeBar();
     void microphoneChangeKeepsRecording();
     void reportAllYesClosesWithShade();
+    void closesByButtonOrEscape_data();
+    void closesByButtonOrEscape();
     void reportWithFaultOffersRetest();
     void reportIconsDrawnBySheet();
     void headerAndTabsFollowTheStep_data();
@@ -229,6 +231,43 @@ void TestDeviceWizard::reportAllYesClosesWithShade()
     QVERIFY(m_shade->isHidden());
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(m_wizard->currentStep(), 0);
+}
+
+void TestDeviceWizard::closesByButtonOrEscape_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestDeviceWizard::closesByButtonOrEscape()
+{
+    QFETCH(bool, escape);
+    auto *tabs = child<QTabWidget>(m_wizard, "tabWidget");
+    press(m_wizard, "hearOkPushButton");
+    QCOMPARE(m_wizard->currentStep(), 1);
+    QVERIFY(child<QPushButton>(m_wizard, "btnClose")->isVisible());
+    press(m_wizard, "microPlayButton");
+
+    if (escape) {
+        // The wizard lies on the shade: once that is the active window, Escape reaches it without a click.
+        QApplication::setActiveWindow(m_shade);
+        QTRY_VERIFY_WITH_TIMEOUT(m_wizard->hasFocus(), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        press(m_wizard, "btnClose");
+    }
+
+    QVERIFY(m_wizard->isHidden());
+    QVERIFY(m_shade->isHidden());
+    QVERIFY(!m_wizard->state().inTestingSpeaker);
+    QVERIFY(!m_wizard->recordTimer()->isActive());
+    QVERIFY(!m_fixture->calls(QStringLiteral("stopTestVideo")).isEmpty());
+    QCOMPARE(m_wizard->currentStep(), 0);
+    // The next opening starts on the first tab.
+    m_shade->show();
+    m_wizard->show();
+    QCOMPARE(tabs->currentIndex(), 0);
 }
 
 void TestDeviceWizard::reportWithFaultOffersRetest()
