@@ -1,3 +1,4 @@
+#include "core/Translatelanguage.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 #include "widgets/CustomMessageDialog.h"
@@ -30,6 +31,8 @@ private slots:
     void gateBoxShowsButtonTexts();
     void gateBoxSpeaksTheRolesLanguage_data();
     void gateBoxSpeaksTheRolesLanguage();
+    void oneProductTitle_data();
+    void oneProductTitle();
 };
 
 void TestMessageDialogs::answer_data()
@@ -224,6 +227,26 @@ void TestMessageDialogs::gateBoxSpeaksTheRolesLanguage()
     QCOMPARE(MessageBoxGate::question(nullptr, QStringLiteral("t"), QStringLiteral("?")), QMessageBox::No);
     shown.sort();
     QCOMPARE(shown, texts);
+}
+
+void TestMessageDialogs::oneProductTitle_data()
+{
+    QTest::addColumn<int>("language"); // the string table's: 1 English, 2 Chinese
+    QTest::addColumn<QString>("title");
+    // The student's (Chinese) title is the one her home's close question carries.
+    QTest::newRow("Chinese") << 2 << QStringLiteral("Pelto少儿英语");
+    QTest::newRow("English") << 1 << QStringLiteral("pelto");
+}
+
+void TestMessageDialogs::oneProductTitle()
+{
+    // Both title keys of the shipped table name the product the same way, so the boxes of one program
+    // carry one title.
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    QCOMPARE(Translatelanguage::instance()->translate(QStringLiteral("pelto"), language), title);
+    QCOMPARE(Translatelanguage::instance()->translate(QStringLiteral("Pelto"), language), title);
 }
 
 PELTO_QTEST_MAIN(TestMessageDialogs)
