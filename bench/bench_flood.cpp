@@ -105,25 +105,91 @@ void publishEvenly(BarePahoClient &flooder, const QByteArray &topic, int count, 
     bench::waitFor([] { return false; }, 2000);
 }
 
+// A student's class board over a lesson page, shown, with the flooding member on its roster while it lives.
+class FloodedBoard
+{
+public:
+    explicit FloodedBoard(const QString &pdf)
+    {
+        pelto::test::fillClassRoster(m_roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
+        SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid, kFlooder});
+        m_board.resize(1280, 720);
+        m_board.show();
+        m_open = m_board.openMaterialFile(pdf);
+        if (!m_open) {
+            std::fprintf(stderr, "the board cannot open the sample PDF\n");
+            return;
+        }
+        m_board.setUserList(&m_roster, kClassId);
+        m_board.connectDrawMsgSignals(true);
+        bench::waitFor([] { return false; }, 300);
+    }
+    ~FloodedBoard()
+    {
+        m_board.connectDrawMsgSignals(false);
+        SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+    }
+    bool isOpen() const { return m_open; }
+    WidgetWhiteBoard &board() { return m_board; }
+
+    struct Outcome
+    {
+        double stallMs = 0;
+        double peakMb = 0;
+        double logKb = 0;
+        qint64 floodMs = 0;
+        qint64 repaintMs = 0;
+        bool met() const { return stallMs < 1000 && peakMb < 50 && logKb < 1024; }
+    };
+
+    // Publishes the messages evenly over floodMs, then resizes the window, which paints the page again with
+    // everything kept on it, until it is whole.
+    Outcome flood(QApplication &app, BarePahoClient &flooder, const QByteArray &topic,
+        const QList<QByteArray> &messages, int floodMs)
+    {
+        Outcome outcome;
+        const qint64 before = bench::residentKib();
+        const qint64 logBefore = s_logBytes;
+        StallWatch watch(&app);
+        QElapsedTimer took;
+        took.start();
+        publishEvenly(flooder, topic, int(messages.size()), floodMs, [&](int i) { return messages.at(i); });
+        outcome.floodMs = took.elapsed() - 2000;
+        QElapsedTimer repaint;
+        repaint.start();
+        m_board.resize(1200, 700);
+        bench::waitFor([] { return false; }, 100);
+        bench::waitFor([this] { return !m_board.isPaintPending(); }, 60000);
+        outcome.repaintMs = repaint.elapsed();
+        outcome.stallMs = double(watch.longestMs());
+        outcome.peakMb = double(qMax(before, watch.peakKib()) - before) / 1024.0;
+        outcome.logKb = double(s_logBytes - logBefore) / 1024.0;
+        return outcome;
+    }
+
+private:
+    UserList m_roster;
+    WidgetWhiteBoard m_board {nullptr, false};
+    bool m_open = false;
+};
+
+void printBoardRow(const QString &what, const FloodedBoard::Outcome &outcome, const bench::Options &options)
+{
+    bench::printRow(what,
+        QStringLiteral("stall %1 ms, +%2 MB").arg(outcome.stallMs, 0, 'f', 0).arg(outcome.peakMb, 0, 'f', 1),
+        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("stall < 1 s, < 50 MB, log < 1 MB"),
+        options.smoke ? QStringLiteral("-") : (outcome.met() ? QStringLiteral("yes") : QStringLiteral("no")));
+}
+
 // 300 strokes of 4,999 points (one under what a board takes) from one member, each point anywhere on the page,
 // to a student's class board over a lesson page that shows them; then the window is resized, which paints the
 // page's strokes again.
 void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArray &topic, const QString &pdf,
     const bench::Options &options, int *number)
 {
-    UserList roster;
-    pelto::test::fillClassRoster(roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid, kFlooder});
-    WidgetWhiteBoard board(nullptr, false);
-    board.resize(1280, 720);
-    board.show();
-    if (!board.openMaterialFile(pdf)) {
-        std::fprintf(stderr, "the board cannot open the sample PDF\n");
+    FloodedBoard flooded(pdf);
+    if (!flooded.isOpen())
         return;
-    }
-    board.setUserList(&roster, kClassId);
-    board.connectDrawMsgSignals(true);
-    bench::waitFor([] { return false; }, 300);
 
     const int strokes = options.smoke ? 10 : 300;
     const int points = StrokeCodec::kMaxStrokePoints - 1;
@@ -139,47 +205,26 @@ void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArra
         messages.append(envelope(305, *number + i, stroke));
     }
 
-    const qint64 before = bench::residentKib();
-    const qint64 logBefore = s_logBytes;
-    StallWatch watch(&app);
-    QElapsedTimer took;
-    took.start();
-    publishEvenly(flooder, topic, strokes, options.smoke ? 250 : 3000, [&](int i) { return messages.at(i); });
+    const FloodedBoard::Outcome outcome = flooded.flood(app, flooder, topic, messages, options.smoke ? 250 : 3000);
     *number += strokes;
-    const qint64 floodMs = took.elapsed() - 2000;
-    // A resize paints the picture of the page again, with every stroke kept on it, until it is whole.
-    QElapsedTimer repaint;
-    repaint.start();
-    board.resize(1200, 700);
-    bench::waitFor([] { return false; }, 100);
-    bench::waitFor([&board] { return !board.isPaintPending(); }, 60000);
-    const qint64 repaintMs = repaint.elapsed();
 
     qint64 kept = 0;
-    for (DrawLayer *unit : board.pageUnits(0)) {
+    for (DrawLayer *unit : flooded.board().pageUnits(0)) {
         if (const auto *drawn = dynamic_cast<DrawUnit *>(unit))
             kept += drawn->points().size();
     }
-    const double stallMs = double(watch.longestMs());
-    const double peakMb = double(qMax(before, watch.peakKib()) - before) / 1024.0;
-    const double logKb = double(s_logBytes - logBefore) / 1024.0;
-    const bool met = stallMs < 1000 && peakMb < 50 && logKb < 1024;
-    bench::printRow(QStringLiteral("flood of %1 strokes of %2 points on a shown board").arg(strokes).arg(points),
-        QStringLiteral("stall %1 ms, +%2 MB").arg(stallMs, 0, 'f', 0).arg(peakMb, 0, 'f', 1), QStringLiteral("-"),
-        QStringLiteral("-"), QStringLiteral("stall < 1 s, < 50 MB, log < 1 MB"),
-        options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
+    printBoardRow(
+        QStringLiteral("flood of %1 strokes of %2 points on a shown board").arg(strokes).arg(points), outcome, options);
     bench::printDetail(QStringLiteral("big strokes: longest stall %1 ms (window resized after the flood), memory +%2 "
                                       "MB at the peak, %3 KB of log lines, %4 of %5 points kept on the page, "
                                       "handled in %6 ms, the page painted again whole in %7 ms after the resize")
-                           .arg(stallMs, 0, 'f', 0)
-                           .arg(peakMb, 0, 'f', 1)
-                           .arg(logKb, 0, 'f', 1)
+                           .arg(outcome.stallMs, 0, 'f', 0)
+                           .arg(outcome.peakMb, 0, 'f', 1)
+                           .arg(outcome.logKb, 0, 'f', 1)
                            .arg(kept)
                            .arg(qint64(strokes) * points)
-                           .arg(floodMs)
-                           .arg(repaintMs));
-    board.connectDrawMsgSignals(false);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+                           .arg(outcome.floodMs)
+                           .arg(outcome.repaintMs));
 }
 
 // 200 texts of one line of 120,000 characters from one member, every other one CJK, each at a drawn size of its own
@@ -188,19 +233,9 @@ void floodBigStrokes(QApplication &app, BarePahoClient &flooder, const QByteArra
 void floodTexts(QApplication &app, BarePahoClient &flooder, const QByteArray &topic, const QString &pdf,
     const bench::Options &options, int *number)
 {
-    UserList roster;
-    pelto::test::fillClassRoster(roster, kTeacherUid, {kOwnUid, kFlooder}, kOwnUid);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid, kFlooder});
-    WidgetWhiteBoard board(nullptr, false);
-    board.resize(1280, 720);
-    board.show();
-    if (!board.openMaterialFile(pdf)) {
-        std::fprintf(stderr, "the board cannot open the sample PDF\n");
+    FloodedBoard flooded(pdf);
+    if (!flooded.isOpen())
         return;
-    }
-    board.setUserList(&roster, kClassId);
-    board.connectDrawMsgSignals(true);
-    bench::waitFor([] { return false; }, 300);
 
     const int texts = options.smoke ? 10 : 200;
     const int characters = 120000;
@@ -224,51 +259,31 @@ void floodTexts(QApplication &app, BarePahoClient &flooder, const QByteArray &to
         messages.append(envelope(304, *number + i, text));
     }
 
-    const qint64 before = bench::residentKib();
-    const qint64 logBefore = s_logBytes;
-    StallWatch watch(&app);
-    QElapsedTimer took;
-    took.start();
-    publishEvenly(flooder, topic, texts, options.smoke ? 250 : 10000, [&](int i) { return messages.at(i); });
+    const FloodedBoard::Outcome outcome = flooded.flood(app, flooder, topic, messages, options.smoke ? 250 : 10000);
     *number += texts;
-    const qint64 floodMs = took.elapsed() - 2000;
-    QElapsedTimer repaint;
-    repaint.start();
-    board.resize(1200, 700);
-    bench::waitFor([] { return false; }, 100);
-    bench::waitFor([&board] { return !board.isPaintPending(); }, 60000);
-    const qint64 repaintMs = repaint.elapsed();
 
     int kept = 0;
     qint64 keptCharacters = 0;
-    for (DrawLayer *unit : board.pageUnits(0)) {
+    for (DrawLayer *unit : flooded.board().pageUnits(0)) {
         if (const auto *text = dynamic_cast<TextUnit *>(unit)) {
             ++kept;
             keptCharacters += text->text().size();
         }
     }
-    const double stallMs = double(watch.longestMs());
-    const double peakMb = double(qMax(before, watch.peakKib()) - before) / 1024.0;
-    const double logKb = double(s_logBytes - logBefore) / 1024.0;
-    const bool met = stallMs < 1000 && peakMb < 50 && logKb < 1024;
-    bench::printRow(QStringLiteral("flood of %1 texts of %2 characters on a shown board").arg(texts).arg(characters),
-        QStringLiteral("stall %1 ms, +%2 MB").arg(stallMs, 0, 'f', 0).arg(peakMb, 0, 'f', 1), QStringLiteral("-"),
-        QStringLiteral("-"), QStringLiteral("stall < 1 s, < 50 MB, log < 1 MB"),
-        options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
+    printBoardRow(QStringLiteral("flood of %1 texts of %2 characters on a shown board").arg(texts).arg(characters),
+        outcome, options);
     bench::printDetail(QStringLiteral("long texts: longest stall %1 ms (window resized after the flood), memory +%2 MB "
                                       "at the peak, %3 KB of log lines, %4 of %5 texts kept on the page with %6 "
                                       "characters, handled in %7 ms, the page painted again whole in %8 ms after the "
                                       "resize")
-                           .arg(stallMs, 0, 'f', 0)
-                           .arg(peakMb, 0, 'f', 1)
-                           .arg(logKb, 0, 'f', 1)
+                           .arg(outcome.stallMs, 0, 'f', 0)
+                           .arg(outcome.peakMb, 0, 'f', 1)
+                           .arg(outcome.logKb, 0, 'f', 1)
                            .arg(kept)
                            .arg(texts)
                            .arg(keptCharacters)
-                           .arg(floodMs)
-                           .arg(repaintMs));
-    board.connectDrawMsgSignals(false);
-    SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kOwnUid});
+                           .arg(outcome.floodMs)
+                           .arg(outcome.repaintMs));
 }
 
 } // namespace

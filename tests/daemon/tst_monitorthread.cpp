@@ -73,6 +73,17 @@ private:
 
 const QStringList kOthers {QStringLiteral("tst_monitorthread"), QStringLiteral("bash")};
 
+// Polls without a pause and finds the uploader idle, unless a test says otherwise.
+CMonitorThreadOptions quickOptions(FakeProcessTable *table, int graceMs = 1)
+{
+    CMonitorThreadOptions options;
+    options.pollMs = 1;
+    options.graceMs = graceMs;
+    options.processTable = table;
+    options.uploaderIdle = [] { return true; };
+    return options;
+}
+
 } // namespace
 
 class TestMonitorThread : public QObject
@@ -129,11 +140,7 @@ void TestMonitorThread::matching()
 void TestMonitorThread::quitsAfterTwoIdleMisses()
 {
     FakeProcessTable table(kOthers);
-    CMonitorThreadOptions options;
-    options.pollMs = 1;
-    options.graceMs = 30;
-    options.processTable = &table;
-    options.uploaderIdle = [] { return true; };
+    const CMonitorThreadOptions options = quickOptions(&table, 30);
     CMonitorThread monitor(options);
     QSignalSpy quit(&monitor, &CMonitorThread::signal_quitapp_now);
     MessageCapture capture;
@@ -152,10 +159,7 @@ void TestMonitorThread::busyUploaderPostpones()
 {
     FakeProcessTable table(kOthers);
     std::atomic<int> idleChecks {0};
-    CMonitorThreadOptions options;
-    options.pollMs = 1;
-    options.graceMs = 1;
-    options.processTable = &table;
+    CMonitorThreadOptions options = quickOptions(&table);
     // Busy for three polls, then idle.
     options.uploaderIdle = [&idleChecks] { return ++idleChecks > 3; };
     CMonitorThread monitor(options);
@@ -177,11 +181,7 @@ void TestMonitorThread::runningProgramKeepsWatching()
         const bool present = snapshot <= 3 || snapshot == 5;
         return present ? kOthers + QStringList {"PELTO"} : kOthers;
     });
-    CMonitorThreadOptions options;
-    options.pollMs = 1;
-    options.graceMs = 1;
-    options.processTable = &table;
-    options.uploaderIdle = [] { return true; };
+    const CMonitorThreadOptions options = quickOptions(&table);
     CMonitorThread monitor(options);
     QSignalSpy quit(&monitor, &CMonitorThread::signal_quitapp_now);
     monitor.start();
@@ -194,11 +194,7 @@ void TestMonitorThread::runningProgramKeepsWatching()
 void TestMonitorThread::stopDuringGraceWait()
 {
     FakeProcessTable table(kOthers);
-    CMonitorThreadOptions options;
-    options.pollMs = 1;
-    options.graceMs = 600000;
-    options.processTable = &table;
-    options.uploaderIdle = [] { return true; };
+    const CMonitorThreadOptions options = quickOptions(&table, 600000);
     CMonitorThread monitor(options);
     QSignalSpy quit(&monitor, &CMonitorThread::signal_quitapp_now);
     MessageCapture capture;
@@ -218,11 +214,7 @@ void TestMonitorThread::emptyNameNeverMatches()
     // Before any command 2 the watched name is empty; even a process with an empty name is no match.
     setWatchedProcessName(QString());
     FakeProcessTable table({QString(), QStringLiteral("pelto")});
-    CMonitorThreadOptions options;
-    options.pollMs = 1;
-    options.graceMs = 1;
-    options.processTable = &table;
-    options.uploaderIdle = [] { return true; };
+    const CMonitorThreadOptions options = quickOptions(&table);
     CMonitorThread monitor(options);
     QSignalSpy quit(&monitor, &CMonitorThread::signal_quitapp_now);
     monitor.start();
@@ -240,11 +232,7 @@ void TestMonitorThread::programOfAnotherRootDoesNotKeepItAlive()
         const QStringList others = kOthers + QStringList {"/tmp/other-root/1.3.7.3/pelto"};
         return snapshot <= 2 ? others + QStringList {"pelto"} : others;
     });
-    CMonitorThreadOptions options;
-    options.pollMs = 1;
-    options.graceMs = 1;
-    options.processTable = &table;
-    options.uploaderIdle = [] { return true; };
+    const CMonitorThreadOptions options = quickOptions(&table);
     CMonitorThread monitor(options);
     QSignalSpy quit(&monitor, &CMonitorThread::signal_quitapp_now);
     monitor.start();

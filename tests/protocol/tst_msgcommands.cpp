@@ -131,6 +131,18 @@ private:
     {
         emit MqttImSdk::instance()->signal_messageArrived(text, ImMsgParsing::parseMsg(text));
     }
+    // Built-in settings without service ids (the built-in default), in a class of the teacher and two students.
+    bool useNoServiceIds()
+    {
+        QFile file(m_tmp.filePath(QStringLiteral("no-service.ini")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write("[EnvConfig]\nrole=student\nenv=master\n");
+        file.close();
+        setBuiltinSettingsFileForTesting(file.fileName());
+        hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+        return true;
+    }
 
     QTemporaryDir m_tmp;
     int m_uuid = 0;
@@ -320,14 +332,8 @@ void TestMsgCommands::senderCheck()
     QFETCH(bool, acts);
     QFETCH(bool, serviceIds);
 
-    if (!serviceIds) {
-        QFile file(m_tmp.filePath(QStringLiteral("no-service.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[EnvConfig]\nrole=student\nenv=master\n");
-        file.close();
-        setBuiltinSettingsFileForTesting(file.fileName());
-        hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
-    }
+    if (!serviceIds)
+        QVERIFY(useNoServiceIds());
     if (!classSet)
         hub()->clearClassMembers();
     ActionEventLogFiles logs;
@@ -491,12 +497,7 @@ void TestMsgCommands::senderSpellings()
     QFETCH(QByteArray, sender);
     QFETCH(QString, actsFor);
 
-    QFile file(m_tmp.filePath(QStringLiteral("no-service.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[EnvConfig]\nrole=student\nenv=master\n");
-    file.close();
-    setBuiltinSettingsFileForTesting(file.fileName());
-    hub()->setClassMembers(kClassId, kTeacher, {kTeacher, kOwnUid, kStudent});
+    QVERIFY(useNoServiceIds());
 
     QByteArray text = R"({"data":{"class_id":"880021"},)";
     if (!sender.isNull())
