@@ -56,8 +56,8 @@ static struct pelto_bindings s_bindings;
 static struct log_budget s_loginLines = {kLogBurst, -1, 0, "login"};
 static struct log_budget s_messageLines = {kLogBurst, -1, 0, "message"};
 
-/* The connection of a user that holds the broker, and what it replaced. The pointers are only compared, never
- * followed: each entry is cleared by the broker's disconnect event of its connection. */
+/* The connection of a user that holds the broker, and the sessions it keeps out. The pointers are only
+ * compared, never followed: an entry goes with the broker's disconnect event of its connection. */
 struct connection
 {
     char *user;
@@ -72,9 +72,19 @@ struct connection
 static struct connection *s_connections;
 static size_t s_connectionCount;
 static size_t s_connectionCapacity;
-/* The connection a login is taking the place of, from that login until the broker has closed it. */
+/* The connection a login is taking the place of, from that login until the broker has closed it (the broker
+ * does so within the login's own handling), and the login's connection. */
 static const struct mosquitto *s_replaced;
+static const struct mosquitto *s_replacer;
 static char *s_replacedUser;
+
+static void forget_replaced(void)
+{
+    s_replaced = NULL;
+    s_replacer = NULL;
+    free(s_replacedUser);
+    s_replacedUser = NULL;
+}
 
 static double now_seconds(void)
 {
@@ -278,8 +288,9 @@ static void note_login(struct mosquitto *client, const char *user, const char *s
         return;
     }
     if (c->live && c->live != client && c->live_id && strcmp(c->live_id, id) == 0) {
+        forget_replaced();
         s_replaced = c->live;
-        free(s_replacedUser);
+        s_replacer = client;
         s_replacedUser = strdup(user);
         if (c->live_session && strcmp(c->live_session, session) != 0)
             keep_out(c, c->live_session);
@@ -296,11 +307,8 @@ static int on_disconnect(int event, void *event_data, void *userdata)
     (void)event;
     (void)userdata;
     const struct mosquitto_evt_disconnect *gone = event_data;
-    if (s_replaced == gone->client) {
-        s_replaced = NULL;
-        free(s_replacedUser);
-        s_replacedUser = NULL;
-    }
+    if (s_replaced == gone->client || s_replacer == gone->client)
+        forget_replaced();
     struct connection *c = find_connection(mosquitto_client_username(gone->client));
     if (c && c->live == gone->client) {
         /* The newer connection is gone: the sessions it kept out may come back. */
@@ -396,6 +404,8 @@ static int on_acl_check(int event, void *event_data, void *userdata)
         return MOSQ_ERR_PLUGIN_DEFER;
     /* A connection being replaced writes nothing more but its will, which would tell the class that the
      * user left while the newer connection is there. */
+    if (s_replacer && s_replacer == check->client)
+        forget_replaced(); /* the new connection is at work: the old one is long closed */
     if (s_replaced && s_replaced == check->client) {
         if (may_log(&s_messageLines)) {
             char name[kLogField + 4];
@@ -458,9 +468,7 @@ PELTO_EXPORT int mosquitto_plugin_cleanup(void *userdata, struct mosquitto_opt *
         free_connection(&s_connections[i]);
     free(s_connections);
     s_connections = NULL;
-    free(s_replacedUser);
-    s_replacedUser = NULL;
-    s_replaced = NULL;
+    forget_replaced();
     s_connectionCount = 0;
     s_connectionCapacity = 0;
     pelto_bindings_free(&s_bindings);
