@@ -40,6 +40,7 @@
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "signal/AgoraIMRtmMgr.h"
+#include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "upgrade/UpgradeMgr.h"
@@ -78,6 +79,7 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
 {
     connect(AgoraIMRtmMgr::instance(), &AgoraIMRtmMgr::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     connect(TencentIMSdk::instance(), &TencentIMSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
+    connect(MqttImSdk::instance(), &MqttImSdk::signal_onKicked, this, &BaseCourseMainWidget::slot_onKicked);
     ClassJoinService::Hooks joinHooks;
     joinHooks.singleShot = [singleShot = m_hooks.singleShot](int ms, QObject *context, std::function<void()> call) {
         if (singleShot)

@@ -109,12 +109,13 @@ void endArrival(void *context)
         r.arrivalsDone.wakeAll();
 }
 
-int failureCode(const MQTTAsync_failureData *data)
+int failureCode(const MQTTAsync_failureData5 *data)
 {
+    // A connect the broker refused carries its reason code here.
     return data ? data->code : -1;
 }
 
-QString failureMessage(const MQTTAsync_failureData *data)
+QString failureMessage(const MQTTAsync_failureData5 *data)
 {
     return data && data->message ? QString::fromUtf8(data->message) : QString();
 }
@@ -171,7 +172,7 @@ void MqttCallbackBridge::dropRequest(void *context)
     r.requests.remove(reinterpret_cast<quintptr>(context));
 }
 
-void MqttCallbackBridge::onConnectSuccess(void *context, MQTTAsync_successData *data)
+void MqttCallbackBridge::onConnectSuccess(void *context, MQTTAsync_successData5 *data)
 {
     // The client library leaves Nagle's delay on: each publish that follows an acknowledgement would
     // wait for the broker's delayed acknowledgement.
@@ -186,7 +187,7 @@ void MqttCallbackBridge::onConnectSuccess(void *context, MQTTAsync_successData *
     });
 }
 
-void MqttCallbackBridge::onConnectFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onConnectFailure(void *context, MQTTAsync_failureData5 *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
@@ -196,7 +197,7 @@ void MqttCallbackBridge::onConnectFailure(void *context, MQTTAsync_failureData *
     });
 }
 
-void MqttCallbackBridge::onDisconnectSuccess(void *context, MQTTAsync_successData *)
+void MqttCallbackBridge::onDisconnectSuccess(void *context, MQTTAsync_successData5 *)
 {
     withEntry(context, [](const Registry::Entry &e) {
         qInfo().noquote() << QStringLiteral("newmqtt:disConnectSuccess");
@@ -204,7 +205,7 @@ void MqttCallbackBridge::onDisconnectSuccess(void *context, MQTTAsync_successDat
     });
 }
 
-void MqttCallbackBridge::onDisconnectFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onDisconnectFailure(void *context, MQTTAsync_failureData5 *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
@@ -220,6 +221,14 @@ void MqttCallbackBridge::onConnectionLost(void *context, char *cause)
     withEntry(context, [&](const Registry::Entry &e) {
         qCritical().noquote() << QStringLiteral("newmqtt:connectionLost");
         emit e.sdk->signalConnectionLost(text);
+    });
+}
+
+void MqttCallbackBridge::onDisconnected(void *context, MQTTProperties *, enum MQTTReasonCodes reasonCode)
+{
+    withEntry(context, [&](const Registry::Entry &e) {
+        qCritical().noquote() << QStringLiteral("newmqtt:disconnected by the broker, reason %1").arg(int(reasonCode));
+        emit e.sdk->signalDisconnected(int(reasonCode));
     });
 }
 
@@ -256,13 +265,13 @@ int MqttCallbackBridge::onMessageArrived(void *context, char *topicName, int top
     return 1;
 }
 
-void MqttCallbackBridge::onChannelSubscribeSuccess(void *context, MQTTAsync_successData *)
+void MqttCallbackBridge::onChannelSubscribeSuccess(void *context, MQTTAsync_successData5 *)
 {
     withRequest(
         context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalJoinChannelSuccess(topic); });
 }
 
-void MqttCallbackBridge::onChannelSubscribeFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onChannelSubscribeFailure(void *context, MQTTAsync_failureData5 *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
@@ -272,23 +281,23 @@ void MqttCallbackBridge::onChannelSubscribeFailure(void *context, MQTTAsync_fail
 }
 
 // The peer topic reports as the class channel does: each request's context names its own topic.
-void MqttCallbackBridge::onP2pSubscribeSuccess(void *context, MQTTAsync_successData *data)
+void MqttCallbackBridge::onP2pSubscribeSuccess(void *context, MQTTAsync_successData5 *data)
 {
     onChannelSubscribeSuccess(context, data);
 }
 
-void MqttCallbackBridge::onP2pSubscribeFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onP2pSubscribeFailure(void *context, MQTTAsync_failureData5 *data)
 {
     onChannelSubscribeFailure(context, data);
 }
 
-void MqttCallbackBridge::onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData *)
+void MqttCallbackBridge::onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData5 *)
 {
     withRequest(
         context, [](const Registry::Entry &e, const QString &topic) { emit e.sdk->signalLeaveChannelSuccess(topic); });
 }
 
-void MqttCallbackBridge::onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData5 *data)
 {
     const int code = failureCode(data);
     const QString message = failureMessage(data);
@@ -297,23 +306,23 @@ void MqttCallbackBridge::onChannelUnsubscribeFailure(void *context, MQTTAsync_fa
     });
 }
 
-void MqttCallbackBridge::onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *data)
+void MqttCallbackBridge::onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData5 *data)
 {
     onChannelUnsubscribeSuccess(context, data);
 }
 
-void MqttCallbackBridge::onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData5 *data)
 {
     onChannelUnsubscribeFailure(context, data);
 }
 
-void MqttCallbackBridge::onPublishSuccess(void *context, MQTTAsync_successData *data)
+void MqttCallbackBridge::onPublishSuccess(void *context, MQTTAsync_successData5 *data)
 {
     const int token = data ? data->token : 0;
     withEntry(context, [&](const Registry::Entry &e) { emit e.sdk->signalSendMsgSuccess(token); });
 }
 
-void MqttCallbackBridge::onPublishFailure(void *context, MQTTAsync_failureData *data)
+void MqttCallbackBridge::onPublishFailure(void *context, MQTTAsync_failureData5 *data)
 {
     const int token = data ? data->token : 0;
     const int code = failureCode(data);

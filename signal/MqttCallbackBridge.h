@@ -23,21 +23,24 @@ public:
     static void *requestContext(quintptr key, const QString &topic);
     static void dropRequest(void *context);
 
-    static void onConnectSuccess(void *context, MQTTAsync_successData *data);
-    static void onConnectFailure(void *context, MQTTAsync_failureData *data);
-    static void onDisconnectSuccess(void *context, MQTTAsync_successData *);
-    static void onDisconnectFailure(void *context, MQTTAsync_failureData *data);
+    // The client speaks MQTT 5, whose requests report through the "5" kind of outcome callbacks.
+    static void onConnectSuccess(void *context, MQTTAsync_successData5 *data);
+    static void onConnectFailure(void *context, MQTTAsync_failureData5 *data);
+    static void onDisconnectSuccess(void *context, MQTTAsync_successData5 *);
+    static void onDisconnectFailure(void *context, MQTTAsync_failureData5 *data);
     static void onConnectionLost(void *context, char *cause);
+    // The broker ended the connection with a DISCONNECT of its own (MQTT 5), giving its reason.
+    static void onDisconnected(void *context, MQTTProperties *properties, enum MQTTReasonCodes reasonCode);
     static void onDeliveryComplete(void *context, MQTTAsync_token token);
     static int onMessageArrived(void *context, char *topicName, int topicLen, MQTTAsync_message *message);
-    static void onChannelSubscribeSuccess(void *context, MQTTAsync_successData *);
-    static void onChannelSubscribeFailure(void *context, MQTTAsync_failureData *data);
-    static void onP2pSubscribeSuccess(void *context, MQTTAsync_successData *);
-    static void onP2pSubscribeFailure(void *context, MQTTAsync_failureData *data);
-    static void onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData *);
-    static void onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData *data);
-    static void onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData *);
-    static void onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData *data);
-    static void onPublishSuccess(void *context, MQTTAsync_successData *data);
-    static void onPublishFailure(void *context, MQTTAsync_failureData *data);
+    static void onChannelSubscribeSuccess(void *context, MQTTAsync_successData5 *);
+    static void onChannelSubscribeFailure(void *context, MQTTAsync_failureData5 *data);
+    static void onP2pSubscribeSuccess(void *context, MQTTAsync_successData5 *);
+    static void onP2pSubscribeFailure(void *context, MQTTAsync_failureData5 *data);
+    static void onChannelUnsubscribeSuccess(void *context, MQTTAsync_successData5 *);
+    static void onChannelUnsubscribeFailure(void *context, MQTTAsync_failureData5 *data);
+    static void onP2pUnsubscribeSuccess(void *context, MQTTAsync_successData5 *);
+    static void onP2pUnsubscribeFailure(void *context, MQTTAsync_failureData5 *data);
+    static void onPublishSuccess(void *context, MQTTAsync_successData5 *data);
+    static void onPublishFailure(void *context, MQTTAsync_failureData5 *data);
 };

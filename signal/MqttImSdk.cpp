@@ -107,6 +107,7 @@ void MqttImSdk::connectFirstStage()
     relay(&MqttImSdk::signalSendMsgFailure, &MqttImSdk::slot_sendMsgFailure);
     relay(&MqttImSdk::signalMessageDelivered, &MqttImSdk::slot_messageDelivered);
     relay(&MqttImSdk::signalConnectionLost, &MqttImSdk::slot_connectionLost);
+    relay(&MqttImSdk::signalDisconnected, &MqttImSdk::slot_disconnected);
 }
 
 bool MqttImSdk::isSafeTopicLevel(const QString &id)
@@ -174,8 +175,10 @@ void MqttImSdk::init(const QString &uid)
                                      .arg(MQTTASYNC_BAD_PROTOCOL)
                                      .arg(clientId);
     } else {
-        const int rc = MQTTAsync_create(&client->handle, client->serverUri.constData(), client->clientId.constData(),
-            MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+        // MQTT 5: a broker can say why it ends a connection, another device taking its place among the reasons.
+        MQTTAsync_createOptions createOptions = MQTTAsync_createOptions_initializer5;
+        const int rc = MQTTAsync_createWithOptions(&client->handle, client->serverUri.constData(),
+            client->clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr, &createOptions);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote()
                 << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2").arg(rc).arg(clientId);
@@ -190,6 +193,11 @@ void MqttImSdk::init(const QString &uid)
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote()
                 << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2").arg(rc).arg(clientId);
+        }
+        if (MQTTAsync_setDisconnected(
+                client->handle, reinterpret_cast<void *>(client->key), &MqttCallbackBridge::onDisconnected)
+            != MQTTASYNC_SUCCESS) {
+            qCritical().noquote() << QStringLiteral("MQTTAsync_setDisconnected error, clientId:%1").arg(clientId);
         }
     }
     m_client = std::move(client);
@@ -258,10 +266,10 @@ void MqttImSdk::loginImpl()
         c.will.retained = 0;
         c.will.qos = kWillQos;
 
-        MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
-        options.struct_version = 4;
+        MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer5;
         options.keepAliveInterval = 60;
-        options.cleansession = 1;
+        // A fresh session on every connect, as a clean session was before MQTT 5.
+        options.cleanstart = 1;
         options.maxInflight = 10;
         options.will = &c.will;
         options.username = c.userName.constData();
@@ -269,12 +277,12 @@ void MqttImSdk::loginImpl()
         options.connectTimeout = 15;
         options.retryInterval = 0;
         options.ssl = nullptr;
-        options.onSuccess = &MqttCallbackBridge::onConnectSuccess;
-        options.onFailure = &MqttCallbackBridge::onConnectFailure;
+        options.onSuccess5 = &MqttCallbackBridge::onConnectSuccess;
+        options.onFailure5 = &MqttCallbackBridge::onConnectFailure;
         options.context = reinterpret_cast<void *>(c.key);
         options.serverURIcount = 0;
         options.serverURIs = nullptr;
-        options.MQTTVersion = MQTTVERSION_3_1_1;
+        options.MQTTVersion = MQTTVERSION_5;
         options.automaticReconnect = 0;
         options.minRetryInterval = 1;
         options.maxRetryInterval = 60;
@@ -312,11 +320,10 @@ void MqttImSdk::logout()
 
     int rc = kRefusedCode;
     if (m_client && m_client->handle) {
-        MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
-        options.struct_version = 0;
+        MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer5;
         options.timeout = 1;
-        options.onSuccess = &MqttCallbackBridge::onDisconnectSuccess;
-        options.onFailure = &MqttCallbackBridge::onDisconnectFailure;
+        options.onSuccess5 = &MqttCallbackBridge::onDisconnectSuccess;
+        options.onFailure5 = &MqttCallbackBridge::onDisconnectFailure;
         options.context = reinterpret_cast<void *>(m_client->key);
         rc = MQTTAsync_disconnect(m_client->handle, &options);
     }
@@ -390,11 +397,23 @@ void MqttImSdk::slot_loginSuccess()
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
     EventRecord(241, QStringLiteral("mqtt_login_success")).text(QStringLiteral("room"), m_classId).write();
     GlobalDataMgr::instance()->onMqttLoginOk();
+    m_acceptedPassword = m_client ? m_client->password : m_password;
     emit signal_loginSuccess(m_uid);
 }
 
 void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 {
+    // The session this client was connected with, refused now: another device of the account holds the broker
+    // (or the session ended). Trying again would only take the broker from that device, or fail for ever.
+    const bool refused
+        = errCode == MQTTREASONCODE_NOT_AUTHORIZED || errCode == MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD;
+    if (refused && m_client && !m_acceptedPassword.isEmpty() && m_client->password == m_acceptedPassword) {
+        m_isDoingLogout = false;
+        m_isLoginInFuture = false;
+        m_isDoingLogin = false;
+        reportKicked(QStringLiteral("the session this client was connected with is refused (code %1)").arg(errCode));
+        return;
+    }
     qCritical().noquote() << QString::asprintf("newMqtt:slot_loginFailure, isDoingLogout:%d", int(m_isDoingLogout));
     if (!m_isDoingLogout)
         GlobalDataMgr::instance()->onMqttLoginFailed();
@@ -465,6 +484,29 @@ void MqttImSdk::slot_connectionLost(const QString &lostCause)
     emit signal_connectionLost(lostCause);
 }
 
+void MqttImSdk::slot_disconnected(int reasonCode)
+{
+    if (reasonCode == MQTTREASONCODE_SESSION_TAKEN_OVER) {
+        reportKicked(QStringLiteral("the broker says another connection took the session over"));
+        return;
+    }
+    // Any other reason (the broker shutting down, a kick, a protocol error) is a lost connection as ever.
+    const char *text = MQTTReasonCode_toString(static_cast<enum MQTTReasonCodes>(reasonCode));
+    slot_connectionLost(QStringLiteral("disconnected by the broker: %1 (%2)")
+                            .arg(text ? QString::fromUtf8(text) : QString())
+                            .arg(reasonCode));
+}
+
+void MqttImSdk::reportKicked(const QString &why)
+{
+    qCritical().noquote()
+        << QStringLiteral("newMqtt: the account connected on another device, no reconnect: %1, uid:%2").arg(why, m_uid)
+            + thisText();
+    ActionLog::instance()->actionError(
+        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, why));
+    emit signal_onKicked();
+}
+
 void MqttImSdk::slot_messageDelivered(int token)
 {
     Q_UNUSED(token)
@@ -503,14 +545,15 @@ int MqttImSdk::requestTopic(const QString &topic, bool channel, bool subscribe)
     if (!m_client || !m_client->handle)
         return kRefusedCode;
     using Bridge = MqttCallbackBridge;
+    // Version 1 of the options: an MQTT 5 client takes only the "5" kind of outcome callbacks.
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.struct_version = 0;
+    options.struct_version = 1;
     if (subscribe) {
-        options.onSuccess = channel ? &Bridge::onChannelSubscribeSuccess : &Bridge::onP2pSubscribeSuccess;
-        options.onFailure = channel ? &Bridge::onChannelSubscribeFailure : &Bridge::onP2pSubscribeFailure;
+        options.onSuccess5 = channel ? &Bridge::onChannelSubscribeSuccess : &Bridge::onP2pSubscribeSuccess;
+        options.onFailure5 = channel ? &Bridge::onChannelSubscribeFailure : &Bridge::onP2pSubscribeFailure;
     } else {
-        options.onSuccess = channel ? &Bridge::onChannelUnsubscribeSuccess : &Bridge::onP2pUnsubscribeSuccess;
-        options.onFailure = channel ? &Bridge::onChannelUnsubscribeFailure : &Bridge::onP2pUnsubscribeFailure;
+        options.onSuccess5 = channel ? &Bridge::onChannelUnsubscribeSuccess : &Bridge::onP2pUnsubscribeSuccess;
+        options.onFailure5 = channel ? &Bridge::onChannelUnsubscribeFailure : &Bridge::onP2pUnsubscribeFailure;
     }
     // Each request carries its own topic, so overlapping joins and leaves report theirs.
     options.context = Bridge::requestContext(m_client->key, topic);
@@ -625,9 +668,9 @@ int MqttImSdk::sendMqttMsg(const QString &topic, const QString &text)
     message.msgid = 0;
 
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.struct_version = 0;
-    options.onSuccess = &MqttCallbackBridge::onPublishSuccess;
-    options.onFailure = &MqttCallbackBridge::onPublishFailure;
+    options.struct_version = 1;
+    options.onSuccess5 = &MqttCallbackBridge::onPublishSuccess;
+    options.onFailure5 = &MqttCallbackBridge::onPublishFailure;
     options.token = 0;
 
     int rc = kRefusedCode;

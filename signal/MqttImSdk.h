@@ -20,6 +20,12 @@ class MsgPacker;
 // those callbacks only emit the first-stage signals (signalX), which reach the slots queued on
 // the GUI thread, or put an arrival in the inbox; the slots keep the state and emit the second-stage signals (signal_x)
 // that the rest of the program connects to. Reconnecting is the class window's business.
+//
+// One account has one connection to the broker (the client id is the user's): the newest wins. A connection
+// another one of the account replaced is not reported as lost, which the class window would answer by
+// connecting again and taking the broker back, but as signal_onKicked: when the broker says so (an MQTT 5
+// DISCONNECT "session taken over"), or when it refuses the session this client was already connected with
+// (a broker that keeps a replaced device's session out while the newer connection lasts).
 class MqttImSdk : public QObject
 {
     Q_OBJECT
@@ -101,6 +107,7 @@ signals:
     void signalSendMsgFailure(int token, int errCode, const QString &errMsg);
     void signalMessageDelivered(int token);
     void signalConnectionLost(const QString &lostCause);
+    void signalDisconnected(int reasonCode);
 
     // Second stage: emitted on the GUI thread.
     void signal_loginSuccess(const QString &uid);
@@ -108,6 +115,8 @@ signals:
     void signal_logoutSuccess(const QString &uid);
     void signal_logoutFailure(int errCode, const QString &errMsg);
     void signal_connectionLost(const QString &lostCause);
+    // The account connected on another device, which took this connection's place; nothing reconnects.
+    void signal_onKicked();
     // The text with its parse, made once on the library's thread; connected directly, the receiver reads it in place.
     void signal_messageArrived(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
     void signal_sendMsgSuccess(int token);
@@ -137,6 +146,8 @@ public slots:
     void slot_messageArrived(const QString &strMsg);
     void slot_messageDelivered(int token);
     void slot_connectionLost(const QString &lostCause);
+    // The broker's own DISCONNECT, with its reason code.
+    void slot_disconnected(int reasonCode);
     void slot_channelUserJoined(const QString &uid);
     void slot_channelUserLeaved(const QString &uid);
 
@@ -164,6 +175,8 @@ private:
     // The 113 to the member, and its presence reported.
     void answerPresence(const QString &uid);
     void catchUpAfterLoss();
+    // Another connection of the account took this one's place.
+    void reportKicked(const QString &why);
 
     std::unique_ptr<Client> m_client;
     QString m_classId;
@@ -177,6 +190,8 @@ private:
     QByteArray m_serverUri;
     QByteArray m_userName;
     QByteArray m_password;
+    // The password of the last connect the broker accepted: refused later, the session is no longer taken here.
+    QByteArray m_acceptedPassword;
 
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;

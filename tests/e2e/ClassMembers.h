@@ -71,6 +71,13 @@ public:
         return QString::fromUtf8(f.readAll().right(4000));
     }
 
+    // Whether the member's log holds the text anywhere.
+    bool logged(const QString &text) const
+    {
+        QFile f(m_root + QStringLiteral("/stderr.log"));
+        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(text);
+    }
+
     bool start(QString *error)
     {
         m_process.start();
@@ -295,14 +302,14 @@ public:
         QFile::remove(QStringLiteral(PELTO_CLASS_DRIVER_DIR "/dev_config.ini"));
     }
 
-    // A member of the role in its own data root, on the given Qt platform; null (with a warning) when it
-    // did not enter the class.
-    std::unique_ptr<Member> startMember(const QString &role, const QString &platform)
+    // A member of the role in its own data root (the role's name, or the one given: a second device of the
+    // same account), on the given Qt platform; null (with a warning) when it did not enter the class.
+    std::unique_ptr<Member> startMember(const QString &role, const QString &platform, const QString &root = QString())
     {
         const bool teacher = role == QLatin1String("teacher");
         auto member = std::make_unique<Member>(role, teacher ? QStringLiteral("olsen") : QStringLiteral("15500000001"),
-            teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"), m_dir.filePath(role),
-            scenarioPath(), platform);
+            teacher ? QStringLiteral("pelto-olsen-1") : QStringLiteral("pelto-mia-1"),
+            m_dir.filePath(root.isEmpty() ? role : root), scenarioPath(), platform);
         QString error;
         if (!member->start(&error)) {
             qWarning().noquote() << role << "did not enter the class:" << error;

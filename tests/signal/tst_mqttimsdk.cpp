@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -147,6 +149,76 @@ void probeRegistryLock(QtMsgType type, const QMessageLogContext &context, const 
         s_previousHandler(type, context, message);
 }
 
+// Just enough of an MQTT 5 broker to answer each connect with a reason of the test's choosing and to end a
+// connection with a DISCONNECT of its own, which mosquitto 2.0 never gets out to a connection it replaces.
+class ScriptedBroker : public QObject
+{
+public:
+    ScriptedBroker()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                m_sockets.append(socket);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+    QString uri() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // The reason codes of the next connects' answers, in turn; 0 (success) once they are used up.
+    void answerNext(const QList<int> &reasons) { m_answers = reasons; }
+    int connects() const { return m_connects; }
+    void disconnectAll(int reason)
+    {
+        for (QTcpSocket *socket : qAsConst(m_sockets)) {
+            if (socket)
+                socket->write(QByteArray("\xE0\x02", 2) + char(reason) + '\0');
+        }
+    }
+    void closeAll()
+    {
+        for (QTcpSocket *socket : qAsConst(m_sockets)) {
+            if (socket)
+                socket->close();
+        }
+    }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        // Fixed header: the packet's kind, then its length (7 bits a byte, low first).
+        while (buffer.size() >= 2) {
+            int length = 0;
+            int at = 1;
+            for (int shift = 0; at < buffer.size(); shift += 7) {
+                const quint8 byte = quint8(buffer.at(at++));
+                length |= (byte & 0x7f) << shift;
+                if (!(byte & 0x80))
+                    break;
+            }
+            if (buffer.size() < at + length)
+                return;
+            const quint8 kind = quint8(buffer.at(0)) >> 4;
+            buffer.remove(0, at + length);
+            if (kind == 1) { // CONNECT: CONNACK, no session, the reason, no properties
+                ++m_connects;
+                const int reason = m_answers.isEmpty() ? 0 : m_answers.takeFirst();
+                socket->write(QByteArray("\x20\x03\x00", 3) + char(reason) + '\0');
+            } else if (kind == 12) { // PINGREQ
+                socket->write(QByteArray("\xD0\x00", 2));
+            }
+        }
+    }
+
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_sockets;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<int> m_answers;
+    int m_connects = 0;
+};
+
 } // namespace
 
 class TestMqttImSdk : public QObject
@@ -183,6 +255,8 @@ private slots:
     void heartbeat_data();
     void heartbeat();
     void brokerLossAndRelogin();
+    void replacedByAnotherDevice_data();
+    void replacedByAnotherDevice();
     void initTwiceKeepsOneConnectionPerSignal();
     void eventsAndActionLines();
     void callbackData_data();
@@ -292,10 +366,10 @@ void TestMqttImSdk::identityByRole_data()
                              << "username_student_42" << 0;
     QTest::newRow("teacher") << false << kCookie << "client_teacher_42"
                              << "username_teacher_42" << 0;
-    // The broker answers a wrong password with "not authorised" (CONNACK 5).
+    // The broker answers a wrong password with "not authorised" (CONNACK reason 0x87).
     QTest::newRow("student, stale cookie") << true << "sess-stale"
                                            << "client_student_42"
-                                           << "username_student_42" << 5;
+                                           << "username_student_42" << int(MQTTREASONCODE_NOT_AUTHORIZED);
 }
 
 void TestMqttImSdk::identityByRole()
@@ -319,8 +393,8 @@ void TestMqttImSdk::identityByRole()
     sdk()->login(kClassId, kUid, cookie);
     QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() > 0, kWait);
 
-    // MQTT 3.1.1 (p2), clean session, keep-alive 60 s, the role's user name.
-    const QString connectLine = QStringLiteral("as %1 (p2, c1, k60, u'%2')").arg(clientId, userName);
+    // MQTT 5 (p5), a clean start, keep-alive 60 s, the role's user name.
+    const QString connectLine = QStringLiteral("as %1 (p5, c1, k60, u'%2')").arg(clientId, userName);
     if (failureCode == 0) {
         QCOMPARE(failed.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(guarded.log().contains(connectLine), kWait);
@@ -612,7 +686,7 @@ void TestMqttImSdk::loginDuringLogout_data()
     QTest::newRow("deferred login succeeds") << kCookie << "loginSuccess";
     // The connect that runs after the logout uses the password of the login call that waited.
     QTest::newRow("deferred login with a stale cookie") << "sess-stale"
-                                                        << "loginFailure:5";
+                                                        << "loginFailure:135";
 }
 
 void TestMqttImSdk::loginDuringLogout()
@@ -935,6 +1009,77 @@ void TestMqttImSdk::brokerLossAndRelogin()
     QTRY_COMPARE_WITH_TIMEOUT(typesOf(peer.messagesOn(channelTopic())), QList<int> {111}, kWait);
 }
 
+void TestMqttImSdk::replacedByAnotherDevice_data()
+{
+    // How the connection ends, and the reconnect the class window would make after a loss: with the program's
+    // cookie, or with a new one (a new sign-in); -1: none. What the transport reports: kicked (the class closes, no
+    // reconnect follows) or lost / failed (the class window connects again).
+    QTest::addColumn<int>("firstAnswer");
+    QTest::addColumn<int>("brokerDisconnect"); // 0: the broker closes the connection without a word
+    QTest::addColumn<QString>("reconnectCookie");
+    QTest::addColumn<int>("reconnectAnswer");
+    QTest::addColumn<int>("kicked");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("failed");
+    const QString none;
+    const int taken = MQTTREASONCODE_SESSION_TAKEN_OVER;
+    const int refused = MQTTREASONCODE_NOT_AUTHORIZED;
+    QTest::newRow("the broker says another connection took the session over")
+        << 0 << taken << none << -1 << 1 << 0 << 0;
+    QTest::newRow("the broker shuts down")
+        << 0 << int(MQTTREASONCODE_SERVER_SHUTTING_DOWN) << none << -1 << 0 << 1 << 0;
+    QTest::newRow("closed, then the session it was connected with refused")
+        << 0 << 0 << kCookie << refused << 1 << 1 << 0;
+    QTest::newRow("closed, then taken back") << 0 << 0 << kCookie << 0 << 0 << 1 << 0;
+    QTest::newRow("closed, then a new sign-in's session refused")
+        << 0 << 0 << QStringLiteral("sess-new-sign-in") << refused << 0 << 1 << 1;
+    QTest::newRow("refused at the first connect") << refused << -1 << none << -1 << 0 << 0 << 1;
+}
+
+void TestMqttImSdk::replacedByAnotherDevice()
+{
+    QFETCH(int, firstAnswer);
+    QFETCH(int, brokerDisconnect);
+    QFETCH(QString, reconnectCookie);
+    QFETCH(int, reconnectAnswer);
+    QFETCH(int, kicked);
+    QFETCH(int, lost);
+    QFETCH(int, failed);
+
+    ScriptedBroker broker;
+    broker.answerNext({firstAnswer, reconnectAnswer});
+    // A second broker listed: a refusal taken for another device's connection moves to no other broker.
+    pointAt({broker.uri(), QStringLiteral("tcp://127.0.0.1:1")});
+    QSignalSpy kickedSpy(sdk(), &MqttImSdk::signal_onKicked);
+    QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
+    QSignalSpy failedSpy(sdk(), &MqttImSdk::signal_loginFailure);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, kCookie);
+    QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failedSpy.count() > 0, kWait);
+    if (brokerDisconnect > 0)
+        broker.disconnectAll(brokerDisconnect);
+    else if (brokerDisconnect == 0)
+        broker.closeAll();
+    if (brokerDisconnect >= 0)
+        QTRY_COMPARE_WITH_TIMEOUT(kickedSpy.count() + lostSpy.count(), 1, kWait);
+    if (!reconnectCookie.isEmpty()) {
+        const int before = ok.count() + failedSpy.count() + kickedSpy.count();
+        sdk()->destroyClient();
+        sdk()->init(kUid);
+        sdk()->login(kClassId, kUid, reconnectCookie);
+        QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failedSpy.count() + kickedSpy.count() > before, kWait);
+    }
+    QCOMPARE(kickedSpy.count(), kicked);
+    QCOMPARE(lostSpy.count(), lost);
+    QCOMPARE(failedSpy.count(), failed);
+    if (failed > 0)
+        QCOMPARE(failedSpy.first().at(0).toInt(), int(MQTTREASONCODE_NOT_AUTHORIZED));
+    if (kicked > 0)
+        QCOMPARE(GlobalDataMgr::instance()->currentMqttAddr(), broker.uri());
+    QCOMPARE(broker.connects(), reconnectCookie.isEmpty() ? 1 : 2);
+}
+
 void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
 {
     pointAt({m_broker->uri()});
@@ -1057,6 +1202,8 @@ void TestMqttImSdk::callbackData_data()
         << "connectionLost" << false << "signalConnectionLost" << QVariantList {QString()};
     QTest::newRow("connection lost") << "connectionLost" << true << "signalConnectionLost"
                                      << QVariantList {QStringLiteral("refused")};
+    QTest::newRow("the broker's disconnect")
+        << "disconnected" << true << "signalDisconnected" << QVariantList {int(MQTTREASONCODE_SESSION_TAKEN_OVER)};
 }
 
 void TestMqttImSdk::callbackData()
@@ -1067,14 +1214,14 @@ void TestMqttImSdk::callbackData()
     QFETCH(QVariantList, args);
 
     const QByteArray message("refused");
-    MQTTAsync_failureData failure {};
+    MQTTAsync_failureData5 failure = MQTTAsync_failureData5_initializer;
     failure.token = 9;
     failure.code = 5;
     failure.message = message.constData();
-    MQTTAsync_successData success {};
+    MQTTAsync_successData5 success = MQTTAsync_successData5_initializer;
     success.token = 9;
-    MQTTAsync_failureData *failureData = withData ? &failure : nullptr;
-    MQTTAsync_successData *successData = withData ? &success : nullptr;
+    MQTTAsync_failureData5 *failureData = withData ? &failure : nullptr;
+    MQTTAsync_successData5 *successData = withData ? &success : nullptr;
     QByteArray cause = message;
     char *causeText = withData ? cause.data() : nullptr;
 
@@ -1111,6 +1258,8 @@ void TestMqttImSdk::callbackData()
             MqttCallbackBridge::onPublishSuccess(context, successData);
         else if (callback == QLatin1String("connectionLost"))
             MqttCallbackBridge::onConnectionLost(context, causeText);
+        else if (callback == QLatin1String("disconnected"))
+            MqttCallbackBridge::onDisconnected(context, nullptr, MQTTREASONCODE_SESSION_TAKEN_OVER);
         else
             QFAIL("unknown callback");
     };
@@ -1262,7 +1411,7 @@ void TestMqttImSdk::tlsBroker()
     QCOMPARE(ok.count(), trustedCertificate ? 1 : 0);
     QCOMPARE(failed.count(), trustedCertificate ? 0 : 1);
     if (trustedCertificate)
-        QVERIFY(tlsBroker.log().contains(QStringLiteral("as client_student_42 (p2, c1, k60, u'username_student_42')")));
+        QVERIFY(tlsBroker.log().contains(QStringLiteral("as client_student_42 (p5, c1, k60, u'username_student_42')")));
 }
 
 void TestMqttImSdk::clearTextBrokerOffThisMachine_data()

@@ -1,7 +1,8 @@
 // The broker plugin's rules alone (what it refuses on which topic, how it reads the binding file) and on a
 // real mosquitto with a binding file written here: any live session of a user gets in, a connection of a
-// session that ended is dropped, a damaged line costs only its user, refusal lines are bounded, and a will
-// is checked like a publish.
+// session that ended is dropped, a damaged line costs only its user, refusal lines are bounded, a will
+// is checked like a publish (from MQTT 3.1.1 and MQTT 5 clients alike), and a connection that another one of
+// the same user replaces sends no will, its session staying out while the newer connection lasts.
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -68,6 +70,8 @@ private slots:
     void refusalLinesBounded();
     void willChecked_data();
     void willChecked();
+    void replacedConnection_data();
+    void replacedConnection();
 
 private:
     bool writeBindings(const QByteArray &content);
@@ -367,14 +371,18 @@ void TestBrokerPlugin::refusalLinesBounded()
 void TestBrokerPlugin::willChecked_data()
 {
     QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("protocol");
     QTest::addColumn<bool>("delivered");
-    QTest::newRow("a leave as Leo himself") << QStringLiteral("20002") << true;
-    QTest::newRow("a leave as Mia") << QStringLiteral("20001") << false;
+    for (const char *protocol : {"mqttv311", "mqttv5"}) {
+        QTest::addRow("a leave as Leo himself, %s", protocol) << QStringLiteral("20002") << protocol << true;
+        QTest::addRow("a leave as Mia, %s", protocol) << QStringLiteral("20001") << protocol << false;
+    }
 }
 
 void TestBrokerPlugin::willChecked()
 {
     QFETCH(QString, sender);
+    QFETCH(QString, protocol);
     QFETCH(bool, delivered);
     const QString client = QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub"));
     if (client.isEmpty())
@@ -386,15 +394,15 @@ void TestBrokerPlugin::willChecked()
     // Leo connects with a will and dies without a goodbye: the broker sends the will, or refuses it.
     const QByteArray will
         = QStringLiteral(R"({"type":112,"sender":"%1","data":{"classid":"50001"}})").arg(sender).toUtf8();
-    QProcess leo;
-    leo.start(client,
-        {QStringLiteral("-p"), QString::number(m_broker->port()), QStringLiteral("-u"), kLeo, QStringLiteral("-P"),
-            QStringLiteral("leo"), QStringLiteral("-t"), QStringLiteral("leo/own"), QStringLiteral("--will-topic"),
-            kTopic, QStringLiteral("--will-payload"), QString::fromUtf8(will), QStringLiteral("--will-qos"),
-            QStringLiteral("1")});
-    QVERIFY(leo.waitForStarted(5000));
     const QString connected = QStringLiteral("as %1 (").arg(kLeo);
     const int before = m_broker->log().count(connected);
+    QProcess leo;
+    leo.start(client,
+        {QStringLiteral("-V"), protocol, QStringLiteral("-p"), QString::number(m_broker->port()), QStringLiteral("-u"),
+            kLeo, QStringLiteral("-P"), QStringLiteral("leo"), QStringLiteral("-t"), QStringLiteral("leo/own"),
+            QStringLiteral("--will-topic"), kTopic, QStringLiteral("--will-payload"), QString::fromUtf8(will),
+            QStringLiteral("--will-qos"), QStringLiteral("1")});
+    QVERIFY(leo.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().count(connected) > before || leo.state() != QProcess::Running, kWait);
     leo.kill();
     leo.waitForFinished(5000);
@@ -410,6 +418,74 @@ void TestBrokerPlugin::willChecked()
     if (!delivered)
         QTRY_VERIFY_WITH_TIMEOUT(
             m_broker->log().contains(QStringLiteral("(user %1, id 20002) on %2: another id").arg(kLeo, kTopic)), kWait);
+}
+
+void TestBrokerPlugin::replacedConnection_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("MQTT 3.1.1") << QStringLiteral("mqttv311");
+    QTest::newRow("MQTT 5") << QStringLiteral("mqttv5");
+}
+
+void TestBrokerPlugin::replacedConnection()
+{
+    QFETCH(QString, protocol);
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub"));
+    if (client.isEmpty())
+        QSKIP("mosquitto_sub is not installed");
+    QVERIFY(reloadWith(standardBindings()));
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(kTopic, 1));
+    const QString connected = QStringLiteral("as %1 (").arg(kMia);
+    const int connectsBefore = m_broker->log().count(connected);
+
+    // Mia's phone, in class with her leave as its will.
+    const QByteArray will = R"({"type":112,"sender":"20001","data":{"classid":"50001"}})";
+    QProcess phone;
+    phone.setProcessChannelMode(QProcess::MergedChannels);
+    phone.start(client,
+        {QStringLiteral("-V"), protocol, QStringLiteral("-p"), QString::number(m_broker->port()), QStringLiteral("-u"),
+            kMia, QStringLiteral("-P"), QStringLiteral("phone"), QStringLiteral("-t"),
+            QStringLiteral("tp/pelto/signal/p2p/20001/channel/50001"), QStringLiteral("--will-topic"), kTopic,
+            QStringLiteral("--will-payload"), QString::fromUtf8(will), QStringLiteral("--will-qos"),
+            QStringLiteral("1")});
+    QVERIFY(phone.waitForStarted(5000));
+    const auto ends = qScopeGuard([&] {
+        phone.kill();
+        phone.waitForFinished(5000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_broker->log().count(connected) > connectsBefore || phone.state() != QProcess::Running, kWait);
+    QCOMPARE(phone.state(), QProcess::Running);
+
+    // Her laptop connects (the same client id, the user's): it takes the phone's place, and the class hears no
+    // leave of hers.
+    const int heldBack = m_broker->log().count(QStringLiteral("pelto: held back the will of ") + kMia);
+    MqttTestPeer laptop(QStringLiteral("client_laptop"));
+    QVERIFY(laptop.connectTo(m_broker->uri(), kMia, QStringLiteral("laptop")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_broker->log().count(QStringLiteral("pelto: held back the will of ") + kMia), heldBack + 1, kWait);
+    const QByteArray marker = R"({"type":1,"sender":"20001","data":{"n":2}})";
+    QVERIFY(laptop.publish(kTopic, marker, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == marker, kWait);
+    for (const MqttTestPeer::Message &m : leo.messagesOn(kTopic))
+        QVERIFY(m.payload != will);
+
+    // The phone's session stays out while the laptop is there, so the two do not throw each other off in turn.
+    QVERIFY(!canConnect(kMia, QStringLiteral("phone")));
+    QVERIFY(m_broker->log().contains(
+        QStringLiteral("pelto: refused login of %1: a newer connection of the user replaced this session's")
+            .arg(kMia)));
+    QVERIFY(!laptop.connectionLost());
+
+    // The laptop's own session coming back (over a connection it lost unnoticed) takes its place as ever.
+    QVERIFY(canConnect(kMia, QStringLiteral("laptop")));
+    QTRY_VERIFY_WITH_TIMEOUT(laptop.connectionLost(), kWait);
+    // Once the newer connection has gone, the phone's session gets in again.
+    QVERIFY(canConnect(kMia, QStringLiteral("phone")));
+    QVERIFY(!leo.connectionLost());
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestBrokerPlugin)

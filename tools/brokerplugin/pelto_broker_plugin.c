@@ -4,6 +4,12 @@
  * for write access, which also sees wills). The API server writes the binding file and signals the broker
  * to reload (SIGHUP).
  *
+ * A user has one connection (the client id is the user's): a newer one takes the older one's place. The will
+ * of the connection so replaced is not sent (the user has not left), and while the newer connection lasts
+ * the session of the replaced one, another device's, does not get in again: that device's program takes the
+ * refusal of a session it was connected with as the account being in use elsewhere, instead of taking the
+ * broker back and being thrown off in turn, over and over.
+ *
  * Options:
  *   plugin_opt_bindings <file>        users, their ids and session hashes (see sender_rules.h)
  *   plugin_opt_unchecked_unbound true
@@ -49,6 +55,36 @@ static bool s_uncheckedUnbound;
 static struct pelto_bindings s_bindings;
 static struct log_budget s_loginLines = {kLogBurst, -1, 0, "login"};
 static struct log_budget s_messageLines = {kLogBurst, -1, 0, "message"};
+
+/* The connection of a user that holds the broker, and the sessions it keeps out. The pointers are only
+ * compared, never followed: an entry goes with the broker's disconnect event of its connection. */
+struct connection
+{
+    char *user;
+    const struct mosquitto *live; /* the latest connection to log in; NULL once it is gone */
+    char *live_id; /* its client id */
+    char *live_session; /* the session hash that let it in */
+    /* Sessions of other devices whose connections the live one replaced: kept out while it lasts. */
+    char *kept_out[PELTO_MAX_SESSIONS];
+    size_t kept_out_count;
+};
+
+static struct connection *s_connections;
+static size_t s_connectionCount;
+static size_t s_connectionCapacity;
+/* The connection a login is taking the place of, from that login until the broker has closed it (the broker
+ * does so within the login's own handling), and the login's connection. */
+static const struct mosquitto *s_replaced;
+static const struct mosquitto *s_replacer;
+static char *s_replacedUser;
+
+static void forget_replaced(void)
+{
+    s_replaced = NULL;
+    s_replacer = NULL;
+    free(s_replacedUser);
+    s_replacedUser = NULL;
+}
 
 static double now_seconds(void)
 {
@@ -158,6 +194,129 @@ static void load_bindings(void)
     mosquitto_log_printf(MOSQ_LOG_INFO, "pelto: %zu users bound", s_bindings.count);
 }
 
+static struct connection *find_connection(const char *user)
+{
+    for (size_t i = 0; user && i < s_connectionCount; ++i) {
+        if (strcmp(s_connections[i].user, user) == 0)
+            return &s_connections[i];
+    }
+    return NULL;
+}
+
+static void clear_kept_out(struct connection *c)
+{
+    for (size_t i = 0; i < c->kept_out_count; ++i)
+        free(c->kept_out[i]);
+    c->kept_out_count = 0;
+}
+
+static void free_connection(struct connection *c)
+{
+    clear_kept_out(c);
+    free(c->user);
+    free(c->live_id);
+    free(c->live_session);
+}
+
+static void forget_connection(struct connection *c)
+{
+    free_connection(c);
+    *c = s_connections[--s_connectionCount];
+}
+
+/* The user's entry, made when there is none; NULL when out of memory. */
+static struct connection *connection_of(const char *user)
+{
+    struct connection *c = find_connection(user);
+    if (c)
+        return c;
+    if (s_connectionCount == s_connectionCapacity) {
+        const size_t capacity = s_connectionCapacity ? 2 * s_connectionCapacity : 16;
+        struct connection *grown = realloc(s_connections, capacity * sizeof(*grown));
+        if (!grown)
+            return NULL;
+        s_connections = grown;
+        s_connectionCapacity = capacity;
+    }
+    c = &s_connections[s_connectionCount];
+    memset(c, 0, sizeof(*c));
+    c->user = strdup(user);
+    if (!c->user)
+        return NULL;
+    ++s_connectionCount;
+    return c;
+}
+
+static bool is_kept_out(const struct connection *c, const char *session)
+{
+    for (size_t i = 0; c->live && i < c->kept_out_count; ++i) {
+        if (strcmp(c->kept_out[i], session) == 0)
+            return true;
+    }
+    return false;
+}
+
+static void keep_out(struct connection *c, const char *session)
+{
+    if (is_kept_out(c, session))
+        return;
+    char *copy = strdup(session);
+    if (!copy)
+        return;
+    if (c->kept_out_count == PELTO_MAX_SESSIONS) {
+        free(c->kept_out[0]);
+        memmove(c->kept_out, c->kept_out + 1, (PELTO_MAX_SESSIONS - 1) * sizeof(char *));
+        --c->kept_out_count;
+    }
+    c->kept_out[c->kept_out_count++] = copy;
+}
+
+/* A login of the user was let in with this session: it becomes the user's connection. When it takes the
+ * place of the user's live connection (the same client id), that one's will is held back, and its session,
+ * when it is another device's, is kept out while the new connection lasts. */
+static void note_login(struct mosquitto *client, const char *user, const char *session)
+{
+    struct connection *c = connection_of(user);
+    const char *id = mosquitto_client_id(client);
+    if (!c || !id)
+        return;
+    char *idCopy = strdup(id);
+    char *sessionCopy = strdup(session);
+    if (!idCopy || !sessionCopy) {
+        free(idCopy);
+        free(sessionCopy);
+        return;
+    }
+    if (c->live && c->live != client && c->live_id && strcmp(c->live_id, id) == 0) {
+        forget_replaced();
+        s_replaced = c->live;
+        s_replacer = client;
+        s_replacedUser = strdup(user);
+        if (c->live_session && strcmp(c->live_session, session) != 0)
+            keep_out(c, c->live_session);
+    }
+    free(c->live_id);
+    free(c->live_session);
+    c->live = client;
+    c->live_id = idCopy;
+    c->live_session = sessionCopy;
+}
+
+static int on_disconnect(int event, void *event_data, void *userdata)
+{
+    (void)event;
+    (void)userdata;
+    const struct mosquitto_evt_disconnect *gone = event_data;
+    if (s_replaced == gone->client || s_replacer == gone->client)
+        forget_replaced();
+    struct connection *c = find_connection(mosquitto_client_username(gone->client));
+    if (c && c->live == gone->client) {
+        /* The newer connection is gone: the sessions it kept out may come back. */
+        forget_connection(c);
+    }
+    return MOSQ_ERR_SUCCESS;
+}
+
 static int on_reload(int event, void *event_data, void *userdata)
 {
     (void)event;
@@ -165,6 +324,12 @@ static int on_reload(int event, void *event_data, void *userdata)
     (void)userdata;
     load_bindings();
     return MOSQ_ERR_SUCCESS;
+}
+
+static bool is_kept_out_session(const char *user, const char *session)
+{
+    const struct connection *c = find_connection(user);
+    return c && is_kept_out(c, session);
 }
 
 static int on_basic_auth(int event, void *event_data, void *userdata)
@@ -184,8 +349,16 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
     }
     /* Any live session of the user: a second login of the same account does not cut the first one off. */
     const int hash = pelto_binding_match(binding, auth->password);
+    if (hash >= 0 && is_kept_out_session(auth->username, binding->hashes[hash])) {
+        if (may_log(&s_loginLines))
+            mosquitto_log_printf(MOSQ_LOG_NOTICE,
+                "pelto: refused login of %s: a newer connection of the user replaced this session's",
+                excerpt(auth->username, user, sizeof(user)));
+        return MOSQ_ERR_AUTH;
+    }
     if (hash >= 0) {
         binding->login_hash = hash;
+        note_login(auth->client, auth->username, binding->hashes[hash]);
         return MOSQ_ERR_SUCCESS;
     }
     if (may_log(&s_loginLines))
@@ -229,6 +402,18 @@ static int on_acl_check(int event, void *event_data, void *userdata)
      * right sender is deferred to it. */
     if (check->access != MOSQ_ACL_WRITE)
         return MOSQ_ERR_PLUGIN_DEFER;
+    /* A connection being replaced writes nothing more but its will, which would tell the class that the
+     * user left while the newer connection is there. */
+    if (s_replacer && s_replacer == check->client)
+        forget_replaced(); /* the new connection is at work: the old one is long closed */
+    if (s_replaced && s_replaced == check->client) {
+        if (may_log(&s_messageLines)) {
+            char name[kLogField + 4];
+            mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: held back the will of %s: a newer connection replaced it",
+                excerpt(s_replacedUser, name, sizeof(name)));
+        }
+        return MOSQ_ERR_ACL_DENIED;
+    }
     const int rc = check_publish(check->client, check->topic, check->payload, check->payloadlen, check->retain);
     return rc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_PLUGIN_DEFER : rc;
 }
@@ -261,6 +446,8 @@ PELTO_EXPORT int mosquitto_plugin_init(
         rc = mosquitto_callback_register(identifier, MOSQ_EVT_BASIC_AUTH, on_basic_auth, NULL, NULL);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_callback_register(identifier, MOSQ_EVT_ACL_CHECK, on_acl_check, NULL, NULL);
+    if (rc == MOSQ_ERR_SUCCESS && s_bindingsPath)
+        rc = mosquitto_callback_register(identifier, MOSQ_EVT_DISCONNECT, on_disconnect, NULL, NULL);
     return rc;
 }
 
@@ -274,7 +461,16 @@ PELTO_EXPORT int mosquitto_plugin_cleanup(void *userdata, struct mosquitto_opt *
         if (s_bindingsPath)
             mosquitto_callback_unregister(s_identifier, MOSQ_EVT_BASIC_AUTH, on_basic_auth, NULL);
         mosquitto_callback_unregister(s_identifier, MOSQ_EVT_ACL_CHECK, on_acl_check, NULL);
+        if (s_bindingsPath)
+            mosquitto_callback_unregister(s_identifier, MOSQ_EVT_DISCONNECT, on_disconnect, NULL);
     }
+    for (size_t i = 0; i < s_connectionCount; ++i)
+        free_connection(&s_connections[i]);
+    free(s_connections);
+    s_connections = NULL;
+    forget_replaced();
+    s_connectionCount = 0;
+    s_connectionCapacity = 0;
     pelto_bindings_free(&s_bindings);
     free(s_bindingsPath);
     s_bindingsPath = NULL;
