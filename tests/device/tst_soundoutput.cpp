@@ -214,7 +214,11 @@ void TestSoundOutput::playsOnTheSoundDevice()
     else
         check.answerSpeaker(true);
     QVERIFY(!check.state().inTestingSpeaker);
-    QTRY_VERIFY_WITH_TIMEOUT(listenToSpeaker().peak() < 100, kSoundWaitMs);
+    // The close is queued to the output's thread: an early listen may still catch its end.
+    int peak = listenToSpeaker().peak();
+    for (int listens = 1; peak >= 100 && listens < 5; ++listens)
+        peak = listenToSpeaker().peak();
+    QVERIFY2(peak < 100, qPrintable(QString::number(peak)));
 }
 
 void TestSoundOutput::withoutOutputDeviceTheStepFails_data()
