@@ -37,6 +37,7 @@
 #include "net/StudentApis.h"
 #include "net/TeacherApis.h"
 #include "platform/media/LocalMixingPlayer.h"
+#include "platform/media/StandInSoundOutput.h"
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
@@ -351,6 +352,8 @@ void runBaseStartOrder(BaseApplication &app)
     // A developer hears the material the stand-in engines are told to mix.
     if (apiEnvType() == 0)
         (new QtAV::LocalMixingPlayer(QCoreApplication::instance()))->install();
+    // The device check's sounds play on the machine's output whichever engine stands behind it.
+    platform::installStandInSoundOutput();
     LogEventMgr::instance()->init();
     HttpMgr::instance()->init();
     HttpMgr::instance()->restoreSessionAfterRestart(AppRestart::instance()->isAppRestart());

@@ -60,6 +60,16 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
                 answer(3, false, nullptr);
         },
         Qt::QueuedConnection);
+    // A sound that could not be played answers its step with no: the test sound the speaker step, the
+    // recording the microphone step.
+    connect(
+        m_run.get(), &DeviceTestRun::signal_soundFailed, this,
+        [this] {
+            const int step = ui->tabWidgetIn->currentIndex();
+            if (step == 1 || step == 2)
+                answer(step + 1, false, nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 DeviceDetectingWidget::~DeviceDetectingWidget() = default;

@@ -5,6 +5,7 @@
 #include "core/Translatelanguage.h"
 #include "device/DeviceTestVideoView.h"
 #include "rtc/DeviceDetectingUtil.h"
+#include "rtc/SDKEventsBus.h"
 #include "widgets/promptMessageWidget.h"
 
 #include <QAbstractButton>
@@ -69,6 +70,8 @@ DeviceTestRun::DeviceTestRun(const Controls &controls, bool writeSetEvents)
     connect(registry, &DeviceDetectingUtil::signal_recordStarted, this, &DeviceTestRun::recordStarted);
     connect(registry, &DeviceDetectingUtil::signal_recordWritten, this, &DeviceTestRun::recordWritten);
     connect(registry, &DeviceDetectingUtil::signal_recordFailed, this, &DeviceTestRun::recordFailed);
+    connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onError, this,
+        [this](AVSDK::SDKCore, int code, const QString &) { engineError(code); });
     m_recordTimer = new QTimer(this);
     m_recordTimer->setInterval(kRecordTickMs);
     m_writeTimer = new QTimer(this);
@@ -147,10 +150,13 @@ void DeviceTestRun::toggleTestSound()
         m_state.stopTestSound();
         if (m_controls.volumeBar)
             m_controls.volumeBar->setValue(0);
-    } else {
-        m_state.startTestSound();
+        emit signal_testSoundToggled(false);
+        return;
     }
-    emit signal_testSoundToggled(m_state.inTestingSpeaker);
+    const int code = m_state.startTestSound();
+    emit signal_testSoundToggled(true);
+    if (code != 0)
+        soundFailed(QStringLiteral("the engine answered %1").arg(code));
 }
 
 bool DeviceTestRun::startRecordingTest()
@@ -240,7 +246,9 @@ void DeviceTestRun::recordWritten()
         return;
     m_phase = Phase::Idle;
     m_writeTimer->stop();
-    m_state.playRecording();
+    const int code = m_state.playRecording();
+    if (code != 0)
+        soundFailed(QStringLiteral("the engine answered %1").arg(code));
 }
 
 void DeviceTestRun::recordFailed(const QString &error)
@@ -256,6 +264,26 @@ void DeviceTestRun::recordFailed(const QString &error)
     showPromptMessage(Translatelanguage::instance()->translate(QStringLiteral("recordingFailed"), 0), m_controls.page,
         kRecordFailedToastSeconds);
     emit signal_recordingFailed();
+}
+
+void DeviceTestRun::engineError(int code)
+{
+    // The engines tell a speaker that cannot play as a speaker or audio device error.
+    if (m_state.inTestingSpeaker && (tencentSpeakerErrors.contains(code) || agoraAudioDeviceErrors.contains(code)))
+        soundFailed(QStringLiteral("engine error %1").arg(code));
+}
+
+void DeviceTestRun::soundFailed(const QString &error)
+{
+    if (!m_state.inTestingSpeaker)
+        return;
+    qWarning().noquote() << QStringLiteral("<DeviceManager> the sound could not be played: %1").arg(error);
+    m_state.stopTestSound();
+    if (m_controls.volumeBar)
+        m_controls.volumeBar->setValue(0);
+    emit signal_testSoundToggled(false);
+    showPromptMessage(noDeviceText(PELTO_DEVICE_SPEAKER), m_controls.page, kSoundFailedToastSeconds);
+    emit signal_soundFailed();
 }
 
 void DeviceTestRun::stopAudioTests()

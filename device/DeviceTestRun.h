@@ -36,6 +36,7 @@ public:
     static constexpr int kNoDeviceToastSeconds = 3;
     static constexpr int kRecordToastSeconds = 2;
     static constexpr int kRecordFailedToastSeconds = 3;
+    static constexpr int kSoundFailedToastSeconds = 3;
     // How long a stopped recording may take to be written before the check counts it as failed.
     static constexpr int kWriteWaitMs = 5000;
     // Seconds the countdown waits for the input to be recorded (the first recording sets the media
@@ -104,6 +105,10 @@ signals:
     // Nothing could be recorded: the user was told, and the microphone's answer is no. The page
     // moves on as after that answer, so it never asks about a recording that does not exist.
     void signal_recordingFailed();
+    // The test sound or the recording could not be played (no speaker to play to, or the engine
+    // failed): the user was told, and the step that played answers no. The page moves on as after
+    // that answer, so it never asks about a sound nobody heard.
+    void signal_soundFailed();
 
 private:
     enum class Phase
@@ -116,6 +121,9 @@ private:
     void recordStarted();
     void recordWritten();
     void recordFailed(const QString &error);
+    // The running test sound or playback stops, with the speaker's "nodevice" toast.
+    void soundFailed(const QString &error);
+    void engineError(int code);
 
     Controls m_controls;
     bool m_writeSetEvents = false;

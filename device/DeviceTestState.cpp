@@ -119,10 +119,11 @@ void DeviceTestState::stopRecording()
     inRecording = false;
 }
 
-void DeviceTestState::playRecording()
+int DeviceTestState::playRecording()
 {
     const QString path = recordingFilePath();
     qInfo().noquote() << QStringLiteral("recording filePath:%1").arg(path);
-    DeviceDetectingUtil::instance()->testAudioOutput(path);
+    const int code = DeviceDetectingUtil::instance()->testAudioOutput(path);
     inTestingSpeaker = true;
+    return code;
 }

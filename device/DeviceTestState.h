@@ -39,10 +39,11 @@ public:
     int stopTestSound();
 
     // The microphone test: records from the chosen microphone with volume reports every
-    // volumeIntervalMs, stops and frees the recorder, and plays the recording back.
+    // volumeIntervalMs, stops and frees the recorder, and plays the recording back (the engine's
+    // answer).
     void startRecording(int volumeIntervalMs);
     void stopRecording();
-    void playRecording();
+    int playRecording();
 };
 
 // The list's entry at index becomes the kind's engine device (stored in the settings too when

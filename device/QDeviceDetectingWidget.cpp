@@ -137,6 +137,17 @@ void QDeviceDetectingWidget::connectSignals()
                 recordAnswer(1, 0);
         },
         Qt::QueuedConnection);
+    // A sound that could not be played answers its step with no: the test sound the speaker step, the
+    // recording the microphone step.
+    connect(
+        m_run.get(), &DeviceTestRun::signal_soundFailed, this,
+        [this] {
+            if (m_currentStep == 0)
+                answerSpeakerTest(0);
+            else if (m_currentStep == 1)
+                recordAnswer(1, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void QDeviceDetectingWidget::setTabCurrentIndex(int index)

@@ -1,5 +1,6 @@
 #include "platform/media/MultimediaLibrary.h"
 
+#include "platform/media/AudioFileOutput.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/media/IAVPlayerBackend.h"
 #include "platform/media/SoundPlayer.h"
@@ -128,6 +129,20 @@ public:
     QString errorString() const override { return kUnavailable; }
 };
 
+class UnavailableAudioFileOutput final : public IAudioFileOutput
+{
+public:
+    using IAudioFileOutput::IAudioFileOutput;
+    void play(const QString &) override
+    {
+        reportLater(this, [this] { emit errorOccurred(); });
+    }
+    void stop() override { }
+    int level() const override { return 0; }
+    qint64 playedUs() const override { return 0; }
+    QString errorString() const override { return kUnavailable; }
+};
+
 } // namespace
 
 bool registerMultimedia(const MultimediaFactories &factories)
@@ -164,6 +179,13 @@ IAudioRecorder *createAudioRecorder(QObject *parent)
 {
     const MultimediaFactories f = loadedFactories();
     return f.createAudioRecorder != nullptr ? f.createAudioRecorder(parent) : new UnavailableAudioRecorder(parent);
+}
+
+IAudioFileOutput *createAudioFileOutput(QObject *parent)
+{
+    const MultimediaFactories f = loadedFactories();
+    return f.createAudioFileOutput != nullptr ? f.createAudioFileOutput(parent)
+                                              : new UnavailableAudioFileOutput(parent);
 }
 
 void useSurfaceVideoOutputOnly()

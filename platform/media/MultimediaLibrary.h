@@ -17,12 +17,14 @@ namespace platform {
 
 class ISoundPlayer;
 class IAudioRecorder;
+class IAudioFileOutput;
 
 struct MultimediaFactories
 {
     QtAV::IAVPlayerBackend *(*createAVBackend)() = nullptr;
     ISoundPlayer *(*createSoundPlayer)(QObject *parent) = nullptr;
     IAudioRecorder *(*createAudioRecorder)(QObject *parent) = nullptr;
+    IAudioFileOutput *(*createAudioFileOutput)(QObject *parent) = nullptr;
 };
 
 constexpr const char *kMultimediaPlugin = "pelto_multimedia";
@@ -35,6 +37,7 @@ bool registerMultimedia(const MultimediaFactories &factories);
 std::unique_ptr<QtAV::IAVPlayerBackend> createAVPlayerBackend();
 ISoundPlayer *createSoundPlayer(QObject *parent);
 IAudioRecorder *createAudioRecorder(QObject *parent);
+IAudioFileOutput *createAudioFileOutput(QObject *parent);
 
 // Frames reach the player through our own surface, so it needs no window or widget sink. Unless the
 // user names one, names none: choosing one probes the window system's sinks (GL, DRM, Wayland), which

@@ -1,6 +1,7 @@
 #include "platform/media/QtSoundPlayer.h"
 
 #include "platform/media/MultimediaLibrary.h"
+#include "platform/media/QtAudioFileOutput.h"
 #include "platform/media/QtAudioRecorder.h"
 #include "platform/media/QtMultimediaBackend.h"
 
@@ -106,6 +107,7 @@ const bool registered = registerMultimedia({
     []() -> QtAV::IAVPlayerBackend * { return new QtAV::QtMultimediaBackend; },
     [](QObject *parent) -> ISoundPlayer * { return new QtSoundPlayer(parent); },
     [](QObject *parent) -> IAudioRecorder * { return new QtAudioRecorder(parent); },
+    [](QObject *parent) -> IAudioFileOutput * { return new QtAudioFileOutput(parent); },
 });
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "core/BuiltinSettings.h"
 #include "core/ConfigFile.h"
 #include "core/Singleton.h"
+#include "rtc/AgoraSDK.h"
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/DeviceMgrFactory.h"
 #include "rtc/SDKGroup.h"
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
+#include "rtc/TencentSDK.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
 #include "widgets/promptMessageWidget.h"
@@ -52,6 +54,31 @@ void DeviceFixture::start()
     TestServices::reset<SDKProxy, DeviceDetectingUtil>();
     FakeSdkEngine::registerFactories(script);
     QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    useFakeRecorder();
+}
+
+void DeviceFixture::startOnStandInEngine(int kind)
+{
+    SdkMemory::reset();
+    AVSDK::SDKGroup::clearEngineFactories();
+    TestServices::reset<SDKProxy, DeviceDetectingUtil>();
+    // The build's own application id may be empty; the synthetic engine takes any well-formed one.
+    AVSDK::SDKGroup::registerEngineFactory(1, [](AVSDK::SDKCore) -> ISDKEngine * {
+        auto *engine = new AgoraSDK(false);
+        engine->setAppId(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        return engine;
+    });
+    TencentSDK::registerEngineFactory();
+    QCOMPARE(AVSDK::init(QStringLiteral(R"({"agoraLogDir":"/tmp/a.log","tencentLogDir":"/tmp"})")), 0);
+    if (kind != 1)
+        QVERIFY(SDKProxy::instance()->switchSDK(kind));
+    QCOMPARE(SDKProxy::instance()->group()->currentKind(), kind);
+    DeviceDetectingUtil::instance()->init();
+    useFakeRecorder();
+}
+
+void DeviceFixture::useFakeRecorder()
+{
     auto fake = std::make_unique<FakeMicRecorder>();
     recorder = fake.get();
     auto *mic = qobject_cast<MicrophoneMgr *>(DeviceMgrFactory(PELTO_DEVICE_MICROPHONE));

@@ -58,6 +58,9 @@ public:
     void setDevices(int kind, const QVector<AVSDK::DeviceInfo> &list) { script->devices[kind] = list; }
     // Engine group and proxy over the fakes (kind 1), a fresh registry, a fresh recorder.
     void start();
+    // The same over the program's engine of the kind (1 or 5) on its synthetic vendor engine, with
+    // the synthetic devices; the fake recorder as in start().
+    void startOnStandInEngine(int kind);
     // Writes a built-in settings file of the role (with a support number) and logs that user in.
     void useRole(bool student, const QString &uid = QStringLiteral("20001"));
 
@@ -74,6 +77,8 @@ public:
     FakeMicRecorder *recorder = nullptr; // owned by the microphone manager
 
 private:
+    void useFakeRecorder();
+
     QTemporaryDir m_dir;
 };
 

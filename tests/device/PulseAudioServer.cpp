@@ -8,8 +8,9 @@
 
 namespace pelto::test {
 
-PulseAudioServer::PulseAudioServer()
-    : m_oldServer(qgetenv("PULSE_SERVER"))
+PulseAudioServer::PulseAudioServer(bool tone)
+    : m_tone(tone)
+    , m_oldServer(qgetenv("PULSE_SERVER"))
 { }
 
 PulseAudioServer::~PulseAudioServer()
@@ -43,13 +44,14 @@ QString PulseAudioServer::start()
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // No default script: only the modules named here. Anonymous access, so no cookie is needed.
-    m_process.start(daemon,
-        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-            QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-            QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket), QStringLiteral("-L"),
-            QStringLiteral("module-null-sink sink_name=pelto_speaker"), QStringLiteral("-L"),
-            QStringLiteral("module-sine sink=pelto_speaker frequency=%1").arg(kToneHz)});
+    QStringList arguments {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+        QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+        QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket), QStringLiteral("-L"),
+        QStringLiteral("module-null-sink sink_name=pelto_speaker")};
+    if (m_tone)
+        arguments << QStringLiteral("-L") << QStringLiteral("module-sine sink=pelto_speaker frequency=%1").arg(kToneHz);
+    m_process.start(daemon, arguments);
     if (!m_process.waitForStarted(5000))
         return QStringLiteral("pulseaudio did not start: %1").arg(m_process.errorString());
     // It serves once its socket exists.

@@ -4,144 +4,37 @@
 // back-end lacks fail at once.
 #include "core/Paths.h"
 #include "core/Translatelanguage.h"
-#include "device/DeviceDetectingWidget.h"
-#include "device/QDeviceDetectingWidget.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/media/MultimediaLibrary.h"
 #include "platform/media/SoundPlayer.h"
 #include "rtc/AgoraDeviceMgr.h"
 #include "rtc/DeviceMgrFactory.h"
+#include "tests/device/CheckPage.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/device/PulseAudioServer.h"
+#include "tests/device/WavFile.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestMain.h"
-#include "widgets/QPeltoShadeWidget.h"
 
+#include <QAbstractButton>
 #include <QFile>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <cmath>
 #include <memory>
 
+using pelto::test::CheckPage;
 using pelto::test::DeviceFixture;
 using pelto::test::deviceInfo;
 using pelto::test::MessageCapture;
 using pelto::test::PulseAudioServer;
+using pelto::test::readWav;
+using pelto::test::Wav;
 
 namespace {
 
 constexpr int kRecordingWaitMs = 30000;
-
-template<typename T> T *child(QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-// One of the two pages, on its microphone step.
-class CheckPage
-{
-public:
-    explicit CheckPage(bool wizard)
-        : m_wizard(wizard)
-    {
-        if (wizard) {
-            auto *shade = new QPeltoShadeWidget;
-            m_window.reset(shade);
-            m_page = new QDeviceDetectingWidget;
-            m_page->setParent(shade);
-            shade->show();
-            m_page->show();
-            emit child<QPushButton>(m_page, "hearOkPushButton")->pressed();
-        } else {
-            m_page = new DeviceDetectingWidget;
-            m_window.reset(m_page);
-            m_page->show();
-            child<QPushButton>(m_page, "pushButtonStart")->click();
-            child<QPushButton>(m_page, "pushButtonPlayerOn")->click();
-        }
-    }
-
-    QWidget *page() const { return m_page; }
-    QAbstractButton *recordButton() const
-    {
-        return child<QPushButton>(m_page, m_wizard ? "microPlayButton" : "btnRecording");
-    }
-    void record() const
-    {
-        if (m_wizard)
-            emit child<QPushButton>(m_page, "microPlayButton")->pressed();
-        else
-            recordButton()->click();
-    }
-    // Still asking about the microphone, or moved on to the camera.
-    bool onMicrophoneStep() const
-    {
-        if (m_wizard)
-            return static_cast<QDeviceDetectingWidget *>(m_page)->currentStep() == 1;
-        return child<QTabWidget>(m_page, "tabWidgetIn")->currentIndex() == 2;
-    }
-    bool onCameraStep() const
-    {
-        if (m_wizard)
-            return static_cast<QDeviceDetectingWidget *>(m_page)->currentStep() == 2;
-        return child<QTabWidget>(m_page, "tabWidgetIn")->currentIndex() == 3;
-    }
-    const DeviceTestState &state() const
-    {
-        if (m_wizard)
-            return static_cast<QDeviceDetectingWidget *>(m_page)->state();
-        return static_cast<DeviceDetectingWidget *>(m_page)->state();
-    }
-
-private:
-    bool m_wizard;
-    std::unique_ptr<QWidget> m_window;
-    QWidget *m_page = nullptr;
-};
-
-struct Wav
-{
-    int channels = 0;
-    int sampleRate = 0;
-    int bits = 0;
-    QVector<qint16> samples;
-};
-
-// The chunks of a PCM WAV file; empty samples when it is not one.
-Wav readWav(const QString &path)
-{
-    Wav wav;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return wav;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return wav;
-    int at = 12;
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qint64 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        const char *body = bytes.constData() + at + 8;
-        const qint64 available = qMin<qint64>(size, bytes.size() - at - 8);
-        if (id == "fmt " && available >= 16) {
-            wav.channels = qFromLittleEndian<quint16>(body + 2);
-            wav.sampleRate = int(qFromLittleEndian<quint32>(body + 4));
-            wav.bits = qFromLittleEndian<quint16>(body + 14);
-        } else if (id == "data" && wav.bits == 16) {
-            for (qint64 i = 0; i + 1 < available; i += 2)
-                wav.samples.append(qFromLittleEndian<qint16>(body + i));
-        }
-        at += 8 + int(size + (size & 1));
-    }
-    return wav;
-}
 
 } // namespace
 
@@ -214,11 +107,11 @@ void TestMicrophoneCheck::withoutRecorderTheCheckFails()
     m_fixture->useRole(wizard);
     startWithRealRecorder();
     MessageCapture capture;
-    CheckPage check(wizard);
-    QVERIFY(check.onMicrophoneStep());
+    CheckPage check(wizard, CheckPage::Microphone);
+    QCOMPARE(check.step(), int(CheckPage::Microphone));
 
     check.record();
-    QTRY_VERIFY(check.onCameraStep());
+    QTRY_COMPARE(check.step(), int(CheckPage::Camera));
     QVERIFY(DeviceFixture::toasts(check.page())
                 .contains(Translatelanguage::instance()->translate(QStringLiteral("recordingFailed"), 0)));
     QVERIFY(!check.state().result(PELTO_DEVICE_MICROPHONE));
@@ -247,16 +140,16 @@ void TestMicrophoneCheck::recordsAndPlaysBack()
     startWithRealRecorder();
     QFile::remove(recordingFilePath());
     MessageCapture capture;
-    CheckPage check(wizard);
+    CheckPage check(wizard, CheckPage::Microphone);
 
     // The real countdown runs; at its end the written file is played back and the question stays.
     check.record();
     QVERIFY(check.state().inRecording);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_fixture->calls(QStringLiteral("testAudioOutput")).contains(recordingFilePath()) || check.onCameraStep(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->calls(QStringLiteral("testAudioOutput")).contains(recordingFilePath())
+            || check.step() == CheckPage::Camera,
         kRecordingWaitMs);
-    QVERIFY2(!check.onCameraStep(), qPrintable(capture.messages(QtWarningMsg).join(QLatin1Char('\n'))));
-    QVERIFY(check.onMicrophoneStep());
+    QVERIFY2(check.step() != CheckPage::Camera, qPrintable(capture.messages(QtWarningMsg).join(QLatin1Char('\n'))));
+    QCOMPARE(check.step(), int(CheckPage::Microphone));
     QVERIFY(check.state().inTestingSpeaker);
     QVERIFY(!check.state().inRecording);
     QVERIFY(check.recordButton()->isEnabled());
@@ -267,17 +160,10 @@ void TestMicrophoneCheck::recordsAndPlaysBack()
     QCOMPARE(wav.channels, 1);
     QCOMPARE(wav.sampleRate, 44100);
     QCOMPARE(wav.bits, 16);
-    const double seconds = double(wav.samples.size()) / wav.sampleRate;
+    const double seconds = wav.seconds();
     QVERIFY2(seconds >= 1.0, qPrintable(QString::number(seconds)));
-    int peak = 0;
-    int crossings = 0;
-    for (int i = 1; i < wav.samples.size(); ++i) {
-        peak = qMax(peak, std::abs(int(wav.samples.at(i))));
-        if ((wav.samples.at(i - 1) < 0) != (wav.samples.at(i) < 0))
-            ++crossings;
-    }
-    QVERIFY2(peak > 3000, qPrintable(QString::number(peak)));
-    const double hz = crossings / seconds / 2;
+    QVERIFY2(wav.peak() > 3000, qPrintable(QString::number(wav.peak())));
+    const double hz = wav.toneHz();
     QVERIFY2(
         std::abs(hz - PulseAudioServer::kToneHz) < PulseAudioServer::kToneHz * 0.1, qPrintable(QString::number(hz)));
 

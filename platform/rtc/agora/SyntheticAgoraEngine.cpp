@@ -21,6 +21,8 @@ constexpr int kErrNotInitialized = -ERR_NOT_INITIALIZED;
 constexpr int kErrInvalidArgument = -ERR_INVALID_ARGUMENT;
 constexpr int kErrNotReady = -ERR_NOT_READY;
 constexpr int kErrNotSupported = -ERR_NOT_SUPPORTED;
+// Told through onError when the playback test's speaker cannot play: one of the audio device errors.
+constexpr int kErrPlayoutFailed = 1009;
 
 struct ProfileSize
 {
@@ -507,9 +509,31 @@ int SyntheticAgoraEngine::setPlaybackTest(bool on, const char *path)
             return kErrInvalidArgument;
         if (!on)
             live()->stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker);
+    } else if (on) {
+        // Else it plays to the machine's output, when the program gave the engines one.
+        m_localSpeaker.start(path);
+    } else {
+        m_localSpeaker.stop();
     }
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_playbackTest = on;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_playbackTest = on;
+    }
+    if (on && (live() != nullptr || m_localSpeaker.isPlaying())) {
+        // The level of the file as it plays, and a speaker that cannot play it, as the vendor tells them.
+        postPeriodic("playback-test", timing().deviceTestPeriodMs, [this] {
+            std::string error;
+            if (m_localSpeaker.takeFailure(&error)) {
+                m_handler->onError(kErrPlayoutFailed, error.c_str());
+                scrub(error);
+            }
+            const int level = live() != nullptr ? live()->deviceCheckLevel(liveRtc::LiveDeviceTest::Check::Speaker)
+                                                : m_localSpeaker.level();
+            deliverVolumes({{0u, level}}, level);
+        });
+    } else {
+        cancelPeriodic("playback-test");
+    }
     return 0;
 }
 

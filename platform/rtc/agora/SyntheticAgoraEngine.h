@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/rtc/agora/IAgoraRtcEngine.h"
+#include "platform/rtc/synthetic/LocalSoundOutput.h"
 #include "platform/rtc/synthetic/SyntheticEngineBase.h"
 
 #include <memory>
@@ -103,6 +104,8 @@ private:
     std::set<uint32_t> m_peerVideoMuted;
     bool m_recordingTest = false;
     bool m_playbackTest = false;
+    // The playback test's file on the machine's output when no live back-end stands behind.
+    LocalSpeakerTest m_localSpeaker;
     int64_t m_joinedAtMs = 0;
 
     // Texts and arrays handed to callbacks live here, on the event thread only, and are overwritten

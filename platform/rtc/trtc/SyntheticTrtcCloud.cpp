@@ -417,10 +417,16 @@ void SyntheticTrtcCloud::setDeviceTest(const std::string &key, bool on, uint32_t
     }
     postPeriodic(key, interval, [this, microphone] {
         int level;
+        std::string error;
+        if (!microphone && m_localSpeaker.takeFailure(&error))
+            deliverError(ERR_SPEAKER_START_FAIL, error);
         if (live() != nullptr) {
             // Measured on the chosen microphone, or on the file as it plays to the chosen speaker.
             level = live()->deviceCheckLevel(
                 microphone ? liveRtc::LiveDeviceTest::Check::Microphone : liveRtc::LiveDeviceTest::Check::Speaker);
+        } else if (!microphone && m_localSpeaker.isPlaying()) {
+            // Measured on the file as it goes to the machine's output.
+            level = m_localSpeaker.level();
         } else {
             std::lock_guard<std::mutex> guard(m_mutex);
             level = microphone ? m_ownVolume : int(m_speakerVolume * 255 / 100);
@@ -459,8 +465,14 @@ void SyntheticTrtcCloud::startSpeakerDeviceTest(const char *testAudioFilePath)
     if (!call("startSpeakerDeviceTest", {text(testAudioFilePath)}) || testAudioFilePath == nullptr
         || testAudioFilePath[0] == '\0')
         return;
-    if (live() != nullptr)
-        live()->startDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker, testAudioFilePath, nullptr);
+    // A speaker that cannot play the file is told as the vendor tells it.
+    if (live() != nullptr) {
+        std::string error;
+        if (!live()->startDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker, testAudioFilePath, &error))
+            raiseError(ERR_SPEAKER_START_FAIL, error);
+    } else {
+        m_localSpeaker.start(testAudioFilePath);
+    }
     setDeviceTest("speaker-test", true, uint32_t(timing().deviceTestPeriodMs), false);
 }
 
@@ -470,6 +482,7 @@ void SyntheticTrtcCloud::stopSpeakerDeviceTest()
         return;
     if (live() != nullptr)
         live()->stopDeviceCheck(liveRtc::LiveDeviceTest::Check::Speaker);
+    m_localSpeaker.stop();
     setDeviceTest("speaker-test", false, 0, false);
 }
 

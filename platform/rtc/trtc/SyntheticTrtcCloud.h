@@ -1,6 +1,7 @@
 // The synthetic TRTC-kind cloud object: answers the calls at once and reports on its own threads.
 #pragma once
 
+#include "platform/rtc/synthetic/LocalSoundOutput.h"
 #include "platform/rtc/synthetic/SyntheticEngineBase.h"
 #include "platform/rtc/trtc/ITRTCCloud.h"
 
@@ -127,6 +128,8 @@ private:
 
     std::set<uint32_t> m_viewsStarted;
     uint32_t m_speakerVolume = 100;
+    // The speaker test's file on the machine's output when no live back-end stands behind.
+    LocalSpeakerTest m_localSpeaker;
     int64_t m_enteredAtMs = 0;
     std::string m_version = "synthetic-trtc 1.0";
     int64_t m_enterStartedMs = 0; // event-thread clock at a live room entry
