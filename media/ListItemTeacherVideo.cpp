@@ -77,16 +77,19 @@ void ListItemTeacherVideo::playVideo()
 {
     qInfo("playVideo");
     m_bPlayLater = false;
-    auto *player = new TeacherVideoPlayerWidget(nullptr);
-    player->setAttribute(Qt::WA_DeleteOnClose);
-    m_playerWidget = player;
-    connect(player, &TeacherVideoPlayerWidget::signal_close, this, &ListItemTeacherVideo::slot_player_close);
     // The class window answers the students' readiness: the nearest ancestor that keeps the roster.
     QWidget *classWindow = nullptr;
     for (QWidget *w = parentWidget(); w != nullptr && classWindow == nullptr; w = w->parentWidget()) {
         if (dynamic_cast<ClassVideoRoster *>(w) != nullptr)
             classWindow = w;
     }
+    // A window of its own that belongs to the class window (it outlives this list): the window manager keeps
+    // it over the class window, and the windows behind (the schedule) stay behind the class window while it
+    // opens, plays and closes.
+    auto *player = new TeacherVideoPlayerWidget(classWindow);
+    player->setAttribute(Qt::WA_DeleteOnClose);
+    m_playerWidget = player;
+    connect(player, &TeacherVideoPlayerWidget::signal_close, this, &ListItemTeacherVideo::slot_player_close);
     player->setClassWindow(classWindow);
     player->setVideoMaterial(m_classInfo, m_video, m_videoFilePath, m_audioFilePath, m_audioUrl);
     // Over the class window and whole on its screen: an 800 x 600 window does not fit every screen.

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace PlayerPlacement {
 
 QSize screenRoom(const QWidget *anchor)
@@ -26,6 +28,31 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit)
         PopupPlacement::centreOverWindow(player, anchor);
     else
         PopupPlacement::centreOnPrimaryScreen(player);
+}
+
+QRect areaOf(const QWidget *classWindow)
+{
+    if (classWindow == nullptr)
+        return QRect();
+    return QRect(classWindow->mapToGlobal(QPoint(0, 0)), classWindow->size());
+}
+
+void placeWithin(QWidget *player, const QRect &area)
+{
+    if (player == nullptr || !area.isValid())
+        return;
+    player->resize(player->size().boundedTo(area.size().expandedTo(player->minimumSize())));
+    QRect place(QPoint(0, 0), player->size());
+    place.moveCenter(area.center());
+    const QScreen *screen = QGuiApplication::screenAt(area.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect room = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() - place.width() + 1)));
+        place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() - place.height() + 1)));
+    }
+    player->move(place.topLeft());
 }
 
 } // namespace PlayerPlacement

@@ -2,6 +2,7 @@
 // player within the class window it belongs to.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -15,6 +16,13 @@ constexpr QSize kFrameAllowance(16, 40);
 // over the anchor's window, kept whole on the anchor's screen. Without an anchor, limit alone applies and
 // the player is centred on the primary screen.
 void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit);
+
+// Shrinks the frameless player (never below its minimum) to the area, given in screen coordinates, and
+// centres it there, kept whole on the area's screen where it fits.
+void placeWithin(QWidget *player, const QRect &area);
+
+// The class window's own area on the screen: below the title strip of the window that holds it.
+QRect areaOf(const QWidget *classWindow);
 
 // The free area of the anchor's screen (else the primary screen's); empty without a screen.
 QSize screenRoom(const QWidget *anchor);

@@ -94,7 +94,8 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
         qCritical("findMatchedVideoUrl failed");
         return;
     }
-    auto *player = new StudentVideoPlayerWidget(nullptr);
+    // A tool window of the class window, so it stays over that window and nowhere else.
+    auto *player = new StudentVideoPlayerWidget(classWindow());
     m_playerWidget = player;
     player->setClassWindow(classWindow());
     if (m_microphoneRestorer)
@@ -108,10 +109,13 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl &protocol)
     }
     player->setAttribute(Qt::WA_DeleteOnClose);
     player->openVideoMaterial(m_classInfo, material);
-    // Over the class window and within it, not where the window manager happens to put a new window.
-    QWidget *window = classWindow() != nullptr ? classWindow()->window() : nullptr;
-    PlayerPlacement::placeOver(
-        player, window, window != nullptr ? window->size() : PlayerPlacement::screenRoom(nullptr));
+    // Within the class window's own area, below the title strip that holds its window buttons, not where
+    // the window manager happens to put a new window.
+    QWidget *window = classWindow();
+    if (window != nullptr && window->isVisible())
+        PlayerPlacement::placeWithin(player, PlayerPlacement::areaOf(window));
+    else
+        PlayerPlacement::placeOver(player, nullptr, PlayerPlacement::screenRoom(nullptr));
     player->show();
 }
 

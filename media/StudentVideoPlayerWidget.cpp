@@ -29,6 +29,10 @@ StudentVideoPlayerWidget::StudentVideoPlayerWidget(QWidget *parent)
     , ui(std::make_unique<Ui::StudentVideoPlayerWidget>())
 {
     ui->setupUi(this);
+    // Opened from a class window it is that window's frameless tool window: the window manager keeps it
+    // over the class window alone, not over other programs, and it goes with the class window.
+    if (parent != nullptr)
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 }
 
 StudentVideoPlayerWidget::~StudentVideoPlayerWidget() = default;
@@ -165,26 +169,26 @@ void StudentVideoPlayerWidget::onFinished(const QString &videoId)
         qCritical("different video id, not this video");
 }
 
-void StudentVideoPlayerWidget::bringToTop(bool stayOnTop)
+void StudentVideoPlayerWidget::bringToTop()
 {
     qInfo("bringToTop");
-    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    raise();
+    // Raised over its class window; a stay-on-top hint would put it over every program on the desktop.
     show();
+    raise();
 }
 
 void StudentVideoPlayerWidget::slot_onPlay()
 {
     qInfo("slot_onPlay");
     m_playback.muteMixedPlayerSound();
-    bringToTop(true);
+    bringToTop();
 }
 
 void StudentVideoPlayerWidget::slot_onPause()
 {
     qInfo("slot_onPause");
     m_playback.unmuteSelfAudio();
-    bringToTop(false);
+    bringToTop();
 }
 
 void StudentVideoPlayerWidget::slot_onResume()
@@ -192,7 +196,7 @@ void StudentVideoPlayerWidget::slot_onResume()
     qInfo("slot_onResume");
     m_playback.muteMixedPlayerSound();
     m_playback.muteSelfAudio();
-    bringToTop(true);
+    bringToTop();
 }
 
 void StudentVideoPlayerWidget::slot_onFinished()

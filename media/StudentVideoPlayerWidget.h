@@ -78,7 +78,7 @@ private:
     void initVideoWidget();
     void initMediaPlayUtil(QWidget *playButton, QSlider *slider, QLabel *curTimeLabel);
     void sendVideoControlProtocol(int type);
-    void bringToTop(bool stayOnTop);
+    void bringToTop();
 
     std::unique_ptr<Ui::StudentVideoPlayerWidget> ui;
     VideoMaterial m_material;

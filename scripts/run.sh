@@ -262,6 +262,12 @@ fi
 # A live run has real members instead.
 if [ -z "${PELTO_IN_MEDIA_NET:-}" ]; then
     export PELTO_RTC_SCENARIO="$PWD/tools/apiserver/data/rtc-scenario.json"
+    # With a second client both members are real: a scripted member joins only while that member's own
+    # client is in the channel, which the two engines tell each other through this folder.
+    if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
+        PELTO_RTC_MEETING=$(mktemp -d "${TMPDIR:-/tmp}/pelto-meeting-XXXXXX")
+        export PELTO_RTC_MEETING
+    fi
 fi
 
 # --- The install layout of a user's machine --------------------------------------------------
@@ -329,6 +335,9 @@ stop_second() {
     fi
     if [ -n "$second_root" ]; then
         rm -rf "$second_root"
+    fi
+    if [ -n "${PELTO_RTC_MEETING:-}" ]; then
+        rm -rf "$PELTO_RTC_MEETING"
     fi
 }
 if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then

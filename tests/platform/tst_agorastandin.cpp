@@ -5,6 +5,11 @@
 #include "tests/platform/RtcProbe.h"
 #include "tests/support/TestMain.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -244,6 +249,7 @@ private slots:
     void nothingFollowsRelease();
     void capturedFrameKeepsPatternAndStrides();
     void peerMutedByParameterSendsNoMoreFrames();
+    void scriptedMemberComesWithItsOwnEngine();
     void malformedFrames_data();
     void malformedFrames();
     void journalIsVerbatim();
@@ -405,6 +411,63 @@ void TestAgoraStandIn::peerMutedByParameterSendsNoMoreFrames()
 
     QCOMPARE(s.parameter->setObject("rtc.video.mute_peer", "{\"uid\":601,\"mute\":false}"), 0);
     QVERIFY(s.probe.waitForCount(601, mutedCount + 1));
+}
+
+void TestAgoraStandIn::scriptedMemberComesWithItsOwnEngine()
+{
+    // Two programs on one machine, each with the lesson's scenario, meet in a folder: the member that stands
+    // for the other program's user joins, and sends pictures, only while that user's own engine is in the
+    // channel. A marker its program stopped refreshing long ago counts for nothing.
+    QTemporaryDir meeting;
+    QVERIFY(meeting.isValid());
+    synthrtc::Defaults defaults = steadyDefaults();
+    defaults.meetingFolder = meeting.path().toStdString();
+    defaults.scenario.channels["50001"] = {member(30001, 60), member(20001, 60)};
+    synthrtc::setDefaults(defaults);
+    QVERIFY(QDir(meeting.path()).mkpath(QStringLiteral("50001")));
+    QFile stale(meeting.filePath(QStringLiteral("50001/20001")));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 60000));
+    stale.close();
+
+    Session teacher;
+    QVERIFY(teacher.start());
+    QVERIFY(teacher.registerProbe());
+    QCOMPARE(teacher.engine->joinChannel("", "50001", "", 30001), 0);
+    // The teacher's engine refreshes its own marker each time it looks for the others: two refreshes, two looks.
+    QFile own(meeting.filePath(QStringLiteral("50001/30001")));
+    const auto refreshedAt = [&own] {
+        if (!own.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray at = own.readAll();
+        own.close();
+        return at;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!refreshedAt().isEmpty(), 10000);
+    const QByteArray first = refreshedAt();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshedAt() != first, 10000);
+    const QByteArray second = refreshedAt();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshedAt() != second, 10000);
+    QVERIFY(teacher.handler.events.linesStartingWith("userJoined 20001").empty());
+    QCOMPARE(teacher.probe.count(20001), 0);
+
+    Session mia;
+    QVERIFY(mia.start());
+    QCOMPARE(mia.engine->joinChannel("", "50001", "", 20001), 0);
+    QVERIFY(teacher.handler.events.waitForLine("userJoined 20001", 10000));
+    QVERIFY(teacher.probe.waitForCount(20001, 2));
+    QVERIFY(mia.handler.events.waitForLine("userJoined 30001", 10000));
+
+    // Her program leaves: so does the member, and the teacher gets no more of her pictures.
+    mia.release();
+    QVERIFY(!QFile::exists(meeting.filePath(QStringLiteral("50001/20001"))));
+    QVERIFY(teacher.handler.events.waitForLine("userOffline 20001 0", 10000));
+    const int framesAtLeave = teacher.probe.count(20001);
+    const QByteArray third = refreshedAt();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshedAt() != third, 10000);
+    QCOMPARE(teacher.probe.count(20001), framesAtLeave);
+    teacher.release();
+    QVERIFY(!own.exists());
 }
 
 void TestAgoraStandIn::malformedFrames_data()

@@ -21,6 +21,8 @@ SyntheticEngineBase::SyntheticEngineBase(const std::string &vendorTag)
     m_timing = start.timing;
     m_periodicReports = start.periodicReports;
     m_scenario = start.scenario;
+    if (!start.meetingFolder.empty())
+        m_meeting = std::make_unique<SyntheticMeeting>(start.meetingFolder);
     m_devices[kindIndex(DeviceKind::Speaker)] = {{"synthetic-speaker-0", "Synthetic Speaker"}};
     m_devices[kindIndex(DeviceKind::Microphone)] = {{"synthetic-microphone-0", "Synthetic Microphone"}};
     m_devices[kindIndex(DeviceKind::Camera)] = {{"synthetic-camera-0", "Synthetic Camera"}};
@@ -48,6 +50,10 @@ void SyntheticEngineBase::shutdown()
             streams.push_back(std::move(entry.second.stream));
     }
     m_events->stop();
+    if (m_meeting) {
+        std::lock_guard<std::mutex> meeting(m_meetingMutex);
+        m_meeting->leave();
+    }
     if (local)
         local->stop();
     for (auto &stream : streams) {
@@ -341,12 +347,14 @@ bool SyntheticEngineBase::completeJoin(uint64_t generation)
         // A scenario lists every member of a class; the own user is not its own remote member.
         if (const auto *scripted = m_scenario.usersFor(m_channel)) {
             for (const RemoteUser &user : *scripted) {
-                if (user.uid != m_ownUid && m_remotes.count(user.uid) == 0)
+                if (user.uid != m_ownUid && m_remotes.count(user.uid) == 0) {
                     m_remotes[user.uid].user = user;
+                    m_remotes[user.uid].withOwnEngine = m_meeting != nullptr;
+                }
             }
         }
         for (const auto &entry : m_remotes) {
-            if (entry.first == m_ownUid)
+            if (entry.first == m_ownUid || entry.second.withOwnEngine)
                 continue;
             const int delay
                 = entry.second.user.joinDelayMs >= 0 ? entry.second.user.joinDelayMs : m_timing.remoteJoinDelayMs;
@@ -355,8 +363,60 @@ bool SyntheticEngineBase::completeJoin(uint64_t generation)
     }
     for (const auto &join : toJoin)
         post(join.second, [this, uid = join.first, generation] { joinRemote(uid, generation); });
+    if (m_meeting) {
+        post(0, [this] { meetRemotes(); });
+        m_events->postPeriodic("meeting", SyntheticMeeting::kRefreshMs, [this] { meetRemotes(); });
+    }
     startReports();
     return true;
+}
+
+void SyntheticEngineBase::meetRemotes()
+{
+    std::string channel;
+    uint32_t own = 0;
+    uint64_t generation = 0;
+    std::vector<std::pair<uint32_t, bool>> members; // uid, joined
+    {
+        // A leave in between must not find its marker written again.
+        std::lock_guard<std::mutex> meeting(m_meetingMutex);
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (!m_joined || m_shutDown)
+                return;
+            channel = m_channel;
+            own = m_ownUid;
+            generation = m_generation;
+            for (const auto &entry : m_remotes) {
+                if (entry.second.withOwnEngine)
+                    members.emplace_back(entry.first, entry.second.joined);
+            }
+        }
+        m_meeting->enter(channel, own);
+    }
+    for (const auto &member : members) {
+        const bool present = m_meeting->isPresent(channel, member.first);
+        if (present && !member.second)
+            joinRemote(member.first, generation);
+        else if (!present && member.second)
+            leaveRemote(member.first);
+    }
+}
+
+void SyntheticEngineBase::leaveRemote(uint32_t uid)
+{
+    std::unique_ptr<SyntheticFrameStream> stream;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_remotes.find(uid);
+        if (it == m_remotes.end() || !it->second.joined)
+            return;
+        it->second.joined = false;
+        stream = std::move(it->second.stream);
+    }
+    if (stream)
+        stream->stop();
+    emitRemoteLeft(uid, 0);
 }
 
 void SyntheticEngineBase::startReports()
@@ -433,6 +493,11 @@ bool SyntheticEngineBase::beginLeave()
         }
     }
     m_events->cancelPeriodic("stats");
+    m_events->cancelPeriodic("meeting");
+    if (m_meeting) {
+        std::lock_guard<std::mutex> meeting(m_meetingMutex);
+        m_meeting->leave();
+    }
     for (auto &stream : streams) {
         if (stream)
             stream->stop();

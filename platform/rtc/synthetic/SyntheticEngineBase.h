@@ -5,6 +5,7 @@
 
 #include "platform/rtc/synthetic/SyntheticEventThread.h"
 #include "platform/rtc/synthetic/SyntheticFrameStream.h"
+#include "platform/rtc/synthetic/SyntheticMeeting.h"
 #include "platform/rtc/synthetic/SyntheticRtcController.h"
 #include "platform/rtc/webrtc/LiveBridgeTarget.h"
 
@@ -182,6 +183,7 @@ protected:
         bool peerAudioMuted = false;
         bool viewStarted = false;
         bool renderRegistered = false;
+        bool withOwnEngine = false; // joins and leaves with its own program's engine (the meeting)
         std::unique_ptr<SyntheticFrameStream> stream;
     };
     struct LocalFormat
@@ -211,6 +213,10 @@ private:
     // A member's video or audio turned on or off by the script; a joined member's change is announced.
     void setRemoteTrack(uint32_t uid, bool on, bool RemoteUser::*track, TrackEvent announce);
     void joinRemote(uint32_t uid, uint64_t generation);
+    // A member that stays scripted goes out of the channel (its program's engine left).
+    void leaveRemote(uint32_t uid);
+    // Refreshes the own marker and lets the members whose engines came or went join or leave.
+    void meetRemotes();
     void updateLocalStream();
     // One of the switches the captured stream depends on, the stream then brought in line.
     void setCaptureFlag(bool SyntheticEngineBase::*flag, bool on);
@@ -253,6 +259,8 @@ private:
 
     // Set when the live back-end is chosen; destroyed before the event thread stops.
     std::unique_ptr<liveRtc::LiveEngine> m_live;
+    std::unique_ptr<SyntheticMeeting> m_meeting;
+    std::mutex m_meetingMutex; // the own marker; taken before m_mutex
     bool m_shutDown = false;
 };
 

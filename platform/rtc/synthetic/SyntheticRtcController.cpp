@@ -169,6 +169,11 @@ void setDefaults(const Defaults &defaults)
 
 void loadScenarioFromEnvironment()
 {
+    const QByteArray meeting = qgetenv("PELTO_RTC_MEETING");
+    if (!meeting.isEmpty()) {
+        std::lock_guard<std::mutex> guard(defaultsMutex());
+        storedDefaults().meetingFolder = meeting.toStdString();
+    }
     const QByteArray path = qgetenv("PELTO_RTC_SCENARIO");
     if (path.isEmpty())
         return;

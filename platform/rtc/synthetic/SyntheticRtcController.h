@@ -141,11 +141,15 @@ struct Defaults
     Timing timing;
     bool periodicReports = true;
     Scenario scenario;
+    // Set: the scenario's members are other programs' users, present only while their own engines are
+    // (SyntheticMeeting).
+    std::string meetingFolder;
 };
 
 Defaults defaults();
 void setDefaults(const Defaults &defaults);
-// Defaults with the scenario named by PELTO_RTC_SCENARIO, when set and readable.
+// Defaults with the scenario named by PELTO_RTC_SCENARIO, when set and readable, and the meeting folder
+// of PELTO_RTC_MEETING.
 void loadScenarioFromEnvironment();
 
 } // namespace synthrtc
