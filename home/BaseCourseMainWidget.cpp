@@ -45,6 +45,7 @@
 #include "upgrade/QPeltoUpdateWidget.h"
 #include "upgrade/UpgradeMgr.h"
 #include "widgets/MessageBoxGate.h"
+#include "widgets/PopupPlacement.h"
 #include "widgets/QPeltoShadeWidget.h"
 #include "widgets/promptMessageWidget.h"
 
@@ -338,6 +339,9 @@ void BaseCourseMainWidget::openSettingWidget()
         settingWindow->setWindowModality(Qt::WindowModal);
     }
     settingWindow->slot_showCurrentDevices();
+    // Kept between openings: it opens over this window wherever this window has gone since.
+    if (!settingWindow->isVisible())
+        PopupPlacement::centreOverWindow(settingWindow, this);
     settingWindow->show();
 }
 

@@ -313,7 +313,13 @@ copy_dev_config() {
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-"$install_root/Kestrane"
+# PELTO_CLIENT_GEOMETRY and PELTO_SECOND_CLIENT_GEOMETRY (Qt's window geometry, e.g. +80+60, or -80+60
+# counted from the right edge) put the first window that client shows, its login window, at that spot.
+client_args=()
+if [ -n "${PELTO_CLIENT_GEOMETRY:-}" ]; then
+    client_args=(-qwindowgeometry "$PELTO_CLIENT_GEOMETRY")
+fi
+"$install_root/Kestrane" "${client_args[@]}"
 
 # --- A second class member (PELTO_SECOND_CLIENT=<build folder>) -----------------------------------
 # That build's client (the other role's develop build) is pointed at the same servers, so two class
@@ -367,7 +373,8 @@ if [ -n "${PELTO_SECOND_CLIENT:-}" ]; then
         env ${wayland:+WAYLAND_DISPLAY="$wayland"} XDG_CONFIG_HOME="$second_root/config" XDG_DATA_HOME="$second_root/data" \
             XDG_CACHE_HOME="$second_root/cache" XDG_RUNTIME_DIR="$second_root/runtime" \
             XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" QTWEBENGINE_DISABLE_SANDBOX=1 \
-            "${pid_ns[@]}" -- "$(cd "$second" && pwd -P)/pelto" &
+            "${pid_ns[@]}" -- "$(cd "$second" && pwd -P)/pelto" \
+            ${PELTO_SECOND_CLIENT_GEOMETRY:+-qwindowgeometry "$PELTO_SECOND_CLIENT_GEOMETRY"} &
         second_pid=$!
         echo "second client: $second/pelto (data root $second_root)"
     fi

@@ -15,4 +15,8 @@ scripts/install-deps.sh
 teacher_build=${PELTO_TEACHER_BUILD_DIR:-build-dev-teacher}
 PELTO_BUILD_DIR=$teacher_build scripts/build.sh -DPELTO_ENV=develop -DPELTO_BUILD_TESTS=OFF \
     -DPELTO_ROLE=teacher -DPELTO_AGORA_APP_ID=00000000000000000000000000000001
-PELTO_OPEN_CLASS=${PELTO_OPEN_CLASS:-50001} PELTO_SECOND_CLIENT=$teacher_build exec scripts/run.sh "$@"
+# Each login window gets a spot of its own, the student's at the left of the screen and the teacher's at
+# the right, instead of both opening centred on one another.
+PELTO_OPEN_CLASS=${PELTO_OPEN_CLASS:-50001} PELTO_SECOND_CLIENT=$teacher_build \
+    PELTO_CLIENT_GEOMETRY=${PELTO_CLIENT_GEOMETRY:-+60+60} PELTO_SECOND_CLIENT_GEOMETRY=${PELTO_SECOND_CLIENT_GEOMETRY:--60+60} \
+    exec scripts/run.sh "$@"

@@ -7,8 +7,9 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMoveEvent>
 #include <QScreen>
-#include <QShowEvent>
+#include <QWindow>
 
 namespace {
 QString address(const void *object)
@@ -61,12 +62,38 @@ void BaseMainWidget::closeEvent(QCloseEvent *event)
     QFrame::closeEvent(event);
 }
 
-void BaseMainWidget::showEvent(QShowEvent *event)
+void BaseMainWidget::setVisible(bool visible)
 {
-    if (!m_placed && isWindow() && !event->spontaneous()) {
+    const bool showing = visible && isWindow() && !isVisible();
+    // Placed once the native window exists, a window is where it was asked to be, but Qt may keep
+    // the spot the window manager reported while framing it (often the screen's corner): whatever
+    // is then centred over it lands off by its position.
+    if (showing && !m_placed) {
         m_placed = true;
         if (!testAttribute(Qt::WA_Moved) && !isMaximized() && !isFullScreen())
             PopupPlacement::placeNewWindow(this);
     }
-    QFrame::showEvent(event);
+    QFrame::setVisible(visible);
+    if (showing && windowHandle()) {
+        // Where the window was asked to be as it goes on screen (a -geometry argument included).
+        m_shownAt = windowHandle()->position();
+        m_awaitingFirstReport = testAttribute(Qt::WA_Moved) && windowState() == Qt::WindowNoState;
+    }
+}
+
+void BaseMainWidget::moveEvent(QMoveEvent *event)
+{
+    // A window shown again is framed anew, and the report of that can carry a stale place: the window
+    // did not move, so Qt is told again where it is.
+    const QPoint at = geometry().topLeft();
+    if (event->spontaneous() && m_awaitingFirstReport) {
+        m_awaitingFirstReport = false;
+        if (at != m_shownAt && windowState() == Qt::WindowNoState && isVisible()) {
+            move(m_shownAt + (pos() - at));
+            return;
+        }
+    } else if (!event->spontaneous() && at != m_shownAt) {
+        m_awaitingFirstReport = false; // moved by the program or the user since
+    }
+    QFrame::moveEvent(event);
 }

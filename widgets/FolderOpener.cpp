@@ -1,6 +1,7 @@
 #include "widgets/FolderOpener.h"
 
 #include "core/BuiltinSettings.h"
+#include "core/Translatelanguage.h"
 #include "widgets/MessageBoxGate.h"
 
 #include <QDesktopServices>
@@ -24,7 +25,8 @@ bool FolderOpener::open(const QString &folder, QWidget *boxParent)
     if (!opened) {
         // Without a file manager (or a desktop handler for folders) the click would otherwise do nothing.
         qWarning("folder not opened: no file manager took it");
-        MessageBoxGate::about(boxParent, QStringLiteral("pelto"), notOpenedText(folder));
+        MessageBoxGate::about(
+            boxParent, Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0), notOpenedText(folder));
     }
     return opened;
 }

@@ -2,6 +2,7 @@
 
 #include "core/BuiltinSettings.h"
 #include "core/LogMask.h"
+#include "core/Translatelanguage.h"
 #include "widgets/MessageBoxGate.h"
 
 #include <QDesktopServices>
@@ -15,11 +16,18 @@ WebPageOpener::Handler &handler()
     return current;
 }
 
+// The student's boxes carry her product title, as all her other boxes do; the teacher's notice keeps its own.
+QString boxTitle()
+{
+    return isStudentRole() ? Translatelanguage::instance()->translate(QStringLiteral("pelto"), 0)
+                           : QStringLiteral("pelto ");
+}
+
 bool fail(const QString &address, const char *what, const char *why, QWidget *boxParent)
 {
     qWarning("%s not opened: %s", what, why);
     MessageBoxGate::about(
-        boxParent, QStringLiteral("pelto "), WebPageOpener::notOpenedText(QString::fromUtf8(what), address.trimmed()));
+        boxParent, boxTitle(), WebPageOpener::notOpenedText(QString::fromUtf8(what), address.trimmed()));
     return false;
 }
 
@@ -48,7 +56,7 @@ bool WebPageOpener::open(const QString &address, const char *what, QWidget *boxP
 void WebPageOpener::tellNotOpened(const QString &address, QWidget *boxParent, const QString &page)
 {
     qWarning("web page not opened: the desktop did not take it");
-    MessageBoxGate::about(boxParent, QStringLiteral("pelto "), notOpenedText(page, address));
+    MessageBoxGate::about(boxParent, boxTitle(), notOpenedText(page, address));
 }
 
 QString WebPageOpener::notOpenedText(const QString &page, const QString &address)

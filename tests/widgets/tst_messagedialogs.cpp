@@ -3,9 +3,11 @@
 #include "tests/support/TestRoles.h"
 #include "widgets/CustomMessageDialog.h"
 #include "widgets/CustomMessageDialogEx.h"
+#include "widgets/FolderOpener.h"
 #include "widgets/MessageBoxGate.h"
 #include "widgets/QPeltoShadeLabel.h"
 #include "widgets/QPeltoShadeWidget.h"
+#include "widgets/WebPageOpener.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -33,6 +35,8 @@ private slots:
     void gateBoxSpeaksTheRolesLanguage();
     void oneProductTitle_data();
     void oneProductTitle();
+    void notOpenedNoticeTitle_data();
+    void notOpenedNoticeTitle();
 };
 
 void TestMessageDialogs::answer_data()
@@ -247,6 +251,44 @@ void TestMessageDialogs::oneProductTitle()
     Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
     QCOMPARE(Translatelanguage::instance()->translate(QStringLiteral("pelto"), language), title);
     QCOMPARE(Translatelanguage::instance()->translate(QStringLiteral("Pelto"), language), title);
+}
+
+void TestMessageDialogs::notOpenedNoticeTitle_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("title");
+    // The student's notices carry her product title like every other box of hers; the teacher's keep theirs.
+    QTest::newRow("student, web page") << true << false << QStringLiteral("Pelto少儿英语");
+    QTest::newRow("student, folder") << true << true << QStringLiteral("Pelto少儿英语");
+    QTest::newRow("teacher, web page") << false << false << QStringLiteral("pelto ");
+    QTest::newRow("teacher, folder") << false << true << QStringLiteral("pelto");
+}
+
+void TestMessageDialogs::notOpenedNoticeTitle()
+{
+    QFETCH(bool, student);
+    QFETCH(bool, folder);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    pelto::test::useRoleSettings(dir.path(), student);
+    Translatelanguage::instance()->loadFileForTesting(QStringLiteral(PELTO_SHIPPED_LANGUAGES_DOC));
+    QList<MessageBoxGate::Request> boxes;
+    MessageBoxGate::setHandler([&boxes](const MessageBoxGate::Request &request) {
+        boxes << request;
+        return QMessageBox::Ok;
+    });
+    WebPageOpener::setHandler([](const QUrl &) { return false; });
+    FolderOpener::setHandler([](const QUrl &) { return false; });
+    if (folder)
+        FolderOpener::open(dir.path(), nullptr);
+    else
+        WebPageOpener::open(QStringLiteral("https://help.example/"), "Help");
+    MessageBoxGate::setHandler({});
+    WebPageOpener::setHandler({});
+    FolderOpener::setHandler({});
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, title);
 }
 
 PELTO_QTEST_MAIN(TestMessageDialogs)
