@@ -383,6 +383,7 @@ void runStudentStartOrder()
 {
     StudentApis::instance()->init();
     StudentCurrentUser::instance()->init();
+    WebEngineLoader::warmUpAfterSignIn();
 }
 
 void runTeacherStartOrder()

@@ -45,3 +45,8 @@ void WebWindowInstaller::clearHttpCache()
 {
     QWebEngineProfile::defaultProfile()->clearHttpCache();
 }
+
+void WebWindowInstaller::warmUp()
+{
+    QWebEngineProfile::defaultProfile();
+}

@@ -7,4 +7,6 @@ public:
     static void install();
     // Empties the HTTP cache of the profile the web pages and courseware load through.
     static void clearHttpCache();
+    // Makes that profile, and with it the engine and its helper processes, before any page needs them.
+    static void warmUp();
 };
