@@ -147,15 +147,18 @@ private:
 // The GUI thread's part: installs the plugin and makes the engine.
 void startEngine()
 {
+    LoaderState &s = state();
+    // A page opened meanwhile has made the engine already.
+    const bool madeByPage = s.loaded;
     // Nothing more when the load failed: loadOnce warned, and the first page gets no window, as without
     // a warm-up.
     WebEngineLoader::loadOnce();
-    LoaderState &s = state();
     if (!s.loaded || s.warmUp == nullptr || s.warm)
         return;
-    s.warmUp();
+    if (!madeByPage)
+        s.warmUp();
     s.warm = true;
-    qInfo("web engine warmed up");
+    qInfo("web engine warmed up%s", madeByPage ? " by a page" : "");
 }
 
 // Mapping and relocating the engine's libraries is most of the plugin's load and needs no GUI thread; the
