@@ -386,6 +386,7 @@ void runStudentStartOrder()
 {
     StudentApis::instance()->init();
     StudentCurrentUser::instance()->init();
+    WebEngineLoader::warmUpAfterSignIn();
 }
 
 void runTeacherStartOrder()

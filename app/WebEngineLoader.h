@@ -1,5 +1,6 @@
 // Loads the web engine's windows and courseware pages from their plugin beside the program the first
-// time one is opened, so start-up does not pay for the web engine.
+// time one is opened, or readies it while the program is idle after sign-in, so neither start-up nor the
+// first page pays for the web engine.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,17 @@ public:
     // retried: the windows it would open stay unavailable, with a warning.
     static bool loadOnce();
     static bool isLoaded();
+    // Readies the engine before the first page, each part once the user has left the program alone for a
+    // moment: maps the plugin on a worker thread (the GUI goes on), then on the GUI thread installs it and
+    // makes the engine's profile and helper processes, which the first page would otherwise wait for with
+    // the window frozen. Once per process; nothing once the plugin was loaded or tried. A page opened
+    // meanwhile loads the plugin as before.
+    static void warmUp();
+    // Warms up each time a user signs in, where the hooks are installed: the student's home page offers
+    // web pages and her classes H5 courseware.
+    static void warmUpAfterSignIn();
+    // Whether a warm-up made the engine ready.
+    static bool isWarm();
     // Empties the web pages' HTTP cache (the settings panel's "Clear"); loads the plugin when needed,
     // since a cache of an earlier run lies on disk although no page was opened in this one.
     static void clearHttpCache();

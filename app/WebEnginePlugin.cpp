@@ -15,3 +15,8 @@ extern "C" Q_DECL_EXPORT void peltoWebEngineClearHttpCache()
 {
     WebWindowInstaller::clearHttpCache();
 }
+
+extern "C" Q_DECL_EXPORT void peltoWebEngineWarmUp()
+{
+    WebWindowInstaller::warmUp();
+}

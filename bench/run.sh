@@ -17,6 +17,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}
 benches=(bench_messages bench_video bench_mqtt bench_flood bench_whiteboard bench_chat bench_pdf bench_startup bench_memory bench_livemedia bench_webpage bench_logout)
 benches+=(bench_idflood)
 benches+=(bench_presence)
+benches+=(bench_firstwebpage)
 cmake --build "$build" -j"$jobs" --target "${benches[@]}" bench_empty_window pelto rtc_live_peer >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
@@ -27,7 +28,8 @@ for b in "${benches[@]}"; do
     echo "running $b ..." >&2
     # The web engine needs a display: a virtual one where there is none.
     wrap=()
-    if [ "$b" = bench_webpage ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    if { [ "$b" = bench_webpage ] || [ "$b" = bench_firstwebpage ]; } && [ -z "${DISPLAY:-}" ] \
+        && command -v xvfb-run >/dev/null; then
         wrap=(xvfb-run -a)
     fi
     if ! "${wrap[@]}" "$build/bin/$b" "$@" >>"$out" 2>/dev/null; then

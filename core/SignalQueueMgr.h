@@ -49,7 +49,7 @@ signals:
     void signal_classroom_close(); // classroom container -> main-window base, SDK log collection
     void signal_screen_sharing_start(); // teacher desktop button -> teacher video player
     void signal_audio_play(); // teacher audio item -> teacher video player
-    void signal_on_login_ok(); // login windows -> SDK log collection
+    void signal_on_login_ok(); // login windows -> SDK log collection, web engine warm-up
     void signal_student_video_play(); // student video control -> student and micro-class players
     void signal_playingVideo(bool bPlaying); // video players -> class window
     void signal_detectingWidget_open(QWidget *widget); // settings window -> main-window base

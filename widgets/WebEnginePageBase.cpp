@@ -2,8 +2,10 @@
 
 #include "net/DevCaCertificates.h"
 
+#include <QFutureWatcher>
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
+#include <QtConcurrent>
 
 namespace {
 
@@ -51,8 +53,29 @@ bool WebEnginePageBase::isDevTrusted(
 
 bool WebEnginePageBase::certificateError(const QWebEngineCertificateError &error)
 {
-    const bool accepted = isDevTrusted(error.certificateChain(), error.url().host(), devCaCertificates());
-    qWarning("<WebPage> certificate error:%d, host:%s, accepted:%d", int(error.error()),
-        qUtf8Printable(error.url().host()), int(accepted));
-    return accepted;
+    const QString host = error.url().host();
+    const int code = int(error.error());
+    const QList<QSslCertificate> devCas = devCaCertificates();
+    if (devCas.isEmpty()) {
+        qWarning("<WebPage> certificate error:%d, host:%s, accepted:0", code, qUtf8Printable(host));
+        return false;
+    }
+    // The chain's verification reads the system's whole CA store the first time, long enough to freeze the
+    // window: it runs on a worker thread while the page waits for the answer.
+    QWebEngineCertificateError pending = error;
+    pending.defer();
+    auto *check = new QFutureWatcher<bool>(this);
+    connect(check, &QFutureWatcherBase::finished, this, [check, pending, host, code]() mutable {
+        check->deleteLater();
+        const bool accepted = check->result();
+        qWarning("<WebPage> certificate error:%d, host:%s, accepted:%d", code, qUtf8Printable(host), int(accepted));
+        if (accepted)
+            pending.ignoreCertificateError();
+        else
+            pending.rejectCertificate();
+    });
+    check->setFuture(QtConcurrent::run(
+        [chain = error.certificateChain(), host, devCas] { return isDevTrusted(chain, host, devCas); }));
+    // Not read: the answer is deferred.
+    return false;
 }

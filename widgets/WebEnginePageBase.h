@@ -1,5 +1,6 @@
 // What every page of the in-client web windows shares: certificate errors are refused (a develop build trusts its
-// own CA), and links with schemes the engine does not know are not handed to the desktop.
+// own CA, checked off the GUI thread), and links with schemes the engine does not know are not handed to the
+// desktop.
 #pragma once
 
 #include <QList>

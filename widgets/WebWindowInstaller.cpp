@@ -4,7 +4,10 @@
 #include "widgets/WebVideoPlayForm.h"
 #include "widgets/WebWindowHooks.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 void WebWindowInstaller::install()
 {
@@ -44,4 +47,34 @@ void WebWindowInstaller::install()
 void WebWindowInstaller::clearHttpCache()
 {
     QWebEngineProfile::defaultProfile()->clearHttpCache();
+}
+
+namespace {
+
+// Long enough after its load for the warm-up view to draw its first frame.
+constexpr int kWarmUpViewLifeMs = 1000;
+
+// A view never on screen: the first view of a run also sets up the scene graph and its shaders.
+void drawHiddenView()
+{
+    auto *view = new QWebEngineView;
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    // It must not keep the program open when the last window closes.
+    view->setAttribute(Qt::WA_QuitOnClose, false);
+    view->resize(32, 32);
+    QObject::connect(view, &QWebEngineView::loadFinished, view,
+        [view] { QTimer::singleShot(kWarmUpViewLifeMs, view, &QObject::deleteLater); });
+    // Pages go before the profile at the end of the program.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view, [view] { delete view; });
+    view->setHtml(QStringLiteral("<html><body></body></html>"));
+    view->show();
+}
+
+} // namespace
+
+void WebWindowInstaller::warmUp()
+{
+    QWebEngineProfile::defaultProfile();
+    // A turn of its own: input that came meanwhile goes first.
+    QTimer::singleShot(0, QCoreApplication::instance(), &drawHiddenView);
 }

@@ -1,0 +1,111 @@
+// The web engine's warm-up after sign-in: nothing at the sign-in itself, then the plugin loaded and the
+// engine with its helper processes made while the program is left alone, its hidden view gone again; the
+// first page then loads, and the end of the program ends the helpers. A program of its own: the plugin and
+// the engine are made once per process.
+#include "app/ChildProcesses.h"
+#include "app/WebEngineLoader.h"
+#include "core/SignalQueueMgr.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/httpserver/LocalHttpServer.h"
+#include "widgets/WebWindowHooks.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+bool webEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
+}
+
+int hiddenWindows()
+{
+    int count = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        count += window->testAttribute(Qt::WA_DontShowOnScreen) ? 1 : 0;
+    return count;
+}
+
+// The helpers among pids that still run (a zombie the engine has not read the status of has ended).
+QList<qint64> running(const QList<qint64> &pids)
+{
+    QList<qint64> left;
+    for (qint64 pid : pids) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
+            left << pid;
+    }
+    return left;
+}
+
+// The page's view, found by its signal: this program does not link the web engine, the plugin brings it.
+QObject *pageView(QWidget *window)
+{
+    const auto children = window->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->metaObject()->indexOfSignal("loadFinished(bool)") >= 0)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWebEngineWarmUp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signInWarmsUpAndTheFirstPageLoads();
+};
+
+void TestWebEngineWarmUp::signInWarmsUpAndTheFirstPageLoads()
+{
+    WebEngineLoader::setPluginDirForTesting(QStringLiteral(PELTO_PLUGIN_DIR));
+    WebEngineLoader::installHooks();
+    WebEngineLoader::warmUpAfterSignIn();
+    QVERIFY(!webEngineMapped());
+
+    SignalQueueMgr::instance()->signalOnLoginOk();
+    // Not at the sign-in itself: the home page is being built then.
+    QVERIFY(!WebEngineLoader::isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(WebEngineLoader::isWarm(), kWaitMs);
+    QVERIFY(WebEngineLoader::isLoaded());
+    QVERIFY(webEngineMapped());
+    const QList<qint64> helpers = ChildProcesses::descendantsOf(QCoreApplication::applicationPid());
+    QVERIFY(!helpers.isEmpty());
+    // The view the warm-up draws off screen, a turn after the engine, does not stay.
+    QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(hiddenWindows(), 0, kWaitMs);
+    // A second sign-in (after a logout) warms nothing up again.
+    SignalQueueMgr::instance()->signalOnLoginOk();
+    QVERIFY(WebEngineLoader::isWarm());
+
+    LocalHttpServer server;
+    server.reply(QStringLiteral("/page.html"),
+        HttpCannedAnswer::text("<!DOCTYPE html><html><body><p>first page</p></body></html>"));
+    QPointer<QWidget> window = WebWindowHooks::openContentPage(
+        MinorTypeEnum(2), QStringLiteral("睡前故事"), server.url(QStringLiteral("/page.html")), {});
+    QVERIFY(window);
+    QObject *view = pageView(window);
+    QVERIFY(view);
+    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWaitMs);
+    QCOMPARE(loaded.first().at(0).toBool(), true);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+
+    // The end of the program ends the helpers the warm-up started.
+    QVERIFY(ChildProcesses::endAll(5000) > 0);
+    QTRY_COMPARE(running(helpers), QList<qint64> {});
+}
+
+PELTO_QTEST_MAIN(TestWebEngineWarmUp)
+#include "tst_webenginewarmup.moc"
