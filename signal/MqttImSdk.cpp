@@ -828,19 +828,13 @@ void MqttImSdk::handleText(const QString &strMsg, const ImMsgParsing::ParsedMsg 
 void MqttImSdk::forgetPresence()
 {
     m_presenceReplies.clear();
-    m_leftSinceAnswer.clear();
 }
 
 void MqttImSdk::onAnnounced(const QString &uid)
 {
-    // A member announcing itself again without having left is answered once in a while; one that left since
-    // its last answer is back, and is answered however soon, but once per interval however often it returns.
-    const bool returned = m_leftSinceAnswer.remove(uid);
-    if (!returned && m_presenceReplies.isRecent(uid)) {
-        if (m_arrivalLog.admit(QStringLiteral("presence answered lately"), uid))
-            qInfo().noquote() << QStringLiteral("presence of %1 answered lately, not again").arg(uid.left(32));
-        return;
-    }
+    // Answered at most once an interval; one announcing itself again inside it is answered at the interval's
+    // end, never dropped: a new connection of the member (a second device, a return whose leave never came)
+    // knows nobody until it is answered.
     if (!m_presenceReplies.request(uid) && m_arrivalLog.admit(QStringLiteral("presence answer waits"), uid))
         qInfo().noquote() << QStringLiteral("presence of %1 answered at the end of its interval").arg(uid.left(32));
 }
@@ -849,23 +843,10 @@ void MqttImSdk::onLeft(const QString &uid)
 {
     // Gone again before its answer went out: its next announcement asks again.
     m_presenceReplies.cancel(uid);
-    if (m_leftSinceAnswer.size() >= kMaxPresenceMembers && !m_leftSinceAnswer.contains(uid)) {
-        // Only a member answered lately needs remembering: any other is answered at once anyway.
-        for (auto it = m_leftSinceAnswer.begin(); it != m_leftSinceAnswer.end();) {
-            if (m_presenceReplies.isRecent(*it))
-                ++it;
-            else
-                it = m_leftSinceAnswer.erase(it);
-        }
-        if (m_leftSinceAnswer.size() >= kMaxPresenceMembers)
-            return;
-    }
-    m_leftSinceAnswer.insert(uid);
 }
 
 void MqttImSdk::answerPresence(const QString &uid)
 {
-    m_leftSinceAnswer.remove(uid);
     sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(kMsgTypeUserJoin));
     // The class sends what a newcomer gets as the member is shown again, in one go.
     emit signal_channelUserAnnounced(uid);

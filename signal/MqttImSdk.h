@@ -200,9 +200,6 @@ private:
     static constexpr qint64 kPresenceIntervalMs = 2000;
     static constexpr int kMaxPresenceMembers = 256;
     MemberPacer m_presenceReplies;
-    // Members whose leave (112) came after their last answer: their next 111 is a return, which is answered even
-    // inside the interval (at its end), once however often they come and go.
-    QSet<QString> m_leftSinceAnswer;
 
     std::unique_ptr<MsgPacker> m_ownPacker;
     MsgPacker *m_packer = nullptr; // not owned

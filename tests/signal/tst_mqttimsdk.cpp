@@ -462,8 +462,8 @@ void TestMqttImSdk::presenceExchange()
     QVERIFY(peerB.publish(p2pTopic(kUid), envelope(113, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
     QTRY_COMPARE_WITH_TIMEOUT(log.entries(), (QStringList {"joined:7", "arrived:113"}), kWait);
 
-    // B announces itself, and again at once: only the first 111 is answered, so a flood of joins from one
-    // sender cannot make every member publish a reply for each.
+    // B announces itself, and again at once: only the first 111 is answered now (the second waits for the end of
+    // the interval), so a flood of joins from one sender cannot make every member publish a reply for each.
     log.clear();
     QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
     QVERIFY(peerB.publish(channelTopic(), envelope(111, kPeerUid, {{QStringLiteral("classid"), kClassId}})));
@@ -552,6 +552,21 @@ void TestMqttImSdk::presenceReturnsArePaced()
     QVERIFY(sdk()->sendPeerMsg(kPeerUid, QString::fromUtf8(envelope(1, kUid, {}))) >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1, 113, 1}), kWait);
     QCOMPARE(announced.count(), 2);
+
+    // B joins and announces itself again without a leave in between, as a second connection of the same member
+    // does when the first one's leave never comes: answered now, and again at the end of the interval, not
+    // dropped (the newcomer knows nobody until it is answered).
+    QVERIFY(peerB.publish(channelTopic(), join));
+    QVERIFY(peerB.publish(channelTopic(), join));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 6 + 2 * rounds, kWait);
+    QVERIFY(sdk()->sendPeerMsg(kPeerUid, QString::fromUtf8(envelope(1, kUid, {}))) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1, 113, 1, 113, 1}), kWait);
+    QCOMPARE(announced.count(), 3);
+    TestServices::clock().advance(2000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1, 113, 1, 113, 1, 113}), kWait);
+    QCOMPARE(announced.count(), 4);
 }
 
 void TestMqttImSdk::arrivals_data()
