@@ -28,6 +28,8 @@ public:
     QTimer *recordTimer() const { return m_run->recordTimer(); }
     QTimer *writeTimer() const { return m_run->writeTimer(); }
     int countdown() const { return m_run->countdown(); }
+    // Stops what the test runs and closes the page; its main window also closes it when a class opens.
+    void closePage();
 
 public slots:
     void on_pushButtonStart_clicked();
@@ -56,7 +58,6 @@ private:
     void goToStep(int step, int result);
     void enterStep(int step, int result);
     void showTestReport();
-    void closePage();
     void setStepTitleStyle(QLabel *current, QLabel *left);
     void showTestSound(bool playing);
     void answer(int step, bool yes, const char *clickName);

@@ -100,6 +100,7 @@ BaseCourseMainWidget::BaseCourseMainWidget(Hooks hooks, QWidget *parent)
     connect(m_join, &ClassJoinService::signal_classStarted, this, [this] {
         if (isSupervision())
             hide();
+        closeDeviceTestForClass();
     });
 
     SignalQueueMgr *hub = SignalQueueMgr::instance();
@@ -250,10 +251,26 @@ void BaseCourseMainWidget::slot_initDevice()
     if (!firstUse.isEmpty())
         return;
     qInfo("<slot_initDevice> first installed and use this program.");
+    // No device test beside a class: the page would take the class's devices, and showing it would bring
+    // this window up over the class window. The next start offers it again.
+    if (!isStudentRole() && m_join->isInOpenClass()) {
+        qInfo("<slot_initDevice> in class, the device test waits for the next start.");
+        return;
+    }
     // A class entered at once may have opened it already; opening it again would start it over.
     if (!isDeviceCheckOpen())
         openDeviceCheckByRole();
     ConfigFile::setValue(QStringLiteral("first_use"), 0, QStringLiteral("device"));
+}
+
+void BaseCourseMainWidget::closeDeviceTestForClass()
+{
+    // The teacher's device test belongs to this window: left open (or active) behind a class that just
+    // opened, it would keep testing devices the class uses and raise this window over the class window.
+    if (isStudentRole() || !deviceDetectingWidget)
+        return;
+    qInfo("class started: the device test page closes");
+    deviceDetectingWidget->closePage();
 }
 
 void BaseCourseMainWidget::slot_noviceGuid()

@@ -197,6 +197,7 @@ private:
     void openDeviceCheckByRole();
     // The role's device check is on screen now.
     bool isDeviceCheckOpen() const;
+    void closeDeviceTestForClass();
     // Whether a speaker, a microphone and a camera are chosen and present; else message names the missing.
     bool devicesUsable(QString &message) const;
     void schedule(int ms, std::function<void()> call);

@@ -92,8 +92,14 @@ void ListItemTeacherVideo::playVideo()
     connect(player, &TeacherVideoPlayerWidget::signal_close, this, &ListItemTeacherVideo::slot_player_close);
     player->setClassWindow(classWindow);
     player->setVideoMaterial(m_classInfo, m_video, m_videoFilePath, m_audioFilePath, m_audioUrl);
-    // Over the class window and whole on its screen: an 800 x 600 window does not fit every screen.
-    PlayerPlacement::placeOver(player, classWindow, PlayerPlacement::screenRoom(classWindow));
+    // Over the class window and whole on its screen: an 800 x 600 window does not fit every screen. Beside the
+    // list when there is room: over it, the player would leave only the list's empty lower part showing.
+    QRect list;
+    for (const QWidget *w = this; w != nullptr && w->parentWidget() != nullptr; w = w->parentWidget()) {
+        if (w->parentWidget() == classWindow && w->isVisible())
+            list = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    PlayerPlacement::placeOver(player, classWindow, PlayerPlacement::screenRoom(classWindow), list);
     player->showNormal();
     emit signal_playVideo();
 }

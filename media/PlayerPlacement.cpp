@@ -30,6 +30,29 @@ void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit)
         PopupPlacement::centreOnPrimaryScreen(player);
 }
 
+void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &keepClear)
+{
+    placeOver(player, anchor, limit);
+    if (player == nullptr || !keepClear.isValid())
+        return;
+    const QRect frame(player->pos(), player->size() + kFrameAllowance);
+    if (!frame.intersects(keepClear))
+        return;
+    const QScreen *screen = anchor != nullptr ? anchor->window()->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int toRight = keepClear.right() + 1;
+    const int toLeft = keepClear.left() - frame.width();
+    const bool fitsRight = toRight + frame.width() - 1 <= room.right();
+    const bool fitsLeft = toLeft >= room.left();
+    if (!fitsRight && !fitsLeft)
+        return;
+    // Of two sides that fit, the one nearer to where it was centred.
+    const bool right = fitsRight && (!fitsLeft || toRight - frame.left() <= frame.left() - toLeft);
+    player->move(right ? toRight : toLeft, frame.top());
+}
+
 QRect areaOf(const QWidget *classWindow)
 {
     if (classWindow == nullptr)

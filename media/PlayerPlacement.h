@@ -17,6 +17,10 @@ constexpr QSize kFrameAllowance(16, 40);
 // the player is centred on the primary screen.
 void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit);
 
+// The same, then moved sideways off keepClear (screen coordinates: the open list the player was started
+// from) when it covers it and fits whole on the screen beside it; otherwise it stays where it was put.
+void placeOver(QWidget *player, const QWidget *anchor, const QSize &limit, const QRect &keepClear);
+
 // Shrinks the frameless player (never below its minimum) to the area, given in screen coordinates, and
 // centres it there, kept whole on the area's screen where it fits.
 void placeWithin(QWidget *player, const QRect &area);

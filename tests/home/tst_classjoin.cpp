@@ -94,6 +94,7 @@ private slots:
     void channelJoinWatch();
     void classAsksToReEnter();
     void recordsAndFirstUse();
+    void deviceTestBesideAClass();
     void webPlayerCopy();
 
 private:
@@ -491,6 +492,40 @@ void TestClassJoin::recordsAndFirstUse()
     QVERIFY(exit.contains(QStringLiteral("50001")));
     QVERIFY(!w->classJoin()->joinCheck()->isActive());
     QVERIFY(!w->classJoin()->joinTimeout()->isActive());
+}
+
+void TestClassJoin::deviceTestBesideAClass()
+{
+    // The teacher's first-use device test is open when a class opens: it closes, and the join does not run
+    // again for it.
+    ConfigFile::setValue(QStringLiteral("first_use"), QString(), QStringLiteral("device"));
+    auto w = makeWindow(QStringLiteral("teacher"));
+    runScheduled(BaseCourseMainWidget::kInitDelayMs);
+    QPointer<DeviceDetectingWidget> page = w->findChild<DeviceDetectingWidget *>();
+    QVERIFY(page && page->isVisible());
+    QSignalSpy closed(SignalQueueMgr::instance(), &SignalQueueMgr::signal_detectingWidget_closed);
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    QTRY_VERIFY(page.isNull() || !page->isVisible());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(w->deviceTestPage() == nullptr);
+    QCOMPARE(m_server->requests(kClassInfoPath).size(), 1);
+    w->classRoom()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.reset();
+
+    // A class already open when the first-use check comes: no device test beside it, and the next start
+    // offers it again.
+    ConfigFile::setValue(QStringLiteral("first_use"), QString(), QStringLiteral("device"));
+    m_scheduled.clear();
+    w = makeWindow(QStringLiteral("teacher"));
+    const QList<Scheduled> startUp = m_scheduled;
+    m_scheduled.clear();
+    QVERIFY(joinAndStart(w.get(), QStringLiteral("50001")));
+    for (const Scheduled &s : startUp)
+        s.call();
+    QVERIFY(w->findChild<DeviceDetectingWidget *>() == nullptr);
+    QVERIFY(
+        ConfigFile::getValue(QStringLiteral("first_use"), QString(), QStringLiteral("device")).toString().isEmpty());
 }
 
 void TestClassJoin::webPlayerCopy()

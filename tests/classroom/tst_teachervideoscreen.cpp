@@ -1,0 +1,168 @@
+// The teacher's class video on a real display, under a window manager when one is installed: what the
+// screen shows around the playing player is the class window (its board and the whole video list), and
+// once the video has ended the list is on screen with the Video button checked, so one click closes it.
+#include "classroom/TeacherClassWidget.h"
+#include "core/Paths.h"
+#include "media/ListItemTeacherVideo.h"
+#include "media/TeacherVideoListWidget.h"
+#include "media/TeacherVideoPlayerWidget.h"
+#include "platform/media/AVPlayer.h"
+#include "tests/classroom/RoleWindowFixture.h"
+#include "tests/support/FakeAVPlayerBackend.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+
+using namespace pelto::test;
+
+namespace {
+
+// Share of the sampled points of area (screen coordinates) where the screen shows what the widget draws.
+double shownShare(const QImage &screen, QWidget *widget, const QRect &area, const QRect &skip = QRect())
+{
+    const QImage own = widget->grab().toImage();
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    int points = 0;
+    int same = 0;
+    for (int y = area.top() + 4; y < area.bottom(); y += 12) {
+        for (int x = area.left() + 4; x < area.right(); x += 12) {
+            if (skip.contains(x, y))
+                continue;
+            const QPoint local = QPoint(x, y) - origin;
+            if (!own.rect().contains(local) || !screen.rect().contains(x, y))
+                continue;
+            ++points;
+            const QColor a = screen.pixelColor(x, y);
+            const QColor b = own.pixelColor(local);
+            if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24)
+                ++same;
+        }
+    }
+    return points > 0 ? double(same) / points : 0.0;
+}
+
+QImage screenImage(const QWidget *window)
+{
+    return window->screen()->grabWindow(0).toImage();
+}
+
+} // namespace
+
+class TestTeacherVideoScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void playingAndEnded();
+
+private:
+    QProcess m_windowManager;
+    RoleWindowFixture m_f;
+};
+
+void TestTeacherVideoScreen::initTestCase()
+{
+    RoleWindowFixture::initOnce();
+    // A window manager frames and stacks the windows as on a desktop; without one the display test still runs.
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (!openbox.isEmpty()) {
+        m_windowManager.start(openbox, QStringList());
+        QVERIFY(m_windowManager.waitForStarted(10000));
+    } else {
+        qWarning("no openbox: the windows are not framed by a window manager");
+    }
+}
+
+void TestTeacherVideoScreen::cleanupTestCase()
+{
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        m_windowManager.waitForFinished(10000);
+    }
+}
+
+void TestTeacherVideoScreen::init()
+{
+    m_f.setUp();
+    QtAV::AVPlayer::setBackendFactory([] { return std::make_unique<FakeAVPlayerBackend>(); });
+}
+
+void TestTeacherVideoScreen::cleanup()
+{
+    m_f.tearDown();
+    QtAV::AVPlayer::setBackendFactory({});
+    QDir(downloadResourceDir()).removeRecursively();
+}
+
+void TestTeacherVideoScreen::playingAndEnded()
+{
+    ClassInfoEntity info = sampleClass();
+    VideoMaterial video;
+    video.id = QStringLiteral("7012");
+    video.video = QStringLiteral("https://127.0.0.1:1/zoo.mp4");
+    video.name = QStringLiteral("At the zoo");
+    info.material.videos = {video};
+    QDir().mkpath(downloadResourceDir());
+    QFile file(TeacherVideoListWidget::videoFilePath(video));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("video bytes");
+    file.close();
+    m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
+    TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
+    QVERIFY(window != nullptr);
+    m_f.room->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f.room.get(), 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_f.room->windowState() & Qt::WindowMaximized, 20000);
+
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo"));
+    QVERIFY(button != nullptr);
+    button->click();
+    QPointer<TeacherVideoListWidget> list = window->videoListWidget();
+    QVERIFY(list != nullptr && list->isVisible());
+    auto *tile = qobject_cast<ListItemTeacherVideo *>(list->listWidget()->itemWidget(list->listWidget()->item(0)));
+    QVERIFY(tile != nullptr);
+    tile->playButton()->click();
+    QPointer<TeacherVideoPlayerWidget> player = tile->playerWidget();
+    QVERIFY(player != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(player.data(), 20000));
+    receive(501, kMiaUid, {{"type", 6}, {"classid", kClassId}});
+    QVERIFY(player->controlUtil()->isPlaying());
+
+    // While it plays: the player stands beside the list, not over it, and around the player the screen shows
+    // the class window as it draws itself: the board and the whole list, no other window over them.
+    const QRect listArea(list->mapToGlobal(QPoint(0, 0)), list->size());
+    QTRY_VERIFY_WITH_TIMEOUT(!player->frameGeometry().intersects(listArea), 20000);
+    const QRect classArea(m_f.room->mapToGlobal(QPoint(0, 0)), m_f.room->size());
+    QTRY_VERIFY_WITH_TIMEOUT(shownShare(screenImage(window), list, listArea) > 0.97, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        shownShare(screenImage(window), m_f.room.get(), classArea, player->frameGeometry()) > 0.9, 20000);
+
+    // The video ends: the player goes, the list stays on screen and the button stays checked.
+    auto *backend = qobject_cast<FakeAVPlayerBackend *>(player->player()->backend());
+    QVERIFY(backend != nullptr);
+    backend->advance(backend->duration() + 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.isNull() || !player->isVisible(), 20000);
+    QVERIFY(list != nullptr && list->isVisible());
+    QVERIFY(button->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(shownShare(screenImage(window), list, listArea) > 0.97, 20000);
+
+    // One click closes the list it shows, a second opens it again.
+    button->click();
+    QVERIFY(window->videoListWidget() == nullptr);
+    QVERIFY(!button->isChecked());
+    QVERIFY(button->isEnabled());
+    button->click();
+    QVERIFY(window->videoListWidget() != nullptr && window->videoListWidget()->isVisible());
+    QVERIFY(button->isChecked());
+}
+
+PELTO_QTEST_MAIN(TestTeacherVideoScreen)
+#include "tst_teachervideoscreen.moc"
