@@ -32,6 +32,23 @@ constexpr int kAnswerMs = 25000;
 // tests (the class video's download and player take seconds there), not a speed limit.
 constexpr int kArrivalMs = 20000;
 
+// A program's own home below root (settings, data, cache and an owner-only runtime folder), as a user of
+// another computer has one: the environment to start it in.
+inline QProcessEnvironment homeEnvironment(const QString &root)
+{
+    QDir().mkpath(root);
+    for (const char *folder : {"config", "data", "cache", "runtime"})
+        QDir(root).mkpath(QLatin1String(folder));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    return env;
+}
+
 // One member program, spoken to line by line.
 class Member
 {
@@ -40,17 +57,7 @@ public:
         const QString &engineScenario, const QString &platform)
         : m_root(root)
     {
-        QDir().mkpath(root);
-        for (const char *folder : {"config", "data", "cache", "runtime"})
-            QDir(root).mkpath(QLatin1String(folder));
-        QFile::setPermissions(
-            root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        QProcessEnvironment env = homeEnvironment(root);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.insert(QStringLiteral("PELTO_RTC_SCENARIO"), engineScenario);
         m_process.setProcessEnvironment(env);

@@ -153,9 +153,7 @@ void TestWebLaunch::webLaunchEntersTheClass()
     const QByteArray session = signInMia();
     QVERIFY(!session.isEmpty());
     const QString home = m_home.path();
-    for (const char *folder : {"config", "data", "cache", "runtime"})
-        QVERIFY(QDir(home).mkpath(QLatin1String(folder)));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = homeEnvironment(home);
     const QString installRoot = QFileInfo(QStringLiteral(PELTO_WEBLAUNCH_HOST_DIR "/..")).canonicalFilePath();
     {
         QSettings store(
@@ -188,12 +186,6 @@ void TestWebLaunch::webLaunchEntersTheClass()
     QVERIFY(!token.isEmpty());
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     if (!env.contains(QStringLiteral("DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
