@@ -168,11 +168,6 @@ void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
         &AnimationCoursewareView::slot_receiveClickElementMsg);
 }
 
-void ClassMaterialChange::loadPdf(const ClassInfoEntity &classInfo)
-{
-    startBoard(classInfo);
-}
-
 void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
 {
     WidgetWhiteBoard *board = m_widgets.board;

@@ -168,7 +168,6 @@ void ClassPraise::clickCutImage()
     if (m_session.state().pressShift)
         m_widgets.window->window()->showMinimized();
     qDebug() << "slot_clickCutImage isPressShift:" << m_session.state().pressShift;
-    emit m_session.cutImageStarted();
 }
 
 void ClassPraise::clickCutImageFinish()

@@ -61,7 +61,6 @@ public:
     ClassTimers *timers() const { return m_timers.get(); }
     ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
     ClassEngineSwitch *engineSwitch() const { return m_engineSwitch.get(); }
-    ClassReceivedMessages *receivedMessages() const { return m_received.get(); }
 
     // The class's messages, engine events and presence; the window calls it once from its own init.
     void connectMessages();
@@ -176,8 +175,6 @@ signals:
     void helpdeskRequested();
     // A tile's praise button: one praise for that member.
     void praiseRequested(const Utility::UserInfo &member);
-    // The screen cut of the chat begins; the window is minimised first while Shift is held.
-    void cutImageStarted();
     // The teacher's tips and the students' demands: a student of the tile column takes demand set `which`
     // (1 or 2, `index` in the class's students); the tips button; the material below the tips: shown at
     // class start (the tips panel joins it), downloaded, not ready after a switch, turned to a page.

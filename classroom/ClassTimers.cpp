@@ -87,14 +87,7 @@ qint64 ClassTimers::nowMs() const
 
 int ClassTimers::heartbeatIntervalMs() const
 {
-    return m_heartbeatIntervalMs > 0 ? m_heartbeatIntervalMs : AppContext::instance()->heartBeatInterval();
-}
-
-void ClassTimers::setTickIntervalMs(int ms)
-{
-    for (QTimer *timer : {lateCountdownTimer, recordNowTimer, teacherClockTimer})
-        timer->setInterval(ms);
-    beijingClockTimer.setInterval(ms);
+    return AppContext::instance()->heartBeatInterval();
 }
 
 qint64 ClassTimers::serverNowSecs() const

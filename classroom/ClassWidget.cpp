@@ -53,7 +53,6 @@
 
 namespace {
 
-constexpr int kCourseSeconds = 1500;
 constexpr int kCoursewareMinHeight = 511;
 
 } // namespace
@@ -276,7 +275,6 @@ void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
     m_session->releaseRoster();
-    emit signal_releaseUserList();
 }
 
 void ClassWidget::slot_resetOriginVideoWidget()

@@ -3,27 +3,14 @@
 
 #include "classroom/ClassFormParts.h"
 #include "classroom/ClassSession.h"
-#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassMode.h"
-#include "core/CourseMaterialType.h"
 #include "net/ClassInfoEntity.h"
-#include "protocol/ChatMessage.h"
-#include "protocol/ImMsgInfo.h"
-#include "protocol/ProtocolUserVideoMuted.h"
-#include "protocol/VistrelHelpdeskEntity.h"
-#include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 #include "whiteboard/AnimationCoursewareView.h"
-#include "whiteboard/DrawLayer.h"
-
-#include <QMap>
-#include <QPointer>
-#include <QStringList>
 
 #include <memory>
 
 class AgoraIMChannelMgr;
-class AnimationCoursewareView;
 class ClassChatHooks;
 class ClassClockView;
 class ClassDemands;
@@ -31,24 +18,12 @@ class ClassPraise;
 class ClassVideoSelection;
 class ClassFunctionControl;
 class ClassMaterialChange;
-class ClassReceivedMessages;
-class BaseEntity;
 class ClassEngineEvents;
-class ClassEngineSwitch;
 class ClassTeacherVideoEnlarge;
 class ClassLogReports;
-class ClassTransportUpkeep;
-class ClassRunData;
-class TeacherNewCourseTips;
-class UserListRoster;
-class ClassTimers;
 class ClassToolButtons;
 class ClassWidgetSetting;
-class EntityNetworkReplyHolder;
 class NetworkDisconnect;
-class QLabel;
-class QPushButton;
-class StudentNewDemandsWidget;
 class TeacherEnlargeVideo;
 class WidgetAwardsList;
 class WidgetBigVideo;
@@ -56,10 +31,8 @@ class WidgetChatBase;
 class WidgetChatDisplay;
 class WidgetColorPallet;
 class WidgetInteraction;
-class WidgetLargeVideoGuide;
 class WidgetPens;
 class WidgetVideoItem;
-class studentclassperference;
 
 namespace Ui {
 class ClassWidget;
@@ -135,11 +108,8 @@ public:
     // The form's widgets the components drive.
     const ClassFormParts &form() const { return m_form; }
 
-    // Reports to the log service that other parts of the window make.
-
 signals:
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
-    void signal_releaseUserList();
     void signal_openHomeTesting();
 
 public slots:

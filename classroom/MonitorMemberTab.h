@@ -28,8 +28,6 @@ protected:
     QList<UserCheckBox *> checkedBoxes() const;
     // Adds the tab's send button below what the tab laid out so far.
     QPushButton *addSendButton();
-    // The form's layout that holds the boxes.
-    QVBoxLayout *memberLayout() const { return m_memberLayout; }
 
     QString m_classId;
     QList<UserCheckBox *> m_boxes;

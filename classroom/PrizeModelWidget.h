@@ -58,7 +58,6 @@ public:
     // Reads a gift folder into the gift files.
     void initGiftInfo();
 
-    bool isNewAwardMode() const { return m_newAwardMode; }
     EntityNetworkReplyHolder *awardRequest() const;
     WidgetMoreGifts *moreGifts() const { return m_moreGifts; }
 

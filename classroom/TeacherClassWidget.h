@@ -59,9 +59,7 @@ public:
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
     TeacherVideoListWidget *videoListWidget() const { return m_videoList; }
     TeacherTeachingPlanWidget *planWidget() const { return m_planWidget; }
-    bool isDesktopSharing() const { return m_desktopSharing; }
     QSize shareSize() const { return QSize(m_shareWidth, m_shareHeight); }
-    DurationMap audioDurations() const { return m_audioDurations; }
     bool isCpuAlarmShown() const { return m_cpuAlarmShown; }
 
 public slots:

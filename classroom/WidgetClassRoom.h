@@ -90,7 +90,6 @@ signals:
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
     // The window is closing (true) or stays (false).
     void signal_closingClassRoom(bool bClosing);
-    void SignalAsyncGetMicphoneVolumn();
     // The roster is about to go: every holder drops its pointer now.
     void signal_releaseUserList();
     // The class logged out for a re-entry: whoever made the container closes it and makes a new one.
