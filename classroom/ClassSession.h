@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classroom/ClassRole.h"
+#include "classroom/ClassServices.h"
 #include "classroom/ClassState.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassClickElement.h"
@@ -38,12 +39,13 @@ class ClassTimers;
 class ClassTransportUpkeep;
 class QWidget;
 
-// Made by the class window with the role its maker chose; lives on the GUI thread.
+// Made by the classroom container with the role it chose and the services the class uses, before the
+// windows that show it; lives on the GUI thread.
 class ClassSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClassSession(ClassRole role, QObject *parent = nullptr);
+    ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
     ~ClassSession() override;
 
     ClassRole role() const { return m_role; }
@@ -57,6 +59,16 @@ public:
     void setRoster(UserList *roster) { m_roster = roster; }
     // The program's clock, which every decision of the class reads (epoch milliseconds).
     qint64 nowMs() const;
+    // The services the class uses, as its maker handed them.
+    SendAndReceiveMsg *dispatcher() const { return m_services.dispatcher(); }
+    SDKProxy *engine() const { return m_services.engine(); }
+    SDKEventsBus *engineEvents() const { return m_services.engineEvents(); }
+    MqttImSdk *mqtt() const { return m_services.mqtt(); }
+    AgoraIMRtmMgr *rtm() const { return m_services.rtm(); }
+    TencentIMSdk *im() const { return m_services.im(); }
+    HttpMgr *http() const { return m_services.http(); }
+    TeacherApis *teacherApis() const { return m_services.teacherApis(); }
+    StudentApis *studentApis() const { return m_services.studentApis(); }
 
     ClassTimers *timers() const { return m_timers.get(); }
     ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
@@ -65,8 +77,9 @@ public:
     // The class's messages, engine events and presence; the window calls it once from its own init.
     void connectMessages();
 
-    // The class start's steps in their order around the window's own: the class record and run data
-    // (false for ids that are no decimal ids), the transports and the engine kind, the recorders.
+    // The class start's steps in their order around the window's own: the class record, run data and the
+    // server's clock asked for (false for ids that are no decimal ids), the transports and the engine kind,
+    // the recorders.
     bool openClass(const ClassInfoEntity &classInfo);
     void startTransports(const ClassInfoEntity &classInfo);
     void startRecorders(const ClassInfoEntity &classInfo);
@@ -230,6 +243,7 @@ signals:
 
 private:
     ClassRole m_role;
+    ClassServices m_services;
     ClassState m_state;
     UserList *m_roster = nullptr; // not owned
     std::unique_ptr<ClassTimers> m_timers;

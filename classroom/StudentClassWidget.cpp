@@ -7,7 +7,6 @@
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -57,15 +56,16 @@ void writeHighlightEvent(const QString &classId, const QString &uid, int mode)
 
 } // namespace
 
-StudentClassWidget::StudentClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
-    : ClassWidget(room, ClassRole::Student, std::move(courseware))
+StudentClassWidget::StudentClassWidget(
+    QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
+    : ClassWidget(container, session, std::move(courseware))
     , m_videoControl(new StudentVideoControlUtil(this))
 {
     // The class video closes with the teacher, and its end gives the microphone back by this window's rule.
     connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
         &StudentVideoControlUtil::slot_teacher_offline);
     m_videoControl->setMicrophoneRestorer([this] { restoreMicrophone(); });
-    ClassSession *events = &session();
+    ClassSession *events = &session;
     connect(events, &ClassSession::sharingDesktopReceived, this, &StudentClassWidget::slot_receiveSharingDesktopMsg);
     connect(events, &ClassSession::functionControlReceived, this, &StudentClassWidget::slot_receiveFunctionControl);
     connect(events, &ClassSession::highlightPersonReceived, this, &StudentClassWidget::slot_receiveHighlightPerson);
@@ -330,8 +330,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
     writeHighlightEvent(state().classId, data.uid, 0);
     m_selection->hideSelectVideo(item);
     item->switchSmallVideo();
-    if (m_host != nullptr)
-        m_host->setUserVideoWidget(data.uid, item->getVideoWidget());
+    emit session().userVideoViewChanged(data.uid, item->getVideoWidget());
     item->update();
     if (data.uid == m_highlightedOther)
         m_highlightedOther.clear();

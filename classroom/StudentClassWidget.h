@@ -22,7 +22,7 @@ class StudentClassWidget : public ClassWidget, public ClassWindowTools<IClassWin
 {
     Q_OBJECT
 public:
-    StudentClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
+    StudentClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware);
     ~StudentClassWidget() override;
 
     void init() override;

@@ -56,8 +56,9 @@ template<typename T> void sendToClass(const T &payload, int type)
 
 } // namespace
 
-TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
-    : ClassWidget(room, ClassRole::Teacher, std::move(courseware))
+TeacherClassWidget::TeacherClassWidget(
+    QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
+    : ClassWidget(container, session, std::move(courseware))
 { }
 
 TeacherClassWidget::~TeacherClassWidget()
@@ -97,9 +98,9 @@ void TeacherClassWidget::init()
     connect(events, &ClassSession::cpuResourceAlarm, this, &TeacherClassWidget::slot_onCpuResourceAlarm);
 }
 
-void TeacherClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
+void TeacherClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
 {
-    ClassWidget::startClass(room, classInfo);
+    ClassWidget::startClass(roster, classInfo);
     RequestAudioInfos *durations = RequestAudioInfos::instance();
     connect(durations, &RequestAudioInfos::signal_onSuccess, this, &TeacherClassWidget::slot_onSuccess_getAudioInfos,
         Qt::UniqueConnection);

@@ -28,11 +28,11 @@ class TeacherClassWidget : public ClassWidget,
 {
     Q_OBJECT
 public:
-    TeacherClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
+    TeacherClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware);
     ~TeacherClassWidget() override;
 
     void init() override;
-    void startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo) override;
+    void startClass(UserList *roster, const ClassInfoEntity &classInfo) override;
     void cancelSelectVideo() override;
     void enlargeVideo(bool zoomIn) override;
     QWidget *createWhiteBoard() override;
