@@ -168,8 +168,7 @@ void ClassContainerCommands::requestDeviceInfo(const ImMsgInfo &info, const Requ
     addDevices(registry, 2, response.microphones);
     addDevices(registry, 3, response.cameras);
     qInfo() << "<switchDevice> before send msg";
-    m_session.dispatcher()->sendPeerMsg(
-        response, SendAndReceiveMsg::MsgType_ResponseDeviceInfo, GlobalCurrentUser::uid(), info.uid);
+    m_session.answerDeviceInfo(response, info.uid);
     const QString json = QString::fromUtf8(QJsonDocument(response.toJson()).toJson(QJsonDocument::Compact));
     qInfo().noquote() << QStringLiteral("<switchDevice> have sent msg to %1, strJson:%2").arg(info.uid, json);
     qInfo() << "<switchDevice> end slot_receiveRequestDeivceInfo";

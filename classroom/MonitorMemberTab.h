@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class ClassSession;
 class QPushButton;
 class QVBoxLayout;
 class UserCheckBox;
@@ -17,8 +18,9 @@ public:
     // withMemberType: the boxes also carry the member's type.
     explicit MonitorMemberTab(QWidget *parent = nullptr, bool withMemberType = false);
 
-    // Stores the class id and adds one box per roster member in roster order; earlier boxes stay.
-    void setUsers(UserList *roster, const QString &classId);
+    // Takes the class whose session sends the tab's commands and adds one box per roster member in
+    // roster order; earlier boxes stay.
+    void setUsers(UserList *roster, ClassSession &session);
 
     QString classId() const { return m_classId; }
     QList<UserCheckBox *> memberBoxes() const { return m_boxes; }
@@ -30,6 +32,7 @@ protected:
     QPushButton *addSendButton();
 
     QString m_classId;
+    ClassSession *m_session = nullptr; // not owned: the class outlives its panel
     QList<UserCheckBox *> m_boxes;
 
 private:

@@ -124,7 +124,7 @@ void StudentClassWidget::onStartClass()
     m_videoControl->setClassInfo(state().classInfo);
     downloadResource();
     if (m_monitorPanel != nullptr) {
-        m_monitorPanel->setUsers(m_userList, state().classId);
+        m_monitorPanel->setUsers(m_userList, session());
         m_monitorPanel->updateSDK(GlobalDataMgr::instance()->sdkType());
     }
 }
@@ -193,7 +193,7 @@ void StudentClassWidget::restoreMicrophone()
 {
     if (state().playingVideo || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
         return;
-    SDKProxy::instance()->enableLocalAudio(true);
+    session().setLocalAudio(true);
 }
 
 void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
@@ -274,7 +274,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
         SDKProxy *proxy = SDKProxy::instance();
         if (data.type & FunctionControl::kMicrophone) {
             m_teacherMutedMic = !enabled;
-            proxy->enableLocalAudio(enabled && !isSupervision());
+            session().setLocalAudio(enabled && !isSupervision());
         }
         if (data.type & FunctionControl::kDraw) {
             setOwnDrawBit(enabled);
@@ -324,7 +324,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         }
         // Only the highlighted student speaks.
         m_highlightedOther = own ? QString() : data.uid;
-        SDKProxy::instance()->enableLocalAudio(own && !m_teacherMutedMic && !isSupervision());
+        session().setLocalAudio(own && !m_teacherMutedMic && !isSupervision());
         return;
     }
     writeHighlightEvent(state().classId, data.uid, 0);
@@ -379,12 +379,7 @@ void StudentClassWidget::slot_monitorSwitchSDK(int type)
 
 void StudentClassWidget::slot_receiveMonitorCmd(int sdk)
 {
-    ProtocolSdkSwitchCmd cmd;
-    cmd.sdk_type = sdk;
-    cmd.class_id = state().classId;
-    cmd.class_begin_time = state().classInfo.begin_time;
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        cmd, SendAndReceiveMsg::MsgType_SdkSwitchCmd, GlobalCurrentUser::uid());
+    session().orderEngineSwitch(sdk);
 }
 
 void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &data)

@@ -116,7 +116,6 @@ private:
     void resendCurrentPage();
     // The page the class is on, 1-based, with its material id; 0 when there is none to tell.
     int pageToTell(QString *materialId) const;
-    void sendDisabledFunctions(const Utility::UserInfo &member);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);

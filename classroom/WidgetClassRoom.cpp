@@ -53,18 +53,6 @@ void writeModeEvent(const QString &classId, int mode)
         .write();
 }
 
-ProtocolEnterOrLeaveClass presencePayload(const QString &classId, bool student, int videoPlayMode)
-{
-    ProtocolEnterOrLeaveClass presence;
-    presence.classid = classId;
-    presence.source = student ? QStringLiteral("12") : QStringLiteral("13");
-    presence.clientVersion = appVersion();
-    presence.video_local_play_capability = videoPlayMode == 1 ? 1 : 0;
-    presence.award_version = 3;
-    presence.supportAnimation = 1;
-    return presence;
-}
-
 } // namespace
 
 WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWidget *parent)
@@ -122,15 +110,10 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     addClassMode(window);
 
     WidgetClassMode *award = nullptr;
-    if (role == ClassRole::Teacher) {
-        award = new PrizeModelWidget(this);
-    } else {
-        auto *studentAward = new PrizemodelwidgetStu(this);
-        // The teacher's award commands reach the student's award mode through the class session.
-        connect(
-            session, &ClassSession::awardControlReceived, studentAward, &PrizemodelwidgetStu::slot_PrizePresentation);
-        award = studentAward;
-    }
+    if (role == ClassRole::Teacher)
+        award = new PrizeModelWidget(*session, this);
+    else
+        award = new PrizemodelwidgetStu(*session, this);
     award->setClassRoom(this);
     connect(this, &WidgetClassRoom::signal_releaseUserList, award, [award] { award->releaseUserList(); });
     addClassMode(award);
@@ -396,10 +379,7 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
 
 void WidgetClassRoom::sendEnterorLeaveMsg(bool bEnterMsg)
 {
-    qInfo("entermsg:sendEnterorLeaveMsg bEnterMsg:%d", bEnterMsg ? 1 : 0);
-    SendAndReceiveMsg::instance()->sendChannelMsg(presencePayload(m_classId, isStudent(), m_videoPlayMode),
-        bEnterMsg ? SendAndReceiveMsg::MsgType_EnterClass : SendAndReceiveMsg::MsgType_ExitClass,
-        GlobalCurrentUser::uid());
+    m_session->announcePresence(bEnterMsg);
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
@@ -421,11 +401,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
 
 void WidgetClassRoom::sendClassModeTo(const QString &uid)
 {
-    ClassModelControl control;
-    control.type = m_curClassMode->modeType();
-    control.classid = m_classId;
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid(), uid);
+    m_session->tellClassModeTo(uid, m_curClassMode->modeType());
 }
 
 bool WidgetClassRoom::isClassMember(const QString &uid) const
@@ -449,8 +425,7 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
         showMemberAgain(uid);
     qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64));
     // The newcomer learns of this client; the others know already.
-    SendAndReceiveMsg::instance()->sendPeerMsg(presencePayload(m_classId, isStudent(), m_videoPlayMode),
-        SendAndReceiveMsg::MsgType_EnterClass, GlobalCurrentUser::uid(), uid);
+    m_session->announcePresenceTo(uid);
     if (isStudent())
         return;
     sendClassModeTo(uid);
@@ -536,11 +511,7 @@ void WidgetClassRoom::slot_switchMode(int mode)
     m_modeSwitched = true;
     setClassMode(mode);
     if (!isStudent()) {
-        ClassModelControl control;
-        control.type = mode;
-        control.classid = m_classId;
-        SendAndReceiveMsg::instance()->sendChannelMsg(
-            control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid());
+        m_session->switchClassMode(mode);
     }
     const QString shown = m_curClassMode != nullptr ? m_curClassMode->modeName() : QString();
     ActionLog::instance()->actionClick(
