@@ -8,6 +8,7 @@
 #include "bench/BenchHarness.h"
 #include "bench/BenchHost.h"
 #include "bench/LessonPdf.h"
+#include "classroom/ClassSession.h"
 #include "classroom/PrizemodelwidgetStu.h"
 #include "classroom/WidgetVideo.h"
 #include "platform/os/AllocatorTuning.h"
@@ -77,7 +78,8 @@ int main(int argc, char *argv[])
     }
 
     // The class window, reduced to what runs all class long: six tiles above the board, and the award
-    // panel, made with the window and hidden until award mode.
+    // panel, made with the window and hidden until award mode; its class goes after it.
+    ClassSession awardClass(ClassRole::Student, ClassServices::program());
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *row = new QHBoxLayout;
@@ -96,7 +98,7 @@ int main(int argc, char *argv[])
         t.v.resize(160 * 120);
         tiles.push_back(std::move(t));
     }
-    auto *award = new PrizemodelwidgetStu(&window);
+    auto *award = new PrizemodelwidgetStu(awardClass, &window);
     award->hide();
     column->addWidget(award);
     stage("tiles and award panel");

@@ -50,8 +50,6 @@ public:
     void startClass();
     void toggleChat();
     void chatClosed();
-    // The chat counts as closed; nothing is written.
-    void chatClosedQuietly() { m_chatOpen = false; }
     void helpdesk();
     void receivePhrase(const ImMsgInfo &info, const ChatMessage &message);
     // The monitoring service's helpdesk notice (677) as a customer-service row; the display stays hidden.

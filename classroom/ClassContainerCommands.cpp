@@ -1,7 +1,6 @@
 #include "classroom/ClassContainerCommands.h"
 
 #include "classroom/ClassSession.h"
-#include "classroom/WidgetClassRoom.h"
 #include "core/ActionLog.h"
 #include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
@@ -62,9 +61,9 @@ void addDevices(DeviceDetectingUtil *registry, int kind, QVector<DeviceItem> &ou
 
 } // namespace
 
-ClassContainerCommands::ClassContainerCommands(WidgetClassRoom &room, const ClassSession &session)
-    : m_room(room)
-    , m_session(session)
+ClassContainerCommands::ClassContainerCommands(ClassSession &session, Container container)
+    : m_session(session)
+    , m_container(std::move(container))
 { }
 
 ClassContainerCommands::~ClassContainerCommands()
@@ -91,7 +90,7 @@ void ClassContainerCommands::showBackendToast(const QString &alertMsg)
 {
     // The notice comes from outside: the prompt shows its text as it stands, never read as markup (which could
     // name local files as pictures).
-    showPromptMessage(translated("backendSysFlag") + alertMsg, &m_room, kToastSeconds, true);
+    showPromptMessage(translated("backendSysFlag") + alertMsg, m_container.window, kToastSeconds, true);
 }
 
 void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &data)
@@ -129,9 +128,9 @@ void ClassContainerCommands::sysMsg(const ImMsgInfo &info, const SendSysMsg &dat
     if (m_isAboutOpen)
         return;
     m_isAboutOpen = true;
-    QPointer<WidgetClassRoom> room(&m_room);
+    QPointer<QWidget> room(m_container.window);
     // The about box reads its text as markup when it looks like some: the remote text is escaped first.
-    MessageBoxGate::about(&m_room, title, Qt::convertFromPlainText(data.content));
+    MessageBoxGate::about(m_container.window, title, Qt::convertFromPlainText(data.content));
     if (room)
         m_isAboutOpen = false;
 }
@@ -160,7 +159,7 @@ void ClassContainerCommands::requestDeviceInfo(const ImMsgInfo &info, const Requ
         return;
     }
     ResponseDeviceInfo response;
-    response.classid = m_room.classId();
+    response.classid = m_container.classId();
     response.uid = info.uid;
     response.curSpeakerId = DeviceDetectingUtil::readDeviceFromSettingFile(1).first;
     response.curMicrophoneId = DeviceDetectingUtil::readDeviceFromSettingFile(2).first;
@@ -169,8 +168,7 @@ void ClassContainerCommands::requestDeviceInfo(const ImMsgInfo &info, const Requ
     addDevices(registry, 2, response.microphones);
     addDevices(registry, 3, response.cameras);
     qInfo() << "<switchDevice> before send msg";
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        response, SendAndReceiveMsg::MsgType_ResponseDeviceInfo, GlobalCurrentUser::uid(), info.uid);
+    m_session.answerDeviceInfo(response, info.uid);
     const QString json = QString::fromUtf8(QJsonDocument(response.toJson()).toJson(QJsonDocument::Compact));
     qInfo().noquote() << QStringLiteral("<switchDevice> have sent msg to %1, strJson:%2").arg(info.uid, json);
     qInfo() << "<switchDevice> end slot_receiveRequestDeivceInfo";
@@ -204,7 +202,7 @@ void ClassContainerCommands::setVideoProfile(const ImMsgInfo &info, const SetVid
     profile.width = -1;
     profile.height = -1;
     profile.fps = -1;
-    const int result = SDKProxy::instance()->setVideoProfile(profile);
+    const int result = m_session.engine()->setVideoProfile(profile);
     if (result != 0)
         qWarning().noquote() << QStringLiteral("setVideoProfile by the monitor failed, profile:%1, errCode:%2")
                                     .arg(data.video_profile)
@@ -220,10 +218,10 @@ void ClassContainerCommands::updateWidget()
     // A 1 x 1 window over the container for a moment makes the window repaint what the courseware changed. It
     // runs no event loop of its own: the switch that asked for it ends first, and what arrives meanwhile (another
     // switch, the class closed) is handled after it, never in the middle. The window goes with the container.
-    m_room.update();
+    m_container.window->update();
     if (m_refreshWindow)
         return;
-    auto *dialog = new QDialog(&m_room);
+    auto *dialog = new QDialog(m_container.window);
     dialog->setObjectName(QStringLiteral("dialogRefresh"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedSize(1, 1);
@@ -235,43 +233,43 @@ void ClassContainerCommands::updateWidget()
 
 void ClassContainerCommands::closeWithConfirmation()
 {
-    QPointer<WidgetClassRoom> room(&m_room);
-    emit m_room.signal_closingClassRoom(true);
+    QPointer<QWidget> room(m_container.window);
+    m_container.closingChanged(true);
     if (!room)
         return;
     qint64 elapsed = elapsedClassSeconds();
     const bool student = m_session.isStudent();
-    const bool challenge = student && !m_room.homeTestingUrl().isEmpty() && elapsed > kHomeTestingAfterSeconds;
+    const bool challenge = student && !m_container.homeTestingUrl().isEmpty() && elapsed > kHomeTestingAfterSeconds;
     const QString text = challenge ? QStringLiteral("即将离开课堂，进入闯关环节") : translated("suretoleaveclassroom");
     // The student's question is Chinese: so are its buttons, with the program's words for them.
     QMap<QMessageBox::StandardButton, QString> buttonTexts;
     if (student)
         buttonTexts = {{QMessageBox::Yes, QStringLiteral("确定")}, {QMessageBox::No, QStringLiteral("取消")}};
-    const QMessageBox::StandardButton answer = MessageBoxGate::warning(
-        &m_room, translated("pelto"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, buttonTexts);
+    const QMessageBox::StandardButton answer = MessageBoxGate::warning(m_container.window, translated("pelto"), text,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, buttonTexts);
     // A kick-out may have closed and deleted the container while the question was open.
     if (!room)
         return;
     if (answer != QMessageBox::Yes) {
         qInfo() << "clicked no, cancel close.";
-        emit m_room.signal_closingClassRoom(false);
+        m_container.closingChanged(false);
         return;
     }
     elapsed = elapsedClassSeconds();
     qInfo().noquote() << QStringLiteral("<ClassReview> try to comment class, time:%1, isCommented:%2")
                              .arg(elapsed)
-                             .arg(m_room.isCommented() ? 1 : 0);
-    const QString url = m_room.homeTestingUrl();
-    if (student && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_room.freeTry() != 100
+                             .arg(m_container.isCommented() ? 1 : 0);
+    const QString url = m_container.homeTestingUrl();
+    if (student && elapsed > kHomeTestingAfterSeconds && !isSupervision() && m_container.freeTry() != 100
         && !url.isEmpty()) {
         if (isOpenableTestUrl(url))
-            SignalQueueMgr::instance()->signalOpenHomeTesting(m_room.classId(), url);
+            SignalQueueMgr::instance()->signalOpenHomeTesting(m_container.classId(), url);
         else
             qWarning() << "the after-class test address is no web address: not opened";
     }
-    m_room.close();
+    m_container.window->close();
     if (room)
-        emit m_room.signal_close(false);
+        m_container.closed();
 }
 
 void ClassContainerCommands::openHomeTesting()
@@ -281,23 +279,23 @@ void ClassContainerCommands::openHomeTesting()
         open->raise();
         return;
     }
-    const QString url = m_room.homeTestingUrl();
+    const QString url = m_container.homeTestingUrl();
     if (!isOpenableTestUrl(url)) {
         qWarning() << "the after-class test address is no web address: not opened";
         return;
     }
     // The page window deletes itself on close and reports it; the container may be gone by then.
-    QPointer<WidgetClassRoom> room(&m_room);
-    QWidget *view = WebWindowHooks::openClassPage(
-        m_room.classId(), QStringLiteral("出门闯关"), url, [room](const QString &classId) {
+    QPointer<QWidget> room(m_container.window);
+    QWidget *view = WebWindowHooks::openClassPage(m_container.classId(), QStringLiteral("出门闯关"), url,
+        [room, closed = m_container.homeTestingViewClosed](const QString &classId) {
             if (room)
-                room->slot_onHomeTestingViewClosed(classId);
+                closed(classId);
         });
     if (view == nullptr)
         return;
     m_homeTestingView = view;
-    ActionLog::instance()->actionClick(
-        QStringLiteral("click_classrom_homeTesting"), QStringLiteral("classid:%1, :%2").arg(m_room.classId(), url));
+    ActionLog::instance()->actionClick(QStringLiteral("click_classrom_homeTesting"),
+        QStringLiteral("classid:%1, :%2").arg(m_container.classId(), url));
 }
 
 void ClassContainerCommands::homeTestingClosed()

@@ -15,8 +15,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class ClassSession;
-class WidgetClassRoom;
 
 class ClassContainerCommands
 {
@@ -25,8 +26,23 @@ public:
     static constexpr int kSysMsgCloseMs = 10000;
     static constexpr int kRefreshAcceptMs = 100;
 
-    // The session of the container's class window: its role and its clock.
-    ClassContainerCommands(WidgetClassRoom &room, const ClassSession &session);
+    // What the commands need of the container: its window (the notices' parent, repainted and closed), the
+    // class facts it keeps, and its announcements of a close.
+    struct Container
+    {
+        QWidget *window = nullptr;
+        std::function<QString()> classId;
+        std::function<QString()> homeTestingUrl;
+        std::function<bool()> isCommented;
+        std::function<int()> freeTry;
+        // The window is closing (true) or stays (false); then closed without the class updated.
+        std::function<void(bool closing)> closingChanged;
+        std::function<void()> closed;
+        std::function<void(const QString &classId)> homeTestingViewClosed;
+    };
+
+    // The container's class session: its role, its clock and its services.
+    ClassContainerCommands(ClassSession &session, Container container);
     ~ClassContainerCommands();
 
     // http and https addresses only: the page runs inside the program.
@@ -49,8 +65,8 @@ public:
 private:
     void showBackendToast(const QString &alertMsg);
 
-    WidgetClassRoom &m_room;
-    const ClassSession &m_session;
+    ClassSession &m_session;
+    Container m_container;
     // The system notice on screen: a later notice replaces its text instead of opening another window.
     QPointer<QMessageBox> m_sysMsgBox;
     bool m_isAboutOpen = false;

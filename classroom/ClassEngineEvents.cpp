@@ -105,7 +105,7 @@ void ClassEngineEvents::selfJoined(const QString &uid)
     if (m_session.roster() == nullptr)
         return;
     if (isSupervision()) {
-        SDKProxy::instance()->enableLocalAudio(false);
+        m_session.setLocalAudio(false);
         qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
     }
     m_session.roster()->setIsInChannel(uid, true);
@@ -404,7 +404,7 @@ void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, 
             qInfo() << "Join channel success.";
         else
             qCritical() << "join error";
-        proxy->enableLocalAudio(false);
+        m_session.setLocalAudio(false);
         qInfo() << "<ClassWidget::joinVideoChannel>: enable loacal audio is false";
         return;
     }

@@ -49,7 +49,7 @@ void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitc
     }
     int current = -1;
     // During a switch the join that ends it answers.
-    if (!waitingForLeave && !SDKProxy::instance()->isInSwitch(&current))
+    if (!waitingForLeave && !m_session.engine()->isInSwitch(&current))
         sendSdkSwitchReply(current == kind);
 }
 
@@ -61,13 +61,13 @@ void ClassEngineSwitch::clearOwnVideoBlock()
     if ((own.disabledFunctions & FunctionControl::kCameraVideo) == 0)
         return;
     qInfo() << "slot_onReceiveSwitchSdkCmd enable local video.";
-    SDKProxy::instance()->enableLocalVideoDataSend(true);
+    m_session.engine()->enableLocalVideoDataSend(true);
     m_session.roster()->setFunctionBits(own.uid, FunctionControl::kCameraVideo, true);
 }
 
 bool ClassEngineSwitch::switchImLogin(int sdkType)
 {
-    SDKProxy *proxy = SDKProxy::instance();
+    SDKProxy *proxy = m_session.engine();
     if (m_switchRunning) {
         if (!proxy->switchSDK(sdkType))
             return false;
@@ -105,11 +105,11 @@ void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
 {
     m_replyPending = false;
     ProtocolSdkSwitchReply reply;
-    reply.sdk_type = AVSDK::toSDKCoreOrNone(SDKProxy::instance()->getSdkType());
+    reply.sdk_type = AVSDK::toSDKCoreOrNone(m_session.engine()->getSdkType());
     reply.class_id = m_session.state().classId;
     reply.uuid = m_switchUuid;
     reply.result = ok ? 0 : 1;
-    SendAndReceiveMsg::instance()->sendRtcChangeMsg(
+    m_session.dispatcher()->sendRtcChangeMsg(
         reply, SendAndReceiveMsg::MsgType_SdkSwitchReply, GlobalCurrentUser::uid());
 }
 
@@ -143,7 +143,7 @@ void ClassEngineSwitch::requestChannelKey()
 void ClassEngineSwitch::requestSdkSig(const QString &classId)
 {
     EntityNetworkReplyHolder *reply
-        = StudentApis::instance()->updateSdkSig(&m_session, GlobalCurrentUser::uid(), classId);
+        = m_session.studentApis()->updateSdkSig(&m_session, GlobalCurrentUser::uid(), classId);
     m_sdkSigReply = reply;
     if (reply == nullptr)
         return;
@@ -185,7 +185,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
     if (!m_rejoinOnSigUpdate)
         return;
     m_rejoinOnSigUpdate = false;
-    SDKProxy *proxy = SDKProxy::instance();
+    SDKProxy *proxy = m_session.engine();
     if (proxy->getSdkType() == kTencentKind)
         GlobalDataMgr::instance()->setSdkParam(current.media_key);
     proxy->leaveClass();

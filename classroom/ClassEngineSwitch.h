@@ -31,8 +31,6 @@ public:
     void requestChannelKey();
     void requestSdkSig(const QString &classId);
 
-    bool isReplyPending() const { return m_replyPending; }
-    QString switchUuid() const { return m_switchUuid; }
     bool rejoinOnSigUpdate() const { return m_rejoinOnSigUpdate; }
 
 public slots:

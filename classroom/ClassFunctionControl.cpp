@@ -5,27 +5,10 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
 #include "protocol/FunctionControl.h"
-#include "protocol/ProtocolUserVideoMuted.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 
 #include <QPushButton>
 #include <QtDebug>
-
-namespace {
-
-FunctionControl control(const QString &classId, const QString &uid, bool enable, int type)
-{
-    FunctionControl data;
-    data.classid = classId;
-    data.type = type;
-    data.uid = uid;
-    data.enabled = enable ? 1 : 0;
-    return data;
-}
-
-} // namespace
 
 ClassFunctionControl::ClassFunctionControl(ClassSession &session, const Widgets &widgets)
     : m_session(session)
@@ -38,7 +21,6 @@ ClassFunctionControl::ClassFunctionControl(ClassSession &session, const Widgets 
     connect(&session, &ClassSession::audioFlagsUnmuteRequested, this, &ClassFunctionControl::unmuteAllAudioFlags);
     connect(&session, &ClassSession::memberDrawRequested, this, &ClassFunctionControl::setEnableDraw);
     connect(&session, &ClassSession::memberTriggerRequested, this, &ClassFunctionControl::setEnableTrigger);
-    connect(&session, &ClassSession::memberVideoFlagSet, this, &ClassFunctionControl::setVideoFlag);
     connect(&session, &ClassSession::studentJoinedChannel, this, [this](const QString &uid) {
         if (isTurnPageLocked())
             lockTurnPageFor(uid);
@@ -54,68 +36,22 @@ bool ClassFunctionControl::isTurnPageLocked() const
 
 void ClassFunctionControl::sendOwnVideoMuted(bool enable)
 {
-    ProtocolUserVideoMuted muted;
-    muted.class_id = m_session.state().classId;
-    muted.mute = enable ? 0 : 1;
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        muted, SendAndReceiveMsg::MsgType_UserVideoMuted, GlobalCurrentUser::uid());
-}
-
-void ClassFunctionControl::send(const QString &uid, bool enable, int type)
-{
-    if (m_session.roster() == nullptr) {
-        qWarning() << "userList is nullptr";
-        return;
-    }
-    SendAndReceiveMsg::instance()->sendPeerMsg(control(m_session.state().classId, uid, enable, type),
-        SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), uid);
-}
-
-void ClassFunctionControl::setBit(const QString &uid, int bit, bool enable)
-{
-    UserList *roster = m_session.roster();
-    if (roster == nullptr) {
-        qWarning() << "userList is nullptr";
-        return;
-    }
-    roster->setFunctionBits(uid, bit, enable);
-}
-
-void ClassFunctionControl::setDrawFlag(const QString &uid, bool enable)
-{
-    setBit(uid, FunctionControl::kDraw, enable);
-}
-
-void ClassFunctionControl::setVideoFlag(const QString &uid, bool enable)
-{
-    setBit(uid, FunctionControl::kCameraVideo, enable);
+    m_session.announceOwnVideo(enable);
 }
 
 void ClassFunctionControl::setEnableDraw(const QString &uid, bool enable)
 {
-    send(uid, enable, FunctionControl::kDraw);
-    setDrawFlag(uid, enable);
+    m_session.setMemberDraw(uid, enable);
 }
 
 void ClassFunctionControl::setEnableTrigger(const QString &uid, bool enable)
 {
-    send(uid, enable, FunctionControl::kClickCourseware);
+    m_session.setMemberTrigger(uid, enable);
 }
 
 void ClassFunctionControl::setEnableVideo(const QString &uid, bool enable)
 {
-    if (m_session.isStudent() || uid == GlobalCurrentUser::uid()) {
-        setVideoFlag(uid, enable);
-        return;
-    }
-    if (m_session.roster() == nullptr) {
-        qWarning() << "userList is nullptr";
-        return;
-    }
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        control(m_session.state().classId, uid, enable, FunctionControl::kCameraVideo),
-        SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
-    setVideoFlag(uid, enable);
+    m_session.setMemberVideo(uid, enable);
 }
 
 void ClassFunctionControl::restoreStudentVideos()
@@ -126,10 +62,7 @@ void ClassFunctionControl::restoreStudentVideos()
     for (const Utility::UserInfo &member : roster->getUserInfos()) {
         if (member.type == UserList::kTeacherType || (member.disabledFunctions & FunctionControl::kCameraVideo) == 0)
             continue;
-        SendAndReceiveMsg::instance()->sendChannelMsg(
-            control(m_session.state().classId, member.uid, true, FunctionControl::kCameraVideo),
-            SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
-        setVideoFlag(member.uid, true);
+        m_session.setMemberVideo(member.uid, true);
     }
 }
 
@@ -170,8 +103,8 @@ void ClassFunctionControl::toggleTurnPageLock()
             if (member.type == UserList::kTeacherType)
                 continue;
             if (member.isInChannel())
-                send(member.uid, enabled, FunctionControl::kTurnPage);
-            setBit(member.uid, FunctionControl::kTurnPage, enabled);
+                m_session.tellPageTurn(member.uid, enabled);
+            roster->setFunctionBits(member.uid, FunctionControl::kTurnPage, enabled);
         }
     }
     qInfo() << "Teacher disable turning page function value: " << enabled;
@@ -189,5 +122,5 @@ void ClassFunctionControl::lockTurnPageFor(const QString &uid)
     Utility::UserInfo member;
     if (roster->getUserByUid(uid, member) && (member.disabledFunctions & FunctionControl::kTurnPage) != 0)
         return;
-    send(uid, false, FunctionControl::kTurnPage);
+    m_session.tellPageTurn(uid, false);
 }

@@ -24,14 +24,9 @@ public:
 
     // The own camera switched on the own tile, told to the whole class.
     void sendOwnVideoMuted(bool enable);
-    // One control message to the member alone.
-    void send(const QString &uid, bool enable, int type);
     void setEnableDraw(const QString &uid, bool enable);
     void setEnableTrigger(const QString &uid, bool enable);
     void setEnableVideo(const QString &uid, bool enable);
-    // The roster bits only: enable clears the bit, disable sets it.
-    void setDrawFlag(const QString &uid, bool enable);
-    void setVideoFlag(const QString &uid, bool enable);
     // Teacher: every student whose camera is off gets it back, told to the whole class.
     void restoreStudentVideos();
     void unmuteAllAudioFlags(bool includeTeacher);
@@ -45,8 +40,6 @@ public:
     bool isTurnPageLocked() const;
 
 private:
-    void setBit(const QString &uid, int bit, bool enable);
-
     ClassSession &m_session;
     Widgets m_widgets;
 };

@@ -168,11 +168,6 @@ void ClassMaterialChange::loadAnimation(const ClassInfoEntity &classInfo)
         &AnimationCoursewareView::slot_receiveClickElementMsg);
 }
 
-void ClassMaterialChange::loadPdf(const ClassInfoEntity &classInfo)
-{
-    startBoard(classInfo);
-}
-
 void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
 {
     WidgetWhiteBoard *board = m_widgets.board;
@@ -333,12 +328,7 @@ void ClassMaterialChange::restorePage()
 
 void ClassMaterialChange::sendMaterialSwitch(int type)
 {
-    ClassMaterialSwitch data;
-    data.classid = m_session.state().classId;
-    data.mtlid = m_session.state().classInfo.material.mid;
-    data.type = type;
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        data, SendAndReceiveMsg::MsgType_SwitchMaterial, GlobalCurrentUser::uid());
+    m_session.switchMaterial(type);
 }
 
 void ClassMaterialChange::handleStudentClickElement(const QString &data)
@@ -356,13 +346,7 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
         qDebug() << "clicked page: " << page << " current page:" << index;
         if (page >= 0 && page != index + 1) {
             // The student is on another page: back to the teacher's, and the click is not played.
-            TurnToPageData turn;
-            turn.classid = m_session.state().classId;
-            turn.mtlid = m_session.state().classInfo.material.mid;
-            turn.prePage = 0;
-            turn.toPage = index + 1;
-            SendAndReceiveMsg::instance()->sendChannelMsg(
-                turn, SendAndReceiveMsg::MsgType_WBPage, GlobalCurrentUser::uid());
+            m_session.turnPage(index + 1, m_session.state().classInfo.material.mid);
             return;
         }
     }

@@ -39,7 +39,6 @@ public:
     // the board's PDF.
     void initClassMaterial(const ClassInfoEntity &classInfo);
     void loadAnimation(const ClassInfoEntity &classInfo);
-    void loadPdf(const ClassInfoEntity &classInfo);
     void showAnimation();
     void showPdf();
     void switchClassMaterial(int type);

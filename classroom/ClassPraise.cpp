@@ -6,8 +6,6 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "platform/media/AVPlayer.h"
-#include "protocol/EncourageMessage.h"
-#include "protocol/dispatch/SendAndReceiveMsg.h"
 
 #include <QEvent>
 #include <QtDebug>
@@ -47,17 +45,6 @@ PraiseEffectsWidget *ClassPraise::animation() const
     return m_animation.data();
 }
 
-void ClassPraise::sendEncourage(const Utility::UserInfo &member, const QString &teacherUid)
-{
-    EncourageMessage data;
-    data.classid = m_session.state().classId;
-    data.type = 1;
-    data.uid = member.uid;
-    data.name = member.name;
-    data.score = 0;
-    SendAndReceiveMsg::instance()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_Encourage, teacherUid);
-}
-
 void ClassPraise::clickePraise(const Utility::UserInfo &user)
 {
     UserList *roster = m_session.roster();
@@ -65,7 +52,7 @@ void ClassPraise::clickePraise(const Utility::UserInfo &user)
         qWarning() << "userList is nullptr";
         return;
     }
-    sendEncourage(user, roster->getTeacher().uid);
+    m_session.praise(user);
     Utility::UserInfo member;
     roster->getUserByUid(user.uid, member);
     setAndShowPraiseNum(member);
@@ -97,7 +84,7 @@ void ClassPraise::sendPraise(const QList<QString> &uids)
             qCritical().noquote() << "Get userinfo by uid " + uid + " failed.";
             return;
         }
-        sendEncourage(member, roster->getTeacher().uid);
+        m_session.praise(member);
         countPraise(uid);
     }
     if (!isAnimating())
@@ -168,7 +155,6 @@ void ClassPraise::clickCutImage()
     if (m_session.state().pressShift)
         m_widgets.window->window()->showMinimized();
     qDebug() << "slot_clickCutImage isPressShift:" << m_session.state().pressShift;
-    emit m_session.cutImageStarted();
 }
 
 void ClassPraise::clickCutImageFinish()

@@ -56,7 +56,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void sendEncourage(const Utility::UserInfo &member, const QString &teacherUid);
     // The praised tile shows the new count; nothing without a roster.
     void countPraise(const QString &uid);
     // Shows the animation; its signal_close ends it. No nested loop: a close of the window meanwhile is safe.

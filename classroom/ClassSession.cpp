@@ -24,9 +24,10 @@
 #include <QUrl>
 #include <QtDebug>
 
-ClassSession::ClassSession(ClassRole role, QObject *parent)
+ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *parent)
     : QObject(parent)
     , m_role(role)
+    , m_services(std::move(services))
 {
     // The parts read the state through the session, so it exists before they are made.
     m_timers = std::make_unique<ClassTimers>(*this);
@@ -42,19 +43,14 @@ ClassSession::ClassSession(ClassRole role, QObject *parent)
     connect(timers->studentClockTimer, &QTimer::timeout, this, [timers] { timers->updateStuTime(); });
     connect(&timers->beijingClockTimer, &QTimer::timeout, this, [timers] { timers->updateBeijingClock(); });
     // The dispatcher has already refused a notice that did not come from the service.
-    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this,
-        [timers] { timers->classCancel(); });
-
-    m_state.serverTimeReply = TeacherApis::instance()->getServerTime(this);
-    connect(m_state.serverTimeReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this,
-        [timers](const QString &response) { timers->onServerTime(response); });
+    connect(dispatcher(), &SendAndReceiveMsg::signal_receiveClassCancelMsg, this, [timers] { timers->classCancel(); });
 }
 
 ClassSession::~ClassSession() = default;
 
 qint64 ClassSession::nowMs() const
 {
-    return Clock::program().nowMs();
+    return m_services.clock().nowMs();
 }
 
 bool ClassSession::isDecimalId(const QString &id)
@@ -70,7 +66,7 @@ bool ClassSession::isDecimalId(const QString &id)
 
 void ClassSession::connectMessages()
 {
-    SendAndReceiveMsg *msg = SendAndReceiveMsg::instance();
+    SendAndReceiveMsg *msg = dispatcher();
     connect(msg, &SendAndReceiveMsg::signal_onMessageSendError, this, [this](const QString &msgId, int) {
         if (msgId == m_state.enterMessageId)
             qCritical() << "entermsg:slot_onMessageSendError";
@@ -84,8 +80,8 @@ void ClassSession::connectMessages()
     ClassEngineSwitch *engineSwitch = m_engineSwitch.get();
     connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchCmd, engineSwitch, &ClassEngineSwitch::receiveCommand);
     connect(msg, &SendAndReceiveMsg::signal_receiveSdkSwitchReply, engineSwitch, &ClassEngineSwitch::receiveReply);
-    connect(SDKEventsBus::instance(), &SDKEventsBus::signal_onReuqestChannelKey, engineSwitch,
-        &ClassEngineSwitch::requestChannelKey);
+    connect(
+        engineEvents(), &SDKEventsBus::signal_onReuqestChannelKey, engineSwitch, &ClassEngineSwitch::requestChannelKey);
 
     // What the class window's components follow, each once, in the order the dispatcher delivers it.
     connect(msg, &SendAndReceiveMsg::signal_receiveEnterClass, this, &ClassSession::enterClassReceived);
@@ -112,7 +108,7 @@ void ClassSession::connectMessages()
     connect(msg, &SendAndReceiveMsg::signal_receiveVistrelHelpdeskMsg, this, &ClassSession::helpdeskNoticeReceived);
     connect(msg, &SendAndReceiveMsg::signal_receiveVideoMuted, this, &ClassSession::videoMutedReceived);
 
-    SDKEventsBus *bus = SDKEventsBus::instance();
+    SDKEventsBus *bus = engineEvents();
     connect(bus, &SDKEventsBus::signal_onSelfJoined, this, &ClassSession::selfJoined);
     connect(bus, &SDKEventsBus::signal_onUserJoined, this, &ClassSession::engineUserJoined);
     connect(bus, &SDKEventsBus::signal_onUserLeaved, this, &ClassSession::engineUserLeft);
@@ -127,7 +123,7 @@ void ClassSession::connectMessages()
     connect(bus, &SDKEventsBus::signal_onVideoBitrate, this, &ClassSession::videoBitrate);
     connect(bus, &SDKEventsBus::signal_onNetworkQuality, this, &ClassSession::networkQuality);
 
-    MqttImSdk *presence = MqttImSdk::instance();
+    MqttImSdk *presence = mqtt();
     connect(presence, &MqttImSdk::signal_channelUserAnnounced, this, &ClassSession::presenceAnnounced);
     connect(presence, &MqttImSdk::signal_channelUserLeaved, this, &ClassSession::presenceLeft);
     connect(presence, &MqttImSdk::signal_channelUserJoined, this, &ClassSession::presenceJoined);
@@ -157,6 +153,13 @@ bool ClassSession::openClass(const ClassInfoEntity &classInfo)
         m_state.realBeginTime = classInfo.real_begin_time;
         qInfo() << "classduration: StartClass nRealBeginTime: " << m_state.realBeginTime;
     }
+    // The offset of the server's clock, which the class's clocks and reports follow from here on.
+    if (!m_state.serverTimeReply) {
+        ClassTimers *timers = m_timers.get();
+        m_state.serverTimeReply = teacherApis()->getServerTime(this);
+        connect(m_state.serverTimeReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this,
+            [timers](const QString &response) { timers->onServerTime(response); });
+    }
     return true;
 }
 
@@ -172,7 +175,7 @@ void ClassSession::startTransports(const ClassInfoEntity &classInfo)
     }
     m_upkeep->loginAll(sdkType, classInfo.rtc_sdk_info.rtm_token, tencentUserSig);
 
-    SDKProxy *proxy = SDKProxy::instance();
+    SDKProxy *proxy = engine();
     if (sdkType == 5) {
         proxy->switchSDK(5);
         GlobalDataMgr::instance()->setSdkParam(classInfo.rtc_sdk_info.media_key);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classroom/ClassRole.h"
+#include "classroom/ClassServices.h"
 #include "classroom/ClassState.h"
 #include "protocol/ChatMessage.h"
 #include "protocol/ClassClickElement.h"
@@ -19,6 +20,7 @@
 #include "protocol/ProtocolUserVideoMuted.h"
 #include "protocol/RefreshApp.h"
 #include "protocol/RequestDeivceInfo.h"
+#include "protocol/ResponseDeviceInfo.h"
 #include "protocol/SendSysMsg.h"
 #include "protocol/SetVideoProfileMsg.h"
 #include "protocol/SharingDesktop.h"
@@ -38,12 +40,13 @@ class ClassTimers;
 class ClassTransportUpkeep;
 class QWidget;
 
-// Made by the class window with the role its maker chose; lives on the GUI thread.
+// Made by the classroom container with the role it chose and the services the class uses, before the
+// windows that show it; lives on the GUI thread.
 class ClassSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClassSession(ClassRole role, QObject *parent = nullptr);
+    ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
     ~ClassSession() override;
 
     ClassRole role() const { return m_role; }
@@ -57,17 +60,27 @@ public:
     void setRoster(UserList *roster) { m_roster = roster; }
     // The program's clock, which every decision of the class reads (epoch milliseconds).
     qint64 nowMs() const;
+    // The services the class uses, as its maker handed them.
+    SendAndReceiveMsg *dispatcher() const { return m_services.dispatcher(); }
+    SDKProxy *engine() const { return m_services.engine(); }
+    SDKEventsBus *engineEvents() const { return m_services.engineEvents(); }
+    MqttImSdk *mqtt() const { return m_services.mqtt(); }
+    AgoraIMRtmMgr *rtm() const { return m_services.rtm(); }
+    TencentIMSdk *im() const { return m_services.im(); }
+    HttpMgr *http() const { return m_services.http(); }
+    TeacherApis *teacherApis() const { return m_services.teacherApis(); }
+    StudentApis *studentApis() const { return m_services.studentApis(); }
 
     ClassTimers *timers() const { return m_timers.get(); }
     ClassTransportUpkeep *transportUpkeep() const { return m_upkeep.get(); }
     ClassEngineSwitch *engineSwitch() const { return m_engineSwitch.get(); }
-    ClassReceivedMessages *receivedMessages() const { return m_received.get(); }
 
     // The class's messages, engine events and presence; the window calls it once from its own init.
     void connectMessages();
 
-    // The class start's steps in their order around the window's own: the class record and run data
-    // (false for ids that are no decimal ids), the transports and the engine kind, the recorders.
+    // The class start's steps in their order around the window's own: the class record, run data and the
+    // server's clock asked for (false for ids that are no decimal ids), the transports and the engine kind,
+    // the recorders.
     bool openClass(const ClassInfoEntity &classInfo);
     void startTransports(const ClassInfoEntity &classInfo);
     void startRecorders(const ClassInfoEntity &classInfo);
@@ -77,6 +90,52 @@ public:
     void releaseRoster();
     // True for a non-empty id of decimal digits only: ids name topics, files and engine rooms.
     static bool isDecimalId(const QString &id);
+
+    // The own microphone into the engine's channel or out of it; the engine's answer (0 done).
+    int setLocalAudio(bool enabled);
+
+    // ---- What the class sends -------------------------------------------------------------------------
+    // Each packs its message for the open class, sends it through the dispatcher as this user (the praise
+    // and the award as the roster's teacher) and keeps the roster's function bits in step with it.
+    // This client entered (103) or left (104) the class; the entry also to one member alone.
+    void announcePresence(bool entered);
+    void announcePresenceTo(const QString &uid);
+    // The teacher's class mode (410), to the class or to one member.
+    void switchClassMode(int mode);
+    void tellClassModeTo(const QString &uid, int mode);
+    // The teacher's switches of a member (402): microphone, pen and courseware clicks to the member alone,
+    // the camera to the class (on the own or a student's side only the roster's bit); the courseware clicks
+    // have no bit.
+    void setMemberAudio(const QString &uid, bool enable);
+    void setMemberDraw(const QString &uid, bool enable);
+    void setMemberTrigger(const QString &uid, bool enable);
+    void setMemberVideo(const QString &uid, bool enable);
+    // The teacher's page-turn permission, to the member alone (the roster's bit is the lock's own).
+    void tellPageTurn(const QString &uid, bool allowed);
+    // The functions a member has switched off, to it alone; nothing when none is.
+    void tellDisabledFunctions(const Utility::UserInfo &member);
+    // The own camera, told to the class (684).
+    void announceOwnVideo(bool enabled);
+    // The teacher's praise of a member (403) and award to students (405).
+    void praise(const Utility::UserInfo &member);
+    void giveAward(const QStringList &uids, int awardId);
+    // The page shown of the material (to the class, or to one member) and the material type shown (685).
+    void turnPage(int toPage, const QString &materialId, const QString &toUid = QString());
+    void switchMaterial(int type);
+    // The teacher's highlight of a member (404), the enlarged teacher video (411), the shared desktop (401,
+    // to the class or to one member).
+    void highlightMember(const QString &uid, int highlight);
+    void announceEnlargedVideo(bool zoomIn);
+    void announceSharing(int status, int width, int height, const QString &toUid = QString());
+    // The monitoring commands: an engine switch for the class, a notice, a refresh, a video profile or a
+    // device request for a member, a device switch told to the class; this member's devices, to the asker.
+    void orderEngineSwitch(int sdk);
+    void sendSysMsg(const QString &uid, const QString &content);
+    void sendRefresh(const QString &uid, int type, const QString &alertMsg);
+    void sendVideoProfile(const QString &uid, int profile);
+    void requestDeviceInfo(const QString &uid);
+    void switchMemberDevice(const SwitchDevice &command);
+    void answerDeviceInfo(const ResponseDeviceInfo &devices, const QString &toUid);
 
 signals:
     // ---- The clocks (ClassTimers) --------------------------------------------------------------------
@@ -176,8 +235,6 @@ signals:
     void helpdeskRequested();
     // A tile's praise button: one praise for that member.
     void praiseRequested(const Utility::UserInfo &member);
-    // The screen cut of the chat begins; the window is minimised first while Shift is held.
-    void cutImageStarted();
     // The teacher's tips and the students' demands: a student of the tile column takes demand set `which`
     // (1 or 2, `index` in the class's students); the tips button; the material below the tips: shown at
     // class start (the tips panel joins it), downloaded, not ready after a switch, turned to a page.
@@ -220,8 +277,6 @@ signals:
     void memberAudioRequested(const QString &uid, bool enable);
     void memberDrawRequested(const QString &uid, bool enable);
     void memberTriggerRequested(const QString &uid, bool enable);
-    // The teacher selected a student: the student's camera is on again.
-    void memberVideoFlagSet(const QString &uid, bool enable);
     // The selection undone, the enlarged teacher video back in its tile, the enlarged video told again.
     void selectionCancelRequested();
     void teacherZoomOutRequested();
@@ -232,7 +287,13 @@ signals:
     void engineErrorReported(const QString &sdk, int sdkType, int deviceType, int errCode, const QString &detail);
 
 private:
+    template<typename T> void sendToClass(const T &payload, int type);
+    template<typename T> void sendTo(const QString &uid, const T &payload, int type);
+    void setFunctionBit(const QString &uid, int bit, bool enable);
+    ProtocolEnterOrLeaveClass presence() const;
+
     ClassRole m_role;
+    ClassServices m_services;
     ClassState m_state;
     UserList *m_roster = nullptr; // not owned
     std::unique_ptr<ClassTimers> m_timers;

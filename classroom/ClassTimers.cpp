@@ -87,14 +87,7 @@ qint64 ClassTimers::nowMs() const
 
 int ClassTimers::heartbeatIntervalMs() const
 {
-    return m_heartbeatIntervalMs > 0 ? m_heartbeatIntervalMs : AppContext::instance()->heartBeatInterval();
-}
-
-void ClassTimers::setTickIntervalMs(int ms)
-{
-    for (QTimer *timer : {lateCountdownTimer, recordNowTimer, teacherClockTimer})
-        timer->setInterval(ms);
-    beijingClockTimer.setInterval(ms);
+    return AppContext::instance()->heartBeatInterval();
 }
 
 qint64 ClassTimers::serverNowSecs() const
@@ -127,7 +120,7 @@ void ClassTimers::startHeartbeat()
 void ClassTimers::sendPreClassReport()
 {
     EntityNetworkReplyHolder *reply
-        = TeacherApis::instance()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), 0);
+        = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), 0);
     if (reply != nullptr) {
         QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
             [this](const QString &response) { onPreClassReported(response); });
@@ -198,7 +191,7 @@ void ClassTimers::reportClassDuration()
     const qint64 local = nowSecs();
     const qint64 offsetMs = AppContext::instance()->timeOffset();
     const qint64 s = local + offsetMs / 1000;
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     const qint64 realBegin = m_session.state().realBeginTime;
     if (realBegin == 0 || s < 0 || s <= realBegin) {
         const int ret = mqtt->sendTchClassDuration(0);
@@ -254,7 +247,7 @@ void ClassTimers::recordClassNowTime()
     if (!m_session.state().finishReported && m_session.state().classDuration >= kCourseSeconds) {
         qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
         EntityNetworkReplyHolder *reply
-            = TeacherApis::instance()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), kCourseSeconds);
+            = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), kCourseSeconds);
         if (reply != nullptr) {
             QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
                 [] { qInfo() << "slot_onSuccess_sendClassDuration"; });
@@ -421,6 +414,6 @@ void ClassTimers::stopHeartbeat()
     qInfo() << "slot_updateTchTime heartbeat timer stop.";
     const int reported = qMin(m_session.state().classDuration, kCourseSeconds);
     m_session.state().heartbeatReply
-        = TeacherApis::instance()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), reported);
+        = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), reported);
     qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_session.state().classDuration);
 }

@@ -35,10 +35,7 @@ public:
     // The one clock every decision of the class reads (epoch milliseconds): the program's.
     qint64 nowMs() const;
     qint64 nowSecs() const { return nowMs() / 1000; }
-    // 0 keeps the class context's heartbeat interval.
-    void setHeartbeatIntervalMs(int ms) { m_heartbeatIntervalMs = ms; }
     int heartbeatIntervalMs() const;
-    void setTickIntervalMs(int ms);
 
     // "mm:ss" of the time left in a class that has run the given seconds; "00:00" once over.
     static QString remainingText(int seconds);
@@ -81,5 +78,4 @@ private:
     void stopTeacherCountdown();
 
     ClassSession &m_session;
-    int m_heartbeatIntervalMs = 0;
 };

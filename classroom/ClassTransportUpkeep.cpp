@@ -33,8 +33,8 @@ ClassTransportUpkeep::ClassTransportUpkeep(ClassSession &session)
             qWarning() << "userList is nullptr";
             return;
         }
-        MqttImSdk::instance()->login(m_session.state().classId, m_session.roster()->getCurrentUser().uid,
-            HttpMgr::instance()->getPhpSessionId());
+        m_session.mqtt()->login(
+            m_session.state().classId, m_session.roster()->getCurrentUser().uid, m_session.http()->getPhpSessionId());
     });
 }
 
@@ -75,7 +75,7 @@ void ClassTransportUpkeep::writeRoomEvent(int id, const char *name, const QStrin
 
 void ClassTransportUpkeep::connectMqtt()
 {
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     using U = ClassTransportUpkeep;
     connect(mqtt, &MqttImSdk::signal_loginSuccess, this, &U::mqttLoginSuccess, Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_loginFailure, this, &U::mqttLoginFailure, Qt::UniqueConnection);
@@ -103,7 +103,7 @@ void ClassTransportUpkeep::stopRetries()
 
 void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
 {
-    MqttImSdk::instance()->joinChannel(m_session.state().classId, uid);
+    m_session.mqtt()->joinChannel(m_session.state().classId, uid);
 }
 
 void ClassTransportUpkeep::mqttLogoutSuccess()
@@ -157,26 +157,25 @@ void ClassTransportUpkeep::mqttLoginFailure(int errCode, const QString &errMsg)
 void ClassTransportUpkeep::slot_onMqttReconnectTimer()
 {
     qWarning() << "newMqtt:start mqtt reconnect";
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     const QString uid = GlobalCurrentUser::uid();
     mqtt->destroyClient();
     mqtt->init(uid);
-    mqtt->login(m_session.state().classId, uid, HttpMgr::instance()->getPhpSessionId());
+    mqtt->login(m_session.state().classId, uid, m_session.http()->getPhpSessionId());
     qWarning() << "newMqtt:end mqtt reconnect";
 }
 
 void ClassTransportUpkeep::slot_onMqttReLoginTimer()
 {
     qWarning() << "start mqtt relogin";
-    MqttImSdk::instance()->login(
-        m_session.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    m_session.mqtt()->login(m_session.state().classId, GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
     qWarning() << "end mqtt relogin";
 }
 
 void ClassTransportUpkeep::slot_mqtt_simulateConnectLost()
 {
     qInfo() << "<simulateConnectLost> start logout mqtt.";
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     mqtt->leaveChannel();
     mqtt->logout();
     // The login follows on a timer: the GUI thread keeps running meanwhile.
@@ -188,7 +187,7 @@ void ClassTransportUpkeep::reEnterClass()
     m_reEnterPending = true;
     m_mqttReconnect.stop();
     qInfo() << "<reEnterClassroom> start logout mqtt";
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     if (mqtt->isInChannel())
         mqtt->leaveChannel();
     if (mqtt->isConnected())
@@ -200,7 +199,7 @@ void ClassTransportUpkeep::reEnterClass()
 void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
 {
     qInfo() << "Agora im login signal value is:" << enable;
-    AgoraIMRtmMgr *rtm = AgoraIMRtmMgr::instance();
+    AgoraIMRtmMgr *rtm = m_session.rtm();
     // Every login replaces the last one's connections, so no slot runs twice for one signal.
     disconnectAll(m_rtmConnections);
     if (!enable) {
@@ -245,7 +244,7 @@ void ClassTransportUpkeep::scheduleRelogin()
 void ClassTransportUpkeep::slot_onImReLoginTimer()
 {
     qWarning() << "start agora rtm relogin";
-    AgoraIMRtmMgr::instance()->login(GlobalCurrentUser::uid(), m_session.state().classInfo.rtc_sdk_info.rtm_token);
+    m_session.rtm()->login(GlobalCurrentUser::uid(), m_session.state().classInfo.rtc_sdk_info.rtm_token);
     qWarning() << "end agora rtm relogin";
     writeRoomEvent(249, "agora_signal_relogin", m_session.state().classId);
 }
@@ -255,7 +254,7 @@ void ClassTransportUpkeep::slot_onImReLoginTimer()
 void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
 {
     qInfo() << "Tencent im login signal value is : " << login;
-    TencentIMSdk *im = TencentIMSdk::instance();
+    TencentIMSdk *im = m_session.im();
     if (!login) {
         im->logout();
         disconnectAll(m_tencentConnections);
@@ -285,7 +284,7 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
 void ClassTransportUpkeep::rtmLoginSuccess(quint32 uid)
 {
     qInfo().noquote() << "slot_onRtmLoginSuccess, uid: " + QString::number(uid);
-    AgoraIMRtmMgr::instance()->joinChannel(m_session.state().classId);
+    m_session.rtm()->joinChannel(m_session.state().classId);
     writeRoomEvent(454, "agora_rtm_login_success", m_session.state().classId);
 }
 
@@ -450,9 +449,9 @@ void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const 
     tencentImLogin(true, tencentUserSig);
 
     qInfo() << "im:login MQTT IM";
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     // The broker takes the web session id as the password; it is never logged.
-    mqtt->login(m_session.state().classId, GlobalCurrentUser::uid(), HttpMgr::instance()->getPhpSessionId());
+    mqtt->login(m_session.state().classId, GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
     connectMqtt();
 }
 
@@ -462,7 +461,7 @@ void ClassTransportUpkeep::logoutAll()
         rtmLogin(false, QString());
     tencentImLogin(false, QString());
     stopRetries();
-    MqttImSdk *mqtt = MqttImSdk::instance();
+    MqttImSdk *mqtt = m_session.mqtt();
     if (mqtt->isInChannel())
         mqtt->leaveChannel();
     if (mqtt->isConnected())

@@ -24,7 +24,6 @@ public:
 
     // Tests shorten the waits; the log lines name the delay in force.
     void setRetryDelayMs(int ms);
-    int retryDelayMs() const { return m_retryDelayMs; }
     const QTimer &mqttReconnectTimer() const { return m_mqttReconnect; }
     const QTimer &rtmReloginTimer() const { return m_rtmRelogin; }
     bool isReEnterPending() const { return m_reEnterPending; }

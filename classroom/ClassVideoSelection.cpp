@@ -70,16 +70,8 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
         m_session.state().lastClickedVideoItem = nullptr;
         return;
     }
-    if (m_session.isTeacher() && member.type == UserList::kStudentType) {
-        FunctionControl control;
-        control.classid = m_session.state().classId;
-        control.type = FunctionControl::kCameraVideo;
-        control.uid = member.uid;
-        control.enabled = 1;
-        SendAndReceiveMsg::instance()->sendChannelMsg(
-            control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid());
-        emit m_session.memberVideoFlagSet(member.uid, true);
-    }
+    if (m_session.isTeacher() && member.type == UserList::kStudentType)
+        m_session.setMemberVideo(member.uid, true);
     item->setAlertMsg(
         member.name + QLatin1Char(' ') + Translatelanguage::instance()->translate(QStringLiteral("selecteSomeOne"), 0));
     item->muteVideo(true);

@@ -21,7 +21,6 @@
 #include "classroom/TeacherEnlargeVideo.h"
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetBigVideo.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
@@ -53,22 +52,20 @@
 
 namespace {
 
-constexpr int kCourseSeconds = 1500;
 constexpr int kCoursewareMinHeight = 511;
 
 } // namespace
 
-ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role, AnimationCoursewareView::Hooks courseware)
-    : WidgetClassMode(room)
+ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
+    : WidgetClassMode(container)
     , ui(std::make_unique<Ui::ClassWidget>())
-    , m_session(std::make_unique<ClassSession>(role))
+    , m_session(&session)
     , m_coursewareHooks(std::move(courseware))
-    , m_videoWidgets(new WidgetVideoItemList(role))
+    , m_videoWidgets(new WidgetVideoItemList(session.role()))
 {
     m_modeType = kClassMode;
     m_networkBanner = new NetworkDisconnect(this);
     ui->setupUi(this);
-    m_host = room;
     // In the order of the struct's members.
     m_form = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
         ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer,
@@ -89,20 +86,22 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role, AnimationCoursew
     }
 
     qInfo("signalClassWidgetOpened");
+    // The container's roster goes: the window lets go of it with the session.
+    connect(m_session, &ClassSession::rosterReleased, this, [this] { m_userList = nullptr; });
 
     if (m_session->isStudent())
         m_session->lookUpApiHost();
     m_clocks = std::make_unique<ClassClockView>(*m_session,
         ClassClockView::Widgets {ui->beiJingTimeLable, ui->labelTimeProgress, ui->progressBarCourseTiming,
             ui->labelCourseTiming, m_videoWidgets});
-    connect(m_session.get(), &ClassSession::noticeRequested, this,
+    connect(m_session, &ClassSession::noticeRequested, this,
         [this](const QString &text, int seconds) { showPromptMessage(text, this, seconds, false); });
-    connect(m_session.get(), &ClassSession::alertRequested, this,
+    connect(m_session, &ClassSession::alertRequested, this,
         [this](const QString &text) { MessageBoxGate::about(this, translated("pelto"), text); });
     m_reports = std::make_unique<ClassLogReports>(*m_session);
     m_chatHooks = std::make_unique<ClassChatHooks>(*m_session, ClassChatHooks::Widgets {this, ui->widget_wb});
     m_engineEvents = std::make_unique<ClassEngineEvents>(*m_session, ClassEngineEvents::Widgets {this, m_videoWidgets},
-        [this](const QString &uid) { return m_host != nullptr ? m_host->getUserVideoWidget(uid) : nullptr; });
+        [this](const QString &uid) { return m_videoViewOf ? m_videoViewOf(uid) : nullptr; });
     m_videoEnlarge = std::make_unique<ClassTeacherVideoEnlarge>(
         *m_session, ClassTeacherVideoEnlarge::Widgets {this, ui->widget_wb, ui->widgetVideo, m_videoWidgets});
     m_functions = std::make_unique<ClassFunctionControl>(
@@ -113,15 +112,15 @@ ClassWidget::ClassWidget(WidgetClassRoom *room, ClassRole role, AnimationCoursew
     m_demands = std::make_unique<ClassDemands>(
         *m_session, ClassDemands::Widgets {this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets});
     m_praise = std::make_unique<ClassPraise>(
-        *m_session, ClassPraise::Widgets {this, room != nullptr ? static_cast<QWidget *>(room) : this, m_videoWidgets});
-    connect(m_session.get(), &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
+        *m_session, ClassPraise::Widgets {this, container != nullptr ? container : this, m_videoWidgets});
+    connect(m_session, &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
     connectVideoArea();
 }
 
 void ClassWidget::connectVideoArea()
 {
     // The tiles' requests that the window's own operations carry out.
-    ClassSession *session = m_session.get();
+    ClassSession *session = m_session;
     connect(session, &ClassSession::bigVideoRequested, this,
         [this](const QString &uid) { slot_switchBigVideo(m_videoWidgets->getItemByUid(uid)); });
     connect(session, &ClassSession::smallVideoRequested, this,
@@ -169,8 +168,8 @@ void ClassWidget::init()
         [selection](bool playing) { selection->playingVideo(playing); });
 
     m_session->connectMessages();
-    connect(m_session.get(), &ClassSession::joinChannelRequested, this, &ClassWidget::joinVideoChannel);
-    ClassSession *session = m_session.get();
+    connect(m_session, &ClassSession::joinChannelRequested, this, &ClassWidget::joinVideoChannel);
+    ClassSession *session = m_session;
     connect(session, &ClassSession::selfJoined, this, &ClassWidget::slot_videoChannelJoinedSuccess);
     connect(session, &ClassSession::engineUserLeft, this, &ClassWidget::slot_onChannelUserLeaved);
     connect(session, &ClassSession::selfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
@@ -227,7 +226,7 @@ void ClassWidget::createAwardsList()
     if (m_awardsList == nullptr)
         return;
     // The list shows who is in the channel and the avatars the chat fetches.
-    connect(m_session.get(), &ClassSession::memberChannelChanged, m_awardsList,
+    connect(m_session, &ClassSession::memberChannelChanged, m_awardsList,
         &WidgetAwardsList::slot_onUpdateStudentInChannelState);
     if (m_chat != nullptr)
         connect(m_chat, &WidgetChatBase::signal_studentAvatarUpdated, m_awardsList,
@@ -276,7 +275,6 @@ void ClassWidget::slot_releaseUserList()
 {
     m_userList = nullptr;
     m_session->releaseRoster();
-    emit signal_releaseUserList();
 }
 
 void ClassWidget::slot_resetOriginVideoWidget()
@@ -386,7 +384,7 @@ void ClassWidget::slot_ZoomOutTchVideo()
 
 // ---- Class start ------------------------------------------------------------------------------
 
-void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
+void ClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
 {
     qInfo().noquote() << QStringLiteral("Start Class: cid: %1").arg(classInfo.class_id);
     if (!m_session->openClass(classInfo))
@@ -394,12 +392,8 @@ void ClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &class
     if (!AppContext::instance()->classInfoSwitch())
         ui->btnSwitch->hide();
 
-    m_userList = room != nullptr ? room->getUserList() : nullptr;
+    m_userList = roster;
     m_session->setRoster(m_userList);
-    m_host = room;
-    if (room != nullptr)
-        connect(room, &WidgetClassRoom::signal_releaseUserList, this, &ClassWidget::slot_releaseUserList,
-            Qt::UniqueConnection);
 
     if (m_session->isStudent()) {
         if (!classInfo.cmc.isEmpty()) {

@@ -3,27 +3,15 @@
 
 #include "classroom/ClassFormParts.h"
 #include "classroom/ClassSession.h"
-#include "classroom/TeacherNewCourseTips.h"
 #include "classroom/WidgetClassMode.h"
-#include "core/CourseMaterialType.h"
 #include "net/ClassInfoEntity.h"
-#include "protocol/ChatMessage.h"
-#include "protocol/ImMsgInfo.h"
-#include "protocol/ProtocolUserVideoMuted.h"
-#include "protocol/VistrelHelpdeskEntity.h"
-#include "rtc/ISDKEngine.h"
 #include "session/UserList.h"
 #include "whiteboard/AnimationCoursewareView.h"
-#include "whiteboard/DrawLayer.h"
 
-#include <QMap>
-#include <QPointer>
-#include <QStringList>
-
+#include <functional>
 #include <memory>
 
 class AgoraIMChannelMgr;
-class AnimationCoursewareView;
 class ClassChatHooks;
 class ClassClockView;
 class ClassDemands;
@@ -31,24 +19,12 @@ class ClassPraise;
 class ClassVideoSelection;
 class ClassFunctionControl;
 class ClassMaterialChange;
-class ClassReceivedMessages;
-class BaseEntity;
 class ClassEngineEvents;
-class ClassEngineSwitch;
 class ClassTeacherVideoEnlarge;
 class ClassLogReports;
-class ClassTransportUpkeep;
-class ClassRunData;
-class TeacherNewCourseTips;
-class UserListRoster;
-class ClassTimers;
 class ClassToolButtons;
 class ClassWidgetSetting;
-class EntityNetworkReplyHolder;
 class NetworkDisconnect;
-class QLabel;
-class QPushButton;
-class StudentNewDemandsWidget;
 class TeacherEnlargeVideo;
 class WidgetAwardsList;
 class WidgetBigVideo;
@@ -56,10 +32,8 @@ class WidgetChatBase;
 class WidgetChatDisplay;
 class WidgetColorPallet;
 class WidgetInteraction;
-class WidgetLargeVideoGuide;
 class WidgetPens;
 class WidgetVideoItem;
-class studentclassperference;
 
 namespace Ui {
 class ClassWidget;
@@ -69,9 +43,9 @@ class ClassWidget : public WidgetClassMode
 {
     Q_OBJECT
 public:
-    // The container becomes the parent and the host; the role window that is made passes its role.
-    // The courseware hooks go to the window's H5 courseware view.
-    ClassWidget(WidgetClassRoom *room, ClassRole role, AnimationCoursewareView::Hooks courseware = {});
+    // The container becomes the parent; its class session outlives the window. The courseware hooks go
+    // to the window's H5 courseware view.
+    ClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware = {});
     ~ClassWidget() override;
 
     // Mode operations 1-7.
@@ -83,7 +57,8 @@ public:
 
     // Operations 8-19; 20-27 are slots below.
     virtual void init();
-    virtual void startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo);
+    // The roster is the container's; the session lets go of it when the container does.
+    virtual void startClass(UserList *roster, const ClassInfoEntity &classInfo);
     virtual void cancelSelectVideo();
     virtual void enlargeVideo(bool zoomIn);
     virtual QWidget *createWhiteBoard();
@@ -125,7 +100,9 @@ public:
     ClassToolButtons *toolButtons() const { return m_tools.get(); }
     ClassVideoSelection *selection() const { return m_selection.get(); }
     ClassTeacherVideoEnlarge *videoEnlarge() const { return m_videoEnlarge.get(); }
-    WidgetClassRoom *host() const { return m_host; }
+    // Where the container renders a member's video (none until the container tells).
+    using VideoViewLookup = std::function<QWidget *(const QString &uid)>;
+    void setVideoViewLookup(VideoViewLookup lookup) { m_videoViewOf = std::move(lookup); }
 
     // The class without its widgets: state, clocks, transports, engine switch and the class's subscriptions.
     ClassSession &session() const { return *m_session; }
@@ -135,11 +112,8 @@ public:
     // The form's widgets the components drive.
     const ClassFormParts &form() const { return m_form; }
 
-    // Reports to the log service that other parts of the window make.
-
 signals:
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
-    void signal_releaseUserList();
     void signal_openHomeTesting();
 
 public slots:
@@ -169,9 +143,9 @@ protected:
 
     std::unique_ptr<Ui::ClassWidget> ui;
     ClassFormParts m_form;
-    std::unique_ptr<ClassSession> m_session;
+    ClassSession *m_session; // the container's
     AnimationCoursewareView::Hooks m_coursewareHooks;
-    WidgetClassRoom *m_host = nullptr; // not owned
+    VideoViewLookup m_videoViewOf;
 
     // Children made by init.
     QWidget *m_board = nullptr;

@@ -1,5 +1,6 @@
 #include "classroom/MonitorMemberTab.h"
 
+#include "classroom/ClassSession.h"
 #include "session/UserList.h"
 #include "widgets/UserCheckBox.h"
 
@@ -18,9 +19,10 @@ MonitorMemberTab::MonitorMemberTab(QWidget *parent, bool withMemberType)
     column->addWidget(members);
 }
 
-void MonitorMemberTab::setUsers(UserList *roster, const QString &classId)
+void MonitorMemberTab::setUsers(UserList *roster, ClassSession &session)
 {
-    m_classId = classId;
+    m_session = &session;
+    m_classId = session.state().classId;
     if (roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos()) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class ClassSession;
 class QPushButton;
 class QVBoxLayout;
 class UserCheckBox;
@@ -17,8 +18,9 @@ public:
     // withMemberType: the boxes also carry the member's type.
     explicit MonitorMemberTab(QWidget *parent = nullptr, bool withMemberType = false);
 
-    // Stores the class id and adds one box per roster member in roster order; earlier boxes stay.
-    void setUsers(UserList *roster, const QString &classId);
+    // Takes the class whose session sends the tab's commands and adds one box per roster member in
+    // roster order; earlier boxes stay.
+    void setUsers(UserList *roster, ClassSession &session);
 
     QString classId() const { return m_classId; }
     QList<UserCheckBox *> memberBoxes() const { return m_boxes; }
@@ -28,10 +30,9 @@ protected:
     QList<UserCheckBox *> checkedBoxes() const;
     // Adds the tab's send button below what the tab laid out so far.
     QPushButton *addSendButton();
-    // The form's layout that holds the boxes.
-    QVBoxLayout *memberLayout() const { return m_memberLayout; }
 
     QString m_classId;
+    ClassSession *m_session = nullptr; // not owned: the class outlives its panel
     QList<UserCheckBox *> m_boxes;
 
 private:

@@ -64,12 +64,12 @@ MonitorPanel::MonitorPanel(QWidget *parent)
 
 MonitorPanel::~MonitorPanel() = default;
 
-void MonitorPanel::setUsers(UserList *roster, const QString &classId)
+void MonitorPanel::setUsers(UserList *roster, ClassSession &session)
 {
-    m_sysMsg->setUsers(roster, classId);
-    m_videoProfile->setUsers(roster, classId);
-    m_switchDevice->setUsers(roster, classId);
-    m_reEnter->setUsers(roster, classId);
+    m_sysMsg->setUsers(roster, session);
+    m_videoProfile->setUsers(roster, session);
+    m_switchDevice->setUsers(roster, session);
+    m_reEnter->setUsers(roster, session);
 }
 
 void MonitorPanel::selectSdkQuietly(const QString &name)

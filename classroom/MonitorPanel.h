@@ -9,6 +9,7 @@
 class QComboBox;
 class QPushButton;
 class QTabWidget;
+class ClassSession;
 class UserList;
 class WidgetReEnter;
 class WidgetSendSysMsg;
@@ -23,8 +24,9 @@ public:
     explicit MonitorPanel(QWidget *parent = nullptr);
     ~MonitorPanel() override;
 
-    // Hands the roster and the class id to the four member tabs; a second call adds every member again.
-    void setUsers(UserList *roster, const QString &classId);
+    // Hands the roster and the class, whose session sends the tabs' commands, to the four member tabs; a
+    // second call adds every member again.
+    void setUsers(UserList *roster, ClassSession &session);
 
     WidgetReEnter *reEnterTab() const { return m_reEnter; }
     WidgetSendSysMsg *sysMsgTab() const { return m_sysMsg; }

@@ -2,6 +2,7 @@
 
 #include "classroom/AwardPresentations.h"
 #include "classroom/AwardScene.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
@@ -94,9 +95,10 @@ bool parseAwardRecordReply(const QString &json, AwardRecordReply &reply)
     return true;
 }
 
-PrizeModelWidget::PrizeModelWidget(QWidget *parent)
+PrizeModelWidget::PrizeModelWidget(ClassSession &session, QWidget *parent)
     : PrizeModel(ClassRole::Teacher, parent)
     , ui(std::make_unique<Ui::PrizeModelWidget>())
+    , m_session(session)
 {
     ui->setupUi(this);
     initWidgets();
@@ -520,15 +522,7 @@ void PrizeModelWidget::sendAwardMessage(const QStringList &uids, int awardId)
         qWarning() << "userList is nullptr";
         return;
     }
-    if (uids.isEmpty())
-        return;
-    const QString teacherUid = m_userList->getTeacher().uid;
-    PrizeModelAwardControl award;
-    award.classid = m_classId;
-    award.tid = teacherUid;
-    award.sids = uids.toVector();
-    award.awardid = awardId;
-    SendAndReceiveMsg::instance()->sendChannelMsg(award, SendAndReceiveMsg::MsgType_Prize, teacherUid);
+    m_session.giveAward(uids, awardId);
 }
 
 // Presenting awards.

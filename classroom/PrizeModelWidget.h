@@ -16,6 +16,7 @@
 class AwardPresentations;
 class AwardScene;
 class ClassWidgetSetting;
+class ClassSession;
 class EntityNetworkReplyHolder;
 class ModelWidgetVideo;
 class PrizeModelAnimation;
@@ -46,7 +47,8 @@ public:
     // A call that never reached the server is sent again at most this often.
     static constexpr int kAwardRequestRetries = 2;
 
-    explicit PrizeModelWidget(QWidget *parent = nullptr);
+    // The class's session sends the awards.
+    explicit PrizeModelWidget(ClassSession &session, QWidget *parent = nullptr);
     ~PrizeModelWidget() override;
 
     void enterMode(WidgetClassRoom *room, WidgetVideoItemList *previousItems) override;
@@ -58,7 +60,6 @@ public:
     // Reads a gift folder into the gift files.
     void initGiftInfo();
 
-    bool isNewAwardMode() const { return m_newAwardMode; }
     EntityNetworkReplyHolder *awardRequest() const;
     WidgetMoreGifts *moreGifts() const { return m_moreGifts; }
 
@@ -109,6 +110,7 @@ private:
     void toggleMoreGifts();
 
     std::unique_ptr<Ui::PrizeModelWidget> ui;
+    ClassSession &m_session;
     QPointer<EntityNetworkReplyHolder> m_awardRequest;
     ClassWidgetSetting *m_settingBar = nullptr;
     bool m_newAwardMode = false;

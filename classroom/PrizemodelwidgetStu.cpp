@@ -2,6 +2,7 @@
 
 #include "classroom/AwardPresentations.h"
 #include "classroom/AwardScene.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
 #include "classroom/WidgetClassRoom.h"
@@ -28,10 +29,11 @@ QString address(const void *p)
 
 } // namespace
 
-PrizemodelwidgetStu::PrizemodelwidgetStu(QWidget *parent)
+PrizemodelwidgetStu::PrizemodelwidgetStu(ClassSession &session, QWidget *parent)
     : PrizeModel(ClassRole::Student, parent)
     , ui(std::make_unique<Ui::PrizemodelwidgetStu>())
 {
+    connect(&session, &ClassSession::awardControlReceived, this, &PrizemodelwidgetStu::slot_PrizePresentation);
     ui->setupUi(this);
     setUpAwardArea(ui->widget_main, ui->studentsvideoLayout,
         AwardPresentations::Geometry {-60, 160, PrizeModelAnimation::kStudentRise});

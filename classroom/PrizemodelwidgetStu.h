@@ -14,6 +14,7 @@
 
 class AwardPresentations;
 class AwardScene;
+class ClassSession;
 class ModelWidgetVideo;
 class PrizeModelAnimation;
 class WidgetVideoItem;
@@ -26,7 +27,8 @@ class PrizemodelwidgetStu : public PrizeModel
 {
     Q_OBJECT
 public:
-    explicit PrizemodelwidgetStu(QWidget *parent = nullptr);
+    // The teacher's award commands reach it through the class's session.
+    explicit PrizemodelwidgetStu(ClassSession &session, QWidget *parent = nullptr);
     ~PrizemodelwidgetStu() override;
 
 public slots:

@@ -7,7 +7,6 @@
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/WidgetBigVideo.h"
-#include "classroom/WidgetClassRoom.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -57,15 +56,16 @@ void writeHighlightEvent(const QString &classId, const QString &uid, int mode)
 
 } // namespace
 
-StudentClassWidget::StudentClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
-    : ClassWidget(room, ClassRole::Student, std::move(courseware))
+StudentClassWidget::StudentClassWidget(
+    QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
+    : ClassWidget(container, session, std::move(courseware))
     , m_videoControl(new StudentVideoControlUtil(this))
 {
     // The class video closes with the teacher, and its end gives the microphone back by this window's rule.
     connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
         &StudentVideoControlUtil::slot_teacher_offline);
     m_videoControl->setMicrophoneRestorer([this] { restoreMicrophone(); });
-    ClassSession *events = &session();
+    ClassSession *events = &session;
     connect(events, &ClassSession::sharingDesktopReceived, this, &StudentClassWidget::slot_receiveSharingDesktopMsg);
     connect(events, &ClassSession::functionControlReceived, this, &StudentClassWidget::slot_receiveFunctionControl);
     connect(events, &ClassSession::highlightPersonReceived, this, &StudentClassWidget::slot_receiveHighlightPerson);
@@ -124,7 +124,7 @@ void StudentClassWidget::onStartClass()
     m_videoControl->setClassInfo(state().classInfo);
     downloadResource();
     if (m_monitorPanel != nullptr) {
-        m_monitorPanel->setUsers(m_userList, state().classId);
+        m_monitorPanel->setUsers(m_userList, session());
         m_monitorPanel->updateSDK(GlobalDataMgr::instance()->sdkType());
     }
 }
@@ -193,7 +193,7 @@ void StudentClassWidget::restoreMicrophone()
 {
     if (state().playingVideo || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
         return;
-    SDKProxy::instance()->enableLocalAudio(true);
+    session().setLocalAudio(true);
 }
 
 void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
@@ -274,7 +274,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
         SDKProxy *proxy = SDKProxy::instance();
         if (data.type & FunctionControl::kMicrophone) {
             m_teacherMutedMic = !enabled;
-            proxy->enableLocalAudio(enabled && !isSupervision());
+            session().setLocalAudio(enabled && !isSupervision());
         }
         if (data.type & FunctionControl::kDraw) {
             setOwnDrawBit(enabled);
@@ -324,14 +324,13 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         }
         // Only the highlighted student speaks.
         m_highlightedOther = own ? QString() : data.uid;
-        SDKProxy::instance()->enableLocalAudio(own && !m_teacherMutedMic && !isSupervision());
+        session().setLocalAudio(own && !m_teacherMutedMic && !isSupervision());
         return;
     }
     writeHighlightEvent(state().classId, data.uid, 0);
     m_selection->hideSelectVideo(item);
     item->switchSmallVideo();
-    if (m_host != nullptr)
-        m_host->setUserVideoWidget(data.uid, item->getVideoWidget());
+    emit session().userVideoViewChanged(data.uid, item->getVideoWidget());
     item->update();
     if (data.uid == m_highlightedOther)
         m_highlightedOther.clear();
@@ -380,12 +379,7 @@ void StudentClassWidget::slot_monitorSwitchSDK(int type)
 
 void StudentClassWidget::slot_receiveMonitorCmd(int sdk)
 {
-    ProtocolSdkSwitchCmd cmd;
-    cmd.sdk_type = sdk;
-    cmd.class_id = state().classId;
-    cmd.class_begin_time = state().classInfo.begin_time;
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        cmd, SendAndReceiveMsg::MsgType_SdkSwitchCmd, GlobalCurrentUser::uid());
+    session().orderEngineSwitch(sdk);
 }
 
 void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, const ClassMaterialSwitch &data)

@@ -22,7 +22,7 @@ class StudentClassWidget : public ClassWidget, public ClassWindowTools<IClassWin
 {
     Q_OBJECT
 public:
-    StudentClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
+    StudentClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware);
     ~StudentClassWidget() override;
 
     void init() override;
@@ -42,7 +42,6 @@ public:
     WidgetBigVideo *sharingWindow() const { return m_shareWindow; }
     StudentVideoControlUtil *videoControl() const { return m_videoControl; }
     bool isCameraOffByTeacher() const { return m_cameraOff; }
-    bool isPageTurnAllowed() const { return state().pageTurnAllowed; }
     bool isMicrophoneMutedByTeacher() const { return m_teacherMutedMic; }
     bool isSharingDesktop() const { return state().sharingDesktop; }
 

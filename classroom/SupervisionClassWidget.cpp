@@ -4,8 +4,9 @@
 
 #include <QtDebug>
 
-SupervisionClassWidget::SupervisionClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
-    : StudentClassWidget(room, std::move(courseware))
+SupervisionClassWidget::SupervisionClassWidget(
+    QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
+    : StudentClassWidget(container, session, std::move(courseware))
 {
     qInfo() << " creat SupervisionClassWidget ";
 }

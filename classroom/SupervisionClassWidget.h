@@ -8,7 +8,7 @@ class SupervisionClassWidget : public StudentClassWidget
 {
     Q_OBJECT
 public:
-    SupervisionClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
+    SupervisionClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware);
     ~SupervisionClassWidget() override;
 
     void init() override;

@@ -49,15 +49,11 @@ QString enterText(const ProtocolEnterOrLeaveClass &p)
         .arg(p.supportAnimation);
 }
 
-template<typename T> void sendToClass(const T &payload, int type)
-{
-    SendAndReceiveMsg::instance()->sendChannelMsg(payload, type, GlobalCurrentUser::uid());
-}
-
 } // namespace
 
-TeacherClassWidget::TeacherClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware)
-    : ClassWidget(room, ClassRole::Teacher, std::move(courseware))
+TeacherClassWidget::TeacherClassWidget(
+    QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware)
+    : ClassWidget(container, session, std::move(courseware))
 { }
 
 TeacherClassWidget::~TeacherClassWidget()
@@ -97,9 +93,9 @@ void TeacherClassWidget::init()
     connect(events, &ClassSession::cpuResourceAlarm, this, &TeacherClassWidget::slot_onCpuResourceAlarm);
 }
 
-void TeacherClassWidget::startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo)
+void TeacherClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
 {
-    ClassWidget::startClass(room, classInfo);
+    ClassWidget::startClass(roster, classInfo);
     RequestAudioInfos *durations = RequestAudioInfos::instance();
     connect(durations, &RequestAudioInfos::signal_onSuccess, this, &TeacherClassWidget::slot_onSuccess_getAudioInfos,
         Qt::UniqueConnection);
@@ -178,43 +174,20 @@ void TeacherClassWidget::sendClassStateToNewcomer()
         return;
     }
     for (const Utility::UserInfo &member : m_userList->getUserInfos())
-        sendDisabledFunctions(member);
+        session().tellDisabledFunctions(member);
 }
 
 void TeacherClassWidget::sendClassStateTo(const QString &uid)
 {
-    auto *messages = SendAndReceiveMsg::instance();
-    const QString own = GlobalCurrentUser::uid();
-    TurnToPageData page;
-    page.classid = state().classId;
-    page.toPage = pageToTell(&page.mtlid);
-    if (page.toPage > 0)
-        messages->sendPeerMsg(page, SendAndReceiveMsg::MsgType_WBPage, own, uid);
-    if (state().sharingDesktop) {
-        SharingDesktop sharing;
-        sharing.type = 0;
-        sharing.status = 1;
-        sharing.classid = state().classId;
-        sharing.width = m_shareWidth;
-        sharing.height = m_shareHeight;
-        messages->sendPeerMsg(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop, own, uid);
-    }
+    QString materialId;
+    const int page = pageToTell(&materialId);
+    if (page > 0)
+        session().turnPage(page, materialId, uid);
+    if (state().sharingDesktop)
+        session().announceSharing(1, m_shareWidth, m_shareHeight, uid);
     Utility::UserInfo member;
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
-        sendDisabledFunctions(member);
-}
-
-void TeacherClassWidget::sendDisabledFunctions(const Utility::UserInfo &member)
-{
-    if (member.type != UserList::kStudentType || member.disabledFunctions == 0)
-        return;
-    FunctionControl control;
-    control.classid = state().classId;
-    control.type = member.disabledFunctions;
-    control.uid = member.uid;
-    control.enabled = 0;
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), member.uid);
+        session().tellDisabledFunctions(member);
 }
 
 int TeacherClassWidget::pageToTell(QString *materialId) const
@@ -239,11 +212,10 @@ void TeacherClassWidget::resendCurrentPage()
             board->sendPageTurn(board->currentPageIndex() + 1);
         return;
     }
-    TurnToPageData page;
-    page.classid = state().classId;
-    page.toPage = pageToTell(&page.mtlid);
-    if (page.toPage > 0)
-        sendToClass(page, SendAndReceiveMsg::MsgType_WBPage);
+    QString materialId;
+    const int page = pageToTell(&materialId);
+    if (page > 0)
+        session().turnPage(page, materialId);
 }
 
 void TeacherClassWidget::slot_onImLoginSuccess(quint32 uidParam, int fd)
@@ -364,11 +336,7 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
         m_fallbackAsking = false;
         material()->switchClassMaterial(0);
     }
-    ClassMaterialSwitch change;
-    change.classid = state().classId;
-    change.mtlid = state().classInfo.material.mid;
-    change.type = 0;
-    sendToClass(change, SendAndReceiveMsg::MsgType_SwitchMaterial);
+    session().switchMaterial(0);
 }
 
 void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
@@ -407,11 +375,7 @@ void TeacherClassWidget::sendHighlight(const QString &uid, int highlight)
         qWarning() << "userList is nullptr";
         return;
     }
-    HighlightPerson person;
-    person.classid = state().classId;
-    person.uid = uid;
-    person.highlight = highlight;
-    sendToClass(person, SendAndReceiveMsg::MsgType_HighlightPerson);
+    session().highlightMember(uid, highlight);
 }
 
 void TeacherClassWidget::slot_switchBigVideo(WidgetVideoItem *item)
@@ -466,27 +430,13 @@ void TeacherClassWidget::enlargeVideo(bool zoomIn)
         qInfo() << "enlargeVideo: userList is null.";
         return;
     }
-    EnlargeVideoPerson person;
-    person.class_id = state().classId;
-    person.zoom_in = zoomIn ? 1 : 0;
-    sendToClass(person, SendAndReceiveMsg::MsgType_EnlargeVideo);
+    session().announceEnlargedVideo(zoomIn);
 }
 
 void TeacherClassWidget::slot_setEnableAudio(QString uid, bool enable)
 {
     qInfo().noquote() << QStringLiteral("setEnableAudio, uid:%1, enable:%2").arg(uid).arg(enable ? 1 : 0);
-    FunctionControl control;
-    control.classid = state().classId;
-    control.type = FunctionControl::kMicrophone;
-    control.uid = uid;
-    control.enabled = enable ? 1 : 0;
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        control, SendAndReceiveMsg::MsgType_FunctionControl, GlobalCurrentUser::uid(), uid);
-    if (m_userList == nullptr) {
-        qWarning() << "userList is nullptr";
-        return;
-    }
-    m_userList->setFunctionBits(uid, FunctionControl::kMicrophone, enable);
+    session().setMemberAudio(uid, enable);
 }
 
 // ---- roster checks ----
@@ -689,13 +639,7 @@ void TeacherClassWidget::slot_desktop_btn_clicked(QPushButton *btn)
 
 void TeacherClassWidget::sendSharing(int status, int width, int height)
 {
-    SharingDesktop sharing;
-    sharing.type = 0;
-    sharing.status = status;
-    sharing.classid = state().classId;
-    sharing.width = width;
-    sharing.height = height;
-    sendToClass(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop);
+    session().announceSharing(status, width, height);
 }
 
 void TeacherClassWidget::slot_startScreenCapture(QSize size)

@@ -28,11 +28,11 @@ class TeacherClassWidget : public ClassWidget,
 {
     Q_OBJECT
 public:
-    TeacherClassWidget(WidgetClassRoom *room, AnimationCoursewareView::Hooks courseware);
+    TeacherClassWidget(QWidget *container, ClassSession &session, AnimationCoursewareView::Hooks courseware);
     ~TeacherClassWidget() override;
 
     void init() override;
-    void startClass(WidgetClassRoom *room, const ClassInfoEntity &classInfo) override;
+    void startClass(UserList *roster, const ClassInfoEntity &classInfo) override;
     void cancelSelectVideo() override;
     void enlargeVideo(bool zoomIn) override;
     QWidget *createWhiteBoard() override;
@@ -59,9 +59,7 @@ public:
     TeacherAudioListWidget *audioListWidget() const { return m_audioList; }
     TeacherVideoListWidget *videoListWidget() const { return m_videoList; }
     TeacherTeachingPlanWidget *planWidget() const { return m_planWidget; }
-    bool isDesktopSharing() const { return m_desktopSharing; }
     QSize shareSize() const { return QSize(m_shareWidth, m_shareHeight); }
-    DurationMap audioDurations() const { return m_audioDurations; }
     bool isCpuAlarmShown() const { return m_cpuAlarmShown; }
 
 public slots:
@@ -118,7 +116,6 @@ private:
     void resendCurrentPage();
     // The page the class is on, 1-based, with its material id; 0 when there is none to tell.
     int pageToTell(QString *materialId) const;
-    void sendDisabledFunctions(const Utility::UserInfo &member);
     // A student's client cannot show H5 courseware, by its presence or its own 685: decided once for each member
     // as long as the material stays what the decision made it, and one question open at a time.
     void requestFallback(const QString &sender, bool logOldClient);

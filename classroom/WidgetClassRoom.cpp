@@ -1,6 +1,7 @@
 #include "classroom/WidgetClassRoom.h"
 
 #include "classroom/ClassContainerCommands.h"
+#include "classroom/ClassSession.h"
 #include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
@@ -33,6 +34,8 @@
 #include <QCloseEvent>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 constexpr int kClassSeconds = 1500;
@@ -48,18 +51,6 @@ void writeModeEvent(const QString &classId, int mode)
         .text(QStringLiteral("room"), classId)
         .number(QStringLiteral("mode"), mode)
         .write();
-}
-
-ProtocolEnterOrLeaveClass presencePayload(const QString &classId, bool student, int videoPlayMode)
-{
-    ProtocolEnterOrLeaveClass presence;
-    presence.classid = classId;
-    presence.source = student ? QStringLiteral("12") : QStringLiteral("13");
-    presence.clientVersion = appVersion();
-    presence.video_local_play_capability = videoPlayMode == 1 ? 1 : 0;
-    presence.award_version = 3;
-    presence.supportAnimation = 1;
-    return presence;
 }
 
 } // namespace
@@ -84,16 +75,21 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
 
     m_deviceSettingWidget = new DeviceSettingInClassWidget(this);
 
+    m_session = std::make_unique<ClassSession>(role, ClassServices::program());
+    ClassSession *session = m_session.get();
+
     qInfo() << "<classroom> create ClassWidget instance.";
     ClassWidget *window = nullptr;
     if (role == ClassRole::Teacher)
-        window = new TeacherClassWidget(this, courseware);
+        window = new TeacherClassWidget(this, *session, courseware);
     else if (isSupervision())
-        window = new SupervisionClassWidget(this, courseware);
+        window = new SupervisionClassWidget(this, *session, courseware);
     else
-        window = new StudentClassWidget(this, courseware);
+        window = new StudentClassWidget(this, *session, courseware);
     window->init();
     window->setClassRoom(this);
+    window->setVideoViewLookup([this](const QString &uid) { return getUserVideoWidget(uid); });
+    connect(this, &WidgetClassRoom::signal_releaseUserList, window, &ClassWidget::slot_releaseUserList);
     connect(window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::slot_joinVideoChannelSuccess);
     connect(
         window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
@@ -101,26 +97,29 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     // Back to its normal size, the window puts an enlarged video back where it was.
     connect(m_titleBar, &WidgetTitleBar::signal_restored, window, &ClassWidget::slot_resetOriginVideoWidget);
     m_classWidget = window;
-    m_commands = std::make_unique<ClassContainerCommands>(*this, window->session());
+    ClassContainerCommands::Container container;
+    container.window = this;
+    container.classId = [this] { return m_classId; };
+    container.homeTestingUrl = [this] { return m_homeTestingUrl; };
+    container.isCommented = [this] { return m_isCommented; };
+    container.freeTry = [this] { return m_freeTry; };
+    container.closingChanged = [this](bool closing) { emit signal_closingClassRoom(closing); };
+    container.closed = [this] { emit signal_close(false); };
+    container.homeTestingViewClosed = [this](const QString &classId) { slot_onHomeTestingViewClosed(classId); };
+    m_commands = std::make_unique<ClassContainerCommands>(*session, std::move(container));
     addClassMode(window);
 
     WidgetClassMode *award = nullptr;
-    if (role == ClassRole::Teacher) {
-        award = new PrizeModelWidget(this);
-    } else {
-        auto *studentAward = new PrizemodelwidgetStu(this);
-        // The teacher's award commands reach the student's award mode through the class session.
-        connect(&window->session(), &ClassSession::awardControlReceived, studentAward,
-            &PrizemodelwidgetStu::slot_PrizePresentation);
-        award = studentAward;
-    }
+    if (role == ClassRole::Teacher)
+        award = new PrizeModelWidget(*session, this);
+    else
+        award = new PrizemodelwidgetStu(*session, this);
     award->setClassRoom(this);
     connect(this, &WidgetClassRoom::signal_releaseUserList, award, [award] { award->releaseUserList(); });
     addClassMode(award);
 
     setClassMode(WidgetClassMode::kClassMode);
 
-    ClassSession *session = &window->session();
     connect(session, &ClassSession::windowRefreshRequested, this, &WidgetClassRoom::slot_updateWidget);
     connect(session, &ClassSession::reEnterRequested, this, &WidgetClassRoom::signal_reEnterRequested);
     connect(session, &ClassSession::classModelControlReceived, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
@@ -149,12 +148,12 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
 
 bool WidgetClassRoom::isStudent() const
 {
-    return m_classWidget->session().isStudent();
+    return m_session->isStudent();
 }
 
 void WidgetClassRoom::reEnterClass()
 {
-    m_classWidget->session().transportUpkeep()->reEnterClass();
+    m_session->transportUpkeep()->reEnterClass();
 }
 
 QWidget *WidgetClassRoom::homeTestingWindow() const
@@ -171,7 +170,11 @@ WidgetClassRoom::~WidgetClassRoom()
     // A container destroyed without closing leaves no class for the command check.
     if (!m_closed && !m_classId.isEmpty())
         SendAndReceiveMsg::instance()->clearClassMembers();
-    m_modes.clear();
+    // The modes and their parts hold the session: they go before it does.
+    m_curClassMode = nullptr;
+    m_classWidget = nullptr;
+    const QVector<WidgetClassMode *> modes = std::exchange(m_modes, {});
+    qDeleteAll(modes);
     ui.reset();
 }
 
@@ -274,7 +277,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
                 .write();
         }
         qInfo() << "<classroom> start class, init ClassWidget";
-        m_classWidget->startClass(this, classInfo);
+        m_classWidget->startClass(m_userList, classInfo);
     }
 
     setClassMode(WidgetClassMode::kClassMode);
@@ -376,10 +379,7 @@ bool WidgetClassRoom::changeMode(WidgetClassMode *next)
 
 void WidgetClassRoom::sendEnterorLeaveMsg(bool bEnterMsg)
 {
-    qInfo("entermsg:sendEnterorLeaveMsg bEnterMsg:%d", bEnterMsg ? 1 : 0);
-    SendAndReceiveMsg::instance()->sendChannelMsg(presencePayload(m_classId, isStudent(), m_videoPlayMode),
-        bEnterMsg ? SendAndReceiveMsg::MsgType_EnterClass : SendAndReceiveMsg::MsgType_ExitClass,
-        GlobalCurrentUser::uid());
+    m_session->announcePresence(bEnterMsg);
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
@@ -395,17 +395,13 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
     m_curClassMode->slot_onChannelUserJoined(uid);
     if (!isStudent()) {
         sendClassModeTo(uid);
-        emit m_classWidget->session().memberChannelChanged(uid, true);
+        emit m_session->memberChannelChanged(uid, true);
     }
 }
 
 void WidgetClassRoom::sendClassModeTo(const QString &uid)
 {
-    ClassModelControl control;
-    control.type = m_curClassMode->modeType();
-    control.classid = m_classId;
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid(), uid);
+    m_session->tellClassModeTo(uid, m_curClassMode->modeType());
 }
 
 bool WidgetClassRoom::isClassMember(const QString &uid) const
@@ -429,8 +425,7 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
         showMemberAgain(uid);
     qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64));
     // The newcomer learns of this client; the others know already.
-    SendAndReceiveMsg::instance()->sendPeerMsg(presencePayload(m_classId, isStudent(), m_videoPlayMode),
-        SendAndReceiveMsg::MsgType_EnterClass, GlobalCurrentUser::uid(), uid);
+    m_session->announcePresenceTo(uid);
     if (isStudent())
         return;
     sendClassModeTo(uid);
@@ -448,7 +443,7 @@ void WidgetClassRoom::showMemberAgain(const QString &uid)
     else
         m_curClassMode->slot_onChannelUserJoined(uid);
     if (!isStudent())
-        emit m_classWidget->session().memberChannelChanged(uid, true);
+        emit m_session->memberChannelChanged(uid, true);
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
@@ -461,7 +456,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
     m_userList->setIsInChannel(uid, false);
     m_curClassMode->slot_onChannelUserLeaved(uid);
     if (!isStudent())
-        emit m_classWidget->session().memberChannelChanged(uid, false);
+        emit m_session->memberChannelChanged(uid, false);
 }
 
 void WidgetClassRoom::slot_presenceLeft(const QString &uid)
@@ -516,11 +511,7 @@ void WidgetClassRoom::slot_switchMode(int mode)
     m_modeSwitched = true;
     setClassMode(mode);
     if (!isStudent()) {
-        ClassModelControl control;
-        control.type = mode;
-        control.classid = m_classId;
-        SendAndReceiveMsg::instance()->sendChannelMsg(
-            control, SendAndReceiveMsg::MsgType_ClassMode, GlobalCurrentUser::uid());
+        m_session->switchClassMode(mode);
     }
     const QString shown = m_curClassMode != nullptr ? m_curClassMode->modeName() : QString();
     ActionLog::instance()->actionClick(

@@ -23,6 +23,7 @@
 #include <memory>
 
 class ClassContainerCommands;
+class ClassSession;
 class ClassWidget;
 class DeviceSettingInClassWidget;
 class UserList;
@@ -45,6 +46,8 @@ public:
     // starts the class window.
     void startClass(const ClassInfoEntity &classInfo);
     ClassWidget *classWidget() const { return m_classWidget; }
+    // The class this container shows, owned here and handed to the role window and the award mode.
+    ClassSession &session() const { return *m_session; }
     QString classId() const { return m_classId; }
     // True while the program's class context takes this container's class.
     bool isInClass() const;
@@ -90,7 +93,6 @@ signals:
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
     // The window is closing (true) or stays (false).
     void signal_closingClassRoom(bool bClosing);
-    void SignalAsyncGetMicphoneVolumn();
     // The roster is about to go: every holder drops its pointer now.
     void signal_releaseUserList();
     // The class logged out for a re-entry: whoever made the container closes it and makes a new one.
@@ -159,6 +161,7 @@ private:
     bool m_modeSwitched = false;
     QString m_homeTestingUrl;
     bool m_closed = false;
+    std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
     MemberPacer m_presenceCatchUps;
 };

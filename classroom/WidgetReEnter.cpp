@@ -1,7 +1,6 @@
 #include "classroom/WidgetReEnter.h"
 
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
+#include "classroom/ClassSession.h"
 #include "session/UserList.h"
 #include "widgets/UserCheckBox.h"
 
@@ -51,13 +50,9 @@ void WidgetReEnter::on_btnSendMsg_clicked()
     if (type == 0)
         return;
     for (UserCheckBox *box : checkedBoxes()) {
-        RefreshApp data;
-        data.classid = m_classId;
-        data.uid = box->getUid();
-        data.type = type;
-        data.alertMsg = alertText(type, box->getUserType());
-        SendAndReceiveMsg::instance()->sendPeerMsg(
-            data, SendAndReceiveMsg::MsgType_RefreshApp, GlobalCurrentUser::uid(), data.uid);
-        qInfo().noquote() << QStringLiteral("SendMsg to %1, content:%2").arg(data.uid, data.alertMsg);
+        const QString uid = box->getUid();
+        const QString alertMsg = alertText(type, box->getUserType());
+        m_session->sendRefresh(uid, type, alertMsg);
+        qInfo().noquote() << QStringLiteral("SendMsg to %1, content:%2").arg(uid, alertMsg);
     }
 }

@@ -1,7 +1,6 @@
 #include "classroom/WidgetSendSysMsg.h"
 
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
+#include "classroom/ClassSession.h"
 #include "widgets/UserCheckBox.h"
 
 #include <QComboBox>
@@ -49,13 +48,9 @@ void WidgetSendSysMsg::on_btnSendMsg_clicked()
 {
     qInfo() << "on_btnSendMsg_clicked";
     for (UserCheckBox *box : checkedBoxes()) {
-        SendSysMsg data;
-        data.classid = m_classId;
-        data.uid = box->getUid();
-        data.level = 2;
-        data.content = m_textMessage->toPlainText();
-        SendAndReceiveMsg::instance()->sendPeerMsg(
-            data, SendAndReceiveMsg::MsgType_SendSysMsg, GlobalCurrentUser::uid(), data.uid);
-        qInfo().noquote() << QStringLiteral("SendMsg to %1, content:%2").arg(data.uid, data.content);
+        const QString uid = box->getUid();
+        const QString content = m_textMessage->toPlainText();
+        m_session->sendSysMsg(uid, content);
+        qInfo().noquote() << QStringLiteral("SendMsg to %1, content:%2").arg(uid, content);
     }
 }

@@ -1,7 +1,6 @@
 #include "classroom/WidgetSetVideoProfile.h"
 
-#include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
+#include "classroom/ClassSession.h"
 #include "widgets/UserCheckBox.h"
 
 #include <QComboBox>
@@ -46,12 +45,8 @@ void WidgetSetVideoProfile::on_btnSendMsg_clicked()
     qInfo() << "on_btnSendMsg_clicked";
     for (UserCheckBox *box : checkedBoxes()) {
         qInfo("content:%s", qUtf8Printable(QString::number(m_videoProfile)));
-        SetVideoProfileMsg data;
-        data.classid = m_classId;
-        data.uid = box->getUid();
-        data.video_profile = m_videoProfile;
-        SendAndReceiveMsg::instance()->sendPeerMsg(
-            data, SendAndReceiveMsg::MsgType_SetVideoProfile, GlobalCurrentUser::uid(), data.uid);
-        qInfo("send SetVideoProfileMsg uid:%s, video_profile:%d", qUtf8Printable(data.uid), data.video_profile);
+        const QString uid = box->getUid();
+        m_session->sendVideoProfile(uid, m_videoProfile);
+        qInfo("send SetVideoProfileMsg uid:%s, video_profile:%d", qUtf8Printable(uid), m_videoProfile);
     }
 }

@@ -1,8 +1,8 @@
 #include "classroom/WidgetSwitchDevice.h"
 
+#include "classroom/ClassSession.h"
 #include "protocol/RequestDeivceInfo.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/GlobalCurrentUser.h"
 #include "session/UserList.h"
 
 #include <QComboBox>
@@ -66,10 +66,11 @@ WidgetSwitchDevice::WidgetSwitchDevice(QWidget *parent)
         &WidgetSwitchDevice::slot_responseDevice);
 }
 
-void WidgetSwitchDevice::setUsers(UserList *roster, const QString &classId)
+void WidgetSwitchDevice::setUsers(UserList *roster, ClassSession &session)
 {
     m_userList = roster;
-    m_classId = classId;
+    m_session = &session;
+    m_classId = session.state().classId;
     if (roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos())
@@ -189,11 +190,12 @@ void WidgetSwitchDevice::on_comboBox_deviceName_currentIndexChanged(int index)
 void WidgetSwitchDevice::on_btnGetDeviceInfo_clicked()
 {
     qInfo() << "<switchDevice> start on_btnGetDeviceInfo_clicked";
+    if (m_session == nullptr)
+        return;
     RequestDeivceInfo data;
     data.classid = m_classId;
     data.uid = m_switchDevice.uid;
-    SendAndReceiveMsg::instance()->sendPeerMsg(
-        data, SendAndReceiveMsg::MsgType_RequestDeivceInfo, GlobalCurrentUser::uid(), data.uid);
+    m_session->requestDeviceInfo(data.uid);
     qInfo().noquote() << QStringLiteral("<switchDevice> sent %1 to request device info. strJson:%2")
                              .arg(data.uid, compact(data.toJson()));
 }
@@ -217,6 +219,5 @@ void WidgetSwitchDevice::on_btnSubmit_clicked()
         ? QStringLiteral("Your ") + name + QStringLiteral(" has an exception, System will reconnect for you!")
         : QStringLiteral("系统检测到您的") + name + QStringLiteral("有异常，即将为您重新连接！");
     m_switchDevice.classid = m_classId;
-    SendAndReceiveMsg::instance()->sendChannelMsg(
-        m_switchDevice, SendAndReceiveMsg::MsgType_SwitchDevice, GlobalCurrentUser::uid());
+    m_session->switchMemberDevice(m_switchDevice);
 }

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QPushButton;
+class ClassSession;
 class UserList;
 
 class WidgetSwitchDevice : public QWidget
@@ -18,8 +19,9 @@ class WidgetSwitchDevice : public QWidget
 public:
     explicit WidgetSwitchDevice(QWidget *parent = nullptr);
 
-    // Stores the roster and the class id and adds one member entry per roster member; earlier entries stay.
-    void setUsers(UserList *roster, const QString &classId);
+    // Stores the roster and the class whose session sends the requests and the switch, and adds one member
+    // entry per roster member; earlier entries stay.
+    void setUsers(UserList *roster, ClassSession &session);
     // Refills the device names from the list and selects the last device whose id is curId (0 when none).
     void fillDeviceNames(const QString &curId, const QVector<DeviceItem> &devices);
     // The device at index, or an empty device outside the list.
@@ -48,6 +50,7 @@ private:
     QPushButton *m_btnSubmit = nullptr;
     UserList *m_userList = nullptr;
     QString m_classId;
+    ClassSession *m_session = nullptr; // not owned: the class outlives its panel
     SwitchDevice m_switchDevice;
     ResponseDeviceInfo m_responseDevice;
 };

@@ -101,7 +101,6 @@ void WidgetTitleBar::on_pushButtonMin_clicked()
 {
     if (m_window != nullptr)
         m_window->showMinimized();
-    emit signal_btnMin();
 }
 
 void WidgetTitleBar::on_pushButtonMax_clicked()
@@ -123,7 +122,6 @@ void WidgetTitleBar::toggleMaximized()
             m_window->showMaximized();
     }
     setWindowButtonPicture(ui->pushButtonMax, picture);
-    emit signal_btnMax();
 }
 
 void WidgetTitleBar::on_closePushButton_clicked()

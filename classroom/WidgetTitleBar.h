@@ -32,8 +32,6 @@ public:
     void toggleMaximized();
 
 signals:
-    void signal_btnMin();
-    void signal_btnMax();
     void signal_btnClose();
     // The window went from maximised back to its normal size.
     void signal_restored();

@@ -13,9 +13,9 @@ namespace singleton {
 
 namespace {
 
-// Hosts without a service owner (benchmarks, tools) keep making services on first use; the
-// program and the helper daemon switch to Abort before anything runs.
-std::atomic<OnMissing> s_onMissing {OnMissing::CreateAgain};
+// Constant-initialised, so a host's own setting made while statics are initialised (the test
+// support's) is never overwritten.
+std::atomic<OnMissing> s_onMissing {OnMissing::Abort};
 std::atomic<MissObserver> s_observer {nullptr};
 
 } // namespace

@@ -33,8 +33,10 @@ namespace singleton {
 // What instance() does when the service has not been created (or was destroyed).
 enum class OnMissing
 {
-    Abort, // the programs: a use before the start order made the service is a bug; the message names it
-    CreateAgain, // the default, for tests and benchmarks: a service reset by hand comes back fresh at its next use
+    Abort, // the default, and the programs' normal run: a use before the start order made the service is a
+           // bug; the message names it
+    CreateAgain, // tests and benchmarks, and the programs' shut-down: a service reset by hand (or already
+                 // released) comes back fresh at its next use
 };
 void setOnMissing(OnMissing mode);
 OnMissing onMissing();

@@ -2,6 +2,7 @@
 // centring of a frame larger than the area, the pictures decoded only for a paint and freed with the
 // panel's hiding, and the panel's step repainting only its upper half.
 #include "classroom/AwardScene.h"
+#include "classroom/ClassSession.h"
 #include "classroom/PrizeModelWidget.h"
 #include "tests/support/TestMain.h"
 
@@ -205,7 +206,8 @@ private slots:
 
     void panelFreesPicturesWhenHidden()
     {
-        PrizeModelWidget panel;
+        ClassSession session(ClassRole::Teacher, ClassServices::program());
+        PrizeModelWidget panel(session);
         panel.scene()->timer()->stop();
         panel.resize(1100, 700);
         QVERIFY(panel.scene()->frame(0).isNull());
@@ -220,7 +222,8 @@ private slots:
 
     void panelStepRepaintsUpperHalf()
     {
-        ProbePanel panel;
+        ClassSession session(ClassRole::Teacher, ClassServices::program());
+        ProbePanel panel(session);
         panel.scene()->timer()->stop();
         panel.resize(1100, 700);
         panel.show();

@@ -702,7 +702,7 @@ void TestClassInteraction::functionControl()
     // The teacher leaving the media channel: each student whose camera is off gets it back; the
     // teacher's own bit stays.
     m_f.sent->clear();
-    window->functions()->setVideoFlag(kMiaUid, false);
+    window->session().roster()->setFunctionBits(kMiaUid, FunctionControl::kCameraVideo, false);
     window->leaveVideoChannel();
     QCOMPARE(controls().size(), 2);
     for (const SentMessage &sent : controls()) {

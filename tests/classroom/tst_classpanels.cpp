@@ -1,3 +1,4 @@
+#include "classroom/ClassSession.h"
 #include "classroom/MonitorPanel.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/TeacherNewCourseTips.h"
@@ -487,8 +488,11 @@ void TestClassPanels::reEnterByMemberType()
     QFETCH(QString, studentText);
     UserList roster;
     fillRoster(roster);
+    // The class whose session sends the panel's commands.
+    ClassSession session(ClassRole::Student, ClassServices::program());
+    session.state().classId = kClassId;
     MonitorPanel panel;
-    panel.setUsers(&roster, kClassId);
+    panel.setUsers(&roster, session);
     panel.show();
     WidgetReEnter *tab = panel.reEnterTab();
     if (!choice.isEmpty())
@@ -516,8 +520,11 @@ void TestClassPanels::systemMessageAndProfile()
 {
     UserList roster;
     fillRoster(roster);
+    // The class whose session sends the panel's commands.
+    ClassSession session(ClassRole::Student, ClassServices::program());
+    session.state().classId = kClassId;
     MonitorPanel panel;
-    panel.setUsers(&roster, kClassId);
+    panel.setUsers(&roster, session);
 
     WidgetSendSysMsg *sysTab = panel.sysMsgTab();
     auto *phrase = child<QComboBox>(sysTab, "comboBox_phrase");
@@ -556,9 +563,12 @@ void TestClassPanels::membersAddedAgain()
 {
     UserList roster;
     fillRoster(roster);
+    // The class whose session sends the panel's commands.
+    ClassSession session(ClassRole::Student, ClassServices::program());
+    session.state().classId = kClassId;
     MonitorPanel panel;
-    panel.setUsers(&roster, kClassId);
-    panel.setUsers(&roster, kClassId);
+    panel.setUsers(&roster, session);
+    panel.setUsers(&roster, session);
     QCOMPARE(panel.reEnterTab()->memberBoxes().size(), 4);
     QCOMPARE(panel.sysMsgTab()->memberBoxes().size(), 4);
     QCOMPARE(child<QComboBox>(panel.switchDeviceTab(), "comboBox_role")->count(), 4);
@@ -583,8 +593,11 @@ void TestClassPanels::deviceReportSelection()
     QFETCH(QString, deviceId);
     UserList roster;
     fillRoster(roster);
+    // The class whose session sends the panel's commands.
+    ClassSession session(ClassRole::Student, ClassServices::program());
+    session.state().classId = kClassId;
     MonitorPanel panel;
-    panel.setUsers(&roster, kClassId);
+    panel.setUsers(&roster, session);
     WidgetSwitchDevice *tab = panel.switchDeviceTab();
     child<QComboBox>(tab, "comboBox_deviceType")->setCurrentIndex(1); // microphone
 
@@ -629,8 +642,11 @@ void TestClassPanels::deviceRequestAndSubmit()
 {
     UserList roster;
     fillRoster(roster);
+    // The class whose session sends the panel's commands.
+    ClassSession session(ClassRole::Student, ClassServices::program());
+    session.state().classId = kClassId;
     MonitorPanel panel;
-    panel.setUsers(&roster, kClassId);
+    panel.setUsers(&roster, session);
     WidgetSwitchDevice *tab = panel.switchDeviceTab();
     auto *submit = child<QPushButton>(tab, "btnSubmit");
 

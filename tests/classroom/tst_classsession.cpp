@@ -1,9 +1,11 @@
-// The class session without any window: the class record it accepts, the class's messages reaching its
-// signals in the order they came (and only from those allowed to send them), the praise's two steps, the
-// clocks' view signals on the fake clock, and the roster's release.
+// The class session without any window: made without asking the server anything, the class record it
+// accepts (and the server's clock asked for then), the class's messages reaching its signals in the order
+// they came (and only from those allowed to send them), the praise's two steps, the clocks' view signals on
+// the fake clock, and the roster's release.
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "core/Translatelanguage.h"
+#include "net/EntityNetworkReplyHolder.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/AppContext.h"
 #include "session/UserListRoster.h"
@@ -56,6 +58,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void serverClockAskedWhenTheClassOpens();
     void openClassTakesDecimalIdsOnly_data();
     void openClassTakesDecimalIdsOnly();
     void messagesReachTheSessionInOrder();
@@ -66,8 +69,11 @@ private slots:
     void rosterReleased();
 
 private:
+    // The local API server, with an empty success for every call.
+    void startServer();
     // A session of the role for the class, its members in the roster and the dispatcher's class.
     std::unique_ptr<ClassSession> openSession(ClassRole role);
+    void fillRoster(bool student);
 
     std::unique_ptr<LocalHttpServer> m_server;
     UserList m_roster;
@@ -81,12 +87,16 @@ void TestClassSession::initTestCase()
 
 void TestClassSession::init()
 {
+    TestServices::clock().set(kBegin * 1000);
+}
+
+void TestClassSession::startServer()
+{
     m_server = std::make_unique<LocalHttpServer>(pelto::test::serverCertificate(), pelto::test::serverKey());
     QVERIFY(m_server->isListening());
     m_server->setFallback([](const HttpRecordedRequest &) {
         return HttpCannedAnswer::json(R"({"errorCode":200,"errorMsg":"","data":{}})");
     });
-    TestServices::clock().set(kBegin * 1000);
 }
 
 void TestClassSession::cleanup()
@@ -99,23 +109,45 @@ void TestClassSession::cleanup()
     TestServices::clock().followSystem();
 }
 
-std::unique_ptr<ClassSession> TestClassSession::openSession(ClassRole role)
+void TestClassSession::fillRoster(bool student)
 {
-    const bool student = role == ClassRole::Student;
-    useServerRole(m_server->baseUrl(), student ? QStringLiteral("student") : QStringLiteral("teacher"),
-        student ? kMiaUid : kTeacherUid);
     m_roster.append(member(kTeacherUid, UserList::kTeacherType));
     m_roster.append(member(kMiaUid, UserList::kStudentType));
     m_roster.append(member(kLeoUid, UserList::kStudentType));
     m_roster.setTeacherIdx(0);
     m_roster.setCurUserIdx(student ? 1 : 0);
-    auto session = std::make_unique<ClassSession>(role);
+}
+
+std::unique_ptr<ClassSession> TestClassSession::openSession(ClassRole role)
+{
+    const bool student = role == ClassRole::Student;
+    startServer();
+    useServerRole(m_server->baseUrl(), student ? QStringLiteral("student") : QStringLiteral("teacher"),
+        student ? kMiaUid : kTeacherUid);
+    fillRoster(student);
+    auto session = std::make_unique<ClassSession>(role, ClassServices::program());
     session->connectMessages();
     if (!session->openClass(classInfo()))
         return nullptr;
     session->setRoster(&m_roster);
     SendAndReceiveMsg::instance()->setClassMembers(kClassId, kTeacherUid, {kTeacherUid, kMiaUid, kLeoUid});
     return session;
+}
+
+void TestClassSession::serverClockAskedWhenTheClassOpens()
+{
+    // No server yet: a session is made, and told its roster, without a request.
+    ClassSession session(ClassRole::Teacher, ClassServices::program());
+    QVERIFY(!session.state().serverTimeReply);
+    startServer();
+    m_server->reply(QStringLiteral("/PTV1/Time/now"), HttpCannedAnswer::json(R"({"errorCode":200,"data":{
+        "client_local_ts":1699999999800,"server_local_ts":1700000004000,"server_delay":100}})"));
+    useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
+    TestServices::clock().set(1700000000000);
+    QVERIFY(session.openClass(classInfo()));
+    // The answer sets the offset the class's clocks follow; it was asked for once.
+    QTRY_COMPARE_WITH_TIMEOUT(session.state().serverTimeOffsetMs, qint64(4050), 10000);
+    QCOMPARE(m_server->requests(QStringLiteral("/PTV1/Time/now")).size(), 1);
 }
 
 void TestClassSession::openClassTakesDecimalIdsOnly_data()
@@ -134,8 +166,9 @@ void TestClassSession::openClassTakesDecimalIdsOnly()
 {
     QFETCH(QString, classId);
     QFETCH(bool, taken);
+    startServer();
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
-    ClassSession session(ClassRole::Teacher);
+    ClassSession session(ClassRole::Teacher, ClassServices::program());
     QVERIFY(session.isTeacher() && !session.isStudent());
     MessageCapture capture;
     QCOMPARE(session.openClass(classInfo(classId)), taken);
@@ -286,8 +319,9 @@ void TestClassSession::studentClockSignals()
 
 void TestClassSession::rosterReleased()
 {
-    std::unique_ptr<ClassSession> session = openSession(ClassRole::Student);
-    QVERIFY(session);
+    fillRoster(true);
+    auto session = std::make_unique<ClassSession>(ClassRole::Student, ClassServices::program());
+    session->setRoster(&m_roster);
     session->state().imRoster = new UserListRoster(&m_roster, session.get());
     QSignalSpy released(session.get(), &ClassSession::rosterReleased);
     session->releaseRoster();

@@ -23,6 +23,7 @@
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
+#include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/LoopbackSignalling.h"
@@ -273,7 +274,7 @@ void TestClassStart::joinVideoChannel()
     const ClassInfoEntity info = classInfo(1);
     m_room->initUserList(info);
     ClassWidget *window = m_room->classWidget();
-    window->startClass(m_room.get(), info); // builds the tiles; the join below is the one under test
+    window->startClass(m_room->getUserList(), info); // builds the tiles; the join below is the one under test
     WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(ownUid);
     WidgetVideo other;
     if (tile != nullptr) {
@@ -363,11 +364,11 @@ void TestClassStart::leave()
     const QString ownUid = teacher ? kTeacherUid : kMiaUid;
     useOnlineRole(m_server->baseUrl(), role, ownUid);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
+    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
     window->init();
     const ClassInfoEntity info = classInfo(kind);
     m_room->initUserList(info);
-    window->startClass(m_room.get(), info);
+    window->startClass(m_room->getUserList(), info);
     WidgetVideoItem *own = window->getVideoItemList()->getItemByUid(ownUid);
     QVERIFY(own && own->isJoined());
     if (classDuration >= 0)

@@ -23,6 +23,7 @@
 #include "session/AppContext.h"
 #include "session/Supervision.h"
 #include "signal/MqttImSdk.h"
+#include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
@@ -192,10 +193,10 @@ ProbeClassWidget *TestClassTimers::openWindow(const QString &role, const ClassIn
     setNow(enteredAt);
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
+    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
     window->init();
     m_room->initUserList(info);
-    window->startClass(m_room.get(), info);
+    window->startClass(m_room->getUserList(), info);
     TestServices::clock().set(nowMs);
     // The class start's own clock work is not under test here.
     for (QTimer *timer :
@@ -446,10 +447,10 @@ void TestClassTimers::classCancel()
     leo.sid = QStringLiteral("1003");
     info.students << leo;
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
+    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
     window->init();
     m_room->initUserList(info);
-    window->startClass(m_room.get(), info);
+    window->startClass(m_room->getUserList(), info);
     SendAndReceiveMsg::instance()->setClassMembers(
         kClassId, kTeacherUid, {kTeacherUid, kMiaUid, QStringLiteral("1003")}, {QStringLiteral("800001")});
     WidgetVideoItem *teacher = window->getVideoItemList()->getTeacherItem();
@@ -521,11 +522,9 @@ void TestClassTimers::serverOffset()
     QFETCH(QByteArray, answer);
     QFETCH(qint64, offset);
     m_server->reply(QStringLiteral("/PTV1/Time/now"), HttpCannedAnswer::json(answer));
-    useOnlineRole(m_server->baseUrl(), QStringLiteral("teacher"), kTeacherUid);
-    m_room = std::make_unique<WidgetClassRoom>();
-    // The clock is set before the window asks, so the answer is read on it.
+    // The clock is set before the class opens and asks, so the answer is read on it.
     TestServices::clock().set(1700000000000);
-    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
+    ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(), kBegin);
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(window->state().serverTimeOffsetMs, offset, kWait);
     QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));

@@ -31,6 +31,7 @@
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
+#include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/LoopbackSignalling.h"
@@ -229,11 +230,11 @@ ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString
 {
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
-    auto *window = new ProbeClassWidget(m_room.get(), programClassRole());
+    auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
     window->init();
     const ClassInfoEntity info = classInfo();
     m_room->initUserList(info);
-    window->startClass(m_room.get(), info);
+    window->startClass(m_room->getUserList(), info);
     for (QTimer *timer :
         {window->session().timers()->teacherClockTimer, window->session().timers()->lateCountdownTimer})
         timer->stop();

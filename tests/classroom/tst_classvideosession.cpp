@@ -21,7 +21,7 @@ namespace {
 struct BareVideoArea
 {
     explicit BareVideoArea(bool teacher)
-        : session(teacher ? ClassRole::Teacher : ClassRole::Student)
+        : session(teacher ? ClassRole::Teacher : ClassRole::Student, ClassServices::program())
         , tiles(session.role())
     {
         const ClassInfoEntity info = sampleClass();

@@ -34,6 +34,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/UserList.h"
+#include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
@@ -219,7 +220,8 @@ void TestClassWidget::constructionByRole()
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
     MessageCapture opened;
-    ClassWidget window(&room, pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(&room, session);
 
     QCOMPARE(window.parentWidget(), &room);
     QCOMPARE(window.modeType(), 0);
@@ -257,9 +259,9 @@ void TestClassWidget::constructionByRole()
     for (QTimer *timer : {timers->lateCountdownTimer, timers->durationReportTimer, timers->recordNowTimer,
              timers->teacherClockTimer, timers->studentClockTimer})
         QVERIFY(!timer->isActive());
-    // The server time is asked for in both roles, from the test server: once by the container's own
-    // class window, once by this one.
-    QTRY_COMPARE(m_server->requests(QStringLiteral("/PTV1/Time/now")).size(), 2);
+    // Making the windows asks the server nothing: the server's clock is asked for when a class opens.
+    QCoreApplication::processEvents();
+    QVERIFY(m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty());
 }
 
 void TestClassWidget::initBuildsChildren_data()
@@ -274,7 +276,8 @@ void TestClassWidget::initBuildsChildren()
     const bool student = role == QLatin1String("student");
     WidgetClassRoom room;
     MessageCapture capture;
-    ClassWidget window(&room, pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(&room, session);
     window.init();
     window.setClassRoom(&room);
     QCOMPARE(window.classRoom(), &room);
@@ -331,8 +334,9 @@ void TestClassWidget::adjustVideoWidget()
         list.append(student(QString::number(1001 + i), QStringLiteral("S%1").arg(i)));
     const ClassInfoEntity info = classWith(list);
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
-    window.startClass(room.get(), info);
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
+    window.startClass(room->getUserList(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students + 1);
     window.resize(1024, windowHeight);
     window.selection()->adjustVideoWidget();
@@ -352,7 +356,7 @@ void TestClassWidget::restoreRequestResizesContainer()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
     ClassWidget &window = *room->classWidget();
-    window.startClass(room.get(), info);
+    window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
 
     // Without the request the container keeps its size.
@@ -408,8 +412,9 @@ void TestClassWidget::createVideoDemands()
     useServerRole(m_server->baseUrl(), role, ownUid(role));
     const ClassInfoEntity info = classWith(students);
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
-    window.startClass(room.get(), info);
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
+    window.startClass(room->getUserList(), info);
     QCOMPARE(window.CreateVideo(room->getUserList()), students.size() + 1);
 
     QCOMPARE(window.demands()->demandNote(1) != nullptr, noteOne);
@@ -435,8 +440,9 @@ void TestClassWidget::createVideoTwiceEmptiesColumn()
     const ClassInfoEntity info = classWith({student(QStringLiteral("1001"), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
-    window.startClass(room.get(), info);
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
+    window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     QPointer<WidgetVideoItem> oldTile = window.getVideoItemList()->at(1);
     QVERIFY(oldTile->attachVideoView());
@@ -485,11 +491,12 @@ void TestClassWidget::enterMode()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
     window.init();
     window.setClassRoom(room.get());
     connect(&window.session(), &ClassSession::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
-    window.startClass(room.get(), info);
+    window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     UserList *roster = room->getUserList();
     roster->setIsInChannel(uid, inChannel);
@@ -526,9 +533,10 @@ void TestClassWidget::hideSelectVideo()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ProbeClassWidget window(room.get(), pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ProbeClassWidget window(room.get(), session);
     window.init();
-    window.startClass(room.get(), info);
+    window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     WidgetVideoItem *mia = window.getVideoItemList()->getItemByUid(QLatin1String(kMiaUid));
     WidgetVideoItem *leo = window.getVideoItemList()->getItemByUid(QStringLiteral("1002"));
@@ -563,8 +571,9 @@ void TestClassWidget::enlargeButtonAroundPrizeMode()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
-    window.startClass(room.get(), info);
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
+    window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     auto *enlarge = child<QPushButton>(window.getVideoItemList()->getTeacherItem(), "btnVideoEnlarge");
     window.selection()->checkEnlargeVideoBeforePrizeMode(1);
@@ -579,7 +588,8 @@ void TestClassWidget::muteVideoStudentsOnly()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
     WidgetVideoItemList *tiles = window.getVideoItemList();
     // Before the class starts there is no roster: nothing is changed.
     window.CreateVideo(room->getUserList());
@@ -588,7 +598,7 @@ void TestClassWidget::muteVideoStudentsOnly()
         window.muteVideo(QLatin1String(kMiaUid), true);
         QVERIFY(capture.hasMessage(QtWarningMsg, QStringLiteral("userList is nullptr")));
     }
-    window.startClass(room.get(), info);
+    window.startClass(room->getUserList(), info);
     window.muteVideo(QLatin1String(kMiaUid), true);
     for (int i = 0; i < tiles->count(); ++i) {
         WidgetVideoItem *tile = tiles->at(i);
@@ -628,7 +638,8 @@ void TestClassWidget::modeSwitch()
     // A class window entering its mode sets its own index: from 0 to 0 raises nothing.
     const ClassInfoEntity info = classWith({});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
     window.setClassRoom(room.get());
     QSignalSpy windowSwitched(&window, &WidgetClassMode::switchModeRequested);
     window.enterMode(room.get(), nullptr);
@@ -646,7 +657,8 @@ void TestClassWidget::keysAndPenPopup()
 {
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     WidgetClassRoom room;
-    ClassWidget window(&room, pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(&room, session);
     window.init();
     {
         MessageCapture capture;
@@ -686,9 +698,9 @@ void TestClassWidget::destructorTakesViewsOutOfEngine()
     useServerRole(m_server->baseUrl(), QStringLiteral("teacher"), QLatin1String(kTeacherUid));
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia"))});
     auto room = makeRoom(info);
-    auto *window = new ClassWidget(room.get(), pelto::test::programClassRole());
+    auto *window = makeOwnClassWindow<ClassWidget>(*room);
     window->init();
-    window->startClass(room.get(), info);
+    window->startClass(room->getUserList(), info);
     window->CreateVideo(room->getUserList());
     Utility::UserInfo mia;
     QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), mia));
@@ -754,10 +766,11 @@ void TestClassWidget::chatRowsByRole()
     const ClassInfoEntity info = classWith({student(QLatin1String(kMiaUid), QStringLiteral("Mia")),
         student(QStringLiteral("1002"), QStringLiteral("Leo"))});
     auto room = makeRoom(info);
-    ClassWidget window(room.get(), pelto::test::programClassRole());
+    ClassSession session(pelto::test::programClassRole(), ClassServices::program());
+    ClassWidget window(room.get(), session);
     window.init();
     window.resize(1280, 800);
-    window.startClass(room.get(), info);
+    window.startClass(room->getUserList(), info);
 
     // The panel has the role's phrases; the chat button opens and closes it.
     WidgetChatBase *panel = window.chatWidget();

@@ -49,7 +49,7 @@ ClassRole signedIn(const QString &apiBaseUrl, ClassRole role, const QString &uid
 struct Class
 {
     Class(const QString &apiBaseUrl, ClassRole role, const QString &ownUid)
-        : session(signedIn(apiBaseUrl, role, ownUid))
+        : session(signedIn(apiBaseUrl, role, ownUid), ClassServices::program())
     {
         roster.append(member(kTeacherUid, UserList::kTeacherType));
         roster.append(member(kMiaUid, UserList::kStudentType));

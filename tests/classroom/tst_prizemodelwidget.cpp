@@ -1,6 +1,7 @@
 // The teacher's award mode with the recording engine, a local API server and a captured channel: the award
 // set, giving an award (presentation, roster, record, message, event), tiles still flying, gifts and their
 // folder, the two-way selection, resizes, and the award record's retries and failures.
+#include "classroom/ClassSession.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
 #include "classroom/PrizeModelWidget.h"
@@ -81,6 +82,7 @@ private:
 class TeacherPanel : public PrizeModelWidget
 {
 public:
+    using PrizeModelWidget::PrizeModelWidget;
     void attach(UserList *users, const QString &classId)
     {
         m_userList = users;
@@ -151,12 +153,18 @@ private:
     std::shared_ptr<FakeSdkScript> m_script;
     std::shared_ptr<QStringList> m_sent;
     UserList m_users;
+    // The class the panel's awards go to; it outlives the panel.
+    std::unique_ptr<ClassSession> m_session;
     std::unique_ptr<TeacherPanel> m_panel;
 
     TeacherPanel *enter(const QStringList &students, const QVector<int> &versions = {})
     {
         fillRoster(m_users, students, versions);
-        m_panel = std::make_unique<TeacherPanel>();
+        m_panel.reset();
+        m_session = std::make_unique<ClassSession>(ClassRole::Teacher, ClassServices::program());
+        m_session->setRoster(&m_users);
+        m_session->state().classId = kClassId;
+        m_panel = std::make_unique<TeacherPanel>(*m_session);
         m_panel->attach(&m_users, kClassId);
         m_panel->enterMode(nullptr, nullptr);
         m_panel->resize(1100, 700);
@@ -509,7 +517,8 @@ private slots:
 
     void shippedGiftsAreGifts()
     {
-        TeacherPanel panel;
+        ClassSession session(ClassRole::Teacher, ClassServices::program());
+        TeacherPanel panel(session);
         const QMap<QString, QString> gifts = panel.giftFiles();
         QVERIFY(!gifts.isEmpty());
         for (auto it = gifts.cbegin(); it != gifts.cend(); ++it) {

@@ -1,6 +1,7 @@
 // The student's award mode: its two rows of tiles, and the awards of message 405 arriving over a live broker
 // from the class's teacher (shown, recorded in the roster and the event log) or from anyone else (dropped),
 // gifts from the gift folder, and the pictures kept beside the tiles over a resize.
+#include "classroom/ClassSession.h"
 #include "classroom/ModelWidgetVideo.h"
 #include "classroom/PrizeModelAnimation.h"
 #include "classroom/PrizemodelwidgetStu.h"
@@ -54,6 +55,7 @@ const int kWait = 10000;
 class StudentPanel : public PrizemodelwidgetStu
 {
 public:
+    using PrizemodelwidgetStu::PrizemodelwidgetStu;
     void attach(UserList *users, const QString &classId)
     {
         m_userList = users;
@@ -124,15 +126,17 @@ private:
     QTemporaryDir m_tmp;
     std::shared_ptr<FakeSdkScript> m_script;
     UserList m_users;
+    // The class whose award commands reach the panel; it outlives the panel.
+    std::unique_ptr<ClassSession> m_session;
     std::unique_ptr<StudentPanel> m_panel;
 
     StudentPanel *enter(const QStringList &inChannel)
     {
         fillRoster(m_users, inChannel);
-        m_panel = std::make_unique<StudentPanel>();
-        // The container hands the class's award commands to its award mode, as the class session forwards them.
-        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveAwardControl, m_panel.get(),
-            &StudentPanel::slot_PrizePresentation);
+        m_panel.reset();
+        m_session = std::make_unique<ClassSession>(ClassRole::Student, ClassServices::program());
+        m_session->connectMessages();
+        m_panel = std::make_unique<StudentPanel>(*m_session);
         m_panel->attach(&m_users, kClassId);
         m_panel->enterMode(nullptr, nullptr);
         m_panel->resize(1100, 700);

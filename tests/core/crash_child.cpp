@@ -2,6 +2,7 @@
 #include "core/ConfigFile.h"
 #include "core/MiniDumpMgr.h"
 #include "core/SignalQueueMgr.h"
+#include "core/Singleton.h"
 
 #include <QCoreApplication>
 #include <QTemporaryFile>
@@ -65,6 +66,8 @@ int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(builtin);
+    // No start order here: the services the crash path uses are made on first use.
+    singleton::setOnMissing(singleton::OnMissing::CreateAgain);
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: crash_child <application name> <how> [<possible id given at login>]\n");

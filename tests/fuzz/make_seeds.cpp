@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target from the program's own packers and test answers:
 // make_seeds <corpus folder> <folder of the REST answer fixtures>. Run again when a format changes.
 #include "core/LocalCmdFrame.h"
+#include "core/Singleton.h"
 #include "protocol/LeaveChannelEntity.h"
 #include "protocol/MsgPacker.h"
 #include "protocol/StrokeCodec.h"
@@ -230,6 +231,8 @@ void writeUnzip()
 
 int main(int argc, char *argv[])
 {
+    // No start order here: the packers' services are made on first use.
+    singleton::setOnMissing(singleton::OnMissing::CreateAgain);
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_seeds <corpus folder> <REST fixture folder>\n");
