@@ -524,7 +524,9 @@ void TestWhiteBoard::cacheRepaintsOnlyWhatChanged()
         lines << line;
         board->addUnit(0, line);
     }
+    // The picture is painted a slice at a time (more than one on a slow machine): it is whole once none is due.
     board->grab();
+    QTRY_VERIFY_WITH_TIMEOUT(!board->isPaintPending(), 60000);
     for (auto *line : lines)
         QVERIFY(line->paints <= 1);
 
