@@ -21,6 +21,8 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
     janus iproute2 util-linux
     xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+    # The teacher's class video test stacks its windows under a real window manager.
+    openbox
     # The microphone check's test runs a sound server of its own.
     pulseaudio
     # Chinese texts of the forms and the string table; first family of the style sheets.
