@@ -301,23 +301,31 @@ void TestClassPresence::floodThroughTheBroker()
     QVERIFY(window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
 
     // What this member published meanwhile of what presence makes it send: nothing to the class, and to Mia at most
-    // one catch-up an interval.
-    const QList<MqttTestPeer::Message> all = observer.messages();
-    const qint64 intervals = 2 + elapsed.elapsed() / WidgetClassRoom::kPresenceCatchUpMs;
+    // one catch-up an interval. Her last catch-up may still be on its way to the observer: it is waited for.
     const QList<int> presenceTypes {103, 113, 301, 401, 402, 410};
-    int toMia = 0;
-    for (int i = from; i < all.size(); ++i) {
-        const QJsonObject o = QJsonDocument::fromJson(all.at(i).payload).object();
-        const int type = o.value(QStringLiteral("type")).toInt();
-        if (o.value(QStringLiteral("sender")).toString() != own || !presenceTypes.contains(type))
-            continue;
-        QVERIFY2(all.at(i).topic == peerTopic(kMiaUid),
-            qPrintable(QStringLiteral("%1 on %2").arg(type).arg(all.at(i).topic)));
-        ++toMia;
-    }
+    QStringList elsewhere;
+    const auto sentToMia = [&] {
+        const QList<MqttTestPeer::Message> all = observer.messages();
+        int toMia = 0;
+        elsewhere.clear();
+        for (int i = from; i < all.size(); ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(all.at(i).payload).object();
+            const int type = o.value(QStringLiteral("type")).toInt();
+            if (o.value(QStringLiteral("sender")).toString() != own || !presenceTypes.contains(type))
+                continue;
+            if (all.at(i).topic == peerTopic(kMiaUid))
+                ++toMia;
+            else
+                elsewhere << QStringLiteral("%1 on %2").arg(type).arg(all.at(i).topic);
+        }
+        return toMia;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sentToMia() >= sentPerCatchUp, kWait);
+    const qint64 intervals = 2 + elapsed.elapsed() / WidgetClassRoom::kPresenceCatchUpMs;
+    const int toMia = sentToMia();
+    QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(QStringLiteral(", "))));
     QVERIFY2(toMia <= intervals * sentPerCatchUp,
         qPrintable(QStringLiteral("%1 sent to Mia in %2 intervals").arg(toMia).arg(intervals)));
-    QVERIFY(toMia >= sentPerCatchUp);
     mia.disconnectFrom();
     observer.disconnectFrom();
 }
