@@ -1,4 +1,5 @@
 #include "platform/media/QtAudioFileOutput.h"
+#include "platform/media/DeviceThreads.h"
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
@@ -262,31 +263,6 @@ private:
     QAudioOutput *m_output = nullptr;
 };
 
-namespace {
-
-// The output threads still running; those of outputs that live until the end of the program are
-// ended as the application object goes, so none runs into the library's teardown.
-QList<QThread *> &runningThreads()
-{
-    static QList<QThread *> threads;
-    return threads;
-}
-
-void endThread(QThread *thread)
-{
-    runningThreads().removeAll(thread);
-    thread->quit();
-    thread->wait();
-}
-
-void endRunningThreads()
-{
-    while (!runningThreads().isEmpty())
-        endThread(runningThreads().constFirst());
-}
-
-} // namespace
-
 QtAudioFileOutput::QtAudioFileOutput(QObject *parent)
     : IAudioFileOutput(parent)
     , m_meter(std::make_shared<FileOutputMeter>())
@@ -298,18 +274,13 @@ QtAudioFileOutput::QtAudioFileOutput(QObject *parent)
     connect(m_worker, &FileOutputWorker::started, this, &QtAudioFileOutput::takeStart);
     connect(m_worker, &FileOutputWorker::failed, this, &QtAudioFileOutput::takeFailure);
     m_thread.start();
-    static const bool cleanUpAdded = [] {
-        qAddPostRoutine(endRunningThreads);
-        return true;
-    }();
-    Q_UNUSED(cleanUpAdded)
-    runningThreads().append(&m_thread);
+    devicethreads::track(&m_thread);
 }
 
 QtAudioFileOutput::~QtAudioFileOutput()
 {
     // The output closes its device on its own thread before the thread ends.
-    endThread(&m_thread);
+    devicethreads::end(&m_thread);
 }
 
 void QtAudioFileOutput::play(const QString &file)

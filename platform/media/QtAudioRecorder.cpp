@@ -1,4 +1,5 @@
 #include "platform/media/QtAudioRecorder.h"
+#include "platform/media/DeviceThreads.h"
 
 #include <QAudioEncoderSettings>
 #include <QAudioRecorder>
@@ -116,31 +117,6 @@ private:
     QString m_file;
 };
 
-namespace {
-
-// The recording threads still running; those of recorders that live until the end of the program
-// are ended as the application object goes, so none runs into the library's teardown.
-QList<QThread *> &runningThreads()
-{
-    static QList<QThread *> threads;
-    return threads;
-}
-
-void endThread(QThread *thread)
-{
-    runningThreads().removeAll(thread);
-    thread->quit();
-    thread->wait();
-}
-
-void endRunningThreads()
-{
-    while (!runningThreads().isEmpty())
-        endThread(runningThreads().constFirst());
-}
-
-} // namespace
-
 QtAudioRecorder::QtAudioRecorder(QObject *parent)
     : IAudioRecorder(parent)
     , m_worker(new RecorderWorker)
@@ -153,18 +129,13 @@ QtAudioRecorder::QtAudioRecorder(QObject *parent)
     connect(m_worker, &RecorderWorker::ended, this, &QtAudioRecorder::takeEnd);
     m_thread.start();
     QMetaObject::invokeMethod(m_worker, &RecorderWorker::setUp, Qt::QueuedConnection);
-    static const bool cleanUpAdded = [] {
-        qAddPostRoutine(endRunningThreads);
-        return true;
-    }();
-    Q_UNUSED(cleanUpAdded)
-    runningThreads().append(&m_thread);
+    devicethreads::track(&m_thread);
 }
 
 QtAudioRecorder::~QtAudioRecorder()
 {
     // The recorder closes its device on its own thread before the thread ends.
-    endThread(&m_thread);
+    devicethreads::end(&m_thread);
 }
 
 void QtAudioRecorder::setOutputLocation(const QUrl &location)
