@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -227,6 +228,31 @@ bool waitFor(const std::function<bool()> &done, int limitMs)
     while (!done() && timer.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return done();
+}
+
+QString ms(qint64 value)
+{
+    return value < 0 ? QStringLiteral("-") : QStringLiteral("%1 ms").arg(value);
+}
+
+QString ratio(qint64 ours, qint64 baseline)
+{
+    return ours < 0 || baseline <= 0 ? QStringLiteral("-") : QString::number(double(ours) / double(baseline), 'f', 2);
+}
+
+QList<QByteArray> runChildWords(QProcess &process, const QString &program, const QStringList &arguments, int limitMs)
+{
+    QEventLoop loop;
+    QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return process.readAllStandardOutput().simplified().split(' ');
 }
 
 bool startBroker(pelto::test::MosquittoBroker &broker)

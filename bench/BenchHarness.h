@@ -2,10 +2,14 @@
 // and the one-line result rows that bench/run.sh gathers into its table.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class QProcess;
 
 namespace pelto::test {
 class MosquittoBroker;
@@ -75,5 +79,13 @@ void printRow(const QString &path, const QString &ours, const QString &baseline,
     const QString &goal, const QString &met);
 // A detail line, printed under the table by run.sh.
 void printDetail(const QString &text);
+// A figure in milliseconds for a row, "-" when it is missing (negative).
+QString ms(qint64 value);
+// ours / baseline for a row, "-" when either is missing.
+QString ratio(qint64 ours, qint64 baseline);
+
+// Starts the prepared process and runs this event loop (servers of the benchmark serve meanwhile) until it ends
+// or limitMs passed, when it is killed; its standard output's words.
+QList<QByteArray> runChildWords(QProcess &process, const QString &program, const QStringList &arguments, int limitMs);
 
 } // namespace bench

@@ -121,35 +121,15 @@ Child runChild(const QString &program, const QStringList &arguments)
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setStandardErrorFile(QProcess::nullDevice());
-    QEventLoop loop;
-    QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kGiveUpMs + 10000, &loop, &QEventLoop::quit);
-    process.start(program, arguments);
     // The page server runs on this event loop meanwhile.
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    const QList<QByteArray> words = bench::runChildWords(process, program, arguments, kGiveUpMs + 10000);
     Child child;
-    const QList<QByteArray> words = process.readAllStandardOutput().simplified().split(' ');
     if (words.size() == 6 && words.at(0) == "shown") {
         child.shownMs = words.at(1).toLongLong();
         child.stallMs = words.at(3).toLongLong();
         child.restStallMs = words.at(5).toLongLong();
     }
     return child;
-}
-
-QString ms(qint64 value)
-{
-    return value < 0 ? QStringLiteral("-") : QStringLiteral("%1 ms").arg(value);
-}
-
-QString ratio(qint64 ours, qint64 baseline)
-{
-    return ours < 0 || baseline <= 0 ? QStringLiteral("-") : QString::number(double(ours) / double(baseline), 'f', 2);
 }
 
 QString met(qint64 value, int goal)
@@ -208,13 +188,13 @@ int main(int argc, char *argv[])
     const qint64 stallCold = bench::medianOf(coldStall);
     const qint64 rest = bench::medianOf(oursRest);
     const qint64 restCold = bench::medianOf(coldRest);
-    bench::printRow(shownPath, ms(shown), ms(shownCold), ratio(shown, shownCold),
+    bench::printRow(shownPath, bench::ms(shown), bench::ms(shownCold), bench::ratio(shown, shownCold),
         QStringLiteral("<= %1 ms").arg(kGoalShownMs), met(shown, kGoalShownMs));
-    bench::printRow(stallPath, ms(stall), ms(stallCold), ratio(stall, stallCold),
+    bench::printRow(stallPath, bench::ms(stall), bench::ms(stallCold), bench::ratio(stall, stallCold),
         QStringLiteral("<= %1 ms").arg(kGoalStallMs), met(stall, kGoalStallMs));
     // Where the warm-up's own turn lands: while the user rests at the home window.
-    bench::printRow(
-        restPath, ms(rest), ms(restCold), ratio(rest, restCold), QStringLiteral("figure"), QStringLiteral("-"));
+    bench::printRow(restPath, bench::ms(rest), bench::ms(restCold), bench::ratio(rest, restCold),
+        QStringLiteral("figure"), QStringLiteral("-"));
     const auto list = [](const std::vector<qint64> &values) {
         QStringList words;
         for (qint64 value : values)

@@ -48,34 +48,14 @@ Child runChild(const QString &program, const QStringList &arguments)
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setStandardErrorFile(QProcess::nullDevice());
-    QEventLoop loop;
-    QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(45000, &loop, &QEventLoop::quit);
-    process.start(program, arguments);
     // The page server runs on this event loop meanwhile.
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    const QList<QByteArray> words = bench::runChildWords(process, program, arguments, 45000);
     Child child;
-    const QList<QByteArray> words = process.readAllStandardOutput().simplified().split(' ');
     if (words.size() == 4 && words.at(0) == "shown") {
         child.shownMs = words.at(1).toLongLong();
         child.stallMs = words.at(3).toLongLong();
     }
     return child;
-}
-
-QString ms(qint64 value)
-{
-    return value < 0 ? QStringLiteral("-") : QStringLiteral("%1 ms").arg(value);
-}
-
-QString ratio(qint64 ours, qint64 baseline)
-{
-    return ours < 0 || baseline <= 0 ? QStringLiteral("-") : QString::number(double(ours) / double(baseline), 'f', 2);
 }
 
 } // namespace
@@ -123,10 +103,10 @@ int main(int argc, char *argv[])
     const qint64 shownBare = bench::medianOf(bareShown);
     const qint64 stall = bench::medianOf(oursStall);
     const qint64 stallBare = bench::medianOf(bareStall);
-    bench::printRow(shownPath, ms(shown), ms(shownBare), ratio(shown, shownBare),
+    bench::printRow(shownPath, bench::ms(shown), bench::ms(shownBare), bench::ratio(shown, shownBare),
         QStringLiteral("<= %1 ms").arg(kGoalShownMs),
         shown < 0 ? QStringLiteral("no") : (shown <= kGoalShownMs ? QStringLiteral("yes") : QStringLiteral("no")));
-    bench::printRow(stallPath, ms(stall), ms(stallBare), ratio(stall, stallBare),
+    bench::printRow(stallPath, bench::ms(stall), bench::ms(stallBare), bench::ratio(stall, stallBare),
         QStringLiteral("<= %1 ms").arg(kGoalStallMs),
         stall < 0 ? QStringLiteral("no") : (stall <= kGoalStallMs ? QStringLiteral("yes") : QStringLiteral("no")));
     bench::printDetail(QStringLiteral(
