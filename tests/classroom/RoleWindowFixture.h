@@ -5,9 +5,11 @@
 #include "classroom/ClassWidget.h"
 #include "classroom/WidgetClassRoom.h"
 #include "core/GlobalDataMgr.h"
+#include "core/Paths.h"
 #include "core/Singleton.h"
 #include "core/Translatelanguage.h"
 #include "device/CNsLookup.h"
+#include "media/TeacherVideoListWidget.h"
 #include "net/HttpMgr.h"
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
@@ -31,6 +33,8 @@
 #include "tests/support/httpserver/LocalHttpServer.h"
 #include "widgets/MessageBoxGate.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -133,6 +137,23 @@ inline ClassInfoEntity sampleClass()
     tencent.media_key = QStringLiteral("media-key-5");
     info.rtc_sdk_info_list = {agora, tencent};
     return info;
+}
+
+// Gives the class one class video ("At the zoo") and lays its file down as already downloaded; false when the file
+// cannot be written.
+inline bool addDownloadedVideo(ClassInfoEntity &info)
+{
+    VideoMaterial video;
+    video.id = QStringLiteral("7012");
+    video.video = QStringLiteral("https://127.0.0.1:1/zoo.mp4");
+    video.name = QStringLiteral("At the zoo");
+    info.material.videos = {video};
+    QDir().mkpath(downloadResourceDir());
+    QFile file(TeacherVideoListWidget::videoFilePath(video));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("video bytes");
+    return true;
 }
 
 // Starts and ends the services a class window needs around each test function.

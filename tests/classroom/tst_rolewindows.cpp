@@ -380,16 +380,7 @@ void TestRoleWindows::classVideoFromToolbar()
     // A downloaded class video opens the player from the list; the window's roster answers it.
     QtAV::AVPlayer::setBackendFactory([] { return std::make_unique<FakeAVPlayerBackend>(); });
     ClassInfoEntity info = sampleClass();
-    VideoMaterial video;
-    video.id = QStringLiteral("7012");
-    video.video = QStringLiteral("https://127.0.0.1:1/zoo.mp4");
-    video.name = QStringLiteral("At the zoo");
-    info.material.videos = {video};
-    QDir().mkpath(downloadResourceDir());
-    QFile file(TeacherVideoListWidget::videoFilePath(video));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("video bytes");
-    file.close();
+    QVERIFY(addDownloadedVideo(info));
     m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
     TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
     window->findChild<QPushButton *>(QStringLiteral("btnTeachingVideo"))->click();
@@ -404,7 +395,7 @@ void TestRoleWindows::classVideoFromToolbar()
     QList<SentMessage> sent = ofType(*m_f.sent, 501);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().data().value("type").toInt(), 5);
-    QCOMPARE(sent.first().data().value("videoid").toString(), video.id);
+    QCOMPARE(sent.first().data().value("videoid").toString(), info.material.videos.first().id);
 
     receive(501, kMiaUid, {{"type", 6}, {"classid", kClassId}});
     QVERIFY(window->getVideoReadyForPlaying(kMiaUid));

@@ -105,16 +105,7 @@ void TestTeacherVideoScreen::cleanup()
 void TestTeacherVideoScreen::playingAndEnded()
 {
     ClassInfoEntity info = sampleClass();
-    VideoMaterial video;
-    video.id = QStringLiteral("7012");
-    video.video = QStringLiteral("https://127.0.0.1:1/zoo.mp4");
-    video.name = QStringLiteral("At the zoo");
-    info.material.videos = {video};
-    QDir().mkpath(downloadResourceDir());
-    QFile file(TeacherVideoListWidget::videoFilePath(video));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("video bytes");
-    file.close();
+    QVERIFY(addDownloadedVideo(info));
     m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
     TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
     QVERIFY(window != nullptr);
