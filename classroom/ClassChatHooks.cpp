@@ -94,8 +94,8 @@ void ClassChatHooks::startClass()
         qInfo() << "newchat: pWidgetChatBase is null.";
         return;
     }
-    panel->setClassInfo(m_session.state().classInfo);
-    panel->setClassIdAndUserList(m_session.state().classId, m_session.roster());
+    panel->setClassInfo(m_session.classInfo());
+    panel->setClassIdAndUserList(m_session.classId(), m_session.roster());
     fillPhrases();
 }
 
@@ -103,7 +103,7 @@ void ClassChatHooks::fillPhrases()
 {
     WidgetChatBase *panel = m_panel;
     if (!m_session.isStudent()) {
-        const QVector<ClassUserInfo> &students = m_session.state().classInfo.students;
+        const QVector<ClassUserInfo> &students = m_session.classInfo().students;
         for (int i = 0; i < students.size(); ++i) {
             const ClassUserInfo &student = students.at(i);
             qInfo().noquote()
@@ -133,7 +133,7 @@ void ClassChatHooks::toggleChat()
 {
     const bool open = !m_chatOpen;
     m_chatOpen = open;
-    ChatEventRecord::writeWindow(open, m_session.state().classId);
+    ChatEventRecord::writeWindow(open, m_session.classId());
     WidgetChatBase *panel = m_panel;
     if (panel != nullptr) {
         if (open) {
@@ -158,7 +158,7 @@ void ClassChatHooks::chatClosed()
     qInfo() << "newchat: slot_receiveChatWidgetClose";
     m_chatOpen = false;
     m_widgets.window->setFocus(Qt::OtherFocusReason);
-    ChatEventRecord::writeWindow(false, m_session.state().classId);
+    ChatEventRecord::writeWindow(false, m_session.classId());
     if (m_toolBar != nullptr)
         m_toolBar->slot_setClickedChatBnt(false);
 }
@@ -193,11 +193,11 @@ void ClassChatHooks::receivePhrase(const ImMsgInfo &info, const ChatMessage &mes
     const bool fromTeacher = sender.uid == roster->getTeacher().uid;
     const QString content = fromTeacher ? message.content_cn : message.content_en;
     const QString text = (fromTeacher ? QStringLiteral("老师") : sender.name) + QStringLiteral(": ") + content;
-    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_session.state().classId, content, info.uid);
+    ChatEventRecord::writeMessage(353, QStringLiteral("message_receive"), m_session.classId(), content, info.uid);
     auto *row = new WidgetChatItem;
     row->setOkButtonVisible(message.need_reply != 0);
     row->setSenderUid(info.uid);
-    row->setClassId(m_session.state().classId);
+    row->setClassId(m_session.classId());
     row->bindData(text, SendAndReceiveMsg::MsgType_Chat, headPicture(info.uid), QString());
     showRow(row);
 }

@@ -82,8 +82,7 @@ bool ClassContainerCommands::isOpenableTestUrl(const QString &url)
 
 qint64 ClassContainerCommands::elapsedClassSeconds() const
 {
-    AppContext *context = AppContext::instance();
-    return (context->timeOffset() + m_session.nowMs()) / 1000 - context->classBeginTime();
+    return m_session.serverNowMs() / 1000 - AppContext::instance()->classBeginTime();
 }
 
 void ClassContainerCommands::showBackendToast(const QString &alertMsg)

@@ -9,7 +9,6 @@
 #include "net/BaseEntity.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/StudentApis.h"
-#include "session/AppContext.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +41,7 @@ ClassDemands::ClassDemands(ClassSession &session, const Widgets &widgets)
     connect(&session, &ClassSession::tipsPanelRequested, this, &ClassDemands::createTipsPanel);
     connect(&session, &ClassSession::materialDownloaded, this, &ClassDemands::completeDownload);
     connect(&session, &ClassSession::materialNotReady, this, &ClassDemands::withdrawTips);
-    connect(&session, &ClassSession::materialPageTurned, this, &ClassDemands::turnPage);
+    connect(&session, &ClassSession::currentPageChanged, this, &ClassDemands::turnPage);
     createWidgets();
     if (!session.isStudent()) {
         m_splitter = new QSplitter(Qt::Vertical, widgets.whiteboardArea);
@@ -143,11 +142,11 @@ void ClassDemands::noteClosed(int which)
         note = nullptr;
     }
     const int index = demandStudentIndex(which);
-    const ClassState &state = m_session.state();
-    if (index >= 0 && index < state.classInfo.students.size()) {
-        const ClassUserInfo &student = state.classInfo.students.at(index);
+    const ClassInfoEntity &info = m_session.classInfo();
+    if (index >= 0 && index < info.students.size()) {
+        const ClassUserInfo &student = info.students.at(index);
         EntityNetworkReplyHolder *reply
-            = StudentApis::instance()->readDemandOfStu(this, student.sid, student.demand_id, state.classId);
+            = StudentApis::instance()->readDemandOfStu(this, student.sid, student.demand_id, m_session.classId());
         if (reply != nullptr) {
             connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this,
                 [this, which] { demandPosted(which, true, nullptr); });
@@ -174,8 +173,8 @@ void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
 {
     const int index = demandStudentIndex(which);
     ClassUserInfo student;
-    if (index >= 0 && index < m_session.state().classInfo.students.size())
-        student = m_session.state().classInfo.students.at(index);
+    if (index >= 0 && index < m_session.classInfo().students.size())
+        student = m_session.classInfo().students.at(index);
     const QString set = which == 1 ? QStringLiteral("one") : QStringLiteral("two");
     if (ok) {
         qInfo().noquote() << QStringLiteral("Post %1 student demand statu success. sid: %2, demand_id: %3")
@@ -217,16 +216,16 @@ void ClassDemands::layout()
 
 QMap<int, CustomTipsEntry> &ClassDemands::customTips()
 {
-    return AppContext::instance()->classMaterialType() == 1 ? m_h5CustomTips : m_pdfCustomTips;
+    return m_session.showsCourseware() ? m_h5CustomTips : m_pdfCustomTips;
 }
 
 void ClassDemands::showTeacherTips()
 {
     TeacherNewCourseTips *panel = m_tipsPanel;
-    const int type = AppContext::instance()->classMaterialType();
+    const int type = m_session.materialType();
     if (panel == nullptr || (type != 0 && type != 1))
         return;
-    const int page = m_page;
+    const int page = m_session.currentPage();
     const QMap<QString, QStringList> &course = type == 1 ? m_h5CourseTips : m_pdfCourseTips;
     const QString key = QString::number(page);
     if (course.contains(key))
@@ -240,18 +239,17 @@ void ClassDemands::showTeacherTips()
         panel->clearCustomTips();
 }
 
-void ClassDemands::turnPage(int page)
+void ClassDemands::turnPage()
 {
-    m_page = page;
-    if (m_session.state().tipsShown)
+    if (m_tipsShown)
         showTeacherTips();
 }
 
 void ClassDemands::toggleTips()
 {
-    m_session.state().tipsShown = !m_session.state().tipsShown;
+    m_tipsShown = !m_tipsShown;
     if (m_tipsPanel != nullptr)
-        m_tipsPanel->setVisible(m_session.state().tipsShown);
+        m_tipsPanel->setVisible(m_tipsShown);
 }
 
 void ClassDemands::withdrawTips()
@@ -274,7 +272,7 @@ void ClassDemands::completeDownload()
 
 void ClassDemands::resetTipsWidget()
 {
-    m_session.state().tipsShown = true;
+    m_tipsShown = true;
     if (m_tipsPanel != nullptr)
         m_tipsPanel->setVisible(true);
 }
@@ -282,14 +280,14 @@ void ClassDemands::resetTipsWidget()
 QString ClassDemands::tipContext() const
 {
     return QStringLiteral("mid:%1, page:%2, material type:%3")
-        .arg(m_session.state().classInfo.material.mid)
-        .arg(m_page)
-        .arg(AppContext::instance()->classMaterialType());
+        .arg(m_session.classInfo().material.mid)
+        .arg(m_session.currentPage())
+        .arg(m_session.materialType());
 }
 
 void ClassDemands::storeCustomTips(const QString &content, bool sent)
 {
-    CustomTipsEntry &entry = customTips()[m_page];
+    CustomTipsEntry &entry = customTips()[m_session.currentPage()];
     entry.sent = sent;
     entry.texts << content;
 }
@@ -310,7 +308,7 @@ void ClassDemands::sendTip(const QString &content)
 void ClassDemands::saveCustomTips(const QString &content)
 {
     m_tipReply = StudentApis::instance()->saveSelfTip(
-        this, m_session.state().classInfo.material.mid, m_page, content, AppContext::instance()->classMaterialType());
+        this, m_session.classInfo().material.mid, m_session.currentPage(), content, m_session.materialType());
     if (m_tipReply) {
         connect(
             m_tipReply.data(), &EntityNetworkReplyHolder::signal_onSuccess, this, [this] { tipSent(true, nullptr); });
@@ -322,7 +320,7 @@ void ClassDemands::saveCustomTips(const QString &content)
 void ClassDemands::deleteTips()
 {
     QMap<int, CustomTipsEntry> &own = customTips();
-    const int page = m_page;
+    const int page = m_session.currentPage();
     // The server's copy is cleared by saving an empty tip.
     if (own.contains(page) && own.value(page).sent)
         saveCustomTips(QString());
@@ -331,9 +329,9 @@ void ClassDemands::deleteTips()
 
 void ClassDemands::tipSent(bool ok, const BaseEntity *failure)
 {
-    const QString mid = m_session.state().classInfo.material.mid;
-    const int page = m_page;
-    const int type = AppContext::instance()->classMaterialType();
+    const QString mid = m_session.classInfo().material.mid;
+    const int page = m_session.currentPage();
+    const int type = m_session.materialType();
     if (ok) {
         qInfo().noquote() << QStringLiteral("Success send custom tips, mid:[%1], page:[%2], material type:[%3]")
                                  .arg(mid)
@@ -395,7 +393,7 @@ void ClassDemands::createTipsPanel()
         qCritical() << "New horizontal splillter failed.";
         return;
     }
-    const bool h5 = AppContext::instance()->classMaterialType() == 1;
+    const bool h5 = m_session.showsCourseware();
     QWidget *inUse = h5 ? m_coursewareView : m_board;
     QWidget *other = h5 ? m_board : m_coursewareView;
     if (inUse != nullptr)

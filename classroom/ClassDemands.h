@@ -62,8 +62,8 @@ public:
 
     void showTeacherTips();
     // The material turned to a page: its tips, when they are shown.
-    void turnPage(int page);
-    int currentPage() const { return m_page; }
+    void turnPage();
+    bool tipsShown() const { return m_tipsShown; }
     void toggleTips();
     // The material in use is not downloaded: its tips go away and the tips button waits.
     void withdrawTips();
@@ -102,7 +102,7 @@ private:
     Widgets m_widgets;
     QPointer<QWidget> m_board;
     QPointer<QWidget> m_coursewareView;
-    int m_page = 1;
+    bool m_tipsShown = true;
     QTimer m_thanksOne;
     QTimer m_thanksTwo;
     QPointer<EntityNetworkReplyHolder> m_tipReply;

@@ -43,14 +43,10 @@ ClassEngineEvents::ClassEngineEvents(ClassSession &session, const Widgets &widge
     , m_widgets(widgets)
     , m_recordedView(std::move(recordedView))
 {
-    connect(&m_session.state().noSoundDetector, &MicNoSoundDetector::signal_detectNoSound, this,
-        &ClassEngineEvents::slot_detectNoSound);
-    connect(&m_session.state().noSoundDetector, &MicNoSoundDetector::signal_hearSoundAgain, this,
-        &ClassEngineEvents::slot_hearSoundAgain);
-    connect(&m_session.state().noFrameDetector, &CameraNoFrame::signal_detectNoBitrate, this,
-        &ClassEngineEvents::slot_detectNoBitRate);
-    connect(&m_session.state().noFrameDetector, &CameraNoFrame::signal_detectHaveBitrate, this,
-        &ClassEngineEvents::slot_haveBitRateAgain);
+    connect(&m_noSound, &MicNoSoundDetector::signal_detectNoSound, this, &ClassEngineEvents::slot_detectNoSound);
+    connect(&m_noSound, &MicNoSoundDetector::signal_hearSoundAgain, this, &ClassEngineEvents::slot_hearSoundAgain);
+    connect(&m_noFrame, &CameraNoFrame::signal_detectNoBitrate, this, &ClassEngineEvents::slot_detectNoBitRate);
+    connect(&m_noFrame, &CameraNoFrame::signal_detectHaveBitrate, this, &ClassEngineEvents::slot_haveBitRateAgain);
     // A failed engine or device report joins the reports sent again later.
     connect(&session, &ClassSession::sdkInfoReportSent, this, [this](EntityNetworkReplyHolder *reply) {
         connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
@@ -95,7 +91,7 @@ void ClassEngineEvents::connectEngine()
     // Another member's camera as that member tells the class; a notice of another class is no news here.
     connect(session, &ClassSession::videoMutedReceived, this,
         [this](const ImMsgInfo &info, const ProtocolUserVideoMuted &muted) {
-            if (muted.class_id == m_session.state().classId)
+            if (muted.class_id == m_session.classId())
                 userMuteVideo(info.uid, muted.mute != 0);
         });
 }
@@ -148,7 +144,7 @@ void ClassEngineEvents::userJoined(const QString &uid)
     if (uid == teacherUid) {
         m_session.timers()->teacherJoined();
     } else if (m_session.isTeacher()) {
-        if (m_session.state().teacherVideoEnlarged)
+        if (m_session.teacherVideoEnlarged())
             emit m_session.enlargedVideoAnnounced(true);
         emit m_session.studentJoinedChannel(uid);
     }
@@ -175,17 +171,17 @@ void ClassEngineEvents::userLeaved(const QString &uid)
         return;
     }
     if (uid == m_session.roster()->getTeacher().uid) {
-        m_session.state().teacherArrived = false;
-        if (m_session.state().teacherVideoEnlarged)
+        m_session.teacherLeftChannel();
+        if (m_session.teacherVideoEnlarged())
             emit m_session.teacherZoomOutRequested();
     }
     if (m_session.isStudent()) {
         EventRecord(322, QStringLiteral("other_leave_room"))
-            .text(QStringLiteral("room"), m_session.state().classId)
+            .text(QStringLiteral("room"), m_session.classId())
             .number(QStringLiteral("user"), uid.toLongLong())
             .write();
     }
-    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_session.state().classId).write();
+    EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_session.classId()).write();
 }
 
 void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
@@ -205,7 +201,7 @@ void ClassEngineEvents::userMuteVideo(const QString &uid, bool mute)
 void ClassEngineEvents::slot_currentAudioVolume(const QString &uid, int volume)
 {
     if (uid == GlobalCurrentUser::uid()) {
-        m_session.state().noSoundDetector.detectVolume(uint(qMax(volume, 0)), m_session.roster());
+        m_noSound.detectVolume(uint(qMax(volume, 0)), m_session.roster());
         MouthTimeUploader::instance()->setLevel(volume);
     }
     if (WidgetVideoItem *item = tileOf(uid))
@@ -214,7 +210,7 @@ void ClassEngineEvents::slot_currentAudioVolume(const QString &uid, int volume)
 
 void ClassEngineEvents::slot_currentVideoBitrate(int bitrate)
 {
-    m_session.state().noFrameDetector.detectBitrate(bitrate);
+    m_noFrame.detectBitrate(bitrate);
 }
 
 void ClassEngineEvents::slot_detectNoSound()
@@ -247,13 +243,13 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
         << QStringLiteral("sendAutoDetectMsgToServer result: %1, deviceType: %2").arg(int(result)).arg(deviceType);
     ActionLog::instance()->actionNormal(QStringLiteral("device_auto_check"),
         QStringLiteral("{classid:%1,devicetype:%2,result:%3}")
-            .arg(m_session.state().classId)
+            .arg(m_session.classId())
             .arg(deviceType)
             .arg(int(result)));
     DeviceDetectResult payload;
     payload.deviceType = deviceType;
     payload.result = result ? 1 : 0;
-    payload.classid = m_session.state().classId;
+    payload.classid = m_session.classId();
     const int token = SendAndReceiveMsg::instance()->sendServerMsg(
         payload, SendAndReceiveMsg::MsgType_DeviceDetet, GlobalCurrentUser::uid());
     if (token < 0)
@@ -263,7 +259,7 @@ void ClassEngineEvents::sendDeviceDetectResult(bool result, int deviceType)
 void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail)
 {
     qInfo().noquote() << QStringLiteral("Class id:%1,current sdk type:%2,sdk error code:%3")
-                             .arg(m_session.state().classId)
+                             .arg(m_session.classId())
                              .arg(sdkType)
                              .arg(errCode);
     const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
@@ -291,16 +287,15 @@ void ClassEngineEvents::sdkDeviceError(
 
 void ClassEngineEvents::cameraUsedError()
 {
-    if (m_session.state().cameraBusyShown)
+    if (m_cameraBusyShown)
         return;
-    m_session.state().cameraBusyShown = true;
+    m_cameraBusyShown = true;
     // Opened without a nested event loop; a child of the window, so it goes with it.
     auto *box = new QMessageBox(
         QMessageBox::Warning, translated("pelto"), translated("camerabusy"), QMessageBox::Ok, m_widgets.window);
     box->setObjectName(QStringLiteral("cameraBusyBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    ClassSession *session = &m_session;
-    QObject::connect(box, &QMessageBox::finished, session, [session] { session->state().cameraBusyShown = false; });
+    QObject::connect(box, &QMessageBox::finished, this, [this] { m_cameraBusyShown = false; });
     box->open();
 }
 
@@ -312,7 +307,7 @@ void ClassEngineEvents::slot_currentNetworkQuality(const QString &uid, int txQua
         return;
     if (rxQuality >= 1 && rxQuality <= 3)
         return;
-    if (m_session.state().hostIpAddress.isEmpty()) {
+    if (m_session.apiHostAddress().isEmpty()) {
         qCritical() << "Test local ip address is null.";
         return;
     }
@@ -327,7 +322,7 @@ void ClassEngineEvents::startLocalPingTest()
         return;
     }
     NetworkSpeedTestThread *worker = m_probeFactory ? m_probeFactory() : new NetworkSpeedTestThread(kPingCount);
-    worker->setProperty("ipAddress", m_session.state().hostIpAddress);
+    worker->setProperty("ipAddress", m_session.apiHostAddress());
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("localPingTest"));
     worker->moveToThread(thread);
@@ -346,8 +341,8 @@ void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
 {
     qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
     const qint64 now = m_session.timers()->nowMs();
-    if (now - m_session.state().lastNetworkToastMs >= kToastGapMs) {
-        m_session.state().lastNetworkToastMs = now;
+    if (now - m_lastNetworkToastMs >= kToastGapMs) {
+        m_lastNetworkToastMs = now;
         const auto unsignedTime = uint(rtime);
         if (unsignedTime > 1000) {
             ToastWidget::showToast(QStringLiteral("当前您的网络连接异常。为保证上课质量，请尝试重启路由器或更换网络。"),
@@ -368,7 +363,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
         return;
     const QString url = reply->getUrl();
     qInfo().noquote() << "request->getRequestUrl(): " + url;
-    QStringList &urls = m_session.state().failedTrackUrls;
+    QStringList &urls = m_failedTrackUrls;
     if (entity.errorCode == kEmptyAnswerCode) {
         urls.removeOne(url);
         return;
@@ -382,7 +377,7 @@ void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &en
 
 void ClassEngineEvents::networkResume()
 {
-    const QStringList urls = m_session.state().failedTrackUrls;
+    const QStringList urls = m_failedTrackUrls;
     for (const QString &url : urls) {
         EntityNetworkReplyHolder *reply = StudentApis::instance()->getByUrlWithTimeout(m_widgets.window, url);
         if (reply == nullptr)
@@ -436,4 +431,10 @@ void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, 
             << QStringLiteral("videoTxt no own tile, channel not joined, classId:%1, uid:%2").arg(channel, uid);
     }
     qInfo().noquote() << QStringLiteral("videoTxt end joinVideoChannel uid:%1").arg(uid);
+}
+
+void ClassEngineEvents::startDetectors(const QString &classBeginTime)
+{
+    m_noSound.setClassBeginTime(classBeginTime);
+    m_noFrame.setClassBeginTime(classBeginTime);
 }

@@ -3,9 +3,13 @@
 // warning, network quality with its local ping probe and toasts, and the resend of failed reports.
 #pragma once
 
+#include "rtc/CameraNoFrame.h"
+#include "rtc/MicNoSoundDetector.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -60,6 +64,10 @@ public:
     void cameraUsedError();
     void startLocalPingTest();
     void networkResume();
+    // The microphone and camera watchers count from the class's begin (seconds since the epoch, as text).
+    void startDetectors(const QString &classBeginTime);
+    // The tracking requests that failed, sent again when the network is back.
+    const QStringList &failedTrackUrls() const { return m_failedTrackUrls; }
 
 public slots:
     void slot_currentAudioVolume(const QString &uid, int totalVolume);
@@ -81,4 +89,9 @@ private:
     RecordedView m_recordedView;
     ProbeFactory m_probeFactory;
     QPointer<QThread> m_probeThread;
+    MicNoSoundDetector m_noSound;
+    CameraNoFrame m_noFrame;
+    bool m_cameraBusyShown = false;
+    qint64 m_lastNetworkToastMs = 0;
+    QStringList m_failedTrackUrls;
 };

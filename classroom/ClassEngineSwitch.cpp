@@ -34,7 +34,7 @@ ClassEngineSwitch::~ClassEngineSwitch() = default;
 
 void ClassEngineSwitch::receiveCommand(const ImMsgInfo &, const ProtocolSdkSwitchCmd &cmd)
 {
-    if (cmd.class_id != m_session.state().classId) {
+    if (cmd.class_id != m_session.classId()) {
         qCritical().noquote() << "not channel message:" << cmd.class_id.left(64);
         return;
     }
@@ -86,7 +86,7 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
         emit m_session.studentVideosRestoreRequested();
 
     RtcSdkInfo keys;
-    for (const RtcSdkInfo &entry : m_session.state().classInfo.rtc_sdk_info_list) {
+    for (const RtcSdkInfo &entry : m_session.classInfo().rtc_sdk_info_list) {
         if (entry.rtc_sdk_type == sdkType) {
             keys = entry;
             break;
@@ -97,7 +97,7 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
     qInfo().noquote() << QStringLiteral("switchImLogin, sdkType:%1").arg(sdkType);
     if (sdkType == kRtmKind)
         m_session.transportUpkeep()->rtmLogin(true, keys.rtm_token);
-    emit m_session.joinChannelRequested(m_session.state().classId, GlobalCurrentUser::uid(), keys.media_key);
+    emit m_session.joinChannelRequested(m_session.classId(), GlobalCurrentUser::uid(), keys.media_key);
     return true;
 }
 
@@ -106,7 +106,7 @@ void ClassEngineSwitch::sendSdkSwitchReply(bool ok)
     m_replyPending = false;
     ProtocolSdkSwitchReply reply;
     reply.sdk_type = AVSDK::toSDKCoreOrNone(m_session.engine()->getSdkType());
-    reply.class_id = m_session.state().classId;
+    reply.class_id = m_session.classId();
     reply.uuid = m_switchUuid;
     reply.result = ok ? 0 : 1;
     m_session.dispatcher()->sendRtcChangeMsg(
@@ -121,7 +121,7 @@ void ClassEngineSwitch::selfJoined()
 
 void ClassEngineSwitch::receiveReply(const ImMsgInfo &info, const ProtocolSdkSwitchReply &reply)
 {
-    if (reply.class_id != m_session.state().classId) {
+    if (reply.class_id != m_session.classId()) {
         qCritical().noquote() << "not channel message:" << reply.class_id.left(64);
         return;
     }
@@ -137,7 +137,7 @@ void ClassEngineSwitch::requestChannelKey()
     qWarning() << "slot_onReuqestChannelKey";
     // The engines cannot renew a key in place: the new key is taken by leaving and joining again.
     m_rejoinOnSigUpdate = true;
-    requestSdkSig(m_session.state().classId);
+    requestSdkSig(m_session.classId());
 }
 
 void ClassEngineSwitch::requestSdkSig(const QString &classId)
@@ -189,7 +189,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
     if (proxy->getSdkType() == kTencentKind)
         GlobalDataMgr::instance()->setSdkParam(current.media_key);
     proxy->leaveClass();
-    emit m_session.joinChannelRequested(m_session.state().classId, GlobalCurrentUser::uid(), current.media_key);
+    emit m_session.joinChannelRequested(m_session.classId(), GlobalCurrentUser::uid(), current.media_key);
 }
 
 void ClassEngineSwitch::slot_onFailure_updateSdkSig(const BaseEntity &baseEntity)

@@ -31,7 +31,7 @@ ClassFunctionControl::ClassFunctionControl(ClassSession &session, const Widgets 
 
 bool ClassFunctionControl::isTurnPageLocked() const
 {
-    return m_session.state().turnPageLocked;
+    return m_session.pageTurnsLocked();
 }
 
 void ClassFunctionControl::sendOwnVideoMuted(bool enable)
@@ -95,18 +95,8 @@ void ClassFunctionControl::unmuteAllAudioFlags(bool includeTeacher)
 
 void ClassFunctionControl::toggleTurnPageLock()
 {
-    bool &locked = m_session.state().turnPageLocked;
-    locked = !locked;
-    const bool enabled = !locked;
-    if (UserList *roster = m_session.roster()) {
-        for (const Utility::UserInfo &member : roster->getUserInfos()) {
-            if (member.type == UserList::kTeacherType)
-                continue;
-            if (member.isInChannel())
-                m_session.tellPageTurn(member.uid, enabled);
-            roster->setFunctionBits(member.uid, FunctionControl::kTurnPage, enabled);
-        }
-    }
+    m_session.lockPageTurns(!m_session.pageTurnsLocked());
+    const bool enabled = !m_session.pageTurnsLocked();
     qInfo() << "Teacher disable turning page function value: " << enabled;
     ActionLog::instance()->actionClick(
         QStringLiteral("click_teacher_mute_turnpage"), QStringLiteral("{All student, flag:%2}").arg(enabled ? 1 : 0));

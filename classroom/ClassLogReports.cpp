@@ -49,7 +49,7 @@ ClassLogReports::ClassLogReports(ClassSession &session)
     : m_session(session)
 {
     connect(&session, &ClassSession::ownPraiseReceived, this,
-        [this](const QString &teacherUid) { postEncourage(m_session.state().classId, teacherUid); });
+        [this](const QString &teacherUid) { postEncourage(m_session.classId(), teacherUid); });
     connect(&session, &ClassSession::classEventReportRequested, this, &ClassLogReports::postClassEvent);
     connect(&session, &ClassSession::networkQualityReportRequested, this, &ClassLogReports::postNetworkQuality);
     connect(&session, &ClassSession::sdkInfoReportRequested, this, &ClassLogReports::postSdkInfo);
@@ -79,7 +79,7 @@ QString ClassLogReports::classEventUrl(const QString &room, const QString &uid, 
 
 void ClassLogReports::postClassEvent(int event)
 {
-    const QString url = classEventUrl(m_session.state().classId, currentUid(), event);
+    const QString url = classEventUrl(m_session.classId(), currentUid(), event);
     HttpMgr::instance()->sendTrackGet(url);
     qInfo().noquote() << QStringLiteral("Post collect event: %1").arg(url);
 }
@@ -114,7 +114,7 @@ void ClassLogReports::postSdkInfo(
     const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark)
 {
     SdkInfoReport report;
-    report.classId = m_session.state().classId;
+    report.classId = m_session.classId();
     report.sdk = sdk;
     SDKProxy::instance()->getSdkVersion(report.version);
     report.deviceId = deviceId;
@@ -132,7 +132,6 @@ void ClassLogReports::postSdkInfo(
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    m_session.state().sdkInfoReply = reply;
     emit m_session.sdkInfoReportSent(reply);
 }
 
@@ -143,7 +142,6 @@ void ClassLogReports::postEncourage(const QString &classId, const QString &uid)
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    m_session.state().encourageReply = reply;
     connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
         [](const BaseEntity &failure) { qInfo() << "slot_onFailure_getPostEncourage:" << failure.errorCode; });
 }

@@ -6,7 +6,6 @@
 #include "protocol/ClassMaterialSwitch.h"
 #include "protocol/TurnToPageData.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
-#include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/SignalBrushMgr.h"
@@ -65,7 +64,7 @@ ClassMaterialChange::ClassMaterialChange(ClassSession &session, const Widgets &w
 
 int ClassMaterialChange::currentPage() const
 {
-    return m_session.state().currentPage;
+    return m_session.currentPage();
 }
 
 QString ClassMaterialChange::pageText(int pageNum, int totalNum)
@@ -104,9 +103,8 @@ void ClassMaterialChange::switchClicked()
 {
     int type = 0;
     if (!m_session.isStudent()) {
-        type = AppContext::instance()->classMaterialType() != 1 ? 1 : 0;
-        switchClassMaterial(type);
-        type = AppContext::instance()->classMaterialType();
+        switchClassMaterial(m_session.showsCourseware() ? 0 : 1);
+        type = m_session.materialType();
     }
     sendMaterialSwitch(type);
 }
@@ -135,12 +133,9 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
             pallet->changePalletType(own.paletteType);
         pallet->setDefaultColor(own.penColor);
     }
-    const int materialType = AppContext::instance()->classMaterialType();
-    // Read before the material shows its first page, which counts as a turn to page 1. The first
-    // page needs no going back to.
-    const int shown
-        = m_session.isStudent() ? 0 : AppContext::instance()->shownPage(m_session.state().classId, materialType);
-    m_pageToRestore = shown > 1 ? shown : 0;
+    const int materialType = m_session.materialType();
+    // Read before the material shows its first page, which counts as a turn to page 1.
+    m_pageToRestore = m_session.isStudent() ? 0 : m_session.pageToGoBackTo();
     qInfo().noquote() << QStringLiteral("This class init material type: ")
             + (materialType == 1 ? QStringLiteral("Animation") : QStringLiteral("Pdf"));
     if (materialType == 1)
@@ -182,7 +177,7 @@ void ClassMaterialChange::startBoard(const ClassInfoEntity &classInfo)
     board->connectDrawMsgSignals(true);
     // A class record without any material has nothing for the board to show.
     const bool hasMaterial = !material.mid.isEmpty() || !material.mainurl.isEmpty();
-    if (AppContext::instance()->classMaterialType() != 0)
+    if (m_session.materialType() != 0)
         return;
     if (!hasMaterial) {
         board->hide();
@@ -221,8 +216,7 @@ void ClassMaterialChange::showPdf()
 
 void ClassMaterialChange::switchClassMaterial(int type)
 {
-    qInfo() << "Switch class material type: " << type;
-    AppContext::instance()->setClassMaterialType(type);
+    m_session.showMaterial(type);
     const bool teacher = !m_session.isStudent();
     if (type == 1) {
         ++m_switchesToAnimation;
@@ -250,7 +244,7 @@ void ClassMaterialChange::loadBoardMaterial()
     WidgetWhiteBoard *board = m_widgets.board;
     if (board == nullptr || !board->materialFilePath().isEmpty())
         return;
-    const ClassMaterial &material = m_session.state().classInfo.material;
+    const ClassMaterial &material = m_session.classInfo().material;
     board->setMaterialInfo(material.mid, material.mainurl, material.backurl);
     if (!material.mainurl.isEmpty())
         board->loadPdfMaterial();
@@ -287,7 +281,7 @@ void ClassMaterialChange::usePdf()
     if (!m_session.isStudent()) {
         m_widgets.form.btnTurnPageControll->show();
         emit m_session.classEventReportRequested(kPdfClassEvent);
-    } else if (m_session.state().pageTurnAllowed) {
+    } else if (m_session.pageTurnAllowed()) {
         setPageToolEnabled(true);
     }
     if (view != nullptr)
@@ -301,11 +295,8 @@ void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 
 void ClassMaterialChange::turnPage(int pageNumber)
 {
-    ClassState &state = m_session.state();
-    state.currentPage = pageNumber;
-    if (m_pageToRestore == 0)
-        AppContext::instance()->setShownPage(state.classId, AppContext::instance()->classMaterialType(), pageNumber);
-    emit m_session.materialPageTurned(pageNumber);
+    // A re-entry's first page is not kept until the page it left is back.
+    m_session.pageShown(pageNumber, m_pageToRestore == 0);
 }
 
 void ClassMaterialChange::restorePage()
@@ -314,9 +305,8 @@ void ClassMaterialChange::restorePage()
     if (page <= 0)
         return;
     m_pageToRestore = 0;
-    qInfo().noquote()
-        << QStringLiteral("re-entered class %1: back to page %2").arg(m_session.state().classId).arg(page);
-    if (AppContext::instance()->classMaterialType() == 1) {
+    qInfo().noquote() << QStringLiteral("re-entered class %1: back to page %2").arg(m_session.classId()).arg(page);
+    if (m_session.showsCourseware()) {
         if (AnimationCoursewareView *view = m_widgets.coursewareView)
             view->gotoPage(page - 1, true);
         return;
@@ -346,7 +336,7 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
         qDebug() << "clicked page: " << page << " current page:" << index;
         if (page >= 0 && page != index + 1) {
             // The student is on another page: back to the teacher's, and the click is not played.
-            m_session.turnPage(index + 1, m_session.state().classInfo.material.mid);
+            m_session.turnPage(index + 1, m_session.classInfo().material.mid);
             return;
         }
     }
@@ -356,7 +346,7 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
 
 void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
 {
-    if (AppContext::instance()->classMaterialType() == 1)
+    if (m_session.showsCourseware())
         return;
     setZoomAndPageButtons(enabled);
 }

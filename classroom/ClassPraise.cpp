@@ -146,22 +146,21 @@ void ClassPraise::play(PraiseEffectsWidget *animation)
 
 void ClassPraise::awardsClosed()
 {
-    m_session.state().awardsShown = false;
     m_widgets.window->setFocus(Qt::OtherFocusReason);
 }
 
-void ClassPraise::clickCutImage()
+void ClassPraise::clickCutImage(bool shiftHeld)
 {
-    if (m_session.state().pressShift)
+    if (shiftHeld)
         m_widgets.window->window()->showMinimized();
-    qDebug() << "slot_clickCutImage isPressShift:" << m_session.state().pressShift;
+    qDebug() << "slot_clickCutImage isPressShift:" << shiftHeld;
 }
 
-void ClassPraise::clickCutImageFinish()
+void ClassPraise::clickCutImageFinish(bool shiftHeld)
 {
     if (m_widgets.window->window()->isMinimized())
         m_widgets.window->window()->showNormal();
-    qDebug() << "slot_clickCutImage isPressShift:" << m_session.state().pressShift;
+    qDebug() << "slot_clickCutImage isPressShift:" << shiftHeld;
 }
 
 WidgetAwardsList *ClassPraise::createAwardsList()

@@ -25,7 +25,7 @@ void ClassReceivedMessages::encourage(const ImMsgInfo &info, const EncourageMess
     const bool known = roster->getUserByUid(data.uid, member);
     qInfo().noquote() << "slot_receiveEncourageMsg classId:" << data.classid;
     EventRecord(266, QStringLiteral("encourage_user"))
-        .text(QStringLiteral("room"), m_session.state().classId)
+        .text(QStringLiteral("room"), m_session.classId())
         .number(QStringLiteral("user"), data.uid.toLongLong())
         .write();
     // A praise for someone outside the class has no tile and nothing to report.

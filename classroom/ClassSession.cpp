@@ -143,6 +143,10 @@ bool ClassSession::openClass(const ClassInfoEntity &classInfo)
     }
     m_state.classId = classInfo.class_id;
     m_state.classInfo = classInfo;
+    m_state.serverTimeOffsetMs = m_arrival.serverOffsetMs;
+    m_state.materialType = classInfo.material.animation_course.main_url.isEmpty() ? 0 : 1;
+    // The first page needs no going back to.
+    m_state.pageToGoBackTo = m_arrival.keptPage > 1 ? m_arrival.keptPage : 0;
 
     qInfo() << "open duration data";
     if (m_state.runData != nullptr)
@@ -186,12 +190,10 @@ void ClassSession::startTransports(const ClassInfoEntity &classInfo)
     GlobalDataMgr::instance()->setSdkType(sdkType);
 }
 
-void ClassSession::startRecorders(const ClassInfoEntity &classInfo)
+void ClassSession::startRecorders()
 {
     MouthTimeUploader::instance()->flush();
     MouthTimeUploader::instance()->start(m_state.classId, GlobalCurrentUser::uid().toInt());
-    m_state.noSoundDetector.setClassBeginTime(classInfo.begin_time);
-    m_state.noFrameDetector.setClassBeginTime(classInfo.begin_time);
 }
 
 void ClassSession::lookUpApiHost()
@@ -217,4 +219,70 @@ void ClassSession::releaseRoster()
         delete m_state.imRoster.data();
     }
     emit rosterReleased();
+}
+
+void ClassSession::showMaterial(int type)
+{
+    if (type != 0 && type != 1)
+        return;
+    qInfo() << "Switch class material type: " << type;
+    if (type == m_state.materialType)
+        return;
+    m_state.materialType = type;
+    emit materialTypeChanged(type);
+}
+
+void ClassSession::pageShown(int page, bool keep)
+{
+    m_state.currentPage = page;
+    if (keep) {
+        m_state.pageToGoBackTo = 0;
+        emit pageToKeepChanged(m_state.classId, m_state.materialType, page);
+    }
+    emit currentPageChanged(page);
+}
+
+void ClassSession::lockPageTurns(bool locked)
+{
+    m_state.pageTurnsLocked = locked;
+    const bool allowed = !locked;
+    if (m_roster != nullptr) {
+        for (const Utility::UserInfo &member : m_roster->getUserInfos()) {
+            if (member.type == UserList::kTeacherType)
+                continue;
+            if (member.isInChannel())
+                tellPageTurn(member.uid, allowed);
+            m_roster->setFunctionBits(member.uid, FunctionControl::kTurnPage, allowed);
+        }
+    }
+    emit pageTurnsLockedChanged(locked);
+}
+
+void ClassSession::setPageTurnAllowed(bool allowed)
+{
+    if (m_state.pageTurnAllowed == allowed)
+        return;
+    m_state.pageTurnAllowed = allowed;
+    emit pageTurnAllowedChanged(allowed);
+}
+
+void ClassSession::setSharingDesktop(bool sharing)
+{
+    m_state.sharingDesktop = sharing;
+}
+
+void ClassSession::setTeacherVideoEnlarged(bool enlarged)
+{
+    m_state.teacherVideoEnlarged = enlarged;
+}
+
+void ClassSession::teacherLeftChannel()
+{
+    m_state.teacherArrived = false;
+}
+
+void ClassSession::closeRunData()
+{
+    if (m_state.runData != nullptr)
+        m_state.runData->close();
 }

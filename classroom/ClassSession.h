@@ -3,6 +3,7 @@
 // The class window's components read it and follow its signals; it never reaches a widget.
 #pragma once
 
+#include "classroom/ClassArrival.h"
 #include "classroom/ClassRole.h"
 #include "classroom/ClassServices.h"
 #include "classroom/ClassState.h"
@@ -53,8 +54,30 @@ public:
     bool isStudent() const { return m_role == ClassRole::Student; }
     bool isTeacher() const { return m_role == ClassRole::Teacher; }
 
-    ClassState &state() { return m_state; }
-    const ClassState &state() const { return m_state; }
+    // ---- The class's facts ------------------------------------------------------------------------------
+    const QString &classId() const { return m_state.classId; }
+    const ClassInfoEntity &classInfo() const { return m_state.classInfo; }
+    ClassRunData *runData() const { return m_state.runData.get(); }
+    // The material shown: 0 the PDF on the board, 1 the H5 courseware (materialTypeChanged).
+    int materialType() const { return m_state.materialType; }
+    bool showsCourseware() const { return m_state.materialType == 1; }
+    // The teacher's page, 1-based, as last turned (currentPageChanged).
+    int currentPage() const { return m_state.currentPage; }
+    // The page a teacher re-entering the class left it on (the maker's record of the last class), 0 none.
+    int pageToGoBackTo() const { return m_state.pageToGoBackTo; }
+    // Teacher: the students may not turn pages. Student: the teacher let this student turn pages.
+    bool pageTurnsLocked() const { return m_state.pageTurnsLocked; }
+    bool pageTurnAllowed() const { return m_state.pageTurnAllowed; }
+    // The teacher's desktop is shared; the teacher's video is enlarged over the material.
+    bool sharingDesktop() const { return m_state.sharingDesktop; }
+    bool teacherVideoEnlarged() const { return m_state.teacherVideoEnlarged; }
+    // Whether the teacher is in the class's media channel, as the late count-down follows it.
+    bool teacherArrived() const { return m_state.teacherArrived; }
+    // The API server's address as looked up from here; empty before the answer or when the name does not resolve.
+    const QString &apiHostAddress() const { return m_state.hostIpAddress; }
+    // Server minus local clock (ms), and the server's clock by it.
+    qint64 serverOffsetMs() const { return m_state.serverTimeOffsetMs; }
+    qint64 serverNowMs() const { return nowMs() + m_state.serverTimeOffsetMs; }
     // The container's roster of the class; nullptr before the class starts and once the roster goes.
     UserList *roster() const { return m_roster; }
     void setRoster(UserList *roster) { m_roster = roster; }
@@ -81,9 +104,13 @@ public:
     // The class start's steps in their order around the window's own: the class record, run data and the
     // server's clock asked for (false for ids that are no decimal ids), the transports and the engine kind,
     // the recorders.
+    // The class opens on the courseware when its record has one, else on the board, with what its maker
+    // handed in before.
     bool openClass(const ClassInfoEntity &classInfo);
+    void setArrival(const ClassArrival &arrival) { m_arrival = arrival; }
+    const ClassArrival &arrival() const { return m_arrival; }
     void startTransports(const ClassInfoEntity &classInfo);
-    void startRecorders(const ClassInfoEntity &classInfo);
+    void startRecorders();
     // Student: whether the API server's name resolves here, asked shortly after the window opens.
     void lookUpApiHost();
     // The roster goes: the IM transport's adapter of it goes too.
@@ -93,6 +120,28 @@ public:
 
     // The own microphone into the engine's channel or out of it; the engine's answer (0 done).
     int setLocalAudio(bool enabled);
+
+    // ---- What the class shows, as the window's components change it ------------------------------------
+    // The material now shown (the teacher's switch, or the student following one).
+    void showMaterial(int type);
+    // The teacher turned the material to `page`; the page is kept for a re-entry unless a re-entry's own
+    // page is still to come back to.
+    void pageShown(int page, bool keep);
+    // The teacher locks or unlocks the students' page turns: told to every student in the channel, the
+    // roster's bits follow.
+    void lockPageTurns(bool locked);
+    // Student: the teacher let this student turn pages, or took it back.
+    void setPageTurnAllowed(bool allowed);
+    // The shared desktop shown (student) or announced (teacher, with announceSharing).
+    void setSharingDesktop(bool sharing);
+    // The teacher's video enlarged over the material or back in its tile.
+    void setTeacherVideoEnlarged(bool enlarged);
+    // The teacher left the media channel: the late count-down waits for the teacher again.
+    void teacherLeftChannel();
+    // The window left the class: nothing more goes out in its name.
+    void closeClass() { m_state.classId.clear(); }
+    // The class's run data is written out and closed (the window goes).
+    void closeRunData();
 
     // ---- What the class sends -------------------------------------------------------------------------
     // Each packs its message for the open class, sends it through the dispatcher as this user (the praise
@@ -138,6 +187,14 @@ public:
     void answerDeviceInfo(const ResponseDeviceInfo &devices, const QString &toUid);
 
 signals:
+    // ---- The class's facts changed ---------------------------------------------------------------------
+    void materialTypeChanged(int type);
+    void currentPageChanged(int page);
+    // The page to keep for this class and material for a re-entry (the maker keeps it for the program's run).
+    void pageToKeepChanged(const QString &classId, int materialType, int page);
+    void pageTurnsLockedChanged(bool locked);
+    void pageTurnAllowedChanged(bool allowed);
+
     // ---- The clocks (ClassTimers) --------------------------------------------------------------------
     // The Beijing clock's text; empty for the student, whose clock shows nothing.
     void beijingClockChanged(const QString &text);
@@ -237,13 +294,12 @@ signals:
     void praiseRequested(const Utility::UserInfo &member);
     // The teacher's tips and the students' demands: a student of the tile column takes demand set `which`
     // (1 or 2, `index` in the class's students); the tips button; the material below the tips: shown at
-    // class start (the tips panel joins it), downloaded, not ready after a switch, turned to a page.
+    // class start (the tips panel joins it), downloaded, not ready after a switch.
     void demandSetAssigned(const ClassUserInfo &student, int index, int which);
     void tipsToggleRequested();
     void tipsPanelRequested();
     void materialDownloaded();
     void materialNotReady();
-    void materialPageTurned(int page);
     // Reports to the log service that other parts ask for.
     void classEventReportRequested(int event);
     void networkQualityReportRequested(int quality);
@@ -287,6 +343,14 @@ signals:
     void engineErrorReported(const QString &sdk, int sdkType, int deviceType, int errCode, const QString &detail);
 
 private:
+    // The session's own parts keep the class's record with it; the tests read it through their probe.
+    friend class ClassTimers;
+    friend class ClassTransportUpkeep;
+    friend class ClassEngineSwitch;
+    friend class ClassReceivedMessages;
+    friend struct ClassProbe;
+    ClassState &state() { return m_state; }
+
     template<typename T> void sendToClass(const T &payload, int type);
     template<typename T> void sendTo(const QString &uid, const T &payload, int type);
     void setFunctionBit(const QString &uid, int bit, bool enable);
@@ -295,6 +359,7 @@ private:
     ClassRole m_role;
     ClassServices m_services;
     ClassState m_state;
+    ClassArrival m_arrival;
     UserList *m_roster = nullptr; // not owned
     std::unique_ptr<ClassTimers> m_timers;
     std::unique_ptr<ClassTransportUpkeep> m_upkeep;

@@ -231,10 +231,13 @@ void ClassSession::announceSharing(int status, int width, int height, const QStr
     sharing.classid = m_state.classId;
     sharing.width = width;
     sharing.height = height;
-    if (toUid.isEmpty())
+    if (toUid.isEmpty()) {
+        // Told to the class: the own desktop is shared from now on, or no longer.
+        m_state.sharingDesktop = status != 0;
         sendToClass(sharing, SendAndReceiveMsg::MsgType_ShareingDesktop);
-    else
+    } else {
         sendTo(toUid, sharing, SendAndReceiveMsg::MsgType_ShareingDesktop);
+    }
 }
 
 void ClassSession::orderEngineSwitch(int sdk)

@@ -1,21 +1,18 @@
 // What one running class knows besides its widgets: the class record, its clocks and durations, the
-// transports' and engine's flags and the view flags the components share. Held by the class session.
+// transports' flags and what the class shows. Private to the class session and its parts; the components read
+// it through the session's accessors.
 #pragma once
 
 #include "classroom/ClassRunData.h"
 #include "net/ClassInfoEntity.h"
-#include "rtc/CameraNoFrame.h"
-#include "rtc/MicNoSoundDetector.h"
 
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
 class EntityNetworkReplyHolder;
 class UserListRoster;
-class WidgetVideoItem;
 
 struct ClassState
 {
@@ -33,7 +30,8 @@ struct ClassState
     qint64 totalLeaveTime = 0;
     qint64 teacherLastLeaveTime = 0;
     int runDataTick = 3;
-    // 64 bits: a clock 25 days off would wrap 32.
+    // Server minus local clock: the join's estimate, then the server time's answer. 64 bits: a clock 25 days
+    // off would wrap 32.
     qint64 serverTimeOffsetMs = 0;
     int preClassReportCount = 0;
     bool finishReported = false;
@@ -44,36 +42,21 @@ struct ClassState
     bool heartbeatStarted = false;
     QString beijingClockText = QStringLiteral("BJT ");
 
-    // Engine events and transports.
-    MicNoSoundDetector noSoundDetector;
-    CameraNoFrame noFrameDetector;
-    bool cameraBusyShown = false;
+    // Transports.
     QString hostIpAddress;
-    qint64 lastNetworkToastMs = 0;
-    QStringList failedTrackUrls;
     QString enterMessageId; // no send assigns it: the send-error slot logs only a match
     QPointer<UserListRoster> imRoster; // handed to the IM transport; dropped with the roster
 
     // Replies held while a request runs.
     QPointer<EntityNetworkReplyHolder> serverTimeReply;
-    QPointer<EntityNetworkReplyHolder> encourageReply;
     QPointer<EntityNetworkReplyHolder> heartbeatReply;
-    QPointer<EntityNetworkReplyHolder> sdkInfoReply;
 
-    // What the window shows.
-    WidgetVideoItem *lastClickedVideoItem = nullptr;
-    bool selectingMember = false;
+    // What the class shows.
+    int materialType = 0; // 0 the PDF on the board, 1 the H5 courseware
+    int currentPage = 1; // the teacher's page, 1-based, as last turned
+    int pageToGoBackTo = 0; // the page a teacher re-entering the class left it on; 0 none
+    bool pageTurnsLocked = false; // teacher: the students may not turn pages
+    bool pageTurnAllowed = false; // student: the teacher let this student turn pages
     bool sharingDesktop = false;
     bool teacherVideoEnlarged = false;
-    bool restoreRequested = false;
-    bool playingVideo = false;
-    bool pressShift = false;
-    bool awardsShown = false;
-    bool tipsShown = true;
-    int videoItemWidth = 265;
-
-    // Material, function control and tool bar.
-    int currentPage = 1; // the teacher's page, 1-based, as last turned
-    bool turnPageLocked = false; // teacher: the students may not turn pages
-    bool pageTurnAllowed = false; // student: the teacher let this student turn pages
 };

@@ -55,17 +55,17 @@ void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
         qCritical() << "enlargevideo: widget is NULL, or is not joined channel, or userList is null.";
         return;
     }
-    if (m_session.state().teacherVideoEnlarged) {
+    if (m_session.teacherVideoEnlarged()) {
         qCritical() << "enlargevideo: bIsEnlargedVideo is true.";
         return;
     }
     const QString teacherUid = m_session.roster()->getTeacher().uid;
     EventRecord(341, QStringLiteral("zoom_in_teacher"))
-        .text(QStringLiteral("room"), m_session.state().classId)
+        .text(QStringLiteral("room"), m_session.classId())
         .number(QStringLiteral("teacher_id"), teacherUid.toLongLong())
         .number(QStringLiteral("zoom"), 1)
         .write();
-    qInfo() << "enlargevideo:inSharingDesktop:" << m_session.state().sharingDesktop;
+    qInfo() << "enlargevideo:inSharingDesktop:" << m_session.sharingDesktop();
     item->detachVideoView();
     const bool bound = m_view->setVideoUid(teacherUid);
     emit m_session.userVideoViewChanged(teacherUid, m_view->videoView());
@@ -82,7 +82,7 @@ void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
     item->setToolVisible(false);
     item->setShowEnlargeBtn(false);
     m_view->setVideoVisible(true);
-    m_session.state().teacherVideoEnlarged = true;
+    m_session.setTeacherVideoEnlarged(true);
     placeEnlarged();
 }
 
@@ -107,7 +107,7 @@ void ClassTeacherVideoEnlarge::zoomOut()
         qCritical() << "enlargeVideo: videoWidgets is null, or enlargedVideo is null.";
         return;
     }
-    if (!m_session.state().teacherVideoEnlarged) {
+    if (!m_session.teacherVideoEnlarged()) {
         qCritical() << "enlargevideo: bIsEnlargedVideo is false.";
         return;
     }
@@ -118,7 +118,7 @@ void ClassTeacherVideoEnlarge::zoomOut()
     }
     if (m_session.roster() != nullptr)
         EventRecord(341, QStringLiteral("zoom_in_teacher"))
-            .text(QStringLiteral("room"), m_session.state().classId)
+            .text(QStringLiteral("room"), m_session.classId())
             .number(QStringLiteral("teacher_id"), m_session.roster()->getTeacher().uid.toLongLong())
             .number(QStringLiteral("zoom"), 0)
             .write();
@@ -130,7 +130,7 @@ void ClassTeacherVideoEnlarge::zoomOut()
     teacher->setToolVisible(true);
     teacher->setShowEnlargeBtn(true);
     m_view->setVideoVisible(false);
-    m_session.state().teacherVideoEnlarged = false;
+    m_session.setTeacherVideoEnlarged(false);
     if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
         return;

@@ -92,7 +92,7 @@ int ClassTimers::heartbeatIntervalMs() const
 
 qint64 ClassTimers::serverNowSecs() const
 {
-    return nowSecs() + AppContext::instance()->timeOffset() / 1000;
+    return nowSecs() + m_session.serverOffsetMs() / 1000;
 }
 
 QString ClassTimers::remainingText(int seconds)
@@ -120,7 +120,7 @@ void ClassTimers::startHeartbeat()
 void ClassTimers::sendPreClassReport()
 {
     EntityNetworkReplyHolder *reply
-        = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), 0);
+        = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.classId().toInt(), 0);
     if (reply != nullptr) {
         QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
             [this](const QString &response) { onPreClassReported(response); });
@@ -136,7 +136,7 @@ void ClassTimers::askRealBeginTimeOnEntry()
     // the real begin time, and its clock would stand at the full length.
     if (m_session.state().realBeginTime != 0 || m_session.state().preClassReportCount != 0)
         return;
-    const qint64 secondsBefore = m_session.state().classInfo.begin_time.toLongLong() - serverNowSecs();
+    const qint64 secondsBefore = m_session.classInfo().begin_time.toLongLong() - serverNowSecs();
     if (secondsBefore >= kPreReportFromSecs)
         return;
     qInfo().noquote() << QStringLiteral("classduration: no real begin time at entry, %1 s to the begin time; asking it")
@@ -146,7 +146,7 @@ void ClassTimers::askRealBeginTimeOnEntry()
 
 void ClassTimers::updateTchTime()
 {
-    const qint64 d = serverNowSecs() - m_session.state().classInfo.begin_time.toLongLong();
+    const qint64 d = serverNowSecs() - m_session.classInfo().begin_time.toLongLong();
     if (d < 0) {
         const qint64 h = -d;
         if (h <= kHeartbeatLeadSecs && !m_session.state().heartbeatStarted)
@@ -189,7 +189,7 @@ void ClassTimers::onReportFailed(const BaseEntity &entity)
 void ClassTimers::reportClassDuration()
 {
     const qint64 local = nowSecs();
-    const qint64 offsetMs = AppContext::instance()->timeOffset();
+    const qint64 offsetMs = m_session.serverOffsetMs();
     const qint64 s = local + offsetMs / 1000;
     MqttImSdk *mqtt = m_session.mqtt();
     const qint64 realBegin = m_session.state().realBeginTime;
@@ -247,7 +247,7 @@ void ClassTimers::recordClassNowTime()
     if (!m_session.state().finishReported && m_session.state().classDuration >= kCourseSeconds) {
         qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
         EntityNetworkReplyHolder *reply
-            = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), kCourseSeconds);
+            = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.classId().toInt(), kCourseSeconds);
         if (reply != nullptr) {
             QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
                 [] { qInfo() << "slot_onSuccess_sendClassDuration"; });
@@ -321,18 +321,18 @@ void ClassTimers::teacherJoined()
     lateCountdownTimer->stop();
     stopTeacherCountdown();
     qInfo() << "slot_onChannelUserJoined countdown is stop";
-    if (nowSecs() > m_session.state().classInfo.begin_time.toLongLong())
+    if (nowSecs() > m_session.classInfo().begin_time.toLongLong())
         m_session.state().teacherArrived = true;
 }
 
 void ClassTimers::updateDownCount()
 {
-    const qint64 begin = m_session.state().classInfo.begin_time.toLongLong();
+    const qint64 begin = m_session.classInfo().begin_time.toLongLong();
     if (nowSecs() < begin)
         return;
     if (!m_session.state().countdownStarted) {
         m_session.state().lateLimitedTime = AppContext::instance()->lateLimitTime();
-        const qint64 realBegin = m_session.state().classInfo.real_begin_time;
+        const qint64 realBegin = m_session.classInfo().real_begin_time;
         const qint64 diff = realBegin > begin ? realBegin - begin : 0;
         qInfo().noquote() << QStringLiteral(
             "slot_updateDownCount nLateLimtedTime:%1, diffBeginTime:%2, realbegintime:%3 ")
@@ -359,7 +359,7 @@ void ClassTimers::updateDownCount()
 
 void ClassTimers::updateStuTime()
 {
-    if (nowSecs() < m_session.state().classInfo.begin_time.toLongLong() + kCourseSeconds)
+    if (nowSecs() < m_session.classInfo().begin_time.toLongLong() + kCourseSeconds)
         return;
     emit m_session.studentClassOver();
     studentClockTimer->stop();
@@ -377,7 +377,7 @@ void ClassTimers::classCancel()
 void ClassTimers::loadClassDuration()
 {
     const qint64 now = nowSecs();
-    const qint64 offset = AppContext::instance()->timeOffset() / 1000;
+    const qint64 offset = m_session.serverOffsetMs() / 1000;
     if (m_session.state().realBeginTime == 0) {
         qCritical() << "classduration:nRealBeginTime is 0, return";
         return;
@@ -414,6 +414,6 @@ void ClassTimers::stopHeartbeat()
     qInfo() << "slot_updateTchTime heartbeat timer stop.";
     const int reported = qMin(m_session.state().classDuration, kCourseSeconds);
     m_session.state().heartbeatReply
-        = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.state().classId.toInt(), reported);
+        = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.classId().toInt(), reported);
     qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_session.state().classDuration);
 }

@@ -6,7 +6,6 @@
 #include "core/ActionLog.h"
 #include "core/Translatelanguage.h"
 #include "net/ApiHost.h"
-#include "session/AppContext.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/IDrawingBoard.h"
 #include "whiteboard/SignalBrushMgr.h"
@@ -49,6 +48,9 @@ ClassToolButtons::ClassToolButtons(ClassSession &session, const Widgets &widgets
 void ClassToolButtons::setAwardsList(WidgetAwardsList *list)
 {
     m_awardsList = list;
+    // The list's own close button puts it away too.
+    if (list != nullptr)
+        connect(list, &WidgetAwardsList::signal_awardsWidgetClose, this, [this] { m_awardsShown = false; });
 }
 
 IDrawingBoard *ClassToolButtons::whiteBoard() const
@@ -104,7 +106,7 @@ void ClassToolButtons::chatClicked()
 void ClassToolButtons::trophyClicked()
 {
     WidgetAwardsList *list = m_awardsList;
-    bool &shown = m_session.state().awardsShown;
+    bool &shown = m_awardsShown;
     if (list == nullptr) {
         shown = false;
         return;
@@ -149,8 +151,8 @@ void ClassToolButtons::helpdeskClicked()
         return;
     }
     // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
-    const qint64 nowSecs = (m_session.nowMs() + AppContext::instance()->timeOffset()) / 1000;
-    if (nowSecs >= m_session.state().classInfo.begin_time.toLongLong() + kHomeTestingAfterSeconds) {
+    const qint64 nowSecs = m_session.serverNowMs() / 1000;
+    if (nowSecs >= m_session.classInfo().begin_time.toLongLong() + kHomeTestingAfterSeconds) {
         emit m_session.homeTestingRequested();
         return;
     }
@@ -159,7 +161,7 @@ void ClassToolButtons::helpdeskClicked()
 
 void ClassToolButtons::turnPage(int step)
 {
-    if (AppContext::instance()->classMaterialType() == 1) {
+    if (m_session.showsCourseware()) {
         AnimationCoursewareView *view = m_widgets.coursewareView;
         if (view != nullptr && view->isResourcesLoaded())
             view->gotoPage(view->getCurrentPage() + step, true);

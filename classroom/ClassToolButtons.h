@@ -56,6 +56,7 @@ public:
     void colorClicked();
     void chatClicked();
     void trophyClicked();
+    bool awardsShown() const { return m_awardsShown; }
     void penHovered(bool hovered);
 
     void tipsClicked();
@@ -82,4 +83,5 @@ private:
     ClassSession &m_session;
     Widgets m_widgets;
     QPointer<WidgetAwardsList> m_awardsList;
+    bool m_awardsShown = false;
 };

@@ -34,7 +34,7 @@ ClassTransportUpkeep::ClassTransportUpkeep(ClassSession &session)
             return;
         }
         m_session.mqtt()->login(
-            m_session.state().classId, m_session.roster()->getCurrentUser().uid, m_session.http()->getPhpSessionId());
+            m_session.classId(), m_session.roster()->getCurrentUser().uid, m_session.http()->getPhpSessionId());
     });
 }
 
@@ -103,7 +103,7 @@ void ClassTransportUpkeep::stopRetries()
 
 void ClassTransportUpkeep::mqttLoginSuccess(const QString &uid)
 {
-    m_session.mqtt()->joinChannel(m_session.state().classId, uid);
+    m_session.mqtt()->joinChannel(m_session.classId(), uid);
 }
 
 void ClassTransportUpkeep::mqttLogoutSuccess()
@@ -161,14 +161,14 @@ void ClassTransportUpkeep::slot_onMqttReconnectTimer()
     const QString uid = GlobalCurrentUser::uid();
     mqtt->destroyClient();
     mqtt->init(uid);
-    mqtt->login(m_session.state().classId, uid, m_session.http()->getPhpSessionId());
+    mqtt->login(m_session.classId(), uid, m_session.http()->getPhpSessionId());
     qWarning() << "newMqtt:end mqtt reconnect";
 }
 
 void ClassTransportUpkeep::slot_onMqttReLoginTimer()
 {
     qWarning() << "start mqtt relogin";
-    m_session.mqtt()->login(m_session.state().classId, GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
+    m_session.mqtt()->login(m_session.classId(), GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
     qWarning() << "end mqtt relogin";
 }
 
@@ -221,7 +221,7 @@ void ClassTransportUpkeep::rtmLogin(bool enable, const QString &rtmToken)
                      << connect(
                             rtm, &AgoraIMRtmMgr::signal_onChannelUserLeaved, this, &U::slot_ontRtmChannelUserLeaved);
     rtm->login(GlobalCurrentUser::uid(), rtmToken);
-    writeRoomEvent(453, "agora_rtm_login_start", m_session.state().classId);
+    writeRoomEvent(453, "agora_rtm_login_start", m_session.classId());
 }
 
 void ClassTransportUpkeep::scheduleRelogin()
@@ -244,9 +244,9 @@ void ClassTransportUpkeep::scheduleRelogin()
 void ClassTransportUpkeep::slot_onImReLoginTimer()
 {
     qWarning() << "start agora rtm relogin";
-    m_session.rtm()->login(GlobalCurrentUser::uid(), m_session.state().classInfo.rtc_sdk_info.rtm_token);
+    m_session.rtm()->login(GlobalCurrentUser::uid(), m_session.classInfo().rtc_sdk_info.rtm_token);
     qWarning() << "end agora rtm relogin";
-    writeRoomEvent(249, "agora_signal_relogin", m_session.state().classId);
+    writeRoomEvent(249, "agora_signal_relogin", m_session.classId());
 }
 
 // ---- Tencent IM --------------------------------------------------------------------------------
@@ -276,7 +276,7 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
         delete m_session.state().imRoster.data();
     m_session.state().imRoster = new UserListRoster(m_session.roster(), &m_session);
     im->login(GlobalCurrentUser::uid(), userSig, m_session.state().imRoster.data());
-    writeRoomEvent(445, "tencent_signal_login_start", m_session.state().classId);
+    writeRoomEvent(445, "tencent_signal_login_start", m_session.classId());
 }
 
 // ---- Log-only and older slots -------------------------------------------------------------------
@@ -284,21 +284,21 @@ void ClassTransportUpkeep::tencentImLogin(bool login, const QString &userSig)
 void ClassTransportUpkeep::rtmLoginSuccess(quint32 uid)
 {
     qInfo().noquote() << "slot_onRtmLoginSuccess, uid: " + QString::number(uid);
-    m_session.rtm()->joinChannel(m_session.state().classId);
-    writeRoomEvent(454, "agora_rtm_login_success", m_session.state().classId);
+    m_session.rtm()->joinChannel(m_session.classId());
+    writeRoomEvent(454, "agora_rtm_login_success", m_session.classId());
 }
 
 void ClassTransportUpkeep::slot_onRtmLoginFailure(int errorCode)
 {
     qCritical("im:slot_onRtmLoginFailure,ecode:%d", errorCode);
     scheduleRelogin();
-    writeRoomEvent(455, "agora_rtm_login_failure", m_session.state().classId, errorCode);
+    writeRoomEvent(455, "agora_rtm_login_failure", m_session.classId(), errorCode);
 }
 
 void ClassTransportUpkeep::slot_onRtmLogout()
 {
     qWarning() << "slot_onRtmLogout";
-    writeRoomEvent(456, "agora_signal_logout", m_session.state().classId);
+    writeRoomEvent(456, "agora_signal_logout", m_session.classId());
 }
 
 void ClassTransportUpkeep::slot_ontRtmDisconnected(int ecode)
@@ -345,7 +345,7 @@ void ClassTransportUpkeep::slot_ontRtmChannelUserLeaved(const QString &uid)
 void ClassTransportUpkeep::slot_onTencentLogin(const QString &uid)
 {
     qInfo().noquote() << "IM: slot_onTencentLogin, uid: " + uid;
-    writeRoomEvent(446, "tencent_signal_login_success", m_session.state().classId);
+    writeRoomEvent(446, "tencent_signal_login_success", m_session.classId());
 }
 
 void ClassTransportUpkeep::slot_onTencentLoginFail(int code)
@@ -392,14 +392,14 @@ void ClassTransportUpkeep::imLoginSuccess()
 {
     qInfo() << "im:slot_onImLoginSuccess";
     // The older signalling transport has no channel to join in this program.
-    writeRoomEvent(246, "agora_signal_login_success", m_session.state().classId);
+    writeRoomEvent(246, "agora_signal_login_success", m_session.classId());
 }
 
 void ClassTransportUpkeep::slot_onImLoginFailed(int ecode)
 {
     qCritical("im:slot_onImLoginFailed,ecode:%d", ecode);
     scheduleRelogin();
-    writeRoomEvent(247, "agora_signal_login_failure", m_session.state().classId, ecode);
+    writeRoomEvent(247, "agora_signal_login_failure", m_session.classId(), ecode);
 }
 
 void ClassTransportUpkeep::slot_onDisconnected(int ecode)
@@ -411,14 +411,14 @@ void ClassTransportUpkeep::slot_onDisconnected(int ecode)
 void ClassTransportUpkeep::slot_onNormalLogut()
 {
     qWarning() << "normal logout";
-    writeRoomEvent(248, "agora_signal_logout", m_session.state().classId);
+    writeRoomEvent(248, "agora_signal_logout", m_session.classId());
 }
 
 void ClassTransportUpkeep::slot_onChannelJoinFailed(const QString &channelId, int ecode)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelJoinFailed, channelId:%1， ecode:%2").arg(channelId).arg(ecode);
     EventRecord(233, QStringLiteral("user_join_room_failure"))
-        .text(QStringLiteral("room"), m_session.state().classId)
+        .text(QStringLiteral("room"), m_session.classId())
         .text(QStringLiteral("error"), QString::number(ecode))
         .write();
 }
@@ -431,7 +431,7 @@ void ClassTransportUpkeep::slot_onChannelLeaved(const QString &channelId, int ec
         return;
     }
     m_session.roster()->resetAllStudentsInChannelStatus();
-    writeRoomEvent(234, "user_exit_room", m_session.state().classId);
+    writeRoomEvent(234, "user_exit_room", m_session.classId());
 }
 
 void ClassTransportUpkeep::slot_onError(const QString &errId, const QString &errMsg)
@@ -451,7 +451,7 @@ void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const 
     qInfo() << "im:login MQTT IM";
     MqttImSdk *mqtt = m_session.mqtt();
     // The broker takes the web session id as the password; it is never logged.
-    mqtt->login(m_session.state().classId, GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
+    mqtt->login(m_session.classId(), GlobalCurrentUser::uid(), m_session.http()->getPhpSessionId());
     connectMqtt();
 }
 

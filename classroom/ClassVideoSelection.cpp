@@ -49,15 +49,15 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
             << QStringLiteral("cannot select teacher, only can select student. teacherId:%1").arg(member.uid);
         return;
     }
-    qInfo() << "inSharingDesktop:" << m_session.state().sharingDesktop;
-    if (WidgetVideoItem *last = m_session.state().lastClickedVideoItem) {
+    qInfo() << "inSharingDesktop:" << m_session.sharingDesktop();
+    if (WidgetVideoItem *last = m_selected) {
         last->switchSmallVideo();
         emit m_session.userVideoViewChanged(last->getUserInfo().uid, last->getVideoWidget());
     }
     WidgetBigVideo *big = m_big;
     if (big == nullptr)
         return;
-    m_session.state().selectingMember = true;
+    m_selecting = true;
     big->setUserInfo(member);
     const bool bound = big->attachVideoView();
     emit m_session.userVideoViewChanged(member.uid, big->getVideoWidget());
@@ -66,8 +66,8 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
         // The video goes back to its tile rather than showing nowhere.
         item->attachVideoView();
         emit m_session.userVideoViewChanged(member.uid, item->getVideoWidget());
-        m_session.state().selectingMember = false;
-        m_session.state().lastClickedVideoItem = nullptr;
+        m_selecting = false;
+        m_selected = nullptr;
         return;
     }
     if (m_session.isTeacher() && member.type == UserList::kStudentType)
@@ -79,7 +79,7 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
     // Only the teacher's window has the students' microphone buttons.
     if (m_session.isTeacher())
         setStudentAudioButtons(member.uid, true);
-    m_session.state().lastClickedVideoItem = item;
+    m_selected = item;
 }
 
 void ClassVideoSelection::switchSmallVideo(WidgetVideoItem *item)
@@ -101,7 +101,7 @@ bool ClassVideoSelection::switchUserVideo(const QString &uid, bool attach)
 void ClassVideoSelection::playingVideo(bool playing)
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start slot_playingVideo, bPlaying:%1").arg(int(playing));
-    m_session.state().playingVideo = playing;
+    m_playingVideo = playing;
     WidgetVideoItemList *tiles = m_widgets.tiles;
     const int count = tiles != nullptr ? tiles->count() : 0;
     qInfo().noquote() << QStringLiteral(
@@ -204,8 +204,8 @@ int ClassVideoSelection::buildColumn(UserList *users)
 
         if (teacherRole) {
             const QString uid = item->getUserInfo().uid;
-            for (int k = 0; k < m_session.state().classInfo.students.size(); ++k) {
-                const ClassUserInfo &student = m_session.state().classInfo.students.at(k);
+            for (int k = 0; k < m_session.classInfo().students.size(); ++k) {
+                const ClassUserInfo &student = m_session.classInfo().students.at(k);
                 if (student.sid != uid)
                     continue;
                 if (matched % 2 == 0) {
@@ -244,7 +244,7 @@ void ClassVideoSelection::adjustVideoWidget()
         qInfo() << "enlargeVideo: adjustVideoWidget videoWidgets is null.";
         return;
     }
-    const int students = m_session.state().classInfo.students.size();
+    const int students = m_session.classInfo().students.size();
     const int rows = students <= 2 ? 3 : students + 1;
     // A window not yet laid out is smaller than the bars around the column.
     const int tileHeight = qMax(0, (m_widgets.window->height() - 84) / rows);
@@ -256,13 +256,13 @@ void ClassVideoSelection::adjustVideoWidget()
         item->setFixedSize(tileWidth, tileHeight);
         m_widgets.columnArea->setFixedWidth(tileWidth);
         m_widgets.occupied->setFixedWidth(qMax(0, tileWidth - 50));
-        m_session.state().videoItemWidth = tileWidth;
+        m_tileWidth = tileWidth;
     }
 
-    if (!m_session.state().restoreRequested || m_board == nullptr)
+    if (!m_restoreRequested || m_board == nullptr)
         return;
     // Cleared first: the container's resize comes back here.
-    m_session.state().restoreRequested = false;
+    m_restoreRequested = false;
     emit m_session.normalSizeRequested();
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         // Showing another page and coming back redraws the page at the restored size.
@@ -317,27 +317,25 @@ void ClassVideoSelection::attachColumn()
 
 void ClassVideoSelection::cancelSelection()
 {
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_session.state().lastClickedVideoItem));
-    if (m_session.state().lastClickedVideoItem == nullptr)
+    qInfo().noquote()
+        << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1").arg(address(m_selected));
+    if (m_selected == nullptr)
         return;
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_session.state().lastClickedVideoItem));
-    m_session.state().lastClickedVideoItem->switchSmallVideo();
-    emit m_session.userVideoViewChanged(m_session.state().lastClickedVideoItem->getUserInfo().uid,
-        m_session.state().lastClickedVideoItem->getVideoWidget());
-    hideSelectVideo(m_session.state().lastClickedVideoItem);
+    qInfo().noquote()
+        << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1").arg(address(m_selected));
+    m_selected->switchSmallVideo();
+    emit m_session.userVideoViewChanged(m_selected->getUserInfo().uid, m_selected->getVideoWidget());
+    hideSelectVideo(m_selected);
 }
 
 int ClassVideoSelection::hideSelectVideo(WidgetVideoItem *item)
 {
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_session.state().lastClickedVideoItem))
-                             .arg(int(m_session.state().selectingMember));
-    if (m_session.state().lastClickedVideoItem != nullptr && item != nullptr
-        && item->getUserInfo().uid == m_session.state().lastClickedVideoItem->getUserInfo().uid) {
-        const QString uid = m_session.state().lastClickedVideoItem->getUserInfo().uid;
+                             .arg(address(m_selected))
+                             .arg(int(m_selecting));
+    if (m_selected != nullptr && item != nullptr && item->getUserInfo().uid == m_selected->getUserInfo().uid) {
+        const QString uid = m_selected->getUserInfo().uid;
         ActionLog::instance()->actionClick(
             QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
         if (m_big != nullptr)
@@ -349,13 +347,13 @@ int ClassVideoSelection::hideSelectVideo(WidgetVideoItem *item)
             member.disabledFunctions &= ~16;
             m_session.roster()->fillUserByUid(member);
         }
-        m_session.state().lastClickedVideoItem = nullptr;
-        m_session.state().selectingMember = false;
+        m_selected = nullptr;
+        m_selecting = false;
     }
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_session.state().lastClickedVideoItem))
-                             .arg(int(m_session.state().selectingMember));
+                             .arg(address(m_selected))
+                             .arg(int(m_selecting));
     return 0;
 }
 
@@ -368,7 +366,7 @@ void ClassVideoSelection::checkEnlargeVideoBeforePrizeMode(int modeType)
     if (teacher == nullptr)
         return;
     if (modeType == WidgetClassMode::kPrizeMode) {
-        if (m_session.state().teacherVideoEnlarged) {
+        if (m_session.teacherVideoEnlarged()) {
             emit m_session.teacherZoomOutRequested();
             qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
         }
@@ -412,8 +410,8 @@ bool ClassVideoSelection::leaveOwnTile()
 
 void ClassVideoSelection::detachColumn()
 {
-    if (m_session.state().selectingMember)
-        hideSelectVideo(m_session.state().lastClickedVideoItem);
+    if (m_selecting)
+        hideSelectVideo(m_selected);
     WidgetVideoItemList *tiles = m_widgets.tiles;
     if (tiles == nullptr)
         return;

@@ -72,10 +72,26 @@ public:
     void setStudentAudioButtons(const QString &uid, bool bMute);
 
     WidgetBigVideo *bigVideo() const { return m_big; }
+    // The tile whose member shows in the big video, nullptr for none; forgotten when the tiles go.
+    WidgetVideoItem *selectedTile() const { return m_selected; }
+    bool isSelecting() const { return m_selecting; }
+    void forgetSelection() { m_selected = nullptr; }
+    // A teaching video plays: no member can be selected meanwhile.
+    bool isPlayingVideo() const { return m_playingVideo; }
+    // The container is put back at its normal size at the next tile adjustment (the app window restored).
+    void requestRestore() { m_restoreRequested = true; }
+    bool isRestoreRequested() const { return m_restoreRequested; }
+    int tileWidth() const { return m_tileWidth; }
 
 private:
+    friend struct ClassProbe; // tests set up a selection a running class leaves
     ClassSession &m_session;
     Widgets m_widgets;
     QWidget *m_board = nullptr; // given with the big video
     WidgetBigVideo *m_big = nullptr; // deleted by the window
+    WidgetVideoItem *m_selected = nullptr;
+    bool m_selecting = false;
+    bool m_playingVideo = false;
+    bool m_restoreRequested = false;
+    int m_tileWidth = 265;
 };

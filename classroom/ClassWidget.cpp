@@ -114,6 +114,9 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     m_praise = std::make_unique<ClassPraise>(
         *m_session, ClassPraise::Widgets {this, container != nullptr ? container : this, m_videoWidgets});
     connect(m_session, &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
+    // The tiles offer the courseware's click switch while the class shows the courseware.
+    connect(m_session, &ClassSession::materialTypeChanged, this,
+        [this](int type) { m_videoWidgets->setCoursewareShown(type == 1); });
     connectVideoArea();
 }
 
@@ -135,11 +138,9 @@ void ClassWidget::connectVideoArea()
 
 ClassWidget::~ClassWidget()
 {
-    if (state().runData != nullptr)
-        state().runData->close();
+    m_session->closeRunData();
     MouthTimeUploader::instance()->flush();
     MouthTimeUploader::instance()->stop();
-    state().failedTrackUrls.clear();
 
     // A view leaves the engine before it is deleted, so no frame is posted to it afterwards.
     if (m_enlargedVideo != nullptr)
@@ -279,15 +280,15 @@ void ClassWidget::slot_releaseUserList()
 
 void ClassWidget::slot_resetOriginVideoWidget()
 {
-    state().restoreRequested = true;
-    qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << state().restoreRequested;
+    m_selection->requestRestore();
+    qInfo() << "enlargeVideo: slot_resetOriginVideoWidget bNormalVideoWidget: " << true;
 }
 
 void ClassWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Shift) {
-        state().pressShift = true;
-        qDebug() << "keyPressEvent isPressShift:" << state().pressShift;
+        m_shiftHeld = true;
+        qDebug() << "keyPressEvent isPressShift:" << m_shiftHeld;
     }
     qInfo() << "key pressed. keyValue:" << event->key();
     // The arrow keys turn and zoom the board on show; each board decides whether it takes them.
@@ -302,7 +303,7 @@ void ClassWidget::keyPressEvent(QKeyEvent *event)
 void ClassWidget::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Shift)
-        state().pressShift = false;
+        m_shiftHeld = false;
     QWidget::keyReleaseEvent(event);
 }
 
@@ -350,7 +351,9 @@ void ClassWidget::showEvent(QShowEvent *event)
 
 int ClassWidget::CreateVideo(UserList *users)
 {
-    return m_selection->buildColumn(users);
+    const int count = m_selection->buildColumn(users);
+    m_videoWidgets->setCoursewareShown(m_session->showsCourseware());
+    return count;
 }
 
 void ClassWidget::enterMode(WidgetClassRoom *room, WidgetVideoItemList *videos)
@@ -405,7 +408,7 @@ void ClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
         }
     } else {
         m_session->timers()->startTeacherClock();
-        m_demands->initTeacherTips(state().classInfo.material);
+        m_demands->initTeacherTips(classInfo.material);
     }
 
     if (m_userList != nullptr)
@@ -413,13 +416,14 @@ void ClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
     // A window started without init has no views of the material: its material change has none either.
     if (m_material == nullptr)
         makeMaterialChange();
-    m_material->initClassMaterial(state().classInfo);
+    m_material->initClassMaterial(classInfo);
     m_praise->startClass();
 
     m_session->startTransports(classInfo);
-    joinVideoChannel(state().classId, GlobalCurrentUser::uid(), classInfo.rtc_sdk_info.media_key);
+    joinVideoChannel(m_session->classId(), GlobalCurrentUser::uid(), classInfo.rtc_sdk_info.media_key);
     onStartClass();
-    m_session->startRecorders(classInfo);
+    m_session->startRecorders();
+    m_engineEvents->startDetectors(classInfo.begin_time);
     m_chatHooks->startClass();
 }
 
@@ -434,7 +438,7 @@ void ClassWidget::destoryMode()
 {
     qInfo() << "destoryMode";
     ActionLog::instance()->actionClick(
-        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(state().classId));
+        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(m_session->classId()));
     leaveVideoChannel();
 
     if (m_videoWidgets != nullptr)
@@ -444,7 +448,7 @@ void ClassWidget::destoryMode()
         m_interaction->slot_setClickedChatBnt(false);
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         board->resetBoard();
-        board->setUserList(nullptr, state().classId);
+        board->setUserList(nullptr, m_session->classId());
     }
     exitMode();
 
@@ -452,9 +456,9 @@ void ClassWidget::destoryMode()
         m_userList->clear();
     if (m_videoWidgets != nullptr)
         m_videoWidgets->clear();
-    state().lastClickedVideoItem = nullptr;
-    state().classId.clear();
-    state().pressShift = false;
+    m_selection->forgetSelection();
+    m_session->closeClass();
+    m_shiftHeld = false;
 
     m_session->transportUpkeep()->logoutAll();
 }
@@ -469,7 +473,7 @@ void ClassWidget::leaveVideoChannel()
     SDKProxy::instance()->leaveClass();
     if (m_selection->leaveOwnTile())
         m_videoEnlarge->hideView();
-    if (!m_session->isStudent() && state().teacherVideoEnlarged)
+    if (!m_session->isStudent() && m_session->teacherVideoEnlarged())
         slot_ZoomOutTchVideo();
 }
 

@@ -106,7 +106,10 @@ public:
 
     // The class without its widgets: state, clocks, transports, engine switch and the class's subscriptions.
     ClassSession &session() const { return *m_session; }
-    ClassState &state() const { return m_session->state(); }
+    const QString &classId() const { return m_session->classId(); }
+    const ClassInfoEntity &classInfo() const { return m_session->classInfo(); }
+    // Shift is held over the window (a screen cut then minimises it).
+    bool isShiftHeld() const { return m_shiftHeld; }
     // The network banner across the window's top, placed again on every resize.
     void layoutNetworkBanner();
     // The form's widgets the components drive.
@@ -182,4 +185,6 @@ protected:
 
 private:
     void makeMaterialChange();
+
+    bool m_shiftHeld = false;
 };

@@ -22,7 +22,7 @@ MonitorMemberTab::MonitorMemberTab(QWidget *parent, bool withMemberType)
 void MonitorMemberTab::setUsers(UserList *roster, ClassSession &session)
 {
     m_session = &session;
-    m_classId = session.state().classId;
+    m_classId = session.classId();
     if (roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos()) {

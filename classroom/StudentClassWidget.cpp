@@ -21,7 +21,6 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/AVSDK.h"
 #include "rtc/SDKProxy.h"
-#include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "session/Supervision.h"
 #include "whiteboard/AnimationCoursewareView.h"
@@ -39,11 +38,6 @@
 namespace {
 
 constexpr int kSharingWindowLarge = 3;
-
-bool isAnimationClass()
-{
-    return AppContext::instance()->classMaterialType() != 0;
-}
 
 void writeHighlightEvent(const QString &classId, const QString &uid, int mode)
 {
@@ -110,7 +104,7 @@ int StudentClassWidget::CreateVideo(UserList *users)
     const int count = ClassWidget::CreateVideo(users);
     WidgetVideoItem *teacher = m_videoWidgets != nullptr ? m_videoWidgets->getTeacherItem() : nullptr;
     if (teacher != nullptr) {
-        const QDateTime begin = QDateTime::fromSecsSinceEpoch(state().classInfo.begin_time.toLongLong());
+        const QDateTime begin = QDateTime::fromSecsSinceEpoch(classInfo().begin_time.toLongLong());
         teacher->setAlertMsg(translated("timeofclass") + QLatin1Char(' ')
             + formatDateTime(begin, QStringLiteral("yyyy/MM/dd hh:mm")) + QLatin1Char(' ')
             + translated("pleasebepatient"));
@@ -121,7 +115,7 @@ int StudentClassWidget::CreateVideo(UserList *users)
 void StudentClassWidget::onStartClass()
 {
     qInfo() << "onStartClass";
-    m_videoControl->setClassInfo(state().classInfo);
+    m_videoControl->setClassInfo(classInfo());
     downloadResource();
     if (m_monitorPanel != nullptr) {
         m_monitorPanel->setUsers(m_userList, session());
@@ -147,7 +141,7 @@ void StudentClassWidget::downloadResource()
     qInfo() << "downloadResource";
     const QString dir = downloadResourceDir();
     ResourceFileList files;
-    for (const VideoMaterial &video : state().classInfo.material.videos) {
+    for (const VideoMaterial &video : classInfo().material.videos) {
         const QString picture = video.video_sm.isEmpty() ? video.video : video.video_sm;
         // An empty address cannot be fetched and would be retried for the whole class.
         if (!picture.isEmpty())
@@ -191,7 +185,7 @@ void StudentClassWidget::setOwnDrawBit(bool enabled)
 
 void StudentClassWidget::restoreMicrophone()
 {
-    if (state().playingVideo || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
+    if (m_selection->isPlayingVideo() || isSupervision() || m_teacherMutedMic || !m_highlightedOther.isEmpty())
         return;
     session().setLocalAudio(true);
 }
@@ -209,7 +203,7 @@ void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
         setOwnDrawBit(true);
         // A watcher never draws: its drawing stays off whoever leaves.
         if (isSupervision()) {
-        } else if (isAnimationClass()) {
+        } else if (session().showsCourseware()) {
             m_coursewareView->setPenEnabled(true);
             m_coursewareView->setHandControl(false);
         } else if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
@@ -219,7 +213,7 @@ void StudentClassWidget::slot_onChannelUserLeaved(QString uid)
             SDKProxy::instance()->enableLocalVideoDataSend(true);
             m_cameraOff = false;
         }
-        if (!state().pageTurnAllowed)
+        if (!session().pageTurnAllowed())
             material()->setPageToolEnabled(true);
         // The teacher's microphone switch and highlight end with the teacher.
         m_teacherMutedMic = false;
@@ -249,7 +243,7 @@ void StudentClassWidget::slot_receiveSharingDesktopMsg(const ImMsgInfo &, const 
         m_shareWindow->setUserInfo(m_userList->getTeacher());
         if (m_shareWindow->attachVideoView())
             m_shareWindow->setShowType(kSharingWindowLarge);
-        state().sharingDesktop = true;
+        session().setSharingDesktop(true);
     } else if (data.status == 0) {
         m_shareWindow->setShowType(0);
         m_shareWindow->detachVideoView();
@@ -259,7 +253,7 @@ void StudentClassWidget::slot_receiveSharingDesktopMsg(const ImMsgInfo &, const 
             teacher->muteVideo(false);
             teacher->setAlertMsg(QString());
         }
-        state().sharingDesktop = false;
+        session().setSharingDesktop(false);
     }
 }
 
@@ -280,7 +274,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
             setOwnDrawBit(enabled);
             if (m_interaction != nullptr)
                 m_interaction->slot_setClickedPenBtn(false);
-            if (isAnimationClass())
+            if (session().showsCourseware())
                 m_coursewareView->setPenEnabled(enabled);
             else if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board))
                 board->setPenEnabled(enabled);
@@ -292,7 +286,7 @@ void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo &, const Fu
             proxy->enableLocalVideoDataSend(enabled);
         }
         if (data.type & FunctionControl::kTurnPage) {
-            state().pageTurnAllowed = enabled;
+            session().setPageTurnAllowed(enabled);
             material()->setPageToolEnabled(enabled);
         }
         if (data.type & FunctionControl::kClickCourseware)
@@ -313,7 +307,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         return;
     const bool own = data.uid == GlobalCurrentUser::uid();
     if (data.highlight != 0) {
-        writeHighlightEvent(state().classId, data.uid, 1);
+        writeHighlightEvent(classId(), data.uid, 1);
         slot_switchBigVideo(item);
         if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
             student->setZoomChecked(true);
@@ -327,7 +321,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
         session().setLocalAudio(own && !m_teacherMutedMic && !isSupervision());
         return;
     }
-    writeHighlightEvent(state().classId, data.uid, 0);
+    writeHighlightEvent(classId(), data.uid, 0);
     m_selection->hideSelectVideo(item);
     item->switchSmallVideo();
     emit session().userVideoViewChanged(data.uid, item->getVideoWidget());
@@ -386,7 +380,7 @@ void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
 {
     if (m_userList == nullptr || info.uid != m_userList->getTeacher().uid)
         return;
-    if (data.type == AppContext::instance()->classMaterialType()) {
+    if (data.type == session().materialType()) {
         qInfo() << "Current material type is the same.";
         return;
     }
@@ -397,14 +391,15 @@ void StudentClassWidget::slot_receiveMaterialSwitchMsg(const ImMsgInfo &info, co
 
 void StudentClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
 {
-    if (data.classid != state().classId)
+    if (data.classid != classId())
         return;
     material()->handleStudentClickElement(data.data);
 }
 
 void StudentClassWidget::followTeacherWithoutAnimation(const QString &sender, int supportAnimation)
 {
-    if (m_userList == nullptr || sender != m_userList->getTeacher().uid || supportAnimation != 0 || !isAnimationClass())
+    if (m_userList == nullptr || sender != m_userList->getTeacher().uid || supportAnimation != 0
+        || !session().showsCourseware())
         return;
     ToastWidget::showToast(
         QStringLiteral("老师的上课平台不支持动画课件，将自动切换到PDF课件。"), this, 3000, ToastWidget::Low);

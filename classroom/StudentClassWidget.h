@@ -43,7 +43,7 @@ public:
     StudentVideoControlUtil *videoControl() const { return m_videoControl; }
     bool isCameraOffByTeacher() const { return m_cameraOff; }
     bool isMicrophoneMutedByTeacher() const { return m_teacherMutedMic; }
-    bool isSharingDesktop() const { return state().sharingDesktop; }
+    bool isSharingDesktop() const { return session().sharingDesktop(); }
 
 signals:
     void signal_teacher_offline();

@@ -17,7 +17,6 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
-#include "session/AppContext.h"
 #include "session/GlobalCurrentUser.h"
 #include "whiteboard/AnimationCoursewareView.h"
 #include "whiteboard/WidgetColorPallet.h"
@@ -102,7 +101,8 @@ void TeacherClassWidget::startClass(UserList *roster, const ClassInfoEntity &cla
     connect(durations, &RequestAudioInfos::signal_onFailure, this, &TeacherClassWidget::slot_onFailure_getAudioInfos,
         Qt::UniqueConnection);
     durations->request(this,
-        QList<VoiceMaterial>(state().classInfo.material.voices.cbegin(), state().classInfo.material.voices.cend()));
+        QList<VoiceMaterial>(
+            session().classInfo().material.voices.cbegin(), session().classInfo().material.voices.cend()));
 }
 
 void TeacherClassWidget::slot_onSuccess_getAudioInfos(DurationMap durations)
@@ -167,7 +167,7 @@ bool TeacherClassWidget::showMemberAgain(const QString &uid)
 void TeacherClassWidget::sendClassStateToNewcomer()
 {
     resendCurrentPage();
-    if (state().sharingDesktop)
+    if (session().sharingDesktop())
         sendSharing(1, m_shareWidth, m_shareHeight);
     if (m_userList == nullptr) {
         qWarning() << "userList is nullptr";
@@ -183,7 +183,7 @@ void TeacherClassWidget::sendClassStateTo(const QString &uid)
     const int page = pageToTell(&materialId);
     if (page > 0)
         session().turnPage(page, materialId, uid);
-    if (state().sharingDesktop)
+    if (session().sharingDesktop())
         session().announceSharing(1, m_shareWidth, m_shareHeight, uid);
     Utility::UserInfo member;
     if (m_userList != nullptr && m_userList->getUserByUid(uid, member))
@@ -195,10 +195,10 @@ int TeacherClassWidget::pageToTell(QString *materialId) const
     // A teacher back in the class before the material shows: the class stays on its page.
     if (const int restoring = m_material->pageToRestore(); restoring > 0)
         return restoring;
-    if (AppContext::instance()->classMaterialType() == 1)
+    if (session().showsCourseware())
         return m_coursewareView != nullptr ? m_coursewareView->getCurrentPage() + 1 : 0;
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
-        *materialId = state().classInfo.material.mid;
+        *materialId = classInfo().material.mid;
         return board->currentPageIndex() + 1;
     }
     return 0;
@@ -207,7 +207,7 @@ int TeacherClassWidget::pageToTell(QString *materialId) const
 void TeacherClassWidget::resendCurrentPage()
 {
     auto *board = qobject_cast<WidgetWhiteBoard *>(m_board);
-    if (m_material->pageToRestore() <= 0 && AppContext::instance()->classMaterialType() != 1) {
+    if (m_material->pageToRestore() <= 0 && !session().showsCourseware()) {
         if (board != nullptr)
             board->sendPageTurn(board->currentPageIndex() + 1);
         return;
@@ -237,7 +237,7 @@ void TeacherClassWidget::slot_videoChannelJoinedSuccess(QString channelId, QStri
 void TeacherClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
 {
     qInfo("entermsg:slot_receiveEnterClass protocol:%s", qUtf8Printable(enterText(data)));
-    if (data.classid != state().classId) {
+    if (data.classid != classId()) {
         qCritical() << "entermsg:not same class";
         return;
     }
@@ -253,7 +253,7 @@ void TeacherClassWidget::slot_receiveEnterClass(const ImMsgInfo &info, const Pro
 
 void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const JoinChannelEntity &data)
 {
-    if (data.classid != state().classId) {
+    if (data.classid != classId()) {
         qCritical() << "Join channel message not same class.";
         return;
     }
@@ -269,7 +269,7 @@ void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const
 void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const ProtocolEnterOrLeaveClass &data)
 {
     qInfo("slot_receiveExitClass protocol:%s", qUtf8Printable(enterText(data)));
-    if (data.classid != state().classId) {
+    if (data.classid != classId()) {
         qCritical() << "not same class";
         return;
     }
@@ -317,7 +317,7 @@ void TeacherClassWidget::requestFallback(const QString &sender, bool logOldClien
 
 void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
 {
-    if (AppContext::instance()->classMaterialType() == 1) {
+    if (session().showsCourseware()) {
         if (logOldClient)
             qInfo().noquote() << QStringLiteral("Student %1 used old version to switch the pdf course.").arg(sender);
         Utility::UserInfo member;
@@ -341,7 +341,7 @@ void TeacherClassWidget::fallbackToPdf(const QString &sender, bool logOldClient)
 
 void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const ClassClickElement &data)
 {
-    if (data.classid != state().classId)
+    if (data.classid != classId())
         return;
     material()->handleStudentClickElement(data.data);
 }
@@ -362,7 +362,7 @@ void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, doubl
 
 bool TeacherClassWidget::isPlayingMedia(const char *what)
 {
-    if (!state().playingVideo)
+    if (!m_selection->isPlayingVideo())
         return false;
     qWarning().noquote() << what;
     showPromptMessage(translated("isPlayingVideo"), this, 2, false);
@@ -400,12 +400,12 @@ void TeacherClassWidget::slot_switchSmallVideo(WidgetVideoItem *item)
 void TeacherClassWidget::cancelSelectVideo()
 {
     qInfo().noquote() << QStringLiteral("<selectSomeOne> start Teacher cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(state().lastClickedVideoItem));
-    if (state().lastClickedVideoItem != nullptr)
-        sendHighlight(state().lastClickedVideoItem->getUserInfo().uid, 0);
+                             .arg(address(m_selection->selectedTile()));
+    if (m_selection->selectedTile() != nullptr)
+        sendHighlight(m_selection->selectedTile()->getUserInfo().uid, 0);
     ClassWidget::cancelSelectVideo();
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end Teacher cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(state().lastClickedVideoItem));
+                             .arg(address(m_selection->selectedTile()));
 }
 
 void TeacherClassWidget::slot_enlargeTchVideo(WidgetVideoItem *item)
@@ -556,8 +556,8 @@ void TeacherClassWidget::slot_audio_btn_clicked(QPushButton *btn)
         connect(m_audioList, &TeacherAudioListWidget::signal_close, this, &TeacherClassWidget::slot_close_audio);
     }
     if (m_audioList->isHidden()) {
-        const ClassMaterial &material = state().classInfo.material;
-        m_audioList->setClassId(state().classId);
+        const ClassMaterial &material = classInfo().material;
+        m_audioList->setClassId(classId());
         m_audioList->bindData(material.mid, material.voices, m_audioDurations);
         showToolWindow(m_audioList);
     } else {
@@ -593,7 +593,7 @@ void TeacherClassWidget::slot_video_btn_clicked(QPushButton *btn)
     qInfo() << "slot_video_btn_clicked";
     toggleToolWindow(
         m_videoList, btn,
-        [this](TeacherVideoListWidget *list) { list->bindData(state().classInfo, state().classInfo.material.videos); },
+        [this](TeacherVideoListWidget *list) { list->bindData(classInfo(), classInfo().material.videos); },
         &TeacherClassWidget::slot_close_video);
 }
 
@@ -609,7 +609,7 @@ void TeacherClassWidget::slot_plan_btn_clicked(QPushButton *btn)
     qInfo() << "slot_plan_btn_clicked";
     toggleToolWindow(
         m_planWidget, btn,
-        [this](TeacherTeachingPlanWidget *plan) { plan->setPlanUrl(state().classInfo.material.tch_mainurl); },
+        [this](TeacherTeachingPlanWidget *plan) { plan->setPlanUrl(classInfo().material.tch_mainurl); },
         &TeacherClassWidget::slot_close_plan);
 }
 
@@ -645,7 +645,6 @@ void TeacherClassWidget::sendSharing(int status, int width, int height)
 void TeacherClassWidget::slot_startScreenCapture(QSize size)
 {
     qInfo("slot_startScreenCapture size(%d, %d)", size.width(), size.height());
-    state().sharingDesktop = true;
     // Newcomers are told the same size.
     m_shareWidth = size.width();
     m_shareHeight = size.height();
@@ -658,7 +657,6 @@ void TeacherClassWidget::slot_startScreenCapture(QSize size)
 void TeacherClassWidget::slot_stopScreenCapture()
 {
     qInfo() << "slot_stopScreenCapture";
-    state().sharingDesktop = false;
     if (WidgetVideoItem *own
         = m_videoWidgets != nullptr ? m_videoWidgets->getItemByUid(GlobalCurrentUser::uid()) : nullptr)
         own->setVideoCrop(true);

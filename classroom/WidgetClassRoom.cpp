@@ -122,6 +122,7 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
 
     connect(session, &ClassSession::windowRefreshRequested, this, &WidgetClassRoom::slot_updateWidget);
     connect(session, &ClassSession::reEnterRequested, this, &WidgetClassRoom::signal_reEnterRequested);
+    connect(session, &ClassSession::pageToKeepChanged, this, &WidgetClassRoom::signal_pageToKeep);
     connect(session, &ClassSession::classModelControlReceived, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
     connect(session, &ClassSession::sendSysMsgReceived, this, &WidgetClassRoom::slot_receiveSendSysMsg);
     connect(session, &ClassSession::refreshAppReceived, this, &WidgetClassRoom::slot_receiveRefreshApp);
@@ -230,8 +231,9 @@ void WidgetClassRoom::initUserList(const ClassInfoEntity &classInfo)
         m_userList->append(info);
 }
 
-void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo)
+void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo, const ClassArrival &arrival)
 {
+    m_session->setArrival(arrival);
     m_classId = classInfo.class_id;
     m_fps = classInfo.fps;
     m_videoPlayMode = classInfo.video_play_mode;

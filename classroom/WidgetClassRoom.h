@@ -4,6 +4,7 @@
 
 #include "whiteboard/AnimationCoursewareView.h"
 
+#include "classroom/ClassArrival.h"
 #include "net/ClassInfoEntity.h"
 #include "protocol/ClassModelControl.h"
 #include "protocol/ImMsgInfo.h"
@@ -44,7 +45,7 @@ public:
 
     // The class information has arrived: stores it, fills the roster, sets the video profile and
     // starts the class window.
-    void startClass(const ClassInfoEntity &classInfo);
+    void startClass(const ClassInfoEntity &classInfo, const ClassArrival &arrival = {});
     ClassWidget *classWidget() const { return m_classWidget; }
     // The class this container shows, owned here and handed to the role window and the award mode.
     ClassSession &session() const { return *m_session; }
@@ -97,6 +98,8 @@ signals:
     void signal_releaseUserList();
     // The class logged out for a re-entry: whoever made the container closes it and makes a new one.
     void signal_reEnterRequested();
+    // The page to keep for this class and material: a teacher re-entering the class comes back to it.
+    void signal_pageToKeep(const QString &classId, int materialType, int page);
 
 public slots:
     void slot_switchMode(int mode);

@@ -70,7 +70,7 @@ void WidgetSwitchDevice::setUsers(UserList *roster, ClassSession &session)
 {
     m_userList = roster;
     m_session = &session;
-    m_classId = session.state().classId;
+    m_classId = session.classId();
     if (roster == nullptr)
         return;
     for (const Utility::UserInfo &member : roster->getUserInfos())

@@ -57,6 +57,12 @@ void WidgetVideoItem::addTool(WidgetVideoTool *tool)
     ui->layoutTool->addWidget(tool);
 }
 
+void WidgetVideoItem::setCoursewareShown(bool shown)
+{
+    if (m_roleTool != nullptr)
+        m_roleTool->setCoursewareShown(shown);
+}
+
 void WidgetVideoItem::setVolume(int volume)
 {
     if (m_roleTool != nullptr)

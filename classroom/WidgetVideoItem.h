@@ -28,6 +28,8 @@ public:
 
     // These reach the role tool bar too, when the tile has one.
     virtual void setVolume(int volume);
+    // The class shows the H5 courseware: the tool offers its click switch.
+    void setCoursewareShown(bool shown);
     virtual void setUserInfo(const Utility::UserInfo &info);
     virtual void setToolVisible(bool visible);
     virtual void updateTools(bool hovered);

@@ -98,3 +98,11 @@ void WidgetVideoItemList::setStudentItemsVisible(bool visible)
             item->setVisible(visible);
     }
 }
+
+void WidgetVideoItemList::setCoursewareShown(bool shown)
+{
+    for (WidgetVideoItem *item : qAsConst(m_items)) {
+        if (item != nullptr)
+            item->setCoursewareShown(shown);
+    }
+}

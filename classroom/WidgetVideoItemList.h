@@ -25,6 +25,8 @@ public:
     WidgetVideoItem *getCurUserItem() const;
     WidgetVideoItem *getItemByUid(const QString &uid) const;
     void clear();
+    // Every tile learns whether the class shows the H5 courseware.
+    void setCoursewareShown(bool shown);
     void setStudentItemsVisible(bool visible);
 
 private:

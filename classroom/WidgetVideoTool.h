@@ -18,6 +18,8 @@ public:
     Utility::UserInfo userInfo() const { return m_userInfo; }
     virtual void setVolume(int volume) = 0;
     virtual void updateButtons(bool hovered, bool joined) = 0;
+    // The class shows the H5 courseware (its click switch is offered), not the board.
+    void setCoursewareShown(bool shown) { m_coursewareShown = shown; }
 
     // The six-frame sprite of an image on 36-pixel frames.
     static QString spriteSheet(const QString &image);
@@ -37,4 +39,5 @@ protected:
     int userNumber() const { return m_userInfo.uid.toInt(); }
 
     Utility::UserInfo m_userInfo;
+    bool m_coursewareShown = false;
 };

@@ -64,7 +64,7 @@ void WidgetVideoToolStudentRole::updateButtons(bool hovered, bool joined)
         ui->btnPraise->setVisible(hovered);
         ui->btnZoom->setVisible(hovered);
         ui->widget_spacer->hide();
-        if (AppContext::instance()->classMaterialType() == 1)
+        if (m_coursewareShown)
             ui->btnTriggerWeb->setVisible(hovered);
         return;
     }

@@ -135,6 +135,10 @@ WidgetClassRoom *ClassJoinService::createClassRoom()
     connect(room, &WidgetClassRoom::signal_closingClassRoom, this, &ClassJoinService::setClosingClassRoom);
     // The class asks for a re-enter after its MQTT logout.
     connect(room, &WidgetClassRoom::signal_reEnterRequested, this, &ClassJoinService::reEnter);
+    // The page a teacher turned to is kept for the program's run: re-entering the class comes back to it.
+    connect(room, &WidgetClassRoom::signal_pageToKeep, this, [](const QString &classId, int materialType, int page) {
+        AppContext::instance()->setShownPage(classId, materialType, page);
+    });
     onClassroomOpened();
     return room;
 }
@@ -344,12 +348,14 @@ void ClassJoinService::onClassInfoSuccess(const QString &response)
 
     AppContext *context = AppContext::instance();
     const bool h5 = !info.material.animation_course.main_url.isEmpty();
-    context->setClassMaterialType(h5 ? 1 : 0);
     context->setClassInfoSwitch(h5);
 
     if (m_classRoom) {
         context->setTimeOffset(offset);
-        m_classRoom->startClass(info);
+        ClassArrival arrival;
+        arrival.serverOffsetMs = offset;
+        arrival.keptPage = context->shownPage(info.class_id, h5 ? 1 : 0);
+        m_classRoom->startClass(info, arrival);
         m_classRoom->show();
         if (!isStudentRole()) {
             const qint64 remaining = context->classBeginTime() - (context->timeOffset() + nowMs()) / 1000;

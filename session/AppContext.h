@@ -58,21 +58,17 @@ public:
     // seconds from the server; kept at 5 s at least.
     void setHeartBeatInterval(int seconds);
     int heartBeatInterval() const { return m_heartBeatIntervalMs; }
-    // 0 PDF on the whiteboard, 1 H5 courseware.
-    void setClassMaterialType(int type) { m_classMaterialType = type; }
-    int classMaterialType() const { return m_classMaterialType; }
     void setClassInfoSwitch(bool on) { m_classInfoSwitch = on; }
     bool classInfoSwitch() const { return m_classInfoSwitch; }
 
-    // The page (1-based) the teacher last turned a class's material to (material type as above), kept
+    // The page (1-based) the teacher last turned a class's material to (0 PDF, 1 H5 courseware), kept
     // for the program's run: a teacher who leaves and re-enters the class brings it back there. 0 when
     // none is known. The close of the classroom keeps it.
     void setShownPage(const QString &classId, int materialType, int page);
     int shownPage(const QString &classId, int materialType) const;
     void forgetShownPage() { setShownPage(QString(), 0, 0); }
 
-    // When the classroom closes; the material type, the class info switch, the shown page and the
-    // app configuration stay.
+    // When the classroom closes; the class info switch, the shown page and the app configuration stay.
     void resetClassState();
 
 private:
@@ -90,7 +86,6 @@ private:
     int m_lateLimitTime = 0;
     int m_showLateCountDown = 0;
     int m_heartBeatIntervalMs = kDefaultHeartBeatIntervalMs;
-    int m_classMaterialType = 0;
     bool m_classInfoSwitch = false;
     // Only the latest class's page: a teacher re-enters the class just left.
     QString m_shownPageClassId;

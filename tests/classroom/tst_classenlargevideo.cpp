@@ -197,7 +197,7 @@ void TestClassEnlargeVideo::enlargeAndZoomOut()
     m_script->journal.clear();
 
     window->slot_enlargeTchVideo(tile);
-    QVERIFY(window->state().teacherVideoEnlarged);
+    QVERIFY(window->session().teacherVideoEnlarged());
     QVERIFY(panel->isVisible());
     QVERIFY(!panel->videoView()->isVideoMuted());
     // The teacher's own camera moves from the tile to the panel.
@@ -215,7 +215,7 @@ void TestClassEnlargeVideo::enlargeAndZoomOut()
 
     m_script->journal.clear();
     QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnVideoZoomOut")), Qt::LeftButton);
-    QVERIFY(!window->state().teacherVideoEnlarged);
+    QVERIFY(!window->session().teacherVideoEnlarged());
     QVERIFY(panel->isHidden());
     QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")),
         QStringList({"5:setupLocalVideo(9001,null)", "5:setupLocalVideo(9001,view)"}));
@@ -235,7 +235,7 @@ void TestClassEnlargeVideo::enlargeRefused()
         MessageCapture capture;
         window->slot_enlargeTchVideo(tile);
         QVERIFY(capture.contains(QStringLiteral("enlargevideo: widget is NULL, or is not joined channel")));
-        QVERIFY(!window->state().teacherVideoEnlarged);
+        QVERIFY(!window->session().teacherVideoEnlarged());
     }
     tile->setJoined(true);
     m_script->results.insert(QStringLiteral("setupLocalVideo"), -1);
@@ -243,7 +243,7 @@ void TestClassEnlargeVideo::enlargeRefused()
     MessageCapture capture;
     window->slot_enlargeTchVideo(tile);
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("switch video widget failured.")));
-    QVERIFY(!window->state().teacherVideoEnlarged);
+    QVERIFY(!window->session().teacherVideoEnlarged());
     QVERIFY(window->enlargedTeacherVideo()->isHidden());
     // The video is handed back to its tile.
     QCOMPARE(m_script->journal.filter(QStringLiteral("setupLocalVideo")).mid(0, 3),

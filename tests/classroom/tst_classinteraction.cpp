@@ -23,6 +23,7 @@
 #include "rtc/DeviceDetectingUtil.h"
 #include "rtc/SDKEventsBus.h"
 #include "rtc/SDKProxy.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/MosquittoBroker.h"
@@ -406,7 +407,7 @@ void TestClassInteraction::closeQuestion()
     m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), teacher ? kTeacherUid : kMiaUid);
     QVERIFY(m_f.open<ClassWidget>(info));
     setClock(kBegin + localElapsed);
-    AppContext::instance()->setTimeOffset(offsetSecs * 1000);
+    ClassProbe::state(m_f.room->session()).serverTimeOffsetMs = offsetSecs * 1000;
     QList<MessageBoxGate::Request> asked;
     MessageBoxGate::setHandler([&](const MessageBoxGate::Request &r) {
         asked << r;
@@ -798,7 +799,7 @@ void TestClassInteraction::materialSwitchMovesBrushes()
     auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
     AnimationCoursewareView *view = window->getAnimationCoursewareView();
     window->material()->switchClassMaterial(1);
-    QCOMPARE(AppContext::instance()->classMaterialType(), 1);
+    QCOMPARE(window->session().materialType(), 1);
     QVERIFY(board->isHidden());
     QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("btnTips"))->isEnabled());
     emit window->colorPallet()->getColor(QColor(Qt::red));
@@ -808,7 +809,7 @@ void TestClassInteraction::materialSwitchMovesBrushes()
 
     // The courseware cannot be shown: its switch signal takes the class to the board.
     emit view->signal_switchMaterial();
-    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(window->session().materialType(), 0);
     QVERIFY(view->isHidden());
     QVERIFY(window->findChild<QPushButton *>(QStringLiteral("btnTurnPageControll"))->isVisibleTo(window));
     emit window->colorPallet()->getColor(QColor(Qt::blue));
@@ -846,7 +847,7 @@ void TestClassInteraction::exitChallengeButton()
     info.cmc = QStringLiteral("https://127.0.0.1:1/homework/50001");
     StudentClassWidget *window = openAs<StudentClassWidget>(QStringLiteral("student"), kMiaUid, info);
     setClock(kBegin + localElapsed);
-    AppContext::instance()->setTimeOffset(offsetSecs * 1000);
+    ClassProbe::state(window->session()).serverTimeOffsetMs = offsetSecs * 1000;
     QSignalSpy open(window, &ClassWidget::signal_openHomeTesting);
     auto *button = window->findChild<QPushButton *>(QStringLiteral("btnHelpdesk"));
     QCOMPARE(button->text(), QStringLiteral("出门闯关"));

@@ -12,6 +12,7 @@
 #include "protocol/dispatch/MsgTransports.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/UserList.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/support/TestMain.h"
 #include "widgets/UserCheckBox.h"
 
@@ -490,7 +491,7 @@ void TestClassPanels::reEnterByMemberType()
     fillRoster(roster);
     // The class whose session sends the panel's commands.
     ClassSession session(ClassRole::Student, ClassServices::program());
-    session.state().classId = kClassId;
+    ClassProbe::state(session).classId = kClassId;
     MonitorPanel panel;
     panel.setUsers(&roster, session);
     panel.show();
@@ -522,7 +523,7 @@ void TestClassPanels::systemMessageAndProfile()
     fillRoster(roster);
     // The class whose session sends the panel's commands.
     ClassSession session(ClassRole::Student, ClassServices::program());
-    session.state().classId = kClassId;
+    ClassProbe::state(session).classId = kClassId;
     MonitorPanel panel;
     panel.setUsers(&roster, session);
 
@@ -565,7 +566,7 @@ void TestClassPanels::membersAddedAgain()
     fillRoster(roster);
     // The class whose session sends the panel's commands.
     ClassSession session(ClassRole::Student, ClassServices::program());
-    session.state().classId = kClassId;
+    ClassProbe::state(session).classId = kClassId;
     MonitorPanel panel;
     panel.setUsers(&roster, session);
     panel.setUsers(&roster, session);
@@ -595,7 +596,7 @@ void TestClassPanels::deviceReportSelection()
     fillRoster(roster);
     // The class whose session sends the panel's commands.
     ClassSession session(ClassRole::Student, ClassServices::program());
-    session.state().classId = kClassId;
+    ClassProbe::state(session).classId = kClassId;
     MonitorPanel panel;
     panel.setUsers(&roster, session);
     WidgetSwitchDevice *tab = panel.switchDeviceTab();
@@ -644,7 +645,7 @@ void TestClassPanels::deviceRequestAndSubmit()
     fillRoster(roster);
     // The class whose session sends the panel's commands.
     ClassSession session(ClassRole::Student, ClassServices::program());
-    session.state().classId = kClassId;
+    ClassProbe::state(session).classId = kClassId;
     MonitorPanel panel;
     panel.setUsers(&roster, session);
     WidgetSwitchDevice *tab = panel.switchDeviceTab();

@@ -8,6 +8,7 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "session/GlobalCurrentUser.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttTestPeer.h"
@@ -335,7 +336,7 @@ void TestClassPresence::oneQuestionAtATime()
     m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
     auto *window = m_f.open<TeacherClassWidget>();
     QVERIFY(window != nullptr);
-    AppContext::instance()->setClassMaterialType(1);
+    ClassProbe::state(window->session()).materialType = 1;
     // While the question is open, the old clients' presence and their requests keep coming: each of them
     // would open another box inside the first.
     int asked = 0;
@@ -354,7 +355,7 @@ void TestClassPresence::oneQuestionAtATime()
     });
     receive(103, kLeoUid, enterData(0));
     QCOMPARE(m_f.boxes, QStringList {QStringLiteral("Tips")});
-    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(window->session().materialType(), 0);
     QCOMPARE(ofType(*m_f.sent, 685).size(), 1);
 
     // Decided for Leo and Mia: on the board their messages change nothing, and nobody else's 685 counts.
@@ -373,7 +374,7 @@ void TestClassPresence::oneQuestionAtATime()
     receive(111, kMiaUid, joinData(0));
     receive(111, kMiaUid, joinData(0));
     QCOMPARE(m_f.boxes.size(), 2);
-    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(window->session().materialType(), 0);
     QCOMPARE(ofType(*m_f.sent, 685).size(), 1);
 }
 
@@ -396,7 +397,7 @@ void TestClassPresence::refreshRunsNoEventLoop()
     auto *board = qobject_cast<WidgetWhiteBoard *>(window->whiteBoard());
     AnimationCoursewareView *view = window->getAnimationCoursewareView();
     QVERIFY(pens != nullptr && board != nullptr && view != nullptr);
-    AppContext::instance()->setClassMaterialType(0);
+    ClassProbe::state(window->session()).materialType = 0;
 
     // Queued before the switch: a loop run inside the switch would handle it there.
     bool arrived = false;
@@ -427,7 +428,7 @@ void TestClassPresence::refreshRunsNoEventLoop()
         return;
     }
     // The later switch stands: the pens draw on the board, not on the hidden courseware.
-    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(window->session().materialType(), 0);
     QVERIFY(board->isVisible());
     QVERIFY(!view->isVisible());
     QVERIFY(

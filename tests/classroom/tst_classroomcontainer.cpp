@@ -3,6 +3,7 @@
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTransportUpkeep.h"
+#include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/PrizeModelWidget.h"
@@ -437,7 +438,6 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     ClassInfoEntity info = classInfo();
     QVERIFY(serveLessonPdf(info));
-    AppContext::instance()->setClassMaterialType(0);
     goOnline(QStringLiteral("teacher"), kTeacherUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
     MqttTestPeer student(QStringLiteral("student"));
@@ -462,7 +462,14 @@ void TestClassroomContainer::teacherReentersAtClassPage()
         return false;
     };
 
+    // The maker keeps the page the class asks it to keep, and hands it to the class made again.
+    ClassArrival arrival;
+    const auto keepPage = [&arrival](const QString &classId, int materialType, int page) {
+        if (classId == kClassId && materialType == 0)
+            arrival.keptPage = page;
+    };
     QPointer<WidgetClassRoom> room = new WidgetClassRoom;
+    QObject::connect(room.data(), &WidgetClassRoom::signal_pageToKeep, keepPage);
     room->startClass(info);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->pageCount(), 4, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(joined(), kWait);
@@ -475,8 +482,9 @@ void TestClassroomContainer::teacherReentersAtClassPage()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     student.clear();
+    QCOMPARE(arrival.keptPage, 2);
     room = new WidgetClassRoom;
-    room->startClass(info);
+    room->startClass(info, arrival);
     QTRY_COMPARE_WITH_TIMEOUT(boardOf(room)->currentPageIndex(), 1, kWait);
     QCOMPARE(room->classWidget()->material()->currentPage(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(joined(), kWait);
@@ -515,7 +523,6 @@ void TestClassroomContainer::announcedMemberCatchesUp()
     const bool teacher = role == QLatin1String("teacher");
     ClassInfoEntity info = classInfo();
     QVERIFY(serveLessonPdf(info));
-    AppContext::instance()->setClassMaterialType(0);
     goOnline(role, teacher ? kTeacherUid : kMiaUid, broker.uri());
     const QString classTopic = QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
     const QString announcerTopic = QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(announcer, kClassId);
@@ -667,12 +674,12 @@ void TestClassroomContainer::titleBar()
     QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("labelLogo"))->size(), QSize(110, 30));
 
     QSignalSpy restored(bar, &WidgetTitleBar::signal_restored);
-    QVERIFY(!room->classWidget()->state().restoreRequested);
+    QVERIFY(!room->classWidget()->selection()->isRestoreRequested());
     QTest::mouseClick(maxButton, Qt::LeftButton);
     QVERIFY(!room->isMaximized());
     QCOMPARE(restored.count(), 1);
     // The class window puts an enlarged video back at its next layout.
-    QVERIFY(room->classWidget()->state().restoreRequested);
+    QVERIFY(room->classWidget()->selection()->isRestoreRequested());
     QVERIFY(maxButton->styleSheet().contains(QStringLiteral("btn_max.png")));
 
     // A double click on a button leaves the window as it is; one on the strip toggles it.

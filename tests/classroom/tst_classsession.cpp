@@ -9,6 +9,7 @@
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "session/AppContext.h"
 #include "session/UserListRoster.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestDevConfig.h"
@@ -138,7 +139,7 @@ void TestClassSession::serverClockAskedWhenTheClassOpens()
 {
     // No server yet: a session is made, and told its roster, without a request.
     ClassSession session(ClassRole::Teacher, ClassServices::program());
-    QVERIFY(!session.state().serverTimeReply);
+    QVERIFY(!ClassProbe::state(session).serverTimeReply);
     startServer();
     m_server->reply(QStringLiteral("/PTV1/Time/now"), HttpCannedAnswer::json(R"({"errorCode":200,"data":{
         "client_local_ts":1699999999800,"server_local_ts":1700000004000,"server_delay":100}})"));
@@ -146,7 +147,7 @@ void TestClassSession::serverClockAskedWhenTheClassOpens()
     TestServices::clock().set(1700000000000);
     QVERIFY(session.openClass(classInfo()));
     // The answer sets the offset the class's clocks follow; it was asked for once.
-    QTRY_COMPARE_WITH_TIMEOUT(session.state().serverTimeOffsetMs, qint64(4050), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(session).serverTimeOffsetMs, qint64(4050), 10000);
     QCOMPARE(m_server->requests(QStringLiteral("/PTV1/Time/now")).size(), 1);
 }
 
@@ -172,8 +173,8 @@ void TestClassSession::openClassTakesDecimalIdsOnly()
     QVERIFY(session.isTeacher() && !session.isStudent());
     MessageCapture capture;
     QCOMPARE(session.openClass(classInfo(classId)), taken);
-    QCOMPARE(session.state().classId, taken ? classId : QString());
-    QCOMPARE(session.state().runData != nullptr, taken);
+    QCOMPARE(session.classId(), taken ? classId : QString());
+    QCOMPARE(ClassProbe::state(session).runData != nullptr, taken);
     QCOMPARE(!capture.messages(QtCriticalMsg).filter(QStringLiteral("Start Class refused")).isEmpty(), !taken);
 }
 
@@ -264,11 +265,11 @@ void TestClassSession::teacherClockSignals()
     QCOMPARE(started.size(), 1);
 
     // The bar turns near the end, stops at the class length, and the notice comes once past it.
-    session->state().realBeginTime = kBegin;
+    ClassProbe::state(*session).realBeginTime = kBegin;
     TestServices::clock().set((kBegin + 1490) * 1000);
     timers->recordClassNowTime();
     QCOMPARE(progress.last(), QVariantList({1490, true}));
-    session->state().classDuration = ClassTimers::kFinishNoticeSeconds + 1;
+    ClassProbe::state(*session).classDuration = ClassTimers::kFinishNoticeSeconds + 1;
     TestServices::clock().set((kBegin + 1700) * 1000);
     timers->recordClassNowTime();
     timers->recordClassNowTime();
@@ -322,7 +323,7 @@ void TestClassSession::rosterReleased()
     fillRoster(true);
     auto session = std::make_unique<ClassSession>(ClassRole::Student, ClassServices::program());
     session->setRoster(&m_roster);
-    session->state().imRoster = new UserListRoster(&m_roster, session.get());
+    ClassProbe::state(*session).imRoster = new UserListRoster(&m_roster, session.get());
     QSignalSpy released(session.get(), &ClassSession::rosterReleased);
     session->releaseRoster();
     QCOMPARE(released.size(), 1);

@@ -23,6 +23,7 @@
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeSdkEngine.h"
@@ -107,14 +108,10 @@ public:
     using ClassWidget::ClassWidget;
     void setHeartbeat(int classDuration)
     {
-        state().heartbeatStarted = true;
-        state().classDuration = classDuration;
+        ClassProbe::state(session()).heartbeatStarted = true;
+        ClassProbe::state(session()).classDuration = classDuration;
     }
-    void select(WidgetVideoItem *item)
-    {
-        state().lastClickedVideoItem = item;
-        state().selectingMember = item != nullptr;
-    }
+    void select(WidgetVideoItem *item) { ClassProbe::select(*selection(), item); }
 };
 
 } // namespace
@@ -339,7 +336,7 @@ void TestClassStart::refusedIds()
         QStringLiteral("Start Class refused: class id %1 or uid %2 is not a decimal id").arg(classId, ownUid)));
     QVERIFY(m_script->journal.filter(QStringLiteral("joinClass")).isEmpty());
     QVERIFY(!capture.contains(QStringLiteral("im:login MQTT IM")));
-    QVERIFY(m_room->classWidget()->state().runData.get() == nullptr);
+    QVERIFY(ClassProbe::state(m_room->classWidget()->session()).runData.get() == nullptr);
 }
 
 void TestClassStart::leave_data()
@@ -411,9 +408,9 @@ void TestClassStart::leave()
         const int back = lines.indexOf(QRegularExpression(QStringLiteral("^<selectSomeOne> start hideSelectVideo.*")));
         const int released = lines.indexOf(QStringLiteral("signalClassWidgetClosed"));
         QVERIFY(back >= 0 && released > back);
-        QVERIFY(window->state().lastClickedVideoItem == nullptr);
+        QVERIFY(window->selection()->selectedTile() == nullptr);
     }
-    QVERIFY(window->state().classId.isEmpty());
+    QVERIFY(window->classId().isEmpty());
     QCOMPARE(window->getVideoItemList()->count(), 0);
 }
 
@@ -435,8 +432,9 @@ void TestClassStart::teacherTipsAndDuration()
     QVERIFY(window->demands()->tipsPanel() && window->demands()->tipsPanel()->isHidden());
     // No real begin time: the duration record stays untouched.
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("classduration:nRealBeginTime is 0, return")));
-    QVERIFY(window->state().runData.get() && window->state().runData->classId() == kClassId);
-    QCOMPARE(window->state().totalLeaveTime, qint64(0));
+    QVERIFY(ClassProbe::state(window->session()).runData.get()
+        && ClassProbe::state(window->session()).runData->classId() == kClassId);
+    QCOMPARE(ClassProbe::state(window->session()).totalLeaveTime, qint64(0));
 
     // A teacher coming back: the time away since the last leave is added to the stored total.
     ProbeClassWidget *probe = nullptr;
@@ -448,13 +446,13 @@ void TestClassStart::teacherTipsAndDuration()
     m_room = std::make_unique<WidgetClassRoom>();
     m_room->startClass(info);
     window = m_room->classWidget();
-    QCOMPARE(window->state().realBeginTime, now - 900);
-    window->state().runData->setValue(QStringLiteral("last-leave"), now - 100);
-    window->state().runData->setValue(QStringLiteral("total-leave"), 50);
+    QCOMPARE(ClassProbe::state(window->session()).realBeginTime, now - 900);
+    ClassProbe::state(window->session()).runData->setValue(QStringLiteral("last-leave"), now - 100);
+    ClassProbe::state(window->session()).runData->setValue(QStringLiteral("total-leave"), 50);
     window->session().timers()->loadClassDuration();
-    QCOMPARE(window->state().totalLeaveTime, qint64(150));
-    QCOMPARE(
-        window->state().runData->value(QStringLiteral("total-leave")).toLongLong(), window->state().totalLeaveTime);
+    QCOMPARE(ClassProbe::state(window->session()).totalLeaveTime, qint64(150));
+    QCOMPARE(ClassProbe::state(window->session()).runData->value(QStringLiteral("total-leave")).toLongLong(),
+        ClassProbe::state(window->session()).totalLeaveTime);
 }
 
 void TestClassStart::boardShowsTheClassPages_data()
@@ -482,7 +480,6 @@ void TestClassStart::boardShowsTheClassPages()
     info.material.backurl = m_server->url(classPath);
     info.material.tch_mainurl = m_server->url(QStringLiteral("/files/teacher.pdf"));
     info.material.tch_backurl = info.material.tch_mainurl;
-    AppContext::instance()->setClassMaterialType(0);
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid);
     m_room = std::make_unique<WidgetClassRoom>();
     m_room->startClass(info);

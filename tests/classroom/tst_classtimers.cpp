@@ -23,6 +23,7 @@
 #include "session/AppContext.h"
 #include "session/Supervision.h"
 #include "signal/MqttImSdk.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
@@ -85,12 +86,15 @@ class ProbeClassWidget : public ClassWidget
 {
 public:
     using ClassWidget::ClassWidget;
-    void setRealBegin(qint64 secs) { state().realBeginTime = secs; }
-    void setTotalLeave(qint64 secs) { state().totalLeaveTime = secs; }
-    void setDuration(int secs) { state().classDuration = secs; }
-    int preClassReportCount() const { return state().preClassReportCount; }
-    bool heartbeatStarted() const { return state().heartbeatStarted; }
-    void openRunData() { state().runData = std::make_unique<ClassRunData>(state().classId, kTeacherUid); }
+    void setRealBegin(qint64 secs) { ClassProbe::state(session()).realBeginTime = secs; }
+    void setTotalLeave(qint64 secs) { ClassProbe::state(session()).totalLeaveTime = secs; }
+    void setDuration(int secs) { ClassProbe::state(session()).classDuration = secs; }
+    int preClassReportCount() const { return ClassProbe::state(session()).preClassReportCount; }
+    bool heartbeatStarted() const { return ClassProbe::state(session()).heartbeatStarted; }
+    void openRunData()
+    {
+        ClassProbe::state(session()).runData = std::make_unique<ClassRunData>(classId(), kTeacherUid);
+    }
     template<typename T> T *formChild(const char *name) const { return findChild<T *>(QLatin1String(name)); }
 };
 
@@ -235,7 +239,7 @@ void TestClassTimers::durationHeartbeat()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
     // The uncapped class time is kept for the finish report.
-    QCOMPARE(window->state().classDuration, realBeginAgo > 0 ? duration : 0);
+    QCOMPARE(ClassProbe::state(window->session()).classDuration, realBeginAgo > 0 ? duration : 0);
 }
 
 void TestClassTimers::recordTick()
@@ -248,16 +252,16 @@ void TestClassTimers::recordTick()
 
     // Without a real begin time the tick does nothing.
     window->session().timers()->recordClassNowTime();
-    QCOMPARE(window->state().runData->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
+    QCOMPARE(ClassProbe::state(window->session()).runData->value(QStringLiteral("last-leave")).toLongLong(), qint64(0));
     QCOMPARE(bar->value(), 0);
 
     window->setRealBegin(now - 1500);
     window->session().timers()->reportClassDuration();
     window->session().timers()->recordClassNowTime();
     window->session().timers()->recordClassNowTime();
-    QCOMPARE(window->state().runData->value(QStringLiteral("last-leave")).toLongLong(), now);
+    QCOMPARE(ClassProbe::state(window->session()).runData->value(QStringLiteral("last-leave")).toLongLong(), now);
     QCOMPARE(bar->value(), 1500);
-    QCOMPARE(window->state().classOriginCount, 1500);
+    QCOMPARE(ClassProbe::state(window->session()).classOriginCount, 1500);
     // The finish report goes once, with the full class length.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kHeartbeatPath).size(), 1, kWait);
     QCOMPARE(formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("1500"));
@@ -266,7 +270,7 @@ void TestClassTimers::recordTick()
     // Above 1680 s the notice shows once, without holding the tick in a nested loop.
     setNow(now + 181);
     window->session().timers()->reportClassDuration();
-    QCOMPARE(window->state().classDuration, 1681);
+    QCOMPARE(ClassProbe::state(window->session()).classDuration, 1681);
     window->session().timers()->recordClassNowTime();
     window->session().timers()->recordClassNowTime();
     QCOMPARE(finishNotices().size(), 1);
@@ -330,14 +334,14 @@ void TestClassTimers::preClassAnswer()
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo());
     setNow(kBegin - 3400);
     window->session().timers()->updateTchTime();
-    QTRY_COMPARE_WITH_TIMEOUT(window->state().realBeginTime, qint64(1700000042), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).realBeginTime, qint64(1700000042), kWait);
     QCOMPARE(window->preClassReportCount(), 61);
 
     // Not JSON: the real begin time stays.
     MessageCapture capture;
     window->session().timers()->onPreClassReported(QStringLiteral("<html>"));
     QVERIFY(capture.hasMessage(QtCriticalMsg, QStringLiteral("from json to AgoraInfo failed")));
-    QCOMPARE(window->state().realBeginTime, qint64(1700000042));
+    QCOMPARE(ClassProbe::state(window->session()).realBeginTime, qint64(1700000042));
 }
 
 void TestClassTimers::realBeginTimeOnEntry_data()
@@ -362,14 +366,14 @@ void TestClassTimers::realBeginTimeOnEntry()
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(knownRealBegin), enteredAt);
     const qint64 realBegin = asks ? qint64(1700000060) : knownRealBegin;
     if (asks) {
-        QTRY_COMPARE_WITH_TIMEOUT(window->state().realBeginTime, realBegin, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).realBeginTime, realBegin, kWait);
         QCOMPARE(m_server->requests(kHeartbeatPath).size(), 1);
         QCOMPARE(
             formField(m_server->requests(kHeartbeatPath).first(), QStringLiteral("duration")), QStringLiteral("0"));
         QCOMPARE(window->preClassReportCount(), 61);
     } else {
         QCOMPARE(window->preClassReportCount(), 0);
-        QCOMPARE(window->state().realBeginTime, realBegin);
+        QCOMPARE(ClassProbe::state(window->session()).realBeginTime, realBegin);
     }
     // The class clock counts from what it learnt: ten minutes in, fifteen are left.
     if (realBegin != 0) {
@@ -526,7 +530,7 @@ void TestClassTimers::serverOffset()
     TestServices::clock().set(1700000000000);
     ProbeClassWidget *window = openWindow(QStringLiteral("teacher"), classInfo(), kBegin);
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests(QStringLiteral("/PTV1/Time/now")).isEmpty(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(window->state().serverTimeOffsetMs, offset, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ClassProbe::state(window->session()).serverTimeOffsetMs, offset, kWait);
     QCOMPARE(ClassTimers::serverOffsetMs(1000000, 999800, 5000000, 100), qint64(4000050));
 }
 
@@ -536,7 +540,7 @@ void TestClassTimers::beijingClock()
     TestServices::clock().set(3600000); // 01:00:00 UTC, 09:00:00 in Beijing
     window->session().timers()->onServerTime(QStringLiteral(
         R"({"errorCode":200,"data":{"client_local_ts":3600000,"server_local_ts":3604000,"server_delay":0}})"));
-    QCOMPARE(window->state().serverTimeOffsetMs, qint64(4000));
+    QCOMPARE(ClassProbe::state(window->session()).serverTimeOffsetMs, qint64(4000));
     window->session().timers()->updateBeijingClock();
     QCOMPARE(window->formChild<QLabel>("beiJingTimeLable")->text(), QStringLiteral("BJT 09:00:04  "));
     QVERIFY(window->session().timers()->beijingClockTimer.isActive());

@@ -31,6 +31,7 @@
 #include "signal/AgoraIMRtmMgr.h"
 #include "signal/MqttImSdk.h"
 #include "signal/TencentIMSdk.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeSdkEngine.h"
@@ -105,7 +106,7 @@ public:
         m_userList = nullptr;
         session().setRoster(nullptr);
     }
-    void setHostIp(const QString &ip) { state().hostIpAddress = ip; }
+    void setHostIp(const QString &ip) { ClassProbe::state(session()).hostIpAddress = ip; }
 };
 
 // Answers every echo after the given round trip.
@@ -168,7 +169,8 @@ private slots:
     void cameraBusy();
 
 private:
-    ProbeClassWidget *openWindow(const QString &role, const QString &broker = QString());
+    // A class of material type 1 opens on its H5 courseware.
+    ProbeClassWidget *openWindow(const QString &role, const QString &broker = QString(), int materialType = 0);
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::shared_ptr<FakeSdkScript> m_script;
@@ -226,13 +228,15 @@ void TestClassUpkeep::cleanup()
     TestServices::clock().followSystem();
 }
 
-ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker)
+ProbeClassWidget *TestClassUpkeep::openWindow(const QString &role, const QString &broker, int materialType)
 {
     useOnlineRole(m_server->baseUrl(), role, role == QLatin1String("teacher") ? kTeacherUid : kMiaUid, broker);
     m_room = std::make_unique<WidgetClassRoom>();
     auto *window = makeOwnClassWindow<ProbeClassWidget>(*m_room);
     window->init();
-    const ClassInfoEntity info = classInfo();
+    ClassInfoEntity info = classInfo();
+    if (materialType == 1)
+        info.material.animation_course.main_url = m_server->url(QStringLiteral("/a/lesson.zip"));
     m_room->initUserList(info);
     window->startClass(m_room->getUserList(), info);
     for (QTimer *timer :
@@ -428,7 +432,7 @@ void TestClassUpkeep::memberEvents()
     QVERIFY(teacher->isJoined());
     QVERIFY(!window->session().timers()->lateCountdownTimer->isActive());
     QCOMPARE(teacher->findChild<QLabel *>(QStringLiteral("labelCounter"))->text(), QString());
-    QVERIFY(!window->state().teacherArrived);
+    QVERIFY(!ClassProbe::state(window->session()).teacherArrived);
 
     // The teacher leaves: the tile lets the video go; a student's window writes 322 and 234.
     window->slot_onChannelUserLeaved(kTeacherUid);
@@ -511,8 +515,8 @@ void TestClassUpkeep::sdkReports()
     emit window->session().sdkInfoReportRequested(
         QStringLiteral("agora"), QStringLiteral("cam-1"), QStringLiteral("Camera"), 1600, QStringLiteral("third"));
     QCOMPARE(sent.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls.size(), 1, kWait);
-    QVERIFY(window->state().failedTrackUrls.first().contains(kTrackPath));
+    QTRY_COMPARE_WITH_TIMEOUT(window->engineEvents()->failedTrackUrls().size(), 1, kWait);
+    QVERIFY(window->engineEvents()->failedTrackUrls().first().contains(kTrackPath));
 
     // A class event asked through the session: the event address with the class and the own uid.
     const QByteArray event
@@ -717,19 +721,19 @@ void TestClassUpkeep::failedTrackUrls()
     const QString url = m_server->url(QStringLiteral("/t?n=1"));
     fail(url);
     fail(url);
-    QCOMPARE(window->state().failedTrackUrls, QStringList(url));
+    QCOMPARE(window->engineEvents()->failedTrackUrls(), QStringList(url));
 
     // The network back: each listed URL is sent again; an empty answer (5000) takes it off the list.
     empty = true;
     window->engineEvents()->networkResume();
-    QTRY_COMPARE_WITH_TIMEOUT(window->state().failedTrackUrls, QStringList(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(window->engineEvents()->failedTrackUrls(), QStringList(), kWait);
 
     // A long outage: the list keeps the newest entries only.
     empty = false;
     for (int i = 0; i < ClassEngineEvents::kMaxFailedUrls + 3; ++i)
         fail(m_server->url(QStringLiteral("/t?n=%1").arg(i)));
-    QCOMPARE(window->state().failedTrackUrls.size(), ClassEngineEvents::kMaxFailedUrls);
-    QCOMPARE(window->state().failedTrackUrls.first(), m_server->url(QStringLiteral("/t?n=3")));
+    QCOMPARE(window->engineEvents()->failedTrackUrls().size(), ClassEngineEvents::kMaxFailedUrls);
+    QCOMPARE(window->engineEvents()->failedTrackUrls().first(), m_server->url(QStringLiteral("/t?n=3")));
 }
 
 void TestClassUpkeep::classEvent_data()
@@ -748,8 +752,7 @@ void TestClassUpkeep::classEvent()
     QFETCH(QString, role);
     QFETCH(int, materialType);
     QFETCH(bool, reported);
-    AppContext::instance()->setClassMaterialType(materialType);
-    openWindow(role);
+    openWindow(role, QString(), materialType);
     const QString uid = role == QLatin1String("teacher") ? kTeacherUid : kMiaUid;
     const QByteArray opened
         = QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5101&__topic__=prod-ani2pdf")

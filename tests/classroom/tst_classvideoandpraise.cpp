@@ -165,7 +165,7 @@ void TestClassVideoAndPraise::selection()
         QVERIFY(big->isHidden());
         QVERIFY(m_f.script->journal.filter(QStringLiteral("Video(")).isEmpty());
         QVERIFY(m_f.sent->isEmpty());
-        QVERIFY(window->state().lastClickedVideoItem == nullptr);
+        QVERIFY(window->selection()->selectedTile() == nullptr);
     }
 
     window->slot_switchBigVideo(mia);
@@ -193,7 +193,7 @@ void TestClassVideoAndPraise::selection()
     QCOMPARE(alertOf(mia)->text(), QString());
     QCOMPARE(m_f.room->getUserVideoWidget(kLeoUid), static_cast<QWidget *>(big->getVideoWidget()));
     QCOMPARE(big->getUserInfo().uid, kLeoUid);
-    QVERIFY(window->state().lastClickedVideoItem == leo);
+    QVERIFY(window->selection()->selectedTile() == leo);
     // The name comes from the server: shown as it is.
     QCOMPARE(alertOf(leo)->text(), QStringLiteral("<b>Leo</b> ") + uiText("selecteSomeOne"));
     QCOMPARE(alertOf(leo)->textFormat(), Qt::PlainText);
@@ -201,7 +201,7 @@ void TestClassVideoAndPraise::selection()
     // Back to the tile.
     window->slot_switchSmallVideo(leo);
     QVERIFY(big->isHidden());
-    QVERIFY(window->state().lastClickedVideoItem == nullptr);
+    QVERIFY(window->selection()->selectedTile() == nullptr);
     QCOMPARE(m_f.room->getUserVideoWidget(kLeoUid), static_cast<QWidget *>(leo->getVideoWidget()));
 }
 
@@ -218,7 +218,7 @@ void TestClassVideoAndPraise::selectionFailure()
     QVERIFY(ofType(*m_f.sent, 402).isEmpty());
     // Nothing is left pointing at the hidden panel.
     QCOMPARE(m_f.room->getUserVideoWidget(kMiaUid), static_cast<QWidget *>(mia->getVideoWidget()));
-    QVERIFY(window->state().lastClickedVideoItem == nullptr);
+    QVERIFY(window->selection()->selectedTile() == nullptr);
 }
 
 void TestClassVideoAndPraise::playingVideoCancelsSelection()
@@ -226,10 +226,10 @@ void TestClassVideoAndPraise::playingVideoCancelsSelection()
     TeacherClassWidget *window = openTeacher();
     QVERIFY(window);
     window->slot_switchBigVideo(tileOf(window, kMiaUid));
-    QVERIFY(window->state().lastClickedVideoItem != nullptr);
+    QVERIFY(window->selection()->selectedTile() != nullptr);
 
     SignalQueueMgr::instance()->signalplayingVideo(true);
-    QVERIFY(window->state().lastClickedVideoItem == nullptr);
+    QVERIFY(window->selection()->selectedTile() == nullptr);
     QVERIFY(window->bigVideo()->isHidden());
     for (const QString &uid : {kMiaUid, kLeoUid}) {
         WidgetVideoItem *tile = tileOf(window, uid);
@@ -335,7 +335,7 @@ void TestClassVideoAndPraise::enlargeEvents()
     QVERIFY(window);
     WidgetVideoItem *teacher = tileOf(window, kTeacherUid);
     window->slot_enlargeTchVideo(teacher);
-    QVERIFY(window->state().teacherVideoEnlarged);
+    QVERIFY(window->session().teacherVideoEnlarged());
     QCOMPARE(alertOf(teacher)->text(), uiText("teacherVideoEnlarge"));
     QCOMPARE(
         m_f.room->getUserVideoWidget(kTeacherUid), static_cast<QWidget *>(window->enlargedTeacherVideo()->videoView()));
@@ -350,7 +350,7 @@ void TestClassVideoAndPraise::enlargeEvents()
     MessageCapture capture;
     window->slot_enlargeTchVideo(teacher);
     QVERIFY(capture.contains(QStringLiteral("or userList is null.")));
-    QVERIFY(!window->state().teacherVideoEnlarged);
+    QVERIFY(!window->session().teacherVideoEnlarged());
     QCOMPARE(m_logs->eventBodies().filter(QStringLiteral("\"event_id\":341")).size(), 2);
 }
 
@@ -463,7 +463,7 @@ void TestClassVideoAndPraise::tips()
     QVERIFY(window);
     TeacherNewCourseTips *panel = window->demands()->tipsPanel();
     QVERIFY(panel);
-    AppContext::instance()->setClassMaterialType(0);
+    QCOMPARE(window->session().materialType(), 0);
 
     // The material's download reveals the panel shortly after enabling its button.
     ClassSession &session = window->session();
@@ -473,26 +473,26 @@ void TestClassVideoAndPraise::tips()
     emit session.materialDownloaded();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
-    QVERIFY(window->state().tipsShown);
+    QVERIFY(window->demands()->tipsShown());
     const QString path = QStringLiteral("/PTV1/PcClass/saveSelfTip");
     m_f.server->clearRequests();
 
     // The material's page turns: the material itself tells the session, and the tips follow.
     window->material()->turnPage(1);
     QCOMPARE(panel->tipsText(), QStringLiteral("Greet the student\nPoint at the cat"));
-    emit session.materialPageTurned(3);
-    QCOMPARE(window->demands()->currentPage(), 3);
+    session.pageShown(3, true);
+    QCOMPARE(window->session().currentPage(), 3);
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
 
     // The tips button puts the tips away; a turn meanwhile leaves them as they were.
     emit session.tipsToggleRequested();
-    QVERIFY(!window->state().tipsShown);
+    QVERIFY(!window->demands()->tipsShown());
     QVERIFY(panel->isHidden());
-    emit session.materialPageTurned(1);
+    session.pageShown(1, true);
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
     emit session.tipsToggleRequested();
     QVERIFY(!panel->isHidden());
-    emit session.materialPageTurned(3);
+    session.pageShown(3, true);
 
     // Saved locally twice: both lines, nothing sent.
     emit panel->signal_saveCustomTips(QStringLiteral("Ask about the dog"));
@@ -501,9 +501,9 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(entry.texts, QStringList({"Ask about the dog", "Sing the song"}));
     QVERIFY(!entry.sent);
     // Another page's own tips are kept apart.
-    emit session.materialPageTurned(1);
+    session.pageShown(1, true);
     QVERIFY(panel->customTips().texts.isEmpty());
-    emit session.materialPageTurned(3);
+    session.pageShown(3, true);
     QCOMPARE(panel->customTips().texts.size(), 2);
     // Delete before a send: the server has nothing to clear.
     emit panel->signal_deleteCustomTips();

@@ -7,6 +7,7 @@
 #include "classroom/WidgetVideoItemList.h"
 #include "classroom/WidgetVideoItemS.h"
 #include "classroom/WidgetVideoItemT.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
 
 #include <QLabel>
@@ -25,8 +26,8 @@ struct BareVideoArea
         , tiles(session.role())
     {
         const ClassInfoEntity info = sampleClass();
-        session.state().classInfo = info;
-        session.state().classId = info.class_id;
+        ClassProbe::state(session).classInfo = info;
+        ClassProbe::state(session).classId = info.class_id;
         Utility::UserInfo entry;
         entry.uid = info.teacher.tid;
         entry.name = info.teacher.nickname;
@@ -170,7 +171,7 @@ void TestClassVideoSession::engineJoinsAndLeaves()
 
     QSignalSpy announced(&session, &ClassSession::enlargedVideoAnnounced);
     QSignalSpy studentJoined(&session, &ClassSession::studentJoinedChannel);
-    session.state().teacherVideoEnlarged = true;
+    ClassProbe::state(session).teacherVideoEnlarged = true;
     events.userJoined(kLeoUid);
     QCOMPARE(asked, QStringList({kLeoUid}));
     QVERIFY(area.tiles.getItemByUid(kLeoUid)->isJoined());
@@ -190,7 +191,7 @@ void TestClassVideoSession::engineJoinsAndLeaves()
     // The teacher leaving takes the enlarged video back to the tile, for both sides.
     events.userLeaved(kTeacherUid);
     QCOMPARE(zoomOut.size(), 1);
-    QVERIFY(!session.state().teacherArrived);
+    QVERIFY(!ClassProbe::state(session).teacherArrived);
     // A member without a tile changes nothing on the tiles.
     cancel.clear();
     events.userLeaved(QStringLiteral("4242"));

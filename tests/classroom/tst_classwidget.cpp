@@ -34,6 +34,7 @@
 #include "rtc/SDKProxy.h"
 #include "rtc/SdkMemory.h"
 #include "session/UserList.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/OwnClassWindow.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
@@ -114,11 +115,7 @@ class ProbeClassWidget : public ClassWidget
 {
 public:
     using ClassWidget::ClassWidget;
-    void select(WidgetVideoItem *item)
-    {
-        state().lastClickedVideoItem = item;
-        state().selectingMember = item != nullptr;
-    }
+    void select(WidgetVideoItem *item) { ClassProbe::select(*selection(), item); }
 };
 
 } // namespace
@@ -229,7 +226,7 @@ void TestClassWidget::constructionByRole()
     QVERIFY(child<QPushButton>(&window, "pushButtonUpdateClass")->isHidden());
     QVERIFY(!text("helpdesk").isEmpty());
     QCOMPARE(child<QPushButton>(&window, "btnHelpdesk")->text(), text("helpdesk"));
-    QCOMPARE(window.state().videoItemWidth, 265);
+    QCOMPARE(window.selection()->tileWidth(), 265);
 
     auto *progress = child<QProgressBar>(&window, "progressBarCourseTiming");
     auto *tips = child<QPushButton>(&window, "btnTips");
@@ -344,7 +341,7 @@ void TestClassWidget::adjustVideoWidget()
     WidgetVideoItemList *tiles = window.getVideoItemList();
     for (int i = 0; i < tiles->count(); ++i)
         QCOMPARE(tiles->at(i)->size(), QSize(tileWidth, tileHeight));
-    QCOMPARE(window.state().videoItemWidth, tileWidth);
+    QCOMPARE(window.selection()->tileWidth(), tileWidth);
     QCOMPARE(child<QWidget>(&window, "widgetVideo")->minimumWidth(), tileWidth);
     QCOMPARE(child<QWidget>(&window, "widgetVideo")->maximumWidth(), tileWidth);
     QCOMPARE(child<QLabel>(&window, "labelOccupied")->maximumWidth(), tileWidth - 50);
@@ -366,9 +363,9 @@ void TestClassWidget::restoreRequestResizesContainer()
 
     // The container's title bar asks for it when the container leaves its maximised size.
     window.slot_resetOriginVideoWidget();
-    QVERIFY(window.state().restoreRequested);
+    QVERIFY(window.selection()->isRestoreRequested());
     window.selection()->adjustVideoWidget();
-    QVERIFY(!window.state().restoreRequested);
+    QVERIFY(!window.selection()->isRestoreRequested());
     QCOMPARE(room->size(), QSize(1066, 720));
     QCOMPARE(room->pos(), QPoint(150, 150));
     // The fixed sizes were lifted again.
@@ -550,20 +547,20 @@ void TestClassWidget::hideSelectVideo()
     {
         MessageCapture capture;
         QCOMPARE(window.selection()->hideSelectVideo(leo), 0);
-        QCOMPARE(window.state().lastClickedVideoItem, mia);
+        QCOMPARE(window.selection()->selectedTile(), mia);
         QVERIFY(!window.bigVideo()->isHidden());
         QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> start hideSelectVideo")));
         QVERIFY(capture.contains(QStringLiteral("<selectSomeOne> end hideSelectVideo")));
     }
     QCOMPARE(window.selection()->hideSelectVideo(mia), 0);
-    QVERIFY(!window.state().lastClickedVideoItem);
+    QVERIFY(!window.selection()->selectedTile());
     QVERIFY(window.bigVideo()->isHidden());
     QVERIFY(room->getUserList()->getUserByUid(QLatin1String(kMiaUid), record));
     QCOMPARE(record.disabledFunctions, 1); // only the camera bit is cleared
 
     // Cancelling with nothing selected does nothing more.
     window.cancelSelectVideo();
-    QVERIFY(!window.state().lastClickedVideoItem);
+    QVERIFY(!window.selection()->selectedTile());
 }
 
 void TestClassWidget::enlargeButtonAroundPrizeMode()
@@ -663,9 +660,9 @@ void TestClassWidget::keysAndPenPopup()
     {
         MessageCapture capture;
         QTest::keyPress(&window, Qt::Key_Shift);
-        QVERIFY(window.state().pressShift);
+        QVERIFY(window.isShiftHeld());
         QTest::keyPress(&window, Qt::Key_A);
-        QVERIFY(window.state().pressShift);
+        QVERIFY(window.isShiftHeld());
         QCOMPARE(capture.messages(QtInfoMsg).filter(QStringLiteral("key pressed. keyValue:")).size(), 2);
     }
     // Every key goes on to the window's board, which takes the arrows while it is on show in the active window.
@@ -678,9 +675,9 @@ void TestClassWidget::keysAndPenPopup()
     QTest::keyPress(&window, Qt::Key_Right);
     QVERIFY(turned.contains(QStringLiteral("clicked next page")));
     QTest::keyRelease(&window, Qt::Key_A);
-    QVERIFY(window.state().pressShift);
+    QVERIFY(window.isShiftHeld());
     QTest::keyRelease(&window, Qt::Key_Shift);
-    QVERIFY(!window.state().pressShift);
+    QVERIFY(!window.isShiftHeld());
 
     window.pensPopup()->show();
     QEvent leave(QEvent::Leave);

@@ -9,6 +9,7 @@
 #include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "protocol/FunctionControl.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestRoles.h"
@@ -57,8 +58,8 @@ struct Class
         roster.setTeacherIdx(0);
         roster.setCurUserIdx(ownUid == kMiaUid ? 1 : 0);
         session.setRoster(&roster);
-        session.state().classId = kClassId;
-        session.state().classInfo.material.mid = QStringLiteral("701");
+        ClassProbe::state(session).classId = kClassId;
+        ClassProbe::state(session).classInfo.material.mid = QStringLiteral("701");
         for (QPushButton **button :
             {&tips, &zoomIn, &zoomOut, &zoomReset, &prePage, &nextPage, &lock, &switchButton, &helpdesk, &updateClass})
             *button = new QPushButton(&host);
@@ -198,7 +199,7 @@ void TestMaterialAndTools::turnPageLockReachesNewcomer()
 
     // The lock button: the student in the channel is told, every student's record carries it.
     c.lock->click();
-    QVERIFY(c.session.state().turnPageLocked);
+    QVERIFY(c.session.pageTurnsLocked());
     QCOMPARE(c.controls().size(), 1);
     QCOMPARE(c.controls().first().peer, kMiaUid);
     QCOMPARE(c.controls().first().data().value(QStringLiteral("type")).toInt(), int(FunctionControl::kTurnPage));
@@ -217,7 +218,7 @@ void TestMaterialAndTools::turnPageLockReachesNewcomer()
 
     // Unlocked again: nothing more for anyone joining.
     c.lock->click();
-    QVERIFY(!c.session.state().turnPageLocked);
+    QVERIFY(!c.session.pageTurnsLocked());
     c.sent->clear();
     emit c.session.studentJoinedChannel(ada);
     QVERIFY(c.sent->isEmpty());
@@ -250,7 +251,7 @@ void TestMaterialAndTools::materialSwitch()
     QFETCH(bool, lockShown);
     Class c(m_server->baseUrl(), teacher ? ClassRole::Teacher : ClassRole::Student, teacher ? kTeacherUid : kMiaUid);
     ClassMaterialChange material(c.session, c.materialWidgets());
-    AppContext::instance()->setClassMaterialType(from);
+    ClassProbe::state(c.session).materialType = from;
     c.host.show();
     c.tips->setEnabled(true);
     QSignalSpy posted(&c.session, &ClassSession::classEventReportRequested);
@@ -261,7 +262,7 @@ void TestMaterialAndTools::materialSwitch()
     else
         material.switchClassMaterial(step.back().digitValue());
 
-    QCOMPARE(AppContext::instance()->classMaterialType(), to);
+    QCOMPARE(c.session.materialType(), to);
     QList<int> got;
     for (const QList<QVariant> &args : posted)
         got << args.at(0).toInt();
@@ -281,21 +282,22 @@ void TestMaterialAndTools::pageTurnsAskForTips()
 {
     Class c(m_server->baseUrl(), ClassRole::Teacher, kTeacherUid);
     ClassMaterialChange material(c.session, c.materialWidgets());
-    AppContext::instance()->setClassMaterialType(0);
-    QSignalSpy turned(&c.session, &ClassSession::materialPageTurned);
+    QSignalSpy turned(&c.session, &ClassSession::currentPageChanged);
+    QSignalSpy kept(&c.session, &ClassSession::pageToKeepChanged);
     QSignalSpy downloaded(&c.session, &ClassSession::materialDownloaded);
 
     material.turnPage(3);
-    QCOMPARE(c.session.state().currentPage, 3);
+    QCOMPARE(ClassProbe::state(c.session).currentPage, 3);
     QCOMPARE(material.currentPage(), 3);
     QCOMPARE(turned.size(), 1);
     QCOMPARE(turned.first().at(0).toInt(), 3);
-    QCOMPARE(AppContext::instance()->shownPage(kClassId, 0), 3);
+    // The page is kept for a re-entry of this class on its board.
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first(), (QList<QVariant> {kClassId, 0, 3}));
 
     // Every turn is told: whether the tips follow is the tips' own choice.
-    c.session.state().tipsShown = false;
     material.turnPage(4);
-    QCOMPARE(c.session.state().currentPage, 4);
+    QCOMPARE(ClassProbe::state(c.session).currentPage, 4);
     QCOMPARE(turned.size(), 2);
 
     material.completeDownload();
@@ -316,8 +318,8 @@ void TestMaterialAndTools::studentPageTools()
     QFETCH(bool, allowed);
     Class c(m_server->baseUrl(), ClassRole::Student, kMiaUid);
     ClassMaterialChange material(c.session, c.materialWidgets());
-    AppContext::instance()->setClassMaterialType(1);
-    c.session.state().pageTurnAllowed = allowed;
+    ClassProbe::state(c.session).materialType = 1;
+    c.session.setPageTurnAllowed(allowed);
 
     // On the courseware the student's page tools are off; back on the board they follow the teacher's leave.
     material.switchClassMaterial(1);
@@ -348,22 +350,30 @@ void TestMaterialAndTools::toolButtonsAskSession()
 
     // The trophy: nothing before the list exists; then it opens where the window places popups, and closes.
     tools.trophyClicked();
-    QVERIFY(!c.session.state().awardsShown);
+    QVERIFY(!tools.awardsShown());
     auto *awards = new WidgetAwardsList(&c.host);
     awards->hide();
     tools.setAwardsList(awards);
     c.host.show();
     tools.trophyClicked();
-    QVERIFY(c.session.state().awardsShown);
+    QVERIFY(tools.awardsShown());
     QVERIFY(awards->isVisible());
     QCOMPARE(awards->pos(), QPoint(40, 30));
     tools.trophyClicked();
-    QVERIFY(!c.session.state().awardsShown);
+    QVERIFY(!tools.awardsShown());
     QVERIFY(awards->isHidden());
+    // Closed by its own button, the list opens again at the next click.
+    tools.trophyClicked();
+    QVERIFY(tools.awardsShown());
+    emit awards->signal_awardsWidgetClose();
+    QVERIFY(!tools.awardsShown());
+    tools.trophyClicked();
+    QVERIFY(tools.awardsShown());
+    tools.trophyClicked();
     // The list gone with its window, the trophy does nothing.
     delete awards;
     tools.trophyClicked();
-    QVERIFY(!c.session.state().awardsShown);
+    QVERIFY(!tools.awardsShown());
 }
 
 void TestMaterialAndTools::windowToolsFollowButtons()

@@ -22,6 +22,7 @@
 #include "rtc/SdkMemory.h"
 #include "session/TeacherCurrentUser.h"
 #include "session/UserList.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/support/ActionEventLogFiles.h"
 #include "tests/support/FakeSdkEngine.h"
 #include "tests/support/MessageCapture.h"
@@ -163,7 +164,7 @@ private:
         m_panel.reset();
         m_session = std::make_unique<ClassSession>(ClassRole::Teacher, ClassServices::program());
         m_session->setRoster(&m_users);
-        m_session->state().classId = kClassId;
+        ClassProbe::state(*m_session).classId = kClassId;
         m_panel = std::make_unique<TeacherPanel>(*m_session);
         m_panel->attach(&m_users, kClassId);
         m_panel->enterMode(nullptr, nullptr);

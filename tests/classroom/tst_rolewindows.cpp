@@ -14,6 +14,7 @@
 #include "media/TeacherVideoPlayerWidget.h"
 #include "platform/media/AVPlayer.h"
 #include "rtc/SDKEventsBus.h"
+#include "tests/classroom/ClassProbe.h"
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/FakeAVPlayerBackend.h"
 #include "tests/support/TestMain.h"
@@ -302,13 +303,13 @@ void TestRoleWindows::oldClientFallback()
     info.students[1].nickname = leoName;
     m_f.useRole(QStringLiteral("teacher"), kTeacherUid);
     TeacherClassWidget *window = m_f.open<TeacherClassWidget>(info);
-    AppContext::instance()->setClassMaterialType(materialType);
+    ClassProbe::state(window->session()).materialType = materialType;
 
     receive(103, kLeoUid,
         {{"classid", kClassId}, {"source", "12"}, {"clientVersion", "1.0"}, {"video_local_play_capability", 0},
             {"award_version", 3}, {"supportAnimation", 0}});
     QCOMPARE(m_f.boxes, boxes);
-    QCOMPARE(AppContext::instance()->classMaterialType(), 0);
+    QCOMPARE(window->session().materialType(), 0);
     const QList<SentMessage> switches = ofType(*m_f.sent, 685);
     QCOMPARE(switches.size(), 1);
     QCOMPARE(switches.first().data().value("type").toInt(), 0);

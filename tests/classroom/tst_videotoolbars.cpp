@@ -46,7 +46,6 @@ private slots:
     {
         setBuiltinSettingsFileForTesting(QString());
         GlobalDataMgr::instance()->setSdkType(1);
-        AppContext::instance()->setClassMaterialType(0);
         pelto::test::TestServices::clock().followSystem();
     }
 
@@ -106,9 +105,9 @@ private slots:
         QFETCH(int, material);
         QFETCH(QString, visible);
         useRole(m_tmp.path(), studentRole, QStringLiteral("900"), SignedIn::Both);
-        AppContext::instance()->setClassMaterialType(material);
         QWidget host;
         auto *bar = new WidgetVideoToolStudentRole(pelto::test::programClassRole(), &host);
+        bar->setCoursewareShown(material == 1);
         bar->setUserInfo(member(QStringLiteral("1234"), 1));
         host.show();
         bar->updateButtons(false, false); // as the tile does when it is made

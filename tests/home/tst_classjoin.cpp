@@ -268,7 +268,9 @@ void TestClassJoin::timeLagAndMaterial()
     QCOMPARE(ActionLog::instance()->timeOffset(), 48750);
     QCOMPARE(DottingLog::instance()->timeOffset(), 48750);
     QCOMPARE(AppContext::instance()->timeOffset(), 48750);
-    QCOMPARE(AppContext::instance()->classMaterialType(), materialType);
+    // The class is handed the offset the join found.
+    QVERIFY(w->classJoin()->classRoom() != nullptr);
+    QCOMPARE(w->classJoin()->classRoom()->session().arrival().serverOffsetMs, 48750);
     QCOMPARE(AppContext::instance()->classInfoSwitch(), materialType == 1);
     // joinchannel_timeout absent: 30 s.
     QVERIFY(w->classJoin()->joinCheck()->isActive());

@@ -129,7 +129,6 @@ void TestAppContext::defaultsBeforeAnyConfiguration()
     QCOMPARE(context->timeOffset(), 0);
     QCOMPARE(context->lateLimitTime(), 0);
     QVERIFY(!context->isShowLateCountDown());
-    QCOMPARE(context->classMaterialType(), 0);
     QVERIFY(!context->classInfoSwitch());
 }
 
@@ -395,7 +394,6 @@ void TestAppContext::resetClassState()
     context->setLateLimitTime(60);
     context->setShowLateCountDown(1);
     context->setHeartBeatInterval(20);
-    context->setClassMaterialType(1);
     context->setClassInfoSwitch(true);
     QVERIFY(context->isInClassOf(QStringLiteral("c-1")));
     QVERIFY(!context->isInClassOf(QStringLiteral("c-2")));
@@ -412,7 +410,6 @@ void TestAppContext::resetClassState()
     QVERIFY(!context->isShowLateCountDown());
     QCOMPARE(context->heartBeatInterval(), 10000);
     // Kept across classes.
-    QCOMPARE(context->classMaterialType(), 1);
     QVERIFY(context->classInfoSwitch());
     QCOMPARE(context->joinChannelTimeout(), 40);
 }

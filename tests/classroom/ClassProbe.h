@@ -1,0 +1,16 @@
+// Reaches what a running class keeps inside its session and its video selection, for the tests that set a
+// class up in the middle of its run.
+#pragma once
+
+#include "classroom/ClassSession.h"
+#include "classroom/ClassVideoSelection.h"
+
+struct ClassProbe
+{
+    static ClassState &state(ClassSession &session) { return session.state(); }
+    static void select(ClassVideoSelection &selection, WidgetVideoItem *item)
+    {
+        selection.m_selected = item;
+        selection.m_selecting = item != nullptr;
+    }
+};
