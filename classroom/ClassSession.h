@@ -101,14 +101,13 @@ public:
     // The class's messages, engine events and presence; the window calls it once from its own init.
     void connectMessages();
 
-    // The class start's steps in their order around the window's own: the class record, run data and the
-    // server's clock asked for (false for ids that are no decimal ids), the transports and the engine kind,
-    // the recorders.
-    // The class opens on the courseware when its record has one, else on the board, with what its maker
-    // handed in before.
-    bool openClass(const ClassInfoEntity &classInfo);
+    // What the maker knows of the class before it opens (the server offset, the page kept for a re-entry).
     void setArrival(const ClassArrival &arrival) { m_arrival = arrival; }
     const ClassArrival &arrival() const { return m_arrival; }
+    // The class start's steps in their order around the window's own: the class record, run data and the
+    // server's clock asked for (false for ids that are no decimal ids), the transports and the engine kind,
+    // the recorders. The class opens on the courseware when its record has one, else on the board.
+    bool openClass(const ClassInfoEntity &classInfo);
     void startTransports(const ClassInfoEntity &classInfo);
     void startRecorders();
     // Student: whether the API server's name resolves here, asked shortly after the window opens.
@@ -132,7 +131,7 @@ public:
     void lockPageTurns(bool locked);
     // Student: the teacher let this student turn pages, or took it back.
     void setPageTurnAllowed(bool allowed);
-    // The shared desktop shown (student) or announced (teacher, with announceSharing).
+    // Student: the teacher's shared desktop shown or gone (the teacher's own follows announceSharing).
     void setSharingDesktop(bool sharing);
     // The teacher's video enlarged over the material or back in its tile.
     void setTeacherVideoEnlarged(bool enlarged);

@@ -62,6 +62,8 @@ private slots:
     void serverClockAskedWhenTheClassOpens();
     void openClassTakesDecimalIdsOnly_data();
     void openClassTakesDecimalIdsOnly();
+    void classFactsFromTheRecordAndTheMaker_data();
+    void classFactsFromTheRecordAndTheMaker();
     void messagesReachTheSessionInOrder();
     void praiseReportsOwnBeforeShowing_data();
     void praiseReportsOwnBeforeShowing();
@@ -176,6 +178,65 @@ void TestClassSession::openClassTakesDecimalIdsOnly()
     QCOMPARE(session.classId(), taken ? classId : QString());
     QCOMPARE(ClassProbe::state(session).runData != nullptr, taken);
     QCOMPARE(!capture.messages(QtCriticalMsg).filter(QStringLiteral("Start Class refused")).isEmpty(), !taken);
+}
+
+void TestClassSession::classFactsFromTheRecordAndTheMaker_data()
+{
+    QTest::addColumn<bool>("h5");
+    QTest::addColumn<int>("keptPage");
+    QTest::addColumn<int>("goBackTo");
+    QTest::newRow("board, nothing kept") << false << 0 << 0;
+    QTest::newRow("board, page 5 kept") << false << 5 << 5;
+    QTest::newRow("courseware, the first page kept") << true << 1 << 0;
+    QTest::newRow("courseware, page 3 kept") << true << 3 << 3;
+}
+
+// The material, the offset and the page to go back to come from the class record and its maker; the page shown
+// and the material switched are the session's, announced once per change, and a re-entry's page is kept only once
+// the class is back on it.
+void TestClassSession::classFactsFromTheRecordAndTheMaker()
+{
+    QFETCH(bool, h5);
+    QFETCH(int, keptPage);
+    QFETCH(int, goBackTo);
+    ClassSession session(ClassRole::Teacher, ClassServices::program());
+    ClassInfoEntity info = classInfo();
+    if (h5)
+        info.material.animation_course.main_url = QStringLiteral("https://127.0.0.1:1/lesson.zip");
+    session.setArrival({-7250, keptPage});
+    // No server: the clock's question fails, and the maker's offset stays.
+    useServerRole(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("teacher"), kTeacherUid);
+    QVERIFY(session.openClass(info));
+    QCOMPARE(session.materialType(), h5 ? 1 : 0);
+    QCOMPARE(session.showsCourseware(), h5);
+    QCOMPARE(session.serverOffsetMs(), qint64(-7250));
+    QCOMPARE(session.serverNowMs(), kBegin * 1000 - 7250);
+    QCOMPARE(session.pageToGoBackTo(), goBackTo);
+
+    QSignalSpy pages(&session, &ClassSession::currentPageChanged);
+    QSignalSpy kept(&session, &ClassSession::pageToKeepChanged);
+    QSignalSpy materials(&session, &ClassSession::materialTypeChanged);
+    // The first page a re-entry shows is not kept; the page it goes back to is.
+    session.pageShown(1, false);
+    QCOMPARE(session.currentPage(), 1);
+    QCOMPARE(kept.size(), 0);
+    session.pageShown(4, true);
+    QCOMPARE(session.currentPage(), 4);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first(), (QList<QVariant> {kClassId, h5 ? 1 : 0, 4}));
+    QCOMPARE(session.pageToGoBackTo(), 0);
+
+    // A switch to the other material is told once; the same material again or an unknown kind is nothing.
+    const int other = h5 ? 0 : 1;
+    session.showMaterial(other);
+    session.showMaterial(other);
+    session.showMaterial(7);
+    QCOMPARE(materials.size(), 1);
+    QCOMPARE(materials.first().at(0).toInt(), other);
+    QCOMPARE(session.materialType(), other);
+    session.pageShown(2, true);
+    QCOMPARE(kept.last(), (QList<QVariant> {kClassId, other, 2}));
 }
 
 void TestClassSession::messagesReachTheSessionInOrder()

@@ -458,6 +458,8 @@ void TestClassJoin::classAsksToReEnter()
     QPointer<WidgetClassRoom> first = w->classRoom();
     ClassTransportUpkeep *upkeep = first->classWidget()->session().transportUpkeep();
     const int before = m_server->requests(kAppConfigPath).size();
+    // The class's page, kept for the program's run, comes back with the class made again.
+    emit first->signal_pageToKeep(QStringLiteral("50001"), 0, 4);
     first->reEnterClass();
     upkeep->mqttLogoutSuccess();
     QVERIFY(!w->classRoom());
@@ -465,6 +467,7 @@ void TestClassJoin::classAsksToReEnter()
     runScheduled(ClassJoinService::kReEnterDelayMs);
     QVERIFY(w->classRoom());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(kAppConfigPath).size() == before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->classRoom()->session().arrival().keptPage, 4, 10000);
 }
 
 void TestClassJoin::recordsAndFirstUse()
