@@ -24,7 +24,7 @@ ClassClockView::ClassClockView(ClassSession &session, const Widgets &widgets)
     if (session.isStudent()) {
         widgets.courseBar->hide();
     } else {
-        widgets.courseBar->setRange(0, ClassTimers::kCourseSeconds);
+        widgets.courseBar->setRange(0, ClassSession::kClassSeconds);
         widgets.courseBar->setValue(0);
         widgets.courseTiming->setText(QStringLiteral("25:00"));
         widgets.timeProgress->hide();

@@ -262,14 +262,14 @@ void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail
                              .arg(m_session.classId())
                              .arg(sdkType)
                              .arg(errCode);
-    const QString engine = sdkType == 1 ? QStringLiteral("agora") : QStringLiteral("tencent");
+    const QString engine = sdkType == AVSDK::kAgoraKind ? QStringLiteral("agora") : QStringLiteral("tencent");
     emit m_session.engineErrorReported(engine, sdkType, deviceTypeOfError(errCode), errCode, detail);
 }
 
 void ClassEngineEvents::sdkDeviceError(
     int sdkType, const QString &deviceId, int deviceType, int errCode, const QString &detail)
 {
-    const bool agora = sdkType == 1;
+    const bool agora = sdkType == AVSDK::kAgoraKind;
     QString ids;
     QString names;
     if (!deviceId.isEmpty()) {

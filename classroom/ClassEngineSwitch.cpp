@@ -19,13 +19,6 @@
 #include <QJsonObject>
 #include <QtDebug>
 
-namespace {
-
-constexpr int kTencentKind = 5;
-constexpr int kRtmKind = 1;
-
-} // namespace
-
 ClassEngineSwitch::ClassEngineSwitch(ClassSession &session)
     : m_session(session)
 { }
@@ -93,9 +86,9 @@ bool ClassEngineSwitch::switchImLogin(int sdkType)
         }
     }
     GlobalDataMgr::instance()->setSdkType(sdkType);
-    GlobalDataMgr::instance()->setSdkParam(sdkType == kTencentKind ? keys.media_key : QString());
+    GlobalDataMgr::instance()->setSdkParam(sdkType == AVSDK::kTencentKind ? keys.media_key : QString());
     qInfo().noquote() << QStringLiteral("switchImLogin, sdkType:%1").arg(sdkType);
-    if (sdkType == kRtmKind)
+    if (sdkType == AVSDK::kAgoraKind)
         m_session.transportUpkeep()->rtmLogin(true, keys.rtm_token);
     emit m_session.joinChannelRequested(m_session.classId(), GlobalCurrentUser::uid(), keys.media_key);
     return true;
@@ -186,7 +179,7 @@ void ClassEngineSwitch::slot_onSuccess_updateSdkSig(const QString &response)
         return;
     m_rejoinOnSigUpdate = false;
     SDKProxy *proxy = m_session.engine();
-    if (proxy->getSdkType() == kTencentKind)
+    if (proxy->getSdkType() == AVSDK::kTencentKind)
         GlobalDataMgr::instance()->setSdkParam(current.media_key);
     proxy->leaveClass();
     emit m_session.joinChannelRequested(m_session.classId(), GlobalCurrentUser::uid(), current.media_key);

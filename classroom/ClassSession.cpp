@@ -172,7 +172,7 @@ void ClassSession::startTransports(const ClassInfoEntity &classInfo)
     const int sdkType = AVSDK::toValidSDKCore(classInfo.rtc_sdk_info.rtc_sdk_type);
     QString tencentUserSig;
     for (const RtcSdkInfo &entry : classInfo.rtc_sdk_info_list) {
-        if (entry.rtc_sdk_type == 5) {
+        if (entry.rtc_sdk_type == AVSDK::kTencentKind) {
             tencentUserSig = entry.sig_key;
             break;
         }
@@ -180,11 +180,11 @@ void ClassSession::startTransports(const ClassInfoEntity &classInfo)
     m_upkeep->loginAll(sdkType, classInfo.rtc_sdk_info.rtm_token, tencentUserSig);
 
     SDKProxy *proxy = engine();
-    if (sdkType == 5) {
-        proxy->switchSDK(5);
+    if (sdkType == AVSDK::kTencentKind) {
+        proxy->switchSDK(AVSDK::kTencentKind);
         GlobalDataMgr::instance()->setSdkParam(classInfo.rtc_sdk_info.media_key);
     } else {
-        proxy->switchSDK(1);
+        proxy->switchSDK(AVSDK::kAgoraKind);
         GlobalDataMgr::instance()->setSdkParam(QString());
     }
     GlobalDataMgr::instance()->setSdkType(sdkType);

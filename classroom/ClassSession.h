@@ -47,6 +47,9 @@ class ClassSession : public QObject
 {
     Q_OBJECT
 public:
+    // A class lasts 25 minutes: its clock, its bar, its duration reports and the container's record.
+    static constexpr int kClassSeconds = 1500;
+
     ClassSession(ClassRole role, ClassServices services, QObject *parent = nullptr);
     ~ClassSession() override;
 

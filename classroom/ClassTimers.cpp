@@ -97,9 +97,9 @@ qint64 ClassTimers::serverNowSecs() const
 
 QString ClassTimers::remainingText(int seconds)
 {
-    if (seconds >= kCourseSeconds)
+    if (seconds >= ClassSession::kClassSeconds)
         return QStringLiteral("00:00");
-    const int left = kCourseSeconds - qMax(seconds, 0);
+    const int left = ClassSession::kClassSeconds - qMax(seconds, 0);
     return zeroPad(left / 60, 2) + QLatin1Char(':') + zeroPad(left % 60, 2);
 }
 
@@ -205,11 +205,11 @@ void ClassTimers::reportClassDuration()
     }
     m_session.state().classDuration = int(s - realBegin - m_session.state().totalLeaveTime);
     const int duration = m_session.state().classDuration;
-    if (duration > kCourseSeconds) {
-        const int ret = mqtt->sendTchClassDuration(kCourseSeconds);
+    if (duration > ClassSession::kClassSeconds) {
+        const int ret = mqtt->sendTchClassDuration(ClassSession::kClassSeconds);
         qInfo().noquote() << QStringLiteral("slot_reportClassDuration heartbeat class is over duration: %1, curtime: "
                                             "%2, timelag: %3, totalleavetime: %4, ret: %5")
-                                 .arg(kCourseSeconds)
+                                 .arg(ClassSession::kClassSeconds)
                                  .arg(local)
                                  .arg(offsetMs)
                                  .arg(m_session.state().totalLeaveTime)
@@ -244,10 +244,10 @@ void ClassTimers::recordClassNowTime()
     m_session.state().classOriginCount = int(s - m_session.state().totalLeaveTime - realBegin);
     updateClassProgress(m_session.state().classOriginCount);
 
-    if (!m_session.state().finishReported && m_session.state().classDuration >= kCourseSeconds) {
+    if (!m_session.state().finishReported && m_session.state().classDuration >= ClassSession::kClassSeconds) {
         qInfo() << "slot_recordClassNowTime heartbeat has finish class.";
-        EntityNetworkReplyHolder *reply
-            = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.classId().toInt(), kCourseSeconds);
+        EntityNetworkReplyHolder *reply = m_session.teacherApis()->backupHeartbeat(
+            &m_session, m_session.classId().toInt(), ClassSession::kClassSeconds);
         if (reply != nullptr) {
             QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &m_session,
                 [] { qInfo() << "slot_onSuccess_sendClassDuration"; });
@@ -268,7 +268,7 @@ void ClassTimers::updateClassProgress(int seconds)
         return;
     if (seconds >= kNearEndSeconds)
         m_session.state().progressStyleSet = true;
-    emit m_session.classProgressChanged(qMin(seconds, kCourseSeconds), m_session.state().progressStyleSet);
+    emit m_session.classProgressChanged(qMin(seconds, ClassSession::kClassSeconds), m_session.state().progressStyleSet);
 }
 
 void ClassTimers::updateBeijingClock()
@@ -359,7 +359,7 @@ void ClassTimers::updateDownCount()
 
 void ClassTimers::updateStuTime()
 {
-    if (nowSecs() < m_session.classInfo().begin_time.toLongLong() + kCourseSeconds)
+    if (nowSecs() < m_session.classInfo().begin_time.toLongLong() + ClassSession::kClassSeconds)
         return;
     emit m_session.studentClassOver();
     studentClockTimer->stop();
@@ -412,7 +412,7 @@ void ClassTimers::stopHeartbeat()
     recordNowTimer->stop();
     m_session.state().heartbeatStarted = false;
     qInfo() << "slot_updateTchTime heartbeat timer stop.";
-    const int reported = qMin(m_session.state().classDuration, kCourseSeconds);
+    const int reported = qMin(m_session.state().classDuration, ClassSession::kClassSeconds);
     m_session.state().heartbeatReply
         = m_session.teacherApis()->backupHeartbeat(&m_session, m_session.classId().toInt(), reported);
     qInfo().noquote() << QStringLiteral("leaveVideoChannel heartbeat %1").arg(m_session.state().classDuration);

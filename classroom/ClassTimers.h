@@ -14,7 +14,6 @@ public:
     static constexpr int kRecordNowMs = 1000;
     static constexpr int kTeacherClockMs = 1000;
     static constexpr int kBeijingClockMs = 1000;
-    static constexpr int kCourseSeconds = 1500;
     // From here the class bar turns to its closing colour.
     static constexpr int kNearEndSeconds = 1480;
     // Past this many class seconds the teacher is told the class is over.

@@ -441,7 +441,7 @@ void ClassTransportUpkeep::slot_onError(const QString &errId, const QString &err
 
 void ClassTransportUpkeep::loginAll(int sdkType, const QString &rtmToken, const QString &tencentUserSig)
 {
-    if (sdkType == 1) {
+    if (sdkType == AVSDK::kAgoraKind) {
         qInfo() << "Agora im login.";
         rtmLogin(true, rtmToken);
     }

@@ -38,8 +38,6 @@
 
 namespace {
 
-constexpr int kClassSeconds = 1500;
-
 QString address(const void *p)
 {
     return QString::number(quintptr(p), 16);
@@ -246,7 +244,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity &classInfo, const ClassAr
     AppContext *context = AppContext::instance();
     const uint beginTime = classInfo.begin_time.toUInt(&isNumber, 10);
     context->setClassBeginTime(isNumber ? int(beginTime) : 0);
-    context->setClassDuration(kClassSeconds);
+    context->setClassDuration(ClassSession::kClassSeconds);
     context->setCurClassId(m_classId);
     context->setInClass(true);
 

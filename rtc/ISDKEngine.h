@@ -13,6 +13,9 @@ namespace AVSDK {
 
 // Engine kind: 1 and 4 the Agora-kind engine (first and second channel profile), 5 the Tencent-kind one.
 using SDKCore = int;
+constexpr SDKCore kAgoraKind = 1;
+constexpr SDKCore kAgoraSecondProfileKind = 4;
+constexpr SDKCore kTencentKind = 5;
 
 struct VideoProfile
 {

@@ -334,7 +334,7 @@ void TestClassSession::teacherClockSignals()
     TestServices::clock().set((kBegin + 1700) * 1000);
     timers->recordClassNowTime();
     timers->recordClassNowTime();
-    QCOMPARE(progress.last(), QVariantList({ClassTimers::kCourseSeconds, true}));
+    QCOMPARE(progress.last(), QVariantList({ClassSession::kClassSeconds, true}));
     QCOMPARE(finished.size(), 1);
 }
 
@@ -374,7 +374,7 @@ void TestClassSession::studentClockSignals()
     // The reminder comes only once the class time is over.
     timers->updateStuTime();
     QCOMPARE(over.size(), 0);
-    TestServices::clock().set((kBegin + ClassTimers::kCourseSeconds) * 1000);
+    TestServices::clock().set((kBegin + ClassSession::kClassSeconds) * 1000);
     timers->updateStuTime();
     QCOMPARE(over.size(), 1);
 }
