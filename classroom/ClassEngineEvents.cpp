@@ -2,7 +2,6 @@
 
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTimers.h"
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
@@ -113,7 +112,7 @@ void ClassEngineEvents::selfJoined(const QString &uid)
     // The engine's quality records tell the teacher from the students by this value.
     setTeacherUidText(m_session.roster()->getTeacher().uid);
     if (m_session.isStudent()) {
-        m_session.timers()->startLateCountdown();
+        m_session.startLateCountdown();
         return;
     }
     emit m_session.ownChannelJoined();
@@ -142,7 +141,7 @@ void ClassEngineEvents::userJoined(const QString &uid)
     const QString teacherUid = m_session.roster()->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
     if (uid == teacherUid) {
-        m_session.timers()->teacherJoined();
+        m_session.teacherJoinedChannel();
     } else if (m_session.isTeacher()) {
         if (m_session.teacherVideoEnlarged())
             emit m_session.enlargedVideoAnnounced(true);
@@ -340,7 +339,7 @@ void ClassEngineEvents::startLocalPingTest()
 void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
 {
     qInfo().noquote() << QStringLiteral("本地Ping延时时间：") + QString::number(rtime) + QStringLiteral("ms");
-    const qint64 now = m_session.timers()->nowMs();
+    const qint64 now = m_session.nowMs();
     if (now - m_lastNetworkToastMs >= kToastGapMs) {
         m_lastNetworkToastMs = now;
         const auto unsignedTime = uint(rtime);

@@ -1,7 +1,6 @@
 #include "classroom/ClassLogReports.h"
 
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTimers.h"
 #include "core/LogReports.h"
 #include "core/Singleton.h"
 #include "net/ApiHost.h"
@@ -121,7 +120,7 @@ void ClassLogReports::postSdkInfo(
     report.deviceName = deviceName;
     report.code = code;
     report.remark = remark;
-    report.systemTime = QString::number(m_session.timers()->nowSecs());
+    report.systemTime = QString::number(m_session.nowMs() / 1000);
     report.clientDescription = clientDescription();
     const QString text = QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact));
     const QString uid = currentUid();

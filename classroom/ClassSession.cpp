@@ -276,9 +276,64 @@ void ClassSession::setTeacherVideoEnlarged(bool enlarged)
     m_state.teacherVideoEnlarged = enlarged;
 }
 
+void ClassSession::startBeijingClock()
+{
+    m_timers->startBeijingClock();
+}
+
+void ClassSession::startTeacherClock()
+{
+    m_timers->startTeacherClock();
+}
+
+void ClassSession::stopHeartbeat()
+{
+    m_timers->stopHeartbeat();
+}
+
+void ClassSession::startLateCountdown()
+{
+    m_timers->startLateCountdown();
+}
+
+void ClassSession::teacherJoinedChannel()
+{
+    m_timers->teacherJoined();
+}
+
 void ClassSession::teacherLeftChannel()
 {
     m_state.teacherArrived = false;
+}
+
+void ClassSession::channelJoined()
+{
+    m_engineSwitch->selfJoined();
+}
+
+void ClassSession::logoutAll()
+{
+    m_upkeep->logoutAll();
+}
+
+void ClassSession::reEnterClass()
+{
+    m_upkeep->reEnterClass();
+}
+
+void ClassSession::rtmLoggedIn(quint32 uid)
+{
+    m_upkeep->rtmLoginSuccess(uid);
+}
+
+void ClassSession::imLoggedIn()
+{
+    m_upkeep->imLoginSuccess();
+}
+
+void ClassSession::switchImLogin(int sdkType)
+{
+    m_engineSwitch->switchImLogin(sdkType);
 }
 
 void ClassSession::closeRunData()

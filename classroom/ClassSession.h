@@ -123,6 +123,25 @@ public:
     // The own microphone into the engine's channel or out of it; the engine's answer (0 done).
     int setLocalAudio(bool enabled);
 
+    // ---- The class's steps, as the window and its parts take them ----------------------------------------
+    // The clocks: the Beijing clock, the teacher's clock with its heartbeat, the student's late count-down.
+    void startBeijingClock();
+    void startTeacherClock();
+    void stopHeartbeat();
+    void startLateCountdown();
+    // The teacher came into the media channel (the late count-down ends) or left it (it waits again).
+    void teacherJoinedChannel();
+    void teacherLeftChannel();
+    // The own join of the media channel is done: an engine switch waiting for it goes on.
+    void channelJoined();
+    // The transports: every login ended at the class leave; a re-entry (the MQTT logout, then
+    // reEnterRequested); the RTM and IM logins done; the IM transport the monitoring service chose.
+    void logoutAll();
+    void reEnterClass();
+    void rtmLoggedIn(quint32 uid);
+    void imLoggedIn();
+    void switchImLogin(int sdkType);
+
     // ---- What the class shows, as the window's components change it ------------------------------------
     // The material now shown (the teacher's switch, or the student following one).
     void showMaterial(int type);
@@ -138,8 +157,6 @@ public:
     void setSharingDesktop(bool sharing);
     // The teacher's video enlarged over the material or back in its tile.
     void setTeacherVideoEnlarged(bool enlarged);
-    // The teacher left the media channel: the late count-down waits for the teacher again.
-    void teacherLeftChannel();
     // The window left the class: nothing more goes out in its name.
     void closeClass() { m_state.classId.clear(); }
     // The class's run data is written out and closed (the window goes).

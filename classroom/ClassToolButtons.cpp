@@ -1,7 +1,6 @@
 #include "classroom/ClassToolButtons.h"
 
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/WidgetAwardsList.h"
 #include "core/ActionLog.h"
 #include "core/Translatelanguage.h"
@@ -39,7 +38,7 @@ ClassToolButtons::ClassToolButtons(ClassSession &session, const Widgets &widgets
     onClick(widgets.form.btnPrePage, [this] { turnPage(-1); });
     onClick(widgets.form.btnNextPage, [this] { turnPage(1); });
     onClick(widgets.helpdesk, [this] { helpdeskClicked(); });
-    onClick(widgets.updateClass, [this] { m_session.transportUpkeep()->reEnterClass(); });
+    onClick(widgets.updateClass, [this] { m_session.reEnterClass(); });
     if (widgets.pens != nullptr)
         widgets.pens->installEventFilter(this);
     wireDrawingTools();

@@ -6,15 +6,12 @@
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
 #include "classroom/ClassEngineEvents.h"
-#include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassLogReports.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassTeacherVideoEnlarge.h"
-#include "classroom/ClassTimers.h"
 #include "classroom/ClassToolButtons.h"
-#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/NetworkDisconnect.h"
@@ -216,7 +213,7 @@ void ClassWidget::init()
     m_bigVideo = m_selection->createBigVideo(m_board);
     m_enlargedVideo = m_videoEnlarge->createView();
 
-    m_session->timers()->startBeijingClock();
+    m_session->startBeijingClock();
 }
 
 void ClassWidget::createAwardsList()
@@ -407,7 +404,7 @@ void ClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
             ui->btnHelpdesk->hide();
         }
     } else {
-        m_session->timers()->startTeacherClock();
+        m_session->startTeacherClock();
         m_demands->initTeacherTips(classInfo.material);
     }
 
@@ -460,13 +457,13 @@ void ClassWidget::destoryMode()
     m_session->closeClass();
     m_shiftHeld = false;
 
-    m_session->transportUpkeep()->logoutAll();
+    m_session->logoutAll();
 }
 
 void ClassWidget::leaveVideoChannel()
 {
     if (!m_session->isStudent())
-        m_session->timers()->stopHeartbeat();
+        m_session->stopHeartbeat();
     // The students' cameras the teacher switched off come back before the teacher leaves.
     if (!m_session->isStudent())
         functions()->restoreStudentVideos();
@@ -488,18 +485,18 @@ void ClassWidget::exitMode()
 
 void ClassWidget::slot_onRtmLoginSuccess(quint32 uid, int)
 {
-    m_session->transportUpkeep()->rtmLoginSuccess(uid);
+    m_session->rtmLoggedIn(uid);
 }
 
 void ClassWidget::slot_onImLoginSuccess(quint32, int)
 {
-    m_session->transportUpkeep()->imLoginSuccess();
+    m_session->imLoggedIn();
 }
 
 void ClassWidget::slot_videoChannelJoinedSuccess(QString, QString uid)
 {
     m_engineEvents->selfJoined(uid);
-    m_session->engineSwitch()->selfJoined();
+    m_session->channelJoined();
 }
 
 void ClassWidget::slot_onChannelUserJoined(QString uid)

@@ -1,7 +1,6 @@
 #include "classroom/StudentClassWidget.h"
 
 #include "classroom/ClassEngineEvents.h"
-#include "classroom/ClassEngineSwitch.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassVideoSelection.h"
@@ -368,7 +367,7 @@ void StudentClassWidget::slot_exitBigVideo(QString)
 
 void StudentClassWidget::slot_monitorSwitchSDK(int type)
 {
-    session().engineSwitch()->switchImLogin(AVSDK::toValidSDKCore(type));
+    session().switchImLogin(AVSDK::toValidSDKCore(type));
 }
 
 void StudentClassWidget::slot_receiveMonitorCmd(int sdk)

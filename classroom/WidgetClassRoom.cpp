@@ -2,7 +2,6 @@
 
 #include "classroom/ClassContainerCommands.h"
 #include "classroom/ClassSession.h"
-#include "classroom/ClassTransportUpkeep.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidget.h"
 #include "classroom/PrizeModelWidget.h"
@@ -152,7 +151,7 @@ bool WidgetClassRoom::isStudent() const
 
 void WidgetClassRoom::reEnterClass()
 {
-    m_session->transportUpkeep()->reEnterClass();
+    m_session->reEnterClass();
 }
 
 QWidget *WidgetClassRoom::homeTestingWindow() const
