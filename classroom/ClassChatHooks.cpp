@@ -5,7 +5,6 @@
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
 #include "chat/WidgetChatItem.h"
-#include "chat/WidgetChatStu.h"
 #include "classroom/ClassSession.h"
 #include "classroom/TeacherNewCourseTips.h"
 #include "core/GlobalDataMgr.h"
@@ -29,8 +28,6 @@ ClassChatHooks::ClassChatHooks(ClassSession &session, const Widgets &widgets)
         if (m_toolBar != nullptr && !m_chatOpen)
             m_toolBar->setMessageWarn(true);
     });
-    connect(&session, &ClassSession::chatToggleRequested, this, &ClassChatHooks::toggleChat);
-    connect(&session, &ClassSession::helpdeskRequested, this, &ClassChatHooks::helpdesk);
     // The panel and the rows keep their places over the board as the window changes its size.
     widgets.window->installEventFilter(this);
 }
@@ -53,10 +50,8 @@ void ClassChatHooks::setTools(const Tools &tools)
         connect(button, &QPushButton::clicked, this, &ClassChatHooks::toggleChat);
 }
 
-WidgetChatBase *ClassChatHooks::createChat()
+WidgetChatBase *ClassChatHooks::takeChat(WidgetChatBase *chat)
 {
-    WidgetChatBase *chat = m_session.isStudent() ? static_cast<WidgetChatBase *>(new WidgetChatStu(m_widgets.window))
-                                                 : static_cast<WidgetChatBase *>(new WidgetChat(m_widgets.window));
     chat->hide();
     m_panel = chat;
     connectChat(chat);

@@ -41,8 +41,9 @@ public:
     ClassChatHooks(ClassSession &session, const Widgets &widgets);
 
     void setTools(const Tools &tools);
-    // The role's chat panel and the row display over the board, hidden; the window keeps and deletes them.
-    WidgetChatBase *createChat();
+    // The role's chat panel, made by the window, and the row display over the board, both hidden; the window
+    // keeps and deletes them.
+    WidgetChatBase *takeChat(WidgetChatBase *chat);
     WidgetChatDisplay *createDisplay();
     // The chat panel's and the dispatcher's chat signals, once, when the window makes the panel.
     void connectChat(WidgetChatBase *chat);

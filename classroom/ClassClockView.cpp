@@ -17,19 +17,22 @@ const char kNearEndSheet[]
 
 } // namespace
 
+void ClassClockView::hideClassClock()
+{
+    m_widgets.courseBar->hide();
+}
+
+void ClassClockView::showClassLength()
+{
+    m_widgets.courseBar->setRange(0, ClassSession::kClassSeconds);
+    m_widgets.courseBar->setValue(0);
+    m_widgets.courseTiming->setText(QStringLiteral("25:00"));
+    m_widgets.timeProgress->hide();
+}
+
 ClassClockView::ClassClockView(ClassSession &session, const Widgets &widgets)
     : m_widgets(widgets)
 {
-    // The class clock: hidden for the student, the full length for the teacher until a class runs.
-    if (session.isStudent()) {
-        widgets.courseBar->hide();
-    } else {
-        widgets.courseBar->setRange(0, ClassSession::kClassSeconds);
-        widgets.courseBar->setValue(0);
-        widgets.courseTiming->setText(QStringLiteral("25:00"));
-        widgets.timeProgress->hide();
-    }
-
     connect(&session, &ClassSession::beijingClockChanged, widgets.beijingClock, &QLabel::setText);
     connect(&session, &ClassSession::startCountdownChanged, this, [widgets](const QString &text) {
         widgets.timeProgress->setText(text);

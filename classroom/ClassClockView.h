@@ -26,6 +26,10 @@ public:
 
     ClassClockView(ClassSession &session, const Widgets &widgets);
 
+    // Before a class runs, the student's window shows no class clock, the teacher's the class's full length.
+    void hideClassClock();
+    void showClassLength();
+
 private:
     void showProgress(int seconds, bool nearEnd);
     void showFinishedNotice();

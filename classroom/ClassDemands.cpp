@@ -36,21 +36,18 @@ ClassDemands::ClassDemands(ClassSession &session, const Widgets &widgets)
         timer->setInterval(kThanksMs);
         connect(timer, &QTimer::timeout, this, [this, which] { thanksTimeout(which); });
     }
-    connect(&session, &ClassSession::demandSetAssigned, this, &ClassDemands::takeDemandsOf);
-    connect(&session, &ClassSession::tipsToggleRequested, this, &ClassDemands::toggleTips);
-    connect(&session, &ClassSession::tipsPanelRequested, this, &ClassDemands::createTipsPanel);
-    connect(&session, &ClassSession::materialDownloaded, this, &ClassDemands::completeDownload);
-    connect(&session, &ClassSession::materialNotReady, this, &ClassDemands::withdrawTips);
     connect(&session, &ClassSession::currentPageChanged, this, &ClassDemands::turnPage);
     createWidgets();
-    if (!session.isStudent()) {
-        m_splitter = new QSplitter(Qt::Vertical, widgets.whiteboardArea);
-        m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
-        m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
-        m_splitter->setOpaqueResize(true);
-        m_splitter->setHandleWidth(3);
-        m_splitter->setChildrenCollapsible(false);
-    }
+}
+
+void ClassDemands::makeTipsSplitter()
+{
+    m_splitter = new QSplitter(Qt::Vertical, m_widgets.whiteboardArea);
+    m_splitter->setObjectName(QStringLiteral("splitterWhiteboard"));
+    m_splitter->setStyleSheet(QLatin1String(kSplitterSheet));
+    m_splitter->setOpaqueResize(true);
+    m_splitter->setHandleWidth(3);
+    m_splitter->setChildrenCollapsible(false);
 }
 
 void ClassDemands::setMaterialViews(QWidget *board, QWidget *coursewareView)
@@ -191,7 +188,7 @@ void ClassDemands::demandPosted(int which, bool ok, const BaseEntity *failure)
 void ClassDemands::layout()
 {
     WidgetVideoItemList *tiles = m_widgets.tiles;
-    if (m_session.isStudent() || tiles == nullptr)
+    if (tiles == nullptr)
         return;
     int counter = 0;
     for (int i = 0; i < tiles->count(); ++i) {

@@ -24,8 +24,8 @@ class StudentNewDemandsWidget;
 class WidgetVideoItemList;
 class studentclassperference;
 
-// Owned by the class window; owns the demand widgets it places over the window and follows the session's
-// requests for tips and demands. `which` is 1 or 2: the demand set.
+// Owned by the class window; owns the demand widgets it places over the window and carries out the requests
+// for tips and demands the window wires to it. `which` is 1 or 2: the demand set.
 class ClassDemands : public QObject
 {
     Q_OBJECT
@@ -56,6 +56,7 @@ public:
     void noteClosed(int which);
     void thanksTimeout(int which);
     void demandPosted(int which, bool ok, const BaseEntity *failure);
+    // Teacher: each demand button beside its student's tile.
     void layout();
     // The single shot that takes the thanks picture away.
     QTimer *thanksTimer(int which) { return which == 1 ? &m_thanksOne : &m_thanksTwo; }
@@ -83,6 +84,8 @@ public:
     QMap<QString, QStringList> courseTips(CourseMaterialType type) const;
     QMap<int, CustomTipsEntry> customTips(CourseMaterialType type) const;
 
+    // Teacher: the splitter the material and its tips share, made with the window.
+    void makeTipsSplitter();
     // Teacher: the board and the courseware view in the splitter, with the tips panel below them.
     void createTipsPanel();
     QSplitter *splitter() const { return m_splitter; }

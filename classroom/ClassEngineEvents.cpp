@@ -46,11 +46,12 @@ ClassEngineEvents::ClassEngineEvents(ClassSession &session, const Widgets &widge
     connect(&m_noSound, &MicNoSoundDetector::signal_hearSoundAgain, this, &ClassEngineEvents::slot_hearSoundAgain);
     connect(&m_noFrame, &CameraNoFrame::signal_detectNoBitrate, this, &ClassEngineEvents::slot_detectNoBitRate);
     connect(&m_noFrame, &CameraNoFrame::signal_detectHaveBitrate, this, &ClassEngineEvents::slot_haveBitRateAgain);
-    // A failed engine or device report joins the reports sent again later.
-    connect(&session, &ClassSession::sdkInfoReportSent, this, [this](EntityNetworkReplyHolder *reply) {
-        connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
-            &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
-    });
+}
+
+void ClassEngineEvents::keepIfFailed(EntityNetworkReplyHolder *reply)
+{
+    connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &ClassEngineEvents::slot_onFailure_saveQualityLogEvents);
 }
 
 // A probe still running ends on its own; its thread deletes itself, and its report no longer reaches the window.
@@ -111,11 +112,7 @@ void ClassEngineEvents::selfJoined(const QString &uid)
     }
     // The engine's quality records tell the teacher from the students by this value.
     setTeacherUidText(m_session.roster()->getTeacher().uid);
-    if (m_session.isStudent()) {
-        m_session.startLateCountdown();
-        return;
-    }
-    emit m_session.ownChannelJoined();
+    emit ownChannelJoined();
 }
 
 void ClassEngineEvents::userJoined(const QString &uid)
@@ -140,13 +137,10 @@ void ClassEngineEvents::userJoined(const QString &uid)
     }
     const QString teacherUid = m_session.roster()->getTeacher().uid;
     setTeacherUid(teacherUid.toUInt());
-    if (uid == teacherUid) {
+    if (uid == teacherUid)
         m_session.teacherJoinedChannel();
-    } else if (m_session.isTeacher()) {
-        if (m_session.teacherVideoEnlarged())
-            emit m_session.enlargedVideoAnnounced(true);
-        emit m_session.studentJoinedChannel(uid);
-    }
+    else
+        emit studentJoinedChannel(uid);
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
 }
 
@@ -158,12 +152,12 @@ void ClassEngineEvents::userLeaved(const QString &uid)
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), nullptr);
-        emit m_session.selectionCancelRequested();
+        emit selectionCancelRequested();
         if (auto *student = qobject_cast<WidgetVideoItemS *>(item))
             student->setZoomChecked(false);
         item->updateTools(false);
         item->muteVideo(true);
-        emit m_session.audioFlagsUnmuteRequested(false);
+        emit audioFlagsUnmuteRequested(false);
     }
     if (m_session.roster() == nullptr) {
         qWarning() << "userList is nullptr";
@@ -172,14 +166,9 @@ void ClassEngineEvents::userLeaved(const QString &uid)
     if (uid == m_session.roster()->getTeacher().uid) {
         m_session.teacherLeftChannel();
         if (m_session.teacherVideoEnlarged())
-            emit m_session.teacherZoomOutRequested();
+            emit teacherZoomOutRequested();
     }
-    if (m_session.isStudent()) {
-        EventRecord(322, QStringLiteral("other_leave_room"))
-            .text(QStringLiteral("room"), m_session.classId())
-            .number(QStringLiteral("user"), uid.toLongLong())
-            .write();
-    }
+    emit memberLeftChannel(uid);
     EventRecord(234, QStringLiteral("user_exit_room")).text(QStringLiteral("room"), m_session.classId()).write();
 }
 
@@ -262,7 +251,7 @@ void ClassEngineEvents::sdkError(int sdkType, int errCode, const QString &detail
                              .arg(sdkType)
                              .arg(errCode);
     const QString engine = sdkType == AVSDK::kAgoraKind ? QStringLiteral("agora") : QStringLiteral("tencent");
-    emit m_session.engineErrorReported(engine, sdkType, deviceTypeOfError(errCode), errCode, detail);
+    emit engineErrorReported(engine, sdkType, deviceTypeOfError(errCode), errCode, detail);
 }
 
 void ClassEngineEvents::sdkDeviceError(
@@ -280,7 +269,7 @@ void ClassEngineEvents::sdkDeviceError(
             ids = ClassLogReports::getDeviceIdByName(deviceType, deviceId);
         }
     }
-    emit m_session.sdkInfoReportRequested(
+    emit sdkInfoReportRequested(
         agora ? QStringLiteral("agora") : QStringLiteral("tencent"), ids, names, errCode, detail);
 }
 
@@ -352,7 +341,7 @@ void ClassEngineEvents::slot_onLocalNetworkQuality(int rtime)
                 m_widgets.window, kToastShowMs, ToastWidget::Center);
         }
     }
-    emit m_session.networkQualityReportRequested(rtime);
+    emit networkQualityReportRequested(rtime);
 }
 
 void ClassEngineEvents::slot_onFailure_saveQualityLogEvents(const BaseEntity &entity)

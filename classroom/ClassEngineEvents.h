@@ -15,6 +15,7 @@
 
 class BaseEntity;
 class ClassSession;
+class EntityNetworkReplyHolder;
 class NetworkSpeedTestThread;
 class QThread;
 class QWidget;
@@ -68,6 +69,26 @@ public:
     void startDetectors(const QString &classBeginTime);
     // The tracking requests that failed, sent again when the network is back.
     const QStringList &failedTrackUrls() const { return m_failedTrackUrls; }
+    // An engine or device report on its way: its failure joins the reports sent again later.
+    void keepIfFailed(EntityNetworkReplyHolder *reply);
+
+signals:
+    // The own join shown on the own tile; another member than the teacher joined the channel.
+    void ownChannelJoined();
+    void studentJoinedChannel(const QString &uid);
+    // A member of the class left the channel, its tile shown as gone.
+    void memberLeftChannel(const QString &uid);
+    // A member left: the selection undone, the microphone bits cleared (not the teacher's), the enlarged
+    // teacher video back in its tile when the teacher left.
+    void selectionCancelRequested();
+    void audioFlagsUnmuteRequested(bool includeTeacher);
+    void teacherZoomOutRequested();
+    // For the log service: an engine error whose device the reports look up, a device error with its device,
+    // the local round trip.
+    void engineErrorReported(const QString &sdk, int sdkType, int deviceType, int errCode, const QString &detail);
+    void sdkInfoReportRequested(
+        const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
+    void networkQualityReportRequested(int quality);
 
 public slots:
     void slot_currentAudioVolume(const QString &uid, int totalVolume);

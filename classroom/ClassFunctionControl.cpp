@@ -16,15 +16,6 @@ ClassFunctionControl::ClassFunctionControl(ClassSession &session, const Widgets 
 {
     // The teacher's engine changes: the cameras the teacher switched off come back first.
     connect(&session, &ClassSession::studentVideosRestoreRequested, this, &ClassFunctionControl::restoreStudentVideos);
-    connect(&session, &ClassSession::memberVideoSwitchRequested, this, &ClassFunctionControl::setEnableVideo);
-    connect(&session, &ClassSession::ownVideoSwitched, this, &ClassFunctionControl::sendOwnVideoMuted);
-    connect(&session, &ClassSession::audioFlagsUnmuteRequested, this, &ClassFunctionControl::unmuteAllAudioFlags);
-    connect(&session, &ClassSession::memberDrawRequested, this, &ClassFunctionControl::setEnableDraw);
-    connect(&session, &ClassSession::memberTriggerRequested, this, &ClassFunctionControl::setEnableTrigger);
-    connect(&session, &ClassSession::studentJoinedChannel, this, [this](const QString &uid) {
-        if (isTurnPageLocked())
-            lockTurnPageFor(uid);
-    });
     if (widgets.turnPageLock != nullptr)
         connect(widgets.turnPageLock, &QPushButton::clicked, this, &ClassFunctionControl::toggleTurnPageLock);
 }

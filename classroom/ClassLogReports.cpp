@@ -49,17 +49,15 @@ ClassLogReports::ClassLogReports(ClassSession &session)
 {
     connect(&session, &ClassSession::ownPraiseReceived, this,
         [this](const QString &teacherUid) { postEncourage(m_session.classId(), teacherUid); });
-    connect(&session, &ClassSession::classEventReportRequested, this, &ClassLogReports::postClassEvent);
-    connect(&session, &ClassSession::networkQualityReportRequested, this, &ClassLogReports::postNetworkQuality);
-    connect(&session, &ClassSession::sdkInfoReportRequested, this, &ClassLogReports::postSdkInfo);
-    connect(&session, &ClassSession::engineErrorReported, this,
-        [this](const QString &sdk, int sdkType, int deviceType, int code, const QString &detail) {
-            QString ids;
-            QString names;
-            if (deviceType != 0)
-                getDeviceIdAndName(sdkType, deviceType, ids, names);
-            postSdkInfo(sdk, ids, names, code, detail);
-        });
+}
+
+void ClassLogReports::postEngineError(const QString &sdk, int sdkType, int deviceType, int code, const QString &detail)
+{
+    QString ids;
+    QString names;
+    if (deviceType != 0)
+        getDeviceIdAndName(sdkType, deviceType, ids, names);
+    postSdkInfo(sdk, ids, names, code, detail);
 }
 
 QString ClassLogReports::currentUid() const
@@ -131,7 +129,7 @@ void ClassLogReports::postSdkInfo(
     if (reply == nullptr)
         return;
     reply->setAutoDelete(true);
-    emit m_session.sdkInfoReportSent(reply);
+    emit sdkInfoReportSent(reply);
 }
 
 void ClassLogReports::postEncourage(const QString &classId, const QString &uid)

@@ -7,8 +7,9 @@
 #include <QVariantMap>
 
 class ClassSession;
+class EntityNetworkReplyHolder;
 
-// Owned by the class window; follows the session's report requests.
+// Owned by the class window, which wires the other parts' report requests to it.
 class ClassLogReports : public QObject
 {
     Q_OBJECT
@@ -26,9 +27,15 @@ public:
     void postNetworkQuality(int quality);
     void postSdkInfo(
         const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
+    // An engine error: the devices of its type (none for 0) in use by the engine kind go with it.
+    void postEngineError(const QString &sdk, int sdkType, int deviceType, int code, const QString &detail);
     void postEncourage(const QString &classId, const QString &uid);
     // The devices of the type in use by the engine kind: ids and names, playback and recording joined by "+".
     static void getDeviceIdAndName(int engineKind, int deviceType, QString &ids, QString &names);
+
+signals:
+    // An engine or device report is on its way: whoever keeps the failed ones for a retry follows its failure.
+    void sdkInfoReportSent(EntityNetworkReplyHolder *reply);
 
 private:
     QString currentUid() const;

@@ -58,8 +58,8 @@ ClassMaterialChange::ClassMaterialChange(ClassSession &session, const Widgets &w
     : m_session(session)
     , m_widgets(widgets)
 {
-    if (widgets.form.btnSwitch != nullptr)
-        connect(widgets.form.btnSwitch, &QPushButton::clicked, this, &ClassMaterialChange::switchClicked);
+    if (widgets.switchMaterial != nullptr)
+        connect(widgets.switchMaterial, &QPushButton::clicked, this, &ClassMaterialChange::switchClicked);
 }
 
 int ClassMaterialChange::currentPage() const
@@ -112,13 +112,13 @@ void ClassMaterialChange::switchClicked()
 void ClassMaterialChange::completeDownload()
 {
     restorePage();
-    emit m_session.materialDownloaded();
+    emit materialDownloaded();
 }
 
 void ClassMaterialChange::setZoomAndPageButtons(bool enabled)
 {
-    const ClassFormParts &f = m_widgets.form;
-    for (QPushButton *button : {f.btnZoomIn, f.btnZoomOut, f.btnZoomReset, f.btnPrePage, f.btnNextPage})
+    const Widgets &w = m_widgets;
+    for (QPushButton *button : {w.zoomIn, w.zoomOut, w.zoomReset, w.prevPage, w.nextPage})
         button->setEnabled(enabled);
 }
 
@@ -142,8 +142,7 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
         loadAnimation(classInfo);
     else
         showPdf();
-    if (!m_session.isStudent())
-        emit m_session.tipsPanelRequested();
+    emit tipsPanelRequested();
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(materialType));
     switchBrushTarget(materialType);
     startBoard(classInfo);
@@ -192,14 +191,14 @@ void ClassMaterialChange::showAnimation()
     AnimationCoursewareView *view = m_widgets.coursewareView;
     if (view == nullptr)
         return;
-    m_widgets.form.Layout_wd->addWidget(view);
+    m_widgets.materialArea->addWidget(view);
     view->show();
     wireCourseware(true);
     if (m_session.isStudent()) {
         setZoomAndPageButtons(false);
     } else {
-        m_widgets.form.btnTurnPageControll->hide();
-        emit m_session.classEventReportRequested(kAnimationClassOpenEvent);
+        m_widgets.turnPageLock->hide();
+        emit classEventReportRequested(kAnimationClassOpenEvent);
     }
 }
 
@@ -208,10 +207,10 @@ void ClassMaterialChange::showPdf()
     wireBoard(true);
     if (WidgetWhiteBoard *board = m_widgets.board) {
         board->connectDrawMsgSignals(true);
-        m_widgets.form.Layout_wd->addWidget(board);
+        m_widgets.materialArea->addWidget(board);
         board->show();
     }
-    m_widgets.form.btnSwitch->hide();
+    m_widgets.switchMaterial->hide();
 }
 
 void ClassMaterialChange::switchClassMaterial(int type)
@@ -223,16 +222,16 @@ void ClassMaterialChange::switchClassMaterial(int type)
         useAnimation();
         AnimationCoursewareView *view = m_widgets.coursewareView;
         if (teacher && (view == nullptr || !view->isCompleteDownload())) {
-            emit m_session.materialNotReady();
+            emit materialNotReady();
         }
     } else if (type == 0) {
         usePdf();
         loadBoardMaterial();
         WidgetWhiteBoard *board = m_widgets.board;
-        if (teacher && board != nullptr && board->isCompleteDownload() && !m_widgets.form.btnTips->isEnabled()) {
+        if (teacher && board != nullptr && board->isCompleteDownload() && !m_widgets.tips->isEnabled()) {
             completeDownload();
         } else if (teacher && (board == nullptr || !board->isCompleteDownload())) {
-            emit m_session.materialNotReady();
+            emit materialNotReady();
         }
     }
     SignalBrushMgr::instance()->emitSetBrushObject(static_cast<CourseMaterialType>(type));
@@ -261,13 +260,13 @@ void ClassMaterialChange::useAnimation()
     if (m_session.isStudent()) {
         setZoomAndPageButtons(false);
     } else {
-        m_widgets.form.btnTurnPageControll->hide();
-        emit m_session.classEventReportRequested(kAnimationClassEvent);
+        m_widgets.turnPageLock->hide();
+        emit classEventReportRequested(kAnimationClassEvent);
     }
     if (board != nullptr)
         board->resetPaintTool();
     // The repaint is only asked for here; it comes after the switch has ended.
-    emit m_session.windowRefreshRequested();
+    emit windowRefreshRequested();
 }
 
 void ClassMaterialChange::usePdf()
@@ -279,8 +278,8 @@ void ClassMaterialChange::usePdf()
     setDrawingSurface(view, false);
     setDrawingSurface(board, true);
     if (!m_session.isStudent()) {
-        m_widgets.form.btnTurnPageControll->show();
-        emit m_session.classEventReportRequested(kPdfClassEvent);
+        m_widgets.turnPageLock->show();
+        emit classEventReportRequested(kPdfClassEvent);
     } else if (m_session.pageTurnAllowed()) {
         setPageToolEnabled(true);
     }
@@ -290,7 +289,7 @@ void ClassMaterialChange::usePdf()
 
 void ClassMaterialChange::showPageNum(int pageNum, int totalNum)
 {
-    m_widgets.form.btnPageNum->setText(pageText(pageNum, totalNum));
+    m_widgets.pageNumber->setText(pageText(pageNum, totalNum));
 }
 
 void ClassMaterialChange::turnPage(int pageNumber)
@@ -354,12 +353,12 @@ void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
 void ClassMaterialChange::setPageToolEnabled(bool enabled)
 {
     if (m_session.isStudent()) {
-        m_widgets.form.btnZoomIn->setEnabled(enabled);
-        m_widgets.form.btnZoomOut->setEnabled(enabled);
-        m_widgets.form.btnZoomReset->setEnabled(enabled);
+        m_widgets.zoomIn->setEnabled(enabled);
+        m_widgets.zoomOut->setEnabled(enabled);
+        m_widgets.zoomReset->setEnabled(enabled);
     }
-    m_widgets.form.btnPrePage->setEnabled(enabled);
-    m_widgets.form.btnNextPage->setEnabled(enabled);
+    m_widgets.prevPage->setEnabled(enabled);
+    m_widgets.nextPage->setEnabled(enabled);
 }
 
 void ClassMaterialChange::switchBrushTarget(int materialType)

@@ -3,7 +3,6 @@
 // class and the students' courseware clicks; owned by the class window.
 #pragma once
 
-#include "classroom/ClassFormParts.h"
 #include "net/ClassInfoEntity.h"
 
 #include <QObject>
@@ -11,6 +10,9 @@
 
 class AnimationCoursewareView;
 class ClassSession;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
 class WidgetColorPallet;
 class WidgetPens;
 class WidgetWhiteBoard;
@@ -26,8 +28,16 @@ public:
         AnimationCoursewareView *coursewareView = nullptr;
         WidgetPens *pens = nullptr;
         WidgetColorPallet *pallet = nullptr;
-        // Its material area, tips, zoom, page, page-turn lock and switch buttons and page label.
-        ClassFormParts form;
+        QVBoxLayout *materialArea = nullptr; // the board, the courseware view or the tips splitter
+        QPushButton *tips = nullptr; // enabled once the material's tips are there
+        QPushButton *zoomIn = nullptr;
+        QPushButton *zoomOut = nullptr;
+        QPushButton *zoomReset = nullptr;
+        QPushButton *prevPage = nullptr;
+        QPushButton *nextPage = nullptr;
+        QPushButton *turnPageLock = nullptr;
+        QPushButton *switchMaterial = nullptr;
+        QLabel *pageNumber = nullptr;
     };
 
     ClassMaterialChange(ClassSession &session, const Widgets &widgets);
@@ -65,6 +75,17 @@ public:
     // The switch button, and the courseware view asking for the other material: the teacher changes the
     // material and tells the class; a student asks for the board, which the teacher then gives the class.
     void switchClicked();
+
+signals:
+    // The material is in place at class start (the teacher's tips panel joins it); teacher: the material
+    // downloaded, or not ready after a switch.
+    void tipsPanelRequested();
+    void materialDownloaded();
+    void materialNotReady();
+    // A class event for the log service.
+    void classEventReportRequested(int event);
+    // The courseware changed what the window shows: the container repaints it.
+    void windowRefreshRequested();
 
 private:
     void wireCourseware(bool on);

@@ -15,7 +15,6 @@ ClassPraise::ClassPraise(ClassSession &session, const Widgets &widgets)
     , m_widgets(widgets)
 {
     connect(&session, &ClassSession::memberPraised, this, &ClassPraise::setAndShowPraiseNum);
-    connect(&session, &ClassSession::praiseRequested, this, &ClassPraise::clickePraise);
     // The roster goes with the container's: the list lets go of it too.
     connect(&session, &ClassSession::rosterReleased, this, [this] {
         if (m_awardsList != nullptr)

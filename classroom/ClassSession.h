@@ -39,7 +39,6 @@ class ClassEngineSwitch;
 class ClassReceivedMessages;
 class ClassTimers;
 class ClassTransportUpkeep;
-class QWidget;
 
 // Made by the classroom container with the role it chose and the services the class uses, before the
 // windows that show it; lives on the GUI thread.
@@ -293,73 +292,12 @@ signals:
     void presenceAnnounced(const QString &uid);
     void presenceLeft(const QString &uid);
     void presenceJoined(const QString &uid);
-    // The monitoring panel's order to change the engine, and the engines' CPU alarm.
-    void monitorSwitchOrdered(int sdk);
+    // The engines' CPU alarm.
     void cpuResourceAlarm(uint value);
 
     // ---- The container ----------------------------------------------------------------------------------
     // The MQTT logout of a re-entry is done: the container's owner makes the class again.
     void reEnterRequested();
-    // The courseware changed what the window shows: the container has it repainted.
-    void windowRefreshRequested();
-    // Teacher: the container saw a member join (true) or leave (false) the class's media channel.
-    void memberChannelChanged(const QString &uid, bool inChannel);
-
-    // ---- Chat, praise, awards, demands and log reports -------------------------------------------------
-    // The chat: the tool bar's chat button, and the teacher's helpdesk button (the board's helpdesk form).
-    void chatToggleRequested();
-    void helpdeskRequested();
-    // A tile's praise button: one praise for that member.
-    void praiseRequested(const Utility::UserInfo &member);
-    // The teacher's tips and the students' demands: a student of the tile column takes demand set `which`
-    // (1 or 2, `index` in the class's students); the tips button; the material below the tips: shown at
-    // class start (the tips panel joins it), downloaded, not ready after a switch.
-    void demandSetAssigned(const ClassUserInfo &student, int index, int which);
-    void tipsToggleRequested();
-    void tipsPanelRequested();
-    void materialDownloaded();
-    void materialNotReady();
-    // Reports to the log service that other parts ask for.
-    void classEventReportRequested(int event);
-    void networkQualityReportRequested(int quality);
-    void sdkInfoReportRequested(
-        const QString &sdk, const QString &deviceId, const QString &deviceName, int code, const QString &remark);
-    // An engine or device report is on its way: whoever keeps the failed ones for a retry follows its failure.
-    void sdkInfoReportSent(EntityNetworkReplyHolder *reply);
-
-    // ---- Material, function control and tool buttons ----------------------------------------------------
-    // Student: the after-class test opens, for the container.
-    void homeTestingRequested();
-    // The tiles' camera switches: a member's camera by the teacher (or the own bit), the own camera told
-    // to the class.
-    void memberVideoSwitchRequested(const QString &uid, bool enable);
-    void ownVideoSwitched(bool enable);
-    // The microphone bits of every tile's member cleared, the teacher's too when asked.
-    void audioFlagsUnmuteRequested(bool includeTeacher);
-    // Teacher: a student joined the engine channel; a page-turn lock in force reaches it.
-    void studentJoinedChannel(const QString &uid);
-
-    // ---- The video area (tile column, big video, enlarged teacher video, engine events) --------------
-    // The view now showing the member's video, for the container's record of it.
-    void userVideoViewChanged(const QString &uid, QWidget *view);
-    // The container back at its normal size (after the app window was restored).
-    void normalSizeRequested();
-    // A tile's buttons: a student into the big video and back, the teacher's video enlarged, a student's
-    // microphone, pen and courseware switches (the camera, the own camera and the praise are above).
-    void bigVideoRequested(const QString &uid);
-    void smallVideoRequested(const QString &uid);
-    void teacherEnlargeRequested();
-    void memberAudioRequested(const QString &uid, bool enable);
-    void memberDrawRequested(const QString &uid, bool enable);
-    void memberTriggerRequested(const QString &uid, bool enable);
-    // The selection undone, the enlarged teacher video back in its tile, the enlarged video told again.
-    void selectionCancelRequested();
-    void teacherZoomOutRequested();
-    void enlargedVideoAnnounced(bool zoomIn);
-    // The teacher's own join shown on the own tile.
-    void ownChannelJoined();
-    // For the log service: an engine or device error whose device the reports look up.
-    void engineErrorReported(const QString &sdk, int sdkType, int deviceType, int errCode, const QString &detail);
 
 private:
     // The session's own parts keep the class's record with it; the tests read it through their probe.

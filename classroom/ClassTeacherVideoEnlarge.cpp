@@ -14,9 +14,7 @@
 ClassTeacherVideoEnlarge::ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets)
     : m_session(session)
     , m_widgets(widgets)
-{
-    QObject::connect(&session, &ClassSession::ownChannelJoined, widgets.window, [this] { showGuideOnce(); });
-}
+{ }
 
 void ClassTeacherVideoEnlarge::showGuideOnce()
 {
@@ -68,12 +66,12 @@ void ClassTeacherVideoEnlarge::enlarge(WidgetVideoItem *item)
     qInfo() << "enlargevideo:inSharingDesktop:" << m_session.sharingDesktop();
     item->detachVideoView();
     const bool bound = m_view->setVideoUid(teacherUid);
-    emit m_session.userVideoViewChanged(teacherUid, m_view->videoView());
+    emit userVideoViewChanged(teacherUid, m_view->videoView());
     if (!bound) {
         qCritical() << "switch video widget failured.";
         // The video goes back to its tile rather than showing nowhere.
         item->attachVideoView();
-        emit m_session.userVideoViewChanged(teacherUid, item->getVideoWidget());
+        emit userVideoViewChanged(teacherUid, item->getVideoWidget());
         return;
     }
     item->setAlertMsg(Translatelanguage::instance()->translate(QStringLiteral("teacherVideoEnlarge"), 0));
@@ -135,7 +133,7 @@ void ClassTeacherVideoEnlarge::zoomOut()
         qWarning() << "userList is nullptr";
         return;
     }
-    emit m_session.userVideoViewChanged(m_session.roster()->getTeacher().uid, teacher->getVideoWidget());
+    emit userVideoViewChanged(m_session.roster()->getTeacher().uid, teacher->getVideoWidget());
 }
 
 void ClassTeacherVideoEnlarge::hideView()
@@ -160,11 +158,9 @@ void ClassTeacherVideoEnlarge::followWindow()
     moveGuide(m_guide);
 }
 
-TeacherEnlargeVideo *ClassTeacherVideoEnlarge::createView()
+TeacherEnlargeVideo *ClassTeacherVideoEnlarge::createView(bool zoomOutButton)
 {
-    auto *view = new TeacherEnlargeVideo(m_session.isTeacher(), m_widgets.board);
-    QObject::connect(
-        view, &TeacherEnlargeVideo::signal_OriginTchWidget, &m_session, &ClassSession::teacherZoomOutRequested);
+    auto *view = new TeacherEnlargeVideo(zoomOutButton, m_widgets.board);
     view->setVideoVisible(false);
     m_view = view;
     return view;

@@ -2,6 +2,7 @@
 // draggable panel and back, placing the panel, and the one-time guide that points at the tile.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 
 class ClassSession;
@@ -11,9 +12,10 @@ class WidgetLargeVideoGuide;
 class WidgetVideoItem;
 class WidgetVideoItemList;
 
-// Owned by the class window; follows the session and tells it where the teacher's video shows.
-class ClassTeacherVideoEnlarge
+// Owned by the class window; tells where the teacher's video shows.
+class ClassTeacherVideoEnlarge : public QObject
 {
+    Q_OBJECT
 public:
     struct Widgets
     {
@@ -25,8 +27,9 @@ public:
 
     ClassTeacherVideoEnlarge(ClassSession &session, const Widgets &widgets);
 
-    // The panel over the board the teacher's video is enlarged into, hidden; the window keeps and deletes it.
-    TeacherEnlargeVideo *createView();
+    // The panel over the board the teacher's video is enlarged into, hidden, with the teacher's own zoom-out
+    // button or without; the window keeps and deletes it and wires the button.
+    TeacherEnlargeVideo *createView(bool zoomOutButton);
     // Shows the guide the first time for this user's settings store.
     void showGuideOnce();
     void moveGuide(WidgetLargeVideoGuide *guide);
@@ -40,6 +43,10 @@ public:
     void hideView();
 
     WidgetLargeVideoGuide *guide() const;
+
+signals:
+    // The view now showing the teacher's video, for the container's record of it.
+    void userVideoViewChanged(const QString &uid, QWidget *view);
 
 private:
     ClassSession &m_session;

@@ -31,12 +31,12 @@ ClassToolButtons::ClassToolButtons(ClassSession &session, const Widgets &widgets
         if (button != nullptr)
             connect(button, &QPushButton::clicked, this, step);
     };
-    onClick(widgets.form.btnTips, [this] { tipsClicked(); });
-    onClick(widgets.form.btnZoomIn, [this] { zoom(1); });
-    onClick(widgets.form.btnZoomOut, [this] { zoom(-1); });
-    onClick(widgets.form.btnZoomReset, [this] { zoom(0); });
-    onClick(widgets.form.btnPrePage, [this] { turnPage(-1); });
-    onClick(widgets.form.btnNextPage, [this] { turnPage(1); });
+    onClick(widgets.tips, [this] { tipsClicked(); });
+    onClick(widgets.zoomIn, [this] { zoom(1); });
+    onClick(widgets.zoomOut, [this] { zoom(-1); });
+    onClick(widgets.zoomReset, [this] { zoom(0); });
+    onClick(widgets.prevPage, [this] { turnPage(-1); });
+    onClick(widgets.nextPage, [this] { turnPage(1); });
     onClick(widgets.helpdesk, [this] { helpdeskClicked(); });
     onClick(widgets.updateClass, [this] { m_session.reEnterClass(); });
     if (widgets.pens != nullptr)
@@ -99,7 +99,7 @@ void ClassToolButtons::colorClicked()
 
 void ClassToolButtons::chatClicked()
 {
-    emit m_session.chatToggleRequested();
+    emit chatToggleRequested();
 }
 
 void ClassToolButtons::trophyClicked()
@@ -140,19 +140,20 @@ void ClassToolButtons::penHovered(bool hovered)
 
 void ClassToolButtons::tipsClicked()
 {
-    emit m_session.tipsToggleRequested();
+    emit tipsToggleRequested();
 }
 
 void ClassToolButtons::helpdeskClicked()
 {
-    if (!m_session.isStudent()) {
-        emit m_session.helpdeskRequested();
-        return;
-    }
+    emit helpdeskRequested();
+}
+
+void ClassToolButtons::openHomeTestingWhenDue()
+{
     // The class's begin by the server-corrected clock: a wrong local clock neither opens it early nor refuses it.
     const qint64 nowSecs = m_session.serverNowMs() / 1000;
     if (nowSecs >= m_session.classInfo().begin_time.toLongLong() + kHomeTestingAfterSeconds) {
-        emit m_session.homeTestingRequested();
+        emit homeTestingRequested();
         return;
     }
     MessageBoxGate::information(nullptr, QStringLiteral("提示"), QStringLiteral("课程内容上完后才可进行出门闯关"));

@@ -3,8 +3,6 @@
 // teacher's window.
 #pragma once
 
-#include "classroom/ClassFormParts.h"
-
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -37,7 +35,12 @@ public:
         WidgetColorPallet *pallet = nullptr;
         WidgetPens *pens = nullptr;
         WidgetInteraction *interaction = nullptr; // the drawing tool bar; none for a plain window
-        ClassFormParts form; // its tips, zoom and page buttons
+        QPushButton *tips = nullptr;
+        QPushButton *zoomIn = nullptr;
+        QPushButton *zoomOut = nullptr;
+        QPushButton *zoomReset = nullptr;
+        QPushButton *prevPage = nullptr;
+        QPushButton *nextPage = nullptr;
         QPushButton *helpdesk = nullptr;
         QPushButton *updateClass = nullptr;
         // Where a popup over the board goes in the window's layout.
@@ -61,6 +64,8 @@ public:
 
     void tipsClicked();
     void helpdeskClicked();
+    // Student: the after-class test opens once the class is far enough on; before, the student is told to wait.
+    void openHomeTestingWhenDue();
     // step: +1 next page, -1 previous page.
     void turnPage(int step);
     // 1 zoom in, -1 zoom out, 0 reset.
@@ -68,6 +73,14 @@ public:
 
     static void openHelpUrl(QWidget *parent);
     static int deviceChangeMessageBox(QWidget *parent, const QString &messageKey);
+
+signals:
+    // The chat button, the tips button, and the helpdesk button: the teacher's helpdesk form, or for a student
+    // the after-class test once the class is far enough on.
+    void chatToggleRequested();
+    void tipsToggleRequested();
+    void helpdeskRequested();
+    void homeTestingRequested();
 
 protected:
     // The pen popup goes when the cursor leaves it.

@@ -52,7 +52,7 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
     qInfo() << "inSharingDesktop:" << m_session.sharingDesktop();
     if (WidgetVideoItem *last = m_selected) {
         last->switchSmallVideo();
-        emit m_session.userVideoViewChanged(last->getUserInfo().uid, last->getVideoWidget());
+        emit userVideoViewChanged(last->getUserInfo().uid, last->getVideoWidget());
     }
     WidgetBigVideo *big = m_big;
     if (big == nullptr)
@@ -60,25 +60,21 @@ void ClassVideoSelection::switchBigVideo(WidgetVideoItem *item)
     m_selecting = true;
     big->setUserInfo(member);
     const bool bound = big->attachVideoView();
-    emit m_session.userVideoViewChanged(member.uid, big->getVideoWidget());
+    emit userVideoViewChanged(member.uid, big->getVideoWidget());
     if (!bound) {
         qCritical() << "switch video widget failured.";
         // The video goes back to its tile rather than showing nowhere.
         item->attachVideoView();
-        emit m_session.userVideoViewChanged(member.uid, item->getVideoWidget());
+        emit userVideoViewChanged(member.uid, item->getVideoWidget());
         m_selecting = false;
         m_selected = nullptr;
         return;
     }
-    if (m_session.isTeacher() && member.type == UserList::kStudentType)
-        m_session.setMemberVideo(member.uid, true);
     item->setAlertMsg(
         member.name + QLatin1Char(' ') + Translatelanguage::instance()->translate(QStringLiteral("selecteSomeOne"), 0));
     item->muteVideo(true);
     big->setShowType(1);
-    // Only the teacher's window has the students' microphone buttons.
-    if (m_session.isTeacher())
-        setStudentAudioButtons(member.uid, true);
+    emit memberSelected(member.uid, true);
     m_selected = item;
 }
 
@@ -86,7 +82,7 @@ void ClassVideoSelection::switchSmallVideo(WidgetVideoItem *item)
 {
     hideSelectVideo(item);
     if (item != nullptr)
-        emit m_session.userVideoViewChanged(item->getUserInfo().uid, item->getVideoWidget());
+        emit userVideoViewChanged(item->getUserInfo().uid, item->getVideoWidget());
 }
 
 bool ClassVideoSelection::switchUserVideo(const QString &uid, bool attach)
@@ -120,10 +116,10 @@ void ClassVideoSelection::playingVideo(bool playing)
     }
     qInfo().noquote() << QStringLiteral("<selectSomeOne> end enableAllSelectBtn, enable:%1").arg(int(!playing));
     qInfo().noquote() << QStringLiteral("after enableAllSelectBtn, this:%1").arg(address(m_widgets.window));
-    emit m_session.audioFlagsUnmuteRequested(true);
+    emit audioFlagsUnmuteRequested(true);
     // The selection is cancelled first: its return to the tile enables the audio buttons again.
     if (playing)
-        emit m_session.selectionCancelRequested();
+        emit selectionCancelRequested();
     for (int i = 0; i < count; ++i) {
         if (WidgetVideoItem *item = tiles->at(i))
             item->setAudioBtnEnabled(!playing);
@@ -191,48 +187,42 @@ int ClassVideoSelection::buildColumn(UserList *users)
     m_widgets.tiles->addWidgets(users, m_widgets.window);
 
     int matched = 0;
-    ClassSession *session = &m_session;
-    const bool teacherRole = m_session.isTeacher();
     for (int i = 0; i < m_widgets.tiles->count(); ++i) {
         WidgetVideoItem *item = m_widgets.tiles->at(i);
         if (item == nullptr)
             continue;
-        QObject::connect(
-            item, &WidgetVideoItem::signal_setEnableVideo, session, &ClassSession::memberVideoSwitchRequested);
-        QObject::connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, session, &ClassSession::ownVideoSwitched);
+        connect(item, &WidgetVideoItem::signal_setEnableVideo, this, &ClassVideoSelection::memberVideoSwitchRequested);
+        connect(item, &WidgetVideoItem::signal_onSelfEnableVideo, this, &ClassVideoSelection::ownVideoSwitched);
         m_widgets.column->addWidget(item);
 
-        if (teacherRole) {
-            const QString uid = item->getUserInfo().uid;
-            for (int k = 0; k < m_session.classInfo().students.size(); ++k) {
-                const ClassUserInfo &student = m_session.classInfo().students.at(k);
-                if (student.sid != uid)
-                    continue;
-                if (matched % 2 == 0) {
-                    emit m_session.demandSetAssigned(student, k, 1);
-                    ++matched;
-                } else if (matched % 2 == 1) {
-                    emit m_session.demandSetAssigned(student, k, 2);
-                }
-                break;
+        const QString uid = item->getUserInfo().uid;
+        for (int k = 0; k < m_session.classInfo().students.size(); ++k) {
+            const ClassUserInfo &student = m_session.classInfo().students.at(k);
+            if (student.sid != uid)
+                continue;
+            if (matched % 2 == 0) {
+                emit demandSetAssigned(student, k, 1);
+                ++matched;
+            } else if (matched % 2 == 1) {
+                emit demandSetAssigned(student, k, 2);
             }
+            break;
         }
 
         if (auto *teacher = qobject_cast<WidgetVideoItemT *>(item)) {
-            QObject::connect(
-                teacher, &WidgetVideoItemT::signal_enlargeBigVideo, session, &ClassSession::teacherEnlargeRequested);
+            connect(teacher, &WidgetVideoItemT::signal_enlargeBigVideo, this,
+                &ClassVideoSelection::teacherEnlargeRequested);
         } else if (auto *student = qobject_cast<WidgetVideoItemS *>(item)) {
-            QObject::connect(student, &WidgetVideoItemS::signal_switchBigVideo, session,
-                [session](WidgetVideoItem *tile) { emit session->bigVideoRequested(tile->getUserInfo().uid); });
-            QObject::connect(student, &WidgetVideoItemS::signal_switchSmallVideo, session,
-                [session](WidgetVideoItem *tile) { emit session->smallVideoRequested(tile->getUserInfo().uid); });
-            QObject::connect(
-                student, &WidgetVideoItemS::signal_setEnableAudio, session, &ClassSession::memberAudioRequested);
-            QObject::connect(
-                student, &WidgetVideoItemS::signal_setEnableDraw, session, &ClassSession::memberDrawRequested);
-            QObject::connect(
-                student, &WidgetVideoItemS::signal_setEnableTrigger, session, &ClassSession::memberTriggerRequested);
-            QObject::connect(student, &WidgetVideoItemS::signal_clickePraise, session, &ClassSession::praiseRequested);
+            connect(student, &WidgetVideoItemS::signal_switchBigVideo, this,
+                [this](WidgetVideoItem *tile) { emit bigVideoRequested(tile->getUserInfo().uid); });
+            connect(student, &WidgetVideoItemS::signal_switchSmallVideo, this,
+                [this](WidgetVideoItem *tile) { emit smallVideoRequested(tile->getUserInfo().uid); });
+            connect(
+                student, &WidgetVideoItemS::signal_setEnableAudio, this, &ClassVideoSelection::memberAudioRequested);
+            connect(student, &WidgetVideoItemS::signal_setEnableDraw, this, &ClassVideoSelection::memberDrawRequested);
+            connect(student, &WidgetVideoItemS::signal_setEnableTrigger, this,
+                &ClassVideoSelection::memberTriggerRequested);
+            connect(student, &WidgetVideoItemS::signal_clickePraise, this, &ClassVideoSelection::praiseRequested);
         }
     }
     return m_widgets.tiles->count();
@@ -263,7 +253,7 @@ void ClassVideoSelection::adjustVideoWidget()
         return;
     // Cleared first: the container's resize comes back here.
     m_restoreRequested = false;
-    emit m_session.normalSizeRequested();
+    emit normalSizeRequested();
     if (auto *board = qobject_cast<WidgetWhiteBoard *>(m_board)) {
         // Showing another page and coming back redraws the page at the restored size.
         const int page = board->currentPageIndex();
@@ -311,7 +301,7 @@ void ClassVideoSelection::attachColumn()
             if (m_session.isTeacher() && inChannel && uid != ownUid)
                 item->setJoined(true);
         }
-        emit m_session.userVideoViewChanged(uid, item->getVideoWidget());
+        emit userVideoViewChanged(uid, item->getVideoWidget());
     }
 }
 
@@ -324,7 +314,7 @@ void ClassVideoSelection::cancelSelection()
     qInfo().noquote()
         << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1").arg(address(m_selected));
     m_selected->switchSmallVideo();
-    emit m_session.userVideoViewChanged(m_selected->getUserInfo().uid, m_selected->getVideoWidget());
+    emit userVideoViewChanged(m_selected->getUserInfo().uid, m_selected->getVideoWidget());
     hideSelectVideo(m_selected);
 }
 
@@ -340,8 +330,7 @@ int ClassVideoSelection::hideSelectVideo(WidgetVideoItem *item)
             QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
         if (m_big != nullptr)
             m_big->setShowType(0);
-        if (m_session.isTeacher())
-            setStudentAudioButtons(uid, false);
+        emit memberSelected(uid, false);
         Utility::UserInfo member;
         if (m_session.roster() != nullptr && m_session.roster()->getUserByUid(uid, member)) {
             member.disabledFunctions &= ~16;
@@ -367,7 +356,7 @@ void ClassVideoSelection::checkEnlargeVideoBeforePrizeMode(int modeType)
         return;
     if (modeType == WidgetClassMode::kPrizeMode) {
         if (m_session.teacherVideoEnlarged()) {
-            emit m_session.teacherZoomOutRequested();
+            emit teacherZoomOutRequested();
             qInfo() << "enlargeVideo: checkEnlargeVideoBeforePrizeMode slot_ZoomOutTchVideo";
         }
         teacher->setShowEnlargeBtn(false);

@@ -3,6 +3,10 @@
 // the popups and the big video panel are placed over the window.
 #pragma once
 
+#include "net/ClassInfoEntity.h"
+#include "session/UserList.h"
+
+#include <QObject>
 #include <QPoint>
 #include <QString>
 
@@ -11,15 +15,16 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 class SwitchModeCombobox;
-class UserList;
 class WidgetBigVideo;
 class WidgetInteraction;
 class WidgetVideoItem;
 class WidgetVideoItemList;
 
-// Owned by the class window; the tiles' requests and the views' moves go out as the session's signals.
-class ClassVideoSelection
+// Owned by the class window; the tiles' requests and the views' moves go out as its signals, which the window
+// wires to whoever carries them out.
+class ClassVideoSelection : public QObject
 {
+    Q_OBJECT
 public:
     struct Widgets
     {
@@ -82,6 +87,34 @@ public:
     void requestRestore() { m_restoreRequested = true; }
     bool isRestoreRequested() const { return m_restoreRequested; }
     int tileWidth() const { return m_tileWidth; }
+
+signals:
+    // The view now showing the member's video, for the container's record of it.
+    void userVideoViewChanged(const QString &uid, QWidget *view);
+    // The container back at its normal size (after the app window was restored).
+    void normalSizeRequested();
+    // The microphone bits of every tile's member cleared (the teacher's too), the selection undone and the
+    // enlarged teacher video back in its tile.
+    void audioFlagsUnmuteRequested(bool includeTeacher);
+    void selectionCancelRequested();
+    void teacherZoomOutRequested();
+    // A student went into the big video (true) or back into the tile (false).
+    void memberSelected(const QString &uid, bool selected);
+    // A student of the new column takes demand set `which` (1 or 2, `index` in the class's students); the
+    // teacher's window shows the sets.
+    void demandSetAssigned(const ClassUserInfo &student, int index, int which);
+    // The tiles' buttons: a member's camera (or the own bit), the own camera told to the class, the teacher's
+    // video enlarged, a student into the big video and back, a student's microphone, pen and courseware
+    // switches, a praise.
+    void memberVideoSwitchRequested(const QString &uid, bool enable);
+    void ownVideoSwitched(bool enable);
+    void teacherEnlargeRequested();
+    void bigVideoRequested(const QString &uid);
+    void smallVideoRequested(const QString &uid);
+    void memberAudioRequested(const QString &uid, bool enable);
+    void memberDrawRequested(const QString &uid, bool enable);
+    void memberTriggerRequested(const QString &uid, bool enable);
+    void praiseRequested(const Utility::UserInfo &member);
 
 private:
     friend struct ClassProbe; // tests set up a selection a running class leaves

@@ -1,7 +1,9 @@
 #include "classroom/ClassWidget.h"
 
+#include "chat/WidgetChat.h"
 #include "chat/WidgetChatBase.h"
 #include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetChatStu.h"
 #include "classroom/ClassChatHooks.h"
 #include "classroom/ClassClockView.h"
 #include "classroom/ClassDemands.h"
@@ -21,6 +23,7 @@
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
+#include "core/EventRecord.h"
 #include "core/SignalQueueMgr.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "rtc/SDKProxy.h"
@@ -63,31 +66,15 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     m_modeType = kClassMode;
     m_networkBanner = new NetworkDisconnect(this);
     ui->setupUi(this);
-    // In the order of the struct's members.
-    m_form = ClassFormParts {ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
-        ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum, ui->Layout_wd, ui->widget_spacer,
-        ui->widgetVideo, ui->verticalLayoutVideo, ui->labelOccupied, ui->widget_switchmode, ui->widget_wb,
-        ui->widget_tool, ui->labelTimeProgress, ui->progressBarCourseTiming, ui->labelCourseTiming,
-        ui->beiJingTimeLable, ui->widget_whiteboard};
 
     ui->pushButtonUpdateClass->hide();
     connect(ui->widget_switchmode, &SwitchModeCombobox::signal_switchMode, this, &WidgetClassMode::switchModeRequested);
     ui->btnHelpdesk->setText(translated("helpdesk"));
 
-    if (m_session->isStudent()) {
-        ui->btnTips->hide();
-        ui->btnSwitch->hide();
-        ui->btnTurnPageControll->hide();
-    } else {
-        ui->btnTips->setEnabled(false);
-    }
-
     qInfo("signalClassWidgetOpened");
     // The container's roster goes: the window lets go of it with the session.
     connect(m_session, &ClassSession::rosterReleased, this, [this] { m_userList = nullptr; });
 
-    if (m_session->isStudent())
-        m_session->lookUpApiHost();
     m_clocks = std::make_unique<ClassClockView>(*m_session,
         ClassClockView::Widgets {ui->beiJingTimeLable, ui->labelTimeProgress, ui->progressBarCourseTiming,
             ui->labelCourseTiming, m_videoWidgets});
@@ -110,27 +97,144 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
         *m_session, ClassDemands::Widgets {this, ui->widget_whiteboard, ui->Layout_wd, ui->btnTips, m_videoWidgets});
     m_praise = std::make_unique<ClassPraise>(
         *m_session, ClassPraise::Widgets {this, container != nullptr ? container : this, m_videoWidgets});
-    connect(m_session, &ClassSession::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
     // The tiles offer the courseware's click switch while the class shows the courseware.
     connect(m_session, &ClassSession::materialTypeChanged, this,
         [this](int type) { m_videoWidgets->setCoursewareShown(type == 1); });
     connectVideoArea();
+    // What only one role's window wires and does.
+    if (m_session->isStudent())
+        connectStudentSide();
+    else
+        connectTeacherSide();
+}
+
+void ClassWidget::connectStudentSide()
+{
+    ui->btnTips->hide();
+    ui->btnSwitch->hide();
+    ui->btnTurnPageControll->hide();
+    m_clocks->hideClassClock();
+    m_roleSteps.makeChat = [this] { return new WidgetChatStu(this); };
+    // The teacher's enlarged video follows the teacher: no button of the student's takes it back.
+    m_roleSteps.makeEnlargedView = [this] { return m_videoEnlarge->createView(false); };
+    m_session->lookUpApiHost();
+    // The own join starts the wait for the teacher.
+    connect(m_engineEvents.get(), &ClassEngineEvents::ownChannelJoined, m_session, &ClassSession::startLateCountdown);
+    // Another member's leave goes into the student's event record.
+    connect(m_engineEvents.get(), &ClassEngineEvents::memberLeftChannel, this, [this](const QString &uid) {
+        EventRecord(322, QStringLiteral("other_leave_room"))
+            .text(QStringLiteral("room"), m_session->classId())
+            .number(QStringLiteral("user"), uid.toLongLong())
+            .write();
+    });
+    m_roleSteps.toolsMade = [](ClassToolButtons *tools) {
+        connect(tools, &ClassToolButtons::helpdeskRequested, tools, &ClassToolButtons::openHomeTestingWhenDue);
+    };
+    // The helpdesk button leads to the after-class test of a class that has one.
+    m_roleSteps.classOpening = [this](const ClassInfoEntity &classInfo) {
+        if (classInfo.cmc.isEmpty()) {
+            ui->btnHelpdesk->hide();
+            return;
+        }
+        ui->btnHelpdesk->setText(QStringLiteral("出门闯关"));
+        ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
+        ui->labelTimeProgress->show();
+    };
+}
+
+void ClassWidget::connectTeacherSide()
+{
+    ui->btnTips->setEnabled(false);
+    m_clocks->showClassLength();
+    m_roleSteps.makeChat = [this] { return new WidgetChat(this); };
+    m_roleSteps.makeEnlargedView = [this] { return m_videoEnlarge->createView(true); };
+    m_demands->makeTipsSplitter();
+    // The demand buttons keep beside their students' tiles.
+    m_roleSteps.painting = [this] { m_demands->layout(); };
+    ClassVideoSelection *selection = m_selection.get();
+    ClassEngineEvents *engine = m_engineEvents.get();
+    ClassFunctionControl *functions = m_functions.get();
+    // The tiles' praise buttons and the students' demand sets.
+    connect(selection, &ClassVideoSelection::praiseRequested, m_praise.get(), &ClassPraise::clickePraise);
+    connect(selection, &ClassVideoSelection::demandSetAssigned, m_demands.get(), &ClassDemands::takeDemandsOf);
+    // A student in the big video has the camera on and the students' microphone buttons wait meanwhile (only
+    // the teacher's tiles have them).
+    connect(selection, &ClassVideoSelection::memberSelected, this, [this, selection](const QString &uid, bool on) {
+        if (on)
+            m_session->setMemberVideo(uid, true);
+        selection->setStudentAudioButtons(uid, on);
+    });
+    // The own join brings the guide to the enlarged video; a student joining is told the enlarged video
+    // and a page-turn lock in force.
+    connect(engine, &ClassEngineEvents::ownChannelJoined, this, [this] { m_videoEnlarge->showGuideOnce(); });
+    connect(engine, &ClassEngineEvents::studentJoinedChannel, this, [this, functions](const QString &uid) {
+        if (m_session->teacherVideoEnlarged())
+            enlargeVideo(true);
+        if (functions->isTurnPageLocked())
+            functions->lockTurnPageFor(uid);
+    });
+    // The helpdesk button opens the board's helpdesk form; the material in place gets the tips panel.
+    m_roleSteps.toolsMade = [this](ClassToolButtons *tools) {
+        connect(tools, &ClassToolButtons::helpdeskRequested, m_chatHooks.get(), &ClassChatHooks::helpdesk);
+    };
+    m_roleSteps.materialMade = [this](ClassMaterialChange *material) {
+        connect(material, &ClassMaterialChange::tipsPanelRequested, m_demands.get(), &ClassDemands::createTipsPanel);
+    };
+    m_roleSteps.classOpening = [this](const ClassInfoEntity &classInfo) {
+        m_session->startTeacherClock();
+        m_demands->initTeacherTips(classInfo.material);
+    };
+    // The heartbeat ends and the students' cameras switched off come back before the teacher leaves; an
+    // enlarged video goes back to its tile after.
+    m_roleSteps.channelLeaving = [this, functions] {
+        m_session->stopHeartbeat();
+        functions->restoreStudentVideos();
+    };
+    m_roleSteps.channelLeft = [this] {
+        if (m_session->teacherVideoEnlarged())
+            slot_ZoomOutTchVideo();
+    };
 }
 
 void ClassWidget::connectVideoArea()
 {
+    ClassVideoSelection *selection = m_selection.get();
+    ClassEngineEvents *engine = m_engineEvents.get();
+    ClassFunctionControl *functions = m_functions.get();
     // The tiles' requests that the window's own operations carry out.
-    ClassSession *session = m_session;
-    connect(session, &ClassSession::bigVideoRequested, this,
+    connect(selection, &ClassVideoSelection::bigVideoRequested, this,
         [this](const QString &uid) { slot_switchBigVideo(m_videoWidgets->getItemByUid(uid)); });
-    connect(session, &ClassSession::smallVideoRequested, this,
+    connect(selection, &ClassVideoSelection::smallVideoRequested, this,
         [this](const QString &uid) { slot_switchSmallVideo(m_videoWidgets->getItemByUid(uid)); });
-    connect(session, &ClassSession::teacherEnlargeRequested, this,
+    connect(selection, &ClassVideoSelection::teacherEnlargeRequested, this,
         [this] { slot_enlargeTchVideo(m_videoWidgets->getTeacherItem()); });
-    connect(session, &ClassSession::teacherZoomOutRequested, this, &ClassWidget::slot_ZoomOutTchVideo);
-    connect(session, &ClassSession::selectionCancelRequested, this, &ClassWidget::cancelSelectVideo);
-    connect(session, &ClassSession::enlargedVideoAnnounced, this, &ClassWidget::enlargeVideo);
-    connect(session, &ClassSession::memberAudioRequested, this, &ClassWidget::slot_setEnableAudio);
+    connect(selection, &ClassVideoSelection::memberAudioRequested, this, &ClassWidget::slot_setEnableAudio);
+    connect(selection, &ClassVideoSelection::teacherZoomOutRequested, this, &ClassWidget::slot_ZoomOutTchVideo);
+    connect(engine, &ClassEngineEvents::teacherZoomOutRequested, this, &ClassWidget::slot_ZoomOutTchVideo);
+    connect(selection, &ClassVideoSelection::selectionCancelRequested, this, &ClassWidget::cancelSelectVideo);
+    connect(engine, &ClassEngineEvents::selectionCancelRequested, this, &ClassWidget::cancelSelectVideo);
+    // The tiles' switches of the members' functions and the microphone bits.
+    connect(
+        selection, &ClassVideoSelection::memberVideoSwitchRequested, functions, &ClassFunctionControl::setEnableVideo);
+    connect(selection, &ClassVideoSelection::ownVideoSwitched, functions, &ClassFunctionControl::sendOwnVideoMuted);
+    connect(selection, &ClassVideoSelection::memberDrawRequested, functions, &ClassFunctionControl::setEnableDraw);
+    connect(
+        selection, &ClassVideoSelection::memberTriggerRequested, functions, &ClassFunctionControl::setEnableTrigger);
+    connect(selection, &ClassVideoSelection::audioFlagsUnmuteRequested, functions,
+        &ClassFunctionControl::unmuteAllAudioFlags);
+    connect(
+        engine, &ClassEngineEvents::audioFlagsUnmuteRequested, functions, &ClassFunctionControl::unmuteAllAudioFlags);
+    // Where a member's video shows, for the container's record; back at its normal size.
+    connect(selection, &ClassVideoSelection::userVideoViewChanged, this, &ClassWidget::userVideoViewChanged);
+    connect(m_videoEnlarge.get(), &ClassTeacherVideoEnlarge::userVideoViewChanged, this,
+        &ClassWidget::userVideoViewChanged);
+    connect(selection, &ClassVideoSelection::normalSizeRequested, this, &ClassWidget::normalSizeRequested);
+    // The engine's reports to the log service; a failed device report is sent again later.
+    ClassLogReports *reports = m_reports.get();
+    connect(engine, &ClassEngineEvents::engineErrorReported, reports, &ClassLogReports::postEngineError);
+    connect(engine, &ClassEngineEvents::sdkInfoReportRequested, reports, &ClassLogReports::postSdkInfo);
+    connect(engine, &ClassEngineEvents::networkQualityReportRequested, reports, &ClassLogReports::postNetworkQuality);
+    connect(reports, &ClassLogReports::sdkInfoReportSent, engine, &ClassEngineEvents::keepIfFailed);
 }
 
 ClassWidget::~ClassWidget()
@@ -173,7 +277,7 @@ void ClassWidget::init()
     connect(session, &ClassSession::selfJoined, this, &ClassWidget::signal_joinVideoChannelSuccess);
     m_engineEvents->connectEngine();
 
-    m_chat = m_chatHooks->createChat();
+    m_chat = m_chatHooks->takeChat(m_roleSteps.makeChat());
     m_chatDisplay = m_chatHooks->createDisplay();
 
     layoutNetworkBanner();
@@ -203,15 +307,22 @@ void ClassWidget::init()
     makeMaterialChange();
     m_tools = std::make_unique<ClassToolButtons>(*m_session,
         ClassToolButtons::Widgets {qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_colorPallet, m_pens,
-            m_interaction, m_form, ui->btnHelpdesk, ui->pushButtonUpdateClass,
+            m_interaction, ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
+            ui->btnNextPage, ui->btnHelpdesk, ui->pushButtonUpdateClass,
             [selection](QWidget *popup) { return selection->placePopup(popup); }});
+    ClassToolButtons *tools = m_tools.get();
+    connect(tools, &ClassToolButtons::chatToggleRequested, m_chatHooks.get(), &ClassChatHooks::toggleChat);
+    connect(tools, &ClassToolButtons::tipsToggleRequested, m_demands.get(), &ClassDemands::toggleTips);
+    connect(tools, &ClassToolButtons::homeTestingRequested, this, &ClassWidget::signal_openHomeTesting);
+    m_roleSteps.toolsMade(tools);
     m_deviceSetting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_deviceSetting);
     connect(m_deviceSetting, &ClassWidgetSetting::signal_deviceSettingRequested, this,
         &WidgetClassMode::deviceSettingRequested);
 
     m_bigVideo = m_selection->createBigVideo(m_board);
-    m_enlargedVideo = m_videoEnlarge->createView();
+    m_enlargedVideo = m_roleSteps.makeEnlargedView();
+    connect(m_enlargedVideo, &TeacherEnlargeVideo::signal_OriginTchWidget, this, &ClassWidget::slot_ZoomOutTchVideo);
 
     m_session->startBeijingClock();
 }
@@ -223,9 +334,7 @@ void ClassWidget::createAwardsList()
         m_tools->setAwardsList(m_awardsList);
     if (m_awardsList == nullptr)
         return;
-    // The list shows who is in the channel and the avatars the chat fetches.
-    connect(m_session, &ClassSession::memberChannelChanged, m_awardsList,
-        &WidgetAwardsList::slot_onUpdateStudentInChannelState);
+    // The list shows the avatars the chat fetches (who is in the channel comes from the container).
     if (m_chat != nullptr)
         connect(m_chat, &WidgetChatBase::signal_studentAvatarUpdated, m_awardsList,
             &WidgetAwardsList::slot_onUpdateStudentAvatar);
@@ -234,8 +343,18 @@ void ClassWidget::createAwardsList()
 void ClassWidget::makeMaterialChange()
 {
     m_material = std::make_unique<ClassMaterialChange>(*m_session,
-        ClassMaterialChange::Widgets {
-            qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_pens, m_colorPallet, m_form});
+        ClassMaterialChange::Widgets {qobject_cast<WidgetWhiteBoard *>(m_board), m_coursewareView, m_pens,
+            m_colorPallet, ui->Layout_wd, ui->btnTips, ui->btnZoomIn, ui->btnZoomOut, ui->btnZoomReset, ui->btnPrePage,
+            ui->btnNextPage, ui->btnTurnPageControll, ui->btnSwitch, ui->btnPageNum});
+    // The material's requests of the tips, the log service and the container.
+    ClassMaterialChange *material = m_material.get();
+    ClassDemands *demands = m_demands.get();
+    m_roleSteps.materialMade(material);
+    connect(material, &ClassMaterialChange::materialDownloaded, demands, &ClassDemands::completeDownload);
+    connect(material, &ClassMaterialChange::materialNotReady, demands, &ClassDemands::withdrawTips);
+    connect(
+        material, &ClassMaterialChange::classEventReportRequested, m_reports.get(), &ClassLogReports::postClassEvent);
+    connect(material, &ClassMaterialChange::windowRefreshRequested, this, &ClassWidget::windowRefreshRequested);
 }
 
 void ClassWidget::setSwitchModeVisible(bool visible)
@@ -306,7 +425,7 @@ void ClassWidget::keyReleaseEvent(QKeyEvent *event)
 
 void ClassWidget::paintEvent(QPaintEvent *event)
 {
-    m_demands->layout();
+    m_roleSteps.painting();
     m_videoEnlarge->followWindow();
     // A plain widget subclass paints its style-sheet background only when asked to.
     QStyleOption option;
@@ -395,18 +514,7 @@ void ClassWidget::startClass(UserList *roster, const ClassInfoEntity &classInfo)
     m_userList = roster;
     m_session->setRoster(m_userList);
 
-    if (m_session->isStudent()) {
-        if (!classInfo.cmc.isEmpty()) {
-            ui->btnHelpdesk->setText(QStringLiteral("出门闯关"));
-            ui->labelTimeProgress->setText(QStringLiteral("课程结束后，别忘记做出门闯关哦~"));
-            ui->labelTimeProgress->show();
-        } else {
-            ui->btnHelpdesk->hide();
-        }
-    } else {
-        m_session->startTeacherClock();
-        m_demands->initTeacherTips(classInfo.material);
-    }
+    m_roleSteps.classOpening(classInfo);
 
     if (m_userList != nullptr)
         CreateVideo(m_userList);
@@ -462,16 +570,11 @@ void ClassWidget::destoryMode()
 
 void ClassWidget::leaveVideoChannel()
 {
-    if (!m_session->isStudent())
-        m_session->stopHeartbeat();
-    // The students' cameras the teacher switched off come back before the teacher leaves.
-    if (!m_session->isStudent())
-        functions()->restoreStudentVideos();
+    m_roleSteps.channelLeaving();
     SDKProxy::instance()->leaveClass();
     if (m_selection->leaveOwnTile())
         m_videoEnlarge->hideView();
-    if (!m_session->isStudent() && m_session->teacherVideoEnlarged())
-        slot_ZoomOutTchVideo();
+    m_roleSteps.channelLeft();
 }
 
 void ClassWidget::exitMode()

@@ -1,7 +1,6 @@
 // The live class window: the board, the tile column and the tools of one class; the role windows build on it.
 #pragma once
 
-#include "classroom/ClassFormParts.h"
 #include "classroom/ClassSession.h"
 #include "classroom/WidgetClassMode.h"
 #include "net/ClassInfoEntity.h"
@@ -93,6 +92,7 @@ public:
     ClassPraise *praise() const { return m_praise.get(); }
     ClassDemands *demands() const { return m_demands.get(); }
     ClassEngineEvents *engineEvents() const { return m_engineEvents.get(); }
+    ClassLogReports *reports() const { return m_reports.get(); }
     ClassFunctionControl *functions() const { return m_functions.get(); }
     // Made by init with the views of the material (or by a class start without init).
     ClassMaterialChange *material() const { return m_material.get(); }
@@ -112,12 +112,15 @@ public:
     bool isShiftHeld() const { return m_shiftHeld; }
     // The network banner across the window's top, placed again on every resize.
     void layoutNetworkBanner();
-    // The form's widgets the components drive.
-    const ClassFormParts &form() const { return m_form; }
 
 signals:
     void signal_joinVideoChannelSuccess(QString channelId, QString uid);
     void signal_openHomeTesting();
+    // The container's business: the view now showing a member's video, for its record; back at its normal size
+    // (after the app window was restored); a repaint after the courseware changed what the window shows.
+    void userVideoViewChanged(const QString &uid, QWidget *view);
+    void normalSizeRequested();
+    void windowRefreshRequested();
 
 public slots:
     void slot_onChannelUserJoined(QString uid) override;
@@ -145,7 +148,6 @@ protected:
     void connectVideoArea();
 
     std::unique_ptr<Ui::ClassWidget> ui;
-    ClassFormParts m_form;
     ClassSession *m_session; // the container's
     AnimationCoursewareView::Hooks m_coursewareHooks;
     VideoViewLookup m_videoViewOf;
@@ -184,7 +186,30 @@ protected:
     std::unique_ptr<ClassToolButtons> m_tools;
 
 private:
+    // The steps of the window's own operations that differ by role, set once with the role's side.
+    struct RoleSteps
+    {
+        // The class opens, before its tiles and material: the teacher's clock and tips, the student's
+        // helpdesk button.
+        std::function<void(const ClassInfoEntity &classInfo)> classOpening = [](const ClassInfoEntity &) {};
+        // Around the leave of the engine channel.
+        std::function<void()> channelLeaving = [] {};
+        std::function<void()> channelLeft = [] {};
+        // The role's chat panel and enlarged teacher video, made by init.
+        std::function<WidgetChatBase *()> makeChat;
+        std::function<TeacherEnlargeVideo *()> makeEnlargedView;
+        // Every repaint of the window.
+        std::function<void()> painting = [] {};
+        // The parts made later than the window: the tool buttons (by init) and the material change.
+        std::function<void(ClassToolButtons *tools)> toolsMade = [](ClassToolButtons *) {};
+        std::function<void(ClassMaterialChange *material)> materialMade = [](ClassMaterialChange *) {};
+    };
+
     void makeMaterialChange();
+    // What only one role's window wires and does.
+    void connectStudentSide();
+    void connectTeacherSide();
 
     bool m_shiftHeld = false;
+    RoleSteps m_roleSteps;
 };

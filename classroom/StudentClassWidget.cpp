@@ -65,7 +65,6 @@ StudentClassWidget::StudentClassWidget(
     connect(events, &ClassSession::enlargeVideoReceived, this, &StudentClassWidget::slot_receiveEnlargeVideoPerson);
     connect(events, &ClassSession::materialSwitchReceived, this, &StudentClassWidget::slot_receiveMaterialSwitchMsg);
     connect(events, &ClassSession::clickElementReceived, this, &StudentClassWidget::slot_receiveClickElementMsg);
-    connect(events, &ClassSession::monitorSwitchOrdered, this, &StudentClassWidget::slot_receiveMonitorCmd);
     connect(events, &ClassSession::enterClassReceived, this, &StudentClassWidget::slot_receiveEnterClass);
     connect(events, &ClassSession::joinChannelReceived, this, &StudentClassWidget::slot_receiveJoinChannelMsg);
 }
@@ -131,7 +130,7 @@ void StudentClassWidget::setMonitorPanel(MonitorPanel *panel)
     if (panel == nullptr)
         return;
     connect(panel, &MonitorPanel::signal_SwitchSDK, this, &StudentClassWidget::slot_monitorSwitchSDK);
-    connect(panel, &MonitorPanel::signal_switchMembersTo, &session(), &ClassSession::monitorSwitchOrdered);
+    connect(panel, &MonitorPanel::signal_switchMembersTo, this, &StudentClassWidget::slot_receiveMonitorCmd);
     connect(&session(), &ClassSession::engineSwitchReplied, panel, &MonitorPanel::onSwitchSDKResult);
 }
 
@@ -323,7 +322,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo &, const Hi
     writeHighlightEvent(classId(), data.uid, 0);
     m_selection->hideSelectVideo(item);
     item->switchSmallVideo();
-    emit session().userVideoViewChanged(data.uid, item->getVideoWidget());
+    emit userVideoViewChanged(data.uid, item->getVideoWidget());
     item->update();
     if (data.uid == m_highlightedOther)
         m_highlightedOther.clear();

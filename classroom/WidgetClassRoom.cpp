@@ -9,6 +9,7 @@
 #include "classroom/StudentClassWidget.h"
 #include "classroom/SupervisionClassWidget.h"
 #include "classroom/TeacherClassWidget.h"
+#include "classroom/WidgetAwardsList.h"
 #include "classroom/WidgetTitleBar.h"
 #include "classroom/WidgetVideoItemList.h"
 #include "core/ActionLog.h"
@@ -75,14 +76,21 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     m_session = std::make_unique<ClassSession>(role, ClassServices::program());
     ClassSession *session = m_session.get();
 
+    m_teaching.memberShownAgain = [this](const QString &uid) { m_curClassMode->slot_onChannelUserJoined(uid); };
     qInfo() << "<classroom> create ClassWidget instance.";
     ClassWidget *window = nullptr;
-    if (role == ClassRole::Teacher)
-        window = new TeacherClassWidget(this, *session, courseware);
-    else if (isSupervision())
-        window = new SupervisionClassWidget(this, *session, courseware);
-    else
-        window = new StudentClassWidget(this, *session, courseware);
+    // The award mode is made once the class window is in place.
+    std::function<WidgetClassMode *()> makeAwardMode;
+    if (role == ClassRole::Teacher) {
+        auto *teacher = new TeacherClassWidget(this, *session, courseware);
+        window = teacher;
+        makeAwardMode = [this, session] { return new PrizeModelWidget(*session, this); };
+        teachClass(teacher);
+    } else {
+        window = isSupervision() ? new SupervisionClassWidget(this, *session, courseware)
+                                 : new StudentClassWidget(this, *session, courseware);
+        makeAwardMode = [this, session] { return new PrizemodelwidgetStu(*session, this); };
+    }
     window->init();
     window->setClassRoom(this);
     window->setVideoViewLookup([this](const QString &uid) { return getUserVideoWidget(uid); });
@@ -91,6 +99,21 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     connect(
         window, &ClassWidget::signal_joinVideoChannelSuccess, this, &WidgetClassRoom::signal_joinVideoChannelSuccess);
     connect(window, &ClassWidget::signal_openHomeTesting, this, &WidgetClassRoom::slot_onOpenHomeTesting);
+    connect(window, &ClassWidget::windowRefreshRequested, this, &WidgetClassRoom::slot_updateWidget);
+    connect(window, &ClassWidget::userVideoViewChanged, this, &WidgetClassRoom::setUserVideoWidget);
+    connect(window, &ClassWidget::normalSizeRequested, this, [this] {
+        setFixedWidth(1024);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setFixedHeight(710);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        showNormal();
+        move(150, 150);
+        resize(1066, 720);
+    });
+    // The teacher's trophy list shows who is in the channel.
+    if (WidgetAwardsList *awards = window->awardsList())
+        connect(this, &WidgetClassRoom::memberChannelChanged, awards,
+            &WidgetAwardsList::slot_onUpdateStudentInChannelState);
     // Back to its normal size, the window puts an enlarged video back where it was.
     connect(m_titleBar, &WidgetTitleBar::signal_restored, window, &ClassWidget::slot_resetOriginVideoWidget);
     m_classWidget = window;
@@ -106,18 +129,13 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     m_commands = std::make_unique<ClassContainerCommands>(*session, std::move(container));
     addClassMode(window);
 
-    WidgetClassMode *award = nullptr;
-    if (role == ClassRole::Teacher)
-        award = new PrizeModelWidget(*session, this);
-    else
-        award = new PrizemodelwidgetStu(*session, this);
+    WidgetClassMode *award = makeAwardMode();
     award->setClassRoom(this);
     connect(this, &WidgetClassRoom::signal_releaseUserList, award, [award] { award->releaseUserList(); });
     addClassMode(award);
 
     setClassMode(WidgetClassMode::kClassMode);
 
-    connect(session, &ClassSession::windowRefreshRequested, this, &WidgetClassRoom::slot_updateWidget);
     connect(session, &ClassSession::reEnterRequested, this, &WidgetClassRoom::signal_reEnterRequested);
     connect(session, &ClassSession::pageToKeepChanged, this, &WidgetClassRoom::signal_pageToKeep);
     connect(session, &ClassSession::classModelControlReceived, this, &WidgetClassRoom::slot_receiveSwitchClassModel);
@@ -131,22 +149,29 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     connect(session, &ClassSession::presenceAnnounced, this, &WidgetClassRoom::slot_memberAnnounced);
     connect(session, &ClassSession::presenceLeft, this, &WidgetClassRoom::slot_presenceLeft);
     connect(session, &ClassSession::presenceJoined, this, &WidgetClassRoom::slot_presenceJoined);
-    connect(session, &ClassSession::userVideoViewChanged, this, &WidgetClassRoom::setUserVideoWidget);
-    connect(session, &ClassSession::normalSizeRequested, this, [this] {
-        setFixedWidth(1024);
-        setMaximumWidth(QWIDGETSIZE_MAX);
-        setFixedHeight(710);
-        setMaximumHeight(QWIDGETSIZE_MAX);
-        showNormal();
-        move(150, 150);
-        resize(1066, 720);
-    });
     qInfo("signalClassroomOpen");
 }
 
-bool WidgetClassRoom::isStudent() const
+void WidgetClassRoom::teachClass(TeacherClassWidget *teacher)
 {
-    return m_session->isStudent();
+    ClassSession *session = m_session.get();
+    m_teaching.memberJoined = [this](const QString &uid) {
+        sendClassModeTo(uid);
+        emit memberChannelChanged(uid, true);
+    };
+    m_teaching.memberShownAgain = [this, teacher](const QString &uid) {
+        if (m_curClassMode == m_classWidget)
+            teacher->showMemberAgain(uid);
+        else
+            m_curClassMode->slot_onChannelUserJoined(uid);
+        emit memberChannelChanged(uid, true);
+    };
+    m_teaching.memberLeft = [this](const QString &uid) { emit memberChannelChanged(uid, false); };
+    m_teaching.memberCaughtUp = [this, teacher](const QString &uid) {
+        sendClassModeTo(uid);
+        teacher->sendClassStateTo(uid);
+    };
+    m_teaching.modeSwitched = [session](int mode) { session->switchClassMode(mode); };
 }
 
 void WidgetClassRoom::reEnterClass()
@@ -392,10 +417,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
     // The newcomer learns of this client.
     sendEnterorLeaveMsg(true);
     m_curClassMode->slot_onChannelUserJoined(uid);
-    if (!isStudent()) {
-        sendClassModeTo(uid);
-        emit m_session->memberChannelChanged(uid, true);
-    }
+    m_teaching.memberJoined(uid);
 }
 
 void WidgetClassRoom::sendClassModeTo(const QString &uid)
@@ -425,24 +447,14 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
     qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64));
     // The newcomer learns of this client; the others know already.
     m_session->announcePresenceTo(uid);
-    if (isStudent())
-        return;
-    sendClassModeTo(uid);
-    if (auto *teacher = qobject_cast<TeacherClassWidget *>(m_classWidget))
-        teacher->sendClassStateTo(uid);
+    m_teaching.memberCaughtUp(uid);
 }
 
 void WidgetClassRoom::showMemberAgain(const QString &uid)
 {
     qInfo().noquote() << QStringLiteral("%1 joined.").arg(uid);
     m_userList->setIsInChannel(uid, true);
-    auto *teacher = qobject_cast<TeacherClassWidget *>(m_classWidget);
-    if (teacher != nullptr && m_curClassMode == m_classWidget)
-        teacher->showMemberAgain(uid);
-    else
-        m_curClassMode->slot_onChannelUserJoined(uid);
-    if (!isStudent())
-        emit m_session->memberChannelChanged(uid, true);
+    m_teaching.memberShownAgain(uid);
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
@@ -454,8 +466,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
     qInfo().noquote() << QStringLiteral("%1 leaved.").arg(uid);
     m_userList->setIsInChannel(uid, false);
     m_curClassMode->slot_onChannelUserLeaved(uid);
-    if (!isStudent())
-        emit m_session->memberChannelChanged(uid, false);
+    m_teaching.memberLeft(uid);
 }
 
 void WidgetClassRoom::slot_presenceLeft(const QString &uid)
@@ -509,9 +520,7 @@ void WidgetClassRoom::slot_switchMode(int mode)
         return;
     m_modeSwitched = true;
     setClassMode(mode);
-    if (!isStudent()) {
-        m_session->switchClassMode(mode);
-    }
+    m_teaching.modeSwitched(mode);
     const QString shown = m_curClassMode != nullptr ? m_curClassMode->modeName() : QString();
     ActionLog::instance()->actionClick(
         QStringLiteral("click_switch_classMode"), QStringLiteral("{modeName:%1}").arg(shown));

@@ -21,11 +21,13 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class ClassContainerCommands;
 class ClassSession;
 class ClassWidget;
+class TeacherClassWidget;
 class DeviceSettingInClassWidget;
 class UserList;
 class WidgetClassMode;
@@ -100,6 +102,8 @@ signals:
     void signal_reEnterRequested();
     // The page to keep for this class and material: a teacher re-entering the class comes back to it.
     void signal_pageToKeep(const QString &classId, int materialType, int page);
+    // Teacher: a member joined (true) or left (false) the class's media channel.
+    void memberChannelChanged(const QString &uid, bool inChannel);
 
 public slots:
     void slot_switchMode(int mode);
@@ -134,8 +138,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The role the class window was made for.
-    bool isStudent() const;
+    // What only a teacher's container does for the class: a member joining, shown again or leaving the
+    // channel (the mode to the newcomer, the trophy list's channel state), a member caught up told the mode
+    // and the class's state, the mode switched told to the class. A student's container does none of it.
+    struct Teaching
+    {
+        std::function<void(const QString &uid)> memberJoined = [](const QString &) {};
+        std::function<void(const QString &uid)> memberShownAgain; // the current mode shows it, for every role
+        std::function<void(const QString &uid)> memberLeft = [](const QString &) {};
+        std::function<void(const QString &uid)> memberCaughtUp = [](const QString &) {};
+        std::function<void(int mode)> modeSwitched = [](int) {};
+    };
+    // The teacher's steps above, made where the role chooses the class.
+    void teachClass(TeacherClassWidget *teacher);
     // A mode's requests: another mode, the device panel.
     void watchMode(WidgetClassMode *mode);
     // Teacher: the current mode, to the newcomer alone.
@@ -167,4 +182,5 @@ private:
     std::unique_ptr<ClassSession> m_session; // outlives the modes, which the destructor deletes first
     std::unique_ptr<ClassContainerCommands> m_commands;
     MemberPacer m_presenceCatchUps;
+    Teaching m_teaching;
 };

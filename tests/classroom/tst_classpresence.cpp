@@ -418,7 +418,7 @@ void TestClassPresence::refreshRunsNoEventLoop()
     QVERIFY(refresh->isVisible());
     QPointer<QDialog> refreshAlive(refresh);
     // Asked again while it is up: still one.
-    emit window->session().windowRefreshRequested();
+    emit window->material()->windowRefreshRequested();
     QCOMPARE(m_f.room->findChildren<QDialog *>(QStringLiteral("dialogRefresh")).size(), 1);
 
     QTRY_VERIFY(arrived);

@@ -391,7 +391,7 @@ void TestClassroomContainer::membersOnBroker()
     QCOMPARE(envelope(peer.messagesOn(classTopic).first().payload).value(QStringLiteral("type")).toInt(), 111);
     peer.clear();
 
-    QSignalSpy state(&room->classWidget()->session(), &ClassSession::memberChannelChanged);
+    QSignalSpy state(room.data(), &WidgetClassRoom::memberChannelChanged);
     SDKEventsBus::instance()->emitUserJoined(AVSDK::SDKCore(SDKProxy::instance()->getSdkType()), joiner.toInt());
     QTRY_VERIFY_WITH_TIMEOUT(room->getUserList()->getIsInChannel(joiner), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!peer.messagesOn(classTopic).isEmpty(), kWait);

@@ -3,6 +3,7 @@
 // classification and reports, network toasts, the ping probe and the failed tracking requests.
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassLogReports.h"
+#include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassTimers.h"
 #include "classroom/ClassTransportUpkeep.h"
@@ -496,8 +497,8 @@ void TestClassUpkeep::sdkReports()
     remarks.sort();
     QCOMPARE(remarks, QStringList({"agora first", "tencent second"}));
 
-    // The network quality report, asked through the session, gives seconds.
-    emit window->session().networkQualityReportRequested(1500);
+    // The network quality report, asked by the engine events, gives seconds.
+    emit window->engineEvents()->networkQualityReportRequested(1500);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(kTrackPath).size(), 3, kWait);
     const HttpRecordedRequest quality = m_server->requests(kTrackPath).last();
     QCOMPARE(queryValue(quality, QStringLiteral("type")), QStringLiteral("NetworkWarning"));
@@ -511,14 +512,14 @@ void TestClassUpkeep::sdkReports()
 
     // A report the log service refuses joins the ones sent again once the network is back.
     m_server->route(kTrackPath, [](const HttpRecordedRequest &) { return HttpCannedAnswer(503, "busy"); });
-    QSignalSpy sent(&window->session(), &ClassSession::sdkInfoReportSent);
-    emit window->session().sdkInfoReportRequested(
+    QSignalSpy sent(window->reports(), &ClassLogReports::sdkInfoReportSent);
+    emit window->engineEvents()->sdkInfoReportRequested(
         QStringLiteral("agora"), QStringLiteral("cam-1"), QStringLiteral("Camera"), 1600, QStringLiteral("third"));
     QCOMPARE(sent.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(window->engineEvents()->failedTrackUrls().size(), 1, kWait);
     QVERIFY(window->engineEvents()->failedTrackUrls().first().contains(kTrackPath));
 
-    // A class event asked through the session: the event address with the class and the own uid.
+    // A class event asked by the material: the event address with the class and the own uid.
     const QByteArray event
         = QStringLiteral("%1?APIVersion=0.6.0&room=%2&source=13&utype=2&uid=%3&event=5002&__topic__=prod-ani2pdf")
               .arg(kEventPath, kClassId, kMiaUid)
@@ -528,7 +529,7 @@ void TestClassUpkeep::sdkReports()
         return std::any_of(requests.cbegin(), requests.cend(),
             [&event](const HttpRecordedRequest &request) { return request.target == event; });
     };
-    emit window->session().classEventReportRequested(5002);
+    emit window->material()->classEventReportRequested(5002);
     QTRY_VERIFY_WITH_TIMEOUT(eventSent(), kWait);
 }
 

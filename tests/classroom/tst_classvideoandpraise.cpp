@@ -3,12 +3,15 @@
 // praise and its animation, and the camera and audio panel.
 #include "chat/WidgetChatBase.h"
 #include "classroom/ClassDemands.h"
+#include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassPraise.h"
 #include "classroom/ClassSession.h"
+#include "classroom/ClassToolButtons.h"
 #include "classroom/ClassVideoSelection.h"
 #include "classroom/ClassWidgetSetting.h"
 #include "classroom/PraiseEffectsWidget.h"
+#include "classroom/StudentClassWidget.h"
 #include "classroom/StudentNewDemandsWidget.h"
 #include "classroom/TeacherClassWidget.h"
 #include "classroom/TeacherEnlargeVideo.h"
@@ -18,6 +21,7 @@
 #include "classroom/WidgetVideo.h"
 #include "classroom/WidgetVideoItem.h"
 #include "classroom/WidgetVideoItemList.h"
+#include "classroom/WidgetVideoItemS.h"
 #include "classroom/studentclassperference.h"
 #include "core/SignalQueueMgr.h"
 #include "platform/media/AVPlayer.h"
@@ -97,6 +101,8 @@ private slots:
     void praiseSingle();
     void praiseList();
     void praiseCloseMidAnimation();
+    void requestsWiredByRole_data();
+    void requestsWiredByRole();
     void cameraPanel_data();
     void cameraPanel();
 
@@ -445,7 +451,7 @@ void TestClassVideoAndPraise::demandNote()
     QVERIFY(!window->demands()->demandButton(1)->isHidden());
 
     // A student the column gives the second set gets that set's note in place of its button.
-    emit window->session().demandSetAssigned(info.students[0], 0, 2);
+    emit window->selection()->demandSetAssigned(info.students[0], 0, 2);
     QVERIFY(window->demands()->demandNote(2) != nullptr);
     QCOMPARE(window->demands()->demandNote(2)->demands(), info.students[0].proposals);
     QCOMPARE(window->demands()->demandStudentIndex(2), 0);
@@ -470,7 +476,7 @@ void TestClassVideoAndPraise::tips()
     auto *btnTips = window->findChild<QPushButton *>(QStringLiteral("btnTips"));
     QVERIFY(!btnTips->isEnabled());
     QVERIFY(panel->isHidden());
-    emit session.materialDownloaded();
+    emit window->material()->materialDownloaded();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
     QVERIFY(window->demands()->tipsShown());
@@ -485,12 +491,12 @@ void TestClassVideoAndPraise::tips()
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
 
     // The tips button puts the tips away; a turn meanwhile leaves them as they were.
-    emit session.tipsToggleRequested();
+    emit window->toolButtons()->tipsToggleRequested();
     QVERIFY(!window->demands()->tipsShown());
     QVERIFY(panel->isHidden());
     session.pageShown(1, true);
     QCOMPARE(panel->tipsText(), QStringLiteral("Coming soon, welcome to add your own tips below thank you! "));
-    emit session.tipsToggleRequested();
+    emit window->toolButtons()->tipsToggleRequested();
     QVERIFY(!panel->isHidden());
     session.pageShown(3, true);
 
@@ -525,10 +531,10 @@ void TestClassVideoAndPraise::tips()
     QVERIFY(!window->demands()->customTips(COURSE_MATERIAL_PDF).contains(3));
 
     // A material switched to before its download: the tips go and the button waits for the download.
-    emit session.materialNotReady();
+    emit window->material()->materialNotReady();
     QVERIFY(panel->isHidden());
     QVERIFY(!btnTips->isEnabled());
-    emit session.materialDownloaded();
+    emit window->material()->materialDownloaded();
     QVERIFY(btnTips->isEnabled());
     QTRY_VERIFY(!panel->isHidden());
 }
@@ -549,8 +555,8 @@ void TestClassVideoAndPraise::praiseSingle()
     window->userList()->getUserByUid(kMiaUid, mia);
 
     window->praise()->clickePraise(mia);
-    // A tile's praise button asks through the session.
-    emit window->session().praiseRequested(mia);
+    // A tile's praise button asks through the tile column.
+    emit window->selection()->praiseRequested(mia);
     QCOMPARE(praiseCount(window, kMiaUid), 2);
     QCOMPARE(ofType(*m_f.sent, 403).size(), 2);
     const QJsonObject data = ofType(*m_f.sent, 403).first().data();
@@ -620,6 +626,51 @@ void TestClassVideoAndPraise::praiseCloseMidAnimation()
     QVERIFY(shown.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void TestClassVideoAndPraise::requestsWiredByRole_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<QString>("request"); // "praise": Leo's praise button; "newcomer": Leo joins the channel
+    QTest::addColumn<int>("type"); // of the message the teacher's window sends for it
+    QTest::newRow("teacher's praise button praises") << true << "praise" << 403;
+    QTest::newRow("student's praise button is not wired") << false << "praise" << 403;
+    QTest::newRow("teacher tells a newcomer the enlarged video") << true << "newcomer" << 411;
+    QTest::newRow("student tells a newcomer nothing") << false << "newcomer" << 411;
+}
+
+void TestClassVideoAndPraise::requestsWiredByRole()
+{
+    QFETCH(bool, teacher);
+    QFETCH(QString, request);
+    QFETCH(int, type);
+    QtAV::AVPlayer::setBackendFactory([] { return std::make_unique<pelto::test::FakeAVPlayerBackend>(); });
+    auto restoreFactory = qScopeGuard([] { QtAV::AVPlayer::setBackendFactory({}); });
+    ClassWidget *window = nullptr;
+    if (teacher) {
+        window = openTeacher();
+    } else {
+        m_f.useRole(QStringLiteral("student"), kMiaUid);
+        window = m_f.open<StudentClassWidget>();
+    }
+    QVERIFY(window);
+    const QString leo = QStringLiteral("1002");
+    if (request == QLatin1String("praise")) {
+        auto *tile = qobject_cast<WidgetVideoItemS *>(tileOf(window, leo));
+        QVERIFY(tile);
+        tile->slot_clickePraise();
+    } else {
+        window->session().setTeacherVideoEnlarged(true);
+        window->engineEvents()->userJoined(leo);
+    }
+
+    // The request reaches the session's command in the teacher's window only.
+    const QList<SentMessage> sent = ofType(*m_f.sent, type);
+    QCOMPARE(sent.size(), teacher ? 1 : 0);
+    if (teacher && type == 403)
+        QCOMPARE(sent.first().data().value(QStringLiteral("uid")).toString(), leo);
+    if (teacher && type == 411)
+        QCOMPARE(sent.first().data().value(QStringLiteral("zoom_in")).toInt(), 1);
 }
 
 void TestClassVideoAndPraise::cameraPanel_data()

@@ -1,5 +1,5 @@
 // The video area's parts on a class session of their own, with plain widgets and no class window: the
-// tiles' buttons and the engine's joins and leaves come out as the session's requests, by the session's role.
+// tiles' buttons and the engine's joins and leaves come out as the parts' requests, by the session's role.
 #include "classroom/ClassEngineEvents.h"
 #include "classroom/ClassSession.h"
 #include "classroom/ClassVideoSelection.h"
@@ -102,30 +102,30 @@ void TestClassVideoSession::tileRequests()
     QFETCH(bool, teacher);
     m_f.useRole(teacher ? QStringLiteral("teacher") : QStringLiteral("student"), teacher ? kTeacherUid : kMiaUid);
     BareVideoArea area(teacher);
-    ClassSession &session = area.session;
     ClassVideoSelection &selection = *area.selection;
     UserList &roster = area.roster;
 
     QStringList placed;
-    connect(&session, &ClassSession::demandSetAssigned, this,
+    connect(&selection, &ClassVideoSelection::demandSetAssigned, this,
         [&placed](const ClassUserInfo &student, int index, int which) {
             placed << QStringLiteral("%1 %2 %3").arg(student.sid).arg(index).arg(which);
         });
     QCOMPARE(selection.buildColumn(&roster), 3);
     QCOMPARE(area.form.column->count(), 3);
-    // Only the teacher's column shows the students' demands: the first student's first, the second's second.
-    QCOMPARE(placed, teacher ? QStringList({"1001 0 1", "1002 1 2"}) : QStringList());
+    // The column gives the students their demand sets (the teacher's window shows them): the first student the
+    // first, the second the second.
+    QCOMPARE(placed, QStringList({"1001 0 1", "1002 1 2"}));
 
     auto *mia = qobject_cast<WidgetVideoItemS *>(area.tiles.getItemByUid(kMiaUid));
     auto *olsen = qobject_cast<WidgetVideoItemT *>(area.tiles.getTeacherItem());
     QVERIFY(mia && olsen);
-    QSignalSpy big(&session, &ClassSession::bigVideoRequested);
-    QSignalSpy small(&session, &ClassSession::smallVideoRequested);
-    QSignalSpy audio(&session, &ClassSession::memberAudioRequested);
-    QSignalSpy draw(&session, &ClassSession::memberDrawRequested);
-    QSignalSpy trigger(&session, &ClassSession::memberTriggerRequested);
-    QSignalSpy praise(&session, &ClassSession::praiseRequested);
-    QSignalSpy enlarge(&session, &ClassSession::teacherEnlargeRequested);
+    QSignalSpy big(&selection, &ClassVideoSelection::bigVideoRequested);
+    QSignalSpy small(&selection, &ClassVideoSelection::smallVideoRequested);
+    QSignalSpy audio(&selection, &ClassVideoSelection::memberAudioRequested);
+    QSignalSpy draw(&selection, &ClassVideoSelection::memberDrawRequested);
+    QSignalSpy trigger(&selection, &ClassVideoSelection::memberTriggerRequested);
+    QSignalSpy praise(&selection, &ClassVideoSelection::praiseRequested);
+    QSignalSpy enlarge(&selection, &ClassVideoSelection::teacherEnlargeRequested);
     mia->slot_switchBigVideo();
     mia->slot_switchSmallVideo();
     mia->slot_setEnableAudio(false);
@@ -164,26 +164,25 @@ void TestClassVideoSession::engineJoinsAndLeaves()
             return static_cast<QWidget *>(nullptr);
         });
 
-    QSignalSpy ownJoined(&session, &ClassSession::ownChannelJoined);
+    QSignalSpy ownJoined(&events, &ClassEngineEvents::ownChannelJoined);
     events.selfJoined(ownUid);
-    // The teacher's own join brings the enlarge guide; the student's starts the late count-down instead.
-    QCOMPARE(ownJoined.size(), teacher ? 1 : 0);
+    // The own join is told on either side (the teacher's window shows the enlarge guide, the student's starts
+    // the late count-down).
+    QCOMPARE(ownJoined.size(), 1);
+    QVERIFY(area.tiles.getItemByUid(ownUid)->isJoined());
 
-    QSignalSpy announced(&session, &ClassSession::enlargedVideoAnnounced);
-    QSignalSpy studentJoined(&session, &ClassSession::studentJoinedChannel);
+    QSignalSpy studentJoined(&events, &ClassEngineEvents::studentJoinedChannel);
     ClassProbe::state(session).teacherVideoEnlarged = true;
     events.userJoined(kLeoUid);
     QCOMPARE(asked, QStringList({kLeoUid}));
     QVERIFY(area.tiles.getItemByUid(kLeoUid)->isJoined());
-    // Only the teacher tells a newcomer that her video is enlarged and keeps the page lock for it.
-    QCOMPARE(announced.size(), teacher ? 1 : 0);
-    if (teacher)
-        QCOMPARE(announced.at(0), QVariantList({true}));
-    QCOMPARE(studentJoined.size(), teacher ? 1 : 0);
+    // A student's join is told on either side; the teacher's window answers it (the enlarged video, the
+    // page lock).
+    QCOMPARE(studentJoined.value(0), QVariantList({kLeoUid}));
 
-    QSignalSpy cancel(&session, &ClassSession::selectionCancelRequested);
-    QSignalSpy cleared(&session, &ClassSession::audioFlagsUnmuteRequested);
-    QSignalSpy zoomOut(&session, &ClassSession::teacherZoomOutRequested);
+    QSignalSpy cancel(&events, &ClassEngineEvents::selectionCancelRequested);
+    QSignalSpy cleared(&events, &ClassEngineEvents::audioFlagsUnmuteRequested);
+    QSignalSpy zoomOut(&events, &ClassEngineEvents::teacherZoomOutRequested);
     events.userLeaved(kLeoUid);
     QCOMPARE(cancel.size(), 1);
     QCOMPARE(cleared.value(0), QVariantList({false}));

@@ -492,7 +492,7 @@ void TestClassWidget::enterMode()
     ClassWidget window(room.get(), session);
     window.init();
     window.setClassRoom(room.get());
-    connect(&window.session(), &ClassSession::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
+    connect(&window, &ClassWidget::userVideoViewChanged, room.get(), &WidgetClassRoom::setUserVideoWidget);
     window.startClass(room->getUserList(), info);
     window.CreateVideo(room->getUserList());
     UserList *roster = room->getUserList();
@@ -778,11 +778,11 @@ void TestClassWidget::chatRowsByRole()
     QVERIFY(!panel->isHidden());
     window.toolButtons()->chatClicked();
     QVERIFY(panel->isHidden());
-    // The chat button asks through the session as well.
-    emit window.session().chatToggleRequested();
+    // The chat button asks through the tool buttons' request as well.
+    emit window.toolButtons()->chatToggleRequested();
     QVERIFY(!panel->isHidden());
     QVERIFY(window.chatHooks()->isChatOpen());
-    emit window.session().chatToggleRequested();
+    emit window.toolButtons()->chatToggleRequested();
     QVERIFY(panel->isHidden());
 
     // A received phrase: the teacher's Chinese text on the student, the student's name and English on the teacher.
@@ -818,11 +818,10 @@ void TestClassWidget::chatRowsByRole()
     QCOMPARE(own->messageLabel()->text(), echo);
     QVERIFY(own->okButton()->isHidden());
 
-    // The helpdesk request through the session: the teacher's board shows its form, the student's chat
-    // leaves it.
+    // The chat's helpdesk: the teacher's board shows its form, the student's chat leaves it.
     auto *teacherBoard = qobject_cast<WidgetWhiteBoardTeacher *>(window.whiteBoard());
     QCOMPARE(teacherBoard == nullptr, studentRole);
-    emit window.session().helpdeskRequested();
+    window.chatHooks()->helpdesk();
     if (teacherBoard != nullptr) {
         QVERIFY(!teacherBoard->helpdesk()->isHidden());
         teacherBoard->helpdesk()->hide();

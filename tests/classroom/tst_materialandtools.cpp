@@ -1,6 +1,6 @@
 // The class window's material change, function control and tool buttons made from a class session and plain
 // widgets, without a class window: what they send to the class, what they keep in the class state and what
-// they ask of the other components through the session.
+// they ask of the other components.
 #include "classroom/ClassFunctionControl.h"
 #include "classroom/ClassMaterialChange.h"
 #include "classroom/ClassSession.h"
@@ -69,16 +69,15 @@ struct Class
     }
     ~Class() { SendAndReceiveMsg::instance()->setTransportsForTesting(nullptr); }
 
-    // The form's first parts, in the order of the struct's members.
-    ClassFormParts form() const
+    ClassMaterialChange::Widgets materialWidgets() const
     {
-        return {tips, zoomIn, zoomOut, zoomReset, prePage, nextPage, lock, switchButton, pageNum, area};
+        return {nullptr, nullptr, nullptr, nullptr, area, tips, zoomIn, zoomOut, zoomReset, prePage, nextPage, lock,
+            switchButton, pageNum};
     }
-    ClassMaterialChange::Widgets materialWidgets() const { return {nullptr, nullptr, nullptr, nullptr, form()}; }
     ClassToolButtons::Widgets toolWidgets()
     {
-        return {nullptr, nullptr, nullptr, nullptr, nullptr, form(), helpdesk, updateClass,
-            [](QWidget *) { return QPoint(40, 30); }};
+        return {nullptr, nullptr, nullptr, nullptr, nullptr, tips, zoomIn, zoomOut, zoomReset, prePage, nextPage,
+            helpdesk, updateClass, [](QWidget *) { return QPoint(40, 30); }};
     }
     QList<SentMessage> controls() const { return ofType(*sent, 402); }
 
@@ -168,9 +167,9 @@ void TestMaterialAndTools::functionRequests()
     if (request == QLatin1String("restore"))
         emit c.session.studentVideosRestoreRequested();
     else if (request == QLatin1String("leo off"))
-        emit c.session.memberVideoSwitchRequested(kLeoUid, false);
+        functions.setEnableVideo(kLeoUid, false);
     else
-        emit c.session.ownVideoSwitched(false);
+        functions.sendOwnVideoMuted(false);
 
     QCOMPARE(c.sent->size(), route.isEmpty() ? 0 : 1);
     if (!route.isEmpty()) {
@@ -192,9 +191,14 @@ void TestMaterialAndTools::turnPageLockReachesNewcomer()
     Class c(m_server->baseUrl(), ClassRole::Teacher, kTeacherUid);
     ClassFunctionControl functions(c.session, {&c.tiles, c.lock});
     c.roster.setIsInChannel(kMiaUid, true);
+    // What the class window does for a student joining the channel.
+    const auto studentJoined = [&functions](const QString &uid) {
+        if (functions.isTurnPageLocked())
+            functions.lockTurnPageFor(uid);
+    };
 
     // Unlocked, a newcomer is told nothing.
-    emit c.session.studentJoinedChannel(kLeoUid);
+    studentJoined(kLeoUid);
     QVERIFY(c.sent->isEmpty());
 
     // The lock button: the student in the channel is told, every student's record carries it.
@@ -207,11 +211,11 @@ void TestMaterialAndTools::turnPageLockReachesNewcomer()
 
     // Leo's record carries the lock (the newcomer catch-up sends it); a member added later gets it here.
     c.sent->clear();
-    emit c.session.studentJoinedChannel(kLeoUid);
+    studentJoined(kLeoUid);
     QVERIFY(c.sent->isEmpty());
     const QString ada = QStringLiteral("1003");
     c.roster.append(member(ada, UserList::kStudentType));
-    emit c.session.studentJoinedChannel(ada);
+    studentJoined(ada);
     QCOMPARE(c.controls().size(), 1);
     QCOMPARE(c.controls().first().route, QStringLiteral("peer"));
     QCOMPARE(c.controls().first().peer, ada);
@@ -220,7 +224,7 @@ void TestMaterialAndTools::turnPageLockReachesNewcomer()
     c.lock->click();
     QVERIFY(!c.session.pageTurnsLocked());
     c.sent->clear();
-    emit c.session.studentJoinedChannel(ada);
+    studentJoined(ada);
     QVERIFY(c.sent->isEmpty());
 }
 
@@ -254,8 +258,8 @@ void TestMaterialAndTools::materialSwitch()
     ClassProbe::state(c.session).materialType = from;
     c.host.show();
     c.tips->setEnabled(true);
-    QSignalSpy posted(&c.session, &ClassSession::classEventReportRequested);
-    QSignalSpy notReady(&c.session, &ClassSession::materialNotReady);
+    QSignalSpy posted(&material, &ClassMaterialChange::classEventReportRequested);
+    QSignalSpy notReady(&material, &ClassMaterialChange::materialNotReady);
 
     if (step == QLatin1String("button"))
         c.switchButton->click();
@@ -284,7 +288,7 @@ void TestMaterialAndTools::pageTurnsAskForTips()
     ClassMaterialChange material(c.session, c.materialWidgets());
     QSignalSpy turned(&c.session, &ClassSession::currentPageChanged);
     QSignalSpy kept(&c.session, &ClassSession::pageToKeepChanged);
-    QSignalSpy downloaded(&c.session, &ClassSession::materialDownloaded);
+    QSignalSpy downloaded(&material, &ClassMaterialChange::materialDownloaded);
 
     material.turnPage(3);
     QCOMPARE(ClassProbe::state(c.session).currentPage, 3);
@@ -334,9 +338,9 @@ void TestMaterialAndTools::toolButtonsAskSession()
 {
     Class c(m_server->baseUrl(), ClassRole::Teacher, kTeacherUid);
     ClassToolButtons tools(c.session, c.toolWidgets());
-    QSignalSpy tipsToggled(&c.session, &ClassSession::tipsToggleRequested);
-    QSignalSpy helpdesk(&c.session, &ClassSession::helpdeskRequested);
-    QSignalSpy chat(&c.session, &ClassSession::chatToggleRequested);
+    QSignalSpy tipsToggled(&tools, &ClassToolButtons::tipsToggleRequested);
+    QSignalSpy helpdesk(&tools, &ClassToolButtons::helpdeskRequested);
+    QSignalSpy chat(&tools, &ClassToolButtons::chatToggleRequested);
 
     // The tips button asks the tips to show or hide themselves.
     c.tips->click();
@@ -384,7 +388,7 @@ void TestMaterialAndTools::windowToolsFollowButtons()
     mia.paletteType = 2;
     c.roster.fillUserByUid(mia);
     ClassToolButtons buttons(c.session, c.toolWidgets());
-    QSignalSpy chat(&c.session, &ClassSession::chatToggleRequested);
+    QSignalSpy chat(&buttons, &ClassToolButtons::chatToggleRequested);
 
     // A role window's tool bar before the window's init handed over its buttons: nothing happens.
     ClassWindowTools<IClassWindowTools> tools;
