@@ -128,11 +128,8 @@ void ClassMaterialChange::initClassMaterial(const ClassInfoEntity &classInfo)
     if (roster == nullptr)
         return;
     const Utility::UserInfo own = roster->getCurrentUser();
-    if (WidgetColorPallet *pallet = m_widgets.pallet) {
-        if (m_session.isStudent())
-            pallet->changePalletType(own.paletteType);
+    if (WidgetColorPallet *pallet = m_widgets.pallet)
         pallet->setDefaultColor(own.penColor);
-    }
     const int materialType = m_session.materialType();
     // Read before the material shows its first page, which counts as a turn to page 1.
     m_pageToRestore = m_session.isStudent() ? 0 : m_session.pageToGoBackTo();
@@ -320,6 +317,21 @@ void ClassMaterialChange::sendMaterialSwitch(int type)
     m_session.switchMaterial(type);
 }
 
+bool ClassMaterialChange::sendBackFromOtherPage(const QString &data)
+{
+    const QJsonDocument document = parseJsonText(data.toUtf8());
+    AnimationCoursewareView *view = m_widgets.coursewareView;
+    if (!document.isObject() || view == nullptr)
+        return false;
+    const int page = document.object().value(QLatin1String("am_page")).toInt(0);
+    const int index = view->getCurrentPage();
+    qDebug() << "clicked page: " << page << " current page:" << index;
+    if (page < 0 || page == index + 1)
+        return false;
+    m_session.turnPage(index + 1, m_session.classInfo().material.mid);
+    return true;
+}
+
 void ClassMaterialChange::handleStudentClickElement(const QString &data)
 {
     const QJsonDocument document = parseJsonText(data.toUtf8());
@@ -329,16 +341,6 @@ void ClassMaterialChange::handleStudentClickElement(const QString &data)
     }
     const QJsonObject click = document.object();
     AnimationCoursewareView *view = m_widgets.coursewareView;
-    if (!m_session.isStudent() && view != nullptr) {
-        const int page = click.value(QLatin1String("am_page")).toInt(0);
-        const int index = view->getCurrentPage();
-        qDebug() << "clicked page: " << page << " current page:" << index;
-        if (page >= 0 && page != index + 1) {
-            // The student is on another page: back to the teacher's, and the click is not played.
-            m_session.turnPage(index + 1, m_session.classInfo().material.mid);
-            return;
-        }
-    }
     if (view != nullptr)
         view->sendMsgToWeb(SendAndReceiveMsg::MsgType_WebPageTrigger, click.toVariantMap());
 }
@@ -352,13 +354,7 @@ void ClassMaterialChange::setPageButtonsEnabled(bool enabled)
 
 void ClassMaterialChange::setPageToolEnabled(bool enabled)
 {
-    if (m_session.isStudent()) {
-        m_widgets.zoomIn->setEnabled(enabled);
-        m_widgets.zoomOut->setEnabled(enabled);
-        m_widgets.zoomReset->setEnabled(enabled);
-    }
-    m_widgets.prevPage->setEnabled(enabled);
-    m_widgets.nextPage->setEnabled(enabled);
+    setZoomAndPageButtons(enabled);
 }
 
 void ClassMaterialChange::switchBrushTarget(int materialType)

@@ -130,8 +130,11 @@ void ClassWidget::connectStudentSide()
     m_roleSteps.toolsMade = [](ClassToolButtons *tools) {
         connect(tools, &ClassToolButtons::helpdeskRequested, tools, &ClassToolButtons::openHomeTestingWhenDue);
     };
-    // The helpdesk button leads to the after-class test of a class that has one.
+    // The palette is the own one of the roster's; the helpdesk button leads to the after-class test of a class
+    // that has one.
     m_roleSteps.classOpening = [this](const ClassInfoEntity &classInfo) {
+        if (m_colorPallet != nullptr && m_userList != nullptr)
+            m_colorPallet->changePalletType(m_userList->getCurrentUser().paletteType);
         if (classInfo.cmc.isEmpty()) {
             ui->btnHelpdesk->hide();
             return;

@@ -343,7 +343,8 @@ void TeacherClassWidget::slot_receiveClickElementMsg(const ImMsgInfo &, const Cl
 {
     if (data.classid != classId())
         return;
-    material()->handleStudentClickElement(data.data);
+    if (!material()->sendBackFromOtherPage(data.data))
+        material()->handleStudentClickElement(data.data);
 }
 
 void TeacherClassWidget::slot_onUpdateStudentDrawColor(const QString &uid, double color)
