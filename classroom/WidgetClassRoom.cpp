@@ -64,8 +64,8 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     ui->setupUi(this);
     resize(1024, 710);
 
-    // The one place the program's role chooses the class: the role window, its award mode and the title
-    // bar's looks. Everything after reads the role from the class window's session.
+    // The one place the program's role chooses the class: the role window, its award mode, the teacher's steps
+    // of the container and the title bar's looks. Everything after reads the role from the class window's session.
     const ClassRole role = isStudentRole() ? ClassRole::Student : ClassRole::Teacher;
     m_titleBar = new WidgetTitleBar(this, role, false);
     ui->layoutTitlebar->addWidget(m_titleBar);
@@ -76,6 +76,7 @@ WidgetClassRoom::WidgetClassRoom(AnimationCoursewareView::Hooks courseware, QWid
     m_session = std::make_unique<ClassSession>(role, ClassServices::program());
     ClassSession *session = m_session.get();
 
+    // A member shown again by its presence: the current mode shows it (the teacher's steps do more).
     m_teaching.memberShownAgain = [this](const QString &uid) { m_curClassMode->slot_onChannelUserJoined(uid); };
     qInfo() << "<classroom> create ClassWidget instance.";
     ClassWidget *window = nullptr;
