@@ -109,6 +109,9 @@ void WidgetVideoItem::updateTools(bool hovered)
 void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
 {
     m_userInfo = info;
+    // A tile shown for another member draws that member's row from here on.
+    if (m_members != nullptr)
+        m_shown = m_members->member(info.uid);
     QString display = info.name;
     if (m_role == ClassRole::Teacher && info.type == UserList::kStudentType) {
         display = info.name + QLatin1Char('-') + info.uid;
