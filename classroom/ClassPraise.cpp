@@ -57,21 +57,6 @@ void ClassPraise::clickePraise(const Utility::UserInfo &user)
     setAndShowPraiseNum(member);
 }
 
-void ClassPraise::countPraise(const QString &uid)
-{
-    UserList *roster = m_session.roster();
-    if (roster == nullptr)
-        return;
-    Utility::UserInfo record;
-    if (!roster->getUserByUid(uid, record))
-        return;
-    record.praiseCount += 1;
-    roster->fillUserByUid(record);
-    WidgetVideoItemList *tiles = m_widgets.tiles;
-    if (WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(uid) : nullptr)
-        tile->setPraiseCount(record.praiseCount);
-}
-
 void ClassPraise::sendPraise(const QList<QString> &uids)
 {
     for (const QString &uid : uids) {
@@ -84,7 +69,6 @@ void ClassPraise::sendPraise(const QList<QString> &uids)
             return;
         }
         m_session.praise(member);
-        countPraise(uid);
     }
     if (!isAnimating())
         showTrophyCartoon(uids);
@@ -96,7 +80,6 @@ void ClassPraise::setAndShowPraiseNum(const Utility::UserInfo &member)
         qWarning() << "setAndShowPraiseNum: userList is nullptr";
         return;
     }
-    countPraise(member.uid);
     WidgetVideoItemList *tiles = m_widgets.tiles;
     WidgetVideoItem *tile = tiles != nullptr ? tiles->getItemByUid(member.uid) : nullptr;
     if (isAnimating() || tile == nullptr)

@@ -1,5 +1,5 @@
-// The class window's praise: one praise from a tile, several from the awards list, the counts on the
-// roster and the tiles, and the praise or trophy animation (one at a time; counts always advance).
+// The class window's praise: one praise from a tile, several from the awards list (the session counts them
+// and the tiles follow its member rows), and the praise or trophy animation (one at a time).
 // Also the awards list's close and the screen cut of the chat.
 #pragma once
 
@@ -38,7 +38,7 @@ public:
 
     void clickePraise(const Utility::UserInfo &user);
     void sendPraise(const QList<QString> &uids);
-    // Count plus one on the roster and the tile, then the single praise animation when none runs.
+    // The single praise animation on the member's tile when none runs (the session counts the praise).
     void setAndShowPraiseNum(const Utility::UserInfo &member);
     void showTrophyCartoon(const QList<QString> &uids);
     void awardsClosed();
@@ -57,8 +57,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The praised tile shows the new count; nothing without a roster.
-    void countPraise(const QString &uid);
     // Shows the animation; its signal_close ends it. No nested loop: a close of the window meanwhile is safe.
     void play(PraiseEffectsWidget *animation);
     // The praise sound's player, made at the first show and reused by every later one.

@@ -36,6 +36,7 @@ void ClassReceivedMessages::encourage(const ImMsgInfo &info, const EncourageMess
         emit m_session.ownPraiseReceived(teacherUid);
         qInfo().noquote() << "slot_receiveEncourageMsg uid:" << teacherUid.toLongLong();
     }
+    m_session.m_members->countPraise(member.uid);
     emit m_session.memberPraised(member);
 }
 

@@ -34,6 +34,30 @@ ClassSession::ClassSession(ClassRole role, ClassServices services, QObject *pare
     m_upkeep = std::make_unique<ClassTransportUpkeep>(*this);
     m_engineSwitch = std::make_unique<ClassEngineSwitch>(*this);
     m_received = std::make_unique<ClassReceivedMessages>(*this);
+    m_members = std::make_unique<ClassMembers>(*this);
+
+    // The member rows follow what the session relays, connected first so that every component reading a
+    // row while it handles the same relay already sees the change.
+    ClassMembers *members = m_members.get();
+    connect(this, &ClassSession::selfJoined, this,
+        [members](const QString &, const QString &uid) { members->setJoined(uid, true); });
+    connect(this, &ClassSession::engineUserJoined, this, [members](const QString &uid) { members->engineJoined(uid); });
+    connect(
+        this, &ClassSession::engineUserLeft, this, [members](const QString &uid) { members->setJoined(uid, false); });
+    connect(this, &ClassSession::presenceLeft, this, [members](const QString &uid) { members->leftByPresence(uid); });
+    connect(this, &ClassSession::presenceJoined, this, [members](const QString &uid) { members->backByPresence(uid); });
+    connect(
+        this, &ClassSession::presenceAnnounced, this, [members](const QString &uid) { members->backByPresence(uid); });
+    connect(this, &ClassSession::engineUserVideoMuted, this,
+        [members](const QString &uid, bool muted) { members->setCameraOn(uid, !muted); });
+    // A member's own word on its camera counts for the open class only.
+    connect(this, &ClassSession::videoMutedReceived, this,
+        [this, members](const ImMsgInfo &info, const ProtocolUserVideoMuted &muted) {
+            if (muted.class_id == m_state.classId)
+                members->setCameraOn(info.uid, muted.mute == 0);
+        });
+    connect(this, &ClassSession::functionControlReceived, this,
+        [members](const ImMsgInfo &, const FunctionControl &control) { members->applyFunctionControl(control); });
 
     ClassTimers *timers = m_timers.get();
     connect(timers->lateCountdownTimer, &QTimer::timeout, this, [timers] { timers->updateDownCount(); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classroom/ClassArrival.h"
+#include "classroom/ClassMembers.h"
 #include "classroom/ClassRole.h"
 #include "classroom/ClassServices.h"
 #include "classroom/ClassState.h"
@@ -83,6 +84,8 @@ public:
     // The container's roster of the class; nullptr before the class starts and once the roster goes.
     UserList *roster() const { return m_roster; }
     void setRoster(UserList *roster) { m_roster = roster; }
+    // Who is in the class and in what state; the session alone changes it (memberChanged).
+    const ClassMembers &members() const { return *m_members; }
     // The program's clock, which every decision of the class reads (epoch milliseconds).
     qint64 nowMs() const;
     // The services the class uses, as its maker handed them.
@@ -322,4 +325,5 @@ private:
     std::unique_ptr<ClassTransportUpkeep> m_upkeep;
     std::unique_ptr<ClassEngineSwitch> m_engineSwitch;
     std::unique_ptr<ClassReceivedMessages> m_received;
+    std::unique_ptr<ClassMembers> m_members;
 };

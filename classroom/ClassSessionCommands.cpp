@@ -46,6 +46,7 @@ void ClassSession::setFunctionBit(const QString &uid, int bit, bool enable)
         qWarning() << "userList is nullptr";
         return;
     }
+    m_members->keep(uid);
     m_roster->setFunctionBits(uid, bit, enable);
 }
 
@@ -93,6 +94,7 @@ void ClassSession::setMemberAudio(const QString &uid, bool enable)
     sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kMicrophone),
         SendAndReceiveMsg::MsgType_FunctionControl);
     setFunctionBit(uid, FunctionControl::kMicrophone, enable);
+    m_members->setMicrophoneOn(uid, enable);
 }
 
 void ClassSession::setMemberDraw(const QString &uid, bool enable)
@@ -104,6 +106,7 @@ void ClassSession::setMemberDraw(const QString &uid, bool enable)
     sendTo(
         uid, control(m_state.classId, uid, enable, FunctionControl::kDraw), SendAndReceiveMsg::MsgType_FunctionControl);
     setFunctionBit(uid, FunctionControl::kDraw, enable);
+    m_members->setPenAllowed(uid, enable);
 }
 
 void ClassSession::setMemberTrigger(const QString &uid, bool enable)
@@ -114,6 +117,7 @@ void ClassSession::setMemberTrigger(const QString &uid, bool enable)
     }
     sendTo(uid, control(m_state.classId, uid, enable, FunctionControl::kClickCourseware),
         SendAndReceiveMsg::MsgType_FunctionControl);
+    m_members->setClicksAllowed(uid, enable);
 }
 
 void ClassSession::setMemberVideo(const QString &uid, bool enable)
@@ -128,6 +132,7 @@ void ClassSession::setMemberVideo(const QString &uid, bool enable)
             SendAndReceiveMsg::MsgType_FunctionControl);
     }
     setFunctionBit(uid, FunctionControl::kCameraVideo, enable);
+    m_members->setCameraOn(uid, enable);
 }
 
 void ClassSession::tellPageTurn(const QString &uid, bool allowed)
@@ -150,6 +155,7 @@ void ClassSession::announceOwnVideo(bool enabled)
     muted.class_id = m_state.classId;
     muted.mute = enabled ? 0 : 1;
     sendToClass(muted, SendAndReceiveMsg::MsgType_UserVideoMuted);
+    m_members->setCameraOn(GlobalCurrentUser::uid(), enabled);
 }
 
 void ClassSession::praise(const Utility::UserInfo &member)
@@ -165,6 +171,7 @@ void ClassSession::praise(const Utility::UserInfo &member)
     data.name = member.name;
     data.score = 0;
     dispatcher()->sendChannelMsg(data, SendAndReceiveMsg::MsgType_Encourage, m_roster->getTeacher().uid);
+    m_members->countPraise(member.uid);
 }
 
 void ClassSession::giveAward(const QStringList &uids, int awardId)

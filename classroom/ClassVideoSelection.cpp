@@ -424,6 +424,7 @@ WidgetBigVideo *ClassVideoSelection::createBigVideo(QWidget *board)
 {
     m_board = board;
     auto *big = new WidgetBigVideo(m_widgets.window);
+    big->setLocalAudioSwitch([this](bool enabled) { return m_session.setLocalAudio(enabled); });
     big->setDragArea(m_widgets.window->width(), m_widgets.window->height(), 50, 50);
     big->setShowType(0);
     m_big = big;

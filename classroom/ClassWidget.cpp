@@ -64,6 +64,9 @@ ClassWidget::ClassWidget(QWidget *container, ClassSession &session, AnimationCou
     , m_videoWidgets(new WidgetVideoItemList(session.role()))
 {
     m_modeType = kClassMode;
+    // The tiles draw the session's member rows and switch the own microphone through it.
+    m_videoWidgets->setMembers(&session.members());
+    m_videoWidgets->setLocalAudioSwitch([s = &session](bool enabled) { return s->setLocalAudio(enabled); });
     m_networkBanner = new NetworkDisconnect(this);
     ui->setupUi(this);
 

@@ -117,9 +117,13 @@ void WidgetBigVideo::on_btnAudio_clicked()
 {
     qDebug() << "on_btnAudio_clicked";
     m_audioMuted = !m_audioMuted;
-    const int r = m_member.uid == GlobalCurrentUser::uid()
-        ? SDKProxy::instance()->enableLocalAudio(!m_audioMuted)
-        : SDKProxy::instance()->enableRemoteAudio(int(m_member.uid.toUInt()), !m_audioMuted);
+    // Without the own microphone's switch the own sound cannot change.
+    constexpr int kNoSwitch = -1;
+    int r = kNoSwitch;
+    if (m_member.uid != GlobalCurrentUser::uid())
+        r = SDKProxy::instance()->enableRemoteAudio(int(m_member.uid.toUInt()), !m_audioMuted);
+    else if (m_localAudio)
+        r = m_localAudio(!m_audioMuted);
     if (r != 0) {
         qCritical().noquote()
             << QStringLiteral("shiel audio is failed, isMute:%1  errCode:%2").arg(int(m_audioMuted)).arg(r);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 class WidgetVideo;
@@ -35,6 +36,8 @@ public:
     int showType() const { return m_showType; }
     WidgetVideo *getVideoWidget() const;
     bool isAudioMuted() const { return m_audioMuted; }
+    // The own microphone's switch (the engine's answer, 0 done), for the own big video's audio button.
+    void setLocalAudioSwitch(std::function<int(bool)> localAudio) { m_localAudio = std::move(localAudio); }
 
     // The large form is sized from this instead of the window's screen; an empty size restores the screen.
     static void setDesktopSizeForTesting(const QSize &size);
@@ -60,4 +63,5 @@ private:
     int m_showType = 0;
     bool m_audioMuted = false;
     bool m_attached = false;
+    std::function<int(bool)> m_localAudio;
 };

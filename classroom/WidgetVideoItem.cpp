@@ -57,6 +57,31 @@ void WidgetVideoItem::addTool(WidgetVideoTool *tool)
     ui->layoutTool->addWidget(tool);
 }
 
+void WidgetVideoItem::setMembers(const ClassMembers *members)
+{
+    disconnect(m_membersFollowed);
+    m_members = members;
+    if (members == nullptr)
+        return;
+    // The tile starts as its maker set it up; only what changes later is drawn.
+    m_shown = members->member(m_userInfo.uid);
+    m_membersFollowed = connect(members, &ClassMembers::memberChanged, this, [this](const QString &uid) {
+        if (uid != m_userInfo.uid || m_members == nullptr)
+            return;
+        const ClassMember before = m_shown;
+        m_shown = m_members->member(uid);
+        showMember(m_shown, before);
+    });
+}
+
+void WidgetVideoItem::showMember(const ClassMember &row, const ClassMember &before)
+{
+    if (row.joined != before.joined)
+        setJoined(row.joined);
+    if (row.praiseCount != before.praiseCount)
+        setPraiseCount(row.praiseCount);
+}
+
 void WidgetVideoItem::setCoursewareShown(bool shown)
 {
     if (m_roleTool != nullptr)
@@ -84,6 +109,9 @@ void WidgetVideoItem::updateTools(bool hovered)
 void WidgetVideoItem::setUserInfo(const Utility::UserInfo &info)
 {
     m_userInfo = info;
+    // A tile shown for another member draws that member's row from here on.
+    if (m_members != nullptr)
+        m_shown = m_members->member(info.uid);
     QString display = info.name;
     if (m_role == ClassRole::Teacher && info.type == UserList::kStudentType) {
         display = info.name + QLatin1Char('-') + info.uid;

@@ -2,12 +2,14 @@
 // icon and the role tool bar shown on hover once the member has joined.
 #pragma once
 
+#include "classroom/ClassMembers.h"
 #include "classroom/ClassRole.h"
 #include "session/UserList.h"
 #include "widgets/IWidget.h"
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -25,6 +27,12 @@ public:
     // The role of the window that shows the tile: the teacher sees the students' ids and the enlarge button.
     explicit WidgetVideoItem(ClassRole role, QWidget *parent = nullptr);
     ~WidgetVideoItem() override;
+
+    // The tile draws its member's row from now on: each change of it shows (the joined look, the praise
+    // count, the switches' states), what other parts set meanwhile stays until the row changes again.
+    void setMembers(const ClassMembers *members);
+    // The own microphone's switch, as the class window hands it to the tiles that have one.
+    virtual void setLocalAudioSwitch(std::function<int(bool)> localAudio) { (void)localAudio; }
 
     // These reach the role tool bar too, when the tile has one.
     virtual void setVolume(int volume);
@@ -81,6 +89,8 @@ protected:
     // Places the role tool bar in the form's tool row.
     void addTool(WidgetVideoTool *tool);
     QWidget *formChild(const char *name) const;
+    // Shows what changed from `before` to `row`.
+    virtual void showMember(const ClassMember &row, const ClassMember &before);
 
     std::unique_ptr<Ui::WidgetVideoItem> ui;
     QLabel *m_signalIcon = nullptr;
@@ -88,4 +98,7 @@ protected:
     const ClassRole m_role;
     Utility::UserInfo m_userInfo;
     bool m_joined = false;
+    const ClassMembers *m_members = nullptr;
+    ClassMember m_shown; // the member's row as last drawn
+    QMetaObject::Connection m_membersFollowed;
 };

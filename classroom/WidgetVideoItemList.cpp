@@ -41,6 +41,8 @@ void WidgetVideoItemList::addWidgets(UserList *users, QWidget *parent)
             continue;
         }
         item->setUserInfo(member);
+        item->setMembers(m_members);
+        item->setLocalAudioSwitch(m_localAudio);
         m_items.append(item);
         qInfo().noquote() << QStringLiteral("created videoItem, userName:%1, uid:%2, type:%3")
                                  .arg(member.name, member.uid)

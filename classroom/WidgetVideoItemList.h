@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
+
+class ClassMembers;
 class UserList;
 class WidgetVideoItem;
 class QWidget;
@@ -17,6 +20,9 @@ public:
     explicit WidgetVideoItemList(ClassRole role, QObject *parent = nullptr);
     ~WidgetVideoItemList() override;
 
+    // The tiles made from now on follow the class's member rows and get the own microphone's switch.
+    void setMembers(const ClassMembers *members) { m_members = members; }
+    void setLocalAudioSwitch(std::function<int(bool)> localAudio) { m_localAudio = std::move(localAudio); }
     // One tile per roster member, parented to the class window; the list does not own them.
     void addWidgets(UserList *users, QWidget *parent);
     int count() const { return m_items.size(); }
@@ -37,4 +43,6 @@ private:
     QVector<WidgetVideoItem *> m_items;
     int m_teacherIdx = -1;
     int m_curUserIdx = -1;
+    const ClassMembers *m_members = nullptr;
+    std::function<int(bool)> m_localAudio;
 };

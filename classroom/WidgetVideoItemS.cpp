@@ -65,6 +65,14 @@ void WidgetVideoItemS::updateTools(bool hovered)
     }
 }
 
+void WidgetVideoItemS::showMember(const ClassMember &row, const ClassMember &before)
+{
+    WidgetVideoItem::showMember(row, before);
+    // Only the teacher's window switches a student's functions on its tile.
+    if (m_role == ClassRole::Teacher)
+        m_tool->showSwitches(row, before);
+}
+
 void WidgetVideoItemS::setAudioBtnEnabled(bool enabled)
 {
     m_tool->setAudioBtnEnabled(enabled);

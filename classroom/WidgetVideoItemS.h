@@ -56,6 +56,9 @@ public slots:
     void findStudentJoinStatusTimeOut();
     void mouseOut() override;
 
+protected:
+    void showMember(const ClassMember &row, const ClassMember &before) override;
+
 private:
     void resetPraiseTip();
     void endPraiseTip();

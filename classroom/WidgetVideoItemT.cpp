@@ -22,6 +22,11 @@ WidgetVideoItemT::WidgetVideoItemT(ClassRole role, QWidget *parent)
                       << "this:" << QString::number(quintptr(this), 16);
 }
 
+void WidgetVideoItemT::setLocalAudioSwitch(std::function<int(bool)> localAudio)
+{
+    m_tool->setLocalAudioSwitch(std::move(localAudio));
+}
+
 void WidgetVideoItemT::setAudioMuted(bool muted)
 {
     m_tool->setAudioChecked(muted);

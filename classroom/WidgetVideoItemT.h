@@ -11,6 +11,7 @@ class WidgetVideoItemT : public WidgetVideoItem
 public:
     explicit WidgetVideoItemT(ClassRole role, QWidget *parent = nullptr);
 
+    void setLocalAudioSwitch(std::function<int(bool)> localAudio) override;
     void setAudioMuted(bool muted) override;
     void setAudioBtnEnabled(bool enabled) override;
     void modifyTchVideoBtnStyle() override;

@@ -100,6 +100,23 @@ void WidgetVideoToolStudentRole::setAudioBtnEnabled(bool enabled)
     ui->btnAudio->setEnabled(enabled);
 }
 
+void WidgetVideoToolStudentRole::showSwitches(const ClassMember &row, const ClassMember &before)
+{
+    // A checked microphone or pen means switched off; a checked click switch means allowed.
+    if (row.microphoneOn != before.microphoneOn) {
+        m_audioEnabled = row.microphoneOn;
+        ui->btnAudio->setChecked(!row.microphoneOn);
+    }
+    if (row.penAllowed != before.penAllowed) {
+        m_drawEnabled = row.penAllowed;
+        ui->btnDraw->setChecked(!row.penAllowed);
+    }
+    if (row.clicksAllowed != before.clicksAllowed) {
+        m_triggerEnabled = row.clicksAllowed;
+        ui->btnTriggerWeb->setChecked(row.clicksAllowed);
+    }
+}
+
 void WidgetVideoToolStudentRole::restartEncourageTimer()
 {
     if (m_encourageTimer == nullptr)

@@ -2,6 +2,7 @@
 // controls for that student and the five-minute encourage count.
 #pragma once
 
+#include "classroom/ClassMembers.h"
 #include "classroom/ClassRole.h"
 #include "classroom/WidgetVideoTool.h"
 
@@ -32,6 +33,8 @@ public:
     int encourageCount() const { return m_encourageCount; }
     void restartEncourageTimer();
     void setAudioBtnEnabled(bool enabled);
+    // The microphone, pen and courseware-click switches show what changed from `before` to `row`.
+    void showSwitches(const ClassMember &row, const ClassMember &before);
     QTimer *encourageTimer() const { return m_encourageTimer; }
     bool isAudioEnabled() const { return m_audioEnabled; }
     bool isZoomed() const { return m_zoomed; }

@@ -1,6 +1,5 @@
 #include "classroom/WidgetVideoToolTeacherRole.h"
 
-#include "rtc/SDKProxy.h"
 #include "ui_WidgetVideoToolTeacherRole.h"
 
 #include <QtDebug>
@@ -74,7 +73,8 @@ void WidgetVideoToolTeacherRole::on_btnAudio_clicked()
 {
     qInfo() << "on_btnAudio_clicked";
     toggleMute(m_audioEnabled, "click_teacher_mute_audio", 1);
-    const int result = SDKProxy::instance()->enableLocalAudio(m_audioEnabled);
+    constexpr int kNoSwitch = -1;
+    const int result = m_localAudio ? m_localAudio(m_audioEnabled) : kNoSwitch;
     if (result != 0) {
         // The microphone did not change: the button must not claim it did.
         qWarning().noquote()

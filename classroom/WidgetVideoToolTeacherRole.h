@@ -5,6 +5,7 @@
 #include "classroom/ClassRole.h"
 #include "classroom/WidgetVideoTool.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -27,6 +28,8 @@ public:
     void resetVideoButton();
     void setAudioChecked(bool checked);
     void setAudioBtnEnabled(bool enabled);
+    // The own microphone's switch (the engine's answer, 0 done); without one the button cannot switch it.
+    void setLocalAudioSwitch(std::function<int(bool)> localAudio) { m_localAudio = std::move(localAudio); }
 
 signals:
     void signal_setEnableVideo(bool enable);
@@ -40,4 +43,5 @@ private:
     const ClassRole m_role;
     bool m_videoEnabled = true;
     bool m_audioEnabled = true;
+    std::function<int(bool)> m_localAudio;
 };

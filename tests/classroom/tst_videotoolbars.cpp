@@ -225,14 +225,20 @@ private slots:
 
     void teacherMicrophoneFailureRollsBack()
     {
-        // No engine is set up, so the proxy refuses the call.
+        // The own microphone's switch the window hands over refuses the call, as the proxy without an engine.
         useRole(m_tmp.path(), false, QStringLiteral("900"), SignedIn::Both);
         pelto::test::ActionEventLogFiles logs;
         pelto::test::MessageCapture capture;
         WidgetVideoToolTeacherRole bar(pelto::test::programClassRole());
         bar.setUserInfo(member(QStringLiteral("900"), 2));
+        QList<bool> asked;
+        bar.setLocalAudioSwitch([&asked](bool enabled) {
+            asked << enabled;
+            return 3;
+        });
         auto *button = static_cast<QPushButton *>(child(&bar, "btnAudio"));
         QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(asked, QList<bool> {false});
         QVERIFY(bar.getAudioEnableStatus());
         QVERIFY(!button->isChecked());
         QVERIFY(capture.contains(QStringLiteral("enableLocalAudio(0) failed")));

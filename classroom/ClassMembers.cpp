@@ -1,0 +1,141 @@
+#include "classroom/ClassMembers.h"
+
+#include "classroom/ClassSession.h"
+#include "protocol/FunctionControl.h"
+#include "session/GlobalCurrentUser.h"
+#include "session/UserList.h"
+
+ClassMembers::ClassMembers(const ClassSession &session)
+    : m_session(session)
+{ }
+
+ClassMember ClassMembers::member(const QString &uid) const
+{
+    const auto kept = m_rows.constFind(uid);
+    return kept != m_rows.constEnd() ? *kept : seeded(uid);
+}
+
+ClassMember ClassMembers::seeded(const QString &uid) const
+{
+    ClassMember row;
+    const UserList *roster = m_session.roster();
+    Utility::UserInfo record;
+    if (roster == nullptr || !roster->getUserByUid(uid, record))
+        return row;
+    row.praiseCount = record.praiseCount;
+    row.penAllowed = (record.disabledFunctions & FunctionControl::kDraw) == 0;
+    row.microphoneOn = (record.disabledFunctions & FunctionControl::kMicrophone) == 0;
+    row.cameraOn = (record.disabledFunctions & FunctionControl::kCameraVideo) == 0;
+    return row;
+}
+
+void ClassMembers::keep(const QString &uid)
+{
+    const UserList *roster = m_session.roster();
+    if (m_rows.contains(uid) || roster == nullptr || !roster->contains(uid))
+        return;
+    m_rows.insert(uid, seeded(uid));
+}
+
+void ClassMembers::store(const QString &uid, const ClassMember &row)
+{
+    // Only the class's members get a row: a stranger's uid from the wire keeps nothing.
+    const UserList *roster = m_session.roster();
+    if (roster == nullptr || !roster->contains(uid))
+        return;
+    const ClassMember before = member(uid);
+    m_rows.insert(uid, row);
+    if (row != before)
+        emit memberChanged(uid);
+}
+
+void ClassMembers::setJoined(const QString &uid, bool joined)
+{
+    ClassMember row = member(uid);
+    row.joined = joined;
+    store(uid, row);
+}
+
+void ClassMembers::engineJoined(const QString &uid)
+{
+    // The window does not show a member back from the engine alone once its presence said it left.
+    if (m_leftByPresence.contains(uid))
+        return;
+    setJoined(uid, true);
+}
+
+void ClassMembers::leftByPresence(const QString &uid)
+{
+    const UserList *roster = m_session.roster();
+    if (roster == nullptr || !roster->contains(uid) || uid == GlobalCurrentUser::uid())
+        return;
+    m_leftByPresence.insert(uid);
+    setJoined(uid, false);
+}
+
+void ClassMembers::backByPresence(const QString &uid)
+{
+    m_leftByPresence.remove(uid);
+}
+
+void ClassMembers::setCameraOn(const QString &uid, bool on)
+{
+    ClassMember row = member(uid);
+    row.cameraOn = on;
+    store(uid, row);
+}
+
+void ClassMembers::setMicrophoneOn(const QString &uid, bool on)
+{
+    ClassMember row = member(uid);
+    row.microphoneOn = on;
+    store(uid, row);
+}
+
+void ClassMembers::setPenAllowed(const QString &uid, bool allowed)
+{
+    ClassMember row = member(uid);
+    row.penAllowed = allowed;
+    store(uid, row);
+}
+
+void ClassMembers::setClicksAllowed(const QString &uid, bool allowed)
+{
+    ClassMember row = member(uid);
+    row.clicksAllowed = allowed;
+    store(uid, row);
+}
+
+void ClassMembers::applyFunctionControl(const FunctionControl &control)
+{
+    const bool enabled = control.enabled != 0;
+    ClassMember row = member(control.uid);
+    if (control.type & FunctionControl::kMicrophone)
+        row.microphoneOn = enabled;
+    if (control.type & FunctionControl::kDraw)
+        row.penAllowed = enabled;
+    if (control.type & FunctionControl::kCameraVideo)
+        row.cameraOn = enabled;
+    if (control.type & FunctionControl::kClickCourseware)
+        row.clicksAllowed = enabled;
+    store(control.uid, row);
+}
+
+void ClassMembers::setPraiseCount(const QString &uid, int count)
+{
+    ClassMember row = member(uid);
+    row.praiseCount = count;
+    store(uid, row);
+}
+
+void ClassMembers::countPraise(const QString &uid)
+{
+    UserList *roster = m_session.roster();
+    Utility::UserInfo record;
+    if (roster == nullptr || !roster->getUserByUid(uid, record))
+        return;
+    keep(uid);
+    record.praiseCount += 1;
+    roster->fillUserByUid(record);
+    setPraiseCount(uid, record.praiseCount);
+}
