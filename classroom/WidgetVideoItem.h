@@ -85,7 +85,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     // Places the role tool bar in the form's tool row.
     void addTool(WidgetVideoTool *tool);
     QWidget *formChild(const char *name) const;
