@@ -50,7 +50,7 @@ private:
 
     void setJoined(const QString &uid, bool joined);
     // Presence said the member left: it is gone, and a late engine join does not bring it back until its
-    // presence does.
+    // presence does (or the window shows it again, shownInChannel).
     void leftByPresence(const QString &uid);
     void backByPresence(const QString &uid);
     // The window shows the member in the channel without an engine join just now (its presence's catch-up,
