@@ -105,8 +105,10 @@ void ClassEngineEvents::selfJoined(const QString &uid)
         qInfo() << "<ClassWidget::slot_videoChannelJoinedSuccess>: enable loacal audio is false";
     }
     m_session.roster()->setIsInChannel(uid, true);
+    // The member row is joined before the tile below reads its joined look (the session's relay of the
+    // same join came first in the window; this holds for a caller without it too).
+    m_session.setOwnInChannel(uid, true);
     if (WidgetVideoItem *item = tileOf(uid)) {
-        item->setJoined(true);
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
@@ -118,6 +120,9 @@ void ClassEngineEvents::selfJoined(const QString &uid)
 void ClassEngineEvents::userJoined(const QString &uid)
 {
     qInfo("videoTxt start slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
+    // A member shown again by its presence's catch-up has no engine join of its own: the member row learns
+    // it here, before the tile below reads its joined look.
+    m_session.showMemberInChannel(uid, true);
     if (WidgetVideoItem *item = tileOf(uid)) {
         qInfo() << "videoTxt pItem not NULL";
         item->muteVideo(false);
@@ -127,7 +132,6 @@ void ClassEngineEvents::userJoined(const QString &uid)
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), view);
         if (view != ownView)
             item->muteVideo(true);
-        item->setJoined(true);
         item->setAlertMsg(QString());
         item->updateTools(false);
     }
@@ -147,8 +151,10 @@ void ClassEngineEvents::userJoined(const QString &uid)
 void ClassEngineEvents::userLeaved(const QString &uid)
 {
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
+    // The member row is gone before the tile below reads its joined look (the session's relay of the
+    // engine's or the presence's leave came first in the window).
+    m_session.showMemberInChannel(uid, false);
     if (WidgetVideoItem *item = tileOf(uid)) {
-        item->setJoined(false);
         item->setAlertMsg(item->getUserInfo().name + translated("alreadyleftclassroom"));
         item->setSignalVisible(false);
         SDKProxy::instance()->setupRemoteVideo(uid.toInt(), nullptr);
@@ -404,7 +410,7 @@ void ClassEngineEvents::joinChannel(const QString &channel, const QString &uid, 
             item->muteVideo(true);
         const QString name = item->getUserInfo().name;
         if (result == 0) {
-            item->setJoined(true);
+            m_session.setOwnInChannel(uid, true);
             item->setAlertMsg(QString());
             qInfo().noquote()
                 << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3").arg(channel, uid, name);

@@ -39,9 +39,11 @@ void ClassMembers::keep(const QString &uid)
 
 void ClassMembers::store(const QString &uid, const ClassMember &row)
 {
-    // Only the class's members get a row: a stranger's uid from the wire keeps nothing.
+    // Only the class's members get a row: a stranger's uid from the wire keeps nothing. Once the roster is
+    // let go the rows kept still follow, as their tiles do.
     const UserList *roster = m_session.roster();
-    if (roster == nullptr || !roster->contains(uid))
+    const bool known = roster != nullptr ? roster->contains(uid) : m_rows.contains(uid);
+    if (!known)
         return;
     const ClassMember before = member(uid);
     m_rows.insert(uid, row);
@@ -76,6 +78,12 @@ void ClassMembers::leftByPresence(const QString &uid)
 void ClassMembers::backByPresence(const QString &uid)
 {
     m_leftByPresence.remove(uid);
+}
+
+void ClassMembers::shownInChannel(const QString &uid)
+{
+    m_leftByPresence.remove(uid);
+    setJoined(uid, true);
 }
 
 void ClassMembers::setCameraOn(const QString &uid, bool on)

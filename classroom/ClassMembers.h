@@ -50,9 +50,12 @@ private:
 
     void setJoined(const QString &uid, bool joined);
     // Presence said the member left: it is gone, and a late engine join does not bring it back until its
-    // presence does.
+    // presence does (or the window shows it again, shownInChannel).
     void leftByPresence(const QString &uid);
     void backByPresence(const QString &uid);
+    // The window shows the member in the channel without an engine join just now (its presence's catch-up,
+    // a teacher's column attached again): joined, and an engine join counts again from here on.
+    void shownInChannel(const QString &uid);
     void engineJoined(const QString &uid);
     void setCameraOn(const QString &uid, bool on);
     void setMicrophoneOn(const QString &uid, bool on);

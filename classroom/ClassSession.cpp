@@ -245,6 +245,19 @@ void ClassSession::releaseRoster()
     emit rosterReleased();
 }
 
+void ClassSession::setOwnInChannel(const QString &uid, bool in)
+{
+    m_members->setJoined(uid, in);
+}
+
+void ClassSession::showMemberInChannel(const QString &uid, bool in)
+{
+    if (in)
+        m_members->shownInChannel(uid);
+    else
+        m_members->setJoined(uid, false);
+}
+
 void ClassSession::showMaterial(int type)
 {
     if (type != 0 && type != 1)

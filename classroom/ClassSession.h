@@ -86,6 +86,12 @@ public:
     void setRoster(UserList *roster) { m_roster = roster; }
     // Who is in the class and in what state; the session alone changes it (memberChanged).
     const ClassMembers &members() const { return *m_members; }
+    // What the window shows of the media channel, for the member rows, which the tiles draw: the own join
+    // (the engine's answer or its event) and the own tile out of the channel at the class leave; a member
+    // the window shows in the channel (an engine join it took, its presence's catch-up, a teacher's column
+    // attached again with the member in the channel) or gone from it.
+    void setOwnInChannel(const QString &uid, bool in);
+    void showMemberInChannel(const QString &uid, bool in);
     // The program's clock, which every decision of the class reads (epoch milliseconds).
     qint64 nowMs() const;
     // The services the class uses, as its maker handed them.

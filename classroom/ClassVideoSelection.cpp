@@ -298,8 +298,9 @@ void ClassVideoSelection::attachColumn()
             } else {
                 item->showNotComingYet();
             }
+            // A member shown again while another mode was up is in the channel without its tile knowing.
             if (m_session.isTeacher() && inChannel && uid != ownUid)
-                item->setJoined(true);
+                m_session.showMemberInChannel(uid, true);
         }
         emit userVideoViewChanged(uid, item->getVideoWidget());
     }
@@ -390,7 +391,7 @@ bool ClassVideoSelection::leaveOwnTile()
     WidgetVideoItem *own = tiles != nullptr ? tiles->getCurUserItem() : nullptr;
     if (own == nullptr)
         return false;
-    own->setJoined(false);
+    m_session.setOwnInChannel(own->getUserInfo().uid, false);
     own->muteVideo(true);
     if (m_big != nullptr)
         m_big->hide();

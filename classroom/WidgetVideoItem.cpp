@@ -7,7 +7,6 @@
 
 #include "ui_WidgetVideoItem.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QtDebug>
@@ -293,10 +292,4 @@ void WidgetVideoItem::resizeEvent(QResizeEvent *event)
 {
     IWidget::resizeEvent(event);
     m_signalIcon->setGeometry(width() - 50, 40, 36, 36);
-}
-
-void WidgetVideoItem::closeEvent(QCloseEvent *event)
-{
-    m_joined = false;
-    IWidget::closeEvent(event);
 }

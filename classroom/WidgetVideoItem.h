@@ -51,6 +51,8 @@ public:
     Utility::UserInfo getUserInfo() const { return m_userInfo; }
     WidgetVideo *getVideoWidget() const;
     bool isJoined() const { return m_joined; }
+    // The class's tiles draw joined from their member's row alone; this is for the tiles that follow no rows
+    // (the award mode's).
     void setJoined(bool joined);
     void setSignalVisible(bool visible);
     void muteVideo(bool bMute);
@@ -85,7 +87,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     // Places the role tool bar in the form's tool row.
     void addTool(WidgetVideoTool *tool);
     QWidget *formChild(const char *name) const;

@@ -144,6 +144,14 @@ void TestClassMembers::apply(ClassSession &session, const QString &step)
         emit session.mqtt()->signal_channelUserLeaved(uid);
     } else if (what == QLatin1String("presenceJoined")) {
         emit session.mqtt()->signal_channelUserJoined(uid);
+    } else if (what == QLatin1String("ownIn")) {
+        // The own join as the engine answered it (1), the own tile out at the class leave (0).
+        session.setOwnInChannel(uid, on);
+    } else if (what == QLatin1String("shown")) {
+        // The window shows the member in the channel (a catch-up, a teacher's column attached) or gone.
+        session.showMemberInChannel(uid, on);
+    } else if (what == QLatin1String("release")) {
+        session.releaseRoster();
     } else if (what == QLatin1String("402")) {
         // 402 <uid> <enabled> <function bits> [<sender>]
         FunctionControl control;
@@ -210,6 +218,26 @@ void TestClassMembers::rowsFollowTheSession_data()
     QTest::newRow("engine join after presence back")
         << false << QStringList {"presenceLeft 1002", "presenceJoined 1002", "join 1002"} << kLeoUid
         << QStringLiteral("joined=1 camera=1 mic=1 pen=0 clicks=0 praise=3") << 1;
+    QTest::newRow("own join answered, then the own tile left at the class leave")
+        << false << QStringList {"ownIn 1001 1", "ownIn 1001 1", "ownIn 1001 0"} << kMiaUid << fresh << 2;
+    QTest::newRow("own join answered after the engine's own join")
+        << false << QStringList {"self 1001", "ownIn 1001 1"} << kMiaUid
+        << QStringLiteral("joined=1 camera=1 mic=1 pen=1 clicks=0 praise=0") << 1;
+    // The catch-up of a member whose presence came back shows it with no engine join of its own.
+    QTest::newRow("caught up after presence left and back")
+        << false << QStringList {"join 1002", "presenceLeft 1002", "join 1002", "presenceJoined 1002", "shown 1002 1"}
+        << kLeoUid << QStringLiteral("joined=1 camera=1 mic=1 pen=0 clicks=0 praise=3") << 3;
+    QTest::newRow("engine join counts again once shown")
+        << false << QStringList {"presenceLeft 1002", "shown 1002 1", "leave 1002", "join 1002"} << kLeoUid
+        << QStringLiteral("joined=1 camera=1 mic=1 pen=0 clicks=0 praise=3") << 3;
+    QTest::newRow("shown gone") << false << QStringList {"join 1002", "shown 1002 0", "shown 1002 0"} << kLeoUid
+                                << QStringLiteral("joined=0 camera=1 mic=1 pen=0 clicks=0 praise=3") << 2;
+    // Once the roster is let go, a row kept follows still; no new row starts.
+    QTest::newRow("kept row after the roster went")
+        << false << QStringList {"join 1002", "release", "leave 1002"} << kLeoUid
+        << QStringLiteral("joined=0 camera=1 mic=1 pen=0 clicks=0 praise=3") << 2;
+    QTest::newRow("no new row after the roster went")
+        << false << QStringList {"release", "join 1001", "shown 1001 1"} << kMiaUid << fresh << 0;
     QTest::newRow("402 microphone off for me, repeated")
         << false << QStringList {"402 1001 0 8", "402 1001 0 8"} << kMiaUid
         << QStringLiteral("joined=0 camera=1 mic=0 pen=1 clicks=0 praise=0") << 1;
@@ -234,7 +262,7 @@ void TestClassMembers::rowsFollowTheSession_data()
     QTest::newRow("praise received twice") << false << QStringList {"403 1002", "403 1002"} << kLeoUid
                                            << QStringLiteral("joined=0 camera=1 mic=1 pen=0 clicks=0 praise=5") << 2;
     QTest::newRow("a stranger keeps no row")
-        << false << QStringList {"join 4711", "403 4711", "402 4711 0 8"} << kOutsider << fresh << 0;
+        << false << QStringList {"join 4711", "403 4711", "402 4711 0 8", "shown 4711 1"} << kOutsider << fresh << 0;
 
     QTest::newRow("teacher switches Mia's microphone off, repeated")
         << true << QStringList {"audio 1001 0", "audio 1001 0"} << kMiaUid
@@ -247,6 +275,9 @@ void TestClassMembers::rowsFollowTheSession_data()
         << QStringLiteral("joined=0 camera=0 mic=1 pen=1 clicks=0 praise=0") << 1;
     QTest::newRow("teacher's own camera off") << true << QStringList {"ownVideo 9001 0"} << kTeacherUid
                                               << QStringLiteral("joined=0 camera=0 mic=1 pen=1 clicks=0 praise=0") << 1;
+    QTest::newRow("teacher's column attached with Mia in the channel")
+        << true << QStringList {"shown 1001 1", "shown 1001 1"} << kMiaUid
+        << QStringLiteral("joined=1 camera=1 mic=1 pen=1 clicks=0 praise=0") << 1;
     QTest::newRow("teacher praises Leo twice")
         << true << QStringList {"praise 1002", "praise 1002"} << kLeoUid
         << QStringLiteral("joined=0 camera=1 mic=1 pen=0 clicks=0 praise=5") << 2;
@@ -302,6 +333,11 @@ void TestClassMembers::tileDrawsItsMembersRow()
     apply(*session, QStringLiteral("leave 1001"));
     QVERIFY(tile.isJoined());
     apply(*session, QStringLiteral("leave 1002"));
+    QVERIFY(!tile.isJoined());
+    // Shown again by a catch-up, and gone by presence.
+    apply(*session, QStringLiteral("shown 1002 1"));
+    QVERIFY(tile.isJoined());
+    apply(*session, QStringLiteral("presenceLeft 1002"));
     QVERIFY(!tile.isJoined());
     // The pen's row changes once the teacher gives it back: the switch shows it allowed.
     pen->setChecked(true);

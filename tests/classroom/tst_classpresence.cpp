@@ -143,9 +143,12 @@ void TestClassPresence::memberBackIsToldAlone()
     if (how == QLatin1String("left and back")) {
         emit session.presenceLeft(kMiaUid);
         QVERIFY(!window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
+        QVERIFY(!session.members().member(kMiaUid).joined);
         QVERIFY(m_f.sent->isEmpty());
+        // The catch-up shows her again with no engine join: her row says so, and the tile draws it.
         emit session.presenceJoined(kMiaUid);
         QVERIFY(window->getVideoItemList()->getItemByUid(kMiaUid)->isJoined());
+        QVERIFY(session.members().member(kMiaUid).joined);
     } else {
         emit session.presenceAnnounced(kMiaUid);
     }
@@ -209,6 +212,7 @@ void TestClassPresence::comingAndGoingIsPaced()
     QTRY_COMPARE_WITH_TIMEOUT(m_f.room->presenceCatchUps().waitingCount(), 0, 10000);
     QCOMPARE(m_f.sent->size(), staysAtTheEnd ? 2 * sentPerCatchUp : sentPerCatchUp);
     QCOMPARE(tile->isJoined(), staysAtTheEnd);
+    QCOMPARE(session.members().member(kMiaUid).joined, staysAtTheEnd);
     for (const SentMessage &m : qAsConst(*m_f.sent))
         QCOMPARE(m.peer, kMiaUid);
 }

@@ -275,7 +275,7 @@ void TestClassStart::joinVideoChannel()
     WidgetVideoItem *tile = window->getVideoItemList()->getItemByUid(ownUid);
     WidgetVideo other;
     if (tile != nullptr) {
-        tile->setJoined(false);
+        window->session().setOwnInChannel(ownUid, false);
         tile->getVideoWidget()->setVideoImage(QImage(4, 4, QImage::Format_ARGB32));
         if (situation == QLatin1String("recorded")) {
             other.setVideoImage(QImage(4, 4, QImage::Format_ARGB32));

@@ -42,6 +42,7 @@ struct BareVideoArea
         roster.setTeacherIdx(0);
         roster.setCurUserIdx(teacher ? 0 : 1);
         session.setRoster(&roster);
+        tiles.setMembers(&session.members());
 
         auto *row = new QHBoxLayout(&window);
         form.window = &window;
