@@ -77,8 +77,9 @@ void WidgetVideoToolTeacherRole::on_btnAudio_clicked()
     const int result = m_localAudio ? m_localAudio(m_audioEnabled) : kNoSwitch;
     if (result != 0) {
         // The microphone did not change: the button must not claim it did.
-        qWarning().noquote()
-            << QStringLiteral("on_btnAudio_clicked: enableLocalAudio(%1) failed: %2").arg(m_audioEnabled).arg(result);
+        qWarning().noquote() << QStringLiteral("on_btnAudio_clicked: the microphone switch(%1) failed: %2")
+                                    .arg(m_audioEnabled)
+                                    .arg(result);
         m_audioEnabled = !m_audioEnabled;
         ui->btnAudio->setChecked(!m_audioEnabled);
     }
