@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(asked, QList<bool> {false});
         QVERIFY(bar.getAudioEnableStatus());
         QVERIFY(!button->isChecked());
-        QVERIFY(capture.contains(QStringLiteral("enableLocalAudio(0) failed")));
+        QVERIFY(capture.contains(QStringLiteral("microphone switch(0) failed")));
         QCOMPARE(logs.actions(QStringLiteral("click_teacher_mute_audio")),
             QStringList({QStringLiteral("click|{uid:900, flag:0}")}));
         QCOMPARE(logs.eventBodies().size(), 1);
