@@ -133,6 +133,8 @@ void ClassEngineEvents::userJoined(const QString &uid)
         if (view != ownView)
             item->muteVideo(true);
         item->setAlertMsg(QString());
+        // A column attached before the catch-up came may have covered the row's joined look with its notice.
+        item->redrawJoined();
         item->updateTools(false);
     }
     if (m_session.roster() == nullptr) {

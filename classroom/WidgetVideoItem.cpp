@@ -165,6 +165,12 @@ void WidgetVideoItem::showNotComingYet()
     setSignalVisible(false);
 }
 
+void WidgetVideoItem::redrawJoined()
+{
+    if (m_members != nullptr)
+        setJoined(m_shown.joined);
+}
+
 void WidgetVideoItem::setCountDownMsg(const QString &text)
 {
     ui->labelCountDownMsg->setText(text);

@@ -59,6 +59,8 @@ public:
     void setAlertMsg(const QString &text);
     // A member not in the channel yet: the "notcomingyet" text over a blank tile without the signal icon.
     void showNotComingYet();
+    // The joined look drawn again from the member's row, over a notice that covered it while the row stood.
+    void redrawJoined();
     void setCountDownMsg(const QString &text);
     void setCountDown(int seconds, bool show);
     void setPraiseCount(int count);

@@ -323,6 +323,13 @@ void TestClassMembers::tileDrawsItsMembersRow()
 
     apply(*session, QStringLiteral("join 1002"));
     QVERIFY(tile.isJoined());
+    // A notice over the tile hides the joined look; drawn again, it is the row's.
+    auto *signalIcon = tile.findChild<QLabel *>(QStringLiteral("labelSignal"));
+    QVERIFY(signalIcon != nullptr && signalIcon->isVisibleTo(&tile));
+    tile.showNotComingYet();
+    QVERIFY(!signalIcon->isVisibleTo(&tile));
+    tile.redrawJoined();
+    QVERIFY(signalIcon->isVisibleTo(&tile));
     apply(*session, QStringLiteral("praise 1002"));
     QCOMPARE(praised->text(), QStringLiteral("x4"));
     apply(*session, QStringLiteral("audio 1002 0"));
