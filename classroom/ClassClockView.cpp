@@ -26,7 +26,7 @@ void ClassClockView::showClassLength()
 {
     m_widgets.courseBar->setRange(0, ClassSession::kClassSeconds);
     m_widgets.courseBar->setValue(0);
-    m_widgets.courseTiming->setText(QStringLiteral("25:00"));
+    m_widgets.courseTiming->setText(QStringLiteral("%1:00").arg(ClassSession::kClassSeconds / 60));
     m_widgets.timeProgress->hide();
 }
 

@@ -53,9 +53,7 @@ void ClassMembers::store(const QString &uid, const ClassMember &row)
 
 void ClassMembers::setJoined(const QString &uid, bool joined)
 {
-    ClassMember row = member(uid);
-    row.joined = joined;
-    store(uid, row);
+    set(uid, &ClassMember::joined, joined);
 }
 
 void ClassMembers::engineJoined(const QString &uid)
@@ -88,30 +86,22 @@ void ClassMembers::shownInChannel(const QString &uid)
 
 void ClassMembers::setCameraOn(const QString &uid, bool on)
 {
-    ClassMember row = member(uid);
-    row.cameraOn = on;
-    store(uid, row);
+    set(uid, &ClassMember::cameraOn, on);
 }
 
 void ClassMembers::setMicrophoneOn(const QString &uid, bool on)
 {
-    ClassMember row = member(uid);
-    row.microphoneOn = on;
-    store(uid, row);
+    set(uid, &ClassMember::microphoneOn, on);
 }
 
 void ClassMembers::setPenAllowed(const QString &uid, bool allowed)
 {
-    ClassMember row = member(uid);
-    row.penAllowed = allowed;
-    store(uid, row);
+    set(uid, &ClassMember::penAllowed, allowed);
 }
 
 void ClassMembers::setClicksAllowed(const QString &uid, bool allowed)
 {
-    ClassMember row = member(uid);
-    row.clicksAllowed = allowed;
-    store(uid, row);
+    set(uid, &ClassMember::clicksAllowed, allowed);
 }
 
 void ClassMembers::applyFunctionControl(const FunctionControl &control)
@@ -131,9 +121,7 @@ void ClassMembers::applyFunctionControl(const FunctionControl &control)
 
 void ClassMembers::setPraiseCount(const QString &uid, int count)
 {
-    ClassMember row = member(uid);
-    row.praiseCount = count;
-    store(uid, row);
+    set(uid, &ClassMember::praiseCount, count);
 }
 
 void ClassMembers::countPraise(const QString &uid)

@@ -75,6 +75,13 @@ private:
     ClassMember seeded(const QString &uid) const;
     // Keeps `row` for `uid` and tells of it when it differs from before.
     void store(const QString &uid, const ClassMember &row);
+    // One field of the member's row changed, stored as above.
+    template<typename T> void set(const QString &uid, T ClassMember::*field, T value)
+    {
+        ClassMember row = member(uid);
+        row.*field = value;
+        store(uid, row);
+    }
 
     const ClassSession &m_session;
     QHash<QString, ClassMember> m_rows;
