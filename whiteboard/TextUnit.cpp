@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <QtDebug>
 
 #include <algorithm>
@@ -67,21 +68,19 @@ void TextUnit::setText(const QString &text)
 
 void TextUnit::splitIntoParts()
 {
+    m_lines.clear();
     m_parts.clear();
-    m_lefts.clear();
-    m_leftsSize = -1;
-    int line = 0;
+    m_shaped = ShapedLine();
     int start = 0;
     while (start <= m_text.size()) {
         int end = m_text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = m_text.size();
-        for (int at = start; at < end;) {
-            const int length = wholeCharacters(m_text, at, qMin(kPartChars, end - at));
-            m_parts.append(Part {line, at, qMax(1, length)});
-            at += qMax(1, length);
-        }
-        ++line;
+        const int length = end - start;
+        const int parts = (length + kPartChars - 1) / kPartChars;
+        for (int slice = 0; slice < parts; ++slice)
+            m_parts.append(Part {int(m_lines.size()), slice});
+        m_lines.append(Line {start, length, parts});
         start = end + 1;
     }
 }
@@ -134,32 +133,78 @@ void TextUnit::draw(QPaintDevice *target, int offsetX, int offsetY, int width, i
         drawPart(target, offsetX, offsetY, width, height, part);
 }
 
-int TextUnit::partLeft(int part, const QFont &font, QPaintDevice *target, int lineLeft, int right)
+const TextUnit::ShapedLine &TextUnit::shapedLine(int line, const QFont &font, QPaintDevice *target)
 {
-    const int line = m_parts.at(part).line;
-    if (part == 0 || m_parts.at(part - 1).line != line)
-        return lineLeft;
-    const int size = font.pointSize();
-    const int dpi = target->logicalDpiX();
-    if (m_leftsSize != size || m_leftsDpi != dpi) {
-        m_lefts.fill(-1, m_parts.size());
-        m_leftsSize = size;
-        m_leftsDpi = dpi;
+    const int dpiX = target->logicalDpiX();
+    const int dpiY = target->logicalDpiY();
+    if (m_shaped.line == line && m_shaped.font == font && m_shaped.dpiX == dpiX && m_shaped.dpiY == dpiY)
+        return m_shaped;
+    m_shaped = ShapedLine();
+    m_shaped.line = line;
+    m_shaped.font = font;
+    m_shaped.dpiX = dpiX;
+    m_shaped.dpiY = dpiY;
+    const Line &range = m_lines.at(line);
+    // As a painter's drawText() lays out a line from a point: the paragraph's direction from its first letter of a
+    // strong direction (a painter's default), the line starting at the point whichever way it runs.
+    QTextLayout layout(m_text.mid(range.start, range.length), font, target);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine shaped = layout.createLine();
+    if (shaped.isValid())
+        shaped.setLineWidth(0);
+    layout.endLayout();
+    if (!shaped.isValid())
+        return m_shaped;
+    m_shaped.ascent = shaped.ascent();
+
+    // Every glyph with its font, from left to right, then cut into as many slices as the line has parts.
+    struct Glyph
+    {
+        int font;
+        quint32 index;
+        QPointF position;
+    };
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVector<Glyph> glyphs;
+    for (int run = 0; run < runs.size(); ++run) {
+        const QVector<quint32> indexes = runs.at(run).glyphIndexes();
+        const QVector<QPointF> positions = runs.at(run).positions();
+        for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
+            glyphs.append(Glyph {run, indexes.at(i), positions.at(i)});
     }
-    // From the nearest part of the line whose left is known (the line's first starts at 0), a part at a time;
-    // each part's end is kept for the next one, and nothing is laid out past the right edge.
-    int first = part;
-    while (m_lefts.at(first) < 0 && first > 0 && m_parts.at(first - 1).line == line)
-        --first;
-    int left = qMax(0, m_lefts.at(first));
-    if (first < part) {
-        const QFontMetrics metrics(font, target);
-        for (int i = first; i < part && lineLeft + left <= right; ++i) {
-            left += metrics.horizontalAdvance(m_text.mid(m_parts.at(i).start, m_parts.at(i).length));
-            m_lefts[i + 1] = left;
+    std::stable_sort(
+        glyphs.begin(), glyphs.end(), [](const Glyph &a, const Glyph &b) { return a.position.x() < b.position.x(); });
+    const int slices = qMax(1, range.parts);
+    m_shaped.slices.resize(slices);
+    m_shaped.sliceLefts.fill(0, slices);
+    for (int slice = 0; slice < slices; ++slice) {
+        const int from = int(qint64(glyphs.size()) * slice / slices);
+        const int to = int(qint64(glyphs.size()) * (slice + 1) / slices);
+        if (from < to)
+            m_shaped.sliceLefts[slice] = glyphs.at(from).position.x();
+        // One run for each stretch of glyphs in one font.
+        for (int i = from; i < to;) {
+            const int font = glyphs.at(i).font;
+            QVector<quint32> indexes;
+            QVector<QPointF> positions;
+            for (; i < to && glyphs.at(i).font == font; ++i) {
+                indexes.append(glyphs.at(i).index);
+                positions.append(glyphs.at(i).position);
+            }
+            QGlyphRun piece;
+            piece.setRawFont(runs.at(font).rawFont());
+            piece.setFlags(runs.at(font).flags());
+            piece.setGlyphIndexes(indexes);
+            piece.setPositions(positions);
+            m_shaped.slices[slice].append(piece);
         }
     }
-    return lineLeft + left;
+    return m_shaped;
 }
 
 void TextUnit::drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part)
@@ -176,7 +221,7 @@ void TextUnit::drawPart(QPaintDevice *target, int offsetX, int offsetY, int widt
     // A font of no size has nothing to show (and Qt rejects it).
     if (layout.size <= 0 || part < 0 || part >= m_parts.size())
         return;
-    const Part &piece = m_parts.at(part);
+    const Part piece = m_parts.at(part);
     const QFont font = drawnFont(layout.size);
     const QFontMetrics metrics(font, target);
     const QRect visible = logicalRect(target);
@@ -184,13 +229,34 @@ void TextUnit::drawPart(QPaintDevice *target, int offsetX, int offsetY, int widt
     // A line above or below what the target shows is not laid out at all.
     if (baseline + metrics.descent() < visible.top() || baseline - metrics.ascent() > visible.bottom())
         return;
-    // Past the right edge: neither this part nor the rest of its line shows.
-    const int left = partLeft(part, font, target, layout.area.left(), visible.right());
-    if (left > visible.right())
-        return;
-    QPainter painter(target);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(m_color);
-    painter.setFont(font);
-    painter.drawText(QPoint(left, baseline), m_text.mid(piece.start, piece.length));
+    const ShapedLine &line = shapedLine(piece.line, font, target);
+    const bool lastOfLine = piece.slice == m_lines.at(piece.line).parts - 1;
+    // Slices further right start further right: past the right edge (a glyph's ink may start up to about a
+    // line's height left of it) neither this slice nor the rest of its line shows.
+    if (piece.slice < line.slices.size()
+        && layout.area.left() + line.sliceLefts.at(piece.slice) - metrics.height() <= visible.right()) {
+        QPainter painter(target);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(m_color);
+        painter.setFont(font);
+        const QPointF origin(layout.area.left(), baseline - line.ascent);
+        // Glyphs beyond the right edge are left out rather than clipped: at a large size each costs a path.
+        const qreal last = visible.right() - layout.area.left() + metrics.height();
+        for (const QGlyphRun &run : line.slices.at(piece.slice)) {
+            const QVector<QPointF> positions = run.positions();
+            const auto end = std::upper_bound(positions.cbegin(), positions.cend(), last,
+                [](qreal x, const QPointF &position) { return x < position.x(); });
+            const int shown = int(end - positions.cbegin());
+            if (shown == positions.size()) {
+                painter.drawGlyphRun(origin, run);
+            } else if (shown > 0) {
+                QGlyphRun left = run;
+                left.setGlyphIndexes(run.glyphIndexes().mid(0, shown));
+                left.setPositions(positions.mid(0, shown));
+                painter.drawGlyphRun(origin, left);
+            }
+        }
+    }
+    if (lastOfLine)
+        m_shaped = ShapedLine();
 }

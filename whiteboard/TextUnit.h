@@ -3,10 +3,10 @@
 
 #include "whiteboard/DrawLayer.h"
 
+#include <QFont>
+#include <QGlyphRun>
 #include <QString>
 #include <QVector>
-
-class QFont;
 
 class TextUnit : public DrawLayer
 {
@@ -31,7 +31,10 @@ public:
 
     // Every part in order.
     void draw(QPaintDevice *target, int offsetX, int offsetY, int width, int height) override;
-    // One part is one line, or kPartChars characters of a long one; a part outside the target lays out nothing.
+    // A line of kPartChars characters or fewer is one part, a longer one a part for each kPartChars of it. A line
+    // is shaped whole, as one drawText() of it would be, so joining and the order of mixed directions are kept;
+    // its parts are then slices of its glyphs from left to right. A part outside the target paints nothing, and a
+    // line above or below the target is not shaped at all.
     int paintParts() const override;
     void drawPart(QPaintDevice *target, int offsetX, int offsetY, int width, int height, int part) override;
 
@@ -52,22 +55,38 @@ public:
     void setFontWeight(int weight) { m_fontWeight = weight; }
 
 private:
+    struct Line
+    {
+        int start;
+        int length;
+        int parts; // none for an empty line
+    };
     struct Part
     {
         int line;
-        int start;
-        int length;
+        int slice; // which slice of the line's glyphs, counted from the left
     };
     struct Layout
     {
         QRect area;
         int size = 0; // the drawn point size; nothing is drawn at 0
     };
+    // One line's glyphs as shaped in one font at one resolution, cut into its parts' slices.
+    struct ShapedLine
+    {
+        int line = -1;
+        QFont font;
+        int dpiX = -1;
+        int dpiY = -1;
+        qreal ascent = 0;
+        QVector<QVector<QGlyphRun>> slices;
+        QVector<qreal> sliceLefts; // the leftmost glyph position of each slice
+    };
     Layout layoutFor(const QPaintDevice *target, int offsetX, int offsetY, int width, int height) const;
     QFont drawnFont(int size) const;
     void splitIntoParts();
-    // Where a part starts along its line, at the drawn size; past right, only that it lies beyond it.
-    int partLeft(int part, const QFont &font, QPaintDevice *target, int lineLeft, int right);
+    // The line shaped in the font for the target: shaped now unless it already is.
+    const ShapedLine &shapedLine(int line, const QFont &font, QPaintDevice *target);
 
     QString m_text;
     int m_lineSlots = 1;
@@ -75,10 +94,9 @@ private:
     QString m_fontFamily;
     int m_fontStyle = 0;
     int m_fontWeight = 75;
+    QVector<Line> m_lines;
     QVector<Part> m_parts;
-    // The left of each part found while painting at m_leftsSize; later parts of a line start where the
-    // earlier ones ended, so a line is laid out once, a part at a time.
-    QVector<int> m_lefts;
-    int m_leftsSize = -1;
-    int m_leftsDpi = -1;
+    // The line being painted; let go once its last part is painted, so a unit holds the glyphs of one line at
+    // most, and only while that line is painted.
+    ShapedLine m_shaped;
 };

@@ -32,6 +32,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +42,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -118,6 +120,37 @@ void collectAddresses(const QJsonValue &value, const QString &base, QSet<QString
     }
 }
 
+// One call on a connection of its own from the local address from (any of 127.0.0.0/8 on Linux), as a caller
+// other than the test's client; the whole answer, empty when the connection failed.
+QByteArray callFrom(const QHostAddress &from, quint16 port, const QByteArray &method, const QByteArray &path,
+    const QByteArray &cookie = QByteArray(), const QByteArray &form = QByteArray())
+{
+    QSslSocket socket;
+    if (!socket.bind(from))
+        return QByteArray();
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForEncrypted(10000))
+        return QByteArray();
+    QByteArray head = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!cookie.isEmpty())
+        head += "Cookie: PHPSESSID=" + cookie + "\r\n";
+    if (!form.isNull())
+        head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(form.size())
+            + "\r\n";
+    socket.write(head + "\r\n" + form);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+// The session an answer opened, from its Set-Cookie line.
+QByteArray openedSession(const QByteArray &answer)
+{
+    static const QRegularExpression cookie(QStringLiteral("\r\nSet-Cookie: PHPSESSID=([0-9a-f]+)"));
+    return cookie.match(QString::fromLatin1(answer)).captured(1).toLatin1();
+}
+
 qint64 localDayStart(qint64 secs)
 {
     QDateTime day = QDateTime::fromSecsSinceEpoch(secs);
@@ -163,6 +196,8 @@ private slots:
     void upgradeOfferNeedsPackage();
     void pictureCodeGuardsTheSmsSteps();
     void cookielessCallsOpenFewSessions();
+    void floodEndsOnlyItsOwnSessions_data();
+    void floodEndsOnlyItsOwnSessions();
     void commentsOnlyOnOwnLessons();
     void webLaunchTokenOfTheClassMembers();
     void slowUploadStarvesNoOne();
@@ -1241,8 +1276,8 @@ void TestApiServer::pictureCodeGuardsTheSmsSteps()
 
 void TestApiServer::cookielessCallsOpenFewSessions()
 {
-    // Every picture fetched without a cookie opens a session: a caller doing it over and over replaces the
-    // sessions without a user (256 of them) instead of piling up new ones.
+    // Every picture fetched without a cookie opens a session: a caller doing it over and over replaces its own
+    // sessions without a user (16 of them) instead of piling up new ones.
     QNetworkAccessManager manager;
     const auto call = [&](const QString &path, const QByteArray &cookie, const QByteArray &body = QByteArray()) {
         QNetworkRequest request(QUrl(m_baseUrl + path));
@@ -1275,6 +1310,55 @@ void TestApiServer::cookielessCallsOpenFewSessions()
                 .second.contains("\"errorCode\":200"));
     QVERIFY(call(QStringLiteral("/PTV1/Sms/sendVerificationCode4Login"), first, smsStep)
                 .second.contains("\"errorCode\":410"));
+}
+
+void TestApiServer::floodEndsOnlyItsOwnSessions_data()
+{
+    QTest::addColumn<int>("callers"); // the flooding addresses, from 127.0.0.2 on
+    // Far more than one caller keeps: it ends only its own.
+    QTest::newRow("one caller") << 1;
+    // Together more than all callers keep: those holding the most give way.
+    QTest::newRow("thirty callers") << 30;
+}
+
+void TestApiServer::floodEndsOnlyItsOwnSessions()
+{
+    QFETCH(int, callers);
+    // A server of its own, so that no other test's sessions count.
+    QProcess server;
+    quint16 port = 0;
+    QVERIFY(startOwnServer(server, {"--verify-code", kPictureCode}, port));
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    TestDevConfig::pointAt(QStringLiteral("https://127.0.0.1:%1").arg(port));
+
+    // Mia at the SMS login: her picture fetched, its code not sent yet.
+    StudentApis *s = StudentApis::instance();
+    QObject parent;
+    const QString mobile = QStringLiteral("15500000001");
+    QVERIFY(!fetchPicture().isEmpty());
+
+    // 300 pictures fetched without a cookie, from other addresses.
+    QList<QByteArray> flood;
+    for (int i = 0; i < 300; ++i) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + i % callers));
+        flood << openedSession(callFrom(from, port, "GET", "/PTV1/Public/verify"));
+        QVERIFY2(!flood.last().isEmpty(), qPrintable(QStringLiteral("call %1 from %2").arg(i).arg(from.toString())));
+    }
+
+    // Her session still holds its code: the SMS is sent and her login by SMS code goes through.
+    QVERIFY(await(s->sendVerificationCode4Login(&parent, mobile, kPictureCode)).succeeded);
+    QVERIFY(await(s->loginBySms(&parent, QStringLiteral("246810"))).succeeded);
+    // The flood's own newest session keeps its code, its first is gone with its code.
+    const QByteArray smsStep = "mobile=15500000002&verify=" + kPictureCode.toLatin1();
+    const QHostAddress lastCaller(QStringLiteral("127.0.0.%1").arg(2 + 299 % callers));
+    QVERIFY(callFrom(lastCaller, port, "POST", "/PTV1/Sms/sendVerificationCode4Login", flood.last(), smsStep)
+                .contains("\"errorCode\":200"));
+    QVERIFY(callFrom(QHostAddress(QStringLiteral("127.0.0.2")), port, "POST", "/PTV1/Sms/sendVerificationCode4Login",
+        flood.first(), smsStep)
+                .contains("\"errorCode\":410"));
 }
 
 void TestApiServer::lineTestFailsOnceInSix()

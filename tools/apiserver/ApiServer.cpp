@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -57,6 +59,15 @@ QString newSessionId()
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+}
+
+// Who made a call, for bounding what one caller may open: the connection's peer address, never a header the
+// caller writes itself.
+QString callerOf(const HttpRecordedRequest &request)
+{
+    bool isV4 = false;
+    const quint32 v4 = request.peerAddress.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : request.peerAddress.toString();
 }
 
 } // namespace
@@ -241,7 +252,7 @@ HttpCannedAnswer ApiServer::dispatch(
         qInfo().noquote() << request.method << request.path << "-> 405";
         return HttpCannedAnswer::text("method not allowed", 405).withHeader("Allow", method);
     }
-    Call call {request, {}, QString(), nullptr, QByteArray()};
+    Call call {request, callerOf(request), {}, QString(), nullptr, QByteArray()};
     for (const auto &item : request.queryItems())
         call.params.insert(item.first, item.second);
     for (const auto &field : request.formFields)
@@ -324,6 +335,53 @@ int ApiServer::forgetLeastUsed(const std::function<bool(const Session &)> &match
     return excess;
 }
 
+void ApiServer::makeRoomWithoutUser(const QString &caller)
+{
+    const int perCaller = qMax(1, m_limits.anonymousSessionsPerCaller);
+    const int own = forgetLeastUsed(
+        [&caller](const Session &s) { return s.userId.isEmpty() && s.caller == caller; }, perCaller - 1);
+    if (own > 0)
+        qInfo().noquote() << QStringLiteral("%1 sessions without a user of caller %2 ended (at most %3 a caller)")
+                                 .arg(own)
+                                 .arg(caller)
+                                 .arg(perCaller);
+    QHash<QString, int> held; // sessions without a user, by caller
+    int total = 0;
+    for (const Session &session : qAsConst(m_sessions)) {
+        if (session.userId.isEmpty()) {
+            ++held[session.caller];
+            ++total;
+        }
+    }
+    int others = 0;
+    while (total >= qMax(1, m_limits.anonymousSessions)) {
+        int most = 0;
+        for (const int count : qAsConst(held))
+            most = qMax(most, count);
+        // The caller counts the session it opens: its own give way unless another caller holds more.
+        const bool ownGive = held.value(caller) > 0 && held.value(caller) + 1 >= most;
+        QString oldest;
+        quint64 oldestUse = std::numeric_limits<quint64>::max();
+        for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+            const bool gives
+                = it->userId.isEmpty() && (ownGive ? it->caller == caller : held.value(it->caller) == most);
+            if (gives && it->useOrder < oldestUse) {
+                oldest = it.key();
+                oldestUse = it->useOrder;
+            }
+        }
+        if (oldest.isNull())
+            break;
+        --held[m_sessions.take(oldest).caller];
+        --total;
+        ++others;
+    }
+    if (others > 0)
+        qInfo().noquote() << QStringLiteral("%1 sessions without a user ended (at most %2 kept in all)")
+                                 .arg(others)
+                                 .arg(m_limits.anonymousSessions);
+}
+
 ApiServer::Session &ApiServer::openSession(Call &call)
 {
     if (call.session)
@@ -331,16 +389,12 @@ ApiServer::Session &ApiServer::openSession(Call &call)
     // Anyone may open a session (a picture or an SMS code request does): the expired ones go first, and
     // a caller without a cookie, over and over, only ever replaces sessions that have no user.
     forgetExpiredSessions();
-    const int dropped
-        = forgetLeastUsed([](const Session &s) { return s.userId.isEmpty(); }, qMax(0, m_limits.anonymousSessions - 1));
-    if (dropped > 0)
-        qInfo().noquote() << QStringLiteral("%1 sessions without a user ended (at most %2 kept)")
-                                 .arg(dropped)
-                                 .arg(m_limits.anonymousSessions);
+    makeRoomWithoutUser(call.caller);
     call.sessionId = newSessionId();
     call.session = &m_sessions[call.sessionId];
     call.session->lastUsedSecs = nowSecs();
     call.session->useOrder = ++m_uses;
+    call.session->caller = call.caller;
     call.setCookie = "PHPSESSID=" + call.sessionId.toLatin1() + "; path=/; HttpOnly";
     return *call.session;
 }
@@ -520,7 +574,7 @@ void ApiServer::addVerifyPictureRoute()
     m_server->route(QStringLiteral("/PTV1/Public/verify"), [this](const HttpRecordedRequest &request) {
         if (request.method != "GET")
             return HttpCannedAnswer::text("method not allowed", 405).withHeader("Allow", "GET");
-        Call call {request, {}, QString(), nullptr, QByteArray()};
+        Call call {request, callerOf(request), {}, QString(), nullptr, QByteArray()};
         const QString sessionId = QString::fromLatin1(request.cookie("PHPSESSID"));
         if (Session *session = liveSession(sessionId)) {
             call.sessionId = sessionId;

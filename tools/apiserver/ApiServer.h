@@ -30,8 +30,12 @@ struct ApiServerLimits
     // binding line; five cover the devices of a family (the child's computer, a parent's, a second one).
     int sessionsPerUser = 5;
     // Sessions without a user (a picture code, an SMS step before login), which any caller opens without a
-    // cookie: beyond these the one unused the longest ends.
+    // cookie. A caller (a peer address) keeps at most anonymousSessionsPerCaller of them: beyond that its own one
+    // unused the longest ends, so calling over and over ends nobody else's. All callers together keep at most
+    // anonymousSessions: beyond that a session of the caller holding the most ends. 16 a caller leave room for
+    // the login windows of a family behind one address (and of every program on a developer's machine).
     int anonymousSessions = 256;
+    int anonymousSessionsPerCaller = 16;
 };
 
 // Sessions live in memory: a login sets the PHPSESSID cookie and later calls are answered for its
@@ -89,6 +93,7 @@ private:
         QString pendingAction; // "reg" or "reset_pwd" after a registration or reset check, else empty
         bool smsSent = false; // the SMS code of pendingAction was asked for
         QString pictureCode; // the code of the last picture fetched; good for one check
+        QString caller; // the peer address of the call that opened the session
         qint64 lastUsedSecs = 0;
         quint64 loginOrder = 0; // later logins have higher numbers
         quint64 useOrder = 0; // each use takes the next number: the lowest is the one unused the longest
@@ -97,6 +102,7 @@ private:
     struct Call
     {
         const HttpRecordedRequest &request;
+        QString caller; // the peer address
         QHash<QString, QString> params;
         QString sessionId;
         Session *session = nullptr;
@@ -125,6 +131,8 @@ private:
     // Forgets the sessions that match, unused the longest first, until at most keep of them are left (the
     // broker is not told); how many went.
     int forgetLeastUsed(const std::function<bool(const Session &)> &matches, int keep);
+    // Makes room for one more session without a user, opened by caller, within both bounds of ApiServerLimits.
+    void makeRoomWithoutUser(const QString &caller);
     void addAccountRoutes();
     void addVerifyPictureRoute();
     // Whether the call's "verify" is the code of the session's last picture; the code is used up either way.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -30,6 +31,7 @@ struct HttpRecordedRequest
     QList<QPair<QByteArray, QByteArray>> headers; // as sent, in order
     QByteArray body;
     bool isTls = false;
+    QHostAddress peerAddress; // the address the connection came from
     // Decoded name/value pairs of an application/x-www-form-urlencoded body, in body order.
     QList<QPair<QString, QString>> formFields;
     QList<HttpRecordedPart> parts;

@@ -336,6 +336,7 @@ void LocalHttpServer::processBuffer(QTcpSocket *socket)
             return;
         }
         request.isTls = isTls();
+        request.peerAddress = socket->peerAddress();
         if (m_recordRequests)
             m_requests.append(request);
         emit requestReceived(request);
