@@ -1,11 +1,11 @@
 #include "sender_rules.h"
 
-#include <cjson/cJSON.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -293,83 +293,509 @@ bool pelto_is_checked_topic(const char *topic)
     return pelto_topic_kind_of(topic) != PELTO_TOPIC_FREE;
 }
 
-/* Whether the payload holds a NUL, raw or as the escape \u0000 (either case of the u): our messages never
- * carry one, and a C reader would end the text there while the clients' reader goes on. */
-static bool holds_nul(const char *text, size_t length)
+/* The plugin reads a message strictly as the standard writes JSON (RFC 8259), and no further: whatever it passes,
+ * every reader that keeps to the standard reads alike, and the clients, which read the same texts, read no other
+ * sender. A reader more lenient than the clients' would pass spellings that it reads as the writer's id and another
+ * reader as someone else's (a malformed \u escape read as a NUL, a control byte taken for white space). It
+ * allocates nothing and decodes only the few values it compares. */
+
+/* Far deeper than any message of ours nests, and far below the depth where the clients' parser gives up (1024). */
+enum
 {
-    if (memchr(text, '\0', length) != NULL)
-        return true;
-    for (const char *at = text; (at = memchr(at, '\\', (size_t)(text + length - at))) != NULL; ++at) {
-        if (text + length - at >= 6 && (at[1] == 'u' || at[1] == 'U') && memcmp(at + 2, "0000", 4) == 0)
-            return true;
+    kMaxDepth = 256,
+};
+
+/* Numbers whose size no double holds, or holds only with lost precision, read differently from reader to reader
+ * (infinity, zero, a refusal): a value of 1e308 or more, or a nonzero one below 1e-307, is refused. */
+enum
+{
+    kMaxDecimalExponent = 308,
+    kMinDecimalExponent = -307,
+};
+
+/* Compares a decoded text with an expected one as its bytes come, without keeping them. */
+struct text_match
+{
+    const char *want; /* NULL: matches nothing */
+    size_t length;
+    size_t at;
+    bool same;
+};
+
+static void match_begin(struct text_match *match, const char *want)
+{
+    match->want = want;
+    match->length = want ? strlen(want) : 0;
+    match->at = 0;
+    match->same = want != NULL;
+}
+
+static bool match_end(const struct text_match *match)
+{
+    return match->same && match->at == match->length;
+}
+
+/* The texts a string being read is compared with. */
+struct matches
+{
+    struct text_match *items;
+    size_t count;
+};
+
+static void match_byte(const struct matches *to, unsigned char byte)
+{
+    for (size_t i = 0; i < to->count; ++i) {
+        struct text_match *match = &to->items[i];
+        if (match->same && match->at < match->length && (unsigned char)match->want[match->at] == byte)
+            ++match->at;
+        else
+            match->same = false;
     }
+}
+
+/* What the message's envelope says, as far as the rules look. */
+struct envelope
+{
+    int senders; /* top-level "sender" keys */
+    bool sender_text; /* the (last) sender is a string */
+    bool sender_expected; /* ... and it is the expected id */
+    int datas; /* top-level "data" keys */
+    bool data_object;
+    int user_ids; /* "user_id" keys of the data objects */
+    bool user_id_text;
+    bool user_id_expected;
+};
+
+struct reader
+{
+    const unsigned char *at;
+    const unsigned char *end;
+    const char *expected;
+    struct envelope found;
+    enum pelto_sender_verdict failure; /* NOT_JSON or NUL once reading failed */
+};
+
+/* Where a value sits: the roles whose values the rules compare. */
+enum place
+{
+    PLACE_OTHER = 0,
+    PLACE_TOP, /* the message's object */
+    PLACE_SENDER, /* the value of the top-level "sender" */
+    PLACE_DATA, /* the value of the top-level "data" */
+    PLACE_USER_ID, /* the value of a "user_id" of the data */
+};
+
+static bool fail(struct reader *r, enum pelto_sender_verdict why)
+{
+    if (r->failure == PELTO_SENDER_OK)
+        r->failure = why;
     return false;
 }
 
-/* Parses one JSON object and finds its one top-level "sender"; the verdict, with *root to be deleted. */
-static enum pelto_sender_verdict read_envelope(const void *payload, size_t length, cJSON **root, const cJSON **sender)
+/* Only the four white-space bytes of the standard: a reader that takes a control byte for white space reads
+ * texts the others refuse. */
+static void skip_space(struct reader *r)
 {
-    *root = NULL;
-    *sender = NULL;
+    while (r->at < r->end && (*r->at == ' ' || *r->at == '\t' || *r->at == '\n' || *r->at == '\r'))
+        ++r->at;
+}
+
+static int hex_digit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/* Reads "\uXXXX" at r->at (the backslash): exactly four hex digits. */
+static bool read_unit(struct reader *r, unsigned *unit)
+{
+    if (r->end - r->at < 6 || r->at[0] != '\\' || r->at[1] != 'u')
+        return false;
+    unsigned value = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int digit = hex_digit(r->at[i]);
+        if (digit < 0)
+            return false;
+        value = value * 16 + (unsigned)digit;
+    }
+    r->at += 6;
+    *unit = value;
+    return true;
+}
+
+static void match_code_point(const struct matches *match, unsigned point)
+{
+    if (point < 0x80) {
+        match_byte(match, (unsigned char)point);
+    } else if (point < 0x800) {
+        match_byte(match, (unsigned char)(0xc0 | (point >> 6)));
+        match_byte(match, (unsigned char)(0x80 | (point & 0x3f)));
+    } else if (point < 0x10000) {
+        match_byte(match, (unsigned char)(0xe0 | (point >> 12)));
+        match_byte(match, (unsigned char)(0x80 | ((point >> 6) & 0x3f)));
+        match_byte(match, (unsigned char)(0x80 | (point & 0x3f)));
+    } else {
+        match_byte(match, (unsigned char)(0xf0 | (point >> 18)));
+        match_byte(match, (unsigned char)(0x80 | ((point >> 12) & 0x3f)));
+        match_byte(match, (unsigned char)(0x80 | ((point >> 6) & 0x3f)));
+        match_byte(match, (unsigned char)(0x80 | (point & 0x3f)));
+    }
+}
+
+/* The length of the well-formed UTF-8 sequence at r->at (its first byte 0x80 or above), 0 for none: no overlong
+ * form, no surrogate, nothing above U+10FFFF. */
+static size_t utf8_length(const struct reader *r)
+{
+    const unsigned char *s = r->at;
+    const size_t left = (size_t)(r->end - s);
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    size_t length;
+    if (s[0] >= 0xc2 && s[0] <= 0xdf) {
+        length = 2;
+    } else if (s[0] >= 0xe0 && s[0] <= 0xef) {
+        length = 3;
+        if (s[0] == 0xe0)
+            low = 0xa0;
+        else if (s[0] == 0xed)
+            high = 0x9f;
+    } else if (s[0] >= 0xf0 && s[0] <= 0xf4) {
+        length = 4;
+        if (s[0] == 0xf0)
+            low = 0x90;
+        else if (s[0] == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (left < length || s[1] < low || s[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (s[i] < 0x80 || s[i] > 0xbf)
+            return 0;
+    }
+    return length;
+}
+
+/* Reads the string at r->at (its opening quote), handing its decoded UTF-8 to match (which may be NULL). A raw
+ * control byte, an escape the standard does not have, a \u without four hex digits, a surrogate that is not
+ * half of a pair and malformed UTF-8 are refused; so is a NUL, raw or escaped, at which a C reader would end
+ * the text while the others read on. */
+static bool read_string(struct reader *r, const struct matches *match)
+{
+    ++r->at;
+    while (r->at < r->end) {
+        /* Most of a long text is plain ASCII that nothing compares: passed over in a tight loop. */
+        if (match->count == 0) {
+            while (r->at < r->end && *r->at >= 0x20 && *r->at < 0x80 && *r->at != '"' && *r->at != '\\')
+                ++r->at;
+            if (r->at == r->end)
+                break;
+        }
+        const unsigned char c = *r->at;
+        if (c == '"') {
+            ++r->at;
+            return true;
+        }
+        if (c == '\0')
+            return fail(r, PELTO_SENDER_NUL);
+        if (c < 0x20)
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        if (c >= 0x80) {
+            const size_t length = utf8_length(r);
+            if (length == 0)
+                return fail(r, PELTO_SENDER_NOT_JSON);
+            for (size_t i = 0; i < length; ++i)
+                match_byte(match, r->at[i]);
+            r->at += length;
+            continue;
+        }
+        if (c != '\\') {
+            match_byte(match, c);
+            ++r->at;
+            continue;
+        }
+        if (r->end - r->at < 2)
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        static const char kEscapes[] = "\"\\/bfnrt";
+        static const char kMeanings[] = "\"\\/\b\f\n\r\t";
+        const char *escape = r->at[1] != '\0' ? strchr(kEscapes, r->at[1]) : NULL;
+        if (escape) {
+            match_byte(match, (unsigned char)kMeanings[escape - kEscapes]);
+            r->at += 2;
+            continue;
+        }
+        unsigned unit = 0;
+        if (!read_unit(r, &unit))
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        if (unit == 0)
+            return fail(r, PELTO_SENDER_NUL);
+        if (unit >= 0xdc00 && unit <= 0xdfff)
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        if (unit >= 0xd800 && unit <= 0xdbff) {
+            unsigned second = 0;
+            if (!read_unit(r, &second) || second < 0xdc00 || second > 0xdfff)
+                return fail(r, PELTO_SENDER_NOT_JSON);
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (second - 0xdc00);
+        }
+        match_code_point(match, unit);
+    }
+    return fail(r, PELTO_SENDER_NOT_JSON);
+}
+
+static bool is_digit(const struct reader *r)
+{
+    return r->at < r->end && *r->at >= '0' && *r->at <= '9';
+}
+
+/* -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, of a size a double holds. */
+static bool read_number(struct reader *r)
+{
+    if (r->at < r->end && *r->at == '-')
+        ++r->at;
+    if (!is_digit(r))
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    /* The value is 0.d... times 10 to this power, d its first nonzero digit. */
+    long long power = 0;
+    bool nonzero = false;
+    if (*r->at == '0') {
+        ++r->at;
+        if (is_digit(r))
+            return fail(r, PELTO_SENDER_NOT_JSON);
+    } else {
+        nonzero = true;
+        for (; is_digit(r); ++r->at) {
+            if (power < INT_MAX)
+                ++power;
+        }
+    }
+    if (r->at < r->end && *r->at == '.') {
+        ++r->at;
+        if (!is_digit(r))
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        for (; is_digit(r); ++r->at) {
+            if (nonzero)
+                continue;
+            if (*r->at != '0')
+                nonzero = true;
+            else if (power > -INT_MAX)
+                --power;
+        }
+    }
+    if (r->at < r->end && (*r->at == 'e' || *r->at == 'E')) {
+        ++r->at;
+        bool negative = false;
+        if (r->at < r->end && (*r->at == '+' || *r->at == '-'))
+            negative = *r->at++ == '-';
+        if (!is_digit(r))
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        long long exponent = 0;
+        for (; is_digit(r); ++r->at) {
+            if (exponent < INT_MAX)
+                exponent = exponent * 10 + (*r->at - '0');
+        }
+        power += negative ? -exponent : exponent;
+    }
+    /* 1e308 or more, or below 1e-307. */
+    if (nonzero && (power > kMaxDecimalExponent || power <= kMinDecimalExponent))
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    return true;
+}
+
+static bool read_word(struct reader *r, const char *word)
+{
+    const size_t length = strlen(word);
+    if ((size_t)(r->end - r->at) < length || memcmp(r->at, word, length) != 0)
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    r->at += length;
+    return true;
+}
+
+static bool read_value(struct reader *r, int depth, enum place place);
+
+/* Reads the object at r->at (its opening brace). */
+static bool read_object(struct reader *r, int depth, enum place place)
+{
+    if (depth > kMaxDepth)
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    ++r->at;
+    skip_space(r);
+    if (r->at < r->end && *r->at == '}') {
+        ++r->at;
+        return true;
+    }
+    for (;;) {
+        if (r->at >= r->end || *r->at != '"')
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        /* Keys are compared as decoded: "\u0073ender" is "sender" to every reader. */
+        struct text_match names[2];
+        struct matches keys = {names, 0};
+        if (place == PLACE_TOP) {
+            match_begin(&names[0], "sender");
+            match_begin(&names[1], "data");
+            keys.count = 2;
+        } else if (place == PLACE_DATA) {
+            match_begin(&names[0], "user_id");
+            keys.count = 1;
+        }
+        if (!read_string(r, &keys))
+            return false;
+        skip_space(r);
+        if (r->at >= r->end || *r->at != ':')
+            return fail(r, PELTO_SENDER_NOT_JSON);
+        ++r->at;
+        skip_space(r);
+        enum place inner = PLACE_OTHER;
+        if (place == PLACE_TOP && match_end(&names[0]))
+            inner = PLACE_SENDER;
+        else if (place == PLACE_TOP && match_end(&names[1]))
+            inner = PLACE_DATA;
+        else if (place == PLACE_DATA && match_end(&names[0]))
+            inner = PLACE_USER_ID;
+        if (!read_value(r, depth, inner))
+            return false;
+        skip_space(r);
+        if (r->at < r->end && *r->at == ',') {
+            ++r->at;
+            skip_space(r);
+            continue;
+        }
+        if (r->at < r->end && *r->at == '}') {
+            ++r->at;
+            return true;
+        }
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    }
+}
+
+static bool read_array(struct reader *r, int depth)
+{
+    if (depth > kMaxDepth)
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    ++r->at;
+    skip_space(r);
+    if (r->at < r->end && *r->at == ']') {
+        ++r->at;
+        return true;
+    }
+    for (;;) {
+        if (!read_value(r, depth, PLACE_OTHER))
+            return false;
+        skip_space(r);
+        if (r->at < r->end && *r->at == ',') {
+            ++r->at;
+            skip_space(r);
+            continue;
+        }
+        if (r->at < r->end && *r->at == ']') {
+            ++r->at;
+            return true;
+        }
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    }
+}
+
+/* Reads the value at r->at (white space before it already skipped) at the depth of the container holding it. */
+static bool read_value(struct reader *r, int depth, enum place place)
+{
+    if (r->at >= r->end)
+        return fail(r, PELTO_SENDER_NOT_JSON);
+    const unsigned char c = *r->at;
+    struct envelope *found = &r->found;
+    if (place == PLACE_SENDER) {
+        ++found->senders;
+        found->sender_text = c == '"';
+        found->sender_expected = false;
+    } else if (place == PLACE_DATA) {
+        ++found->datas;
+        found->data_object = c == '{';
+    } else if (place == PLACE_USER_ID) {
+        ++found->user_ids;
+        found->user_id_text = c == '"';
+        found->user_id_expected = false;
+    }
+    switch (c) {
+    case '{':
+        return read_object(r, depth + 1, place == PLACE_TOP || place == PLACE_DATA ? place : PLACE_OTHER);
+    case '[':
+        return read_array(r, depth + 1);
+    case '"': {
+        struct text_match value;
+        const bool compared = place == PLACE_SENDER || place == PLACE_USER_ID;
+        match_begin(&value, r->expected);
+        const struct matches to = {&value, compared ? 1 : 0};
+        if (!read_string(r, &to))
+            return false;
+        if (place == PLACE_SENDER)
+            found->sender_expected = match_end(&value);
+        else if (place == PLACE_USER_ID)
+            found->user_id_expected = match_end(&value);
+        return true;
+    }
+    case 't':
+        return read_word(r, "true");
+    case 'f':
+        return read_word(r, "false");
+    case 'n':
+        return read_word(r, "null");
+    default:
+        return read_number(r);
+    }
+}
+
+/* Reads the message as one JSON object and what its envelope says; PELTO_SENDER_OK, NOT_JSON or NUL. */
+static enum pelto_sender_verdict read_message(
+    const void *payload, size_t length, const char *expected, struct envelope *found)
+{
+    memset(found, 0, sizeof(*found));
     if (!payload || length == 0)
         return PELTO_SENDER_NOT_JSON;
-    const char *text = payload;
-    if (holds_nul(text, length))
+    /* A raw NUL anywhere, even where the text is broken anyway: readers differ on where a text ends. */
+    if (memchr(payload, '\0', length) != NULL)
         return PELTO_SENDER_NUL;
-    const char *end = NULL;
-    /* The payload is not NUL-terminated: the parser gets its length, and only white space may follow. */
-    *root = cJSON_ParseWithLengthOpts(text, length, &end, false);
-    if (!*root)
+    struct reader r;
+    memset(&r, 0, sizeof(r));
+    r.at = payload;
+    r.end = r.at + length;
+    r.expected = expected;
+    r.failure = PELTO_SENDER_OK;
+    /* A byte order mark before the text: the standard lets a reader pass over it, and the clients do. */
+    if (length >= 3 && r.at[0] == 0xef && r.at[1] == 0xbb && r.at[2] == 0xbf)
+        r.at += 3;
+    skip_space(&r);
+    if (r.at >= r.end || *r.at != '{')
         return PELTO_SENDER_NOT_JSON;
-    for (const char *rest = end; rest && rest < text + length; ++rest) {
-        if (!isspace((unsigned char)*rest))
-            return PELTO_SENDER_NOT_JSON;
-    }
-    if (!cJSON_IsObject(*root))
+    if (!read_value(&r, 0, PLACE_TOP))
+        return r.failure;
+    /* Nothing but white space after the object. */
+    skip_space(&r);
+    if (r.at != r.end)
         return PELTO_SENDER_NOT_JSON;
-    for (const cJSON *item = (*root)->child; item; item = item->next) {
-        /* Key comparison as the client's reader does it: exact, after escapes are decoded. */
-        if (!item->string || strcmp(item->string, "sender") != 0)
-            continue;
-        if (*sender)
-            return PELTO_SENDER_REPEATED;
-        *sender = item;
-    }
-    if (!*sender || !cJSON_IsString(*sender) || !(*sender)->valuestring)
-        return PELTO_SENDER_MISSING;
+    *found = r.found;
     return PELTO_SENDER_OK;
 }
 
-/* Whether a decoded text is exactly the expected id. No NUL gets past read_envelope, so the decoded text
- * ends where its C string ends and strcmp compares all of it. */
-static bool is_expected(const char *text, const char *expected)
+/* The verdict on the top-level sender of a message that read. */
+static enum pelto_sender_verdict sender_verdict(const struct envelope *found)
 {
-    return text && expected && strcmp(text, expected) == 0;
+    /* Readers differ on which of two keys counts. */
+    if (found->senders > 1)
+        return PELTO_SENDER_REPEATED;
+    if (found->senders == 0 || !found->sender_text)
+        return PELTO_SENDER_MISSING;
+    return found->sender_expected ? PELTO_SENDER_OK : PELTO_SENDER_OTHER;
 }
 
 enum pelto_sender_verdict pelto_check_sender(const void *payload, size_t length, const char *expected)
 {
-    cJSON *root = NULL;
-    const cJSON *sender = NULL;
-    enum pelto_sender_verdict verdict = read_envelope(payload, length, &root, &sender);
-    if (verdict == PELTO_SENDER_OK && !is_expected(sender->valuestring, expected))
-        verdict = PELTO_SENDER_OTHER;
-    cJSON_Delete(root);
-    return verdict;
-}
-
-/* The object's one item of the key (NULL when there is none); false when the key is there twice. */
-static bool unique_item(const cJSON *object, const char *key, const cJSON **found)
-{
-    *found = NULL;
-    for (const cJSON *item = object->child; item; item = item->next) {
-        if (!item->string || strcmp(item->string, key) != 0)
-            continue;
-        if (*found)
-            return false;
-        *found = item;
-    }
-    return true;
+    struct envelope found;
+    const enum pelto_sender_verdict verdict = read_message(payload, length, expected, &found);
+    return verdict != PELTO_SENDER_OK ? verdict : sender_verdict(&found);
 }
 
 enum pelto_sender_verdict pelto_check_write(
@@ -378,23 +804,20 @@ enum pelto_sender_verdict pelto_check_write(
     const enum pelto_topic_kind kind = pelto_topic_kind_of(topic);
     if (kind == PELTO_TOPIC_FREE)
         return PELTO_SENDER_OK;
-    /* A retained presence or command would reach every member who subscribes later, long after it was said. */
-    if (kind == PELTO_TOPIC_CLASS && retain)
+    /* A retained message would reach everyone who subscribes later, long after it was said: a member's leave
+     * at each re-entry, a report or heartbeat at each start of the service. Ours are never retained. */
+    if (retain)
         return PELTO_SENDER_RETAINED;
-    cJSON *root = NULL;
-    const cJSON *sender = NULL;
-    enum pelto_sender_verdict verdict = read_envelope(payload, length, &root, &sender);
-    if (verdict == PELTO_SENDER_OK && !is_expected(sender->valuestring, expected))
-        verdict = PELTO_SENDER_OTHER;
-    if (verdict == PELTO_SENDER_OK && kind == PELTO_TOPIC_HEARTBEAT) {
-        /* The service counts the class time of the heartbeat's user_id; a key twice reads two ways. */
-        const cJSON *data = NULL;
-        const cJSON *user = NULL;
-        if (!unique_item(root, "data", &data) || !cJSON_IsObject(data) || !unique_item(data, "user_id", &user)
-            || !cJSON_IsString(user) || !is_expected(user->valuestring, expected))
-            verdict = PELTO_SENDER_OTHER_USER;
-    }
-    cJSON_Delete(root);
+    struct envelope found;
+    enum pelto_sender_verdict verdict = read_message(payload, length, expected, &found);
+    if (verdict == PELTO_SENDER_OK)
+        verdict = sender_verdict(&found);
+    /* The service counts the class time of the heartbeat's data.user_id: one data object with one user_id, the
+     * writer's own. */
+    if (verdict == PELTO_SENDER_OK && kind == PELTO_TOPIC_HEARTBEAT
+        && (found.datas != 1 || !found.data_object || found.user_ids != 1 || !found.user_id_text
+            || !found.user_id_expected))
+        verdict = PELTO_SENDER_OTHER_USER;
     return verdict;
 }
 
@@ -404,7 +827,7 @@ const char *pelto_sender_verdict_text(enum pelto_sender_verdict verdict)
     case PELTO_SENDER_OK:
         return "own id";
     case PELTO_SENDER_NOT_JSON:
-        return "not a JSON object";
+        return "not one JSON object by the standard";
     case PELTO_SENDER_MISSING:
         return "no sender";
     case PELTO_SENDER_REPEATED:

@@ -66,19 +66,24 @@ bool pelto_is_checked_topic(const char *topic);
 enum pelto_sender_verdict
 {
     PELTO_SENDER_OK = 0,
-    PELTO_SENDER_NOT_JSON, /* not one JSON object */
+    PELTO_SENDER_NOT_JSON, /* not one JSON object as the standard (RFC 8259) writes it */
     PELTO_SENDER_MISSING, /* no "sender", or not a string */
     PELTO_SENDER_REPEATED, /* more than one "sender" key: readers differ on which one counts */
     PELTO_SENDER_OTHER, /* a sender other than the expected id */
-    PELTO_SENDER_NUL, /* a NUL character, raw or escaped: readers differ on where a text ends */
-    PELTO_SENDER_RETAINED, /* a retained message on a class or peer topic */
+    PELTO_SENDER_NUL, /* a NUL character, raw or as the escape \u0000: readers differ on where a text ends */
+    PELTO_SENDER_RETAINED, /* a retained message on a checked topic */
     PELTO_SENDER_OTHER_USER, /* a heartbeat whose data's user_id is not the expected id */
 };
 
-/* Checks the message's top-level "sender" against the expected id (NULL: the writer has no id). */
+/* Checks the message's top-level "sender" against the expected id (NULL: the writer has no id). The message is
+ * read strictly by the standard: only space, tab, line feed and carriage return as white space, strings without
+ * raw control characters and with only the standard's escapes, valid UTF-8 and whole surrogate pairs, numbers
+ * by the grammar and zero or from 1e-307 to below 1e308 in size, objects and arrays nested at most 256 deep,
+ * nothing but white space after the object; a byte order mark before it is passed over. Keys and values are
+ * compared as decoded. */
 enum pelto_sender_verdict pelto_check_sender(const void *payload, size_t length, const char *expected);
-/* Everything the broker checks on a write to the topic: nothing on a FREE topic; the sender on the others;
- * no retain on class and peer topics; the data's user_id too on the heartbeat topic. */
+/* Everything the broker checks on a write to the topic: nothing on a FREE topic; on the others no retain and the
+ * sender, and on the heartbeat topic the data's user_id too. */
 enum pelto_sender_verdict pelto_check_write(
     const char *topic, const void *payload, size_t length, bool retain, const char *expected);
 const char *pelto_sender_verdict_text(enum pelto_sender_verdict verdict);
