@@ -11,8 +11,8 @@ packages=(
     ffmpeg
     qtwebengine5-dev libqt5webchannel5-dev
     libpaho-mqtt-dev mosquitto mosquitto-clients
-    # Our broker plugin (tools/brokerplugin): the broker's plugin headers and the JSON reader it uses.
-    mosquitto-dev libmosquitto-dev libcjson-dev
+    # Our broker plugin (tools/brokerplugin): the broker's plugin headers.
+    mosquitto-dev libmosquitto-dev
     zlib1g-dev libminizip-dev libzzip-dev libyuv-dev libpoppler-qt5-dev libxcb1-dev
     # The remembered login digest goes to the desktop's secret store; the keyring daemon serves its test.
     libsecret-1-dev gnome-keyring dbus

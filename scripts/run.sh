@@ -94,9 +94,10 @@ port_accepts() {
 # cookies), id and topics into these files at login and class join and signals the broker to read them
 # again. Our plugin (tools/brokerplugin) lets a user in with any of its live sessions and passes a
 # classroom message only when its sender is the writer's own id; messages longer than the clients
-# accept go nowhere, and a client that does not take its messages has at most 16 MiB of them queued
-# (beyond that its own further messages are dropped, nobody else's). It speaks TLS only, with the
-# certificate of the private CA the API server uses too.
+# accept go nowhere (and a packet larger than the largest message, MQTT 5 properties included, closes
+# its connection), and a client that does not take its messages has at most 2 MiB of them in flight and
+# 16 MiB queued, whatever Receive Maximum it announced (beyond that its own further messages are dropped,
+# nobody else's). It speaks TLS only, with the certificate of the private CA the API server uses too.
 broker_plugin=$build_dir/tools/brokerplugin/pelto_broker_plugin.so
 if [ ! -f "$broker_plugin" ]; then
     echo "the broker plugin $broker_plugin is missing: build first (scripts/build.sh)" >&2
@@ -117,9 +118,11 @@ plugin $broker_plugin
 plugin_opt_bindings $broker_dir/bindings
 acl_file $broker_dir/acl
 message_size_limit 262144
+max_packet_size 266240
 persistence false
 max_queued_messages 100000
 max_queued_bytes 16777216
+max_inflight_bytes 2097152
 log_dest stderr
 set_tcp_nodelay true
 listener $port 127.0.0.1

@@ -109,15 +109,35 @@ void endArrival(void *context)
         r.arrivalsDone.wakeAll();
 }
 
+// Whether the broker's acknowledgement refuses the request (MQTT 5 reason codes from 0x80 on).
+bool isRefusal(int reasonCode)
+{
+    return reasonCode >= MQTTREASONCODE_UNSPECIFIED_ERROR;
+}
+
+QString reasonText(int reasonCode)
+{
+    const char *text = MQTTReasonCode_toString(static_cast<enum MQTTReasonCodes>(reasonCode));
+    return text ? QString::fromUtf8(text) : QString();
+}
+
 int failureCode(const MQTTAsync_failureData5 *data)
 {
-    // A connect the broker refused carries its reason code here.
-    return data ? data->code : -1;
+    if (!data)
+        return -1;
+    // A refused connect carries the broker's reason in the library's code; a refused publish, subscribe or
+    // unsubscribe (the acknowledgement's reason) in the reason code, the library's code left 0.
+    if (isRefusal(data->reasonCode))
+        return data->reasonCode;
+    return data->code;
 }
 
 QString failureMessage(const MQTTAsync_failureData5 *data)
 {
-    return data && data->message ? QString::fromUtf8(data->message) : QString();
+    if (data && data->message)
+        return QString::fromUtf8(data->message);
+    // A broker's refusal comes without a text: its reason's name stands for it.
+    return data && isRefusal(failureCode(data)) ? reasonText(failureCode(data)) : QString();
 }
 
 } // namespace
@@ -319,6 +339,14 @@ void MqttCallbackBridge::onP2pUnsubscribeFailure(void *context, MQTTAsync_failur
 void MqttCallbackBridge::onPublishSuccess(void *context, MQTTAsync_successData5 *data)
 {
     const int token = data ? data->token : 0;
+    // The library reports a PUBACK that refuses the message as a failure; should one come here all the same, the
+    // message did not go.
+    if (data && isRefusal(data->reasonCode)) {
+        const int reason = data->reasonCode;
+        withEntry(context,
+            [&](const Registry::Entry &e) { emit e.sdk->signalSendMsgFailure(token, reason, reasonText(reason)); });
+        return;
+    }
     withEntry(context, [&](const Registry::Entry &e) { emit e.sdk->signalSendMsgSuccess(token); });
 }
 

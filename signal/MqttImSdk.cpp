@@ -5,6 +5,7 @@
 
 #include "core/ActionLog.h"
 #include "core/BuiltinSettings.h"
+#include "core/Clock.h"
 #include "core/DottingLog.h"
 #include "core/EventRecord.h"
 #include "core/GlobalDataMgr.h"
@@ -212,7 +213,11 @@ void MqttImSdk::login(const QString &classId, const QString &uid, const QString 
     m_arrivals.inbox().setOwnId(uid);
     m_userName = ((isStudentRole() ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_")) + uid)
                      .toUtf8();
-    m_password = password.toUtf8();
+    const QByteArray newPassword = password.toUtf8();
+    // The brokers' refusals were of another sign-in: this one is tried at once.
+    if (newPassword != m_password)
+        m_refusals = 0;
+    m_password = newPassword;
 
     qInfo().noquote() << QStringLiteral("newMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
                              .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture))
@@ -243,6 +248,16 @@ void MqttImSdk::loginImpl()
     if (m_isDoingLogin)
         return;
     m_isDoingLogin = true;
+
+    const qint64 hold = connectHoldMs();
+    if (hold > 0) {
+        qInfo().noquote() << QStringLiteral("newMqtt: connect held back %1 ms more, after %2 refusals of the brokers")
+                                 .arg(hold)
+                                 .arg(m_refusals);
+        // Reported after the call returns, as a connect's outcome is.
+        emit signalLoginFailure(kConnectHeldBack, QStringLiteral("held back after the brokers' refusals"));
+        return;
+    }
 
     int rc = kRefusedCode;
     if (m_client && m_client->handle && MqttBroker::hasUserInfo(m_client->serverUri)) {
@@ -313,6 +328,8 @@ void MqttImSdk::loginImpl()
 
 void MqttImSdk::logout()
 {
+    // The class is left or entered anew: the next login is tried at once.
+    m_refusals = 0;
     qInfo().noquote() << QStringLiteral("connectMqtt: start logout, ");
     ActionLog::instance()->actionNormal(QStringLiteral("mqtt_logout_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
@@ -397,24 +414,62 @@ void MqttImSdk::slot_loginSuccess()
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
     EventRecord(241, QStringLiteral("mqtt_login_success")).text(QStringLiteral("room"), m_classId).write();
     GlobalDataMgr::instance()->onMqttLoginOk();
-    m_acceptedPassword = m_client ? m_client->password : m_password;
+    if (m_refusals > 0)
+        qInfo().noquote() << QStringLiteral("newMqtt: a broker let the session in after %1 refusals").arg(m_refusals);
+    m_refusals = 0;
     emit signal_loginSuccess(m_uid);
+}
+
+qint64 MqttImSdk::connectHoldMs() const
+{
+    if (m_refusals == 0)
+        return 0;
+    return qMax<qint64>(0, m_connectNotBeforeMs - Clock::program().monotonicMs());
+}
+
+int MqttImSdk::brokerCount()
+{
+    // A develop build has its one broker.
+    if (apiEnvType() == 0)
+        return 1;
+    return qMax(1, GlobalDataMgr::instance()->mqttAddrList().size());
+}
+
+void MqttImSdk::noteRefusal(int reasonCode)
+{
+    ++m_refusals;
+    // Every broker of the list is tried at the class window's pace; each round they all refused doubles the wait.
+    const int round = qMin((m_refusals - 1) / brokerCount(), 8);
+    const qint64 backOff = qMin(kRefusalBackOffMs << round, kMaxRefusalBackOffMs);
+    // The class window's timer may fire a little early; a reconnect at its own pace is never held back.
+    constexpr qint64 kTimerSlackMs = 500;
+    m_connectNotBeforeMs = Clock::program().monotonicMs() + backOff - kTimerSlackMs;
+    const char *reason = MQTTReasonCode_toString(static_cast<enum MQTTReasonCodes>(reasonCode));
+    qCritical().noquote() << QStringLiteral(
+        "newMqtt: the broker refused the connect of %1: reason 0x%2 (%3), refusal %4 in a row; no proof of another "
+        "device: the brokers are tried in turn, the next connect in %5 ms at the earliest")
+                                 .arg(QString::fromUtf8(m_userName))
+                                 .arg(reasonCode, 2, 16, QLatin1Char('0'))
+                                 .arg(reason ? QString::fromUtf8(reason) : QString())
+                                 .arg(m_refusals)
+                                 .arg(backOff);
 }
 
 void MqttImSdk::slot_loginFailure(int errCode, const QString &errMsg)
 {
-    // The session this client was connected with, refused now: another device of the account holds the broker
-    // (or the session ended). Trying again would only take the broker from that device, or fail for ever.
-    const bool refused
-        = errCode == MQTTREASONCODE_NOT_AUTHORIZED || errCode == MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD;
-    if (refused && m_client && !m_acceptedPassword.isEmpty() && m_client->password == m_acceptedPassword) {
+    if (errCode == kConnectHeldBack) {
+        // Nothing reached a broker: the broker stays, and no failure is recorded beyond the line loginImpl wrote.
         m_isDoingLogout = false;
         m_isLoginInFuture = false;
         m_isDoingLogin = false;
-        reportKicked(QStringLiteral("the session this client was connected with is refused (code %1)").arg(errCode));
+        emit signal_loginFailure(errCode, errMsg);
         return;
     }
     qCritical().noquote() << QString::asprintf("newMqtt:slot_loginFailure, isDoingLogout:%d", int(m_isDoingLogout));
+    // The broker's own refusal (a CONNACK reason): any reason, the password included, may be a passing state of
+    // that broker.
+    if (errCode >= MQTTREASONCODE_UNSPECIFIED_ERROR && !m_isDoingLogout)
+        noteRefusal(errCode);
     if (!m_isDoingLogout)
         GlobalDataMgr::instance()->onMqttLoginFailed();
     m_isDoingLogout = false;
@@ -486,8 +541,14 @@ void MqttImSdk::slot_connectionLost(const QString &lostCause)
 
 void MqttImSdk::slot_disconnected(int reasonCode)
 {
+    // The broker's word that this session is no longer the account's: another connection took it over, or the
+    // broker ended it (a newer sign-in replaced it, or the session ended).
     if (reasonCode == MQTTREASONCODE_SESSION_TAKEN_OVER) {
         reportKicked(QStringLiteral("the broker says another connection took the session over"));
+        return;
+    }
+    if (reasonCode == MQTTREASONCODE_ADMINISTRATIVE_ACTION) {
+        reportKicked(QStringLiteral("the broker ended the session (administrative action)"));
         return;
     }
     // Any other reason (the broker shutting down, a kick, a protocol error) is a lost connection as ever.
@@ -738,6 +799,12 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, const QString &errMs
 {
     qCritical().noquote()
         << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(QString::number(errCode), errMsg);
+    if (errCode >= MQTTREASONCODE_UNSPECIFIED_ERROR) {
+        qCritical().noquote() << QStringLiteral("<SendMqttMsg> the broker refused message token:%1, reason 0x%2 (%3)")
+                                     .arg(token)
+                                     .arg(errCode, 2, 16, QLatin1Char('0'))
+                                     .arg(errMsg);
+    }
     ActionLog::instance()->actionError(QStringLiteral("mqtt_message_send_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId, QString::number(errCode), errMsg));
     emit signal_sendMsgFailure(token, errCode, errMsg);

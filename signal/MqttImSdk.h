@@ -23,9 +23,12 @@ class MsgPacker;
 //
 // One account has one connection to the broker (the client id is the user's): the newest wins. A connection
 // another one of the account replaced is not reported as lost, which the class window would answer by
-// connecting again and taking the broker back, but as signal_onKicked: when the broker says so (an MQTT 5
-// DISCONNECT "session taken over"), or when it refuses the session this client was already connected with
-// (a broker that keeps a replaced device's session out while the newer connection lasts).
+// connecting again and taking the broker back, but as signal_onKicked, on the broker's word only: an MQTT 5
+// DISCONNECT of the live connection with "session taken over" or "administrative action" (the broker ends the
+// connection of a session another sign-in replaced, or that ended). A refused connect proves nothing of the
+// kind (a broker that has not read its users yet, a lagging second broker, a failed password check): it is a
+// failed login, the next broker of the list is tried, and after a round of refusals the next connects wait
+// longer (backing off up to kMaxRefusalBackOffMs), until a broker lets the session in again.
 class MqttImSdk : public QObject
 {
     Q_OBJECT
@@ -88,6 +91,18 @@ public:
     const MqttInbox &inbox() const { return m_arrivals.inbox(); }
     // Tests shorten the quiet time before a catch-up.
     void setCatchUpQuietMs(int ms);
+
+    // After the brokers refused the connect, the earliest next connect: kRefusalBackOffMs after a refusal while the
+    // brokers of the list are tried in turn, twice as long after each round of them refused, at most
+    // kMaxRefusalBackOffMs. A login asked for sooner sends nothing and fails at once with kConnectHeldBack, so
+    // that the class window's reconnect goes on at its own pace and still ends when the class does.
+    static constexpr qint64 kRefusalBackOffMs = 2000;
+    static constexpr qint64 kMaxRefusalBackOffMs = 30000;
+    static constexpr int kConnectHeldBack = -100;
+    // Broker refusals of the connect in a row, since a broker last let this session in.
+    int connectRefusals() const { return m_refusals; }
+    // How long a login now would still be held back (0: it connects).
+    qint64 connectHoldMs() const;
 
     // The envelope packer whose sequence the whole program shares; not owned. Until one is set,
     // the transport packs its presence messages with a packer of its own.
@@ -177,6 +192,10 @@ private:
     void catchUpAfterLoss();
     // Another connection of the account took this one's place.
     void reportKicked(const QString &why);
+    // A broker refused the connect: counted, and the next connect held back.
+    void noteRefusal(int reasonCode);
+    // How many brokers a login may go through in turn.
+    static int brokerCount();
 
     std::unique_ptr<Client> m_client;
     QString m_classId;
@@ -190,8 +209,10 @@ private:
     QByteArray m_serverUri;
     QByteArray m_userName;
     QByteArray m_password;
-    // The password of the last connect the broker accepted: refused later, the session is no longer taken here.
-    QByteArray m_acceptedPassword;
+    // Refused connects since a broker last let this session in; none is tried before m_connectNotBeforeMs
+    // (the program clock's monotonic time).
+    int m_refusals = 0;
+    qint64 m_connectNotBeforeMs = 0;
 
     // The inbox the library's threads fill and the GUI thread empties.
     MqttArrivalTurns m_arrivals;

@@ -339,20 +339,22 @@ void TestClassForgery::secondLoginKeepsTheClass()
                           [&](const QJsonObject &s) { return chatShows(s, chat); }),
         chat));
 
-    // The other device reaches the broker too, which takes Mia's place there for a moment (one client id
-    // a user); once it leaves, her program gets back in with its own, first session.
+    // The other device reaches the broker too and takes Mia's place there (one connection a user, the newest
+    // wins): the broker tells her program so, which closes its class and stays out, instead of taking the
+    // broker back. Her own session is never refused on the way.
     const int logMark = m_servers.brokerLog().size();
     {
         pelto::test::MqttTestPeer parent(QStringLiteral("client_parent"));
         QVERIFY2(parent.connectTo(m_servers.brokerUri(), QStringLiteral("username_student_") + kMiaUid, other),
             qPrintable(parent.errorString()));
+        const auto closed
+            = [](const QJsonObject &s) { return !s.value(QStringLiteral("classWindowOpen")).toBool(true); };
+        QVERIFY(closed(student->awaitState(QStringLiteral("mia-replaced"), closed)));
+        QTRY_VERIFY_WITH_TIMEOUT(student->logged(QStringLiteral("slot_onKicked")), kArrivalMs);
         parent.disconnectFrom();
     }
-    const auto back = [&](const QJsonObject &s) { return joinsOfMia(s) > joinsBefore; };
-    QVERIFY(back(teacher->awaitState(QStringLiteral("mia-back"), back)));
     QVERIFY(!m_servers.brokerLog().mid(logMark).contains(QStringLiteral("refused login")));
-    QVERIFY(
-        student->ask(QStringLiteral("state mia-back")).value("detail").toObject().value("classWindowOpen").toBool());
+    QCOMPARE(joinsOfMia(teacher->ask(QStringLiteral("state after")).value("detail").toObject()), joinsBefore);
 
     QVERIFY(student->stop());
     QVERIFY(teacher->stop());

@@ -17,8 +17,11 @@ namespace {
 
 using namespace e2e;
 
-// The broker's line for a connection that a newer one with the same client id replaces.
+// The broker's lines for a connection that a newer one with the same client id replaces: its own, or the one it
+// writes when the plugin ends that connection for a newer one of another device (a DISCONNECT "administrative
+// action", the older program's news that the account went on elsewhere).
 const QString kReplacedLine = QStringLiteral("already connected, closing old connection");
+const QString kEndedLine = QStringLiteral("been disconnected by administrative action");
 // The plugin's line for a login of a session whose connection a newer one replaced.
 const QString kKeptOutLine
     = QStringLiteral("pelto: refused login of username_student_%1: a newer connection of the user").arg(kMiaUid);
@@ -30,6 +33,11 @@ bool sees(const QJsonObject &state, const QString &uid)
 {
     return strings(state.value(QStringLiteral("presenceJoined"))).contains(uid)
         && state.value(QStringLiteral("classWindowOpen")).toBool();
+}
+
+int replacementsIn(const QString &brokerLog)
+{
+    return brokerLog.count(kReplacedLine) + brokerLog.count(kEndedLine);
 }
 
 int leavesOf(const QJsonObject &state, const QString &uid)
@@ -116,7 +124,7 @@ void TestTwoDevices::newerDeviceTakesTheClass()
     QVERIFY(seesMia(teacher->awaitState(QStringLiteral("mia-first-device"), seesMia)));
     QVERIFY(seesTeacher(first->awaitState(QStringLiteral("first-device-in"), seesTeacher)));
     const int leavesBefore = leavesOf(stateOf(teacher, QStringLiteral("before-second-device")), kMiaUid);
-    const int replacedBefore = m_servers.brokerLog().count(kReplacedLine);
+    const int replacedBefore = replacementsIn(m_servers.brokerLog());
 
     // Mia starts the program on her second computer, which signs in anew and enters the same lesson.
     m_second = m_servers.startMember(QStringLiteral("student"), QStringLiteral("offscreen"), QStringLiteral("second"));
@@ -130,11 +138,14 @@ void TestTwoDevices::newerDeviceTakesTheClass()
     QVERIFY(closed(first->awaitState(QStringLiteral("first-device-replaced"), closed)));
     // The main window's answer to being replaced (the program's message boxes are answered unseen here).
     QTRY_VERIFY_WITH_TIMEOUT(first->logged(QStringLiteral("slot_onKicked")), kArrivalMs);
+    // On the broker's word, which ended that connection: a refused connect is never taken for it.
+    QVERIFY(
+        first->logged(QStringLiteral("newMqtt: the account connected on another device, no reconnect: the broker")));
 
     // Settled: for several reconnect intervals nothing replaces the second device's connection, the first one's
     // session is not tried again, and the teacher sees Mia present, never leaving.
     const QString logAtRest = m_servers.brokerLog();
-    const int replaced = logAtRest.count(kReplacedLine);
+    const int replaced = replacementsIn(logAtRest);
     const int keptOut = logAtRest.count(kKeptOutLine);
     QDeadlineTimer settled(kSettledMs);
     while (!settled.hasExpired()) {
@@ -143,7 +154,7 @@ void TestTwoDevices::newerDeviceTakesTheClass()
         QVERIFY(tileJoined(s, kMiaUid));
         QTest::qWait(100);
     }
-    QCOMPARE(m_servers.brokerLog().count(kReplacedLine), replaced);
+    QCOMPARE(replacementsIn(m_servers.brokerLog()), replaced);
     QCOMPARE(m_servers.brokerLog().count(kKeptOutLine), keptOut);
     // One replacement in all: the second device's connection taking the first one's place.
     QCOMPARE(replaced - replacedBefore, 1);

@@ -257,6 +257,7 @@ private slots:
     void brokerLossAndRelogin();
     void replacedByAnotherDevice_data();
     void replacedByAnotherDevice();
+    void refusalsBackOffThroughTheBrokers();
     void initTwiceKeepsOneConnectionPerSignal();
     void eventsAndActionLines();
     void callbackData_data();
@@ -1038,13 +1039,18 @@ void TestMqttImSdk::replacedByAnotherDevice_data()
     QTest::addColumn<int>("failed");
     const QString none;
     const int taken = MQTTREASONCODE_SESSION_TAKEN_OVER;
+    const int ended = MQTTREASONCODE_ADMINISTRATIVE_ACTION;
     const int refused = MQTTREASONCODE_NOT_AUTHORIZED;
+    const int badPassword = MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD;
     QTest::newRow("the broker says another connection took the session over")
         << 0 << taken << none << -1 << 1 << 0 << 0;
+    QTest::newRow("the broker ends the session (administrative action)") << 0 << ended << none << -1 << 1 << 0 << 0;
     QTest::newRow("the broker shuts down")
         << 0 << int(MQTTREASONCODE_SERVER_SHUTTING_DOWN) << none << -1 << 0 << 1 << 0;
+    // A refusal proves nothing: a broker restarted before it read its users refuses everybody.
     QTest::newRow("closed, then the session it was connected with refused")
-        << 0 << 0 << kCookie << refused << 1 << 1 << 0;
+        << 0 << 0 << kCookie << refused << 0 << 1 << 1;
+    QTest::newRow("closed, then its password refused") << 0 << 0 << kCookie << badPassword << 0 << 1 << 1;
     QTest::newRow("closed, then taken back") << 0 << 0 << kCookie << 0 << 0 << 1 << 0;
     QTest::newRow("closed, then a new sign-in's session refused")
         << 0 << 0 << QStringLiteral("sess-new-sign-in") << refused << 0 << 1 << 1;
@@ -1063,8 +1069,9 @@ void TestMqttImSdk::replacedByAnotherDevice()
 
     ScriptedBroker broker;
     broker.answerNext({firstAnswer, reconnectAnswer});
-    // A second broker listed: a refusal taken for another device's connection moves to no other broker.
-    pointAt({broker.uri(), QStringLiteral("tcp://127.0.0.1:1")});
+    // A second broker listed: a refusal moves on to it, the broker's word that the session is over does not.
+    const QString second = QStringLiteral("tcp://127.0.0.1:1");
+    pointAt({broker.uri(), second});
     QSignalSpy kickedSpy(sdk(), &MqttImSdk::signal_onKicked);
     QSignalSpy lostSpy(sdk(), &MqttImSdk::signal_connectionLost);
     QSignalSpy failedSpy(sdk(), &MqttImSdk::signal_loginFailure);
@@ -1088,11 +1095,98 @@ void TestMqttImSdk::replacedByAnotherDevice()
     QCOMPARE(kickedSpy.count(), kicked);
     QCOMPARE(lostSpy.count(), lost);
     QCOMPARE(failedSpy.count(), failed);
-    if (failed > 0)
-        QCOMPARE(failedSpy.first().at(0).toInt(), int(MQTTREASONCODE_NOT_AUTHORIZED));
+    if (failed > 0) {
+        QCOMPARE(failedSpy.first().at(0).toInt(), reconnectCookie.isEmpty() ? firstAnswer : reconnectAnswer);
+        QCOMPARE(GlobalDataMgr::instance()->currentMqttAddr(), second);
+        QCOMPARE(sdk()->connectRefusals(), 1);
+    }
     if (kicked > 0)
         QCOMPARE(GlobalDataMgr::instance()->currentMqttAddr(), broker.uri());
     QCOMPARE(broker.connects(), reconnectCookie.isEmpty() ? 1 : 2);
+}
+
+void TestMqttImSdk::refusalsBackOffThroughTheBrokers()
+{
+    // Two brokers that refuse every connect, as brokers restarted before they read their users do; the class window's
+    // reconnect runs on a clock the test moves.
+    ScriptedBroker first;
+    ScriptedBroker second;
+    const QList<int> refusals = QVector<int>(12, int(MQTTREASONCODE_NOT_AUTHORIZED)).toList();
+    first.answerNext(refusals);
+    second.answerNext(refusals);
+    pointAt({first.uri(), second.uri()});
+    TestServices::clock().stop();
+    const auto followSystem = qScopeGuard([] { TestServices::clock().followSystem(); });
+    QSignalSpy kicked(sdk(), &MqttImSdk::signal_onKicked);
+    QSignalSpy failed(sdk(), &MqttImSdk::signal_loginFailure);
+    QSignalSpy ok(sdk(), &MqttImSdk::signal_loginSuccess);
+    // As the class window does on each failure: a new client for the current broker, then the login.
+    const auto reconnect = [&] {
+        const int before = failed.count() + ok.count();
+        sdk()->destroyClient();
+        sdk()->init(kUid);
+        sdk()->login(kClassId, kUid, kCookie);
+        return QTest::qWaitFor([&] { return failed.count() + ok.count() > before; }, kWait);
+    };
+
+    // The brokers in turn, each tried 2 s after the last refusal; each round of both refusing doubles the wait, up
+    // to 30 s. A reconnect sooner than that reaches no broker and moves to no other.
+    const QList<qint64> backOffs {2000, 2000, 4000, 4000, 8000, 8000, 16000, 16000, 30000, 30000, 30000};
+    QStringList tried;
+    for (int i = 0; i < backOffs.size(); ++i) {
+        const int connects = first.connects() + second.connects();
+        const QString broker = GlobalDataMgr::instance()->currentMqttAddr();
+        QVERIFY(reconnect());
+        QCOMPARE(failed.last().at(0).toInt(), int(MQTTREASONCODE_NOT_AUTHORIZED));
+        QCOMPARE(first.connects() + second.connects(), connects + 1);
+        tried << (broker == first.uri() ? QStringLiteral("first") : QStringLiteral("second"));
+        QCOMPARE(sdk()->connectRefusals(), i + 1);
+        const qint64 backOff = backOffs.at(i);
+        // The class window waits 2 s: a held reconnect each 2 s, until the wait is over.
+        for (qint64 waited = 2000; waited < backOff; waited += 2000) {
+            TestServices::clock().advance(2000);
+            const QString current = GlobalDataMgr::instance()->currentMqttAddr();
+            QVERIFY(reconnect());
+            QCOMPARE(failed.last().at(0).toInt(), MqttImSdk::kConnectHeldBack);
+            QCOMPARE(first.connects() + second.connects(), connects + 1);
+            QCOMPARE(GlobalDataMgr::instance()->currentMqttAddr(), current);
+        }
+        TestServices::clock().advance(backOff - (backOff / 2000 - 1) * 2000);
+        QCOMPARE(sdk()->connectHoldMs(), qint64(0));
+    }
+    QCOMPARE(tried,
+        QStringList(
+            {"first", "second", "first", "second", "first", "second", "first", "second", "first", "second", "first"}));
+
+    // Back again: the next broker lets the session in, the refusals are forgotten.
+    first.answerNext({});
+    second.answerNext({});
+    QVERIFY(reconnect());
+    QCOMPARE(ok.count(), 1);
+    QCOMPARE(sdk()->connectRefusals(), 0);
+    QCOMPARE(kicked.count(), 0);
+    QVERIFY(m_capture->contains(QStringLiteral("reason 0x87 (Not authorized)")));
+
+    // Refused again: the first reconnect goes out at the usual pace.
+    second.answerNext({int(MQTTREASONCODE_NOT_AUTHORIZED)});
+    first.answerNext({int(MQTTREASONCODE_NOT_AUTHORIZED)});
+    second.closeAll();
+    first.closeAll();
+    QVERIFY(reconnect());
+    QCOMPARE(sdk()->connectRefusals(), 1);
+    QCOMPARE(sdk()->connectHoldMs(), qint64(1500));
+    // A new sign-in, or the class left (a logout), is tried at once.
+    sdk()->logout();
+    QCOMPARE(sdk()->connectHoldMs(), qint64(0));
+    QCOMPARE(sdk()->connectRefusals(), 0);
+    QVERIFY(reconnect());
+    QCOMPARE(sdk()->connectRefusals(), 1);
+    const int connects = first.connects() + second.connects();
+    sdk()->destroyClient();
+    sdk()->init(kUid);
+    sdk()->login(kClassId, kUid, QStringLiteral("sess-new-sign-in"));
+    QTRY_COMPARE_WITH_TIMEOUT(first.connects() + second.connects(), connects + 1, kWait);
+    QCOMPARE(kicked.count(), 0);
 }
 
 void TestMqttImSdk::initTwiceKeepsOneConnectionPerSignal()
@@ -1188,37 +1282,57 @@ void TestMqttImSdk::callbackData_data()
     QTest::addColumn<bool>("withData");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<QVariantList>("args");
+    // The reason code of the broker's acknowledgement; with one, the failure data carry no code and no text of the
+    // library's, as the library hands over a refusal of a publish, subscribe or unsubscribe.
+    QTest::addColumn<int>("reason");
 
     const QString channel = channelTopic();
     const QString peer = p2pTopic(kUid);
     // With data: token 9, code 5, message "refused".
     QTest::newRow("connect failure without data")
-        << "connectFailure" << false << "signalLoginFailure" << QVariantList {-1, QString()};
+        << "connectFailure" << false << "signalLoginFailure" << QVariantList {-1, QString()} << 0;
     QTest::newRow("connect failure") << "connectFailure" << true << "signalLoginFailure"
-                                     << QVariantList {5, QStringLiteral("refused")};
+                                     << QVariantList {5, QStringLiteral("refused")} << 0;
     QTest::newRow("disconnect failure without data")
-        << "disconnectFailure" << false << "signalLogoutFailure" << QVariantList {-1, QString()};
+        << "disconnectFailure" << false << "signalLogoutFailure" << QVariantList {-1, QString()} << 0;
     QTest::newRow("channel subscribe failure without data")
-        << "channelSubscribeFailure" << false << "signalJoinChannelFailure" << QVariantList {channel, -1, QString()};
+        << "channelSubscribeFailure" << false << "signalJoinChannelFailure" << QVariantList {channel, -1, QString()}
+        << 0;
     QTest::newRow("peer subscribe failure") << "p2pSubscribeFailure" << true << "signalJoinChannelFailure"
-                                            << QVariantList {peer, 5, QStringLiteral("refused")};
+                                            << QVariantList {peer, 5, QStringLiteral("refused")} << 0;
     QTest::newRow("channel unsubscribe failure without data")
-        << "channelUnsubscribeFailure" << false << "signalLeaveChannelFailure" << QVariantList {channel, -1, QString()};
+        << "channelUnsubscribeFailure" << false << "signalLeaveChannelFailure" << QVariantList {channel, -1, QString()}
+        << 0;
     QTest::newRow("peer unsubscribe success")
-        << "p2pUnsubscribeSuccess" << false << "signalLeaveChannelSuccess" << QVariantList {peer};
+        << "p2pUnsubscribeSuccess" << false << "signalLeaveChannelSuccess" << QVariantList {peer} << 0;
     QTest::newRow("publish failure without data")
-        << "publishFailure" << false << "signalSendMsgFailure" << QVariantList {0, -1, QString()};
+        << "publishFailure" << false << "signalSendMsgFailure" << QVariantList {0, -1, QString()} << 0;
     QTest::newRow("publish failure") << "publishFailure" << true << "signalSendMsgFailure"
-                                     << QVariantList {9, 5, QStringLiteral("refused")};
+                                     << QVariantList {9, 5, QStringLiteral("refused")} << 0;
     QTest::newRow("publish success without data")
-        << "publishSuccess" << false << "signalSendMsgSuccess" << QVariantList {0};
-    QTest::newRow("publish success") << "publishSuccess" << true << "signalSendMsgSuccess" << QVariantList {9};
+        << "publishSuccess" << false << "signalSendMsgSuccess" << QVariantList {0} << 0;
+    QTest::newRow("publish success") << "publishSuccess" << true << "signalSendMsgSuccess" << QVariantList {9} << 0;
     QTest::newRow("connection lost without cause")
-        << "connectionLost" << false << "signalConnectionLost" << QVariantList {QString()};
+        << "connectionLost" << false << "signalConnectionLost" << QVariantList {QString()} << 0;
     QTest::newRow("connection lost") << "connectionLost" << true << "signalConnectionLost"
-                                     << QVariantList {QStringLiteral("refused")};
+                                     << QVariantList {QStringLiteral("refused")} << 0;
+    QTest::newRow("publish refused by the broker")
+        << "publishFailure" << true << "signalSendMsgFailure"
+        << QVariantList {9, int(MQTTREASONCODE_QUOTA_EXCEEDED), QStringLiteral("Quota exceeded")}
+        << int(MQTTREASONCODE_QUOTA_EXCEEDED);
+    QTest::newRow("publish acknowledged without subscribers")
+        << "publishSuccess" << true << "signalSendMsgSuccess" << QVariantList {9}
+        << int(MQTTREASONCODE_NO_MATCHING_SUBSCRIBERS);
+    QTest::newRow("publish acknowledged as refused")
+        << "publishSuccess" << true << "signalSendMsgFailure"
+        << QVariantList {9, int(MQTTREASONCODE_NOT_AUTHORIZED), QStringLiteral("Not authorized")}
+        << int(MQTTREASONCODE_NOT_AUTHORIZED);
+    QTest::newRow("subscribe refused by the broker")
+        << "channelSubscribeFailure" << true << "signalJoinChannelFailure"
+        << QVariantList {channel, int(MQTTREASONCODE_NOT_AUTHORIZED), QStringLiteral("Not authorized")}
+        << int(MQTTREASONCODE_NOT_AUTHORIZED);
     QTest::newRow("the broker's disconnect")
-        << "disconnected" << true << "signalDisconnected" << QVariantList {int(MQTTREASONCODE_SESSION_TAKEN_OVER)};
+        << "disconnected" << true << "signalDisconnected" << QVariantList {int(MQTTREASONCODE_SESSION_TAKEN_OVER)} << 0;
 }
 
 void TestMqttImSdk::callbackData()
@@ -1227,14 +1341,17 @@ void TestMqttImSdk::callbackData()
     QFETCH(bool, withData);
     QFETCH(QString, signal);
     QFETCH(QVariantList, args);
+    QFETCH(int, reason);
 
     const QByteArray message("refused");
     MQTTAsync_failureData5 failure = MQTTAsync_failureData5_initializer;
     failure.token = 9;
-    failure.code = 5;
-    failure.message = message.constData();
+    failure.code = reason == 0 ? 5 : 0;
+    failure.message = reason == 0 ? message.constData() : nullptr;
+    failure.reasonCode = static_cast<enum MQTTReasonCodes>(reason);
     MQTTAsync_successData5 success = MQTTAsync_successData5_initializer;
     success.token = 9;
+    success.reasonCode = static_cast<enum MQTTReasonCodes>(reason);
     MQTTAsync_failureData5 *failureData = withData ? &failure : nullptr;
     MQTTAsync_successData5 *successData = withData ? &success : nullptr;
     QByteArray cause = message;

@@ -207,12 +207,19 @@ bool MosquittoBroker::writeConfig()
     // the test's, every client reaches every topic.
     out << "acl_file " << (m_aclFile.isEmpty() ? m_dir.filePath(QStringLiteral("open-acl")) : m_aclFile) << "\n";
     out << "message_size_limit " << m_messageSizeLimit << "\n";
+    // The payload limit leaves an MQTT 5 packet's properties out; the packet's own bound holds the largest
+    // message with its topic and headers (and the broker closes a connection that sends more).
+    if (m_messageSizeLimit > 0)
+        out << "max_packet_size " << m_messageSizeLimit + kPacketHeadroom << "\n";
     out << "persistence false\n";
     // The default limit drops messages of a QoS 1 burst. No limit at all (0) would make the broker close
     // a client whose QoS 1 message was refused, so a high one; the bytes a client may have queued are
     // bounded instead, as on a deployment's broker.
     out << "max_queued_messages 100000\n";
     out << "max_queued_bytes " << kMaxQueuedBytes << "\n";
+    // An MQTT 5 client says how many messages it takes unacknowledged (up to 65,535), and those are not
+    // queued: the bytes in flight to one client are bounded too, whatever it announced.
+    out << "max_inflight_bytes " << kMaxInflightBytes << "\n";
     out << "log_dest stderr\n";
     out << "log_type all\n";
     // Small classroom messages go out at once instead of waiting to be coalesced.

@@ -30,8 +30,15 @@ public:
     // What the broker keeps queued for one client (QoS 1 messages it has not taken yet): beyond it, that
     // client's further messages are dropped, so a member who never reads cannot fill the broker's memory.
     static constexpr int kMaxQueuedBytes = 16 * 1024 * 1024;
+    // What the broker sends one client without its acknowledgement, whatever Receive Maximum an MQTT 5
+    // client announced; beyond it messages are queued (within kMaxQueuedBytes).
+    static constexpr int kMaxInflightBytes = 2 * 1024 * 1024;
+    // Room beside the largest message in the broker's bound on a whole packet: its topic and headers, a
+    // connect's names and will; not megabytes of MQTT 5 properties.
+    static constexpr int kPacketHeadroom = 4 * 1024;
     // Set before the first start(). 0: no limit, as a deployment's broker that does not set one (the
-    // clients then drop longer messages themselves).
+    // clients then drop longer messages themselves). A limit bounds the whole packet too, at the limit and
+    // kPacketHeadroom.
     void setMessageSizeLimit(int bytes) { m_messageSizeLimit = bytes; }
 
     // Set before the first start(). A TLS listener on a second port with these PEM files.

@@ -1,9 +1,11 @@
 // The broker plugin's rules alone (what it refuses on which topic, how it reads the binding file) and on a
-// real mosquitto with a binding file written here: any live session of a user gets in, a connection of a
-// session that ended is dropped, a damaged line costs only its user, refusal lines are bounded, a will
-// is checked like a publish (from MQTT 3.1.1 and MQTT 5 clients alike), and a connection that another one of
-// the same user replaces sends no will, its session staying out while the newer connection lasts.
+// real mosquitto with a binding file written here: any live session of a user gets in under the user's own
+// client ids only, a connection of a session that ended is dropped with its will, a damaged line costs only its
+// user, refusal lines are bounded, a will is checked like a publish (from MQTT 3.1.1 and MQTT 5 clients alike),
+// a publish with MQTT 5 properties is refused, and a connection that another one of the same user replaces sends
+// no will, is told so when another device replaced it, and its session stays out while the newer one lasts.
 #include "tests/support/MosquittoBroker.h"
+#include "tests/support/Mqtt5RawClient.h"
 #include "tests/support/MqttTestPeer.h"
 #include "tests/support/TestMain.h"
 #include "tools/brokerplugin/BrokerBindings.h"
@@ -19,12 +21,14 @@
 #include <memory>
 
 using pelto::test::MosquittoBroker;
+using pelto::test::Mqtt5RawClient;
 using pelto::test::MqttTestPeer;
 
 namespace {
 
 const QString kMia = QStringLiteral("username_student_20001");
 const QString kLeo = QStringLiteral("username_student_20002");
+const QString kTeacher = QStringLiteral("username_teacher_30001");
 const QString kTopic = QStringLiteral("tp/pelto/signal/channel/50001/message");
 const int kWait = 10000;
 // The plugin's refusal lines: this many at once, then this many a second.
@@ -72,6 +76,16 @@ private slots:
     void willChecked();
     void replacedConnection_data();
     void replacedConnection();
+    void replacedToldSo_data();
+    void replacedToldSo();
+    void clientIds_data();
+    void clientIds();
+    void propertiesRefused_data();
+    void propertiesRefused();
+    void qos0Refused_data();
+    void qos0Refused();
+    void endedSessionWill_data();
+    void endedSessionWill();
 
 private:
     bool writeBindings(const QByteArray &content);
@@ -104,8 +118,8 @@ void TestBrokerPlugin::writeRules_data()
         << channel << QByteArray(R"({"type":130,"sender":"20001\u0000","data":{}})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped NUL and the teacher's id")
         << channel << QByteArray(R"({"type":130,"sender":"20001\u000030001"})") << false << int(PELTO_SENDER_NUL);
-    QTest::newRow("class: an escaped NUL, upper-case hex u")
-        << channel << QByteArray(R"({"sender":"20001\U0000"})") << false << int(PELTO_SENDER_NUL);
+    QTest::newRow("class: an escaped NUL with an upper-case U, not JSON")
+        << channel << QByteArray(R"({"sender":"20001\U0000"})") << false << int(PELTO_SENDER_NOT_JSON);
     QTest::newRow("class: an escaped NUL in a text of the data")
         << channel << QByteArray(R"({"sender":"20001","data":{"text":"a\u0000b"}})") << false << int(PELTO_SENDER_NUL);
     QTest::newRow("class: an escaped NUL in a second sender's key")
@@ -447,9 +461,9 @@ void TestBrokerPlugin::replacedConnection()
     phone.start(client,
         {QStringLiteral("-V"), protocol, QStringLiteral("-p"), QString::number(m_broker->port()), QStringLiteral("-u"),
             kMia, QStringLiteral("-P"), QStringLiteral("phone"), QStringLiteral("-t"),
-            QStringLiteral("tp/pelto/signal/p2p/20001/channel/50001"), QStringLiteral("--will-topic"), kTopic,
-            QStringLiteral("--will-payload"), QString::fromUtf8(will), QStringLiteral("--will-qos"),
-            QStringLiteral("1")});
+            QStringLiteral("tp/pelto/signal/p2p/20001/channel/50001"), QStringLiteral("-q"), QStringLiteral("1"),
+            QStringLiteral("--will-topic"), kTopic, QStringLiteral("--will-payload"), QString::fromUtf8(will),
+            QStringLiteral("--will-qos"), QStringLiteral("1")});
     QVERIFY(phone.waitForStarted(5000));
     const auto ends = qScopeGuard([&] {
         phone.kill();
@@ -486,6 +500,245 @@ void TestBrokerPlugin::replacedConnection()
     // Once the newer connection has gone, the phone's session gets in again.
     QVERIFY(canConnect(kMia, QStringLiteral("phone")));
     QVERIFY(!leo.connectionLost());
+}
+
+void TestBrokerPlugin::replacedToldSo_data()
+{
+    QTest::addColumn<QString>("firstSession");
+    QTest::addColumn<QString>("secondSession");
+    // The reason code of the DISCONNECT the first connection gets; 0 for a close without one.
+    QTest::addColumn<int>("reason");
+    QTest::newRow("another device: administrative action")
+        << QStringLiteral("phone") << QStringLiteral("laptop") << 0x98;
+    QTest::newRow("the same session: no word") << QStringLiteral("phone") << QStringLiteral("phone") << 0;
+}
+
+void TestBrokerPlugin::replacedToldSo()
+{
+    QFETCH(QString, firstSession);
+    QFETCH(QString, secondSession);
+    QFETCH(int, reason);
+    QVERIFY(reloadWith(standardBindings()));
+    Mqtt5RawClient first(QStringLiteral("client_first"));
+    QCOMPARE(first.connectTo(m_broker->port(), kMia, firstSession, 10), 0);
+    const QString brokerCloses = QStringLiteral("already connected, closing old connection");
+    const int closedBefore = m_broker->log().count(brokerCloses);
+    MqttTestPeer second(QStringLiteral("client_second"));
+    QVERIFY2(second.connectTo(m_broker->uri(), kMia, secondSession), qPrintable(second.errorString()));
+    QCOMPARE(first.waitForClose(), reason);
+    // The plugin took the first connection out of the broker's way: the broker had none to close itself.
+    QCOMPARE(m_broker->log().count(brokerCloses) - closedBefore, reason == 0 ? 1 : 0);
+    QVERIFY(second.subscribe(kTopic, 1));
+    QVERIFY(!second.connectionLost());
+    second.disconnectFrom();
+}
+
+void TestBrokerPlugin::clientIds_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a student's program") << kMia << QStringLiteral("client_student_20001") << true;
+    QTest::newRow("a teacher's program") << kTeacher << QStringLiteral("client_teacher_30001") << true;
+    QTest::newRow("the user name") << kMia << kMia << true;
+    QTest::newRow("a classmate's program") << kMia << QStringLiteral("client_student_20002") << false;
+    QTest::newRow("a classmate's user name") << kMia << kLeo << false;
+    QTest::newRow("her id in a teacher's form") << kMia << QStringLiteral("client_teacher_20001") << false;
+    QTest::newRow("an id of her choosing") << kMia << QStringLiteral("client_probe") << false;
+    QTest::newRow("no id (the broker makes one up)") << kMia << QString() << false;
+}
+
+void TestBrokerPlugin::clientIds()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, clientId);
+    QFETCH(bool, accepted);
+    // A listener that keeps the id each client names (no use_username_as_clientid); Leo is in class.
+    const QString password = QStringLiteral("secret");
+    MosquittoBroker broker;
+    for (const QString &name : {kMia, kLeo, kTeacher})
+        broker.addUser(name, password);
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttTestPeer leo(QStringLiteral("client_student_20002"));
+    QVERIFY2(leo.connectTo(broker.uri(), kLeo, password), qPrintable(leo.errorString()));
+
+    MqttTestPeer client(clientId);
+    QCOMPARE(client.connectTo(broker.uri(), user, password), accepted);
+    if (!accepted) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            broker.log().contains(QStringLiteral("pelto: refused login of %1: client id ").arg(user)), kWait);
+    }
+    // Whatever id she names, Leo keeps his connection.
+    QVERIFY2(leo.subscribe(kTopic, 1), qPrintable(leo.errorString()));
+    QVERIFY(!leo.connectionLost());
+}
+
+void TestBrokerPlugin::propertiesRefused_data()
+{
+    // What an MQTT 5 member could hang on a message of her own on the class topic.
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<int>("reason"); // of the PUBACK
+    using C = Mqtt5RawClient;
+    QTest::newRow("none") << QByteArray() << 0;
+    QTest::newRow("a user property") << C::userProperty("role", "teacher") << 0x87;
+    QTest::newRow("200 KB of user properties") << C::userProperties(200 * 1000) << 0x87;
+    QTest::newRow("a content type") << C::stringProperty(C::kContentType, "text/plain") << 0x87;
+    QTest::newRow("a response topic") << C::stringProperty(C::kResponseTopic, "tp/pelto/signal/server") << 0x87;
+    QTest::newRow("correlation data") << C::stringProperty(C::kCorrelationData, "x") << 0x87;
+    QTest::newRow("a payload format indicator") << C::byteProperty(C::kPayloadFormatIndicator, 1) << 0x87;
+    // The broker keeps these apart from the message: they shorten its life or its topic, nothing more.
+    QTest::newRow("a message expiry") << C::fourByteProperty(C::kMessageExpiryInterval, 60) << 0;
+    QTest::newRow("a topic alias") << C::twoByteProperty(C::kTopicAlias, 1) << 0;
+}
+
+void TestBrokerPlugin::propertiesRefused()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(int, reason);
+    QVERIFY(reloadWith(standardBindings()));
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(kTopic, 1));
+    Mqtt5RawClient mia(QStringLiteral("client_mia"));
+    QCOMPARE(mia.connectTo(m_broker->port(), kMia, QStringLiteral("phone"), 20), 0);
+
+    const int refusals = m_broker->log().count(QStringLiteral("on %1: MQTT 5 properties").arg(kTopic));
+    const QByteArray message = R"({"type":1,"sender":"20001","data":{"text":"with properties"}})";
+    QVERIFY2(mia.publish(kTopic, message, 1, properties), qPrintable(mia.errorString()));
+    QCOMPARE(mia.pubAckReason(), reason);
+    // Her plain message after it: once it is in, the first one is in too or was refused.
+    const QByteArray marker = R"({"type":1,"sender":"20001","data":{"n":1}})";
+    QVERIFY(mia.publish(kTopic, marker, 1));
+    QCOMPARE(mia.pubAckReason(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == marker, kWait);
+    QCOMPARE(leo.messagesOn(kTopic).constFirst().payload == message, reason == 0);
+    QCOMPARE(
+        m_broker->log().count(QStringLiteral("on %1: MQTT 5 properties").arg(kTopic)) - refusals, reason == 0 ? 0 : 1);
+}
+
+void TestBrokerPlugin::qos0Refused_data()
+{
+    // Our programs publish and subscribe with QoS 1; the broker bounds QoS 0 messages for a client that does
+    // not read only by their number.
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("qos");
+    QTest::addColumn<int>("granted"); // the SUBACK's reason code
+    QTest::newRow("the class topic, QoS 1") << kTopic << 1 << 1;
+    QTest::newRow("the class topic, QoS 0") << kTopic << 0 << 0x87;
+    QTest::newRow("every class, QoS 0") << QStringLiteral("tp/pelto/signal/channel/+/message") << 0 << 0x87;
+    QTest::newRow("everything, QoS 0") << QStringLiteral("#") << 0 << 0x87;
+    QTest::newRow("any prefix, QoS 0") << QStringLiteral("+/+/+/channel/50001/message") << 0 << 0x87;
+    QTest::newRow("shared, QoS 0") << QStringLiteral("$share/g/tp/pelto/signal/channel/50001/message") << 0 << 0x87;
+    QTest::newRow("a topic of nobody's, QoS 0") << QStringLiteral("elsewhere/news") << 0 << 0;
+}
+
+void TestBrokerPlugin::qos0Refused()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, qos);
+    QFETCH(int, granted);
+    QVERIFY(reloadWith(standardBindings()));
+    Mqtt5RawClient mia(QStringLiteral("client_mia"));
+    QCOMPARE(mia.connectTo(m_broker->port(), kMia, QStringLiteral("phone"), 20), 0);
+    QCOMPARE(mia.subscribe(filter, qos), granted);
+    // Her message of her own with QoS 0 goes nowhere; with QoS 1 it arrives.
+    if (filter != kTopic)
+        return;
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(kTopic, 1));
+    const QByteArray message = R"({"type":1,"sender":"20001","data":{"qos":0}})";
+    QVERIFY(mia.publish(kTopic, message, 0));
+    const QByteArray marker = R"({"type":1,"sender":"20001","data":{"qos":1}})";
+    QVERIFY(mia.publish(kTopic, marker, 1));
+    QCOMPARE(mia.pubAckReason(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == marker, kWait);
+    QCOMPARE(leo.messagesOn(kTopic).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(QStringLiteral("on %1: QoS 0").arg(kTopic)), kWait);
+}
+
+void TestBrokerPlugin::endedSessionWill_data()
+{
+    QTest::addColumn<QString>("willTopic");
+    QTest::addColumn<QString>("willSender");
+    QTest::addColumn<bool>("otherSessionLives");
+    // The will's refusal in the log; empty when it goes out.
+    QTest::addColumn<QString>("refusal");
+    const QString otherClass = QStringLiteral("tp/pelto/signal/channel/50002/message");
+    QTest::newRow("her leave, another session of hers living on")
+        << kTopic << QStringLiteral("20001") << true << QString();
+    QTest::newRow("her leave, her last session gone") << kTopic << QStringLiteral("20001") << false << QString();
+    QTest::newRow("a leave signed as Leo")
+        << kTopic << QStringLiteral("20002") << true << QStringLiteral("on %1: another id").arg(kTopic);
+    QTest::newRow("a leave on a class she never wrote on")
+        << otherClass << QStringLiteral("20001") << true
+        << QStringLiteral("on %1: a topic it never wrote on").arg(otherClass);
+}
+
+void TestBrokerPlugin::endedSessionWill()
+{
+    QFETCH(QString, willTopic);
+    QFETCH(QString, willSender);
+    QFETCH(bool, otherSessionLives);
+    QFETCH(QString, refusal);
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub"));
+    if (client.isEmpty())
+        QSKIP("mosquitto_pub is not installed");
+    // A session keeps its hash while it lives, as the API server writes it.
+    const QByteArray phone = BrokerBindings::sessionHash(QStringLiteral("phone"));
+    const QByteArray leoLine
+        = BrokerBindings::line(kLeo, QStringLiteral("20002"), {BrokerBindings::sessionHash(QStringLiteral("leo"))})
+        + '\n';
+    QVERIFY(reloadWith(BrokerBindings::line(kMia, QStringLiteral("20001"),
+                           {phone, BrokerBindings::sessionHash(QStringLiteral("laptop"))})
+        + '\n' + leoLine));
+    MqttTestPeer leo(QStringLiteral("client_leo"));
+    QVERIFY(leo.connectTo(m_broker->uri(), kLeo, QStringLiteral("leo")));
+    QVERIFY(leo.subscribe(QStringLiteral("tp/pelto/signal/channel/+/message"), 1));
+
+    // Mia in class on her laptop, with her leave as its will; her join goes out through the ACL file.
+    const QByteArray will
+        = QStringLiteral(R"({"type":112,"sender":"%1","data":{"classid":"50001"}})").arg(willSender).toUtf8();
+    const QString connected = QStringLiteral("as %1 (").arg(kMia);
+    const int connectsBefore = m_broker->log().count(connected);
+    QProcess laptop;
+    laptop.setProcessChannelMode(QProcess::MergedChannels);
+    laptop.start(client,
+        {QStringLiteral("-V"), QStringLiteral("mqttv5"), QStringLiteral("-p"), QString::number(m_broker->port()),
+            QStringLiteral("-u"), kMia, QStringLiteral("-P"), QStringLiteral("laptop"), QStringLiteral("-t"), kTopic,
+            QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("--will-topic"), willTopic,
+            QStringLiteral("--will-payload"), QString::fromUtf8(will), QStringLiteral("--will-qos"),
+            QStringLiteral("1")});
+    QVERIFY(laptop.waitForStarted(5000));
+    const auto ends = qScopeGuard([&] {
+        laptop.kill();
+        laptop.waitForFinished(5000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_broker->log().count(connected) > connectsBefore || laptop.state() != QProcess::Running, kWait);
+    const QByteArray join = R"({"type":111,"sender":"20001","data":{"classid":"50001"}})";
+    laptop.write(join + '\n');
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !leo.messagesOn(kTopic).isEmpty() && leo.messagesOn(kTopic).constLast().payload == join, kWait);
+
+    // The server ends the laptop's session: the connection goes, and with it her leave, when it is hers to send.
+    const QByteArray miaLine = BrokerBindings::line(kMia, QStringLiteral("20001"), {phone}) + '\n';
+    const int drops = m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia);
+    QVERIFY(reloadWith(otherSessionLives ? miaLine + leoLine : leoLine));
+    QCOMPARE(m_broker->log().count(QStringLiteral("pelto: dropped the connection of ") + kMia), drops + 1);
+    // A message of Leo's after it: once it is in, the will is in too or was refused.
+    const QByteArray marker = R"({"type":1,"sender":"20002","data":{}})";
+    QVERIFY(leo.publish(kTopic, marker, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!leo.messages().isEmpty() && leo.messages().constLast().payload == marker, kWait);
+    bool seen = false;
+    for (const MqttTestPeer::Message &m : leo.messages())
+        seen = seen || m.payload == will;
+    QCOMPARE(seen, refusal.isEmpty());
+    if (!refusal.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(refusal), kWait);
+    QVERIFY(reloadWith(standardBindings()));
 }
 
 PELTO_QTEST_GUILESS_MAIN(TestBrokerPlugin)

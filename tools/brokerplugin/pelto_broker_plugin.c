@@ -1,14 +1,16 @@
 /* The broker's part in who sent a message: a mosquitto 2.0 plugin that lets a user in with any of its live
- * sessions, drops a connection whose session ended, and refuses a message on the class, peer, server and
- * heartbeat topics whose "sender" is not the id bound to the writer's user (checked where the broker asks
- * for write access, which also sees wills). The API server writes the binding file and signals the broker
- * to reload (SIGHUP).
+ * sessions and only under one of its own client ids, drops a connection whose session ended (its will still
+ * telling the class that the member left), and refuses a message on the class, peer, server and heartbeat topics
+ * whose "sender" is not the id bound to the writer's user (checked where the broker asks for write access, which
+ * also sees wills) or that carries MQTT 5 properties, which our programs never send. The API server writes the
+ * binding file and signals the broker to reload (SIGHUP).
  *
  * A user has one connection (the client id is the user's): a newer one takes the older one's place. The will
- * of the connection so replaced is not sent (the user has not left), and while the newer connection lasts
- * the session of the replaced one, another device's, does not get in again: that device's program takes the
- * refusal of a session it was connected with as the account being in use elsewhere, instead of taking the
- * broker back and being thrown off in turn, over and over.
+ * of the connection so replaced is not sent (the user has not left). When the newer one came with another
+ * session (another device), the older connection is told with a DISCONNECT "administrative action" (MQTT 5), and
+ * while the newer connection lasts the older session does not get in again: that device's program takes the
+ * DISCONNECT as the account being in use elsewhere, instead of taking the broker back and being thrown off in
+ * turn, over and over.
  *
  * Options:
  *   plugin_opt_bindings <file>        users, their ids and session hashes (see sender_rules.h)
@@ -39,7 +41,19 @@ enum
     kLogField = 64,
     /* Skipped binding lines named one by one at a reload; the rest are counted. */
     kLoggedSkips = 10,
+    /* Class topics a user's connection wrote on, remembered for its will (see struct connection). */
+    kWrittenTopics = 4,
 };
+
+/* The class topic every member writes on when joining, and its will goes to. */
+static const char kClassTopicPrefix[] = "tp/pelto/signal/channel/";
+/* The refusal of a publish that carries MQTT 5 properties, and of a will on a topic its connection never
+ * wrote on, in the words of the sender rules' reasons. */
+static const char kPropertiesWhy[] = "MQTT 5 properties";
+/* A QoS 0 message is handed to a client that does not read without a bound on the bytes (mosquitto counts
+ * them only by number), and our programs publish and subscribe with QoS 1 (their wills alone are QoS 0). */
+static const char kQos0Why[] = "QoS 0";
+static const char kNotWrittenWhy[] = "a topic it never wrote on";
 
 struct log_budget
 {
@@ -67,6 +81,11 @@ struct connection
     /* Sessions of other devices whose connections the live one replaced: kept out while it lasts. */
     char *kept_out[PELTO_MAX_SESSIONS];
     size_t kept_out_count;
+    /* Class topics the user's connections wrote on (the newest few): the broker let them through its ACL
+     * file, so a will on one of them is the user's to send when the plugin drops the connection at a reload,
+     * while the broker has set the ACL file aside. */
+    char *written[kWrittenTopics];
+    size_t written_count;
 };
 
 static struct connection *s_connections;
@@ -77,6 +96,12 @@ static size_t s_connectionCapacity;
 static const struct mosquitto *s_replaced;
 static const struct mosquitto *s_replacer;
 static char *s_replacedUser;
+/* The user whose connections a reload is dropping (its session ended), the id it was let in with and the class
+ * topics it wrote on: its wills are judged by these while the drop runs. */
+static const char *s_droppingUser;
+static const char *s_droppingUid;
+static char **s_droppingTopics;
+static size_t s_droppingTopicCount;
 
 static void forget_replaced(void)
 {
@@ -148,6 +173,138 @@ static void log_skipped_line(void *context, size_t line, const char *why)
             MOSQ_LOG_WARNING, "pelto: skipped line %zu of the bindings %s: %s", line, s_bindingsPath, why);
 }
 
+static void log_refused_message(
+    const struct mosquitto *client, const char *user, const char *uid, const char *topic, const char *why)
+{
+    if (!may_log(&s_messageLines))
+        return;
+    char id[kLogField + 4];
+    char name[kLogField + 4];
+    char where[kLogField + 4];
+    mosquitto_log_printf(MOSQ_LOG_WARNING, "pelto: refused a message of %s (user %s, id %s) on %s: %s",
+        excerpt(mosquitto_client_id(client), id, sizeof(id)), user ? excerpt(user, name, sizeof(name)) : "anonymous",
+        uid ? uid : "none", excerpt(topic, where, sizeof(where)), why);
+}
+
+static struct connection *find_connection(const char *user)
+{
+    for (size_t i = 0; user && i < s_connectionCount; ++i) {
+        if (strcmp(s_connections[i].user, user) == 0)
+            return &s_connections[i];
+    }
+    return NULL;
+}
+
+/* A user whose connections a reload found without their session, dropped right after it (see on_tick()). */
+struct pending_drop
+{
+    char *user;
+    char *uid; /* the id it was let in with */
+    char *topics[kWrittenTopics]; /* the class topics its connections wrote on */
+    size_t topic_count;
+};
+
+static struct pending_drop *s_drops;
+static size_t s_dropCount;
+static size_t s_dropCapacity;
+
+static void free_drop(struct pending_drop *drop)
+{
+    free(drop->user);
+    free(drop->uid);
+    for (size_t i = 0; i < drop->topic_count; ++i)
+        free(drop->topics[i]);
+}
+
+/* Drops the user's connections because their session ended. Each one's will goes out as when a connection
+ * breaks, so the class sees the member leave. Mosquitto sets its ACL file aside while a plugin reloads, and
+ * would refuse the will and its delivery then, so the drop waits for the broker's next tick, right after the
+ * reload, when the fresh ACL file decides who reads it. The ACL file may no longer grant the will's topic to a
+ * user whose sessions all ended, so the plugin lets the will through itself when its sender is the id the user
+ * was let in with and it goes to a class topic the user wrote on while its session lived (which the ACL file
+ * granted then). */
+static void drop_connections(const char *user, const char *uid)
+{
+    if (s_dropCount == s_dropCapacity) {
+        const size_t capacity = s_dropCapacity ? 2 * s_dropCapacity : 8;
+        struct pending_drop *grown = realloc(s_drops, capacity * sizeof(*grown));
+        if (!grown) {
+            mosquitto_kick_client_by_username(user, true); /* out of memory: at least the connection goes */
+            return;
+        }
+        s_drops = grown;
+        s_dropCapacity = capacity;
+    }
+    struct pending_drop *drop = &s_drops[s_dropCount];
+    memset(drop, 0, sizeof(*drop));
+    drop->user = strdup(user);
+    drop->uid = strdup(uid);
+    if (!drop->user || !drop->uid) {
+        free_drop(drop);
+        mosquitto_kick_client_by_username(user, true);
+        return;
+    }
+    struct connection *c = find_connection(user);
+    if (c) {
+        /* Taken from the entry, which the broker's disconnect event forgets before the will is judged. */
+        memcpy(drop->topics, c->written, c->written_count * sizeof(char *));
+        drop->topic_count = c->written_count;
+        c->written_count = 0;
+    }
+    ++s_dropCount;
+}
+
+static bool is_pending_drop(const char *user)
+{
+    for (size_t i = 0; i < s_dropCount; ++i) {
+        if (strcmp(s_drops[i].user, user) == 0)
+            return true;
+    }
+    return false;
+}
+
+static int on_tick(int event, void *event_data, void *userdata)
+{
+    (void)event;
+    (void)event_data;
+    (void)userdata;
+    if (s_dropCount == 0)
+        return MOSQ_ERR_SUCCESS;
+    struct pending_drop *drops = s_drops;
+    const size_t count = s_dropCount;
+    s_drops = NULL;
+    s_dropCount = 0;
+    s_dropCapacity = 0;
+    for (size_t i = 0; i < count; ++i) {
+        s_droppingUser = drops[i].user;
+        s_droppingUid = drops[i].uid;
+        s_droppingTopics = drops[i].topics;
+        s_droppingTopicCount = drops[i].topic_count;
+        mosquitto_kick_client_by_username(drops[i].user, true);
+        free_drop(&drops[i]);
+    }
+    s_droppingUser = NULL;
+    s_droppingUid = NULL;
+    s_droppingTopics = NULL;
+    s_droppingTopicCount = 0;
+    free(drops);
+    return MOSQ_ERR_SUCCESS;
+}
+
+/* The will of a connection being dropped (see drop_connections()): MOSQ_ERR_SUCCESS to send it. */
+static int judge_dropped_will(const struct mosquitto_evt_acl_check *check)
+{
+    const enum pelto_sender_verdict verdict
+        = pelto_check_write(check->topic, check->payload, check->payloadlen, check->retain, s_droppingUid);
+    const char *why = verdict == PELTO_SENDER_OK ? kNotWrittenWhy : pelto_sender_verdict_text(verdict);
+    for (size_t i = 0; verdict == PELTO_SENDER_OK && i < s_droppingTopicCount; ++i) {
+        if (strcmp(s_droppingTopics[i], check->topic) == 0)
+            return MOSQ_ERR_SUCCESS;
+    }
+    log_refused_message(check->client, s_droppingUser, s_droppingUid, check->topic, why);
+    return MOSQ_ERR_ACL_DENIED;
+}
+
 /* Carries each user's login over to the fresh bindings, and drops the connection of a user whose latest
  * login came with a session that is no longer there (its will goes out, as when the connection breaks).
  * With client ids bound to user names a user has one connection, the latest to log in, so another session
@@ -169,7 +326,7 @@ static void keep_or_kick_logins(const struct pelto_bindings *old, struct pelto_b
         char user[kLogField + 4];
         mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: dropped the connection of %s (if still there): its session ended",
             excerpt(was->user, user, sizeof(user)));
-        mosquitto_kick_client_by_username(was->user, true);
+        drop_connections(was->user, was->uid);
     }
 }
 
@@ -194,15 +351,6 @@ static void load_bindings(void)
     mosquitto_log_printf(MOSQ_LOG_INFO, "pelto: %zu users bound", s_bindings.count);
 }
 
-static struct connection *find_connection(const char *user)
-{
-    for (size_t i = 0; user && i < s_connectionCount; ++i) {
-        if (strcmp(s_connections[i].user, user) == 0)
-            return &s_connections[i];
-    }
-    return NULL;
-}
-
 static void clear_kept_out(struct connection *c)
 {
     for (size_t i = 0; i < c->kept_out_count; ++i)
@@ -213,6 +361,8 @@ static void clear_kept_out(struct connection *c)
 static void free_connection(struct connection *c)
 {
     clear_kept_out(c);
+    for (size_t i = 0; i < c->written_count; ++i)
+        free(c->written[i]);
     free(c->user);
     free(c->live_id);
     free(c->live_session);
@@ -271,9 +421,39 @@ static void keep_out(struct connection *c, const char *session)
     c->kept_out[c->kept_out_count++] = copy;
 }
 
+/* Remembers a class topic the broker let the user write on (the newest few). */
+static void note_written(struct connection *c, const char *topic)
+{
+    if (!c || strncmp(topic, kClassTopicPrefix, sizeof(kClassTopicPrefix) - 1) != 0)
+        return;
+    for (size_t i = 0; i < c->written_count; ++i) {
+        if (strcmp(c->written[i], topic) == 0)
+            return;
+    }
+    char *copy = strdup(topic);
+    if (!copy)
+        return;
+    if (c->written_count == (size_t)kWrittenTopics) {
+        free(c->written[0]);
+        memmove(c->written, c->written + 1, (kWrittenTopics - 1) * sizeof(char *));
+        --c->written_count;
+    }
+    c->written[c->written_count++] = copy;
+}
+
+static void log_held_back_will(const char *user)
+{
+    if (may_log(&s_messageLines)) {
+        char name[kLogField + 4];
+        mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: held back the will of %s: a newer connection replaced it",
+            excerpt(user, name, sizeof(name)));
+    }
+}
+
 /* A login of the user was let in with this session: it becomes the user's connection. When it takes the
- * place of the user's live connection (the same client id), that one's will is held back, and its session,
- * when it is another device's, is kept out while the new connection lasts. */
+ * place of the user's live connection (the same client id), that one's will is held back. When that one came
+ * with another session (another device), it is told so with a DISCONNECT "administrative action" before the
+ * broker would close it without a word, and its session is kept out while the new connection lasts. */
 static void note_login(struct mosquitto *client, const char *user, const char *session)
 {
     struct connection *c = connection_of(user);
@@ -288,12 +468,21 @@ static void note_login(struct mosquitto *client, const char *user, const char *s
         return;
     }
     if (c->live && c->live != client && c->live_id && strcmp(c->live_id, id) == 0) {
-        forget_replaced();
-        s_replaced = c->live;
-        s_replacer = client;
-        s_replacedUser = strdup(user);
-        if (c->live_session && strcmp(c->live_session, session) != 0)
+        if (c->live_session && strcmp(c->live_session, session) != 0) {
             keep_out(c, c->live_session);
+            /* Its disconnect event must not take this entry, and the sessions it keeps out, along. */
+            c->live = NULL;
+            log_held_back_will(user);
+            /* Without its will: the user has not left. The broker then finds the client id free. */
+            mosquitto_kick_client_by_clientid(id, false);
+        } else {
+            /* The same session over a new connection (its device lost the old one unnoticed): the broker
+             * closes the old one itself, and its will is held back when the broker asks to send it. */
+            forget_replaced();
+            s_replaced = c->live;
+            s_replacer = client;
+            s_replacedUser = strdup(user);
+        }
     }
     free(c->live_id);
     free(c->live_session);
@@ -332,6 +521,32 @@ static bool is_kept_out_session(const char *user, const char *session)
     return c && is_kept_out(c, session);
 }
 
+/* Whether text is "<prefix><role><uid>". */
+static bool has_form(const char *text, const char *prefix, const char *role, const char *uid)
+{
+    const size_t p = strlen(prefix);
+    const size_t r = strlen(role);
+    return strncmp(text, prefix, p) == 0 && strncmp(text + p, role, r) == 0 && strcmp(text + p + r, uid) == 0;
+}
+
+/* Whether the client id is one of the user's own: its user name (a listener with use_username_as_clientid puts
+ * it there), or for "username_student_<id>" and "username_teacher_<id>", with <id> the one it writes as, our
+ * program's "client_student_<id>" or "client_teacher_<id>" of the same role. Any other id could be a classmate's,
+ * whose connection the broker would close for this one. */
+static bool is_own_client_id(const char *id, const char *user, const char *uid)
+{
+    static const char *const roles[] = {"student_", "teacher_"};
+    if (!id)
+        return false;
+    if (strcmp(id, user) == 0)
+        return true;
+    for (size_t i = 0; i < sizeof(roles) / sizeof(roles[0]); ++i) {
+        if (has_form(user, "username_", roles[i], uid) && has_form(id, "client_", roles[i], uid))
+            return true;
+    }
+    return false;
+}
+
 static int on_basic_auth(int event, void *event_data, void *userdata)
 {
     (void)event;
@@ -339,12 +554,27 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
     const struct mosquitto_evt_basic_auth *auth = event_data;
     if (!auth->username)
         return MOSQ_ERR_PLUGIN_DEFER; /* anonymous: the broker's own setting decides */
+    /* Right after a reload the broker asks again about every connection, and closes those refused without their
+     * wills: one whose session the reload ended stays until the broker's next tick drops it with its will (see
+     * drop_connections()). No login comes in between. */
+    if (is_pending_drop(auth->username))
+        return MOSQ_ERR_SUCCESS;
     char user[kLogField + 4];
     struct pelto_binding *binding = pelto_bindings_find(&s_bindings, auth->username);
     if (!binding) {
         if (may_log(&s_loginLines))
             mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: refused login of unknown user %s",
                 excerpt(auth->username, user, sizeof(user)));
+        return MOSQ_ERR_AUTH;
+    }
+    /* Before the password: a refused id costs no PBKDF2 run. */
+    const char *clientId = mosquitto_client_id(auth->client);
+    if (!is_own_client_id(clientId, auth->username, binding->uid)) {
+        if (may_log(&s_loginLines)) {
+            char id[kLogField + 4];
+            mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: refused login of %s: client id %s is not the user's",
+                excerpt(auth->username, user, sizeof(user)), excerpt(clientId, id, sizeof(id)));
+        }
         return MOSQ_ERR_AUTH;
     }
     /* Any live session of the user: a second login of the same account does not cut the first one off. */
@@ -367,27 +597,74 @@ static int on_basic_auth(int event, void *event_data, void *userdata)
     return MOSQ_ERR_AUTH;
 }
 
+/* The binding of the client's user; NULL for none. */
+static const struct pelto_binding *binding_of(const struct mosquitto *client)
+{
+    const char *user = mosquitto_client_username(client);
+    return user ? pelto_bindings_find(&s_bindings, user) : NULL;
+}
+
 /* MOSQ_ERR_SUCCESS when the client may write this payload on this topic, else MOSQ_ERR_ACL_DENIED (logged). */
-static int check_publish(struct mosquitto *client, const char *topic, const void *payload, size_t length, bool retain)
+static int check_publish(
+    struct mosquitto *client, const char *topic, const void *payload, size_t length, bool retain, bool withProperties)
 {
     if (!pelto_is_checked_topic(topic))
         return MOSQ_ERR_SUCCESS;
-    const char *user = mosquitto_client_username(client);
-    const char *clientId = mosquitto_client_id(client);
-    const struct pelto_binding *binding = user ? pelto_bindings_find(&s_bindings, user) : NULL;
+    const struct pelto_binding *binding = binding_of(client);
     if (!binding && s_uncheckedUnbound)
         return MOSQ_ERR_SUCCESS;
     const enum pelto_sender_verdict verdict
         = pelto_check_write(topic, payload, length, retain, binding ? binding->uid : NULL);
-    if (verdict == PELTO_SENDER_OK)
+    if (verdict == PELTO_SENDER_OK && !withProperties)
         return MOSQ_ERR_SUCCESS;
+    log_refused_message(client, mosquitto_client_username(client), binding ? binding->uid : NULL, topic,
+        verdict == PELTO_SENDER_OK ? kPropertiesWhy : pelto_sender_verdict_text(verdict));
+    return MOSQ_ERR_ACL_DENIED;
+}
+
+/* Whether a subscription's topic filter can match a topic under our prefix (a shared one's too). */
+static bool filter_reaches_ours(const char *filter)
+{
+    static const char *const levels[] = {"tp", "pelto", "signal"};
+    const char *at = filter;
+    if (strncmp(at, "$share/", 7) == 0) {
+        at = strchr(at + 7, '/');
+        if (!at)
+            return false;
+        ++at;
+    }
+    for (size_t i = 0; i < sizeof(levels) / sizeof(levels[0]); ++i) {
+        const char *end = strchr(at, '/');
+        const size_t length = end ? (size_t)(end - at) : strlen(at);
+        if (length == 1 && at[0] == '#')
+            return true;
+        const bool same = length == strlen(levels[i]) && strncmp(at, levels[i], length) == 0;
+        if (!same && !(length == 1 && at[0] == '+'))
+            return false;
+        if (!end)
+            return false; /* the prefix itself is not one of our topics */
+        at = end + 1;
+    }
+    return true;
+}
+
+/* A subscription that could receive our messages at QoS 0 is refused (see kQos0Why). */
+static int check_subscription(const struct mosquitto_evt_acl_check *check)
+{
+    if (check->qos > 0 || !filter_reaches_ours(check->topic))
+        return MOSQ_ERR_PLUGIN_DEFER;
+    const struct pelto_binding *binding = binding_of(check->client);
+    if (!binding && s_uncheckedUnbound)
+        return MOSQ_ERR_PLUGIN_DEFER;
     if (may_log(&s_messageLines)) {
         char id[kLogField + 4];
         char name[kLogField + 4];
         char where[kLogField + 4];
-        mosquitto_log_printf(MOSQ_LOG_WARNING, "pelto: refused a message of %s (user %s, id %s) on %s: %s",
-            excerpt(clientId, id, sizeof(id)), user ? excerpt(user, name, sizeof(name)) : "anonymous",
-            binding ? binding->uid : "none", excerpt(topic, where, sizeof(where)), pelto_sender_verdict_text(verdict));
+        const char *user = mosquitto_client_username(check->client);
+        mosquitto_log_printf(MOSQ_LOG_WARNING, "pelto: refused a subscription of %s (user %s) to %s: %s",
+            excerpt(mosquitto_client_id(check->client), id, sizeof(id)),
+            user ? excerpt(user, name, sizeof(name)) : "anonymous", excerpt(check->topic, where, sizeof(where)),
+            kQos0Why);
     }
     return MOSQ_ERR_ACL_DENIED;
 }
@@ -397,6 +674,8 @@ static int on_acl_check(int event, void *event_data, void *userdata)
     (void)event;
     (void)userdata;
     const struct mosquitto_evt_acl_check *check = event_data;
+    if (check->access == MOSQ_ACL_SUBSCRIBE)
+        return check_subscription(check);
     /* Every write passes here with its payload: a client's publish, and its will when the broker sends it
      * (a will never passes the message event). The topic rights stay the ACL file's: a message with the
      * right sender is deferred to it. */
@@ -407,15 +686,41 @@ static int on_acl_check(int event, void *event_data, void *userdata)
     if (s_replacer && s_replacer == check->client)
         forget_replaced(); /* the new connection is at work: the old one is long closed */
     if (s_replaced && s_replaced == check->client) {
-        if (may_log(&s_messageLines)) {
-            char name[kLogField + 4];
-            mosquitto_log_printf(MOSQ_LOG_NOTICE, "pelto: held back the will of %s: a newer connection replaced it",
-                excerpt(s_replacedUser, name, sizeof(name)));
-        }
+        log_held_back_will(s_replacedUser);
         return MOSQ_ERR_ACL_DENIED;
     }
-    const int rc = check_publish(check->client, check->topic, check->payload, check->payloadlen, check->retain);
+    const char *user = mosquitto_client_username(check->client);
+    if (s_droppingUser && user && strcmp(user, s_droppingUser) == 0)
+        return judge_dropped_will(check);
+    /* Mosquitto 2.0.11 hands no properties to this check (the message event has them); a broker that does is
+     * answered here too. */
+    const int rc = check_publish(
+        check->client, check->topic, check->payload, check->payloadlen, check->retain, check->properties != NULL);
     return rc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_PLUGIN_DEFER : rc;
+}
+
+/* A publish that passed the write check and the ACL file: refused on one of our topics when it carries MQTT 5
+ * properties (user properties, a content type, a response topic, correlation data, a payload format indicator:
+ * our programs send none, and they would reach every member whole) or comes with QoS 0; otherwise its class topic
+ * is remembered for the writer's will. */
+static int on_message(int event, void *event_data, void *userdata)
+{
+    (void)event;
+    (void)userdata;
+    const struct mosquitto_evt_message *message = event_data;
+    if (!pelto_is_checked_topic(message->topic))
+        return MOSQ_ERR_SUCCESS;
+    const struct pelto_binding *binding = binding_of(message->client);
+    if (!binding && s_uncheckedUnbound)
+        return MOSQ_ERR_SUCCESS;
+    const char *user = mosquitto_client_username(message->client);
+    if (message->properties || message->qos == 0) {
+        log_refused_message(message->client, user, binding ? binding->uid : NULL, message->topic,
+            message->properties ? kPropertiesWhy : kQos0Why);
+        return MOSQ_ERR_ACL_DENIED;
+    }
+    note_written(find_connection(user), message->topic);
+    return MOSQ_ERR_SUCCESS;
 }
 
 PELTO_EXPORT int mosquitto_plugin_version(int supported_version_count, const int *supported_versions)
@@ -446,8 +751,12 @@ PELTO_EXPORT int mosquitto_plugin_init(
         rc = mosquitto_callback_register(identifier, MOSQ_EVT_BASIC_AUTH, on_basic_auth, NULL, NULL);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_callback_register(identifier, MOSQ_EVT_ACL_CHECK, on_acl_check, NULL, NULL);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_callback_register(identifier, MOSQ_EVT_MESSAGE, on_message, NULL, NULL);
     if (rc == MOSQ_ERR_SUCCESS && s_bindingsPath)
         rc = mosquitto_callback_register(identifier, MOSQ_EVT_DISCONNECT, on_disconnect, NULL, NULL);
+    if (rc == MOSQ_ERR_SUCCESS && s_bindingsPath)
+        rc = mosquitto_callback_register(identifier, MOSQ_EVT_TICK, on_tick, NULL, NULL);
     return rc;
 }
 
@@ -461,9 +770,18 @@ PELTO_EXPORT int mosquitto_plugin_cleanup(void *userdata, struct mosquitto_opt *
         if (s_bindingsPath)
             mosquitto_callback_unregister(s_identifier, MOSQ_EVT_BASIC_AUTH, on_basic_auth, NULL);
         mosquitto_callback_unregister(s_identifier, MOSQ_EVT_ACL_CHECK, on_acl_check, NULL);
-        if (s_bindingsPath)
+        mosquitto_callback_unregister(s_identifier, MOSQ_EVT_MESSAGE, on_message, NULL);
+        if (s_bindingsPath) {
             mosquitto_callback_unregister(s_identifier, MOSQ_EVT_DISCONNECT, on_disconnect, NULL);
+            mosquitto_callback_unregister(s_identifier, MOSQ_EVT_TICK, on_tick, NULL);
+        }
     }
+    for (size_t i = 0; i < s_dropCount; ++i)
+        free_drop(&s_drops[i]);
+    free(s_drops);
+    s_drops = NULL;
+    s_dropCount = 0;
+    s_dropCapacity = 0;
     for (size_t i = 0; i < s_connectionCount; ++i)
         free_connection(&s_connections[i]);
     free(s_connections);

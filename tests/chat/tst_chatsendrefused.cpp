@@ -1,0 +1,198 @@
+// A chat line the broker refuses is never shown as sent: the writer's program logs the broker's reason and the
+// line's row shows the failure mark. On the real path: the chat window, the dispatcher, the MQTT transport and a
+// mosquitto with the plugin, which refuses a classroom message written as someone else than the writer's user.
+#include "chat/WidgetMessage.h"
+#include "chat/WidgetMessageItemRight.h"
+#include "core/GlobalDataMgr.h"
+#include "protocol/ProtocolMetaTypes.h"
+#include "protocol/dispatch/SendAndReceiveMsg.h"
+#include "session/UserList.h"
+#include "signal/MqttImSdk.h"
+#include "tests/support/ActionEventLogFiles.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttTestPeer.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestRoles.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <MQTTReasonCodes.h>
+
+#include <memory>
+
+using namespace pelto::test;
+
+namespace {
+
+const QString kClassId = QStringLiteral("50001");
+const QString kTeacherUid = QStringLiteral("30001");
+const QString kMiaUid = QStringLiteral("20001");
+const QString kCookie = QStringLiteral("sess-3c81f0a27d");
+const QString kMiaCookie = QStringLiteral("sess-90be41d5c2");
+// Paho's asynchronous client sometimes stalls for about a second; never assert a latency.
+const int kWait = 10000;
+
+QString channelTopic()
+{
+    return QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
+}
+
+} // namespace
+
+class TestChatSendRefused : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void lineShowsWhatTheBrokerDid_data();
+    void lineShowsWhatTheBrokerDid();
+
+private:
+    WidgetMessageItemRight *sendLine(const QString &text);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MosquittoBroker> m_broker;
+    UserList m_users;
+    std::unique_ptr<WidgetMessage> m_chat;
+};
+
+void TestChatSendRefused::initTestCase()
+{
+    PELTO_REQUIRE_MOSQUITTO();
+    QVERIFY(m_dir.isValid());
+    registerProtocolMetaTypes();
+    // The teacher's program, signed in to a broker that knows her as 30001.
+    useRole(m_dir.path(), false, kTeacherUid, SignedIn::Own);
+    m_broker = std::make_unique<MosquittoBroker>();
+    m_broker->addUser(QStringLiteral("username_teacher_") + kTeacherUid, kCookie);
+    m_broker->addUser(QStringLiteral("username_student_") + kMiaUid, kMiaCookie);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    GlobalDataMgr::instance()->setMqttAddrList({m_broker->uri()});
+    GlobalDataMgr::instance()->initMqttAddr();
+
+    MqttImSdk *mqtt = MqttImSdk::instance();
+    QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
+    QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+    mqtt->init(kTeacherUid);
+    mqtt->login(kClassId, kTeacherUid, kCookie);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedIn.count(), 1, kWait);
+    mqtt->joinChannel(kClassId, kTeacherUid);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+
+    for (const auto &[name, uid] :
+        {std::pair {QStringLiteral("Olsen"), kTeacherUid}, std::pair {QStringLiteral("Mia"), kMiaUid}}) {
+        Utility::UserInfo member;
+        member.name = name;
+        member.uid = uid;
+        m_users.append(member);
+    }
+}
+
+void TestChatSendRefused::cleanupTestCase()
+{
+    MqttImSdk::instance()->destroyClient();
+    m_broker.reset();
+}
+
+void TestChatSendRefused::init()
+{
+    m_chat = std::make_unique<WidgetMessage>();
+    m_chat->setUserList(&m_users);
+    m_chat->setClassId(kClassId);
+    m_chat->resize(320, 520);
+}
+
+void TestChatSendRefused::cleanup()
+{
+    m_chat.reset();
+}
+
+WidgetMessageItemRight *TestChatSendRefused::sendLine(const QString &text)
+{
+    m_chat->findChild<QTextEdit *>(QStringLiteral("textInput"))->setPlainText(text);
+    m_chat->slot_send();
+    QListWidget *list = m_chat->messageList();
+    return list->count() > 0 ? qobject_cast<WidgetMessageItemRight *>(list->itemWidget(list->item(list->count() - 1)))
+                             : nullptr;
+}
+
+void TestChatSendRefused::lineShowsWhatTheBrokerDid_data()
+{
+    // Whose line the chat writes: the signed-in teacher's own, or (a chat handed the wrong roster entry) Mia's, which
+    // the broker refuses from the teacher's connection.
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the teacher's own line goes") << 0 << false;
+    QTest::newRow("a line written as another member is refused") << 1 << true;
+}
+
+void TestChatSendRefused::lineShowsWhatTheBrokerDid()
+{
+    QFETCH(int, writer);
+    QFETCH(bool, refused);
+
+    m_users.setCurUserIdx(writer);
+    // Mia's program, in the class.
+    MqttTestPeer peer(QStringLiteral("client_student_") + kMiaUid);
+    QVERIFY2(peer.connectTo(m_broker->uri(), QStringLiteral("username_student_") + kMiaUid, kMiaCookie),
+        qPrintable(peer.errorString()));
+    QVERIFY2(peer.subscribe(channelTopic()), qPrintable(peer.errorString()));
+    ActionEventLogFiles logs;
+    MessageCapture capture;
+    QSignalSpy failed(MqttImSdk::instance(), &MqttImSdk::signal_sendMsgFailure);
+    QSignalSpy sent(MqttImSdk::instance(), &MqttImSdk::signal_sendMsgSuccess);
+
+    const QString text = QStringLiteral("Good morning, row %1").arg(writer);
+    WidgetMessageItemRight *row = sendLine(text);
+    QVERIFY(row);
+    QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Sending));
+    QTRY_VERIFY_WITH_TIMEOUT(row->sendState() != WidgetMessageItemRight::Sending, kWait);
+    auto *mark = row->findChild<QLabel *>(QStringLiteral("labelSendState"));
+    if (!refused) {
+        QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Sent));
+        QVERIFY(mark->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(channelTopic()).size(), 1, kWait);
+        QCOMPARE(failed.count(), 0);
+        return;
+    }
+
+    // Shown as not sent, with the mark that sends it again; nobody got it.
+    QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Failed));
+    QVERIFY(mark->styleSheet().contains(QLatin1String("icon_fail.png")));
+    QVERIFY(!row->isAnimating());
+    QCOMPARE(sent.count(), 0);
+    // The transport reports the PUBACK's reason as the failure's code, and logs it.
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toInt(), int(MQTTREASONCODE_NOT_AUTHORIZED));
+    QCOMPARE(failed.at(0).at(2).toString(), QStringLiteral("Not authorized"));
+    QCOMPARE(
+        capture.messages(QtCriticalMsg)
+            .filter(QStringLiteral("<SendMqttMsg> the broker refused message token:%1, reason 0x87 (Not authorized)")
+                        .arg(failed.at(0).at(0).toInt()))
+            .size(),
+        1);
+    QCOMPARE(logs.actions(QStringLiteral("mqtt_message_send_failure")),
+        QStringList {QStringLiteral("error|{channelid:%1,code:135,errMsg:Not authorized}").arg(kClassId)});
+    QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().contains(QStringLiteral("pelto: refused a message of")), kWait);
+
+    // Sent again from its mark, it is refused again and shows so; the connection stays.
+    QTest::mouseClick(mark, Qt::LeftButton);
+    QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Sending));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, kWait);
+    QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Failed));
+    QVERIFY(MqttImSdk::instance()->isConnected());
+    QCOMPARE(peer.messagesOn(channelTopic()).size(), 0);
+}
+
+PELTO_QTEST_MAIN(TestChatSendRefused)
+#include "tst_chatsendrefused.moc"

@@ -1,0 +1,304 @@
+#include "tests/support/Mqtt5RawClient.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+
+namespace pelto::test {
+
+namespace {
+
+const int kAnswerTimeoutMs = 10000;
+
+enum PacketType : quint8
+{
+    kConnect = 1,
+    kConnAck = 2,
+    kPublish = 3,
+    kPubAck = 4,
+    kSubscribe = 8,
+    kSubAck = 9,
+    kDisconnect = 14,
+};
+
+// The Receive Maximum property of a CONNECT.
+const quint8 kReceiveMaximum = 0x21;
+
+void appendUint16(QByteArray &out, quint16 value)
+{
+    out.append(char(value >> 8));
+    out.append(char(value & 0xff));
+}
+
+void appendString(QByteArray &out, const QByteArray &utf8)
+{
+    appendUint16(out, quint16(utf8.size()));
+    out.append(utf8);
+}
+
+quint16 readUint16(const QByteArray &data, int at)
+{
+    return quint16((quint8(data.at(at)) << 8) | quint8(data.at(at + 1)));
+}
+
+// MQTT's variable byte integer: packet lengths and property lengths.
+QByteArray variableLength(int length)
+{
+    QByteArray out;
+    do {
+        quint8 digit = length % 128;
+        length /= 128;
+        if (length > 0)
+            digit |= 0x80;
+        out.append(char(digit));
+    } while (length > 0);
+    return out;
+}
+
+// Reads a variable byte integer at `at`, moving past it; -1 when it is not complete.
+int readVariableLength(const QByteArray &data, int &at)
+{
+    int value = 0;
+    int multiplier = 1;
+    for (int i = 0; i < 4 && at < data.size(); ++i) {
+        const quint8 digit = quint8(data.at(at++));
+        value += (digit & 0x7f) * multiplier;
+        multiplier *= 128;
+        if (!(digit & 0x80))
+            return value;
+    }
+    return -1;
+}
+
+} // namespace
+
+Mqtt5RawClient::Mqtt5RawClient(const QString &clientId)
+    : m_clientId(clientId)
+{ }
+
+Mqtt5RawClient::~Mqtt5RawClient()
+{
+    m_socket.abort();
+}
+
+QByteArray Mqtt5RawClient::userProperty(const QByteArray &key, const QByteArray &value)
+{
+    QByteArray out(1, char(kUserProperty));
+    appendString(out, key);
+    appendString(out, value);
+    return out;
+}
+
+QByteArray Mqtt5RawClient::userProperties(int bytes)
+{
+    // A string of a property holds at most 65,535 bytes: as many properties as it takes.
+    QByteArray out;
+    for (int n = 0; out.size() < bytes; ++n)
+        out += userProperty("k" + QByteArray::number(n), QByteArray(qMin(60000, bytes - out.size()), 'p'));
+    return out;
+}
+
+QByteArray Mqtt5RawClient::stringProperty(PropertyId id, const QByteArray &value)
+{
+    QByteArray out(1, char(id));
+    appendString(out, value);
+    return out;
+}
+
+QByteArray Mqtt5RawClient::byteProperty(PropertyId id, quint8 value)
+{
+    return QByteArray(1, char(id)) + char(value);
+}
+
+QByteArray Mqtt5RawClient::twoByteProperty(PropertyId id, quint16 value)
+{
+    QByteArray out(1, char(id));
+    appendUint16(out, value);
+    return out;
+}
+
+QByteArray Mqtt5RawClient::fourByteProperty(PropertyId id, quint32 value)
+{
+    QByteArray out(1, char(id));
+    appendUint16(out, quint16(value >> 16));
+    appendUint16(out, quint16(value & 0xffff));
+    return out;
+}
+
+int Mqtt5RawClient::connectTo(quint16 port, const QString &userName, const QString &password, int receiveMaximum)
+{
+    // A small receive buffer: a client that stops reading fills it soon, and the rest stays in the broker.
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!m_socket.waitForConnected(kAnswerTimeoutMs)) {
+        m_error = QStringLiteral("connect: %1").arg(m_socket.errorString());
+        return -1;
+    }
+    QByteArray body;
+    appendString(body, QByteArrayLiteral("MQTT"));
+    body.append(char(5));
+    body.append(char(0xC2)); // user name, password, clean start
+    appendUint16(body, 0); // no keep-alive
+    QByteArray properties(1, char(kReceiveMaximum));
+    appendUint16(properties, quint16(receiveMaximum));
+    body += variableLength(properties.size()) + properties;
+    appendString(body, m_clientId.toUtf8());
+    appendString(body, userName.toUtf8());
+    appendString(body, password.toUtf8());
+    sendPacket(kConnect << 4, body);
+    if (!flush() || !readUntil([this] { return m_connAck >= 0; }))
+        return -1;
+    return m_connAck;
+}
+
+int Mqtt5RawClient::subscribe(const QString &topic, int qos)
+{
+    const quint16 id = ++m_lastPacketId;
+    QByteArray body;
+    appendUint16(body, id);
+    body.append(char(0)); // no properties
+    appendString(body, topic.toUtf8());
+    body.append(char(qos));
+    sendPacket(quint8((kSubscribe << 4) | 0x02), body);
+    if (!flush() || !readUntil([this, id] { return m_subAcks.contains(id); }))
+        return -1;
+    return m_subAcks.take(id);
+}
+
+bool Mqtt5RawClient::publish(const QString &topic, const QByteArray &payload, int qos, const QByteArray &properties)
+{
+    QByteArray body;
+    appendString(body, topic.toUtf8());
+    if (qos > 0) {
+        m_lastPacketId = m_lastPacketId == 0xffff ? 1 : quint16(m_lastPacketId + 1);
+        m_lastPublishId = m_lastPacketId;
+        appendUint16(body, m_lastPublishId);
+    }
+    body += variableLength(properties.size()) + properties + payload;
+    sendPacket(quint8((kPublish << 4) | (qos << 1)), body);
+    return flush();
+}
+
+int Mqtt5RawClient::pubAckReason()
+{
+    const quint16 id = m_lastPublishId;
+    if (!readUntil([this, id] { return m_pubAcks.contains(id); }))
+        return -1;
+    return m_pubAcks.take(id);
+}
+
+void Mqtt5RawClient::stopReading()
+{
+    // Qt reads a socket into its own buffer whenever it may; with a full buffer of one byte it stops.
+    m_socket.setReadBufferSize(1);
+}
+
+int Mqtt5RawClient::waitForClose()
+{
+    m_socket.setReadBufferSize(0);
+    readUntil([this] { return m_socket.state() != QAbstractSocket::ConnectedState; });
+    if (isConnected())
+        return -1;
+    return qMax(0, m_disconnectReason);
+}
+
+void Mqtt5RawClient::sendPacket(quint8 header, const QByteArray &body)
+{
+    QByteArray packet(1, char(header));
+    packet += variableLength(body.size());
+    packet += body;
+    m_socket.write(packet);
+}
+
+bool Mqtt5RawClient::flush()
+{
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    while (m_socket.bytesToWrite() > 0) {
+        if (!isConnected() || deadline.hasExpired()) {
+            m_error
+                = QStringLiteral("write: %1").arg(isConnected() ? QStringLiteral("timed out") : m_socket.errorString());
+            return false;
+        }
+        m_socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return isConnected();
+}
+
+bool Mqtt5RawClient::readUntil(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    for (;;) {
+        m_buffer += m_socket.readAll();
+        for (;;) {
+            int at = 1;
+            const int length = m_buffer.size() < 2 ? -1 : readVariableLength(m_buffer, at);
+            if (length < 0 || m_buffer.size() < at + length)
+                break;
+            const quint8 header = quint8(m_buffer.at(0));
+            const QByteArray body = m_buffer.mid(at, length);
+            m_buffer.remove(0, at + length);
+            handlePacket(header, body);
+        }
+        if (done())
+            return true;
+        if (!isConnected()) {
+            m_error = QStringLiteral("the broker closed the connection");
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("no answer");
+            return false;
+        }
+        m_socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+void Mqtt5RawClient::handlePacket(quint8 header, const QByteArray &body)
+{
+    switch (header >> 4) {
+    case kConnAck:
+        m_connAck = body.size() >= 2 ? quint8(body.at(1)) : 255;
+        break;
+    case kSubAck: {
+        // Packet id, properties, then one reason code per topic.
+        int at = 2;
+        const int propertiesLength = body.size() < 3 ? -1 : readVariableLength(body, at);
+        if (propertiesLength >= 0 && at + propertiesLength < body.size())
+            m_subAcks.insert(readUint16(body, 0), quint8(body.at(at + propertiesLength)));
+        break;
+    }
+    case kPubAck:
+        // A PUBACK of two bytes took the message (reason 0).
+        if (body.size() >= 2)
+            m_pubAcks.insert(readUint16(body, 0), body.size() >= 3 ? quint8(body.at(2)) : 0);
+        break;
+    case kPublish: {
+        const int qos = (header >> 1) & 0x03;
+        if (body.size() < 2)
+            break;
+        const int topicLength = readUint16(body, 0);
+        int at = 2 + topicLength;
+        quint16 id = 0;
+        if (qos > 0 && body.size() >= at + 2) {
+            id = readUint16(body, at);
+            at += 2;
+        }
+        const int propertiesLength = readVariableLength(body, at);
+        if (propertiesLength < 0)
+            break;
+        m_messages.append({QString::fromUtf8(body.mid(2, topicLength)), body.mid(at + propertiesLength)});
+        if (qos == 1) {
+            QByteArray ack;
+            appendUint16(ack, id);
+            sendPacket(kPubAck << 4, ack);
+        }
+        break;
+    }
+    case kDisconnect:
+        m_disconnectReason = body.isEmpty() ? 0 : quint8(body.at(0));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace pelto::test
