@@ -4,7 +4,8 @@
 // program), in a class of four students. Measured: what it publishes of what presence makes it send (the answer,
 // its 103, the teacher's mode, page, sharing and switched-off functions), where it goes, and the longest stall of its
 // event loop. The baseline is what Mia's one plain join costs it; the goal is at most one such catch-up an interval
-// (2 s) for her however often she comes and goes, none of it to the whole class, and no stall of a second.
+// (2 s) for her however often she comes and goes, none of it to the whole class, and no stall of a second; and what
+// her flood makes the member log: a few lines an interval, not lines a message.
 
 #include "bench/BarePahoClient.h"
 #include "bench/BenchHarness.h"
@@ -47,6 +48,10 @@ const QString kMiaUid = QStringLiteral("1001");
 const QStringList kClassmates {QStringLiteral("1002"), QStringLiteral("1003"), QStringLiteral("1004")};
 const int kTickMs = 20;
 const QList<int> kPresenceTypes {103, 113, 301, 401, 402, 410, 411};
+
+// Lines are counted, not written: the figure is what the flood adds to the member's log.
+std::atomic<qint64> s_logLines {0};
+std::atomic<qint64> s_logBytes {0};
 
 ClassInfoEntity classInfo()
 {
@@ -92,6 +97,10 @@ struct Published
 int runRole(const bench::Options &options, const QString &home, bool teacher)
 {
     registerProtocolMetaTypes();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        ++s_logLines;
+        s_logBytes += text.toUtf8().size() + 1;
+    });
     pelto::test::trustTestCa();
     CNsLookup::setResolverForTesting([](const QString &) { return QStringLiteral("127.0.0.1"); });
     pelto::test::MosquittoBroker broker;
@@ -175,6 +184,8 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
     std::atomic<bool> sent {false};
     QElapsedTimer elapsed;
     elapsed.start();
+    const qint64 linesBefore = s_logLines;
+    const qint64 bytesBefore = s_logBytes;
     std::thread publisher([&] {
         const auto start = std::chrono::steady_clock::now();
         int n = number;
@@ -195,22 +206,27 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
     tick.stop();
     const double seconds = elapsed.elapsed() / 1000.0;
     counting = false;
+    const qint64 logLines = s_logLines - linesBefore;
+    const double logKb = double(s_logBytes - bytesBefore) / 1024.0;
 
     const int messages = rounds * 4 + 1;
     const int intervals = int(seconds * 1000 / WidgetClassRoom::kPresenceCatchUpMs) + 2;
     const int allowed = intervals * qMax(1, oneJoin);
-    const bool met
-        = published.toClass == 0 && published.elsewhere == 0 && published.total() <= allowed && longestStall < 1000;
+    const bool met = published.toClass == 0 && published.elsewhere == 0 && published.total() <= allowed
+        && longestStall < 1000 && logKb < 1024;
     const QString who = teacher ? QStringLiteral("teacher") : QStringLiteral("classmate");
     bench::printRow(QStringLiteral("presence: %1 of one member's leaves and joins, to the %2").arg(messages).arg(who),
-        QStringLiteral("%1 sent, stall %2 ms").arg(published.total()).arg(longestStall),
+        QStringLiteral("%1 sent, stall %2 ms, log %3 KB")
+            .arg(published.total())
+            .arg(longestStall)
+            .arg(logKb, 0, 'f', 1),
         QStringLiteral("%1 for one join").arg(oneJoin),
         QString::number(double(published.total()) / qMax(1, oneJoin), 'f', 1),
-        QStringLiteral("<= 1 join's a %1 s, 0 to the class, stall < 1 s")
+        QStringLiteral("<= 1 join's a %1 s, 0 to the class, stall < 1 s, log < 1 MB")
             .arg(WidgetClassRoom::kPresenceCatchUpMs / 1000),
         options.smoke ? QStringLiteral("-") : (met ? QStringLiteral("yes") : QStringLiteral("no")));
     bench::printDetail(QStringLiteral("presence, %1: %2 messages in %3 s; sent %4 to her, %5 to the class, %6 "
-                                      "elsewhere (allowed %7); longest stall %8 ms")
+                                      "elsewhere (allowed %7); longest stall %8 ms; %9 log lines, %10 KB")
                            .arg(who)
                            .arg(messages)
                            .arg(seconds, 0, 'f', 1)
@@ -218,7 +234,9 @@ int runRole(const bench::Options &options, const QString &home, bool teacher)
                            .arg(published.toClass)
                            .arg(published.elsewhere)
                            .arg(allowed)
-                           .arg(longestStall));
+                           .arg(longestStall)
+                           .arg(logLines)
+                           .arg(logKb, 0, 'f', 1));
 
     room.reset();
     MqttImSdk::instance()->destroyClient();

@@ -42,8 +42,14 @@ void ClassReceivedMessages::encourage(const ImMsgInfo &info, const EncourageMess
 
 void ClassReceivedMessages::protocolVersion(const ImMsgInfo &info, int version)
 {
-    if (UserList *roster = m_session.roster())
-        roster->setImProtocolVersion(info.uid, version);
+    // Every message of a member says it again: only a change is recorded (and logged), so a member's flood of
+    // messages writes nothing here.
+    UserList *roster = m_session.roster();
+    Utility::UserInfo member;
+    if (roster == nullptr || !roster->contains(info.uid) || !roster->getUserByUid(info.uid, member)
+        || member.imProtocolVersion == version)
+        return;
+    roster->setImProtocolVersion(info.uid, version);
 }
 
 void ClassReceivedMessages::messageWarn()

@@ -261,7 +261,12 @@ void TeacherClassWidget::slot_receiveJoinChannelMsg(const ImMsgInfo &info, const
         qWarning() << "userList is nullptr";
         return;
     }
-    m_userList->setAwardVersionCapability(info.uid, data.award_version);
+    // Every join says it again: only a change is recorded (and logged), so a member coming and going as fast as she
+    // can writes nothing here.
+    Utility::UserInfo member;
+    if (m_userList->contains(info.uid) && m_userList->getUserByUid(info.uid, member)
+        && member.awardVersion != data.award_version)
+        m_userList->setAwardVersionCapability(info.uid, data.award_version);
     if (m_userList->contains(info.uid) && data.supportAnimation != 1)
         requestFallback(info.uid, true);
 }
@@ -285,11 +290,17 @@ void TeacherClassWidget::slot_receiveExitClass(const ImMsgInfo &info, const Prot
 
 void TeacherClassWidget::slot_receiveVideoLocalCapability(const ImMsgInfo &info)
 {
-    qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(info.uid.left(64)));
     if (m_userList == nullptr) {
         qWarning() << "userList is nullptr";
         return;
     }
+    // Every message of a member that plays class video itself says so: only a change is recorded and logged, so a
+    // member's flood of messages writes nothing here.
+    Utility::UserInfo member;
+    if (!m_userList->contains(info.uid) || !m_userList->getUserByUid(info.uid, member)
+        || member.videoLocalPlayCapability == 1)
+        return;
+    qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(info.uid.left(64)));
     m_userList->setVideoLocalPlayCapability(info.uid, 1);
 }
 

@@ -445,7 +445,11 @@ void WidgetClassRoom::catchUpMember(const QString &uid)
         return;
     if (m_leftByPresence.remove(uid))
         showMemberAgain(uid);
-    qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64));
+    // Once a catch-up, however often the member came and went meanwhile: the count says how often.
+    const int folded = m_presenceCatchUps.foldedIntoRun();
+    qInfo().noquote() << QStringLiteral("%1 is present, sending it what a newcomer gets").arg(uid.left(64))
+            + (folded > 0 ? QStringLiteral(" (%1 more of its presence messages since the last)").arg(folded)
+                          : QString());
     // The newcomer learns of this client; the others know already.
     m_session->announcePresenceTo(uid);
     m_teaching.memberCaughtUp(uid);

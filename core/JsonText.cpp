@@ -26,20 +26,72 @@ int hexValue(char c)
     return -1;
 }
 
+// Appends UTF-8 text as the JSON parser reads it: strictly (no overlong forms, no surrogates, nothing past U+10FFFF),
+// and keeping a byte order mark, which QString::fromUtf8 drops at the start of each piece. False where the parser
+// refuses the text.
+bool appendUtf8(const char *bytes, int size, QString *key)
+{
+    const auto *at = reinterpret_cast<const uchar *>(bytes);
+    const uchar *const end = at + size;
+    while (at < end) {
+        const uint lead = *at++;
+        if (lead < 0x80) {
+            key->append(QChar(ushort(lead)));
+            continue;
+        }
+        int more = 0;
+        uint code = 0;
+        uint least = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            more = 1;
+            code = lead & 0x1f;
+            least = 0x80;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            more = 2;
+            code = lead & 0x0f;
+            least = 0x800;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            more = 3;
+            code = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - at < more)
+            return false;
+        for (int i = 0; i < more; ++i) {
+            const uint next = *at++;
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        if (code < least || QChar::isSurrogate(code) || code > QChar::LastValidCodePoint)
+            return false;
+        if (QChar::requiresSurrogates(code)) {
+            key->append(QChar(QChar::highSurrogate(code)));
+            key->append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            key->append(QChar(ushort(code)));
+        }
+    }
+    return true;
+}
+
 // Reads the string that starts at json[at] == '"' and leaves at past its closing quote. With a key, it holds the
-// string's text. False for a string that does not end or a \u escape that does not read.
+// string's text in UTF-16 exactly as the JSON parser stores it, so that two spellings of one key compare equal. False
+// for a string that does not end, a \u escape that does not read, or (with a key) text the parser refuses.
 bool readString(const QByteArray &json, int &at, QString *key)
 {
     ++at;
     int chunkStart = at;
     const auto flush = [&](int end) {
-        if (key && end > chunkStart)
-            key->append(QString::fromUtf8(json.constData() + chunkStart, end - chunkStart));
+        return !key || end <= chunkStart || appendUtf8(json.constData() + chunkStart, end - chunkStart, key);
     };
     while (at < json.size()) {
         const char c = json.at(at);
         if (c == '"') {
-            flush(at);
+            if (!flush(at))
+                return false;
             ++at;
             return true;
         }
@@ -47,7 +99,8 @@ bool readString(const QByteArray &json, int &at, QString *key)
             ++at;
             continue;
         }
-        flush(at);
+        if (!flush(at))
+            return false;
         if (at + 1 >= json.size())
             return false;
         const char escape = json.at(at + 1);
@@ -69,9 +122,17 @@ bool readString(const QByteArray &json, int &at, QString *key)
             static const QByteArray from("\"\\/bfnrt");
             static const char to[] = {'"', '\\', '/', '\b', '\f', '\n', '\r', '\t'};
             const int index = from.indexOf(escape);
-            // The JSON parser reads an escape it does not know as the character itself ("\?" is "?"),
-            // so the key is compared as it will be stored.
-            key->append(index < 0 ? QLatin1Char(escape) : QLatin1Char(to[index]));
+            if (index >= 0) {
+                key->append(QLatin1Char(to[index]));
+            } else if (uchar(escape) < 0x80) {
+                // The parser reads an escape it does not know as the character itself ("\?" is "?").
+                key->append(QLatin1Char(escape));
+            } else {
+                // A byte past ASCII after a backslash: the parser reads it as a negative character and stores the
+                // pair of code units that gives; the bytes that follow it must then start a character of their own.
+                key->append(QChar(ushort(0xd7bf)));
+                key->append(QChar(ushort(0xdf00 | uchar(escape))));
+            }
         }
         chunkStart = at;
     }
@@ -191,7 +252,9 @@ bool jsonHasDuplicateKeys(const QByteArray &json)
             }
             QString key;
             int again = start;
-            readString(json, again, &key);
+            // A key the parser would refuse: so is the text.
+            if (!readString(json, again, &key))
+                return false;
             if (level.keys.contains(key))
                 return true;
             for (size_t i = size_t(level.plainStart); i < plainKeys.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 MemberPacer::MemberPacer(qint64 intervalMs, int maxMembers, Action action, QObject *parent)
     : QObject(parent)
@@ -27,18 +28,22 @@ bool MemberPacer::hasRoomFor(const QString &uid, qint64 now)
     if (m_lastRun.contains(uid) || m_lastRun.size() < m_maxMembers)
         return true;
     for (auto it = m_lastRun.begin(); it != m_lastRun.end();) {
-        if (now - it.value() >= m_intervalMs && !m_waiting.contains(it.key()))
+        if (now - it.value() >= m_intervalMs && !m_waiting.contains(it.key())) {
+            m_folded.remove(it.key());
             it = m_lastRun.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     return m_lastRun.size() < m_maxMembers;
 }
 
 bool MemberPacer::request(const QString &uid)
 {
-    if (m_waiting.contains(uid))
+    if (m_waiting.contains(uid)) {
+        ++m_folded[uid];
         return false;
+    }
     const qint64 now = Clock::program().monotonicMs();
     if (!hasRoomFor(uid, now))
         return false;
@@ -47,6 +52,7 @@ bool MemberPacer::request(const QString &uid)
         run(uid, now);
         return true;
     }
+    ++m_folded[uid];
     m_waiting.append(uid);
     arm();
     return false;
@@ -62,13 +68,20 @@ void MemberPacer::clear()
 {
     m_waiting.clear();
     m_lastRun.clear();
+    m_folded.clear();
     m_timer.stop();
 }
 
 void MemberPacer::run(const QString &uid, qint64 now)
 {
     m_lastRun.insert(uid, now);
+    // The action may end this pacer (a class closed meanwhile): nothing of it is touched then.
+    const int folded = m_folded.take(uid);
+    const int outer = std::exchange(m_foldedIntoRun, folded);
+    QPointer<MemberPacer> alive(this);
     m_action(uid);
+    if (alive)
+        m_foldedIntoRun = outer;
 }
 
 void MemberPacer::runDue()

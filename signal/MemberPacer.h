@@ -22,9 +22,14 @@ public:
     // their places age out (so many at once is a flood of invented ids, not a class).
     MemberPacer(qint64 intervalMs, int maxMembers, Action action, QObject *parent = nullptr);
 
-    // Runs the action now when the member's last run is at least the interval ago (true); otherwise its one
-    // waiting run is kept for the interval's end (false).
+    // Runs the action now when the member's last run is at least the interval ago (true). Otherwise false, in one of
+    // two ways that isWaiting() tells apart: the member's one waiting run is kept for the interval's end, or, when
+    // the table is full, the request is dropped and nothing runs for it.
     bool request(const QString &uid);
+    // Inside the action: how many of the member's requests since its last run were folded into this one (0 for a
+    // run that came at its first request). A caller logs a paced member once a run with this count, not once a
+    // request.
+    int foldedIntoRun() const { return m_foldedIntoRun; }
     // The member's waiting run, if any, is dropped.
     void cancel(const QString &uid);
     // Whether the member's action ran within the interval.
@@ -45,6 +50,9 @@ private:
     int m_maxMembers;
     Action m_action;
     QHash<QString, qint64> m_lastRun;
+    // Requests since the member's last run that did not run at once; only of members in m_lastRun.
+    QHash<QString, int> m_folded;
+    int m_foldedIntoRun = 0;
     QStringList m_waiting; // in the order the members asked
     QTimer m_timer;
 };

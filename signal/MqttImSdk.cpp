@@ -900,10 +900,17 @@ void MqttImSdk::forgetPresence()
 void MqttImSdk::onAnnounced(const QString &uid)
 {
     // Answered at most once an interval; one announcing itself again inside it is answered at the interval's
-    // end, never dropped: a new connection of the member (a second device, a return whose leave never came)
-    // knows nobody until it is answered.
-    if (!m_presenceReplies.request(uid) && m_arrivalLog.admit(QStringLiteral("presence answer waits"), uid))
-        qInfo().noquote() << QStringLiteral("presence of %1 answered at the end of its interval").arg(uid.left(32));
+    // end (a new connection of the member, a second device or a return whose leave never came, knows nobody until
+    // it is answered), and that answer's line counts what it stands for. Only when the table of members answered
+    // lately is full (so many ids within an interval are invented ones) is an announcement dropped unanswered.
+    if (m_presenceReplies.request(uid) || m_presenceReplies.isWaiting(uid))
+        return;
+    if (m_arrivalLog.admit(QStringLiteral("presence not answered"), QString()))
+        qWarning().noquote() << QStringLiteral("presence of %1 not answered: %2 members were answered within the "
+                                               "last %3 ms, as many as are kept")
+                                    .arg(uid.left(32))
+                                    .arg(kMaxPresenceMembers)
+                                    .arg(kPresenceIntervalMs);
 }
 
 void MqttImSdk::onLeft(const QString &uid)
@@ -914,6 +921,12 @@ void MqttImSdk::onLeft(const QString &uid)
 
 void MqttImSdk::answerPresence(const QString &uid)
 {
+    // One line an answer, not one an announcement.
+    if (const int folded = m_presenceReplies.foldedIntoRun(); folded > 0)
+        qInfo().noquote() << QStringLiteral("presence of %1 answered: %2 of its announcements since its last answer "
+                                            "waited for this one")
+                                 .arg(uid.left(32))
+                                 .arg(folded);
     sendMqttMsg(MqttBroker::peerTopic(uid, m_classId), packJoin(kMsgTypeUserJoin));
     // The class sends what a newcomer gets as the member is shown again, in one go.
     emit signal_channelUserAnnounced(uid);

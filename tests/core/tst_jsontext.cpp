@@ -5,6 +5,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <thread>
 
@@ -42,6 +43,7 @@ class TestJsonText : public QObject
 private slots:
     void duplicateKeys_data();
     void duplicateKeys();
+    void agreesWithTheParser();
     void parse_data();
     void parse();
     void sameTextTwice();
@@ -87,6 +89,25 @@ void TestJsonText::duplicateKeys_data()
     // The parser takes an unknown escape as the character itself.
     QTest::newRow("unknown escape, same key") << QByteArray(R"({"a\?":{},"a\?":{}})") << true;
     QTest::newRow("unknown escape spelling the key") << QByteArray(R"({"a?":{},"a\?":{}})") << true;
+    // Every spelling the parser stores as one key is one key: byte order marks, surrogate pairs, escapes of any case.
+    const QByteArray bom("\xef\xbb\xbf");
+    QTest::newRow("byte order mark escaped, then raw") << "{\"\\ufeffk\":1,\"" + bom + "k\":2}" << true;
+    QTest::newRow("byte order mark raw, then escaped") << "{\"" + bom + "k\":1,\"\\uFEFFk\":2}" << true;
+    QTest::newRow("byte order mark inside a key") << "{\"k" + bom + "\":1,\"k\\ufeff\":2}" << true;
+    QTest::newRow("byte order mark in one key only") << "{\"" + bom + "k\":1,\"k\":2}" << false;
+    QTest::newRow("surrogate pair escaped, then raw")
+        << QByteArray("{\"\\ud83d\\ude00\":1,\"\xf0\x9f\x98\x80\":2}") << true;
+    QTest::newRow("surrogate pair, hex of both cases") << QByteArray(R"({"\uD83D\uDE00":1,"\ud83d\ude00":2})") << true;
+    QTest::newRow("lone surrogates apart") << QByteArray(R"({"\ud83d":1,"\ude00":2})") << false;
+    QTest::newRow("escaped solidus") << QByteArray(R"({"a/b":1,"a\/b":2})") << true;
+    QTest::newRow("raw and escaped tab") << QByteArray("{\"\t\":1,\"\\t\":2,\"\\u0009\":3}") << true;
+    QTest::newRow("noncharacter raw and escaped") << QByteArray("{\"\xef\xbf\xbf\":1,\"\\uffff\":2}") << true;
+    QTest::newRow("two-byte character raw and escaped") << QByteArray("{\"\xc3\xa9\":1,\"\\u00e9\":2}") << true;
+    // The parser reads a byte past ASCII after a backslash as a negative character.
+    QTest::newRow("byte past ASCII after a backslash") << QByteArray("{\"\\\x80\":1,\"\\ud7bf\\udf80\":2}") << true;
+    QTest::newRow("key of invalid UTF-8") << QByteArray("{\"\xc0\x80\":1,\"\\u0000\":2}") << false;
+    QTest::newRow("twice at the deepest level the parser takes")
+        << QByteArray(1023, '[') + R"({"a":1,"a":2})" + QByteArray(1023, ']') << true;
     QTest::newRow("cut short") << QByteArray(R"({"a":1,"a)") << false;
     QTest::newRow("broken escape") << QByteArray(R"({"\u00zz":1,"\u00zz":2})") << false;
     QTest::newRow("closing without opening") << QByteArray("}]") << false;
@@ -99,6 +120,66 @@ void TestJsonText::duplicateKeys()
     QFETCH(QByteArray, json);
     QFETCH(bool, hasDuplicates);
     QCOMPARE(jsonHasDuplicateKeys(json), hasDuplicates);
+}
+
+// Keys spelt at random from a few characters, each written in any of its spellings, two to an object: the check
+// answers as the parser decides, wherever the parser reads the text.
+void TestJsonText::agreesWithTheParser()
+{
+    struct Character
+    {
+        QList<QByteArray> spellings;
+    };
+    const QList<Character> characters {
+        {{"a", "\\u0061", "\\u0041"}}, // the last is "A", another key
+        {{"\xef\xbb\xbf", "\\ufeff", "\\uFEFF"}},
+        {{"\xc3\xa9", "\\u00e9", "\\u00E9"}},
+        {{"\xf0\x9f\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00"}},
+        {{"\\ud83d", "\\uD83D"}},
+        {{"\\\"", "\\u0022"}},
+        {{"\\\\", "\\u005c"}},
+        {{"/", "\\/", "\\u002f"}},
+        {{"\t", "\\t", "\\u0009"}},
+        {{"?", "\\?", "\\u003f"}},
+        {{"\xef\xbf\xbf", "\\uffff"}},
+        {{"\\\x80", "\\ud7bf\\udf80"}},
+        // Spellings the parser refuses.
+        {{"\x80", "\xc0\x80", "\xed\xa0\xbd", "\xf4\x90\x80\x80"}},
+    };
+    QRandomGenerator random(20261217);
+    const auto randomKey = [&] {
+        QByteArray key;
+        const int length = 1 + random.bounded(3);
+        for (int i = 0; i < length; ++i) {
+            const Character &c = characters.at(random.bounded(characters.size()));
+            key += c.spellings.at(random.bounded(c.spellings.size()));
+        }
+        return key;
+    };
+    QByteArray others;
+    for (int i = 0; i < 40; ++i)
+        others += "\"o" + QByteArray::number(i) + "\":0,";
+    int parsed = 0;
+    int twice = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // Every fourth object has many keys, which the check compares in a hash.
+        const QByteArray first = randomKey();
+        const QByteArray second = random.bounded(3) == 0 ? first : randomKey();
+        const bool many = round % 4 == 0;
+        const QByteArray json = "{" + (many ? others : QByteArray()) + "\"" + first + "\":1,\"" + second + "\":2}";
+        QJsonParseError error;
+        // Numbers only: the parser leaks nothing for a number it drops.
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        const bool duplicates = jsonHasDuplicateKeys(json);
+        if (error.error != QJsonParseError::NoError)
+            continue;
+        ++parsed;
+        const bool parserSawTwice = document.object().size() < (many ? 42 : 2);
+        twice += parserSawTwice ? 1 : 0;
+        QVERIFY2(duplicates == parserSawTwice, json.toHex(' ').constData());
+    }
+    // Both answers came often enough to tell.
+    QVERIFY2(parsed > 5000 && twice > 1000, qPrintable(QStringLiteral("%1 parsed, %2 twice").arg(parsed).arg(twice)));
 }
 
 void TestJsonText::parse_data()

@@ -4,7 +4,8 @@
 #include <QtTest>
 
 // Each member's presence action at most once in an interval: what comes inside it folds into one run at its end,
-// a member gone again takes its waiting run with it, and invented ids cannot grow what is remembered.
+// a member gone again takes its waiting run with it (its requests are still counted into its next run), and invented
+// ids cannot grow what is remembered.
 class TestMemberPacer : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,14 @@ void TestMemberPacer::requestsInsideTheIntervalFoldIntoOneRun()
     QFETCH(bool, cancelledAtTheEnd);
     QFETCH(int, runsAfterTheInterval);
     QStringList runs;
-    MemberPacer pacer(100, 8, [&runs](const QString &uid) { runs << uid; });
+    // What each run was told of the requests folded into it.
+    QList<int> folded;
+    MemberPacer *self = nullptr;
+    MemberPacer pacer(100, 8, [&](const QString &uid) {
+        runs << uid;
+        folded << self->foldedIntoRun();
+    });
+    self = &pacer;
 
     QVERIFY(pacer.request(QStringLiteral("7")));
     QCOMPARE(runs, QStringList {QStringLiteral("7")});
@@ -58,6 +66,10 @@ void TestMemberPacer::requestsInsideTheIntervalFoldIntoOneRun()
     QCOMPARE(pacer.waitingCount(), 0);
     // Just ran (or was cancelled while running lately): the next request waits again.
     QCOMPARE(pacer.request(QStringLiteral("7")), cancelledAtTheEnd);
+    // The run after the flood, at the interval's end or at the next request after a cancel, counts every request
+    // that came since the first run; the first run none.
+    QCOMPARE(folded, (QList<int> {0, requests}));
+    QCOMPARE(pacer.foldedIntoRun(), 0);
 }
 
 void TestMemberPacer::membersArePacedApartAndInTheirOrder()

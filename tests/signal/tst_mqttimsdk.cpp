@@ -236,6 +236,7 @@ private slots:
     void joinPublishesOnePresence();
     void presenceExchange();
     void presenceReturnsArePaced();
+    void presenceBeyondTheTableIsSaidDropped();
     void arrivals_data();
     void arrivals();
     void lastWill_data();
@@ -568,6 +569,36 @@ void TestMqttImSdk::presenceReturnsArePaced()
     QTRY_COMPARE_WITH_TIMEOUT(
         typesOf(peerB.messagesOn(p2pTopic(kPeerUid))), (QList<int> {113, 1, 113, 1, 113, 1, 113}), kWait);
     QCOMPARE(announced.count(), 4);
+}
+
+// More members announcing themselves within one interval than the pacer keeps (invented ids, a flood): the ones
+// beyond it are not answered, and the log says so instead of promising a later answer.
+void TestMqttImSdk::presenceBeyondTheTableIsSaidDropped()
+{
+    TestServices::clock().stop();
+    const auto restore = qScopeGuard([] { TestServices::clock().followSystem(); });
+    loginToBroker(m_broker->uri());
+    if (QTest::currentTestFailed())
+        return;
+    joinClass();
+    if (QTest::currentTestFailed())
+        return;
+    m_capture->clear();
+    QSignalSpy arrived(sdk(), &MqttImSdk::signal_messageArrived);
+    const QJsonObject data {{QStringLiteral("classid"), kClassId}};
+    const int kept = 256; // the members the pacer remembers
+    const int members = kept + 1;
+    for (int i = 0; i < members; ++i) {
+        const QString uid = QString::number(900000 + i);
+        sdk()->queueArrival(channelTopic(), QString::fromUtf8(envelope(111, uid, data)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), members, kWait);
+    QVERIFY(m_capture->hasMessage(QtWarningMsg,
+        QStringLiteral("presence of %1 not answered: %2 members were answered within the last 2000 ms, as many as "
+                       "are kept")
+            .arg(900000 + members - 1)
+            .arg(kept)));
+    QVERIFY(!m_capture->contains(QStringLiteral("answered at the end of its interval")));
 }
 
 void TestMqttImSdk::arrivals_data()
