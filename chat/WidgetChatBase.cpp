@@ -151,8 +151,8 @@ QString WidgetChatBase::sendChatMessage(const ChatMessage &message, const QStrin
         return QString();
     }
     const Utility::UserInfo sender = m_userList->getCurrentUser();
-    SendAndReceiveMsg::instance()->sendPeerMsg(message, SendAndReceiveMsg::MsgType_Chat, sender.uid, toUid);
-    return QString();
+    return SendAndReceiveMsg::instance()->sendTrackedPeerMsg(
+        message, SendAndReceiveMsg::MsgType_Chat, sender.uid, toUid);
 }
 
 void WidgetChatBase::sendAndClose(

@@ -90,7 +90,8 @@ protected:
     // closes.
     void sendAndClose(const ChatMessage &message, const QString &shownText, const QString &eventContent,
         const QString &sentLine = QString());
-    // Hands the message to every transport for that one user; the id is empty (only logged and passed on).
+    // Hands the message to every transport for that one user; the id under which its send result comes (empty when
+    // nothing was sent for want of a roster).
     QString sendChatMessage(const ChatMessage &message, const QString &toUid);
     // Both close buttons.
     void closePanel();

@@ -12,6 +12,13 @@
 #include <QPushButton>
 #include <QtDebug>
 
+namespace {
+
+// The failure mark of a chat line, a little apart from the line.
+const char kFailSheet[] = "margin-left:4px;background-image: url(:/image/class/icon_fail.png);";
+
+} // namespace
+
 WidgetChatItem::WidgetChatItem(QWidget *parent)
     : WidgetMessageItemBase(parent)
     , ui(std::make_unique<Ui::WidgetChatItem>())
@@ -20,6 +27,9 @@ WidgetChatItem::WidgetChatItem(QWidget *parent)
     ui->setupUi(this);
     ui->labelChatMessage->adjustSize();
     ui->btnOk->hide();
+    ui->labelSendState->hide();
+    connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError, this,
+        &WidgetChatItem::slot_onMessageSendError);
 }
 
 WidgetChatItem::~WidgetChatItem() = default;
@@ -39,13 +49,18 @@ QPushButton *WidgetChatItem::okButton() const
     return ui->btnOk;
 }
 
+QLabel *WidgetChatItem::sendStateLabel() const
+{
+    return ui->labelSendState;
+}
+
 void WidgetChatItem::bindData(const QString &text, int msgType, const QString &headPicPath, const QString &msgId)
 {
-    Q_UNUSED(msgId)
     if (msgType != SendAndReceiveMsg::MsgType_Chat) {
         qDebug() << "newhat: bindData:not recognized message type";
         return;
     }
+    m_msgId = msgId;
     ui->labelChatMessage->setText(text);
     ui->labelChatMessage->adjustSize();
     if (!headPicPath.isEmpty()) {
@@ -65,12 +80,23 @@ void WidgetChatItem::on_btnOk_clicked()
 {
     const ChatMessage reply = ChatMessage::okReply(m_classId, m_senderUid);
     SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
-    hub->sendPeerMsg(reply, SendAndReceiveMsg::MsgType_Chat, GlobalCurrentUser::uid(), m_senderUid);
-    // The send hands the message to the transports and returns no id of its own.
-    const QString msgId;
+    // The reply's own row follows this id and shows the failure mark if the send fails.
+    const QString msgId
+        = hub->sendTrackedPeerMsg(reply, SendAndReceiveMsg::MsgType_Chat, GlobalCurrentUser::uid(), m_senderUid);
     hub->emitChatOkMsg(isStudentRole() ? reply.content_cn : reply.content_en, msgId);
     ui->btnOk->hide();
     qInfo().noquote() << QStringLiteral("newchat sendTextMsg, msgSender:%1").arg(m_senderUid);
     ChatEventRecord::writeMessage(
         354, QStringLiteral("message_reply_ok"), m_classId, ui->labelChatMessage->text(), m_senderUid);
+}
+
+void WidgetChatItem::slot_onMessageSendError(const QString &msgId, int ecode)
+{
+    // A received line has no id; the other transports' results come under ids of their own.
+    if (msgId.isEmpty() || msgId != m_msgId)
+        return;
+    m_sendFailed = true;
+    ui->labelSendState->setStyleSheet(QString::fromLatin1(kFailSheet));
+    ui->labelSendState->show();
+    qWarning().noquote() << QStringLiteral("newchat: message not sent, msgId:%1, code:%2").arg(msgId).arg(ecode);
 }

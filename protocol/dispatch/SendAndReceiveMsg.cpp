@@ -21,6 +21,7 @@
 #include <QJsonParseError>
 #include <QMetaEnum>
 #include <QSet>
+#include <QUuid>
 
 namespace {
 
@@ -225,13 +226,35 @@ void SendAndReceiveMsg::trackToken(int token, const QString &msgId)
 
 void SendAndReceiveMsg::sendPeerText(const QString &text, int type, const QString &destination)
 {
+    publishPeerText(text, destination);
+    writeSendAction(text, type);
+}
+
+int SendAndReceiveMsg::publishPeerText(const QString &text, const QString &destination)
+{
     if (imSdkType() == kRtmSdkType) {
         m_transports->rtmSendPeerMessage(destination, text);
         qInfo().noquote() << QStringLiteral("send IM Peer msg, dstUid:%1,msg:%2 ").arg(destination, maskSecrets(text));
     }
     m_transports->imSendC2CMessage(text, destination, TencentIMSdk::kConversationC2C, QString());
-    m_transports->mqttSendPeerMsg(destination, text);
+    return m_transports->mqttSendPeerMsg(destination, text);
+}
+
+QString SendAndReceiveMsg::sendTrackedPeerText(const QString &text, int type, const QString &destination)
+{
+    ImMsgHeader header;
+    ImMsgHeader::fromJson(parseJsonText(text.toUtf8()).object(), header);
+    const QString msgId = header.uuid;
+    trackToken(publishPeerText(text, destination), msgId);
     writeSendAction(text, type);
+    return msgId;
+}
+
+QString SendAndReceiveMsg::reportUnsent()
+{
+    const QString msgId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    trackToken(-1, msgId);
+    return msgId;
 }
 
 int SendAndReceiveMsg::sendServerText(const QString &text, int type)
@@ -385,29 +408,6 @@ void SendAndReceiveMsg::slot_receiveMqttMsg(const QString &strMsg, const ImMsgPa
     if (!ImMsgParsing::acceptsSize(strMsg.size(), "MQTT"))
         return;
     receiveWithLine(strMsg, parsed, [](const QString &masked) { qDebug() << "MQTT receive: " << masked; });
-}
-
-void SendAndReceiveMsg::slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg)
-{
-    // Checked before the message is logged whole.
-    if (!ImMsgParsing::acceptsSize(msg.size(), "signalling channel"))
-        return;
-    Q_UNUSED(channelId)
-    Q_UNUSED(uid)
-    receiveWithLine(
-        msg, ImMsgParsing::parseMsg(msg), [](const QString &masked) { qDebug() << "Agora receive: " << masked; });
-}
-
-void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString &peerId, const QString &msg)
-{
-    Q_UNUSED(peerId)
-    receiveMsg(msg);
-}
-
-void SendAndReceiveMsg::slot_receiveDataStreamMsg(const QString &uid, const QString &strMsg)
-{
-    Q_UNUSED(uid)
-    receiveMsg(strMsg);
 }
 
 void SendAndReceiveMsg::receiveMsg(const QString &text)

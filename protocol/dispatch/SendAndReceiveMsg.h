@@ -171,6 +171,16 @@ public:
     {
         return sendTrackedChannelText(packMsg(data, type, sender), type);
     }
+    // Sends to one user like sendPeerMsg and returns the envelope's uuid, under which the MQTT publish result comes
+    // back as for sendTrackedChannelMsg. The envelope is not kept: resendTrackedMsg does not know the id. A
+    // destination that cannot be a topic level sends nothing and reports a failure under a fresh id.
+    template<typename T>
+    QString sendTrackedPeerMsg(const T &data, int type, const QString &sender, const QString &destination)
+    {
+        if (!isUsablePeer(destination, type))
+            return reportUnsent();
+        return sendTrackedPeerText(packMsg(data, type, sender), type, destination);
+    }
     // Publishes the kept envelope of msgId again (receivers drop the copy they already have); false when the
     // message is unknown or no longer kept.
     bool resendTrackedMsg(const QString &msgId);
@@ -180,7 +190,8 @@ public:
 
     // ---- receiving ----
 
-    // The entry of a text that comes without its parse (tests, the entries nothing connects yet): parsed here once.
+    // The entry of a text that comes without its parse and without a transport that names its sender (tests):
+    // parsed here once.
     void receiveMsg(const QString &text);
     const RecentUuids &seenUuids() const { return m_seenUuids; }
 
@@ -202,10 +213,6 @@ public slots:
     void slot_onRtmMessagePeerReceive(const QString &peerId, const QString &msg);
     void slot_onTencentReceiveMsg(const QString &msg);
     void slot_receiveMqttMsg(const QString &strMsg, const ImMsgParsing::ParsedMsg &parsed);
-    // Entries for the signalling SDK's message manager and an RTC data stream; nothing connects them yet.
-    void slot_onMessageChannelReceive(const QString &channelId, const QString &uid, const QString &msg);
-    void slot_onMessagePeerReceive(const QString &peerId, const QString &msg);
-    void slot_receiveDataStreamMsg(const QString &uid, const QString &strMsg);
 
     // Connected to the transports' send results.
     void slot_onRtmMessageSendError(const QString &msgId, int ecode);
@@ -224,7 +231,7 @@ signals:
     void signal_onChatOkMsg(const QString &content, const QString &msgId);
     // Emitter: slot_onRtmMessageSendError, slot_onTencentMsgSendFailure, slot_onMessageSendError.
     void signal_onMessageSendError(const QString &msgId, int ecode);
-    // Emitter: slot_mqtt_sendMsgSuccess, for a message of sendTrackedChannelMsg.
+    // Emitter: slot_mqtt_sendMsgSuccess, for a message of sendTrackedChannelMsg or sendTrackedPeerMsg.
     void signal_onMessageSendSuccess(const QString &msgId);
 
     // Emitter: receiveMsg, for every accepted message, before anything else is emitted for it.
@@ -284,6 +291,11 @@ private:
     QString sendTrackedChannelText(const QString &text, int type);
     void trackToken(int token, const QString &msgId);
     void sendPeerText(const QString &text, int type, const QString &destination);
+    // The peer sends on every transport; the MQTT send's token.
+    int publishPeerText(const QString &text, const QString &destination);
+    QString sendTrackedPeerText(const QString &text, int type, const QString &destination);
+    // A fresh id with a send failure reported under it, for a tracked message that could not be sent at all.
+    QString reportUnsent();
     int sendServerText(const QString &text, int type);
     int sendRtcChangeText(const QString &text, int type);
     void writeSendAction(const QString &text, int type);

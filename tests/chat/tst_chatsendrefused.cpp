@@ -1,6 +1,11 @@
 // A chat line the broker refuses is never shown as sent: the writer's program logs the broker's reason and the
-// line's row shows the failure mark. On the real path: the chat window, the dispatcher, the MQTT transport and a
-// mosquitto with the plugin, which refuses a classroom message written as someone else than the writer's user.
+// line's row shows the failure mark. On the real path: the chat window (the text chat, and the phrase chat with its
+// "OK" reply), the dispatcher, the MQTT transport and a mosquitto with the plugin, which refuses a classroom message
+// written as someone else than the writer's user.
+#include "chat/WidgetChat.h"
+#include "chat/WidgetChatDisplay.h"
+#include "chat/WidgetChatItem.h"
+#include "chat/WidgetCommonExpression.h"
 #include "chat/WidgetMessage.h"
 #include "chat/WidgetMessageItemRight.h"
 #include "core/GlobalDataMgr.h"
@@ -19,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -44,6 +50,11 @@ QString channelTopic()
     return QStringLiteral("tp/pelto/signal/channel/%1/message").arg(kClassId);
 }
 
+QString miaPeerTopic()
+{
+    return QStringLiteral("tp/pelto/signal/p2p/%1/channel/%2").arg(kMiaUid, kClassId);
+}
+
 } // namespace
 
 class TestChatSendRefused : public QObject
@@ -56,6 +67,8 @@ private slots:
     void cleanup();
     void lineShowsWhatTheBrokerDid_data();
     void lineShowsWhatTheBrokerDid();
+    void phraseShowsWhatTheBrokerDid_data();
+    void phraseShowsWhatTheBrokerDid();
 
 private:
     WidgetMessageItemRight *sendLine(const QString &text);
@@ -96,6 +109,8 @@ void TestChatSendRefused::initTestCase()
         member.uid = uid;
         m_users.append(member);
     }
+    GlobalDataMgr::instance()->setMsgForTeacherList({{QStringLiteral("做得好！"), QStringLiteral("Well done!")},
+        {QStringLiteral("再说一遍。"), QStringLiteral("Say it again.")}});
 }
 
 void TestChatSendRefused::cleanupTestCase()
@@ -115,6 +130,7 @@ void TestChatSendRefused::init()
 void TestChatSendRefused::cleanup()
 {
     m_chat.reset();
+    signIn(false, kTeacherUid, SignedIn::Own);
 }
 
 WidgetMessageItemRight *TestChatSendRefused::sendLine(const QString &text)
@@ -192,6 +208,116 @@ void TestChatSendRefused::lineShowsWhatTheBrokerDid()
     QCOMPARE(row->sendState(), int(WidgetMessageItemRight::Failed));
     QVERIFY(MqttImSdk::instance()->isConnected());
     QCOMPARE(peer.messagesOn(channelTopic()).size(), 0);
+}
+
+void TestChatSendRefused::phraseShowsWhatTheBrokerDid_data()
+{
+    // A phrase from the teacher's panel, or her "OK" to Mia's line; written as the teacher, or (a panel handed the
+    // wrong roster entry, a program whose signed-in user is not the connection's) as Mia, which the broker refuses.
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the teacher's phrase goes") << false << kTeacherUid << false;
+    QTest::newRow("a phrase written as another member is refused") << false << kMiaUid << true;
+    QTest::newRow("the teacher's OK goes") << true << kTeacherUid << false;
+    QTest::newRow("an OK written as another member is refused") << true << kMiaUid << true;
+}
+
+void TestChatSendRefused::phraseShowsWhatTheBrokerDid()
+{
+    QFETCH(bool, reply);
+    QFETCH(QString, writer);
+    QFETCH(bool, refused);
+
+    m_users.setCurUserIdx(writer == kTeacherUid ? 0 : 1);
+    signIn(false, writer, SignedIn::Own);
+    MqttTestPeer peer(QStringLiteral("client_student_") + kMiaUid);
+    QVERIFY2(peer.connectTo(m_broker->uri(), QStringLiteral("username_student_") + kMiaUid, kMiaCookie),
+        qPrintable(peer.errorString()));
+    QVERIFY2(peer.subscribe(miaPeerTopic()), qPrintable(peer.errorString()));
+
+    // The class window's rows, as it builds them: the own line's row follows the id the send gave.
+    QWidget window;
+    window.resize(900, 600);
+    auto *display = new WidgetChatDisplay(&window);
+    display->adjustWidth(880);
+    QList<WidgetChatItem *> rows;
+    auto addRow = [&](const QString &text, const QString &msgId) {
+        auto *row = new WidgetChatItem;
+        row->bindData(text, SendAndReceiveMsg::MsgType_Chat, WidgetChatBase::kDefaultHeadPic, msgId);
+        display->addItem(row);
+        rows.append(row);
+        return row;
+    };
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    QSignalSpy failed(hub, &SendAndReceiveMsg::signal_onMessageSendError);
+    QSignalSpy sent(hub, &SendAndReceiveMsg::signal_onMessageSendSuccess);
+    MessageCapture capture;
+    window.show();
+
+    if (reply) {
+        WidgetChatItem *received = addRow(QStringLiteral("Mia: Hello, teacher!"), QString());
+        received->setOkButtonVisible(true);
+        received->setSenderUid(kMiaUid);
+        received->setClassId(kClassId);
+        connect(hub, &SendAndReceiveMsg::signal_onChatOkMsg, &window,
+            [&](const QString &content, const QString &msgId) { addRow(QStringLiteral("Me: ") + content, msgId); });
+        QTest::mouseClick(received->okButton(), Qt::LeftButton);
+    } else {
+        auto *panel = new WidgetChat(&window);
+        ClassInfoEntity info;
+        info.class_id = kClassId;
+        info.teacher.tid = kTeacherUid;
+        ClassUserInfo mia;
+        mia.sid = kMiaUid;
+        mia.nickname = QStringLiteral("Mia");
+        info.students.append(mia);
+        panel->setClassInfo(info);
+        panel->setClassIdAndUserList(kClassId, &m_users);
+        // Her class's one student is chosen at once.
+        panel->setStudentInfo(QString(), mia.nickname, 0);
+        panel->addExpression(WidgetChat::teacherPhrase(0), 0);
+        connect(panel, &WidgetChatBase::signal_sendChatMsg, &window,
+            [&](const QString &content, const QString &msgId) { addRow(QStringLiteral("Me: ") + content, msgId); });
+        panel->show();
+        QTest::mouseClick(panel->expressionRows().at(0)->label(), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+    }
+
+    WidgetChatItem *own = rows.last();
+    QCOMPARE(own->messageLabel()->text(), reply ? QStringLiteral("Me: OK") : QStringLiteral("Me: Well done!"));
+    const QString msgId = own->msgId();
+    QVERIFY(!msgId.isEmpty());
+    auto resultFor = [&msgId](const QSignalSpy &spy) {
+        for (const QList<QVariant> &arguments : spy) {
+            if (arguments.at(0).toString() == msgId)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(resultFor(failed) || resultFor(sent), kWait);
+    QCOMPARE(resultFor(failed), refused);
+    QCOMPARE(own->sendFailed(), refused);
+    QCOMPARE(own->sendStateLabel()->isVisible(), refused);
+    // The line Mia's row answers, or any other row, keeps its look.
+    for (WidgetChatItem *row : rows) {
+        if (row != own)
+            QVERIFY(!row->sendFailed() && !row->sendStateLabel()->isVisible());
+    }
+    if (!refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(miaPeerTopic()).size(), 1, kWait);
+        const QJsonObject envelope = QJsonDocument::fromJson(peer.messagesOn(miaPeerTopic()).at(0).payload).object();
+        QCOMPARE(envelope.value(QLatin1String("uuid")).toString(), msgId);
+        return;
+    }
+    // Shown as not sent, with the broker's reason logged; Mia got nothing (the broker decides before it answers).
+    QVERIFY(own->sendStateLabel()->styleSheet().contains(QLatin1String("icon_fail.png")));
+    QVERIFY2(capture.contains(QStringLiteral("newchat: message not sent, msgId:%1, code:135").arg(msgId)),
+        qPrintable(capture.text()));
+    QVERIFY(!capture.messages(QtCriticalMsg).filter(QStringLiteral("reason 0x87 (Not authorized)")).isEmpty());
+    QVERIFY(!resultFor(sent));
+    QCOMPARE(peer.messagesOn(miaPeerTopic()).size(), 0);
+    QVERIFY(MqttImSdk::instance()->isConnected());
 }
 
 PELTO_QTEST_MAIN(TestChatSendRefused)

@@ -93,6 +93,8 @@ private slots:
     void sendRefusals();
     void okReply_data();
     void okReply();
+    void ownRowShowsAFailedSend_data();
+    void ownRowShowsAFailedSend();
     void eventLines_data();
     void eventLines();
     void rowsStayPlainText();
@@ -458,6 +460,65 @@ void TestPhraseChat::okReply()
     const QJsonObject attribute = event.value(QLatin1String("attribute")).toObject();
     QCOMPARE(attribute.value(QLatin1String("content")).toString(), QStringLiteral("老师: 请说 \"apple\"。"));
     QCOMPARE(attribute.value(QLatin1String("user")).toVariant().toLongLong(), peer.toLongLong());
+}
+
+void TestPhraseChat::ownRowShowsAFailedSend_data()
+{
+    // What becomes of the "OK" the teacher sends to the row's sender: the MQTT send's token and its result.
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<int>("token"); // what MQTT's send returns; -1: refused at once
+    QTest::addColumn<int>("result"); // 0 none yet, 1 the broker refused it, 2 the broker took it
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("the broker refuses it") << kMiaUid << 17 << 1 << true;
+    QTest::newRow("the broker takes it") << kMiaUid << 17 << 2 << false;
+    QTest::newRow("no answer yet") << kMiaUid << 17 << 0 << false;
+    QTest::newRow("MQTT refuses the send at once") << kMiaUid << -1 << 0 << true;
+    QTest::newRow("a peer id that cannot be a topic level") << QStringLiteral("20001/#") << 17 << 0 << true;
+}
+
+void TestPhraseChat::ownRowShowsAFailedSend()
+{
+    QFETCH(QString, peer);
+    QFETCH(int, token);
+    QFETCH(int, result);
+    QFETCH(bool, failed);
+    useTeacher();
+    m_calls->mqttResult = token;
+    SendAndReceiveMsg *hub = SendAndReceiveMsg::instance();
+    WidgetChatItem received;
+    received.setOkButtonVisible(true);
+    received.setSenderUid(peer);
+    received.setClassId(kClassId);
+    received.bindData(QStringLiteral("Mia: Hello, teacher!"), 3, QString(), QString());
+    // The own row, as the class window makes it for the reply.
+    std::unique_ptr<WidgetChatItem> own;
+    connect(hub, &SendAndReceiveMsg::signal_onChatOkMsg, &received, [&](const QString &content, const QString &msgId) {
+        own = std::make_unique<WidgetChatItem>();
+        own->bindData(QStringLiteral("Me: ") + content, 3, QString(), msgId);
+    });
+    MessageCapture capture;
+    QTest::mouseClick(received.okButton(), Qt::LeftButton);
+    QVERIFY(own);
+    QVERIFY(!own->msgId().isEmpty());
+    if (peer == kMiaUid)
+        QCOMPARE(mqttPeerSend(m_calls->entries).value(QLatin1String("uuid")).toString(), own->msgId());
+    else
+        QCOMPARE(m_calls->entries, QStringList());
+    if (result == 1)
+        hub->slot_mqtt_sendMsgFailure(token, 135, QStringLiteral("Not authorized"));
+    else if (result == 2)
+        hub->slot_mqtt_sendMsgSuccess(token);
+    // Results of other messages, and of a transport that names none, leave both rows alone.
+    hub->slot_onTencentMsgSendFailure(QString(), 6014);
+    hub->slot_onTencentMsgSendFailure(QStringLiteral("another-message"), 6014);
+    // A failure found at the send is reported once the row has its id.
+    QCoreApplication::sendPostedEvents(hub);
+    QCOMPARE(own->sendFailed(), failed);
+    QCOMPARE(own->sendStateLabel()->isHidden(), !failed);
+    QCOMPARE(own->sendStateLabel()->styleSheet().contains(QLatin1String("icon_fail.png")), failed);
+    QCOMPARE(capture.messages(QtWarningMsg).filter(QStringLiteral("newchat: message not sent")).size(), failed ? 1 : 0);
+    QVERIFY(!received.sendFailed());
+    QVERIFY(received.sendStateLabel()->isHidden());
 }
 
 void TestPhraseChat::eventLines_data()
