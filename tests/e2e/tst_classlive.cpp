@@ -14,8 +14,9 @@ namespace {
 using namespace e2e;
 using pelto::test::MediaServer;
 
-// As long as a develop run's: a member that ended without leaving the room stays in it this long.
-constexpr int kSessionTimeoutSeconds = 60;
+// A member that ended without leaving the room stays in it this long: far longer than the test runs, so a tile
+// that shows her gone was told so by the class's presence, never by the media server's time-out.
+constexpr int kSessionTimeoutSeconds = 3600;
 
 } // namespace
 
@@ -101,14 +102,11 @@ void TestClassLive::leaverShownGone()
     QVERIFY(present(kMiaUid)(m_teacher->awaitState(QStringLiteral("present"), present(kMiaUid))));
     QVERIFY(present(kTeacherUid)(m_student->awaitState(QStringLiteral("present"), present(kTeacherUid))));
 
-    // Ended by SIGTERM: the media server keeps the student's session for a minute, the class's presence says
-    // at once that it left, and the tile shows it gone well before the server's time-out.
-    QElapsedTimer sinceEnd;
-    sinceEnd.start();
+    // Ended by SIGTERM: the media server keeps the student's session, the class's presence says at once that it
+    // left, and the tile shows it gone.
     QVERIFY(m_student->terminate());
     QVERIFY2(gone(m_teacher->awaitState(QStringLiteral("gone-tile"), gone)),
         qPrintable(QJsonDocument(tileOf(m_teacher->recorded(QStringLiteral("gone-tile")))).toJson()));
-    QVERIFY(sinceEnd.elapsed() < kSessionTimeoutSeconds * 1000 / 2);
     QVERIFY(m_teacher->stop());
 }
 

@@ -418,11 +418,17 @@ void TestBrokerPlugin::willChecked()
             QStringLiteral("--will-qos"), QStringLiteral("1")});
     QVERIFY(leo.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(m_broker->log().count(connected) > before || leo.state() != QProcess::Running, kWait);
+    const auto gone = [this] {
+        const QString log = m_broker->log();
+        return log.count(QStringLiteral(" closed its connection")) + log.count(QStringLiteral(" disconnected"));
+    };
+    const int goneBefore = gone();
     leo.kill();
     leo.waitForFinished(5000);
-    // A message of Mia's own after it: once it is in, the will is in too or was refused.
+    // The broker handles the lost connection (and sends or refuses its will) before it logs it; a message of
+    // Mia's own after that is in line behind the will.
+    QTRY_VERIFY_WITH_TIMEOUT(gone() > goneBefore, kWait);
     const QByteArray marker = R"({"type":1,"sender":"20001","data":{}})";
-    QTest::qWait(500);
     QVERIFY(mia.publish(kTopic, marker, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!mia.messages().isEmpty() && mia.messages().constLast().payload == marker, kWait);
     bool seen = false;
