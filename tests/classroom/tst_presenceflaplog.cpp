@@ -7,6 +7,7 @@
 #include "tests/classroom/RoleWindowFixture.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/MosquittoBroker.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestMain.h"
 
 #include <QDeadlineTimer>
@@ -21,14 +22,6 @@ using namespace pelto::test;
 namespace {
 
 const int kWait = 30000;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PELTO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELTO_ASAN 1
-#endif
-#endif
 
 // The sanitizer's build runs the same path several times slower: fewer flaps there keep the run within its time.
 #ifdef PELTO_ASAN

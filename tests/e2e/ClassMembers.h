@@ -107,18 +107,24 @@ public:
         return readAnswer();
     }
 
+    // What this member shows now, recorded under the step's name.
+    QJsonObject state(const QString &step)
+    {
+        return ask(QStringLiteral("state ") + step).value(QStringLiteral("detail")).toObject();
+    }
+
     // What this member shows, asked again until check() holds or the time is up.
     QJsonObject awaitState(const QString &step, const std::function<bool(const QJsonObject &)> &check)
     {
-        QJsonObject state;
+        QJsonObject shown;
         QDeadlineTimer deadline(kArrivalMs);
         do {
-            state = ask(QStringLiteral("state ") + step).value(QStringLiteral("detail")).toObject();
-            if (check(state))
-                return state;
+            shown = state(step);
+            if (check(shown))
+                return shown;
             QTest::qWait(50);
         } while (!deadline.hasExpired() && m_process.state() == QProcess::Running);
-        return state;
+        return shown;
     }
 
     // The step's entry of the member's own record file.
@@ -179,7 +185,6 @@ private:
     QProcess m_process;
 };
 
-// The broker, the API server and the members' shared settings.
 // Called from a test's cleanup(): when the step that just ran failed, shows what the members logged last.
 inline void showLogsOfFailedStep(std::initializer_list<const Member *> members)
 {
@@ -191,6 +196,7 @@ inline void showLogsOfFailedStep(std::initializer_list<const Member *> members)
     }
 }
 
+// The broker, the API server and the members' shared settings.
 class ClassServers
 {
 public:
@@ -325,6 +331,8 @@ public:
         return member;
     }
 
+    // The broker itself, for a test that stops and starts it again at the same address; null before start().
+    pelto::test::MosquittoBroker *broker() const { return m_broker.get(); }
     QString brokerUri() const { return m_broker ? m_broker->uri() : QString(); }
     quint16 brokerPort() const { return m_broker ? m_broker->port() : quint16(0); }
     // The binding file the API server writes for the broker.
@@ -352,6 +360,31 @@ inline QStringList strings(const QJsonValue &value)
     for (const QJsonValue &v : value.toArray())
         out << v.toString();
     return out;
+}
+
+// Whether the member sees the other one present, with its class window open.
+inline bool inClassWith(const QJsonObject &state, const QString &uid)
+{
+    return strings(state.value(QStringLiteral("presenceJoined"))).contains(uid)
+        && state.value(QStringLiteral("classWindowOpen")).toBool();
+}
+
+// How often the member saw the other one join.
+inline int joinsOf(const QJsonObject &state, const QString &uid)
+{
+    return strings(state.value(QStringLiteral("presenceJoined"))).count(uid);
+}
+
+// Whether a chat row shows the phrase sent (the answer of "chat N"), in either of its languages.
+inline bool chatShows(const QJsonObject &state, const QJsonObject &sent)
+{
+    for (const QString &text : strings(sent.value(QStringLiteral("texts")))) {
+        for (const QString &row : strings(state.value(QStringLiteral("chatRows")))) {
+            if (!text.isEmpty() && row.contains(text))
+                return true;
+        }
+    }
+    return false;
 }
 
 inline int pageOf(const QJsonObject &state)

@@ -106,18 +106,6 @@ QList<Forged> forgedCommands()
     };
 }
 
-// Whether a chat row shows the phrase sent, in either of its languages.
-bool chatShows(const QJsonObject &state, const QJsonObject &sent)
-{
-    for (const QString &text : strings(sent.value(QStringLiteral("texts")))) {
-        for (const QString &row : strings(state.value(QStringLiteral("chatRows")))) {
-            if (!text.isEmpty() && row.contains(text))
-                return true;
-        }
-    }
-    return false;
-}
-
 QStringList unitsOf(const QJsonObject &state, const QString &owner)
 {
     QStringList out;
@@ -188,12 +176,8 @@ bool TestClassForgery::startClass()
     m_student = m_servers.startMember(QStringLiteral("student"), QStringLiteral("offscreen"));
     if (!m_teacher || !m_student)
         return false;
-    const auto sees = [](const QString &other) {
-        return [other](const QJsonObject &s) {
-            return strings(s.value(QStringLiteral("presenceJoined"))).contains(other)
-                && s.value(QStringLiteral("classWindowOpen")).toBool();
-        };
-    };
+    const auto sees
+        = [](const QString &other) { return [other](const QJsonObject &s) { return inClassWith(s, other); }; };
     return sees(kMiaUid)(m_teacher->awaitState(QStringLiteral("joined"), sees(kMiaUid)))
         && sees(kTeacherUid)(m_student->awaitState(QStringLiteral("joined"), sees(kTeacherUid)));
 }
@@ -325,9 +309,7 @@ void TestClassForgery::secondLoginKeepsTheClass()
     QVERIFY(startClass());
     Member *teacher = m_teacher.get();
     Member *student = m_student.get();
-    const auto joinsOfMia
-        = [](const QJsonObject &s) { return strings(s.value(QStringLiteral("presenceJoined"))).count(kMiaUid); };
-    const int joinsBefore = joinsOfMia(teacher->ask(QStringLiteral("state before")).value("detail").toObject());
+    const int joinsBefore = joinsOf(teacher->state(QStringLiteral("before")), kMiaUid);
 
     // Mia signs in once more, on another device (a parent's): her running class goes on.
     const QString other
@@ -354,7 +336,7 @@ void TestClassForgery::secondLoginKeepsTheClass()
         parent.disconnectFrom();
     }
     QVERIFY(!m_servers.brokerLog().mid(logMark).contains(QStringLiteral("refused login")));
-    QCOMPARE(joinsOfMia(teacher->ask(QStringLiteral("state after")).value("detail").toObject()), joinsBefore);
+    QCOMPARE(joinsOf(teacher->state(QStringLiteral("after")), kMiaUid), joinsBefore);
 
     QVERIFY(student->stop());
     QVERIFY(teacher->stop());
@@ -421,10 +403,7 @@ void TestClassForgery::retainedLeaveRefused()
     m_student.reset();
     m_student = m_servers.startMember(QStringLiteral("student"), QStringLiteral("offscreen"));
     QVERIFY(m_student);
-    const auto seesTeacher = [](const QJsonObject &s) {
-        return strings(s.value(QStringLiteral("presenceJoined"))).contains(kTeacherUid)
-            && s.value(QStringLiteral("classWindowOpen")).toBool();
-    };
+    const auto seesTeacher = [](const QJsonObject &s) { return inClassWith(s, kTeacherUid); };
     QVERIFY(seesTeacher(m_student->awaitState(QStringLiteral("again"), seesTeacher)));
     const auto witness = serviceWitness();
     QVERIFY(witness);

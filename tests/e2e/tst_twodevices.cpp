@@ -29,12 +29,6 @@ const QString kKeptOutLine
 // connect again within it.
 constexpr int kSettledMs = 8000;
 
-bool sees(const QJsonObject &state, const QString &uid)
-{
-    return strings(state.value(QStringLiteral("presenceJoined"))).contains(uid)
-        && state.value(QStringLiteral("classWindowOpen")).toBool();
-}
-
 int replacementsIn(const QString &brokerLog)
 {
     return brokerLog.count(kReplacedLine) + brokerLog.count(kEndedLine);
@@ -55,17 +49,6 @@ bool tileJoined(const QJsonObject &state, const QString &uid)
         .toBool();
 }
 
-bool chatShows(const QJsonObject &state, const QJsonObject &sent)
-{
-    for (const QString &text : strings(sent.value(QStringLiteral("texts")))) {
-        for (const QString &row : strings(state.value(QStringLiteral("chatRows")))) {
-            if (!text.isEmpty() && row.contains(text))
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 class TestTwoDevices : public QObject
@@ -78,11 +61,6 @@ private slots:
     void newerDeviceTakesTheClass();
 
 private:
-    QJsonObject stateOf(Member *member, const QString &step)
-    {
-        return member->ask(QStringLiteral("state ") + step).value(QStringLiteral("detail")).toObject();
-    }
-
     ClassServers m_servers;
     std::unique_ptr<Member> m_teacher;
     std::unique_ptr<Member> m_first;
@@ -119,11 +97,11 @@ void TestTwoDevices::newerDeviceTakesTheClass()
     QVERIFY(m_teacher && m_first);
     Member *teacher = m_teacher.get();
     Member *first = m_first.get();
-    const auto seesMia = [](const QJsonObject &s) { return sees(s, kMiaUid); };
-    const auto seesTeacher = [](const QJsonObject &s) { return sees(s, kTeacherUid); };
+    const auto seesMia = [](const QJsonObject &s) { return inClassWith(s, kMiaUid); };
+    const auto seesTeacher = [](const QJsonObject &s) { return inClassWith(s, kTeacherUid); };
     QVERIFY(seesMia(teacher->awaitState(QStringLiteral("mia-first-device"), seesMia)));
     QVERIFY(seesTeacher(first->awaitState(QStringLiteral("first-device-in"), seesTeacher)));
-    const int leavesBefore = leavesOf(stateOf(teacher, QStringLiteral("before-second-device")), kMiaUid);
+    const int leavesBefore = leavesOf(teacher->state(QStringLiteral("before-second-device")), kMiaUid);
     const int replacedBefore = replacementsIn(m_servers.brokerLog());
 
     // Mia starts the program on her second computer, which signs in anew and enters the same lesson.
@@ -149,7 +127,7 @@ void TestTwoDevices::newerDeviceTakesTheClass()
     const int keptOut = logAtRest.count(kKeptOutLine);
     QDeadlineTimer settled(kSettledMs);
     while (!settled.hasExpired()) {
-        const QJsonObject s = stateOf(teacher, QStringLiteral("settled"));
+        const QJsonObject s = teacher->state(QStringLiteral("settled"));
         QCOMPARE(leavesOf(s, kMiaUid), leavesBefore);
         QVERIFY(tileJoined(s, kMiaUid));
         QTest::qWait(100);
@@ -159,7 +137,7 @@ void TestTwoDevices::newerDeviceTakesTheClass()
     // One replacement in all: the second device's connection taking the first one's place.
     QCOMPARE(replaced - replacedBefore, 1);
     QVERIFY(keptOut <= 1);
-    QVERIFY(closed(stateOf(first, QStringLiteral("first-device-at-rest"))));
+    QVERIFY(closed(first->state(QStringLiteral("first-device-at-rest"))));
 
     // The class goes on with the second device.
     const QJsonObject chat = second->ask(QStringLiteral("chat 0")).value(QStringLiteral("detail")).toObject();
@@ -167,10 +145,10 @@ void TestTwoDevices::newerDeviceTakesTheClass()
     QVERIFY(chatShows(teacher->awaitState(QStringLiteral("chat-from-second-device"),
                           [&](const QJsonObject &s) { return chatShows(s, chat); }),
         chat));
-    const QJsonObject atEnd = stateOf(teacher, QStringLiteral("end"));
+    const QJsonObject atEnd = teacher->state(QStringLiteral("end"));
     QCOMPARE(leavesOf(atEnd, kMiaUid), leavesBefore);
     QVERIFY(tileJoined(atEnd, kMiaUid));
-    QVERIFY(stateOf(second, QStringLiteral("end")).value(QStringLiteral("classWindowOpen")).toBool());
+    QVERIFY(second->state(QStringLiteral("end")).value(QStringLiteral("classWindowOpen")).toBool());
 
     QVERIFY(first->stop());
     QVERIFY(second->stop());

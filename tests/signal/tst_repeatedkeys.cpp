@@ -2,6 +2,7 @@
 #include "protocol/ProtocolMetaTypes.h"
 #include "protocol/dispatch/SendAndReceiveMsg.h"
 #include "signal/MqttImSdk.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestMain.h"
 
 #include <QDeadlineTimer>
@@ -10,14 +11,6 @@
 #include <QJsonObject>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PELTO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELTO_ASAN 1
-#endif
-#endif
 
 #ifdef PELTO_ASAN
 // The sanitizer keeps freed blocks aside, so resident memory says nothing there; its leak check at exit reports a

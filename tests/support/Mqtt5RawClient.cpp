@@ -1,73 +1,20 @@
 #include "tests/support/Mqtt5RawClient.h"
 
+#include "tests/support/MqttWire.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 
 namespace pelto::test {
 
+using namespace mqttwire;
+
 namespace {
 
 const int kAnswerTimeoutMs = 10000;
 
-enum PacketType : quint8
-{
-    kConnect = 1,
-    kConnAck = 2,
-    kPublish = 3,
-    kPubAck = 4,
-    kSubscribe = 8,
-    kSubAck = 9,
-    kDisconnect = 14,
-};
-
 // The Receive Maximum property of a CONNECT.
 const quint8 kReceiveMaximum = 0x21;
-
-void appendUint16(QByteArray &out, quint16 value)
-{
-    out.append(char(value >> 8));
-    out.append(char(value & 0xff));
-}
-
-void appendString(QByteArray &out, const QByteArray &utf8)
-{
-    appendUint16(out, quint16(utf8.size()));
-    out.append(utf8);
-}
-
-quint16 readUint16(const QByteArray &data, int at)
-{
-    return quint16((quint8(data.at(at)) << 8) | quint8(data.at(at + 1)));
-}
-
-// MQTT's variable byte integer: packet lengths and property lengths.
-QByteArray variableLength(int length)
-{
-    QByteArray out;
-    do {
-        quint8 digit = length % 128;
-        length /= 128;
-        if (length > 0)
-            digit |= 0x80;
-        out.append(char(digit));
-    } while (length > 0);
-    return out;
-}
-
-// Reads a variable byte integer at `at`, moving past it; -1 when it is not complete.
-int readVariableLength(const QByteArray &data, int &at)
-{
-    int value = 0;
-    int multiplier = 1;
-    for (int i = 0; i < 4 && at < data.size(); ++i) {
-        const quint8 digit = quint8(data.at(at++));
-        value += (digit & 0x7f) * multiplier;
-        multiplier *= 128;
-        if (!(digit & 0x80))
-            return value;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -203,10 +150,7 @@ int Mqtt5RawClient::waitForClose()
 
 void Mqtt5RawClient::sendPacket(quint8 header, const QByteArray &body)
 {
-    QByteArray packet(1, char(header));
-    packet += variableLength(body.size());
-    packet += body;
-    m_socket.write(packet);
+    m_socket.write(packet(header, body));
 }
 
 bool Mqtt5RawClient::flush()
@@ -228,16 +172,10 @@ bool Mqtt5RawClient::readUntil(const std::function<bool()> &done)
     const QDeadlineTimer deadline(kAnswerTimeoutMs);
     for (;;) {
         m_buffer += m_socket.readAll();
-        for (;;) {
-            int at = 1;
-            const int length = m_buffer.size() < 2 ? -1 : readVariableLength(m_buffer, at);
-            if (length < 0 || m_buffer.size() < at + length)
-                break;
-            const quint8 header = quint8(m_buffer.at(0));
-            const QByteArray body = m_buffer.mid(at, length);
-            m_buffer.remove(0, at + length);
+        quint8 header = 0;
+        QByteArray body;
+        while (takePacket(m_buffer, header, body))
             handlePacket(header, body);
-        }
         if (done())
             return true;
         if (!isConnected()) {
@@ -272,23 +210,17 @@ void Mqtt5RawClient::handlePacket(quint8 header, const QByteArray &body)
             m_pubAcks.insert(readUint16(body, 0), body.size() >= 3 ? quint8(body.at(2)) : 0);
         break;
     case kPublish: {
-        const int qos = (header >> 1) & 0x03;
-        if (body.size() < 2)
+        PublishHead head;
+        if (!readPublishHead(header, body, head))
             break;
-        const int topicLength = readUint16(body, 0);
-        int at = 2 + topicLength;
-        quint16 id = 0;
-        if (qos > 0 && body.size() >= at + 2) {
-            id = readUint16(body, at);
-            at += 2;
-        }
+        int at = head.end;
         const int propertiesLength = readVariableLength(body, at);
         if (propertiesLength < 0)
             break;
-        m_messages.append({QString::fromUtf8(body.mid(2, topicLength)), body.mid(at + propertiesLength)});
-        if (qos == 1) {
+        m_messages.append({head.topic, body.mid(at + propertiesLength)});
+        if (head.qos == 1) {
             QByteArray ack;
-            appendUint16(ack, id);
+            appendUint16(ack, head.packetId);
             sendPacket(kPubAck << 4, ack);
         }
         break;

@@ -1,58 +1,17 @@
 #include "tests/support/MqttTestPeer.h"
 
+#include "tests/support/MqttWire.h"
+
 #include <QDeadlineTimer>
 #include <QUrl>
 
 namespace pelto::test {
 
+using namespace mqttwire;
+
 namespace {
 
 const int kAnswerTimeoutMs = 10000;
-
-// MQTT control packet types (high nibble of the first byte).
-enum PacketType : quint8
-{
-    kConnect = 1,
-    kConnAck = 2,
-    kPublish = 3,
-    kPubAck = 4,
-    kPubRec = 5,
-    kPubRel = 6,
-    kPubComp = 7,
-    kSubscribe = 8,
-    kSubAck = 9,
-    kDisconnect = 14,
-};
-
-void appendUint16(QByteArray &out, quint16 value)
-{
-    out.append(char(value >> 8));
-    out.append(char(value & 0xff));
-}
-
-void appendString(QByteArray &out, const QByteArray &utf8)
-{
-    appendUint16(out, quint16(utf8.size()));
-    out.append(utf8);
-}
-
-quint16 readUint16(const QByteArray &data, int at)
-{
-    return quint16((quint8(data.at(at)) << 8) | quint8(data.at(at + 1)));
-}
-
-QByteArray encodeLength(int length)
-{
-    QByteArray out;
-    do {
-        quint8 digit = length % 128;
-        length /= 128;
-        if (length > 0)
-            digit |= 0x80;
-        out.append(char(digit));
-    } while (length > 0);
-    return out;
-}
 
 } // namespace
 
@@ -169,11 +128,7 @@ void MqttTestPeer::disconnectFrom()
 
 void MqttTestPeer::sendPacket(quint8 header, const QByteArray &body)
 {
-    QByteArray packet;
-    packet.append(char(header));
-    packet.append(encodeLength(body.size()));
-    packet.append(body);
-    m_socket.write(packet);
+    m_socket.write(packet(header, body));
     m_socket.flush();
 }
 
@@ -204,29 +159,10 @@ quint16 MqttTestPeer::nextPacketId()
 void MqttTestPeer::onReadyRead()
 {
     m_buffer.append(m_socket.readAll());
-    for (;;) {
-        if (m_buffer.size() < 2)
-            return;
-        int length = 0;
-        int multiplier = 1;
-        int at = 1;
-        bool complete = false;
-        while (at < m_buffer.size() && at <= 4) {
-            const quint8 digit = quint8(m_buffer.at(at++));
-            length += (digit & 0x7f) * multiplier;
-            multiplier *= 128;
-            if (!(digit & 0x80)) {
-                complete = true;
-                break;
-            }
-        }
-        if (!complete || m_buffer.size() < at + length)
-            return;
-        const quint8 header = quint8(m_buffer.at(0));
-        const QByteArray body = m_buffer.mid(at, length);
-        m_buffer.remove(0, at + length);
+    quint8 header = 0;
+    QByteArray body;
+    while (takePacket(m_buffer, header, body))
         handlePacket(header, body);
-    }
 }
 
 void MqttTestPeer::handlePacket(quint8 header, const QByteArray &body)
@@ -236,27 +172,20 @@ void MqttTestPeer::handlePacket(quint8 header, const QByteArray &body)
         m_connAck = body.size() >= 2 ? quint8(body.at(1)) : 255;
         break;
     case kPublish: {
-        const int qos = (header >> 1) & 0x03;
-        if (body.size() < 2)
+        PublishHead head;
+        if (!readPublishHead(header, body, head))
             break;
-        const int topicLength = readUint16(body, 0);
-        int at = 2 + topicLength;
         Message message;
-        message.topic = QString::fromUtf8(body.mid(2, topicLength));
-        message.qos = qos;
-        message.retained = (header & 0x01) != 0;
-        quint16 id = 0;
-        if (qos > 0 && body.size() >= at + 2) {
-            id = readUint16(body, at);
-            at += 2;
-        }
-        message.payload = body.mid(at);
+        message.topic = head.topic;
+        message.qos = head.qos;
+        message.retained = head.retained;
+        message.payload = body.mid(head.end);
         m_messages.append(message);
         QByteArray ack;
-        appendUint16(ack, id);
-        if (qos == 1)
+        appendUint16(ack, head.packetId);
+        if (head.qos == 1)
             sendPacket(kPubAck << 4, ack);
-        else if (qos == 2)
+        else if (head.qos == 2)
             sendPacket(kPubRec << 4, ack);
         break;
     }
